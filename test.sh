@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and runs
+# every test through ctest, headless.
+set -euo pipefail
+top="$(cd "$(dirname "$0")" && pwd)"
+. "$top/scripts/setup.sh"
+pk_install_packages "$top"
+build="${PK_TEST_BUILD_DIR:-$top/build-test}"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPK_WERROR=ON
+cmake --build "$build" -j "$(pk_jobs)"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+       XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp"
+mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
+chmod 0700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
+cd "$build"
+ctest --output-on-failure -j "$(pk_jobs)" --timeout 600

@@ -1,0 +1,65 @@
+#include "testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "appinfo.h"
+
+namespace {
+QTemporaryDir *g_home = nullptr;
+
+void removeHome()
+{
+    delete g_home;
+    g_home = nullptr;
+}
+}
+
+void pkPrepareTestEnvironment()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "UTC");
+    qputenv("LANG", "C.UTF-8");
+    qputenv("LC_ALL", "C.UTF-8");
+    g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pktest-home-XXXXXX"));
+    const QByteArray home = QFile::encodeName(g_home->path());
+    qputenv("HOME", home);
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    QDir(g_home->path()).mkpath(QStringLiteral("Documents"));
+    std::atexit(removeHome);
+    QCoreApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
+}
+
+void pkFinishTestEnvironment()
+{
+    static const char *const fonts[] = {
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    };
+    for (const char *path : fonts) {
+        if (QFile::exists(QString::fromLatin1(path))
+            && QFontDatabase::addApplicationFont(QString::fromLatin1(path)) >= 0)
+            break;
+    }
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+QString pkTestHome()
+{
+    return g_home ? g_home->path() : QDir::homePath();
+}
+
+QString pkTestDataFolder()
+{
+    return QStringLiteral(PK_RESOURCES_DIR "/pkdata/");
+}
