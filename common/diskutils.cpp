@@ -1,0 +1,220 @@
+#include "diskutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Decided on the first getTmpPath() call and kept for the whole run.
+QString g_tmpPath;
+
+const QLatin1String kTmpFolderName("pktemp-files");
+
+// The temporary folder is emptied at every start, and it lives in a folder that
+// every user can write to. Before using it we make sure it is a real folder
+// (not a link someone planted to make us delete their choice of files) that
+// belongs to us and that nobody else can read or write. A missing folder is
+// created with mode 0700.
+bool claimPrivateFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // O_NOFOLLOW: a link in the folder's place fails here instead of being
+    // followed, and the checks below look at exactly what we opened.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (ok && (st.st_mode & 077) != 0)
+        ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    if (!info.exists())
+        return QDir().mkdir(path);
+    return info.isDir();
+#endif
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The path with links resolved as far as it exists, for comparing folders.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = info.absolutePath();
+    const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
+    if (canonicalParent.isEmpty())
+        return cleanAbsolute(path);
+    return QDir::cleanPath(canonicalParent + QLatin1Char('/') + info.fileName());
+}
+
+bool isSameOrInside(const QString &inner, const QString &outer)
+{
+    if (inner == outer)
+        return true;
+    const QString prefix = outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/');
+    return inner.startsWith(prefix);
+}
+
+// Folders no helper here may empty or copy into as a whole.
+bool isProtectedFolder(const QString &resolved)
+{
+    return resolved.isEmpty() || resolved == QLatin1String("/")
+           || resolved == QFileInfo(QDir::homePath()).canonicalFilePath()
+           || resolved == cleanAbsolute(QDir::homePath());
+}
+
+void copyTree(const QString &source, const QString &destination)
+{
+    QDir src(source);
+    if (!src.exists())
+        return;
+    const QFileInfo destInfo(destination);
+    if (destInfo.isSymLink())
+        return;
+    if (!destInfo.exists()) {
+        // One level only: a missing parent means there is nowhere to copy to.
+        if (!QDir().mkdir(destination))
+            return;
+    } else if (!destInfo.isDir()) {
+        return;
+    }
+
+    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
+    const QFileInfoList files = src.entryInfoList(QStringList(QStringLiteral("*")),
+                                                  QDir::Files | QDir::NoSymLinks, order);
+    for (const QFileInfo &file : files) {
+        const QString target = destination + QLatin1Char('/') + file.fileName();
+        if (QFileInfo(target).isSymLink())
+            continue;
+        // QFile::copy never overwrites: existing files are kept.
+        QFile::copy(source + QLatin1Char('/') + file.fileName(), target);
+    }
+    const QFileInfoList folders = src.entryInfoList(
+        QStringList(QStringLiteral("*")), QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, order);
+    for (const QFileInfo &folder : folders)
+        copyTree(source + QLatin1Char('/') + folder.fileName(),
+                 destination + QLatin1Char('/') + folder.fileName());
+}
+
+} // namespace
+
+QString duCheckDir(QString path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    if (path.endsWith(QLatin1String("untitled/")))
+        path.chop(9);
+    else if (path.endsWith(QLatin1String("untitled")))
+        path.chop(8);
+    return path;
+}
+
+QString duSafeTmpFolder(const QString &parent)
+{
+    QString base = parent;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QDir().mkpath(base);
+    QStringList candidates;
+    candidates << base + kTmpFolderName;
+#ifdef Q_OS_UNIX
+    // Someone else got the shared name first (or put a link there): use a name
+    // of our own instead, under the same checks.
+    candidates << base + kTmpFolderName + QLatin1Char('-') + QString::number(::geteuid());
+#endif
+    for (const QString &candidate : qAsConst(candidates)) {
+        if (claimPrivateFolder(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString getTmpPath()
+{
+    if (g_tmpPath.isEmpty()) {
+        QString systemTemp = QDir::tempPath();
+        if (!systemTemp.endsWith(QLatin1Char('/')))
+            systemTemp += QLatin1Char('/');
+        QString chosen = duSafeTmpFolder(systemTemp);
+        if (chosen.isEmpty()) {
+            // Both names in the shared folder are taken by someone else: fall
+            // back to the per-user cache folder, which only we can write to.
+            const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+            chosen = duSafeTmpFolder(cache);
+            if (chosen.isEmpty())
+                chosen = QDir::cleanPath(cache) + QLatin1Char('/') + kTmpFolderName;
+        }
+        g_tmpPath = chosen;
+    }
+    return g_tmpPath;
+}
+
+void clearFolder(QString folder)
+{
+    if (folder.isEmpty()) // an empty path would mean the working folder
+        return;
+    QDir dir(folder);
+    if (!dir.exists() || isProtectedFolder(resolvedPath(folder)))
+        return;
+    const QFileInfoList entries = dir.entryInfoList(QStringList(QStringLiteral("*")),
+                                                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                                    QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        // Sub-folders stay; a link (also one to a folder) is removed itself,
+        // never what it points to.
+        if (entry.isDir() && !entry.isSymLink())
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+void clearTmpFolder(QString folder)
+{
+    clearFolder(folder);
+}
+
+void clearTmpFolder()
+{
+    const QString path = getTmpPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Creates the folder when missing; a folder that is no longer ours (or has
+    // become a link) is left exactly as it is.
+    if (claimPrivateFolder(path))
+        clearTmpFolder(path + QLatin1Char('/'));
+}
+
+void copyFolder(QString source, QString destination)
+{
+    if (source.isEmpty() || destination.isEmpty() || !QDir(source).exists())
+        return;
+    const QString from = resolvedPath(source);
+    const QString to = resolvedPath(destination);
+    // Copying a folder into itself would never end; copying over one of its
+    // parents or over the whole disk or home folder is never what is meant.
+    if (isProtectedFolder(to) || isSameOrInside(to, from) || isSameOrInside(from, to))
+        return;
+    copyTree(source, destination);
+}

@@ -1,0 +1,36 @@
+#ifndef DISKUTILS_H
+#define DISKUTILS_H
+
+#include <QString>
+
+// Small folder helpers. None of them reports an error: failures are skipped
+// and the work goes on with the next entry. Symbolic links found inside a
+// folder are never followed.
+
+// The path as the caller may use it: an existing path unchanged, otherwise the
+// path without a trailing "untitled/" or "untitled" (what folder dialogs add).
+QString duCheckDir(QString path);
+
+// The program's temporary folder, without a trailing "/". Decided on the first
+// call and fixed for the run.
+QString getTmpPath();
+
+// The folder the program may use as its private temporary folder below
+// parent: parent + "/pktemp-files", or parent + "/pktemp-files-<uid>" when
+// that one is a link, not a folder or belongs to someone else. Creates the
+// chosen folder with mode 0700. Empty when neither can be used safely.
+// getTmpPath() uses it with the system's temporary folder.
+QString duSafeTmpFolder(const QString &parent);
+
+// Deletes the files (and links) directly inside a folder; sub-folders and
+// hidden files stay.
+void clearFolder(QString folder);
+void clearTmpFolder(QString folder);
+
+// Empties the program's temporary folder, or creates it.
+void clearTmpFolder();
+
+// Copies a folder tree without overwriting existing files.
+void copyFolder(QString source, QString destination);
+
+#endif // DISKUTILS_H

@@ -1,0 +1,212 @@
+#include "storage.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace {
+
+// Shows the wait cursor while a picture is stored; restores it on every path.
+class CBusyCursor
+{
+public:
+    CBusyCursor()
+        : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~CBusyCursor()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CBusyCursor(const CBusyCursor &) = delete;
+    CBusyCursor &operator=(const CBusyCursor &) = delete;
+
+private:
+    bool m_active;
+};
+
+QString hex8(quint32 n)
+{
+    return QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0'));
+}
+
+// Writes the bytes to a file that must not exist yet (no link is followed, no
+// file is replaced) and checks every step; a partial file is removed again.
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!ok || file.error() != QFileDevice::NoError) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CStorage::CStorage(QObject *parent, CStorageSettings storageSettings)
+    : QObject(parent), nextImageId(1), settings(storageSettings)
+{
+    for (int i = 0; i < settings.cacheCells; ++i)
+        m_cells.append(CStorageImage32Cell());
+}
+
+CStorage::~CStorage() = default;
+
+void CStorage::Clear()
+{
+    nextImageId = 1;
+    // The pictures stay allocated; with id -1 they are never found again.
+    for (CStorageImage32Cell &cell : m_cells) {
+        cell.id = -1;
+        cell.age = kMaxCellAge;
+    }
+}
+
+QString CStorage::getNamebyID(int id, bool folderOnly) const
+{
+    if (folderOnly)
+        return settings.imageFolder;
+    return settings.imageFolder + QStringLiteral("img") + hex8(quint32(id)) + QStringLiteral(".jpg");
+}
+
+QString CStorage::getUniqueNameID(QString name, int &number) const
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+
+    // Counted unsigned so the search ends at all ones instead of overflowing.
+    for (quint32 n = quint32(number); n != 0xFFFFFFFFu; ++n) {
+        const QString candidate = settings.imageFolder + base + hex8(n) + QLatin1Char('.') + suffix;
+        const QFileInfo info(candidate);
+        // A dangling link does not "exist", but writing through it would put
+        // the picture wherever it points.
+        if (info.exists() || info.isSymLink())
+            continue;
+        number = int(n);
+        return info.absoluteFilePath();
+    }
+    return QString();
+}
+
+QImage CStorage::readPictureFile(const QString &path)
+{
+    QImageReader reader(path);
+    // The size comes from the file's header: refuse before decoding anything
+    // that would need more memory than a picture reasonably takes.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return QImage();
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull())
+        return QImage();
+    return picture;
+}
+
+idNameImg CStorage::addImage(QString path)
+{
+    CBusyCursor busy;
+    idNameImg result(-1, QFileInfo(path).fileName());
+    m_scratch = readPictureFile(path);
+    if (m_scratch.isNull())
+        return result;
+    return storeScratch(result);
+}
+
+idNameImg CStorage::addImage(const QImage *picture, QString name)
+{
+    CBusyCursor busy;
+    if (!picture || picture->isNull())
+        return idNameImg(-1, QString());
+    m_scratch = *picture;
+    idNameImg stored = storeScratch(idNameImg(-1, name));
+    if (stored.id < 0)
+        return idNameImg(-1, QString());
+    if (stored.name.isEmpty())
+        stored.name = QString::number(stored.id);
+    return stored;
+}
+
+idNameImg CStorage::storeScratch(idNameImg result)
+{
+    QSize &maxSize = settings.maxPictureSize;
+    if (maxSize.width() == -1 && maxSize.height() == -1)
+        maxSize = QSize(4096, 4096); // until the collection sets its own
+    if (maxSize.width() > 0 && maxSize.height() > 0
+        && (m_scratch.width() > maxSize.width() || m_scratch.height() > maxSize.height()))
+        m_scratch = m_scratch.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    // Pictures belong in the collection's companion folder; without one there
+    // is nowhere to keep them (an empty folder would mean the working folder).
+    if (settings.imageFolder.isEmpty() || !QDir().mkpath(settings.imageFolder))
+        return result;
+
+    int number = nextImageId;
+    const QString file = getUniqueNameID(QStringLiteral("img.jpg"), number);
+    if (file.isEmpty() || number < 0)
+        return result;
+    nextImageId = number;
+
+    const CStorageSettings::sImageFormat &format = settings.imageFormats[0];
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArray(format.format));
+    writer.setQuality(format.quality);
+    // A picture that did not reach the disk is not stored: no id is given out.
+    if (!writer.write(m_scratch) || !writeNewFile(file, bytes))
+        return result;
+
+    result.id = number;
+    if (!m_cells.isEmpty())
+        putIntoCell(number, m_scratch);
+    nextImageId = int(quint32(number) + 1u);
+    return result;
+}
+
+QImage CStorage::getImage(int id)
+{
+    if (id < 0)
+        return QImage();
+    for (CStorageImage32Cell &cell : m_cells) {
+        if (cell.id != id && cell.age < kMaxCellAge)
+            ++cell.age;
+    }
+    for (const CStorageImage32Cell &cell : qAsConst(m_cells)) {
+        if (cell.id == id)
+            return cell.image;
+    }
+    m_scratch = readPictureFile(getNamebyID(id, false));
+    if (m_scratch.isNull())
+        return QImage();
+    if (!m_cells.isEmpty())
+        putIntoCell(id, m_scratch);
+    return m_scratch;
+}
+
+void CStorage::putIntoCell(int id, const QImage &picture)
+{
+    int oldest = 0;
+    for (int i = 1; i < m_cells.size(); ++i) {
+        if (m_cells.at(i).age > m_cells.at(oldest).age)
+            oldest = i;
+    }
+    CStorageImage32Cell &cell = m_cells[oldest];
+    cell.id = id;
+    cell.age = 0;
+    cell.image = picture;
+}

@@ -1,0 +1,141 @@
+#ifndef STORAGE_H
+#define STORAGE_H
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "idnameimg.h"
+#include "storagesettings.h"
+
+// ---- Thumbnail cache includes (storage-thumbs.cpp) ----
+#include <QMultiHash>
+#include <QSize>
+
+#include "cashthumbimages.h"
+
+class CProgressSink;
+// ---- end of thumbnail cache includes ----
+
+// One decoded-picture cell of the store: picture id (-1 when empty), the
+// decoded picture, and its age (0 newest, at most 16384; 16384 also marks a
+// cell that was never used).
+struct CStorageImage32Cell
+{
+    int id = -1;
+    QImage image;
+    int age = 16384;
+};
+
+// The picture store of the open collection: keeps every picture as a JPEG file
+// "img" + 8 hex digits + ".jpg" in the collection's companion folder, gives new
+// pictures unique ids and hands out decoded pictures by id. One store lives for
+// the whole run; GUI thread only.
+class CStorage : public QObject
+{
+    Q_OBJECT
+public:
+    // Cells never age beyond this; it also marks a cell that was never used.
+    static constexpr int kMaxCellAge = 16384;
+    // Outside picture files larger than this many pixels are refused: decoding
+    // them would take gigabytes.
+    static constexpr qint64 kMaxPicturePixels = 100000000;
+
+    CStorage(QObject *parent, CStorageSettings settings);
+    ~CStorage() override;
+
+    // Forgets the run-time state of the collection: numbering starts again at 1
+    // and the cells hold nothing. The thumbnail tables are left alone.
+    void Clear();
+
+    // Picture file path of an id; with folderOnly just the picture folder.
+    QString getNamebyID(int id, bool folderOnly) const;
+    // First free file path for a name pattern ("img.jpg"), counting from
+    // number; number becomes the id used. Empty when none is free.
+    QString getUniqueNameID(QString name, int &number) const;
+
+    // Store a picture read from a file / held in memory. The result's id is -1
+    // when nothing was stored.
+    idNameImg addImage(QString path);
+    idNameImg addImage(const QImage *picture, QString name);
+
+    // The decoded picture of an id (a copy the caller keeps); a null image when
+    // the id is negative or its file is missing, unreadable or too large.
+    QImage getImage(int id);
+
+    // Reads an outside picture file, refusing undecodable files and pictures
+    // above kMaxPicturePixels; a null image on failure.
+    static QImage readPictureFile(const QString &path);
+
+    int nextImageId;           // where the search for a free picture file name starts
+    CStorageSettings settings; // the store's own copy; owners set folders in place
+
+private:
+    void putIntoCell(int id, const QImage &picture);
+    idNameImg storeScratch(idNameImg result);
+
+    QList<CStorageImage32Cell> m_cells;
+    QImage m_scratch; // every decoded file goes through here
+
+public:
+    // ---- Thumbnail cache (storage-thumbs.cpp) ----
+    // The cache holds one JPEG per picture in settings.thumbFolder, named
+    // "ij" + MD5(folder + picture file time) + the id as 16 hex digits, so a
+    // changed picture file gets a new name and its old cache file goes stale.
+
+    // Item position -> cache files of its first previewPictures pictures,
+    // most recently inserted first.
+    QMultiHash<int, QString> thumbFileNames;
+    // Decoded thumbnails of recently shown items (bounded).
+    CCashThumbImages thumbImages;
+
+    // Cache folder of a collection: userFolder + "/OstrelPK/" + identity +
+    // baseName + ".cch/". The identity comes from the collection file: one
+    // that is not 1 to 64 hex digits is replaced by its MD5 in hex here (the
+    // stored identity stays as it is).
+    static QString thumbFolderFor(const QString &userFolder, const QString &identity,
+                                  const QString &baseName);
+    // Square the thumbnails fit in: 256, 384, 512 for previewQuality 1, 2, 3;
+    // (-1, -1) otherwise, which gives empty thumbnails.
+    QSize getImageSize() const;
+
+    // Cache file path of a picture (the stamp is not used).
+    QString genNamebyID(int id, qint64 stamp = 0) const;
+    // Cache file the item preview links for a picture; folderOnly: the cache folder.
+    QString getNamePreviewbyID(int id, bool folderOnly) const;
+    // Picture file path of a cache file path.
+    QString getNamebyPreview(const QString &cachePath) const;
+    // Writes the cache file of id: the pictures as JPEGs one after another
+    // (an empty list leaves an empty file). The stamp is not used.
+    void saveThumbIcon(const QList<QImage> &pictures, qint64 stamp, int id);
+    // Registers an item's pictures: makes missing cache files and lists the
+    // first previewPictures of them. icons and stamp are not used. dropDecoded
+    // forgets the item's decoded thumbnails; checkOnly takes an existing cache
+    // file as good without decoding it (used while loading).
+    void loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 stamp,
+                       const QList<idNameImg> &pictures, bool dropDecoded, bool checkOnly);
+    // The item's decoded thumbnails in picture order (copies); empty when none
+    // is registered.
+    QList<QImage> getThumbImage(int itemIndex);
+    // Thumbnail of one picture fitted into width x height; null when the
+    // picture cannot be read. The second argument is not used.
+    QImage getScaledThumbImage(int id, int, int width, int height);
+    // Forgets every registered item and decoded thumbnail.
+    void clearThumbImage();
+    // clearThumbImage, then deletes every cache file of the cache folder.
+    void fullRemoveCahce();
+    // Deletes the cache files whose picture file changed or is gone; moves
+    // the progress (may be null) from 0 to 10.
+    void syncThumbsFolderImage(CProgressSink *progress);
+    // Forgets a deleted item; later items move down by one.
+    void delImageId(int itemIndex);
+    // Moves every registered item above itemIndex down by one.
+    void updateFileNameHash(int itemIndex);
+
+    // Whether a file name (without folder) has the form of a cache file.
+    static bool isThumbFileName(const QString &fileName);
+    // ---- end of thumbnail cache ----
+};
+
+#endif // STORAGE_H

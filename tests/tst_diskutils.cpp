@@ -1,0 +1,362 @@
+// Folder helpers: the path check of folder dialogs, the private temporary
+// folder and the copy and clear functions that must never follow links.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diskutils.h"
+#include "testenv.h"
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+bool makeLink(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+bool isLink(const QString &path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+// Every path below root (relative, sorted), links marked with "@".
+QStringList tree(const QString &root)
+{
+    QStringList out;
+    QDir dir(root);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isSymLink()) {
+            out << name + QLatin1Char('@');
+        } else if (entry.isDir()) {
+            out << name + QLatin1Char('/');
+            for (const QString &sub : tree(entry.absoluteFilePath()))
+                out << name + QLatin1Char('/') + sub;
+        } else {
+            out << name;
+        }
+    }
+    return out;
+}
+
+QString uidName()
+{
+    return QStringLiteral("pktemp-files-") + QString::number(::geteuid());
+}
+
+} // namespace
+
+class TestDiskUtils : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_root;
+    QString m_systemTemp;  // what the program sees as the system's temporary folder
+    QString m_plantTarget; // where the link planted at "pktemp-files" points
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        // Someone planted a link where the shared temporary folder would be.
+        // The program must neither use nor empty what it points to.
+        m_systemTemp = m_root.path() + QStringLiteral("/systemp");
+        m_plantTarget = m_root.path() + QStringLiteral("/victim");
+        QVERIFY(QDir().mkpath(m_systemTemp));
+        writeFile(m_plantTarget + QStringLiteral("/precious.txt"), "keep me");
+        writeFile(m_plantTarget + QStringLiteral("/sub/deep.txt"), "me too");
+        QVERIFY(makeLink(m_plantTarget, m_systemTemp + QStringLiteral("/pktemp-files")));
+        qputenv("TMPDIR", QFile::encodeName(m_systemTemp));
+    }
+
+    void duCheckDir_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString base = m_root.path() + QStringLiteral("/check");
+        QDir().mkpath(base + QStringLiteral("/untitled"));
+        QDir().mkpath(base + QStringLiteral("/real"));
+        QTest::newRow("existing untitled") << base + "/untitled" << base + "/untitled";
+        QTest::newRow("existing untitled/") << base + "/untitled/" << base + "/untitled/";
+        QTest::newRow("existing other") << base + "/real" << base + "/real";
+        QTest::newRow("missing untitled/") << base + "/none/untitled/" << base + "/none/";
+        QTest::newRow("missing untitled") << base + "/none/untitled" << base + "/none/";
+        QTest::newRow("missing Untitled/ is case-sensitive") << base + "/none/Untitled/"
+                                                             << base + "/none/Untitled/";
+        QTest::newRow("missing other") << base + "/none/other" << base + "/none/other";
+        QTest::newRow("bare untitled") << "untitled" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void duCheckDir()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(::duCheckDir(path), expected);
+    }
+
+    // The first call sees the planted link, so the per-user name is used.
+    void tmpPathAvoidsPlantedLinkAndStaysFixed()
+    {
+        const QString first = getTmpPath();
+        QCOMPARE(first, m_systemTemp + QLatin1Char('/') + uidName());
+        QVERIFY(!first.endsWith(QLatin1Char('/')));
+        QVERIFY(QFileInfo(first).isDir());
+        QVERIFY(!isLink(first));
+        QCOMPARE(modeOf(first), 0700);
+
+        // Fixed for the run: a changed system folder is not looked at again.
+        qputenv("TMPDIR", QFile::encodeName(m_root.path()));
+        QCOMPARE(getTmpPath(), first);
+        qputenv("TMPDIR", QFile::encodeName(m_systemTemp));
+    }
+
+    void clearTmpFolderKeepsHiddenFilesAndFolders()
+    {
+        const QString tmp = getTmpPath();
+        writeFile(tmp + QStringLiteral("/a.txt"), "a");
+        writeFile(tmp + QStringLiteral("/B.jpg"), "b");
+        writeFile(tmp + QStringLiteral("/.hidden"), "h");
+        writeFile(tmp + QStringLiteral("/sub/inner.txt"), "i");
+        writeFile(tmp + QStringLiteral("/sub/.inner"), "j");
+        const QString outside = m_root.path() + QStringLiteral("/outside");
+        writeFile(outside + QStringLiteral("/file.txt"), "outside");
+        QVERIFY(makeLink(outside + QStringLiteral("/file.txt"), tmp + QStringLiteral("/filelink")));
+        QVERIFY(makeLink(outside, tmp + QStringLiteral("/dirlink")));
+
+        clearTmpFolder();
+
+        // Links go themselves; what they point to stays.
+        QCOMPARE(tree(tmp), QStringList({".hidden", "sub/", "sub/.inner", "sub/inner.txt"}));
+        QCOMPARE(readFile(outside + QStringLiteral("/file.txt")), QByteArray("outside"));
+        QCOMPARE(tree(m_plantTarget), QStringList({"precious.txt", "sub/", "sub/deep.txt"}));
+        QVERIFY(isLink(m_systemTemp + QStringLiteral("/pktemp-files")));
+    }
+
+    void clearTmpFolderCreatesMissingFolderPrivately()
+    {
+        const QString tmp = getTmpPath();
+        QVERIFY(QDir(tmp).removeRecursively());
+        clearTmpFolder();
+        QVERIFY(QFileInfo(tmp).isDir());
+        QCOMPARE(modeOf(tmp), 0700);
+    }
+
+    // The folder became a link after the path was decided: it is not emptied.
+    void clearTmpFolderRefusesLinkAtItsPlace()
+    {
+        const QString tmp = getTmpPath();
+        QVERIFY(QDir(tmp).removeRecursively());
+        QVERIFY(makeLink(m_plantTarget, tmp));
+        clearTmpFolder();
+        QCOMPARE(tree(m_plantTarget), QStringList({"precious.txt", "sub/", "sub/deep.txt"}));
+        QVERIFY(isLink(tmp));
+        QVERIFY(QFile::remove(tmp));
+        clearTmpFolder();
+        QVERIFY(QFileInfo(tmp).isDir() && !isLink(tmp));
+    }
+
+    void safeTmpFolder_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected"); // folder name, or empty for none
+        QTest::newRow("missing") << "missing" << "pktemp-files";
+        QTest::newRow("own folder") << "own" << "pktemp-files";
+        QTest::newRow("own folder, open to all") << "loose" << "pktemp-files";
+        QTest::newRow("link") << "link" << uidName();
+        QTest::newRow("dangling link") << "dangling" << uidName();
+        QTest::newRow("plain file") << "file" << uidName();
+        QTest::newRow("both names are links") << "bothlinks" << "";
+        QTest::newRow("other user's folder") << "foreign" << uidName();
+    }
+    void safeTmpFolder()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        QTemporaryDir parentDir(m_root.path() + QStringLiteral("/safe-XXXXXX"));
+        const QString parent = parentDir.path();
+        const QString shared = parent + QStringLiteral("/pktemp-files");
+        const QString own = parent + QLatin1Char('/') + uidName();
+        const QString target = parent + QStringLiteral("/target");
+        writeFile(target + QStringLiteral("/t.txt"), "t");
+
+        if (setup == QLatin1String("own")) {
+            QVERIFY(QDir().mkdir(shared));
+            QVERIFY(QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner));
+        } else if (setup == QLatin1String("loose")) {
+            QVERIFY(QDir().mkdir(shared));
+            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        } else if (setup == QLatin1String("link")) {
+            QVERIFY(makeLink(target, shared));
+        } else if (setup == QLatin1String("dangling")) {
+            QVERIFY(makeLink(parent + QStringLiteral("/nowhere"), shared));
+        } else if (setup == QLatin1String("file")) {
+            writeFile(shared, "not a folder");
+        } else if (setup == QLatin1String("bothlinks")) {
+            QVERIFY(makeLink(target, shared));
+            QVERIFY(makeLink(target, own));
+        } else if (setup == QLatin1String("foreign")) {
+            QVERIFY(QDir().mkdir(shared));
+            writeFile(shared + QStringLiteral("/theirs.txt"), "theirs");
+            if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0)
+                QSKIP("changing a folder's owner needs root");
+        }
+
+        const QString chosen = duSafeTmpFolder(parent);
+        if (expected.isEmpty()) {
+            QVERIFY(chosen.isEmpty());
+        } else {
+            QCOMPARE(chosen, parent + QLatin1Char('/') + expected);
+            QVERIFY(QFileInfo(chosen).isDir() && !isLink(chosen));
+            QCOMPARE(modeOf(chosen), 0700);
+        }
+        // Nothing that was there before was touched.
+        QCOMPARE(tree(target), QStringList({"t.txt"}));
+        if (setup == QLatin1String("foreign"))
+            QCOMPARE(readFile(shared + QStringLiteral("/theirs.txt")), QByteArray("theirs"));
+        if (setup == QLatin1String("file"))
+            QCOMPARE(readFile(shared), QByteArray("not a folder"));
+        if (setup == QLatin1String("dangling"))
+            QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/nowhere")));
+    }
+
+    void clearFolderEdges()
+    {
+        // A missing folder and an empty path (the working folder) do nothing.
+        const QString work = m_root.path() + QStringLiteral("/work");
+        writeFile(work + QStringLiteral("/keep.txt"), "k");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        clearFolder(QString());
+        clearFolder(work + QStringLiteral("/missing"));
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(tree(work), QStringList({"keep.txt"}));
+
+        // The home folder is never emptied as a whole.
+        writeFile(QDir::homePath() + QStringLiteral("/notes.txt"), "n");
+        clearFolder(QDir::homePath());
+        clearFolder(QDir::homePath() + QLatin1Char('/'));
+        QCOMPARE(readFile(QDir::homePath() + QStringLiteral("/notes.txt")), QByteArray("n"));
+
+        // Without a trailing "/" as well as with one.
+        writeFile(work + QStringLiteral("/sub/x"), "x");
+        clearFolder(work);
+        QCOMPARE(tree(work), QStringList({"sub/", "sub/x"}));
+    }
+
+    void copyFolderTree()
+    {
+        const QString src = m_root.path() + QStringLiteral("/copy-src");
+        const QString dst = m_root.path() + QStringLiteral("/copy-dst");
+        writeFile(src + QStringLiteral("/a.txt"), "A");
+        writeFile(src + QStringLiteral("/b.txt"), "B");
+        writeFile(src + QStringLiteral("/.hidden"), "H");
+        writeFile(src + QStringLiteral("/one/c.txt"), "C");
+        writeFile(src + QStringLiteral("/one/two/d.txt"), "D");
+        writeFile(src + QStringLiteral("/three/e.txt"), "E");
+        writeFile(src + QStringLiteral("/.hiddendir/f.txt"), "F");
+        const QString outside = m_root.path() + QStringLiteral("/copy-outside");
+        writeFile(outside + QStringLiteral("/secret.txt"), "S");
+        QVERIFY(makeLink(outside + QStringLiteral("/secret.txt"), src + QStringLiteral("/filelink")));
+        QVERIFY(makeLink(outside, src + QStringLiteral("/dirlink")));
+
+        // The destination already holds some of the files, one with other content.
+        writeFile(dst + QStringLiteral("/a.txt"), "old A");
+        writeFile(dst + QStringLiteral("/one/c.txt"), "old C");
+
+        copyFolder(src, dst);
+
+        QCOMPARE(tree(dst), QStringList({"a.txt", "b.txt", "one/", "one/c.txt", "one/two/",
+                                          "one/two/d.txt", "three/", "three/e.txt"}));
+        QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), QByteArray("old A"));
+        QCOMPARE(readFile(dst + QStringLiteral("/b.txt")), QByteArray("B"));
+        QCOMPARE(readFile(dst + QStringLiteral("/one/c.txt")), QByteArray("old C"));
+        QCOMPARE(readFile(dst + QStringLiteral("/one/two/d.txt")), QByteArray("D"));
+    }
+
+    void copyFolderNeverWritesThroughLinks()
+    {
+        const QString src = m_root.path() + QStringLiteral("/lsrc");
+        const QString dst = m_root.path() + QStringLiteral("/ldst");
+        const QString outside = m_root.path() + QStringLiteral("/lout");
+        writeFile(src + QStringLiteral("/x.txt"), "X");
+        writeFile(src + QStringLiteral("/sub/y.txt"), "Y");
+        QVERIFY(QDir().mkpath(dst));
+        QVERIFY(QDir().mkpath(outside));
+        // Links in the destination under the names that will be copied.
+        QVERIFY(makeLink(outside + QStringLiteral("/x.txt"), dst + QStringLiteral("/x.txt")));
+        QVERIFY(makeLink(outside, dst + QStringLiteral("/sub")));
+        copyFolder(src, dst);
+        QCOMPARE(tree(outside), QStringList());
+    }
+
+    void copyFolderRefusals_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("created"); // must not exist afterwards
+        const QString r = m_root.path() + QStringLiteral("/refuse");
+        QTest::newRow("missing parent") << r + "/src" << r + "/no/parent" << r + "/no";
+        QTest::newRow("missing source") << r + "/nosrc" << r + "/out" << r + "/out";
+        QTest::newRow("inside the source") << r + "/src" << r + "/src/inner" << r + "/src/inner";
+        QTest::newRow("empty destination") << r + "/src" << "" << "";
+    }
+    void copyFolderRefusals()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(QString, created);
+        const QString r = m_root.path() + QStringLiteral("/refuse");
+        writeFile(r + QStringLiteral("/src/f.txt"), "f");
+        writeFile(r + QStringLiteral("/src/d/g.txt"), "g");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(r));
+        copyFolder(source, destination);
+        QVERIFY(QDir::setCurrent(before));
+        if (!created.isEmpty())
+            QVERIFY(!QFileInfo::exists(created));
+        QCOMPARE(tree(r), QStringList({"src/", "src/d/", "src/d/g.txt", "src/f.txt"}));
+    }
+
+    void copyFolderOntoItselfChangesNothing()
+    {
+        const QString src = m_root.path() + QStringLiteral("/self");
+        writeFile(src + QStringLiteral("/f.txt"), "f");
+        copyFolder(src, src);
+        copyFolder(src + QStringLiteral("/"), src);
+        QCOMPARE(tree(src), QStringList({"f.txt"}));
+    }
+};
+
+PK_TEST_MAIN(TestDiskUtils)
+#include "tst_diskutils.moc"

@@ -1,0 +1,402 @@
+// The picture store: file names and ids, scaling to the collection's maximum
+// size, refusing what is not a picture, and never reporting a picture as
+// stored when its file did not reach the disk.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <unistd.h>
+
+#include "storage.h"
+#include "testenv.h"
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendChunk(QByteArray &png, const QByteArray &type, const QByteArray &data)
+{
+    char be[4];
+    qToBigEndian(quint32(data.size()), be);
+    png.append(be, 4);
+    const QByteArray body = type + data;
+    png.append(body);
+    qToBigEndian(crc32(body), be);
+    png.append(be, 4);
+}
+
+// A black-and-white PNG of the given size. With complete data it decodes to a
+// 1-bit picture (an eighth of a byte per pixel), so even a picture above the
+// size limit costs little; without it only the header is valid.
+QByteArray monoPng(quint32 width, quint32 height, bool completeData)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr(8, '\0');
+    qToBigEndian(width, ihdr.data());
+    qToBigEndian(height, ihdr.data() + 4);
+    ihdr.append("\x01\x00\x00\x00\x00", 5); // 1-bit greyscale
+    appendChunk(png, "IHDR", ihdr);
+    QByteArray rows;
+    if (completeData)
+        rows = QByteArray(int(height * (1 + (width + 7) / 8)), '\0');
+    appendChunk(png, "IDAT", qCompress(rows, 9).mid(4)); // zlib stream without Qt's length
+    if (completeData)
+        appendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+}
+
+QImage picture(int w, int h, QColor colour = Qt::darkCyan)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestStorage : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString m_folder; // picture folder of the store, ends with "/"
+
+    CStorageSettings settings(int cells = 0) const
+    {
+        CStorageSettings s;
+        s.imageFolder = m_folder;
+        s.cacheCells = cells;
+        return s;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        m_folder = m_dir->path() + QStringLiteral("/Coins/");
+    }
+    void cleanup()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void defaults()
+    {
+        const CStorageSettings s;
+        QCOMPARE(s.maxPictureSize, QSize(-1, -1));
+        QCOMPARE(s.cacheCells, 0);
+        QCOMPARE(QByteArray(s.imageFormats[0].format), QByteArray("JPG"));
+        QCOMPARE(s.imageFormats[0].quality, 100);
+        QCOMPARE(QByteArray(s.imageFormats[1].format), QByteArray("TIFF"));
+        QCOMPARE(s.previewPictures, 1);
+        QCOMPARE(s.previewQuality, 1);
+        QVERIFY(s.imageFolder.isEmpty() && s.thumbFolder.isEmpty() && s.tempFolder.isEmpty());
+        CStorage store(nullptr, s);
+        QCOMPARE(store.nextImageId, 1);
+    }
+
+    void fileNames()
+    {
+        CStorage store(nullptr, settings());
+        QCOMPARE(store.getNamebyID(26, false), m_folder + "img0000001a.jpg");
+        QCOMPARE(store.getNamebyID(26, true), m_folder);
+        QCOMPARE(store.getNamebyID(0x7fffffff, false), m_folder + "img7fffffff.jpg");
+
+        QVERIFY(QDir().mkpath(m_folder));
+        int number = 1;
+        QCOMPARE(store.getUniqueNameID("img.jpg", number), m_folder + "img00000001.jpg");
+        QCOMPARE(number, 1);
+        writeFile(m_folder + "img00000001.jpg", "x");
+        writeFile(m_folder + "img00000002.jpg", "x");
+        QCOMPARE(store.getUniqueNameID("img.jpg", number), m_folder + "img00000003.jpg");
+        QCOMPARE(number, 3);
+        // A dangling link is taken as occupied: nothing is written through it.
+        QCOMPARE(::symlink(qPrintable(m_dir->path() + "/elsewhere"), qPrintable(m_folder + "img00000003.jpg")), 0);
+        QCOMPARE(store.getUniqueNameID("img.jpg", number), m_folder + "img00000004.jpg");
+        QCOMPARE(number, 4);
+
+        number = -1;
+        QVERIFY(store.getUniqueNameID("img.jpg", number).isEmpty());
+        QCOMPARE(number, -1);
+    }
+
+    void idsAndFileNames()
+    {
+        QVERIFY(QDir().mkpath(m_folder));
+        writeFile(m_folder + "img00000001.jpg", "taken");
+        CStorage store(nullptr, settings());
+        const QImage image = picture(40, 30);
+        const idNameImg a = store.addImage(&image, "front");
+        const idNameImg b = store.addImage(&image, QString());
+        QCOMPARE(a.id, 2);
+        QCOMPARE(a.name, QStringLiteral("front"));
+        QCOMPARE(b.id, 3);
+        QCOMPARE(b.name, QStringLiteral("3")); // named by its id
+        QCOMPARE(store.nextImageId, 4);
+        const QRegularExpression pattern(QStringLiteral("^img[0-9a-f]{8}\\.jpg$"));
+        const QStringList names = filesIn(m_folder);
+        QCOMPARE(names, QStringList({"img00000001.jpg", "img00000002.jpg", "img00000003.jpg"}));
+        for (const QString &name : names)
+            QVERIFY2(pattern.match(name).hasMatch(), qPrintable(name));
+        QCOMPARE(QImageReader(m_folder + "img00000002.jpg").format(), QByteArray("jpeg"));
+        QCOMPARE(QFile(m_folder + "img00000001.jpg").size(), qint64(5)); // not overwritten
+
+        // After Clear numbering starts at 1 again and skips existing files.
+        store.Clear();
+        QCOMPARE(store.nextImageId, 1);
+        QCOMPARE(store.addImage(&image, "again").id, 4);
+    }
+
+    void scaling_data()
+    {
+        QTest::addColumn<QSize>("maxSize");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("maxAfter");
+        QTest::newRow("unset, 6000x3000") << QSize(-1, -1) << QSize(6000, 3000) << false
+                                          << QSize(4096, 2048) << QSize(4096, 4096);
+        QTest::newRow("unset, 6000x3000 from file") << QSize(-1, -1) << QSize(6000, 3000) << true
+                                                    << QSize(4096, 2048) << QSize(4096, 4096);
+        QTest::newRow("1024x768, 2000x1000") << QSize(1024, 768) << QSize(2000, 1000) << false
+                                             << QSize(1024, 512) << QSize(1024, 768);
+        QTest::newRow("1024x768, tall 500x1000") << QSize(1024, 768) << QSize(500, 1000) << true
+                                                 << QSize(384, 768) << QSize(1024, 768);
+        QTest::newRow("1024x768, fits exactly") << QSize(1024, 768) << QSize(1024, 768) << false
+                                                << QSize(1024, 768) << QSize(1024, 768);
+        QTest::newRow("-1x600 keeps own size") << QSize(-1, 600) << QSize(2000, 1000) << false
+                                               << QSize(2000, 1000) << QSize(-1, 600);
+        QTest::newRow("800x0 keeps own size") << QSize(800, 0) << QSize(2000, 1000) << true
+                                              << QSize(2000, 1000) << QSize(800, 0);
+        QTest::newRow("small stays small") << QSize(-1, -1) << QSize(10, 20) << false
+                                           << QSize(10, 20) << QSize(4096, 4096);
+    }
+    void scaling()
+    {
+        QFETCH(QSize, maxSize);
+        QFETCH(QSize, source);
+        QFETCH(bool, fromFile);
+        QFETCH(QSize, stored);
+        QFETCH(QSize, maxAfter);
+        CStorageSettings s = settings();
+        s.maxPictureSize = maxSize;
+        CStorage store(nullptr, s);
+        idNameImg result;
+        if (fromFile) {
+            const QString path = m_dir->path() + QStringLiteral("/in/scan.png");
+            QDir().mkpath(m_dir->path() + QStringLiteral("/in"));
+            QVERIFY(picture(source.width(), source.height()).save(path));
+            result = store.addImage(path);
+            QCOMPARE(result.name, QStringLiteral("scan.png"));
+        } else {
+            const QImage image = picture(source.width(), source.height());
+            result = store.addImage(&image, "p");
+        }
+        QCOMPARE(result.id, 1);
+        const QString file = m_folder + QStringLiteral("img00000001.jpg");
+        QImageReader reader(file);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), stored);
+        QCOMPARE(store.getImage(1).size(), stored);
+        QCOMPARE(store.settings.maxPictureSize, maxAfter);
+    }
+
+    void refusedInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text file") << QByteArray("just some text, no picture\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("damaged PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR garbage", 24);
+        QTest::newRow("PNG header claiming 20000x20000") << monoPng(20000, 20000, false);
+        // Would decode fine, but is above 100 megapixels.
+        QTest::newRow("decodable PNG of 10001x10000") << monoPng(10001, 10000, true);
+        QTest::newRow("decodable PNG of 200000x600") << monoPng(200000, 600, true);
+    }
+    void refusedInput()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir->path() + QStringLiteral("/in/notes.jpg");
+        writeFile(path, bytes);
+        CStorage store(nullptr, settings());
+        const idNameImg result = store.addImage(path);
+        QCOMPARE(result.id, -1);
+        QCOMPARE(result.name, QStringLiteral("notes.jpg"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr); // busy cursor gone
+        QCOMPARE(store.nextImageId, 1);                       // no id used up
+        QVERIFY(filesIn(m_folder).isEmpty());
+        QCOMPARE(store.addImage(m_dir->path() + "/in/missing.png").id, -1);
+
+        // The same bytes in the picture folder make getImage give nothing.
+        writeFile(m_folder + QStringLiteral("img00000005.jpg"), bytes);
+        QVERIFY(store.getImage(5).isNull());
+    }
+
+    void sizeCheckAllowsOrdinaryPictures()
+    {
+        // A real 20000x20 picture (400000 pixels) passes the size check.
+        const QString path = m_dir->path() + QStringLiteral("/in/strip.png");
+        QDir().mkpath(m_dir->path() + QStringLiteral("/in"));
+        QVERIFY(picture(20000, 20).save(path));
+        QVERIFY(!CStorage::readPictureFile(path).isNull());
+        writeFile(path, monoPng(9000, 9000, true)); // the same kind as refused above
+        QCOMPARE(CStorage::readPictureFile(path).size(), QSize(9000, 9000));
+        QVERIFY(CStorage::readPictureFile(m_dir->path() + QStringLiteral("/in")).isNull());
+    }
+
+    void nullPictures()
+    {
+        CStorage store(nullptr, settings());
+        const QImage empty;
+        const idNameImg a = store.addImage(&empty, "x");
+        QCOMPARE(a.id, -1);
+        QCOMPARE(a.name, QString());
+        const idNameImg b = store.addImage(static_cast<const QImage *>(nullptr), "x");
+        QCOMPARE(b.id, -1);
+        QCOMPARE(b.name, QString());
+        QCOMPARE(store.nextImageId, 1);
+    }
+
+    void folderHandling()
+    {
+        // A missing picture folder (with missing parents) is created.
+        CStorageSettings s = settings();
+        s.imageFolder = m_dir->path() + QStringLiteral("/a/b/c/");
+        CStorage store(nullptr, s);
+        const QImage image = picture(8, 8);
+        QCOMPARE(store.addImage(&image, "one").id, 1);
+        QVERIFY(QFileInfo::exists(s.imageFolder + "img00000001.jpg"));
+
+        // A plain file where the folder should be: nothing is stored, the
+        // file stays as it was.
+        const QString blocker = m_dir->path() + QStringLiteral("/blocked");
+        writeFile(blocker, "mine");
+        store.settings.imageFolder = blocker + QLatin1Char('/');
+        const idNameImg r = store.addImage(&image, "two");
+        QCOMPARE(r.id, -1);
+        QCOMPARE(r.name, QString());
+        QCOMPARE(store.nextImageId, 2);
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("mine"));
+
+        // No folder at all: nothing lands in the working folder.
+        const QString work = m_dir->path() + QStringLiteral("/work");
+        QVERIFY(QDir().mkpath(work));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        store.settings.imageFolder.clear();
+        const idNameImg n = store.addImage(&image, "three");
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(n.id, -1);
+        QVERIFY(filesIn(work).isEmpty());
+
+        // Back to a usable folder: numbering carries on where it stood.
+        store.settings.imageFolder = s.imageFolder;
+        QCOMPARE(store.addImage(&image, "four").id, 2);
+    }
+
+    void failedWriteIsNotStored()
+    {
+        CStorageSettings s = settings();
+        qstrncpy(s.imageFormats[0].format, "NOSUCHFORMAT", sizeof(s.imageFormats[0].format));
+        CStorage store(nullptr, s);
+        const QImage image = picture(8, 8);
+        const idNameImg r = store.addImage(&image, "x");
+        QCOMPARE(r.id, -1);
+        QCOMPARE(r.name, QString());
+        QVERIFY(filesIn(m_folder).isEmpty());
+        QCOMPARE(store.nextImageId, 1);
+
+        // The next picture that can be written gets the first free id.
+        store.settings.imageFormats[0] = CStorageSettings().imageFormats[0];
+        QCOMPARE(store.addImage(&image, "y").id, 1);
+        QCOMPARE(store.addImage(&image, "z").id, 2);
+    }
+
+    void getImageReturnsPicturesThatStayValid()
+    {
+        CStorage store(nullptr, settings());
+        const QImage red = picture(30, 20, Qt::red);
+        const QImage blue = picture(50, 10, Qt::blue);
+        QCOMPARE(store.addImage(&red, "r").id, 1);
+        QCOMPARE(store.addImage(&blue, "b").id, 2);
+        QVERIFY(store.getImage(-1).isNull());
+        QVERIFY(store.getImage(99).isNull());
+
+        const QImage first = store.getImage(1);
+        const QImage second = store.getImage(2);
+        // The first picture is still intact after the next request.
+        QCOMPARE(first.size(), QSize(30, 20));
+        QVERIFY(qRed(first.pixel(15, 10)) > 200 && qBlue(first.pixel(15, 10)) < 60);
+        QCOMPARE(second.size(), QSize(50, 10));
+        QVERIFY(qBlue(second.pixel(25, 5)) > 200);
+
+        // Without cells every request reads the file again.
+        QVERIFY(QFile::remove(store.getNamebyID(1, false)));
+        QVERIFY(store.getImage(1).isNull());
+        QCOMPARE(first.size(), QSize(30, 20));
+    }
+
+    void cellsKeepRecentPictures()
+    {
+        CStorage store(nullptr, settings(2));
+        const QImage image = picture(16, 16);
+        QCOMPARE(store.addImage(&image, "").id, 1); // cell 0 (the first never-used)
+        QCOMPARE(store.addImage(&image, "").id, 2); // cell 1 (never used: oldest)
+        QCOMPARE(store.addImage(&image, "").id, 3); // both age 0: the first, 1 goes
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(QFile::remove(store.getNamebyID(id, false)));
+        // Served from the cells although the files are gone.
+        QVERIFY(!store.getImage(3).isNull());
+        QVERIFY(!store.getImage(2).isNull());
+        QVERIFY(store.getImage(1).isNull());
+
+        // A decoded file replaces the oldest cell: 3 was asked for before 2.
+        const QImage other = picture(4, 4);
+        CStorageSettings s = settings(0);
+        CStorage writer(nullptr, s);
+        writer.nextImageId = 7;
+        QCOMPARE(writer.addImage(&other, "").id, 7);
+        QVERIFY(store.getImage(2).size() == QSize(16, 16)); // ages 3's cell
+        QCOMPARE(store.getImage(7).size(), QSize(4, 4));
+        QVERIFY(!store.getImage(2).isNull());
+        QVERIFY(store.getImage(3).isNull());
+
+        // Clear forgets every cell.
+        store.Clear();
+        QVERIFY(store.getImage(2).isNull());
+        QCOMPARE(store.getImage(7).size(), QSize(4, 4)); // read from its file
+    }
+};
+
+PK_TEST_MAIN(TestStorage)
+#include "tst_storage.moc"
