@@ -1,0 +1,369 @@
+// The settings file "qvdset.cfg": a fixed block followed by optional records
+// that newer versions appended; readers take the records that are there.
+#include "appsettings.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "appstyle.h"
+#include "translate.h"
+
+namespace {
+const char kMarker[] = "PKSET";
+const quint32 kNullLength = 0xFFFFFFFFu;
+
+// Reads with every length and count checked against the bytes that remain,
+// so a damaged file can neither run past its end nor ask for huge memory.
+class CSettingsReader
+{
+public:
+    explicit CSettingsReader(QDataStream &in) : m_in(in) {}
+
+    qint64 remaining() const { return m_in.device()->bytesAvailable(); }
+    bool ok() const { return m_in.status() == QDataStream::Ok; }
+    bool atEnd() const { return m_in.atEnd(); }
+
+    bool readInt(int &value)
+    {
+        qint32 v = 0;
+        m_in >> v;
+        if (!ok())
+            return false;
+        value = v;
+        return true;
+    }
+    bool readBool(bool &value)
+    {
+        qint8 v = 0;
+        m_in >> v;
+        if (!ok())
+            return false;
+        value = v != 0;
+        return true;
+    }
+    bool readInt8(qint8 &value)
+    {
+        qint8 v = 0;
+        m_in >> v;
+        if (!ok())
+            return false;
+        value = v;
+        return true;
+    }
+    bool readDouble(double &value)
+    {
+        double v = 0;
+        m_in >> v;
+        if (!ok())
+            return false;
+        value = v;
+        return true;
+    }
+    bool readDateTime(QDateTime &value)
+    {
+        QDateTime v;
+        m_in >> v;
+        if (!ok())
+            return false;
+        value = v;
+        return true;
+    }
+    bool readString(QString &value)
+    {
+        quint32 bytes = 0;
+        m_in >> bytes;
+        if (!ok())
+            return false;
+        if (bytes == kNullLength) {
+            value = QString();
+            return true;
+        }
+        if ((bytes & 1u) || bytes > remaining())
+            return false;
+        QByteArray raw(int(bytes), Qt::Uninitialized);
+        if (m_in.readRawData(raw.data(), int(bytes)) != int(bytes))
+            return false;
+        QString text(int(bytes / 2), Qt::Uninitialized);
+        const uchar *p = reinterpret_cast<const uchar *>(raw.constData());
+        for (int i = 0; i < text.size(); ++i)
+            text[i] = QChar(ushort((p[2 * i] << 8) | p[2 * i + 1]));
+        value = text;
+        return true;
+    }
+    bool readBytes(QByteArray &value)
+    {
+        quint32 bytes = 0;
+        m_in >> bytes;
+        if (!ok())
+            return false;
+        if (bytes == kNullLength) {
+            value = QByteArray();
+            return true;
+        }
+        if (bytes > remaining())
+            return false;
+        QByteArray raw(int(bytes), Qt::Uninitialized);
+        if (m_in.readRawData(raw.data(), int(bytes)) != int(bytes))
+            return false;
+        value = raw;
+        return true;
+    }
+    // A count whose elements need at least minSize bytes each.
+    bool readCount(quint32 &count, qint64 minSize)
+    {
+        m_in >> count;
+        return ok() && qint64(count) * minSize <= remaining();
+    }
+    bool readStringList(QStringList &value)
+    {
+        quint32 count = 0;
+        if (!readCount(count, 4))
+            return false;
+        QStringList list;
+        list.reserve(int(count));
+        for (quint32 i = 0; i < count; ++i) {
+            QString s;
+            if (!readString(s))
+                return false;
+            list.append(s);
+        }
+        value = list;
+        return true;
+    }
+    bool readBytesList(QList<QByteArray> &value)
+    {
+        quint32 count = 0;
+        if (!readCount(count, 4))
+            return false;
+        QList<QByteArray> list;
+        list.reserve(int(count));
+        for (quint32 i = 0; i < count; ++i) {
+            QByteArray b;
+            if (!readBytes(b))
+                return false;
+            list.append(b);
+        }
+        value = list;
+        return true;
+    }
+    bool readStringMap(QMap<QString, QString> &value)
+    {
+        quint32 count = 0;
+        if (!readCount(count, 8))
+            return false;
+        QMap<QString, QString> map;
+        for (quint32 i = 0; i < count; ++i) {
+            QString key, text;
+            if (!readString(key) || !readString(text))
+                return false;
+            map.insert(key, text);
+        }
+        value = map;
+        return true;
+    }
+
+private:
+    QDataStream &m_in;
+};
+
+void writeStringMap(QDataStream &out, const QMap<QString, QString> &map)
+{
+    // Greatest key first, written by hand so the order never depends on Qt.
+    out << quint32(map.size());
+    auto it = map.constEnd();
+    while (it != map.constBegin()) {
+        --it;
+        out << it.key() << it.value();
+    }
+}
+}
+
+void CAppSettings::resetLoadedDefaults()
+{
+    style->currentStyle = 0;
+    backupsKept = 0;
+    backupFolder = getDefaultDocFolder(QString()) + QStringLiteral("Backup/");
+    windowX = 10;
+    windowY = 20;
+    windowWidth = 1024;
+    windowHeight = 650;
+    paneLayout = 2;
+    outerSplitSizes[0] = 100;
+    outerSplitSizes[1] = 600;
+    innerSplitSizes[0] = 300;
+    innerSplitSizes[1] = 300;
+    savePosition = false;
+    autoSaveMinutes = 3;
+    language = QString("");
+    updateInterval = 1;
+    reservedStrings.clear();
+    reservedBlobs.clear();
+    reservedBytes.clear();
+}
+
+bool CAppSettings::readSettingsStream(QDataStream &in, QStringList &collections)
+{
+    CSettingsReader r(in);
+
+    // The fixed block is read into locals and taken only when it is whole.
+    QString backup, lang;
+    int styleIndex = 0;
+    bool savePos = false;
+    int x = 0, y = 0, w = 0, h = 0, autoSave = 0, backups = 0, layout = 0;
+    int splits[4] = {0, 0, 0, 0};
+    int marker = 0;
+    QStringList known;
+    QDateTime lastCheck;
+    const bool fixedOk = r.readString(backup) && r.readString(lang) && r.readInt(styleIndex)
+                         && r.readBool(savePos) && r.readInt(x) && r.readInt(y) && r.readInt(w)
+                         && r.readInt(h) && r.readInt(autoSave) && r.readInt(backups)
+                         && r.readInt(layout) && r.readInt(splits[0]) && r.readInt(splits[1])
+                         && r.readInt(splits[2]) && r.readInt(splits[3]) && r.readInt(marker)
+                         && r.readStringList(known) && r.readDateTime(lastCheck);
+    if (!fixedOk)
+        return false;
+
+    backupFolder = backup;
+    language = lang;
+    style->currentStyle = styleIndex;
+    savePosition = savePos;
+    windowX = x;
+    windowY = y;
+    windowWidth = w;
+    windowHeight = h;
+    autoSaveMinutes = autoSave;
+    backupsKept = backups;
+    paneLayout = layout;
+    outerSplitSizes[0] = splits[0];
+    outerSplitSizes[1] = splits[1];
+    innerSplitSizes[0] = splits[2];
+    innerSplitSizes[1] = splits[3];
+    runMarker = marker;
+    collections = known;
+    lastUpdateCheck = lastCheck;
+
+    // Optional records: each only while data is left. A record that does not
+    // read whole ends the reading; the members it and later records carry
+    // keep their values.
+    if (r.atEnd() || !r.readInt(updateInterval))
+        return true;
+    if (r.atEnd() || !r.readStringList(reservedStrings))
+        return true;
+    if (r.atEnd() || !r.readBytesList(reservedBlobs))
+        return true;
+    if (r.atEnd() || !r.readBytes(reservedBytes))
+        return true;
+    if (r.atEnd() || !r.readStringMap(lastFolders))
+        return true;
+    if (r.atEnd() || !r.readBool(hideDatabasePath))
+        return true;
+    if (r.atEnd() || !r.readString(cloudToken))
+        return true;
+    if (r.atEnd() || !r.readString(cloudTokenSecret))
+        return true;
+    if (r.atEnd() || !r.readDouble(textScale))
+        return true;
+    if (r.atEnd() || !r.readInt8(dropFileMode))
+        return true;
+    if (r.atEnd() || !r.readDouble(marginLeft))
+        return true;
+    if (r.atEnd() || !r.readDouble(marginRight))
+        return true;
+    if (r.atEnd() || !r.readDouble(marginTop))
+        return true;
+    if (r.atEnd() || !r.readDouble(marginBottom))
+        return true;
+    if (r.atEnd() || !r.readString(reservedText))
+        return true;
+    return true;
+}
+
+void CAppSettings::loadSettings()
+{
+    QStringList collections;
+    QFile file(settingsFilePath());
+    if (file.open(QIODevice::ReadOnly)) {
+        firstStart = false;
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_4_6);
+        CSettingsReader r(in);
+        QString marker;
+        if (r.readString(marker) && marker == QLatin1String(kMarker)) {
+            knownCollections.clear();
+            reservedStrings.clear();
+            if (!readSettingsStream(in, collections)) {
+                // A damaged fixed block: nothing of it is trusted.
+                resetLoadedDefaults();
+                collections.clear();
+            }
+        }
+        file.close();
+    }
+
+    backupFolder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!backupFolder.endsWith(QLatin1Char('/')))
+        backupFolder += QLatin1Char('/');
+
+    // The open collection brings its own style later.
+    style->setGlobalStyle(0);
+
+    // A language takes effect here, at start; empty means English.
+    if (!language.isEmpty()) {
+        for (int i = 0; i < languageNames.size() && i < languageFiles.size(); ++i) {
+            if (languageNames.at(i) == language)
+                translate->setLang(languageFiles.at(i));
+        }
+    }
+
+    knownCollections.clear();
+    for (QString path : qAsConst(collections)) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!knownCollections.contains(path, Qt::CaseSensitive))
+            knownCollections.append(path);
+    }
+}
+
+void CAppSettings::saveSettings()
+{
+    QDir userDir(userFolder);
+    if (!userDir.exists()) {
+        QDir().mkpath(userFolder);
+        firstStart = true;
+    }
+    const QString path = settingsFilePath();
+    if (!QFile::exists(path))
+        firstStart = true;
+
+    // Written to a temporary file and exchanged only when complete, so a
+    // failed write never leaves a cut settings file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("Settings file not written: %s", qPrintable(path));
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << QString(QLatin1String(kMarker)) << backupFolder << language << qint32(style->currentStyle)
+        << savePosition << qint32(windowX) << qint32(windowY) << qint32(windowWidth)
+        << qint32(windowHeight) << qint32(autoSaveMinutes) << qint32(backupsKept)
+        << qint32(paneLayout) << qint32(outerSplitSizes[0]) << qint32(outerSplitSizes[1])
+        << qint32(innerSplitSizes[0]) << qint32(innerSplitSizes[1]) << qint32(runMarker)
+        << knownCollections << lastUpdateCheck;
+
+    out << qint32(updateInterval) << reservedStrings << reservedBlobs << reservedBytes;
+    writeStringMap(out, lastFolders);
+    out << hideDatabasePath << cloudToken << cloudTokenSecret << textScale << dropFileMode
+        << marginLeft << marginRight << marginTop << marginBottom << reservedText;
+
+    if (out.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        qWarning("Settings file not written: %s", qPrintable(path));
+        return;
+    }
+    if (!file.commit())
+        qWarning("Settings file not written: %s", qPrintable(path));
+}
