@@ -1,0 +1,369 @@
+// Thumbnail cache of the picture store: one small JPEG per picture in a
+// per-collection folder below the per-user folder, the cache files listed for
+// every item, and a bounded table of decoded thumbnails.
+
+#include "storage.h"
+
+#include "progresssink.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QRegularExpression>
+
+namespace {
+
+// "ij" + 32 hex digits of the key + 16 hex digits of the picture id.
+const int kThumbNameLength = 50;
+
+QString md5Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// The key that ties a cache file to one state of its picture file: the cache
+// folder and the picture file's modification time (all ones when missing).
+QString thumbKey(const QString &thumbFolder, const QString &picturePath)
+{
+    quint32 seconds = 0xFFFFFFFFu;
+    const QFileInfo info(picturePath);
+    if (info.exists()) {
+        const qint64 t = info.lastModified().toSecsSinceEpoch();
+        if (t >= 0 && t < 0xFFFFFFFFLL)
+            seconds = quint32(t);
+    }
+    return md5Hex((thumbFolder + QString::number(seconds)).toUtf8());
+}
+
+bool pixelsAllowed(const QSize &size)
+{
+    return size.isValid() && !size.isEmpty()
+           && qint64(size.width()) * size.height() <= CStorage::kMaxPicturePixels;
+}
+
+// A cache file decoded as JPEG; null when missing, unreadable or implausible.
+QImage readCacheFile(const QString &path)
+{
+    // An empty file stands for a picture that could not be read.
+    if (QFileInfo(path).size() <= 0)
+        return QImage();
+    QImageReader reader(path, QByteArrayLiteral("jpeg"));
+    if (!pixelsAllowed(reader.size()))
+        return QImage();
+    QImage picture;
+    if (!reader.read(&picture))
+        return QImage();
+    return picture;
+}
+
+// A fresh thumbnail of a picture file. The size is read first (outside files
+// may claim gigapixels) and the decoder scales while it reads, so a large
+// collection's first load does not decode every picture at full size.
+// decoded tells whether the picture itself was readable; the thumbnail is
+// null when it was not or when the square is invalid.
+QImage makeThumbnail(const QString &picturePath, const QSize &square, bool *decoded)
+{
+    *decoded = false;
+    QImageReader reader(picturePath);
+    const QSize size = reader.size();
+    if (!pixelsAllowed(size))
+        return QImage();
+    if (!square.isValid()) {
+        *decoded = reader.canRead();
+        return QImage();
+    }
+    const QSize target = size.scaled(square, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    reader.setScaledSize(target);
+    QImage thumb;
+    if (!reader.read(&thumb) || thumb.isNull())
+        return QImage();
+    *decoded = true;
+    if (thumb.size() != target)
+        thumb = thumb.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return thumb;
+}
+
+// Files of a folder as the cache code sees them: no links, no hidden files,
+// sorted by name ignoring case.
+QStringList plainFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QStringList(QStringLiteral("*")), QDir::Files | QDir::NoSymLinks,
+                                  QDir::Name | QDir::IgnoreCase);
+}
+
+// The cache folder may be touched only when it is configured and is a real
+// folder: an empty path would mean the working folder, and a link could point
+// anywhere.
+bool usableCacheFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(QDir::cleanPath(folder));
+    return info.isDir() && !info.isSymLink();
+}
+
+// Rebuilds a multi-hash so that keys above removed move down by one; the
+// values of one key keep their order.
+template <typename T>
+void renumberAbove(QMultiHash<int, T> &table, int removed)
+{
+    QMultiHash<int, T> renumbered;
+    renumbered.reserve(table.size());
+    const QList<int> keys = table.uniqueKeys();
+    for (const int key : keys) {
+        const QList<T> values = table.values(key); // newest first
+        const int newKey = key > removed ? key - 1 : key;
+        for (int i = values.size() - 1; i >= 0; --i)
+            renumbered.insert(newKey, values.at(i));
+    }
+    table.swap(renumbered);
+}
+
+// Sets the value and lets the interface breathe, but only when the shown
+// value changes: a large collection has 100,000 pictures to check.
+void reportProgress(CProgressSink *progress, double value, int &last)
+{
+    if (!progress || int(value) == last)
+        return;
+    last = int(value);
+    progress->setProgressValue(last);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString CStorage::thumbFolderFor(const QString &userFolder, const QString &identity,
+                                 const QString &baseName)
+{
+    // The identity is read from the collection file and becomes part of a
+    // path: only a plain hex number is used as it is.
+    static const QRegularExpression plainHex(QStringLiteral("^[0-9A-Fa-f]{1,64}$"));
+    const QString name = plainHex.match(identity).hasMatch() ? identity : md5Hex(identity.toUtf8());
+    return userFolder + QStringLiteral("/OstrelPK/") + name + baseName + QStringLiteral(".cch/");
+}
+
+QSize CStorage::getImageSize() const
+{
+    switch (settings.previewQuality) {
+    case 1:
+        return QSize(256, 256);
+    case 2:
+        return QSize(384, 384);
+    case 3:
+        return QSize(512, 512);
+    default:
+        return QSize(-1, -1);
+    }
+}
+
+bool CStorage::isThumbFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^ij[0-9a-f]{48}$"));
+    return fileName.size() == kThumbNameLength && pattern.match(fileName).hasMatch();
+}
+
+QString CStorage::genNamebyID(int id, qint64 stamp) const
+{
+    Q_UNUSED(stamp)
+    const QString &folder = settings.thumbFolder;
+    return folder + QStringLiteral("ij") + thumbKey(folder, getNamebyID(id, false))
+           + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
+}
+
+QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
+{
+    if (folderOnly)
+        return settings.thumbFolder;
+    const QString expected = genNamebyID(id);
+    if (settings.thumbFolder.isEmpty() || !QDir(settings.thumbFolder).exists())
+        return expected;
+
+    // Only names that begin with the expected one and are 17 characters
+    // longer qualify; the wildcard lets the folder listing do the matching.
+    const QString expectedName = QFileInfo(expected).fileName();
+    const QStringList entries = QDir(settings.thumbFolder)
+                                    .entryList(QStringList(expectedName + QString(17, QLatin1Char('?'))),
+                                               QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                               QDir::Name | QDir::IgnoreCase);
+    for (const QString &entry : entries) {
+        const QString path = settings.thumbFolder + entry;
+        if (path.size() == expected.size() + 17 && path.startsWith(expected))
+            return path;
+    }
+    return expected;
+}
+
+QString CStorage::getNamebyPreview(const QString &cachePath) const
+{
+    QString base = QFileInfo(cachePath).fileName();
+    const int dot = base.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        base.truncate(dot);
+    bool ok = false;
+    int id = base.right(16).toInt(&ok, 16);
+    if (!ok)
+        id = 0;
+    return getNamebyID(id, false);
+}
+
+void CStorage::saveThumbIcon(const QList<QImage> &pictures, qint64 stamp, int id)
+{
+    Q_UNUSED(stamp)
+    if (!usableCacheFolder(settings.thumbFolder))
+        return;
+    const QString path = genNamebyID(id);
+    // Never write through a link planted under a cache name.
+    if (QFileInfo(path).isSymLink())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (const QImage &picture : pictures)
+        picture.save(&file, "JPG");
+}
+
+void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 stamp,
+                             const QList<idNameImg> &pictures, bool dropDecoded, bool checkOnly)
+{
+    Q_UNUSED(icons)
+    Q_UNUSED(stamp)
+    thumbFileNames.remove(itemIndex);
+    if (dropDecoded)
+        thumbImages.delImageId(itemIndex, false);
+    if (pictures.isEmpty())
+        return;
+
+    const int limit = qMin(pictures.size(), int(settings.previewPictures));
+    const QSize square = getImageSize();
+    for (int i = 0; i < pictures.size(); ++i) {
+        const int id = pictures.at(i).id;
+        const QString path = genNamebyID(id);
+        const bool good = checkOnly ? QFileInfo::exists(path) : !readCacheFile(path).isNull();
+        if (!good) {
+            bool decoded = false;
+            const QImage thumb = makeThumbnail(getNamebyID(id, false), square, &decoded);
+            // An unreadable picture leaves an empty file, so the next load
+            // does not try it again.
+            saveThumbIcon(decoded ? QList<QImage>{thumb} : QList<QImage>(), 0, id);
+        }
+        if (i < limit)
+            thumbFileNames.insert(itemIndex, path);
+    }
+}
+
+QList<QImage> CStorage::getThumbImage(int itemIndex)
+{
+    // Newest first, that is last picture first; the decoded table reverses
+    // them again, so the result is in picture order.
+    const QList<QString> paths = thumbFileNames.values(itemIndex);
+    if (paths.isEmpty())
+        return QList<QImage>();
+    return thumbImages.getImage(itemIndex, paths);
+}
+
+QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
+{
+    QImage result = readCacheFile(genNamebyID(id));
+    if (result.isNull()) {
+        bool decoded = false;
+        result = makeThumbnail(getNamebyID(id, false), getImageSize(), &decoded);
+        if (!decoded)
+            return QImage();
+        saveThumbIcon(QList<QImage>{result}, 0, id);
+    }
+    if (result.isNull())
+        return QImage();
+    return result.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void CStorage::clearThumbImage()
+{
+    thumbFileNames.clear();
+    thumbImages.delAllImage();
+}
+
+void CStorage::fullRemoveCahce()
+{
+    clearThumbImage();
+    if (!usableCacheFolder(settings.thumbFolder))
+        return;
+    const QDir folder(settings.thumbFolder);
+    const QStringList files = plainFiles(settings.thumbFolder);
+    for (const QString &name : files) {
+        if (isThumbFileName(name))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+void CStorage::syncThumbsFolderImage(CProgressSink *progress)
+{
+    if (!usableCacheFolder(settings.thumbFolder) || settings.imageFolder.isEmpty())
+        return;
+
+    // Only files named like cache files are ever candidates for deletion.
+    QStringList candidates;
+    const QStringList cacheFiles = plainFiles(settings.thumbFolder);
+    for (const QString &name : cacheFiles) {
+        if (isThumbFileName(name))
+            candidates.append(name);
+    }
+    // Candidates by key, in list order, so each picture finds its cache
+    // files without scanning the whole list (collections hold 100,000 items).
+    QHash<QString, QList<int>> byKey;
+    byKey.reserve(candidates.size());
+    for (int i = 0; i < candidates.size(); ++i)
+        byKey[candidates.at(i).mid(2, 32)].append(i);
+    QVector<bool> keep(candidates.size(), false);
+
+    int lastProgress = -1;
+    const QStringList pictureFiles = plainFiles(settings.imageFolder);
+    const int pictureCount = pictureFiles.size();
+    for (int p = 0; p < pictureCount; ++p) {
+        const QString &name = pictureFiles.at(p);
+        const int dot = name.indexOf(QLatin1Char('.'));
+        const QString tail = (dot >= 0 ? name.left(dot) : name).mid(3);
+        const QString key = thumbKey(settings.thumbFolder, settings.imageFolder + name);
+        const auto it = byKey.constFind(key);
+        if (it != byKey.constEnd()) {
+            for (const int index : it.value()) {
+                if (!keep.at(index) && candidates.at(index).endsWith(tail)) {
+                    keep[index] = true;
+                    break;
+                }
+            }
+        }
+        reportProgress(progress, (p + 1) * (100.0 / pictureCount) * 0.05, lastProgress);
+    }
+
+    QStringList stale;
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (!keep.at(i))
+            stale.append(candidates.at(i));
+    }
+    const QDir folder(settings.thumbFolder);
+    const int staleCount = stale.size();
+    for (int i = 0; i < staleCount; ++i) {
+        const QString path = folder.filePath(stale.at(i));
+        // Listed without links; checked again right before the removal.
+        if (!QFileInfo(path).isSymLink())
+            QFile::remove(path);
+        reportProgress(progress, 5 + (i + 1) * (100.0 / staleCount) * 0.05, lastProgress);
+    }
+}
+
+void CStorage::delImageId(int itemIndex)
+{
+    thumbFileNames.remove(itemIndex);
+    updateFileNameHash(itemIndex);
+    thumbImages.delImageId(itemIndex, true);
+}
+
+void CStorage::updateFileNameHash(int itemIndex)
+{
+    renumberAbove(thumbFileNames, itemIndex);
+}
