@@ -1,0 +1,32 @@
+#ifndef DIALOGKEYGUARD_H
+#define DIALOGKEYGUARD_H
+
+#include <QObject>
+#include <QPointer>
+
+class QKeyEvent;
+class QWidget;
+
+// Keeps Escape, Return and Enter from doing anything inside one dialog
+// window. The window's own keyPressEvent only sees keys that its children
+// ignored; a focused push button or check box would act on Return first, so
+// the guard watches the key presses of every widget of the window. Create it
+// as a child of the window; it goes with it.
+class CDialogKeyGuard : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CDialogKeyGuard(QWidget *window);
+    ~CDialogKeyGuard() override;
+
+    // Escape, Return (main keyboard) or Enter (keypad).
+    static bool isSwallowedKey(const QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+#endif // DIALOGKEYGUARD_H

@@ -1,0 +1,68 @@
+#ifndef INFODLG_H
+#define INFODLG_H
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class CAppSettings;
+class CTranslate;
+class QLabel;
+class QLineEdit;
+class QPaintEvent;
+class QPushButton;
+class QResizeEvent;
+
+// The content of every common box (CInfoDlgWin). The static box functions of
+// CInfoDlgWin, and commands that build a box of their own, add their widgets
+// to it and read m_result after the run.
+class CInfoDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    // scale 0 takes the settings' text scale; width is the unscaled box width.
+    CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int width);
+
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
+    CAppSettings *m_settings;   // not owned
+    CTranslate *m_translate;    // not owned
+    QLineEdit *m_folderEdit;    // the backup-folder box's line edit, else null
+    QLabel *m_label;            // the message, plain text ("\r\n" breaks lines)
+    int m_result;               // -1 until a button sets it
+    double m_scale;
+    int m_width;                // unscaled
+
+    // Asked before an accepting click takes effect; false keeps the box open
+    // (the check tells the user why). Used by boxes that validate their fields.
+    std::function<bool()> m_acceptCheck;
+
+    void initStyle();
+
+    // The scaled label font as a sheet: "font-size: 18px;".
+    static QString fontSizeSheet(double scale);
+    // 12 * scale in the shortest form with up to six significant digits.
+    static QString fontSizeText(double scale);
+
+    // Address of the maker's change-log page ("What's New?"); empty = not configured.
+    static QString changeLogAddress();
+    static void setChangeLogAddress(const QString &address);
+
+public slots:
+    void OnOk();
+    void OnCancel();
+    void OnMidle();
+    void OnDownload();
+    void OnWhatNes();
+    void OnBrowseBackUp();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void closeWindow();
+};
+
+#endif // INFODLG_H

@@ -1,0 +1,352 @@
+#include "settingsdlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "appwindow.h"
+#include "datafile.h"
+#include "diskutils.h"
+#include "infodlgwin.h"
+#include "translate.h"
+#include "uiseam.h"
+
+namespace {
+const int kWidth = 333;
+const int kHeight = 560;
+
+const int kAutoSaveMinutes[] = {1, 3, 5, 15, 30, 60, 120, 0};
+const int kBackupCounts[] = {10, 7, 5, 3, 2, 1, 0};
+const int kUpdateCodes[] = {1, 2, 3, 0};
+
+const char *const kAskDeleteItems = "askDeleteItemDB";
+const char *const kAskDeleteImage = "askDeleteImage";
+const char *const kSkipAsk = "skip_ask";
+
+// Captions painted above the controls: y, text.
+struct sCaption
+{
+    int y;
+    const char *text;
+};
+const sCaption kCaptions[] = {
+    {16, "Auto Save Timeout"},  {62, "Backup's count"},   {108, "Backup folder"},
+    {154, "Check for Updates"}, {200, "Save Window Geometry"}, {246, "Language"},
+    {325, "Scale Text"},        {371, "Copy files inside DB"},
+};
+
+QComboBox *newCombo(QWidget *parent, int x, int y, int w)
+{
+    QComboBox *combo = new QComboBox(parent);
+    combo->setGeometry(x, y, w, 22);
+    return combo;
+}
+
+QCheckBox *newCheck(QWidget *parent, const QString &text, int x, int y, int w)
+{
+    QCheckBox *check = new QCheckBox(text, parent);
+    check->setGeometry(x, y, w, 22);
+    return check;
+}
+}
+
+CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *file, QWidget *parent)
+    : QWidget(parent),
+      m_file(file),
+      m_settings(settings),
+      m_translate(settings ? settings->translate : nullptr)
+{
+    m_okButton = new QPushButton(CTranslate::t("Ok"), this);
+    m_okButton->resize(80, 20);
+    m_cancelButton = new QPushButton(CTranslate::t("Cancel"), this);
+    m_cancelButton->resize(80, 20);
+    connect(m_okButton, &QPushButton::clicked, this, &CSettingsDlg::OnOk);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CSettingsDlg::OnCancel);
+
+    m_autoSaveCombo = newCombo(this, 16, 36, 300);
+    const QString minutes = CTranslate::t("min");
+    for (int i = 0; i < 7; ++i)
+        m_autoSaveCombo->addItem(QString::number(kAutoSaveMinutes[i]) + QStringLiteral(" ")
+                                 + minutes);
+    m_autoSaveCombo->addItem(CTranslate::t("AutoSave OFF"));
+
+    m_backupCountCombo = newCombo(this, 16, 82, 300);
+    for (int i = 0; i < 6; ++i)
+        m_backupCountCombo->addItem(QString::number(kBackupCounts[i]));
+    m_backupCountCombo->addItem(CTranslate::t("Backup OFF"));
+
+    m_backupFolderEdit = new QLineEdit(this);
+    m_backupFolderEdit->setGeometry(16, 128, 250, 22);
+
+    m_savePositionCheck = newCheck(this, CTranslate::t("Save Position"), 16, 220, 300);
+
+    m_updateCheckCombo = newCombo(this, 16, 174, 300);
+    m_updateCheckCombo->addItem(CTranslate::t("Everyday"));
+    m_updateCheckCombo->addItem(CTranslate::t("Once a week"));
+    m_updateCheckCombo->addItem(CTranslate::t("Once a month"));
+    m_updateCheckCombo->addItem(CTranslate::t("Don't check"));
+
+    m_languageCombo = newCombo(this, 16, 266, 300);
+    if (settings)
+        m_languageCombo->addItems(settings->languageNames);
+
+    m_browseButton = new QPushButton(QStringLiteral("..."), this);
+    m_browseButton->setGeometry(276, 128, 40, 20);
+    connect(m_browseButton, &QPushButton::clicked, this, &CSettingsDlg::OnBrowse);
+
+    m_hidePathCheck = newCheck(this, CTranslate::t("Hide database path"), 16, 297, 200);
+
+    m_textScaleCombo = newCombo(this, 16, 345, 300);
+    m_textScaleCombo->addItem(CTranslate::t("Normal"), QVariant(1));
+    m_textScaleCombo->addItem(CTranslate::t("Large"), QVariant(1.5));
+    m_textScaleCombo->addItem(CTranslate::t("Big"), QVariant(2));
+
+    m_userFilesCombo = newCombo(this, 16, 391, 300);
+    m_userFilesCombo->addItem(CTranslate::t("Ask customer"));
+    m_userFilesCombo->addItem(CTranslate::t("Copy"));
+    m_userFilesCombo->addItem(CTranslate::t("Shortcut"));
+
+    m_askDeleteItemsCheck =
+        newCheck(this, CTranslate::t("Ask before deleting items"), 16, 424, 200);
+    m_askDeleteImageCheck =
+        newCheck(this, CTranslate::t("Ask before deleting image"), 16, 450, 200);
+
+    if (settings) {
+        m_autoSaveCombo->setCurrentIndex(autoSaveIndex(settings->autoSaveMinutes));
+        m_backupCountCombo->setCurrentIndex(backupIndex(settings->backupsKept));
+        m_backupFolderEdit->setText(settings->backupFolder);
+        m_savePositionCheck->setChecked(settings->savePosition);
+        m_hidePathCheck->setChecked(settings->hideDatabasePath);
+        m_updateCheckCombo->setCurrentIndex(updateIndex(settings->updateInterval));
+        const int language = settings->languageNames.indexOf(settings->language);
+        m_languageCombo->setCurrentIndex(language >= 0 ? language : 0);
+        m_textScaleCombo->setCurrentIndex(0);
+        for (int i = 0; i < m_textScaleCombo->count(); ++i) {
+            if (m_textScaleCombo->itemData(i).toDouble() == settings->textScale) {
+                m_textScaleCombo->setCurrentIndex(i);
+                break;
+            }
+        }
+        m_userFilesCombo->setCurrentIndex(quint8(settings->dropFileMode));
+    }
+    if (file) {
+        // A missing key is added empty: the question is asked.
+        m_askDeleteItemsCheck->setChecked(file->doc.properties[QLatin1String(kAskDeleteItems)]
+                                          != QLatin1String(kSkipAsk));
+        m_askDeleteImageCheck->setChecked(file->doc.properties[QLatin1String(kAskDeleteImage)]
+                                          != QLatin1String(kSkipAsk));
+    }
+
+    initStyle();
+
+    const int W = width();
+    const int H = height();
+    m_okButton->move(W / 2 + 10, H - 30);
+    m_cancelButton->move(W / 2 - 90, H - 30);
+}
+
+int CSettingsDlg::autoSaveIndex(int minutes)
+{
+    if (minutes == 0)
+        return 7;
+    if (minutes <= 2)
+        return 0;
+    if (minutes <= 4)
+        return 1;
+    if (minutes <= 9)
+        return 2;
+    if (minutes <= 19)
+        return 3;
+    if (minutes <= 44)
+        return 4;
+    if (minutes <= 89)
+        return 5;
+    return 6;
+}
+
+int CSettingsDlg::autoSaveMinutes(int index)
+{
+    return index >= 0 && index < 8 ? kAutoSaveMinutes[index] : 5;
+}
+
+int CSettingsDlg::backupIndex(int count)
+{
+    if (count == 0)
+        return 6;
+    if (count == 1)
+        return 5;
+    if (count == 2)
+        return 4;
+    if (count == 3)
+        return 3;
+    if (count <= 5)
+        return 2;
+    if (count <= 8)
+        return 1;
+    return 0;
+}
+
+int CSettingsDlg::backupCount(int index)
+{
+    return index >= 0 && index < 7 ? kBackupCounts[index] : 3;
+}
+
+int CSettingsDlg::updateIndex(int code)
+{
+    switch (code) {
+    case 1:
+        return 0;
+    case 0:
+        return 3;
+    case 2:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+int CSettingsDlg::updateCode(int index)
+{
+    return index >= 0 && index < 4 ? kUpdateCodes[index] : 1;
+}
+
+void CSettingsDlg::initStyle()
+{
+    if (m_settings && m_settings->style) {
+        CAppStyle *style = m_settings->style;
+        style->setWidgetStyle(this, 5, 0);
+        style->setWidgetStyle(m_okButton, 5, 23);
+        style->setWidgetStyle(m_cancelButton, 5, 24);
+        style->setWidgetStyle(m_browseButton, 5, 1);
+        const QList<QComboBox *> combos = {m_autoSaveCombo,   m_backupCountCombo,
+                                           m_updateCheckCombo, m_languageCombo,
+                                           m_textScaleCombo,  m_userFilesCombo};
+        for (QComboBox *combo : combos)
+            style->setWidgetStyle(combo, 5, 14);
+        style->setWidgetStyle(m_backupFolderEdit, 5, 10);
+        style->setWidgetStyle(m_savePositionCheck, 5, 18);
+        style->setWidgetStyle(m_hidePathCheck, 5, 18);
+    }
+    resize(kWidth, kHeight);
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    window->setWindowTitle(CTranslate::t("Preferences"));
+    window->resize(kWidth, kHeight);
+    window->setFixedSize(kWidth, kHeight);
+    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                           | Qt::WindowCloseButtonHint);
+    placeWindow(window, kWidth, kHeight);
+}
+
+void CSettingsDlg::placeWindow(QWidget *window, int w, int h)
+{
+    QRect over;
+    if (QWidget *opener = window->parentWidget()) {
+        QWidget *main = opener->parentWidget() ? opener->parentWidget() : opener;
+        over = QRect(main->x(), main->y(), main->width(), main->height());
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        over = screen->availableGeometry();
+    } else {
+        return;
+    }
+    int x = over.x() + (over.width() - w) / 2;
+    int y = over.y() + (over.height() - h) / 2;
+    if (x < 0)
+        x = 0;
+    if (y < 0)
+        y = 0;
+    window->move(x, y);
+}
+
+void CSettingsDlg::closeWindow()
+{
+    if (QWidget *window = parentWidget())
+        window->close();
+}
+
+void CSettingsDlg::OnOk()
+{
+    if (!m_settings) {
+        closeWindow();
+        return;
+    }
+    // An empty folder would become "/" once normalised: nothing is stored.
+    if (m_backupFolderEdit->text().isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
+                                        CTranslate::t("Please enter a backup folder."),
+                                        m_settings, this);
+        return;
+    }
+
+    m_settings->autoSaveMinutes = autoSaveMinutes(m_autoSaveCombo->currentIndex());
+    m_settings->backupsKept = backupCount(m_backupCountCombo->currentIndex());
+    m_settings->updateInterval = updateCode(m_updateCheckCombo->currentIndex());
+    m_settings->savePosition = m_savePositionCheck->isChecked();
+    m_settings->hideDatabasePath = m_hidePathCheck->isChecked();
+    m_settings->backupFolder = CInfoDlgWin::normaliseFolder(m_backupFolderEdit->text());
+
+    if (m_settings->language.isEmpty())
+        m_settings->language = QStringLiteral("English");
+    // Without a language list there is nothing to choose: keep the stored one.
+    if (m_languageCombo->currentIndex() >= 0) {
+        const QString language = m_languageCombo->currentText();
+        if (m_settings->language != language)
+            CInfoDlgWin::showInfoMessageBox(CTranslate::t("Information"),
+                                            CTranslate::t("Please RESTART to change Language"),
+                                            m_settings, this);
+        m_settings->language = language;
+    }
+
+    m_settings->textScale = m_textScaleCombo->currentData().toDouble();
+    m_settings->dropFileMode = qint8(qMax(0, m_userFilesCombo->currentIndex()));
+    m_settings->saveSettings();
+
+    if (m_file) {
+        m_file->doc.properties[QLatin1String(kAskDeleteItems)] =
+            m_askDeleteItemsCheck->isChecked() ? QString("") : QString::fromLatin1(kSkipAsk);
+        m_file->doc.properties[QLatin1String(kAskDeleteImage)] =
+            m_askDeleteImageCheck->isChecked() ? QString("") : QString::fromLatin1(kSkipAsk);
+    }
+    closeWindow();
+}
+
+void CSettingsDlg::OnCancel()
+{
+    closeWindow();
+}
+
+void CSettingsDlg::OnBrowse()
+{
+    QString folder = pkGetExistingDirectory(
+        this, CTranslate::t("Backup folder"), m_backupFolderEdit->text(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    folder = duCheckDir(folder);
+    if (folder.isEmpty())
+        return;
+    m_backupFolderEdit->setText(CInfoDlgWin::normaliseFolder(folder));
+}
+
+void CSettingsDlg::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_settings || !m_settings->style)
+        return;
+    m_settings->style->drawMainDlg(painter, this, 1, false);
+    m_settings->style->setTextStyle(painter, 1);
+    for (const sCaption &caption : kCaptions)
+        painter.drawText(QRect(16, caption.y, 300, 20), Qt::AlignLeft | Qt::AlignBottom,
+                         CTranslate::t(QString::fromLatin1(caption.text)));
+}
+
+void CSettingsDlg::resizeEvent(QResizeEvent *event)
+{
+    ASProcessResizeEvent(this, event);
+}

@@ -1,0 +1,71 @@
+#ifndef SETTINGSDLG_H
+#define SETTINGSDLG_H
+
+#include <QWidget>
+
+class CAppSettings;
+class CDataFile;
+class CTranslate;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPaintEvent;
+class QPushButton;
+class QResizeEvent;
+
+// The Preferences: per-user settings and the open collection's two delete
+// confirmations. Content of CSettingsDlgWin; keeps no result, the opener
+// refreshes after it whatever the user did.
+class CSettingsDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    CSettingsDlg(CAppSettings *settings, CDataFile *file, QWidget *parent);
+
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
+    QComboBox *m_autoSaveCombo;
+    QComboBox *m_backupCountCombo;
+    QLineEdit *m_backupFolderEdit;
+    QCheckBox *m_savePositionCheck;
+    QComboBox *m_updateCheckCombo;
+    QComboBox *m_languageCombo;
+    QPushButton *m_browseButton;
+    QCheckBox *m_hidePathCheck;
+    QComboBox *m_textScaleCombo;
+    QComboBox *m_userFilesCombo;
+    QCheckBox *m_askDeleteItemsCheck;
+    QCheckBox *m_askDeleteImageCheck;
+    CDataFile *m_file;          // not owned
+    CAppSettings *m_settings;   // not owned
+    CTranslate *m_translate;    // not owned
+
+    void initStyle();
+
+    // Choice <-> stored value.
+    static int autoSaveIndex(int minutes);
+    static int autoSaveMinutes(int index);
+    static int backupIndex(int count);
+    static int backupCount(int index);
+    static int updateIndex(int code);
+    static int updateCode(int index);
+
+    // Centres a dialog window of size w x h over its opener's own parent (the
+    // main window when the controller opens it), or on the desktop without an
+    // opener; negative coordinates become 0.
+    static void placeWindow(QWidget *window, int w, int h);
+
+public slots:
+    void OnOk();
+    void OnCancel();
+    void OnBrowse();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void closeWindow();
+};
+
+#endif // SETTINGSDLG_H

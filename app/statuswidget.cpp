@@ -1,0 +1,92 @@
+#include "statuswidget.h"
+
+#include <QPainter>
+#include <QStyleOption>
+#include <QTimer>
+
+namespace {
+// The status font: the painter's font at 13 pixels.
+void setPainterFont(QPainter *painter)
+{
+    QFont font = painter->font();
+    font.setPixelSize(13);
+    painter->setFont(font);
+}
+}
+
+CStatusWidget::CStatusWidget(QWidget *parent)
+    : QWidget(parent), m_lineHeight(11), m_timer(nullptr), m_interval(40)
+{
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
+    m_timer->start(m_interval);
+}
+
+void CStatusWidget::addStatus(QString text)
+{
+    stexts message;
+    message.text = text;
+    message.age = 0;
+    m_messages.prepend(message);
+}
+
+void CStatusWidget::updateLastStatus(QString text)
+{
+    if (!m_messages.isEmpty() && m_messages.first().age <= 999) {
+        m_messages.first().text = text;
+        m_messages.first().age = 0;
+        return;
+    }
+    addStatus(text);
+}
+
+void CStatusWidget::OnPTmr()
+{
+    if (m_messages.isEmpty())
+        return;
+    for (stexts &message : m_messages)
+        message.age += m_interval;
+    for (int i = m_messages.size() - 1; i >= 0; --i) {
+        if (m_messages.at(i).age > 2000)
+            m_messages.remove(i);
+    }
+    if (!m_messages.isEmpty())
+        repaint();
+}
+
+int CStatusWidget::shiftFor(int age) const
+{
+    if (age <= 1000)
+        return 0;
+    const int step = m_interval / 4;
+    return step > 0 ? (age - 1000) / step : 0;
+}
+
+void CStatusWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+
+    painter.setFont(QFont(QStringLiteral("Arial"), 11));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    setPainterFont(&painter);
+
+    const int W = width();
+    const int H = height();
+    const int L = m_lineHeight;
+    for (int i = 0; i < m_messages.size(); ++i) {
+        const int shift = shiftFor(m_messages.at(i).age);
+        int alpha = 255 - 6 * shift;
+        if (alpha < 0)
+            alpha = 0;
+        painter.setPen(QColor(0, 0, 0, alpha));
+        const QRect rect(QPoint(3, H - L - shift - i * L), QPoint(W - 4, H - shift - i * L - 1));
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, m_messages.at(i).text);
+    }
+}
+
+void CStatusWidget::resizeEvent(QResizeEvent *)
+{
+}

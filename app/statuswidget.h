@@ -1,0 +1,53 @@
+#ifndef STATUSWIDGET_H
+#define STATUSWIDGET_H
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class QPaintEvent;
+class QResizeEvent;
+class QTimer;
+
+// The status line: short messages in the bottom row, older ones above. A
+// message stands still for one second, then drifts up and fades, and is gone
+// after two seconds.
+//
+// Ages count timer ticks (m_interval ms each), not wall-clock time: a message
+// shown before a long blocking command is still young when the command ends,
+// so updateLastStatus can complete it ("Saving database..." -> "...done").
+// Tests stop m_timer and call OnPTmr() to step the timeline.
+class CStatusWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // One message.
+    struct stexts
+    {
+        QString text = QString("");
+        int age = 0; // ms since shown or last replaced
+    };
+
+    explicit CStatusWidget(QWidget *parent = nullptr);
+
+    int m_lineHeight;
+    QVector<stexts> m_messages; // newest first
+    QTimer *m_timer;
+    int m_interval;
+
+    void addStatus(QString text);
+    // Replaces the newest message when it is younger than a second, else adds.
+    void updateLastStatus(QString text);
+
+    // Vertical drift in pixels of a message of this age.
+    int shiftFor(int age) const;
+
+public slots:
+    void OnPTmr();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+#endif // STATUSWIDGET_H

@@ -1,0 +1,132 @@
+#include "uiseam.h"
+
+#include <QDesktopServices>
+#include <QtDebug>
+
+namespace {
+bool g_scripted = false;
+QList<QStringList> g_answers;
+QList<CUiSeam::sCall> g_calls;
+int g_missing = 0;
+
+CUiSeam::sCall makeCall(const char *function, const QString &caption, const QString &dir,
+                        const QString &filter, QFileDialog::Options options)
+{
+    CUiSeam::sCall call;
+    call.function = QString::fromLatin1(function);
+    call.caption = caption;
+    call.dir = dir;
+    call.filter = filter;
+    call.options = options;
+    return call;
+}
+}
+
+void CUiSeam::setScriptedPaths(const QList<QStringList> &answers)
+{
+    g_scripted = true;
+    g_answers = answers;
+}
+
+void CUiSeam::addScriptedPath(const QString &path)
+{
+    g_scripted = true;
+    g_answers.append(path.isEmpty() ? QStringList() : QStringList(path));
+}
+
+void CUiSeam::clear()
+{
+    g_scripted = false;
+    g_answers.clear();
+    g_calls.clear();
+    g_missing = 0;
+}
+
+bool CUiSeam::isScripted()
+{
+    return g_scripted;
+}
+
+QList<CUiSeam::sCall> CUiSeam::calls()
+{
+    return g_calls;
+}
+
+int CUiSeam::pendingAnswers()
+{
+    return g_answers.size();
+}
+
+int CUiSeam::missingAnswers()
+{
+    return g_missing;
+}
+
+bool CUiSeam::takeAnswer(const sCall &call, QStringList &answer)
+{
+    if (!g_scripted)
+        return false;
+    g_calls.append(call);
+    answer.clear();
+    if (call.function == QLatin1String("openUrl"))
+        return true;
+    if (g_answers.isEmpty()) {
+        ++g_missing;
+        qWarning("CUiSeam: no scripted answer for \"%s\"; taken as cancelled",
+                 qPrintable(call.caption));
+        return true;
+    }
+    answer = g_answers.takeFirst();
+    return true;
+}
+
+QString pkGetOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                          const QString &filter, QString *selectedFilter,
+                          QFileDialog::Options options)
+{
+    QStringList answer;
+    if (CUiSeam::takeAnswer(makeCall("getOpenFileName", caption, dir, filter, options), answer))
+        return answer.value(0);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
+}
+
+QStringList pkGetOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                               const QString &filter, QString *selectedFilter,
+                               QFileDialog::Options options)
+{
+    QStringList answer;
+    if (CUiSeam::takeAnswer(makeCall("getOpenFileNames", caption, dir, filter, options), answer))
+        return answer;
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter, options);
+}
+
+QString pkGetSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                          const QString &filter, QString *selectedFilter,
+                          QFileDialog::Options options)
+{
+    QStringList answer;
+    if (CUiSeam::takeAnswer(makeCall("getSaveFileName", caption, dir, filter, options), answer))
+        return answer.value(0);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
+}
+
+QString pkGetExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                               QFileDialog::Options options)
+{
+    QStringList answer;
+    if (CUiSeam::takeAnswer(makeCall("getExistingDirectory", caption, dir, QString(), options),
+                            answer))
+        return answer.value(0);
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+}
+
+bool pkOpenUrl(const QUrl &url)
+{
+    CUiSeam::sCall call = makeCall("openUrl", QString(), QString(), QString(),
+                                   QFileDialog::Options());
+    call.url = url;
+    QStringList answer;
+    if (CUiSeam::takeAnswer(call, answer))
+        return true;
+    return QDesktopServices::openUrl(url);
+}

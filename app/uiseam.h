@@ -1,0 +1,71 @@
+#ifndef UISEAM_H
+#define UISEAM_H
+
+#include <QFileDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+// File and folder choosers and the desktop's URL opener. The program calls
+// these instead of QFileDialog and QDesktopServices, so that tests can answer
+// the choosers and see what would have been opened.
+QString pkGetOpenFileName(QWidget *parent = nullptr, const QString &caption = QString(),
+                          const QString &dir = QString(), const QString &filter = QString(),
+                          QString *selectedFilter = nullptr,
+                          QFileDialog::Options options = QFileDialog::Options());
+QStringList pkGetOpenFileNames(QWidget *parent = nullptr, const QString &caption = QString(),
+                               const QString &dir = QString(),
+                               const QString &filter = QString(),
+                               QString *selectedFilter = nullptr,
+                               QFileDialog::Options options = QFileDialog::Options());
+QString pkGetSaveFileName(QWidget *parent = nullptr, const QString &caption = QString(),
+                          const QString &dir = QString(), const QString &filter = QString(),
+                          QString *selectedFilter = nullptr,
+                          QFileDialog::Options options = QFileDialog::Options());
+QString pkGetExistingDirectory(QWidget *parent = nullptr, const QString &caption = QString(),
+                               const QString &dir = QString(),
+                               QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+// Opens a web page or a local file in the desktop's program for it.
+bool pkOpenUrl(const QUrl &url);
+
+// Test hook of the functions above.
+//
+// setScriptedPaths() turns scripting on: no chooser is shown; each chooser
+// call takes the next answer from the queue (a list of chosen paths; an empty
+// list is a cancelled chooser). The single-path choosers return the first
+// path. With the queue empty a chooser answers as cancelled and is counted in
+// missingAnswers(). While scripting is on pkOpenUrl opens nothing and returns
+// true. Every call is recorded in calls() while scripting is on.
+// clear() turns scripting off and forgets everything.
+class CUiSeam
+{
+public:
+    struct sCall
+    {
+        // "getOpenFileName", "getOpenFileNames", "getSaveFileName",
+        // "getExistingDirectory" or "openUrl".
+        QString function;
+        QString caption;
+        QString dir;
+        QString filter;
+        QFileDialog::Options options;
+        QUrl url;
+    };
+
+    static void setScriptedPaths(const QList<QStringList> &answers);
+    static void addScriptedPath(const QString &path);
+    static void clear();
+    static bool isScripted();
+    static QList<sCall> calls();
+    static int pendingAnswers();
+    static int missingAnswers();
+
+    // Used by the pk functions: records the call and, when scripting, gives
+    // the answer (true) or leaves the real dialog to the caller (false).
+    static bool takeAnswer(const sCall &call, QStringList &answer);
+};
+
+#endif // UISEAM_H

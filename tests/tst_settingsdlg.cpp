@@ -1,0 +1,729 @@
+// The Preferences, the currency and date settings and the end-user agreement:
+// every control against its setting, OK / Cancel / close, swallowed keys,
+// geometry, and a screenshot of the Preferences.
+
+#include "testenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedPointer>
+
+#include "appsettings.h"
+#include "cursettingsdlg.h"
+#include "cursettingsdlgwin.h"
+#include "datafile.h"
+#include "euladlg.h"
+#include "euladlgwin.h"
+#include "infodlgwin.h"
+#include "modaldriver.h"
+#include "settingsdlg.h"
+#include "settingsdlgwin.h"
+#include "translate.h"
+#include "uiseam.h"
+
+typedef CInfoDlgWin::sAnswer Answer;
+
+class TestSettingsDlg : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<CAppSettings> m_settings;
+    QScopedPointer<CDataFile> m_file;
+
+    // Opens the Preferences, lets change() edit the controls, presses OK.
+    void preferencesOk(const std::function<void(CSettingsDlg *)> &change = nullptr)
+    {
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        if (change)
+            change(win.m_dlg);
+        win.m_dlg->OnOk();
+    }
+
+    void saveShot(QWidget *widget, const QString &name)
+    {
+        const QImage image = widget->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_settings.reset(new CAppSettings(nullptr));
+        m_file.reset(new CDataFile(nullptr, m_settings.data()));
+    }
+
+    void init()
+    {
+        CAppSettings &s = *m_settings;
+        s.autoSaveMinutes = 3;
+        s.backupsKept = 0;
+        s.backupFolder = "/home/user/Backup/";
+        s.updateInterval = 1;
+        s.savePosition = false;
+        s.hideDatabasePath = false;
+        s.languageNames = QStringList({"English", "Deutsch", "Français"});
+        s.language = "English";
+        s.textScale = 1.0;
+        s.dropFileMode = 0;
+        s.translate->entries.clear();
+        m_file->doc.properties.clear();
+        m_file->doc.docSettings = CDataFile::sDocSettings();
+        QFile::remove(s.settingsFilePath());
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::clear();
+    }
+
+    void cleanup()
+    {
+        // No box may have been asked that the test did not expect.
+        QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+    }
+
+    // ---- Preferences: choices against settings ----
+
+    void autoSave_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("saved");
+        const int rows[][3] = {{0, 7, 0},    {1, 0, 1},    {2, 0, 1},     {-5, 0, 1},
+                               {3, 1, 3},    {4, 1, 3},    {5, 2, 5},     {9, 2, 5},
+                               {10, 3, 15},  {15, 3, 15},  {19, 3, 15},   {20, 4, 30},
+                               {44, 4, 30},  {45, 5, 60},  {89, 5, 60},   {90, 6, 120},
+                               {120, 6, 120}, {240, 6, 120}};
+        for (const auto &row : rows)
+            QTest::addRow("%d min", row[0]) << row[0] << row[1] << row[2];
+    }
+
+    void autoSave()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, index);
+        QFETCH(int, saved);
+        m_settings->autoSaveMinutes = stored;
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_autoSaveCombo->currentIndex(), index);
+        });
+        QCOMPARE(m_settings->autoSaveMinutes, saved);
+    }
+
+    void backups_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("saved");
+        const int rows[][3] = {{0, 6, 0}, {1, 5, 1}, {2, 4, 2},  {3, 3, 3},   {4, 2, 5},
+                               {5, 2, 5}, {-1, 2, 5}, {6, 1, 7}, {8, 1, 7},  {9, 0, 10},
+                               {10, 0, 10}, {100, 0, 10}};
+        for (const auto &row : rows)
+            QTest::addRow("%d kept", row[0]) << row[0] << row[1] << row[2];
+    }
+
+    void backups()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, index);
+        QFETCH(int, saved);
+        m_settings->backupsKept = stored;
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_backupCountCombo->currentIndex(), index);
+        });
+        QCOMPARE(m_settings->backupsKept, saved);
+    }
+
+    void everyChoiceStoresItsValue()
+    {
+        const QList<int> minutes = {1, 3, 5, 15, 30, 60, 120, 0};
+        const QList<int> counts = {10, 7, 5, 3, 2, 1, 0};
+        const QList<int> codes = {1, 2, 3, 0};
+        const QList<double> scales = {1, 1.5, 2};
+        for (int i = 0; i < 8; ++i) {
+            preferencesOk([i](CSettingsDlg *dlg) {
+                dlg->m_autoSaveCombo->setCurrentIndex(i);
+                dlg->m_backupCountCombo->setCurrentIndex(qMin(i, 6));
+                dlg->m_updateCheckCombo->setCurrentIndex(i % 4);
+                dlg->m_textScaleCombo->setCurrentIndex(i % 3);
+                dlg->m_userFilesCombo->setCurrentIndex(i % 3);
+            });
+            QCOMPARE(m_settings->autoSaveMinutes, minutes[i]);
+            QCOMPARE(m_settings->backupsKept, counts[qMin(i, 6)]);
+            QCOMPARE(m_settings->updateInterval, codes[i % 4]);
+            QCOMPARE(m_settings->textScale, scales[i % 3]);
+            QCOMPARE(int(m_settings->dropFileMode), i % 3);
+        }
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("every day") << 1 << 0 << 1;
+        QTest::newRow("weekly") << 2 << 1 << 2;
+        QTest::newRow("monthly") << 3 << 2 << 3;
+        QTest::newRow("never") << 0 << 3 << 0;
+        QTest::newRow("unknown code") << 7 << 2 << 3;
+    }
+
+    void updateCheck()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, index);
+        QFETCH(int, saved);
+        m_settings->updateInterval = stored;
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_updateCheckCombo->currentIndex(), index);
+            QCOMPARE(dlg->m_updateCheckCombo->count(), 4);
+        });
+        QCOMPARE(m_settings->updateInterval, saved);
+    }
+
+    void textScale_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("saved");
+        QTest::newRow("normal") << 1.0 << 0 << 1.0;
+        QTest::newRow("large") << 1.5 << 1 << 1.5;
+        QTest::newRow("big") << 2.0 << 2 << 2.0;
+        QTest::newRow("other") << 1.25 << 0 << 1.0;
+        QTest::newRow("zero") << 0.0 << 0 << 1.0;
+    }
+
+    void textScale()
+    {
+        QFETCH(double, stored);
+        QFETCH(int, index);
+        QFETCH(double, saved);
+        m_settings->textScale = stored;
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_textScaleCombo->currentIndex(), index);
+            QCOMPARE(dlg->m_textScaleCombo->itemText(index),
+                     QStringList({"Normal", "Large", "Big"}).at(index));
+        });
+        QCOMPARE(m_settings->textScale, saved);
+    }
+
+    void flagsAndDroppedFiles()
+    {
+        m_settings->savePosition = true;
+        m_settings->hideDatabasePath = false;
+        m_settings->dropFileMode = 2;
+        preferencesOk([](CSettingsDlg *dlg) {
+            QVERIFY(dlg->m_savePositionCheck->isChecked());
+            QVERIFY(!dlg->m_hidePathCheck->isChecked());
+            QCOMPARE(dlg->m_userFilesCombo->currentIndex(), 2);
+            QCOMPARE(dlg->m_userFilesCombo->itemText(0), QString("Ask customer"));
+            dlg->m_savePositionCheck->setChecked(false);
+            dlg->m_hidePathCheck->setChecked(true);
+            dlg->m_userFilesCombo->setCurrentIndex(1);
+        });
+        QVERIFY(!m_settings->savePosition);
+        QVERIFY(m_settings->hideDatabasePath);
+        QCOMPARE(int(m_settings->dropFileMode), 1);
+        // OK writes the settings file.
+        QVERIFY(QFile::exists(m_settings->settingsFilePath()));
+    }
+
+    void language_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("chosen"); // empty: keep what is shown
+        QTest::addColumn<int>("shownIndex");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("same") << "English" << "" << 0 << false << "English";
+        QTest::newRow("other") << "English" << "Deutsch" << 0 << true << "Deutsch";
+        QTest::newRow("back to stored") << "Deutsch" << "" << 1 << false << "Deutsch";
+        QTest::newRow("empty stored, English") << "" << "" << 0 << false << "English";
+        QTest::newRow("empty stored, other") << "" << "Français" << 0 << true << "Français";
+        QTest::newRow("unknown stored") << "Klingon" << "" << 0 << true << "English";
+    }
+
+    void language()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, chosen);
+        QFETCH(int, shownIndex);
+        QFETCH(bool, message);
+        QFETCH(QString, saved);
+        m_settings->language = stored;
+        if (message)
+            CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_languageCombo->currentIndex(), shownIndex);
+            if (!chosen.isEmpty())
+                dlg->m_languageCombo->setCurrentText(chosen);
+        });
+        QCOMPARE(m_settings->language, saved);
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), message ? 1 : 0);
+        if (message) {
+            QCOMPARE(asked.first().title, QString("Information"));
+            QCOMPARE(asked.first().text, QString("Please RESTART to change Language"));
+        }
+    }
+
+    void languageWithoutLanguageList()
+    {
+        // Nothing to choose from: no restart message, the stored name is kept.
+        m_settings->languageNames.clear();
+        m_settings->language = "Deutsch";
+        preferencesOk();
+        QCOMPARE(m_settings->language, QString("Deutsch"));
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    void deleteConfirmations()
+    {
+        // Missing keys are added empty at construction: the questions are asked.
+        {
+            CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+            QVERIFY(win.m_dlg->m_askDeleteItemsCheck->isChecked());
+            QVERIFY(win.m_dlg->m_askDeleteImageCheck->isChecked());
+            QVERIFY(m_file->doc.properties.contains("askDeleteItemDB"));
+            QVERIFY(m_file->doc.properties.contains("askDeleteImage"));
+            QCOMPARE(m_file->doc.properties.value("askDeleteItemDB"), QString(""));
+        }
+        m_file->local.modified = false;
+        preferencesOk([](CSettingsDlg *dlg) { dlg->m_askDeleteImageCheck->setChecked(false); });
+        QCOMPARE(m_file->doc.properties.value("askDeleteItemDB"), QString(""));
+        QCOMPARE(m_file->doc.properties.value("askDeleteImage"), QString("skip_ask"));
+        QVERIFY(!m_file->local.modified);
+
+        preferencesOk([](CSettingsDlg *dlg) {
+            QVERIFY(dlg->m_askDeleteItemsCheck->isChecked());
+            QVERIFY(!dlg->m_askDeleteImageCheck->isChecked());
+            dlg->m_askDeleteImageCheck->setChecked(true);
+        });
+        QCOMPARE(m_file->doc.properties.value("askDeleteImage"), QString(""));
+        QVERIFY(m_file->doc.properties.contains("askDeleteImage"));
+    }
+
+    void backupFolderNormalised_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("kept") << "/data/Backup/" << "/data/Backup/";
+        QTest::newRow("slash added") << "/data/Backup" << "/data/Backup/";
+        QTest::newRow("backslashes") << "D:\\Backup" << "D:/Backup/";
+    }
+
+    void backupFolderNormalised()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_backupFolderEdit->text(), QString("/home/user/Backup/"));
+            dlg->m_backupFolderEdit->setText(typed);
+        });
+        QCOMPARE(m_settings->backupFolder, saved);
+    }
+
+    void emptyBackupFolderIsRefused()
+    {
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        win.m_dlg->m_backupFolderEdit->setText("");
+        win.m_dlg->m_autoSaveCombo->setCurrentIndex(6);
+        win.m_dlg->OnOk();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QString("Please enter a backup folder."));
+        // Nothing stored, nothing written.
+        QCOMPARE(m_settings->backupFolder, QString("/home/user/Backup/"));
+        QCOMPARE(m_settings->autoSaveMinutes, 3);
+        QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+        QVERIFY(m_file->doc.properties.value("askDeleteItemDB").isEmpty());
+    }
+
+    void browseBackupFolder()
+    {
+        const QString chosen = QDir::tempPath() + "/pk-prefs-backup";
+        QDir().mkpath(chosen);
+        CUiSeam::setScriptedPaths({QStringList(), QStringList(chosen)});
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        QLineEdit *edit = win.m_dlg->m_backupFolderEdit;
+        edit->setText("/typed");
+        win.m_dlg->m_browseButton->click(); // cancelled
+        QCOMPARE(edit->text(), QString("/typed"));
+        win.m_dlg->m_browseButton->click();
+        QCOMPARE(edit->text(), chosen + "/");
+        const QList<CUiSeam::sCall> calls = CUiSeam::calls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[0].caption, QString("Backup folder"));
+        QCOMPARE(calls[0].dir, QString("/typed"));
+        QVERIFY(calls[0].options & QFileDialog::ShowDirsOnly);
+        QVERIFY(calls[0].options & QFileDialog::DontResolveSymlinks);
+        QDir(chosen).removeRecursively();
+    }
+
+    void preferencesCancelCloseAndKeys_data()
+    {
+        QTest::addColumn<QString>("end"); // "Cancel" or "" for the close button
+        QTest::newRow("cancel") << "Cancel";
+        QTest::newRow("close") << "";
+    }
+
+    void preferencesCancelCloseAndKeys()
+    {
+        QFETCH(QString, end);
+        bool stillOpen = false;
+        CModalDriver driver;
+        driver.act([](QWidget *w) {
+            CSettingsDlg *dlg = static_cast<CSettingsDlgWin *>(w)->m_dlg;
+            dlg->m_autoSaveCombo->setCurrentIndex(6);
+            dlg->m_backupFolderEdit->setText("/else");
+            dlg->m_languageCombo->setCurrentIndex(1);
+            dlg->m_askDeleteItemsCheck->setChecked(false);
+            dlg->m_okButton->setFocus();
+        });
+        driver.key(Qt::Key_Return).key(Qt::Key_Enter).key(Qt::Key_Escape);
+        driver.act([&](QWidget *w) {
+            static_cast<CSettingsDlgWin *>(w)->m_dlg->m_backupFolderEdit->setFocus();
+        });
+        driver.key(Qt::Key_Return);
+        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
+        if (end.isEmpty())
+            driver.close();
+        else
+            driver.click(end);
+        driver.start();
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        win.exec();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(stillOpen);
+        QCOMPARE(m_settings->autoSaveMinutes, 3);
+        QCOMPARE(m_settings->backupFolder, QString("/home/user/Backup/"));
+        QCOMPARE(m_settings->language, QString("English"));
+        QCOMPARE(m_file->doc.properties.value("askDeleteItemDB"), QString(""));
+        QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    void preferencesOkThroughTheWindow()
+    {
+        CModalDriver driver;
+        driver.act([](QWidget *w) {
+            static_cast<CSettingsDlgWin *>(w)->m_dlg->m_autoSaveCombo->setCurrentIndex(3);
+        });
+        driver.click("Ok");
+        driver.start();
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        win.exec();
+        QVERIFY(driver.errors().isEmpty());
+        QCOMPARE(m_settings->autoSaveMinutes, 15);
+    }
+
+    void preferencesGeometry()
+    {
+        QWidget main;
+        main.setGeometry(100, 40, 1024, 700);
+        QWidget *controller = new QWidget(&main);
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), controller);
+        QCOMPARE(win.windowTitle(), QString("Preferences"));
+        QCOMPARE(win.size(), QSize(333, 560));
+        QCOMPARE(win.minimumSize(), QSize(333, 560));
+        QCOMPARE(win.maximumSize(), QSize(333, 560));
+        QCOMPARE(win.pos(), QPoint(100 + (1024 - 333) / 2, 40 + (700 - 560) / 2));
+        QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(win.windowFlags() & Qt::WindowMinimizeButtonHint));
+        CSettingsDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_okButton->geometry(), QRect(176, 530, 80, 20));
+        QCOMPARE(dlg->m_cancelButton->geometry(), QRect(76, 530, 80, 20));
+        QCOMPARE(dlg->m_browseButton->geometry(), QRect(276, 128, 40, 20));
+        QCOMPARE(dlg->m_browseButton->text(), QString("..."));
+        QCOMPARE(dlg->m_backupFolderEdit->geometry(), QRect(16, 128, 250, 22));
+        QCOMPARE(dlg->m_userFilesCombo->geometry(), QRect(16, 391, 300, 22));
+        QCOMPARE(dlg->m_askDeleteImageCheck->geometry(), QRect(16, 450, 200, 22));
+        QCOMPARE(dlg->m_autoSaveCombo->itemText(0), QString("1 min"));
+        QCOMPARE(dlg->m_autoSaveCombo->itemText(7), QString("AutoSave OFF"));
+        QCOMPARE(dlg->m_backupCountCombo->itemText(6), QString("Backup OFF"));
+
+        // Centred on a window that would push it off the top-left: clamped to 0.
+        QWidget tiny;
+        tiny.setGeometry(0, 0, 50, 50);
+        CSettingsDlgWin clamped(m_settings.data(), m_file.data(), &tiny);
+        QCOMPARE(clamped.pos(), QPoint(0, 0));
+    }
+
+    void preferencesScreenshot()
+    {
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        saveShot(&win, "preferences.png");
+        win.close();
+    }
+
+    // ---- Currency and date ----
+
+    void currencyChoices_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("positionIndex");
+        QTest::addColumn<int>("formatIndex");
+        QTest::addColumn<int>("dateIndex");
+        QTest::addColumn<int>("savedPosition");
+        QTest::addColumn<int>("savedFormat");
+        QTest::addColumn<QString>("savedDate");
+        QTest::newRow("defaults") << 0 << 0 << "MM/dd/yyyy" << 0 << 0 << 0 << 0 << 0
+                                  << "MM/dd/yyyy";
+        QTest::newRow("left fixed dd/MM") << 1 << 1 << "dd/MM/yyyy" << 1 << 1 << 1 << 1 << 1
+                                          << "dd/MM/yyyy";
+        QTest::newRow("right yyyy/MM/dd") << 2 << 0 << "yyyy/MM/dd" << 2 << 0 << 2 << 2 << 0
+                                          << "yyyy/MM/dd";
+        QTest::newRow("yyyy/dd/MM") << 0 << 1 << "yyyy/dd/MM" << 0 << 1 << 3 << 0 << 1
+                                    << "yyyy/dd/MM";
+        QTest::newRow("out of range") << 3 << 2 << "dd.MM.yyyy" << -1 << -1 << -1 << 0 << 0
+                                      << "MM/dd/yyyy";
+        QTest::newRow("negative") << -1 << -1 << "" << -1 << -1 << -1 << 0 << 0
+                                  << "MM/dd/yyyy";
+    }
+
+    void currencyChoices()
+    {
+        QFETCH(int, position);
+        QFETCH(int, format);
+        QFETCH(QString, date);
+        QFETCH(int, positionIndex);
+        QFETCH(int, formatIndex);
+        QFETCH(int, dateIndex);
+        QFETCH(int, savedPosition);
+        QFETCH(int, savedFormat);
+        QFETCH(QString, savedDate);
+        CDataFile::sDocSettings &doc = m_file->doc.docSettings;
+        doc.currencyPos = position;
+        doc.numberFormat = format;
+        doc.dateFormat = date;
+        doc.currency = "EUR";
+        CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
+        CCurSettingsDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_positionCombo->currentIndex(), positionIndex);
+        QCOMPARE(dlg->m_formatCombo->currentIndex(), formatIndex);
+        QCOMPARE(dlg->m_dateCombo->currentIndex(), dateIndex);
+        QCOMPARE(dlg->m_currencyCombo->currentText(), QString("EUR"));
+        QCOMPARE(dlg->m_result, 0);
+        dlg->OnOk();
+        QCOMPARE(dlg->m_result, 1);
+        QCOMPARE(doc.currencyPos, savedPosition);
+        QCOMPARE(doc.numberFormat, savedFormat);
+        QCOMPARE(doc.dateFormat, savedDate);
+        QCOMPARE(doc.currency, QString("EUR"));
+    }
+
+    void currencyEveryChoice()
+    {
+        const QStringList stored = {"MM/dd/yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "yyyy/dd/MM"};
+        for (int i = 0; i < 4; ++i) {
+            CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
+            win.m_dlg->m_dateCombo->setCurrentIndex(i);
+            win.m_dlg->m_positionCombo->setCurrentIndex(i % 3);
+            win.m_dlg->m_formatCombo->setCurrentIndex(i % 2);
+            win.m_dlg->m_currencyCombo->setCurrentIndex(i + 1);
+            win.m_dlg->OnOk();
+            QCOMPARE(m_file->doc.docSettings.dateFormat, stored[i]);
+            QCOMPARE(m_file->doc.docSettings.currencyPos, i % 3);
+            QCOMPARE(m_file->doc.docSettings.numberFormat, i % 2);
+            QCOMPARE(m_file->doc.docSettings.currency,
+                     QStringList({"\u20AC", "\u00A3", "\u00A5", "Fr"}).at(i));
+        }
+    }
+
+    void currencySymbol_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("own symbol") << "kr" << "kr";
+        QTest::newRow("16 kept") << "ABCDEFGHIJKLMNOP" << "ABCDEFGHIJKLMNOP";
+        QTest::newRow("20 cut to 16") << "ABCDEFGHIJKLMNOPQRST" << "ABCDEFGHIJKLMNOP";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("pair not split")
+            << QString("ABCDEFGHIJKLMNO") + QString::fromUtf8("\xF0\x9F\x92\xB0") + "X"
+            << "ABCDEFGHIJKLMNO";
+    }
+
+    void currencySymbol()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        m_file->doc.docSettings.currency = "$";
+        CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
+        QCOMPARE(win.m_dlg->m_currencyCombo->currentText(), QString("$"));
+        win.m_dlg->m_currencyCombo->setEditText(typed);
+        win.m_dlg->OnOk();
+        QCOMPARE(m_file->doc.docSettings.currency, saved);
+        QVERIFY(!m_file->doc.docSettings.currency.isNull());
+    }
+
+    void currencyCancelCloseAndKeys_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("cancel") << "Cancel";
+        QTest::newRow("close") << "";
+    }
+
+    void currencyCancelCloseAndKeys()
+    {
+        QFETCH(QString, end);
+        m_file->doc.docSettings.currency = "$";
+        bool stillOpen = false;
+        CModalDriver driver;
+        driver.act([](QWidget *w) {
+            CCurSettingsDlg *dlg = static_cast<CCurSettingsDlgWin *>(w)->m_dlg;
+            dlg->m_positionCombo->setCurrentIndex(2);
+            dlg->m_currencyCombo->setEditText("GBP");
+            dlg->m_currencyCombo->setFocus();
+        });
+        driver.key(Qt::Key_Return).key(Qt::Key_Enter);
+        driver.act([](QWidget *w) {
+            static_cast<CCurSettingsDlgWin *>(w)->m_dlg->m_okButton->setFocus();
+        });
+        driver.key(Qt::Key_Return).key(Qt::Key_Escape);
+        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
+        if (end.isEmpty())
+            driver.close();
+        else
+            driver.click(end);
+        driver.start();
+        CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
+        win.exec();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(stillOpen);
+        QCOMPARE(win.m_dlg->m_result, 0);
+        QCOMPARE(m_file->doc.docSettings.currency, QString("$"));
+        QCOMPARE(m_file->doc.docSettings.currencyPos, 0);
+        // Return in the editable box added nothing to its list.
+        QCOMPARE(win.m_dlg->m_currencyCombo->count(), 12);
+    }
+
+    void currencyOkThroughTheWindow()
+    {
+        CModalDriver driver;
+        driver.click("Ok");
+        driver.start();
+        CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
+        win.exec();
+        QVERIFY(driver.errors().isEmpty());
+        QCOMPARE(win.m_dlg->m_result, 1);
+    }
+
+    void currencyLayoutAndTexts()
+    {
+        m_settings->translate->entries.append(CTranslate::stext{"Float", "Flottant"});
+        m_settings->translate->entries.append(CTranslate::stext{"Date Format", "Format de date"});
+        m_settings->translate->entries.append(CTranslate::stext{"$", "dollar"}); // symbols are not translated
+        CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
+        CCurSettingsDlg *dlg = win.m_dlg;
+        QCOMPARE(win.windowTitle(), QString("Currency, Date Settings"));
+        QCOMPARE(win.size(), QSize(400, 190));
+        QCOMPARE(win.maximumSize(), QSize(400, 190));
+        QCOMPARE(dlg->m_okButton->geometry(), QRect(220, 160, 80, 20));
+        QCOMPARE(dlg->m_cancelButton->geometry(), QRect(310, 160, 80, 20));
+        QCOMPARE(dlg->m_positionCombo->geometry(), QRect(130, 15, 250, 22));
+        QCOMPARE(dlg->m_dateCombo->geometry(), QRect(130, 105, 250, 22));
+        QCOMPARE(dlg->m_dateLabel->geometry(), QRect(25, 105, 150, 22));
+        QCOMPARE(dlg->m_dateLabel->text(), QString("Format de date"));
+        QCOMPARE(dlg->m_formatCombo->itemText(0), QString("Flottant (12.3)"));
+        QCOMPARE(dlg->m_formatCombo->itemText(1), QString("Fixed (12.30)"));
+        QCOMPARE(dlg->m_currencyCombo->itemText(0), QString("$"));
+        QCOMPARE(dlg->m_currencyCombo->count(), 12);
+        QVERIFY(dlg->m_currencyCombo->isEditable());
+        QVERIFY(!dlg->m_dateCombo->isEditable());
+        QCOMPARE(dlg->m_dateCombo->itemText(1), QString("DD/MM/YYYY"));
+        QCOMPARE(dlg->m_positionCombo->itemText(0), QString("Hidden"));
+    }
+
+    // ---- End-user agreement ----
+
+    void agreementAnswers_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("dialogCode");
+        QTest::newRow("accept") << "Accept" << 0 << int(QDialog::Accepted);
+        QTest::newRow("reject") << "Reject" << -1 << int(QDialog::Rejected);
+        QTest::newRow("close") << "" << -1 << int(QDialog::Rejected);
+    }
+
+    void agreementAnswers()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, result);
+        QFETCH(int, dialogCode);
+        bool stillOpen = false;
+        CModalDriver driver;
+        driver.act([](QWidget *w) {
+            static_cast<CEulaDlgWin *>(w)->m_dlg->acceptButton->setFocus();
+        });
+        driver.key(Qt::Key_Escape).key(Qt::Key_Return).key(Qt::Key_Enter);
+        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
+        if (end.isEmpty())
+            driver.close();
+        else
+            driver.click(end);
+        driver.start();
+        CEulaDlgWin win;
+        QCOMPARE(win.exec(), dialogCode);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(stillOpen);
+        QCOMPARE(win.m_dlg->result, result);
+    }
+
+    void agreementLayoutAndText()
+    {
+        // Not translated: it runs before any language is loaded.
+        m_settings->translate->entries.append(CTranslate::stext{"Accept", "Akzeptieren"});
+        CEulaDlgWin win;
+        CEulaDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->result, -1);
+        QVERIFY(win.windowTitle().isEmpty());
+        QCOMPARE(win.minimumSize(), QSize(400, 400));
+        QCOMPARE(win.maximumSize(), QSize(400, 400));
+        QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(win.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dlg->textView->geometry(), QRect(10, 10, 380, 350));
+        QCOMPARE(dlg->acceptButton->geometry(), QRect(210, 370, 80, 20));
+        QCOMPARE(dlg->rejectButton->geometry(), QRect(110, 370, 80, 20));
+        QCOMPARE(dlg->acceptButton->text(), QString("Accept"));
+        QCOMPARE(dlg->rejectButton->text(), QString("Reject"));
+
+        const QString text = CEulaDlg::agreementText();
+        QVERIFY(text.contains("\r\n"));
+        QVERIFY(text.contains("as is"));
+        QVERIFY(!text.contains(QRegularExpression("[^\r]\n")));
+        // Shown line for line, without stray carriage returns.
+        QCOMPARE(dlg->textView->document()->blockCount(), text.split("\r\n").size());
+        QVERIFY(!dlg->textView->toPlainText().contains('\r'));
+
+        // Readable and selectable, not editable.
+        QVERIFY(dlg->textView->isReadOnly());
+        QVERIFY(dlg->textView->textInteractionFlags() & Qt::TextSelectableByMouse);
+        win.show();
+        dlg->textView->setFocus();
+        QTest::keyClicks(dlg->textView, "typed");
+        QTest::keyClick(dlg->textView, Qt::Key_Delete);
+        QTest::keyClick(dlg->textView, Qt::Key_Backspace);
+        QCOMPARE(dlg->textView->toPlainText(), QString(text).replace("\r\n", "\n"));
+        dlg->textView->selectAll();
+        QVERIFY(dlg->textView->textCursor().hasSelection());
+        win.close();
+    }
+};
+
+PK_TEST_MAIN(TestSettingsDlg)
+#include "tst_settingsdlg.moc"
