@@ -1,0 +1,62 @@
+#ifndef FORMULAWATCHDOG_H
+#define FORMULAWATCHDOG_H
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMetaObject>
+#include <QScriptValue>
+#include <QString>
+
+class QScriptEngine;
+
+// Runs one formula in a fresh scope of a script engine, within a time budget.
+//
+// Formulas come from collection files and run while a collection loads, so a
+// formula must neither hang the program nor see what an earlier formula left
+// behind. The object opens a new context whose activation object takes the
+// formula's variables; evaluate() runs the text under a watchdog that aborts it
+// once the budget is spent; the destructor closes the context and puts the
+// engine's global object back as it was (new globals removed, overwritten ones
+// restored).
+//
+// The engine blocks the GUI thread while it runs, so no timer can fire: the
+// watchdog lets the engine process events at a short interval and checks the
+// clock whenever the event loop wakes.
+class CFormulaWatchdog
+{
+public:
+    static const int defaultBudgetMs = 1000;
+
+    explicit CFormulaWatchdog(QScriptEngine *engine, int budgetMs = defaultBudgetMs);
+    ~CFormulaWatchdog();
+    CFormulaWatchdog(const CFormulaWatchdog &) = delete;
+    CFormulaWatchdog &operator=(const CFormulaWatchdog &) = delete;
+
+    // False when the engine is already evaluating (a nested request); such a
+    // run evaluates nothing.
+    bool isReady() const { return m_ready; }
+    // The object that holds the formula's variables.
+    QScriptValue scope() const { return m_scope; }
+    // Evaluates program (line numbers from 1). A run that throws, is aborted or
+    // was refused reports failed(); its result is then the error value or NaN.
+    QScriptValue evaluate(const QString &program);
+    bool failed() const { return m_failed; }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    void check();
+
+    QScriptEngine *m_engine;
+    int m_budgetMs;
+    bool m_ready = false;
+    bool m_armed = false;
+    bool m_failed = false;
+    bool m_timedOut = false;
+    int m_oldInterval = -1;
+    QElapsedTimer m_clock;
+    QScriptValue m_scope;
+    QHash<QString, QScriptValue> m_globals;
+    QMetaObject::Connection m_wake;
+};
+
+#endif // FORMULAWATCHDOG_H
