@@ -1,16 +1,28 @@
 #include <QApplication>
-#include <QMainWindow>
 
 #include "appinfo.h"
+#include "pk.h"
+#include "urieventfilter.h"
+#include "vuzerized.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral(PK_APP_DISPLAY_NAME));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral(PK_APP_DISPLAY_NAME));
-    window.resize(1024, 700);
+
+    // A declined agreement ends the program before anything is written, so it
+    // is asked again at the next start.
+    if (!PK::confirmAgreement())
+        return 0;
+
+    // Outlives the window: requests arrive until the event loop ends.
+    CURIEventFilter filter;
+    PK window;
+    app.installEventFilter(&filter);
+    QObject::connect(&filter, &CURIEventFilter::uriOpened, window.m_controller,
+                     &CVuzerized::listenUPDParam);
+
     window.show();
     return app.exec();
 }

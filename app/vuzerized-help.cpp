@@ -1,0 +1,88 @@
+// Help menu and about box.
+
+#include "vuzerized.h"
+
+#include <QUrl>
+
+#include "appsettings.h"
+#include "infodlgwin.h"
+#include "translate.h"
+#include "uiseam.h"
+
+namespace {
+// The maker's addresses. The site is a placeholder until the maker's real
+// address is known; nothing at start-up contacts it.
+const char kMakerSite[] = "https://pellinorkavest.example/";
+const char kSupportMail[] = "support@pellinorkavest.example";
+const char kProduct[] = " Ostrel Veruz Pellinor Kavest";
+const char kPlatform[] = " for Mac";
+}
+
+QString CVuzerized::makerSiteUrl()
+{
+    return QLatin1String(kMakerSite);
+}
+
+QString CVuzerized::userGuideUrl()
+{
+    return makerSiteUrl() + QStringLiteral("veruz-collecting-software-manual.html");
+}
+
+QString CVuzerized::setupHelpUrl()
+{
+    return makerSiteUrl() + QStringLiteral("veruz-collecting-software-setup.html");
+}
+
+QString CVuzerized::supportMailAddress()
+{
+    return QLatin1String(kSupportMail);
+}
+
+QString CVuzerized::versionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(5).arg(12).arg(11);
+}
+
+void CVuzerized::openAddress(const QString &address)
+{
+    // Mail links carry blanks and line feeds: parsed in tolerant mode.
+    pkOpenUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+void CVuzerized::OnManual()
+{
+    openAddress(userGuideUrl());
+}
+
+void CVuzerized::OnSupport()
+{
+    openAddress(QStringLiteral("mailto:") + supportMailAddress()
+                + QStringLiteral("?Subject=Support request for") + QLatin1String(kProduct)
+                + QLatin1String(kPlatform));
+}
+
+void CVuzerized::OnRequest(bool)
+{
+    openAddress(QStringLiteral("mailto:") + supportMailAddress()
+                + QStringLiteral("?Subject=New feature request for") + QLatin1String(kProduct)
+                + QLatin1String(kPlatform) + QStringLiteral("&body=Hello,")
+                + QLatin1Char('\n') + QStringLiteral("I would like to request new features:"));
+}
+
+void CVuzerized::OnAbout()
+{
+    const QString text = QStringLiteral("Ostrel Veruz Pellinor Kavest") + QLatin1String(kPlatform)
+                         + QStringLiteral("\r\n") + CTranslate::t(QStringLiteral("Version"))
+                         + QLatin1Char(' ') + versionText();
+    const int answer = CInfoDlgWin::showCustomMessageBox(
+        CTranslate::t(QStringLiteral("About")), text,
+        CTranslate::t(QStringLiteral("Visit")) + QStringLiteral(" Ostrel"), m_settings,
+        m_settings->imagesFolder + QStringLiteral("logo.png"), this, QString());
+    if (answer == 0)
+        openAddress(makerSiteUrl());
+}
+
+void CVuzerized::OnLogo()
+{
+    OnAbout();
+}

@@ -1,0 +1,407 @@
+// Construction, start-up and shut-down of the controller, and desktop open
+// requests.
+
+#include "vuzerized.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "diskutils.h"
+#include "infodlgwin.h"
+#include "progressdialog.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "translate.h"
+
+namespace {
+// Ticks of the start-up timer before the start-up work runs: the window has
+// been shown and painted by then.
+const int kStartupTicks = 5;
+const int kStartupTickMs = 15;
+const int kDefaultWidth = 1024;
+const int kDefaultHeight = 650;
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// An empty stand-in for a pane whose widget comes with a later subsystem.
+QWidget *emptyPane(const char *name, int minWidth, int minHeight)
+{
+    QWidget *pane = new QWidget;
+    pane->setObjectName(QString::fromLatin1(name));
+    pane->setMinimumSize(minWidth, minHeight);
+    return pane;
+}
+}
+
+CVuzerized::CVuzerized(QWidget *parent)
+    : QWidget(parent)
+    , m_busy(false)
+    , m_toolBar(nullptr)
+    , m_searchFieldList(nullptr)
+    , m_sortGroup(nullptr)
+    , m_subSortGroup(nullptr)
+    , m_subSortCode(0)
+    , m_outerSplitter(nullptr)
+    , m_innerSplitter(nullptr)
+    , m_statusWidget(nullptr)
+    , m_settings(nullptr)
+    , m_translate(nullptr)
+    , m_storageSettings(nullptr)
+    , m_storage(nullptr)
+    , m_dataFile(nullptr)
+    , m_doc(nullptr)
+    , m_localRes(nullptr)
+    , m_updateNam(nullptr)
+    , m_columnMenu(nullptr)
+    , m_alignMenu(nullptr)
+    , m_alignGroup(nullptr)
+    , m_startupTimer(nullptr)
+    , m_startupTicks(0)
+    , m_rowHeight(64)
+    , m_autoSaveTimer(nullptr)
+    , m_addOnNam(nullptr)
+    , m_addOnReply(nullptr)
+    , m_progress(nullptr)
+    , m_reverseAuthorNames(false)
+    , m_altDown(false)
+    , m_aDown(false)
+    , m_addOnCancelled(false)
+    , m_stopReport(false)
+    , m_autoUpdateCheck(false)
+    , m_calcFormulaEdit(nullptr)
+    , m_forcedAddOnUpdate(false)
+    , m_searchTimerId(-1)
+    , m_cardGroup(nullptr)
+    , m_cardsMenu(nullptr)
+    , m_categoryField(0)
+    , m_templateMenu(nullptr)
+    , m_templateGroup(nullptr)
+{
+    // The time-out of add-on downloads; its receiver comes with the online services.
+    m_downloadTimer.setSingleShot(true);
+
+    m_progress = new CProgressDialog(this);
+    m_progress->setModal(true);
+    // Cancelling a download (slotDownloadDataClose) comes with the online services.
+
+    srand(static_cast<unsigned>(time(nullptr)));
+    m_templateData.clear();
+
+    m_settings = new CAppSettings(this);
+    m_settings->loadSettings();
+    m_translate = m_settings->translate;
+
+    m_searchTimerId = -1;
+    clearTmpFolder();
+    m_rowHeight = 64;
+    m_searchCondition.join = 1;
+    m_searchCondition.op = 3; // Contains
+    m_searchCondition.field = 0;
+    m_searchCondition.value = QString("");
+    m_searchCondition.caseSensitive = false;
+
+    m_cardsMenu = new QMenu(mainWindow());
+
+    m_storageSettings = new CStorageSettings;
+    m_storageSettings->tempFolder = getTmpPath();
+    m_storage = new CStorage(this, *m_storageSettings);
+
+    m_dataFile = new CDataFile(m_storage, m_settings, false);
+    CAppStyle::loadImage(m_settings->imagesFolder + QStringLiteral("noimage.png"),
+                         m_dataFile->noImage);
+    m_doc = &m_dataFile->doc;
+    m_localRes = &m_dataFile->local;
+
+    m_updateNam = new QNetworkAccessManager(this);
+    // Its replies (replyFinished) come with the online services.
+
+    if (QMainWindow *window = mainWindow())
+        m_toolBar = window->addToolBar(QStringLiteral("Main"));
+    else
+        m_toolBar = new QToolBar(QStringLiteral("Main"), this);
+    m_toolBar->setObjectName(QStringLiteral("Main"));
+    m_toolBar->setMovable(false);
+
+    m_statusWidget = new CStatusWidget(this);
+    m_statusWidget->resize(220, 44);
+    m_statusWidget->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
+
+    // Auto-save (OnSaveAfterClosing, OnAutoSave, startTmr) comes with the
+    // document commands; until then the timer stays idle.
+    m_autoSaveTimer = new QTimer(this);
+
+    buildBottomButtons();
+    buildPanes();
+    buildMenus();
+    // The zoom sliders of the item list come with the item list.
+    buildToolBar();
+    buildLogoButton();
+
+    // Applying a colour style (OnStyleChange) comes with the main-window look.
+    // An index the style list does not have means the first style, as the
+    // style service itself reads it.
+    int style = m_settings->style->currentStyle;
+    if (style < 0 || style >= m_styleActions.size())
+        style = 0;
+    if (!m_styleActions.isEmpty()) {
+        m_styleActions.at(style)->setChecked(true);
+        m_styleActions.at(style)->trigger();
+    }
+
+    m_windowTitle = QStringLiteral("Veruz Pellinor Kavest");
+    m_addOnNam = new QNetworkAccessManager(this);
+    if (QMainWindow *window = mainWindow()) {
+        window->setWindowTitle(m_windowTitle);
+        window->setMinimumSize(1024, 400);
+    }
+
+    applyWindowGeometry();
+    update();
+
+    // The settings file may hold any number here; only the four layouts exist.
+    // Arranging the panes (OnLayoutChange) comes with the main-window look.
+    const int layout = qBound(0, m_settings->paneLayout, m_layoutActions.size() - 1);
+    m_layoutActions.at(layout)->setChecked(true);
+    m_layoutActions.at(layout)->trigger();
+
+    copyFirstStartData(m_settings);
+
+    updateControlStatus(false);
+    m_statusWidget->addStatus(tr_("Starting Ostrel Veruz Pellinor Kavest..."));
+
+    m_startupTicks = 0;
+    m_startupTimer = new QTimer(this);
+    connect(m_startupTimer, &QTimer::timeout, this, &CVuzerized::OnLUTimer);
+    m_startupTimer->start(kStartupTickMs);
+
+    // The automatic version check and the add-on refresh come with the online
+    // services; they send nothing unless their service address is configured.
+    m_forcedAddOnUpdate = false;
+}
+
+CVuzerized::~CVuzerized()
+{
+    // The main window keeps its frame: store its size, not the controller's,
+    // which is smaller by the menu bar and the tool bar.
+    const QWidget *window = this->window();
+    m_settings->windowWidth = window->isMaximized() ? -5 : window->width();
+    m_settings->windowHeight = window->height();
+    m_settings->windowX = window->x();
+    m_settings->windowY = window->y();
+    const QList<int> outer = m_outerSplitter->sizes();
+    const QList<int> inner = m_innerSplitter->sizes();
+    if (outer.size() >= 2) {
+        m_settings->outerSplitSizes[0] = outer.at(0);
+        m_settings->outerSplitSizes[1] = outer.at(1);
+    }
+    if (inner.size() >= 2) {
+        m_settings->innerSplitSizes[0] = inner.at(0);
+        m_settings->innerSplitSizes[1] = inner.at(1);
+    }
+    m_settings->saveSettings();
+
+    for (QAction *action : qAsConst(m_cardActions))
+        delete action;
+    m_cardActions.clear();
+    delete m_cardGroup;
+    m_cardGroup = nullptr;
+
+    // The panes (and the entry form) point into the collection object: they go
+    // before it does.
+    delete m_outerSplitter;
+    m_outerSplitter = nullptr;
+    m_innerSplitter = nullptr;
+
+    delete m_dataFile;
+    m_dataFile = nullptr;
+    m_doc = nullptr;
+    m_localRes = nullptr;
+    delete m_storageSettings;
+    m_storageSettings = nullptr;
+}
+
+QMainWindow *CVuzerized::mainWindow() const
+{
+    return qobject_cast<QMainWindow *>(parentWidget());
+}
+
+void CVuzerized::buildPanes()
+{
+    m_outerSplitter = new QSplitter(Qt::Horizontal, this);
+    m_outerSplitter->setObjectName(QStringLiteral("outerSplitter"));
+    m_innerSplitter = new QSplitter(Qt::Horizontal);
+    m_innerSplitter->setObjectName(QStringLiteral("innerSplitter"));
+    // Category tree, item list and item pane come with their subsystems, and
+    // so do their connections.
+    m_outerSplitter->addWidget(emptyPane("categoryPane", 100, 0));
+    m_outerSplitter->addWidget(m_innerSplitter);
+    m_innerSplitter->addWidget(emptyPane("listPane", 150, 32));
+    m_innerSplitter->addWidget(emptyPane("itemPane", 200, 28));
+}
+
+CVuzerized::sWindowPlacement CVuzerized::placeWindow(const QRect &available, bool savePosition,
+                                                     int x, int y, int width, int height)
+{
+    const int left = available.left();
+    const int top = available.top();
+    const int availWidth = available.width();
+    const int availHeight = available.height();
+    const int right = left + availWidth - 1;
+    const int bottom = top + availHeight - 1;
+
+    if (!savePosition) {
+        x = (availWidth - kDefaultWidth) / 2;
+        y = (availHeight - kDefaultHeight) / 2;
+        width = kDefaultWidth;
+        height = kDefaultHeight;
+    }
+    width = qMin(width, availWidth);
+    height = qMin(height, availHeight);
+    x = qMax(x, left);
+    y = qMax(y, top);
+    if (right - width < x)
+        x = left;
+    if (bottom - height < y)
+        y = top;
+
+    sWindowPlacement placement;
+    if (width == -5) {
+        placement.maximised = true;
+        placement.rect = QRect((availWidth - kDefaultWidth) / 2, (availHeight - kDefaultHeight) / 2,
+                               kDefaultWidth, kDefaultHeight);
+    } else {
+        placement.rect = QRect(x, y, width, height);
+    }
+    return placement;
+}
+
+void CVuzerized::applyWindowGeometry()
+{
+    QWidget *window = this->window();
+    QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const sWindowPlacement placement =
+        placeWindow(screen->availableGeometry(), m_settings->savePosition, m_settings->windowX,
+                    m_settings->windowY, m_settings->windowWidth, m_settings->windowHeight);
+    window->resize(placement.rect.size());
+    window->move(placement.rect.topLeft());
+    if (placement.maximised)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void CVuzerized::copyFirstStartData(CAppSettings *settings)
+{
+    if (settings->firstStart) {
+        QString docs = CAppSettings::getDefaultDocFolder(QString());
+        if (docs.endsWith(QLatin1Char('/')))
+            docs.chop(1);
+        copyFolder(settings->dataFolder + QStringLiteral("samples"), docs);
+        settings->findDatabases(docs);
+        settings->saveSettings();
+    }
+
+    const QString userData = settings->userFolder + QStringLiteral("/OstrelPK");
+    if (!QFile::exists(userData + QStringLiteral("/parser.prb")))
+        copyFolder(settings->templatesFolder + QStringLiteral("parsers"), userData);
+
+    const QString previews = userData + QStringLiteral("/templatePreview.qvd");
+    const QStringList pages =
+        QDir(previews + QLatin1Char('/')).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
+    if (pages.isEmpty())
+        copyFolder(settings->templatesFolder + QStringLiteral("templatePreview"), previews);
+}
+
+void CVuzerized::OnLUTimer()
+{
+    ++m_startupTicks;
+    if (m_startupTicks < kStartupTicks) {
+        window()->update();
+        return;
+    }
+    if (!m_startupTimer)
+        return;
+
+    applyWindowGeometry();
+    m_startupTimer->stop();
+    // Deleted later: this slot runs inside the timer's own signal.
+    m_startupTimer->deleteLater();
+    m_startupTimer = nullptr;
+
+    if (m_settings->firstStart)
+        openAddress(setupHelpUrl());
+    // The item pane's welcome page, and the open command with its chooser when
+    // no collection was asked for, come with their subsystems.
+    window()->update();
+}
+
+void CVuzerized::OnExit()
+{
+    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Save changes?"), m_settings, this,
+                                           nullptr)
+            == 0) {
+            // Saving the collection (OnSaveDoc) comes with the document commands.
+        }
+    }
+    QCoreApplication::exit(0);
+}
+
+void CVuzerized::listenUPDParam(const QString &path)
+{
+    if (m_busy)
+        return;
+
+    // Local paths stay as they are: "#" and "%" are file-name characters here.
+    QString text = path;
+    if (text.startsWith(QLatin1String("file:")))
+        text = QUrl(text).toLocalFile();
+
+    if (!text.isEmpty()) {
+        // A collection folder named like the collection file opens the file inside.
+        const QFileInfo info(text);
+        const QString name = info.fileName();
+        const QString candidate = text + QLatin1Char('/') + name;
+        if (name != QFileInfo(info.path()).fileName() && QFileInfo::exists(candidate))
+            text = candidate;
+    }
+
+    if (!path.endsWith(QLatin1String(".qvd")))
+        return;
+
+    const QFileInfo target(text);
+    const QString absolutePath = target.absoluteFilePath();
+    const QString absoluteFolder = target.absolutePath();
+
+    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                           m_settings, this, nullptr)
+            == 0) {
+            // Saving the collection (OnSaveDoc) comes with the document commands.
+        }
+    }
+
+    m_settings->addDatabase(absolutePath, true);
+    m_dataFile->fileName = target.fileName();
+    m_dataFile->folder = absoluteFolder;
+    // Opening the named file (OnOpenDoc(true)) comes with the document commands.
+}

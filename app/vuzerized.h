@@ -1,0 +1,311 @@
+#ifndef VUZERIZED_H
+#define VUZERIZED_H
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "datafile.h"
+#include "storagesettings.h"
+
+class CAppSettings;
+class CProgressDialog;
+class CStatusWidget;
+class CStorage;
+class CTranslate;
+class QAction;
+class QActionGroup;
+class QKeyEvent;
+class QLineEdit;
+class QListWidget;
+class QMainWindow;
+class QMenu;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QSplitter;
+class QTextDocument;
+class QToolBar;
+class QToolButton;
+
+// The controller of the main window. It lives for the whole run inside PK,
+// owns the settings, the picture store, the one collection object, the
+// menus, tool buttons and timers, and carries the command slots. Its members
+// are public: other windows reach it through their parent chain.
+//
+// Files by command group: vuzerized.cpp (construction, start-up, shut-down,
+// desktop open requests), vuzerized-menus.cpp (menus, tool bar, buttons,
+// enabling rule, keys), vuzerized-help.cpp (Help menu and about box).
+class CVuzerized : public QWidget
+{
+    Q_OBJECT
+public:
+    // One extra file (a picture) that travels with a template collection.
+    struct imgFields
+    {
+        QString fileName;
+        QByteArray data;
+    };
+
+    // Where the main window goes: a rectangle, or maximised.
+    struct sWindowPlacement
+    {
+        QRect rect;
+        bool maximised = false;
+    };
+
+    explicit CVuzerized(QWidget *parent);
+    ~CVuzerized() override;
+
+    // The window geometry from the saved settings, kept on the available area
+    // of the screen (left, top, width, height of that area).
+    static sWindowPlacement placeWindow(const QRect &available, bool savePosition, int x, int y,
+                                        int width, int height);
+    // Applies placeWindow to the main window on the screen that shows it.
+    void applyWindowGeometry();
+
+    // First start: the sample collections into the documents folder (and the
+    // known collections, saved); when missing, the parser bundle and the item
+    // preview templates into the per-user folder. Existing files stay.
+    static void copyFirstStartData(CAppSettings *settings);
+
+    // Addresses of the maker's web site, its user guide and set-up help page,
+    // and of its support mail box.
+    static QString makerSiteUrl();
+    static QString userGuideUrl();
+    static QString setupHelpUrl();
+    static QString supportMailAddress();
+    // The program's version text.
+    static QString versionText();
+
+    // ---- State (in declaration order) ----
+    bool m_busy;
+    QString m_windowTitle;
+    QToolBar *m_toolBar;
+    // The quick-search box (m_fastSearch) and its field list come with the
+    // filters and quick search.
+    QListWidget *m_searchFieldList;
+
+    QMenu *m_fileMenu;
+    QAction *m_actNew;
+    QAction *m_actOpen;
+    QAction *m_actSave;
+    QAction *m_actSaveAs;
+    QAction *m_actSaveTemplate;
+    QAction *m_actExit;
+    QAction *m_actSetPassword;
+
+    QMenu *m_toolsMenu;
+    QAction *m_actDbSettings;
+    QAction *m_actCategoryManager;
+    QAction *m_actEditTemplate;
+    QAction *m_actDefaultValues;
+    QAction *m_actReport;
+    QAction *m_actBackupNow;
+    QAction *m_actBackupManager;
+    QAction *m_actRefreshStatistic;
+    QAction *m_actRefreshDb;
+    QAction *m_actUpdateAddOns;
+    QAction *m_actCheckForUpdates;
+    QAction *m_actCalculate;
+
+    QMenu *m_settingsMenu;
+    QAction *m_actPreferences;
+    QAction *m_actFilesInDatabase;
+
+    QMenu *m_helpMenu;
+    QAction *m_actUserGuide;
+    QAction *m_actSupport;
+    QAction *m_actFeatureRequest;
+    QAction *m_actAbout;
+
+    QMenu *m_exportMenu;
+    QMenu *m_importMenu;
+    QAction *m_actExportAllCsv;
+    QAction *m_actExportVisibleCsv;
+    QAction *m_actSendDropbox;
+    QAction *m_actImportCsv;
+    QAction *m_actImportDropbox;
+
+    QMenu *m_sortingMenu;
+    QMenu *m_sortMenu;
+    QList<QAction *> m_sortActions;
+    QMenu *m_subSortMenu;
+    QList<QAction *> m_subSortActions;
+    QActionGroup *m_sortGroup;
+    QActionGroup *m_subSortGroup;
+    int m_subSortCode;
+
+    QAction *m_actCurrencyDate;
+    QAction *m_actAuthorsManager;
+
+    QMenu *m_styleMenu;
+    QList<QAction *> m_styleActions;
+    QActionGroup *m_styleGroup;
+
+    QMenu *m_itemMenu;
+    QAction *m_actItemDelete;
+    QAction *m_actItemPrint;
+    QAction *m_actItemSavePdf;
+    QAction *m_actItemSaveHtml;
+    QAction *m_actItemExportSelectedCsv;
+    QAction *m_actItemExportVisibleCsv;
+    QAction *m_actItemStatSelected;
+    QAction *m_actItemStatVisible;
+    QAction *m_actItemEdit;
+    QAction *m_actItemEditSelected;
+    QAction *m_actItemUpdateSelected;
+    QAction *m_actFindAmazon;
+    QAction *m_actItemCopy;
+
+    QMenu *m_ebayMenu;
+    QAction *m_actEbayCom;
+    QAction *m_actEbayCoUk;
+    QAction *m_actEbayFr;
+    QAction *m_actEbayDe;
+    QAction *m_actEbayEs;
+    QAction *m_actEbayIt;
+    QAction *m_actFindDelcampe;
+
+    QMenu *m_layoutMenu;
+    QList<QAction *> m_layoutActions;
+    QActionGroup *m_layoutGroup;
+
+    QToolButton *m_btnAdd;
+    QToolButton *m_btnAddWeb;
+    QToolButton *m_btnDelete;
+    QPushButton *m_btnLogo;
+
+    QToolButton *m_btnList;
+    QToolButton *m_btnCards;
+    QToolButton *m_btnFilter;
+    QToolButton *m_btnFilterOnOff;
+    QToolButton *m_btnTagsFilter;
+    QToolButton *m_btnCardsManager;
+    QToolButton *m_btnCardsMenu;
+    QToolButton *m_btnLayoutManager;
+    QToolButton *m_btnPrint;
+    QToolButton *m_btnDetails;
+    QToolButton *m_btnStatistic;
+    QToolButton *m_btnFastEdit;
+    QToolButton *m_btnLayoutMenu;
+    QToolButton *m_btnStatManager;
+    QToolButton *m_btnStatMenu;
+    QToolButton *m_btnSorting;
+
+    QWidget *m_sortingBox;
+    QWidget *m_cardsBox;
+    QWidget *m_layoutBox;
+    QWidget *m_statBox;
+
+    // Category tree | inner splitter; item list | item pane. The three panes
+    // (m_categoryList, m_listWidget, m_itemPreview) come with their
+    // subsystems; until then each place holds an empty widget.
+    QSplitter *m_outerSplitter;
+    QSplitter *m_innerSplitter;
+
+    CStatusWidget *m_statusWidget;
+    // The report members (text document, off-screen page, printer) come with
+    // the collection reports.
+
+    CAppSettings *m_settings;
+    CTranslate *m_translate;
+    CStorageSettings *m_storageSettings;
+    CStorage *m_storage;
+    CDataFile *m_dataFile;
+    CDataFile::sdoc *m_doc;
+    CDataFile::slocalres *m_localRes;
+    QNetworkAccessManager *m_updateNam;
+
+    QList<QAction *> m_columnActions;
+    QMenu *m_columnMenu;
+    QMenu *m_alignMenu;
+    QActionGroup *m_alignGroup;
+
+    // The entry form window (m_entryForm) comes with the entry form.
+
+    QTimer *m_startupTimer;
+    int m_startupTicks;
+    int m_rowHeight;
+    QTimer *m_autoSaveTimer;
+    QByteArray m_templateData;
+    QList<imgFields> m_templateFiles;
+
+    QNetworkAccessManager *m_addOnNam;
+    QNetworkReply *m_addOnReply;
+    QList<QByteArray> m_parserFiles;
+    QList<QString> m_installedTemplates;
+    CProgressDialog *m_progress;
+    QTimer m_downloadTimer;
+    bool m_reverseAuthorNames;
+    bool m_altDown;
+    bool m_aDown;
+    bool m_addOnCancelled;
+    bool m_stopReport;
+    bool m_autoUpdateCheck;
+    QLineEdit *m_calcFormulaEdit;
+    QTimer m_updateTimer;
+    bool m_forcedAddOnUpdate;
+    // The installed parser bundle (m_parserBundle) comes with the web look-up engine.
+    QList<QString> m_parserQueue;
+    int m_searchTimerId;
+    CDataFile::sFormulaElement m_searchCondition;
+
+    QActionGroup *m_cardGroup;
+    QList<QAction *> m_cardActions;
+    QMenu *m_cardsMenu;
+    QString m_categoryValue;
+    int m_categoryField;
+
+    QString m_savedFileName;
+    QString m_savedFolder;
+    QString m_savedIdentity;
+    QString m_savedTitle;
+
+    QMenu *m_templateMenu;
+    QActionGroup *m_templateGroup;
+    // The cloud transfer object (m_dropBox) comes with cloud sync.
+
+public slots:
+    // Desktop open request (CURIEventFilter::uriOpened).
+    void listenUPDParam(const QString &path);
+
+    void OnLUTimer();
+    void OnExit();
+
+    void updateControlStatus(bool isSelectedGrid);
+    void updateControlStatus() { updateControlStatus(false); }
+
+    void OnManual();
+    void OnSupport();
+    void OnRequest(bool unused);
+    void OnRequest() { OnRequest(false); }
+    void OnAbout();
+    void OnLogo();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    QMainWindow *mainWindow() const;
+    void buildBottomButtons();
+    void buildPanes();
+    void buildMenus();
+    void buildToolBar();
+    void buildLogoButton();
+    void openAddress(const QString &address);
+
+    // Tool-bar button sheets (see buildToolBar).
+    QString m_sheetSingle;
+    QString m_sheetSingleMenu;
+    QString m_sheetLeft;
+    QString m_sheetCentre;
+    QString m_sheetRight;
+    QString m_sheetNarrowRight;
+};
+
+#endif // VUZERIZED_H
