@@ -88,7 +88,8 @@ void CDataFile::genLocalData()
     if (isDocEmpty())
         return;
 
-    local.smallIcon = doc.icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!doc.icon.isNull())
+        local.smallIcon = doc.icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 
     for (int j = 0; j < doc.fields.size(); ++j) {
         const sdtype &f = doc.fields.at(j);

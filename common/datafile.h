@@ -21,6 +21,7 @@ class CStorage;
 class CStorageSettings;
 class CAppSettings;
 class CProgressDialog;
+class CProgressSink;
 class QDataStream;
 class QFile;
 class QIODevice;
@@ -401,7 +402,7 @@ public:
     // then. progress may be null; the event loop runs when its value changes.
     // ("class" declares the progress interface of progresssink.h at global scope.)
     int load(QDataStream &in, const QString &folder, const QString &fileName,
-             class CProgressSink *progress);
+             CProgressSink *progress);
     // Reads one item record of the given version into item, which gets one
     // value per field; registers its thumbnails and recomputes its formulas.
     // False (item unchanged) when the stream is damaged.

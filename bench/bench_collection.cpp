@@ -1,0 +1,511 @@
+// Collection file benchmark: save, load, header preview and a bare data
+// stream pass over the same file, with time and peak memory.
+//
+//   bench_collection [items] [--pictures] [--formula] [--dir FOLDER] [--repeat N]
+//   bench_collection [items] --step bare|load|preview FOLDER   (one step on
+//                    the file a run with --dir left in FOLDER)
+//
+// items defaults to 20000; every item has 30 fields of mixed types.
+// --pictures gives every item two pictures (files are written, so the
+// clean-up after the save and the thumbnail registration have work to do).
+// --formula adds a Formula field (every item is then evaluated by the script
+// engine while loading). The bare pass, the load and the preview each run
+// in fresh processes N times (default 3); the fastest run is shown.
+#include <QApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QProcess>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+#include "appsettings.h"
+#include "datafile.h"
+#include "progresssink.h"
+#include "storage.h"
+
+namespace {
+
+// Resident memory in kB from /proc/self/status ("VmRSS" or "VmHWM").
+long procStatus(const char *key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key)) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            return parts.size() >= 2 ? parts.at(1).toLong() : -1;
+        }
+    }
+    return -1;
+}
+
+// Measures one operation: wall time and how far the peak resident memory
+// rose above the memory in use when it started.
+class CMeasure
+{
+public:
+    CMeasure()
+    {
+        QFile f("/proc/self/clear_refs");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5"); // resets the peak to the current value
+        m_startRss = procStatus("VmRSS:");
+        m_timer.start();
+    }
+    double seconds() const { return m_timer.nsecsElapsed() / 1e9; }
+    double peakMB() const { return (procStatus("VmHWM:") - m_startRss) / 1024.0; }
+
+private:
+    QElapsedTimer m_timer;
+    long m_startRss;
+};
+
+class CNullSink : public CProgressSink
+{
+public:
+    void setProgressValue(int v) override { m_v = v; }
+    int progressValue() const override { return m_v; }
+
+private:
+    int m_v = 0;
+};
+
+const int kTypes[30] = {3, 13, 0, 1, 2, 4, 7, 8, 9, 10, 11, 6, 15, 16, 3,
+                        3, 4, 0, 1, 3, 7, 2, 3, 0, 1, 3, 4, 3, 12, 3};
+
+QString word(int n)
+{
+    static const char *const words[] = {"amber", "violet", "harbour", "lantern", "meadow",
+                                        "quartz", "saffron", "thistle", "willow", "zephyr"};
+    return QString::fromLatin1(words[n % 10]);
+}
+
+void buildCollection(CDataFile &d, int items, bool pictures, bool formula)
+{
+    d.clearDoc();
+    d.doc.title = "Benchmark";
+    d.doc.identity = "00112233445566778899aabbccddeeff";
+    d.doc.headerValue = 100;
+    d.doc.icon = QImage(64, 64, QImage::Format_RGB32);
+    d.doc.icon.fill(Qt::darkCyan);
+    d.doc.previewImages = 1;
+    d.doc.properties.insert("viewMode", "0");
+    for (int i = 0; i < 30; ++i) {
+        CDataFile::sdtype f;
+        f.type = (formula && i == 29) ? CDataFile::DT_FORMULA : kTypes[i];
+        f.title = QString("Field %1").arg(i);
+        f.fieldId = i == 0 ? QString("title") : QString("f%1").arg(i);
+        f.longName = QString("The field number %1").arg(i);
+        if (f.type == 7 || f.type == 8 || f.type == 9)
+            f.values = {"alpha", "beta", "gamma", "delta"};
+        if (f.type == CDataFile::DT_FORMULA)
+            f.values = {"item_id + 1"};
+        f.listPos = i + 1;
+        f.listAvailable = 1;
+        d.doc.fields.append(f);
+    }
+    d.doc.pages.append({"General", QIcon()});
+    d.construcDataLine(d.doc.defaultLine);
+    for (int k = 0; k < items; ++k) {
+        auto *item = new CDataFile::slinedata;
+        d.construcDataLine(item);
+        item->staticId = 1600000000000LL + k;
+        for (int i = 0; i < 30; ++i) {
+            CFieldValue &v = item->values[i];
+            switch (d.doc.fields.at(i).type) {
+            case 0:
+                *v.number() = k * 1.25 + i;
+                break;
+            case 1:
+            case 10:
+            case 12:
+            case 16:
+                *v.integer() = (k + i) % 500;
+                break;
+            case 2:
+                *v.integer() = ((1950 + k % 70) << 16) | ((1 + k % 12) << 8) | (1 + k % 28);
+                break;
+            case 3:
+                *v.text() = QString("%1 %2 %3").arg(word(k), word(k / 10 + i)).arg(k);
+                break;
+            case 4:
+                *v.text() = QString("A longer note about item %1: %2 %3 %4 %5, with a second "
+                                    "sentence that makes it a realistic paragraph.")
+                                .arg(k).arg(word(k), word(k + 1), word(k + 2), word(k + 3));
+                break;
+            case 7:
+            case 8:
+                *v.text() = word(k + i);
+                break;
+            case 9:
+                v.categorySet()->indexes = {k % 4, (k + 1) % 4};
+                break;
+            case 11:
+                v.icon()->pictureId = pictures ? 2 * k + 1 : 0;
+                v.icon()->changeKey = 1600000000000LL + k;
+                break;
+            case 6:
+                if (pictures) {
+                    v.imageList()->images = {idNameImg(2 * k + 1, "front.jpg"),
+                                             idNameImg(2 * k + 2, "back.jpg")};
+                }
+                break;
+            case 13:
+                v.stringList()->names = QStringList({word(k) + ", " + word(k + 5), word(k + 3) + ", Anna"});
+                break;
+            case 15:
+                v.location()->latitude = 48.1 + k * 1e-4;
+                v.location()->longitude = 11.5;
+                break;
+            default:
+                break;
+            }
+        }
+        d.doc.items.append(item);
+    }
+    CDataFile::sPersonInfo p;
+    p.firstName = "Anna";
+    p.lastName = "Amber";
+    d.doc.persons.append(p);
+}
+
+// Reads the file with nothing but the stream's own operators: the floor any
+// reader of this format has to pay.
+bool bareRead(const QString &path, qint64 *values)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    qint32 i32;
+    qint64 i64;
+    qint8 i8;
+    double dbl;
+    bool b;
+    QString s;
+    QStringList sl;
+    QByteArray ba;
+    QList<QByteArray> bal;
+    QImage img;
+    QIcon icon;
+    QDateTime dt;
+    QSize size;
+    quint32 len;
+    char marker[26];
+    in >> len;
+    in.readRawData(marker, 26);
+    qint32 version, fieldCount;
+    in >> version >> s >> s >> i32 >> s >> i32 >> i32 >> img >> fieldCount;
+    in >> sl >> sl >> bal;
+    auto readMap = [&in, &s]() {
+        quint32 n;
+        in >> n;
+        for (quint32 i = 0; i < n; ++i)
+            in >> s >> s;
+    };
+    readMap();
+    in >> sl >> i32 >> i8 >> s >> size >> b;
+    QVector<int> types;
+    for (int f = 0; f < fieldCount; ++f) {
+        qint32 type;
+        in >> type >> s >> s >> s >> sl;
+        for (int k = 0; k < 17; ++k)
+            in >> i32;
+        in >> s;
+        readMap();
+        in >> i8;
+        types.append(type);
+    }
+    qint32 pages;
+    in >> pages;
+    for (int p = 0; p < pages; ++p)
+        in >> s >> icon;
+    qint32 items, perItem;
+    in >> items >> perItem;
+    qint64 count = 0;
+    for (int it = 0; it <= items; ++it) {
+        in >> dt >> i64;
+        for (int type : qAsConst(types)) {
+            ++count;
+            switch (type) {
+            case 0:
+                in >> dbl;
+                break;
+            case 1:
+            case 2:
+            case 10:
+            case 12:
+            case 16:
+                in >> i32;
+                break;
+            case 3:
+            case 4:
+            case 7:
+            case 8:
+                in >> s;
+                break;
+            case 6: {
+                qint32 n;
+                in >> n;
+                for (int k = 0; k < n; ++k)
+                    in >> i32 >> s;
+                break;
+            }
+            case 9: {
+                qint32 n;
+                in >> n;
+                for (int k = 0; k < n; ++k)
+                    in >> i32;
+                break;
+            }
+            case 11:
+                in >> i32 >> i64;
+                break;
+            case 13:
+                in >> sl;
+                break;
+            case 14:
+                in >> dbl >> s >> s >> i32 >> s;
+                break;
+            case 15:
+                in >> dbl >> dbl;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    qint32 persons;
+    in >> persons;
+    for (int p = 0; p < persons; ++p) {
+        in >> s >> s >> s >> s >> s >> s >> i32 >> i32 >> i32 >> s >> s >> s;
+        qint32 n;
+        in >> n;
+        for (int k = 0; k < n; ++k)
+            in >> i32 >> s;
+    }
+    qint32 filters;
+    in >> filters; // the benchmark collection has none
+    in >> i32 >> s >> i32 >> i32 >> s >> s >> i32 >> i32;
+    *values = count;
+    return in.status() == QDataStream::Ok;
+}
+
+void writePictures(const QString &folder, int items)
+{
+    QDir().mkpath(folder);
+    QImage img(32, 24, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    {
+        QFile tmp(folder + "img00000001.jpg");
+        img.save(&tmp, "JPG");
+    }
+    QFile first(folder + "img00000001.jpg");
+    first.open(QIODevice::ReadOnly);
+    jpeg = first.readAll();
+    for (int id = 2; id <= 2 * items; ++id) {
+        QFile f(folder + QString("img%1.jpg").arg(id, 8, 16, QChar('0')));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(jpeg);
+    }
+}
+
+void printLine(const char *op, int items, double seconds, double peakMB, const QString &extra)
+{
+    std::printf("%-8s items=%-7d time=%8.3f s  peak=%+8.1f MB  %s\n", op, items, seconds, peakMB,
+                qPrintable(extra));
+    std::fflush(stdout);
+}
+
+// One measured operation on an existing file, run in a process of its own so
+// that memory freed by earlier steps does not hide what this one needs.
+int runStep(const QString &step, const QString &folder, const QString &name, int items)
+{
+    const QString filePath = folder + name;
+    const qint64 fileSize = QFileInfo(filePath).size();
+    CAppSettings settings;
+    settings.userFolder = folder + "user";
+    CStorage storage(nullptr, CStorageSettings());
+
+    // Both readers first read a small collection once, so one-time costs of
+    // the process (symbol binding, first use of the file classes) stay out.
+    const QString warmPath = folder + "Warm.qvd";
+    if (step == "bare") {
+        qint64 values = 0;
+        bareRead(warmPath, &values);
+        CMeasure m;
+        const bool ok = bareRead(filePath, &values);
+        const double t = m.seconds();
+        printLine("bare", items, t, m.peakMB(),
+                  QString("values=%1%2").arg(values).arg(ok ? "" : "  FAILED"));
+        return ok ? 0 : 1;
+    }
+    if (step == "load") {
+        {
+            CDataFile warm(&storage, &settings, false);
+            QFile file(warmPath);
+            if (file.open(QIODevice::ReadOnly)) {
+                QDataStream in(&file);
+                in.setVersion(QDataStream::Qt_4_6);
+                warm.load(in, folder, "Warm.qvd", nullptr);
+            }
+        }
+        std::unique_ptr<CDataFile> target(new CDataFile(&storage, &settings, false));
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_4_6);
+        CNullSink sink;
+        CMeasure m;
+        const int result = target->load(in, folder, name, &sink);
+        const double t = m.seconds();
+        const double peak = m.peakMB();
+        printLine("load", items, t, peak,
+                  QString("peak/file=%1  items=%2%3")
+                      .arg(peak * 1048576.0 / fileSize, 0, 'f', 2)
+                      .arg(target->doc.items.size())
+                      .arg(result == 0 ? "" : "  FAILED"));
+        return result == 0 ? 0 : 1;
+    }
+    if (step == "preview") {
+        CDataFile::sDBFile preview;
+        CMeasure m;
+        const bool ok = CDataFile::loadDBPreview(filePath, preview, QString());
+        printLine("preview", items, m.seconds(), m.peakMB(),
+                  QString("title=%1%2").arg(preview.title).arg(ok ? "" : "  FAILED"));
+        return ok ? 0 : 1;
+    }
+    return 1;
+}
+
+QByteArray runChild(const QStringList &args)
+{
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    proc.start(QCoreApplication::applicationFilePath(), args);
+    proc.waitForFinished(-1);
+    return proc.readAllStandardOutput().trimmed();
+}
+
+double fieldOf(const QByteArray &line, const char *key)
+{
+    const int at = line.indexOf(key);
+    if (at < 0)
+        return -1;
+    return line.mid(at + int(qstrlen(key))).trimmed().split(' ').first().toDouble();
+}
+
+// Runs a step `repeat` times, each in a fresh process, and keeps the fastest
+// run: other load on the machine only ever makes a run slower.
+QByteArray bestOf(int repeat, const QStringList &args)
+{
+    QByteArray best;
+    for (int i = 0; i < repeat; ++i) {
+        const QByteArray line = runChild(args);
+        if (best.isEmpty() || fieldOf(line, "time=") < fieldOf(best, "time="))
+            best = line;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    int items = 20000;
+    bool pictures = false;
+    bool formula = false;
+    QString step, stepFolder, keepDir;
+    int repeat = 3;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == "--pictures") {
+            pictures = true;
+        } else if (a == "--formula") {
+            formula = true;
+        } else if (a == "--step" && i + 2 < args.size()) {
+            step = args.at(++i);
+            stepFolder = args.at(++i);
+        } else if (a == "--dir" && i + 1 < args.size()) {
+            keepDir = args.at(++i);
+        } else if (a == "--repeat" && i + 1 < args.size()) {
+            repeat = qMax(1, args.at(++i).toInt());
+        } else if (a.toInt() > 0) {
+            items = a.toInt();
+        }
+    }
+    const QString name = "Bench.qvd";
+    if (!step.isEmpty())
+        return runStep(step, stepFolder, name, items);
+
+    // --dir keeps the files (for profiling one step with --step); otherwise
+    // a temporary folder is used.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString folder = (keepDir.isEmpty() ? dir.path() : keepDir) + "/";
+    QDir().mkpath(folder);
+    const QString filePath = folder + name;
+
+    CAppSettings settings;
+    settings.userFolder = folder + "user";
+    CStorage storage(nullptr, CStorageSettings());
+
+    std::unique_ptr<CDataFile> source(new CDataFile(&storage, &settings, false));
+    buildCollection(*source, items, pictures, formula);
+    if (pictures)
+        writePictures(folder + "Bench/", items);
+    {
+        QFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        QDataStream out(&file);
+        out.setVersion(QDataStream::Qt_4_6);
+        CMeasure m;
+        const bool ok = source->save(out, folder, name);
+        file.close();
+        const double t = m.seconds();
+        const qint64 fileSize = QFileInfo(filePath).size();
+        printLine("save", items, t, m.peakMB(),
+                  QString("file=%1 MB%2").arg(fileSize / 1048576.0, 0, 'f', 1).arg(ok ? "" : "  FAILED"));
+    }
+    source.reset();
+    {
+        // A small collection of the same kind for the warm-up of each step.
+        CDataFile warm(&storage, &settings, false);
+        buildCollection(warm, 50, false, formula);
+        QFile file(folder + "Warm.qvd");
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        QDataStream out(&file);
+        out.setVersion(QDataStream::Qt_4_6);
+        warm.save(out, folder, "Warm.qvd", false, true);
+    }
+
+    const QString count = QString::number(items);
+    const QByteArray bareLine = bestOf(repeat, {count, "--step", "bare", folder});
+    std::printf("%s\n", bareLine.constData());
+    const QByteArray loadLine = bestOf(repeat, {count, "--step", "load", folder});
+    const double bare = fieldOf(bareLine, "time=");
+    const double load = fieldOf(loadLine, "time=");
+    std::printf("%s  load/bare=%.2f\n", loadLine.constData(), bare > 0 ? load / bare : 0.0);
+    std::printf("%s\n", bestOf(repeat, {count, "--step", "preview", folder}).constData());
+    return 0;
+}

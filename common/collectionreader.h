@@ -1,0 +1,154 @@
+#ifndef COLLECTIONREADER_H
+#define COLLECTIONREADER_H
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+
+#include "datafile.h"
+
+class QBuffer;
+class QDataStream;
+
+// Reads the records of a collection file from a data stream without trusting
+// it: every count and length is checked against the bytes that are left,
+// lists are read element by element, pictures are checked for their size
+// before they are decoded. Once anything is wrong the reader is "damaged":
+// every later read returns an empty value, and the caller refuses the file.
+//
+// The bytes come through the stream (version 12, big-endian) in blocks and
+// are decoded here, field by field, in the stream's forms: a collection file
+// holds millions of small values, and one device call per value would cost
+// more than the rest of the reading.
+class CCollectionReader
+{
+public:
+    // Outside pictures above this many pixels are not decoded.
+    static constexpr qint64 kMaxPicturePixels = 100000000;
+    // Saved filters are at most two levels deep when we write them; deeper
+    // nesting is accepted up to this depth so a crafted file cannot exhaust
+    // the stack.
+    static constexpr int kMaxFilterDepth = 32;
+
+    // Sets the stream to version 12, big-endian. A sequential device is read
+    // to its end first, so the bytes left are always known. With readAhead
+    // the reader may take more bytes from the device than it decodes (for a
+    // stream that holds nothing after the collection); without it, it takes
+    // exactly what it reads.
+    explicit CCollectionReader(QDataStream &in, bool readAhead = false);
+    ~CCollectionReader();
+    CCollectionReader(const CCollectionReader &) = delete;
+    CCollectionReader &operator=(const CCollectionReader &) = delete;
+
+    // True while nothing was cut short or out of bounds.
+    bool ok() const { return !m_damaged; }
+    void setDamaged() { m_damaged = true; }
+    qint64 bytesLeft() const;
+
+    qint32 readInt()
+    {
+        if (!need(4))
+            return 0;
+        const qint32 v = qFromBigEndian<qint32>(m_data + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    quint32 readUInt() { return quint32(readInt()); }
+    qint8 readInt8()
+    {
+        if (!need(1))
+            return 0;
+        return qint8(m_data[m_pos++]);
+    }
+    bool readBool() { return readInt8() != 0; }
+    qint64 readInt64()
+    {
+        if (!need(8))
+            return 0;
+        const qint64 v = qFromBigEndian<qint64>(m_data + m_pos);
+        m_pos += 8;
+        return v;
+    }
+    double readDouble()
+    {
+        const quint64 bits = quint64(readInt64());
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    // Length-prefixed forms; null stays null, empty stays empty.
+    QString readString();
+    QByteArray readByteArray();
+    // n raw bytes (n is checked).
+    QByteArray readRaw(qint64 n);
+    // A count of elements each taking at least minBytes (at least 1) bytes:
+    // a negative count or one that cannot fit makes the reader damaged.
+    int readCount(int minBytes);
+    QStringList readStringList();
+    QList<QByteArray> readByteArrayList();
+    QMap<QString, QString> readStringMap();
+    QSize readSize();
+    QDateTime readDateTime();
+    // The stream form of a picture (int 0, or int 1 and a PNG file). A picture
+    // that does not decode or is too large gives a null picture; the reader
+    // stays usable since the PNG's own chunk lengths tell where it ends.
+    QImage readImage();
+    // The stream form of an icon: the pixmap engine (entries of picture,
+    // file name, size, mode, state) or a theme name; any other engine makes
+    // the reader damaged, since its byte layout is unknown.
+    QIcon readIcon();
+
+    // The marker (a C string). False when it does not match.
+    bool readMarker();
+
+    // Records of the collection file, by format version.
+    CDataFile::sdtype readField(int version);
+    // Reads one item's stamp (since 531), static id and values. Values are
+    // made fresh, one per field, in the form of each field's type.
+    void readItem(CDataFile::slinedata &item, const QVector<CDataFile::sdtype> &fields,
+                  int version);
+    // One value in the form of its type, into out (whatever out held goes).
+    void readValueInto(CFieldValue &out, int type, int version);
+    CDataFile::sPersonInfo readPerson(int version);
+    void readFilters(QVector<CDataFile::sFilter> &filters);
+
+    // Smallest number of bytes one item takes in the file.
+    static int minItemBytes(const QVector<CDataFile::sdtype> &fields, int version);
+
+private:
+    CDataFile::sFormulaElement readCondition(int depth);
+    QList<idNameImg> readPictureList(int version);
+
+    // Makes n bytes available at m_data + m_pos.
+    bool need(int n)
+    {
+        return m_len - m_pos >= n || refill(n);
+    }
+    bool refill(int n);
+    // Copies n bytes to out, through the buffer or straight from the stream.
+    bool take(char *out, qint64 n);
+
+    QDataStream *m_in = nullptr;
+    std::unique_ptr<QBuffer> m_buffer;       // for sequential devices
+    std::unique_ptr<QDataStream> m_ownStream;
+    qint64 m_end = 0;                       // device position of the end of data
+    bool m_readAhead = false;
+    bool m_damaged = false;
+    QByteArray m_block;                     // bytes taken from the stream
+    const char *m_data = nullptr;           // m_block's bytes
+    int m_pos = 0;                          // next byte to decode
+    int m_len = 0;                          // bytes held
+};
+
+#endif // COLLECTIONREADER_H

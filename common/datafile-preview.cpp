@@ -1,0 +1,148 @@
+// Header preview of a collection file, and the clean-up of pictures and
+// thumbnail cache files after a save.
+#include "datafile.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "collectionreader.h"
+#include "storage.h"
+
+bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
+                              const QString &fallbackPicture, const QByteArray *bytes)
+{
+    preview.fileTime = QFileInfo(path).lastModified();
+
+    QFile file;
+    QBuffer buffer;
+    QIODevice *dev = nullptr;
+    if (bytes) {
+        buffer.setData(*bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return false;
+        dev = &buffer;
+    } else {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        dev = &file;
+    }
+
+    QDataStream in(dev);
+    CCollectionReader reader(in);
+    if (!reader.readMarker())
+        return false;
+    const int version = reader.readInt();
+    if (!reader.ok() || version > kFileVersion)
+        return false;
+
+    // Read into a scratch record: a file cut short leaves the preview as it was.
+    sDBFile read = preview;
+    read.path = path;
+    read.title = reader.readString();
+    read.identity = reader.readString();
+    read.passwordFlag = reader.readInt();
+    read.password = reader.readString();
+    read.headerValue = reader.readInt();
+    read.itemCount = reader.readInt();
+    read.icon = reader.readImage();
+    if (!reader.ok())
+        return false;
+    if (read.icon.isNull() && !fallbackPicture.isEmpty())
+        read.icon = CStorage::readPictureFile(fallbackPicture);
+    preview = read;
+    return true;
+}
+
+namespace {
+// Only files of this form are pictures the store wrote; anything else in the
+// folder belongs to the user.
+const QRegularExpression &pictureFilePattern()
+{
+    static const QRegularExpression re(QStringLiteral("^img([0-9a-f]{8})\\.jpg$"));
+    return re;
+}
+
+void collectIds(const SDTImageList *list, QSet<int> &ids)
+{
+    if (!list)
+        return;
+    for (const idNameImg &p : list->images)
+        ids.insert(p.id);
+}
+
+void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::sdtype> &fields,
+                    QSet<int> &ids)
+{
+    if (!item)
+        return;
+    const int n = qMin(item->values.size(), fields.size());
+    for (int i = 0; i < n; ++i) {
+        if (fields.at(i).type == CDataFile::DT_IMAGELIST)
+            collectIds(item->values.at(i).imageList(), ids);
+    }
+}
+}
+
+void CDataFile::updateDB()
+{
+    if (!storage)
+        return;
+    // Without a base name the picture folder would be the collection's own
+    // folder, full of the user's files.
+    if (doc.baseName.isEmpty())
+        return;
+    const QString imageFolder = storage->settings.imageFolder;
+    const QString thumbFolder = storage->settings.thumbFolder;
+
+    // 1: the referenced pictures. The default-values item counts too: a new
+    // item starts with copies of its pictures.
+    QSet<int> itemIds;
+    for (const slinedata *item : qAsConst(doc.items))
+        collectItemIds(item, doc.fields, itemIds);
+    collectItemIds(doc.defaultLine, doc.fields, itemIds);
+    QSet<int> allIds = itemIds;
+    for (const sPersonInfo &p : qAsConst(doc.persons))
+        collectIds(&p.photos, allIds);
+
+    // 2: picture files nothing refers to. The folder must be the collection's
+    // picture folder (folder + base name + "/").
+    const QString expectedTail = QLatin1Char('/') + doc.baseName + QLatin1Char('/');
+    if (!imageFolder.isEmpty() && imageFolder.endsWith(expectedTail)) {
+        QDir dir(imageFolder);
+        const QStringList names =
+            dir.entryList(QStringList() << QStringLiteral("img*.jpg"),
+                          QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::NoSort);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch m = pictureFilePattern().match(name);
+            if (!m.hasMatch())
+                continue;
+            bool ok = false;
+            const int id = int(m.captured(1).toUInt(&ok, 16));
+            if (ok && !allIds.contains(id))
+                QFile::remove(dir.filePath(name));
+        }
+    }
+
+    // 3: thumbnail cache files of pictures no item refers to, and the old
+    // "it" cache files; other names are left alone.
+    if (!thumbFolder.isEmpty() && thumbFolder.endsWith(QLatin1String(".cch/"))) {
+        QDir dir(thumbFolder);
+        const QStringList names = dir.entryList(QStringList() << QStringLiteral("i*"),
+                                                QDir::Files | QDir::NoSymLinks | QDir::Hidden,
+                                                QDir::NoSort);
+        for (const QString &name : names) {
+            bool ok = false;
+            const quint64 key = name.right(16).toULongLong(&ok, 16);
+            const int id = ok ? int(quint32(key & 0xFFFFFFFFu)) : 0;
+            if (name.startsWith(QLatin1String("it"))
+                || (CStorage::isThumbFileName(name) && !itemIds.contains(id)))
+                QFile::remove(dir.filePath(name));
+        }
+    }
+}
