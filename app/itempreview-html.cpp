@@ -1,0 +1,311 @@
+// Filling an item template with the values of one item.
+#include "itempreview.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "appsettings.h"
+#include "locationwidget.h"
+#include "storage.h"
+
+namespace {
+
+const QString kTokenMark = QStringLiteral("%%%");
+
+bool startsWithScheme(const QString &text, int pos)
+{
+    static const char *const schemes[] = {"http://", "https://", "ftp://", "file://"};
+    for (const char *scheme : schemes) {
+        if (text.midRef(pos, int(qstrlen(scheme))).compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The visible name of a link to a local file: its decoded last path component.
+QString linkedFileName(const QString &link)
+{
+    const QUrl url(link);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    return QFileInfo(path).fileName();
+}
+
+// A Text value as HTML. The field carries markup by design, so the text goes
+// in as typed; only URLs become links and line feeds line breaks.
+QString textValueHtml(const QString &text)
+{
+    // Where the links start and end (both positions inside the link).
+    QList<int> starts;
+    QList<int> ends;
+    const int n = text.size();
+    for (int p = 0; p < n;) {
+        if (starts.size() == ends.size()) {
+            // A URL already quoted in an attribute is left alone.
+            if (text.at(p) == QLatin1Char('"') && startsWithScheme(text, p + 1)) {
+                p += 2;
+                continue;
+            }
+            if (startsWithScheme(text, p))
+                starts.append(p);
+            ++p;
+            continue;
+        }
+        if (text.at(p).isSpace())
+            ends.append(p - 1);
+        else if (p == n - 1)
+            ends.append(p);
+        ++p;
+    }
+    if (ends.size() < starts.size())
+        starts.removeLast();
+
+    QString html;
+    html.reserve(n + 64 * starts.size());
+    int k = 0;
+    bool skip = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (k < starts.size() && i == starts.at(k)) {
+            const QString link = text.mid(starts.at(k), ends.at(k) - starts.at(k) + 1);
+            html += QStringLiteral("<a href=\"") + link + QStringLiteral("\">");
+            if (link.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+                html += QLatin1Char('[') + linkedFileName(link).toHtmlEscaped() + QLatin1Char(']');
+                skip = true;
+            } else {
+                html += c;
+            }
+            continue;
+        }
+        if (k < starts.size() && i == ends.at(k)) {
+            if (!skip)
+                html += c;
+            html += QStringLiteral("</a>");
+            skip = false;
+            ++k;
+            continue;
+        }
+        if (c == QLatin1Char('\n'))
+            html += QStringLiteral("<br />");
+        else if (!skip)
+            html += c;
+    }
+    return html;
+}
+
+// The "custom-files" folder of the collection as an encoded file URL.
+QString customFilesUrl(const CDataFile *data)
+{
+    const QString companion = data->folder + QLatin1Char('/') + data->fileName.left(data->fileName.size() - 4);
+    return QString::fromLatin1(QUrl::fromLocalFile(companion + QStringLiteral("/custom-files/")).toEncoded());
+}
+
+// A number with up to six significant digits.
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+// The picture blocks of an Image List token (eight arguments).
+QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QStringList &args, double scale)
+{
+    if (!list || list->images.isEmpty() || args.size() != 8)
+        return QString();
+    const QString prefix = args.at(5);
+    const QString namePos = args.at(6);
+    const QString separator = args.at(7);
+    const QString width = g6(args.at(3).toInt() * scale);
+    const QString height = g6(args.at(4).toInt() * scale);
+
+    QString html;
+    for (const idNameImg &picture : list->images) {
+        const QString name = picture.name.toHtmlEscaped();
+        QString preview;
+        if (data->storage)
+            preview = data->storage->getNamePreviewbyID(picture.id, false);
+        // Encoded, so a space, "#" or "?" in the path cannot cut the address.
+        const QString src = QStringLiteral("file://localhost")
+                            + QString::fromLatin1(QUrl::toPercentEncoding(preview, "/"));
+        if (namePos == QLatin1String("top"))
+            html += name + QStringLiteral("<br>");
+        html += prefix + QStringLiteral("<div class=\"thumbnail\">");
+        html += prefix + QStringLiteral("<span><img width = 1 ") + QStringLiteral("src=\"") + src
+                + QStringLiteral("\" /></span>");
+        html += QStringLiteral("<img style=\"max-width: ") + width + QStringLiteral("px; max-height: ") + height
+                + QStringLiteral("px;\" ") + QStringLiteral("src=\"") + src + QStringLiteral("\" />")
+                + QStringLiteral("</div>");
+        if (namePos == QLatin1String("bottom"))
+            html += name + QStringLiteral("<br>");
+        html += separator;
+    }
+    return html;
+}
+
+} // namespace
+
+void CItemPreview::removeHtmRow(QStringList &pieces, int index)
+{
+    if (index < 0 || index >= pieces.size())
+        return;
+
+    // Find both ends before touching anything: a page without an enclosing
+    // block must lose the token only, not everything before or after it.
+    int openPiece = -1;
+    int openPos = -1;
+    for (int j = index; j >= 0; --j) {
+        const int c = pieces.at(j).lastIndexOf(QStringLiteral("<div"));
+        if (c >= 0) {
+            openPiece = j;
+            openPos = c;
+            break;
+        }
+    }
+    int closePiece = -1;
+    int closePos = -1;
+    for (int j = index + 1; j < pieces.size(); ++j) {
+        const int e = pieces.at(j).indexOf(QStringLiteral("</div>"));
+        if (e >= 0) {
+            closePiece = j;
+            closePos = e;
+            break;
+        }
+    }
+    if (openPiece < 0 || closePiece < 0) {
+        pieces[index].clear();
+        return;
+    }
+    for (int j = index; j > openPiece; --j)
+        pieces[j].clear();
+    pieces[openPiece].truncate(openPos);
+    for (int j = index + 1; j < closePiece; ++j)
+        pieces[j].clear();
+    pieces[closePiece].remove(0, closePos + 6);
+}
+
+void CItemPreview::genItemHTML(QString &out, CDataFile *data, CDataFile::slinedata *item)
+{
+    if (!item || !data)
+        return;
+    const double scale = data->settings && data->settings->textScale > 0 ? data->settings->textScale : 1.0;
+    const QString color = QLatin1String(kHighlightColor);
+    const bool hideEmpty = data->hideEmptyFields;
+    const QVector<CDataFile::sdtype> &fields = data->doc.fields;
+    static const CFieldValue noValue;
+
+    QStringList pieces = m_template.split(kTokenMark, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QString piece = pieces.at(i);
+        if (!piece.startsWith(QLatin1String("VAR")))
+            continue;
+        int f = -1;
+        for (int k = 0; k < fields.size(); ++k) {
+            if (piece.startsWith(QStringLiteral("VAR") + fields.at(k).fieldId + QLatin1Char(','))) {
+                f = k;
+                break;
+            }
+        }
+        if (f < 0)
+            continue;
+
+        const CDataFile::sdtype &def = fields.at(f);
+        const int type = def.type;
+        if (type < CDataFile::DT_NUMBER || type > CDataFile::DT_TIME || type == CDataFile::DT_NONE
+            || type == CDataFile::DT_ICON || type == CDataFile::DT_RESERVED)
+            continue;
+
+        const QStringList args = piece.split(QLatin1Char(','));
+        const QString mode = args.value(1);
+        if (mode == QLatin1String("0")) {
+            pieces[i] = def.title.toHtmlEscaped();
+            continue;
+        }
+        // Values of a stale or damaged item may be missing or of another kind.
+        const CFieldValue &value = f < item->values.size() ? item->values.at(f) : noValue;
+        if (type == CDataFile::DT_IMAGELIST) {
+            pieces[i] = imageListHtml(data, value.imageList(), args, scale);
+            continue;
+        }
+        if (mode != QLatin1String("1"))
+            continue;
+
+        QString html;
+        bool hide = false;
+        bool highlight = true;
+        switch (type) {
+        case CDataFile::DT_NUMBER:
+        case CDataFile::DT_INTEGER:
+            html = data->fieldToText(item, f, true).toHtmlEscaped();
+            break;
+        case CDataFile::DT_DATE: {
+            const int *packed = value.integer();
+            const int v = packed ? *packed : 0;
+            html = CDataFile::dateToString(v >> 16, (v >> 8) & 255, v & 255, data->doc.docSettings.dateFormat)
+                       .toHtmlEscaped();
+            hide = html == QLatin1String("-/-/-");
+            break;
+        }
+        case CDataFile::DT_STRING:
+        case CDataFile::DT_CATEGORY:
+        case CDataFile::DT_FIXEDCATEGORY: {
+            const QString *text = value.text();
+            html = text ? text->toHtmlEscaped() : QString();
+            hide = html.isEmpty();
+            break;
+        }
+        case CDataFile::DT_TEXT: {
+            QString text = value.text() ? *value.text() : QString();
+            hide = text.isEmpty();
+            text.replace(QStringLiteral("custom-files:///"), customFilesUrl(data));
+            html = textValueHtml(text);
+            break;
+        }
+        case CDataFile::DT_TAGS: {
+            if (const SDTCategorySet *set = value.categorySet()) {
+                for (const int index : set->indexes) {
+                    if (index >= 0 && index < def.values.size())
+                        html += def.values.at(index).toHtmlEscaped() + QStringLiteral("; ");
+                }
+            }
+            hide = html.isEmpty();
+            break;
+        }
+        case CDataFile::DT_RATING:
+            // The collection's own star text, which keeps a damaged count bounded.
+            html = data->fieldToText(item, f, false);
+            highlight = false;
+            break;
+        case CDataFile::DT_AUTHORS:
+            html = data->fieldToText(item, f, false).toHtmlEscaped();
+            hide = html.isEmpty();
+            break;
+        case CDataFile::DT_FORMULA: {
+            const QString text = data->fieldToText(item, f, true);
+            html = text.toHtmlEscaped();
+            hide = text.isEmpty() || text == QLatin1String("nan");
+            break;
+        }
+        case CDataFile::DT_LOCATION: {
+            html = data->fieldToText(item, f, false).toHtmlEscaped();
+            const SDTLocation *loc = value.location();
+            const QString url = loc ? CLocationWidget::genLocationURL(loc->latitude, loc->longitude) : QString();
+            // Without a configured map service the position stays plain text.
+            if (!url.isEmpty())
+                html = QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") + html
+                       + QStringLiteral("</a>");
+            break;
+        }
+        case CDataFile::DT_TIME:
+            html = data->fieldToText(item, f, false).toHtmlEscaped();
+            break;
+        default:
+            continue;
+        }
+
+        if (hide && hideEmpty) {
+            removeHtmRow(pieces, i);
+            continue;
+        }
+        pieces[i] = highlight ? CDataFile::addFilterSelectBackground(data, html, color) : html;
+    }
+    out += pieces.join(QString());
+}

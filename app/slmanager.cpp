@@ -1,0 +1,233 @@
+#include "slmanager.h"
+
+#include <QIcon>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+
+#include "appsettings.h"
+#include "combobox.h"
+#include "elistwidget.h"
+#include "infodlgwin.h"
+#include "lineedit.h"
+#include "massedit.h"
+#include "translate.h"
+
+namespace {
+QPushButton *iconButton(QWidget *parent, const QString &images, const QString &icon,
+                        const QString &tip, int x, int y, int side)
+{
+    QPushButton *button = new QPushButton(parent);
+    button->setIcon(QIcon(images + icon));
+    button->setToolTip(tip);
+    button->setGeometry(x, y, side, side);
+    return button;
+}
+}
+
+CSLManager::CSLManager(bool *ctrlFlag, QWidget *parent, int maxCount, CStorage *storage,
+                       CAppSettings *settings, QWidget *messageParent, double scale)
+    : QWidget(parent),
+      m_scale(scale),
+      m_messageParent(messageParent),
+      m_maxCount(maxCount),
+      m_storage(storage),
+      m_settings(settings),
+      m_translate(settings ? settings->translate : nullptr),
+      m_ctrlFlag(ctrlFlag)
+{
+    const QString images = settings ? settings->imagesFolder : QString();
+    const int side = int(20 * scale);
+    const int f = int(25 * scale);
+    m_addButton = iconButton(this, images, "edit-add12.png", CTranslate::t("Add"), 4, 4, side);
+    m_delButton = iconButton(this, images, "remove12.png", CTranslate::t("Del"), 4, f + 4, side);
+    m_clearButton =
+        iconButton(this, images, "delete-all12.png", CTranslate::t("Clear"), 4, 2 * f + 4, side);
+    m_moveFirstButton = iconButton(this, images, "nav-left12.png", CTranslate::t("Move to First"),
+                                   4, 3 * f + 4, side);
+    m_updateButton = new QPushButton(CTranslate::t("Update"), this);
+    m_updateButton->setGeometry(4, 3 * f + 4, 60, 20);
+    m_updateButton->hide();
+    if (maxCount == 1) {
+        m_clearButton->hide();
+        m_moveFirstButton->hide();
+    }
+
+    m_combo = new CComboBox(ctrlFlag, this, this);
+    m_combo->m_line->setReadOnly(false);
+    m_combo->move(int(26 * scale + 4), 4);
+
+    m_list = new CEListWidget(this);
+    m_list->ctrlFlag = ctrlFlag;
+    m_list->owner = this;
+    m_list->setMovement(QListView::Static);
+    m_list->setFlow(QListView::TopToBottom);
+    m_list->setViewMode(QListView::ListMode);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->move(int(26 * scale + 4), int(25 * scale + 4));
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &CSLManager::OnItemDoubleClicked);
+
+    connect(m_addButton, &QPushButton::clicked, this, &CSLManager::OnAdd);
+    connect(m_updateButton, &QPushButton::clicked, this, &CSLManager::OnChange);
+    connect(m_delButton, &QPushButton::clicked, this, &CSLManager::OnDelete);
+    connect(m_moveFirstButton, &QPushButton::clicked, this, &CSLManager::OnMoveFirst);
+    connect(m_clearButton, &QPushButton::clicked, this, &CSLManager::OnClearAll);
+
+    updateStates();
+}
+
+void CSLManager::updateStates()
+{
+    const int count = m_list->count();
+    m_addButton->setEnabled(count < m_maxCount);
+    if (count == 0) {
+        m_updateButton->setEnabled(false);
+        m_delButton->setEnabled(false);
+        m_clearButton->setEnabled(false);
+        m_moveFirstButton->setEnabled(false);
+        return;
+    }
+    m_delButton->setEnabled(true);
+    m_clearButton->setEnabled(true);
+    m_moveFirstButton->setEnabled(true);
+    m_updateButton->setEnabled(!m_combo->currentText().isEmpty());
+}
+
+void CSLManager::slotEditedEvent()
+{
+    markMassEdit(this, m_ctrlFlag);
+}
+
+bool CSLManager::markingPrologue()
+{
+    if (!m_ctrlFlag)
+        return true;
+    slotEditedEvent();
+    // A Ctrl-click while several items are edited only takes the mark back.
+    if (isMassEditUntouched(this))
+        return false;
+    *m_ctrlFlag = false;
+    return true;
+}
+
+void CSLManager::ready()
+{
+    resetMassEdit(this);
+}
+
+void CSLManager::OnAdd()
+{
+    if (!markingPrologue())
+        return;
+    if (m_list->count() < m_maxCount) {
+        const QString text = m_combo->currentText().simplified();
+        if (!text.isEmpty()) {
+            m_list->addItem(text);
+            m_list->setCurrentRow(m_list->count() - 1);
+        }
+    } else {
+        CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
+                                        CTranslate::t("You have added max number of strings!"),
+                                        m_settings, m_messageParent);
+    }
+    updateStates();
+    repaint();
+}
+
+void CSLManager::OnChange()
+{
+    if (!markingPrologue())
+        return;
+    if (QListWidgetItem *item = m_list->currentItem()) {
+        const QString text = m_combo->currentText().simplified();
+        if (!text.isEmpty())
+            item->setText(text);
+    }
+    updateStates();
+    repaint();
+}
+
+void CSLManager::OnDelete()
+{
+    if (!markingPrologue())
+        return;
+    const int answer = CInfoDlgWin::showAskMessageBox(
+        CTranslate::t("Question"),
+        CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
+            + CTranslate::t("Do You want to Delete selected string?"),
+        m_settings, m_messageParent, nullptr);
+    if (answer == 0) {
+        const int row = m_list->currentRow();
+        if (row >= 0 && row < m_list->count())
+            delete m_list->takeItem(row);
+    }
+    updateStates();
+    repaint();
+}
+
+void CSLManager::OnMoveFirst()
+{
+    if (!markingPrologue())
+        return;
+    const int row = m_list->currentRow();
+    if (row > 0)
+        m_list->insertItem(0, m_list->takeItem(row));
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0);
+}
+
+void CSLManager::OnClearAll()
+{
+    if (!markingPrologue())
+        return;
+    const int answer = CInfoDlgWin::showAskMessageBox(
+        CTranslate::t("Question"),
+        CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
+            + CTranslate::t("Do You want to Clear List?"),
+        m_settings, m_messageParent, nullptr);
+    if (answer == 0)
+        clearAll();
+}
+
+void CSLManager::clearAll()
+{
+    if (!markingPrologue())
+        return;
+    m_list->clear();
+    updateStates();
+    repaint();
+}
+
+void CSLManager::OnItemDoubleClicked(QListWidgetItem *)
+{
+}
+
+void CSLManager::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        slotEditedEvent();
+}
+
+void CSLManager::paintEvent(QPaintEvent *)
+{
+    const QString value = massEditValue(this);
+    if (massEditValue(m_combo) != value)
+        setMassEdit(m_combo, value);
+    if (massEditValue(m_list) != value)
+        setMassEdit(m_list, value);
+
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void CSLManager::resizeEvent(QResizeEvent *)
+{
+    const int w = qMax(0, int(width() - 36 * m_scale));
+    m_combo->resize(w, int(22 * m_scale));
+    m_list->resize(w, qMax(0, int(height() - 35 * m_scale)));
+}
