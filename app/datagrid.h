@@ -1,0 +1,41 @@
+#ifndef DATAGRID_H
+#define DATAGRID_H
+
+#include <QTableWidget>
+
+class CCustomHeaderView;
+class QMouseEvent;
+
+// The item table: a table widget of MyTableWidgetItem cells with its own
+// column header. The main window's list, the book updater and the cloud sync
+// dialog each build one.
+//
+// Filling many rows: switch sorting and updates off, set the row count once,
+// make each cell with all its roles before setItem (a cell that is already in
+// the table reports every change to the view), and set one row height for all
+// rows through the vertical header's default section size; then switch updates
+// and sorting on again, which sorts once.
+class CDataGrid : public QTableWidget
+{
+    Q_OBJECT
+public:
+    explicit CDataGrid(QWidget *parent = nullptr);
+
+    // The horizontal header (owned by the table).
+    CCustomHeaderView *m_header;
+
+signals:
+    void mousePressEventSignal(QMouseEvent *event);
+    // Bracket a select-all, so listeners can drop their per-row handlers and
+    // pay for one update instead of one per row.
+    void signalSelectAllStart();
+    void signalSelectAllEnd();
+
+public slots:
+    void selectAll() override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+#endif // DATAGRID_H

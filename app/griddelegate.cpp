@@ -1,0 +1,328 @@
+#include "griddelegate.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QStyle>
+#include <QTableWidgetItem>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "datagrid.h"
+#include "mytablewidgetitem.h"
+
+const char *const CGridDelegate::kHighlightColor = "#F6CA29";
+
+namespace {
+
+// Drawn cells kept, in KiB of picture memory: several screens' worth.
+constexpr int kCacheKiB = 48 * 1024;
+
+const QChar kEllipsis(0x2026);
+
+// The font an HTML fragment of styleToHtml names: family, pixel size and
+// the bold, italic and underline marks.
+QFont htmlFont(const QFont &font)
+{
+    QFont f(font.family());
+    if (font.pixelSize() > 0)
+        f.setPixelSize(font.pixelSize());
+    else if (font.pointSize() > 0)
+        f.setPointSize(font.pointSize());
+    f.setBold(font.weight() > QFont::Normal);
+    f.setItalic(font.style() != QFont::StyleNormal);
+    f.setUnderline(font.underline());
+    return f;
+}
+
+// Draws a plain text the way its styleToHtml fragment shows in a word-wrapping
+// label of width x height: black, wrapped at words, aligned (1 left, 2 right,
+// 4 centred), line breaks kept, centred upright or from the top when taller.
+void drawPlainText(QPainter &p, const QString &text, const QFont &font, int align, int width, int height)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(laid, htmlFont(font), p.device());
+    QTextOption option(align == 4 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setLeadingIncluded(true);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (y > height)
+            break; // the rest is clipped
+    }
+    layout.endLayout();
+    const int top = qMax(0, (height - int(y)) / 2);
+    p.setPen(QColor(0, 0, 0));
+    layout.draw(&p, QPointF(0, top));
+}
+
+// Draws an HTML fragment as a word-wrapping label of width x height does.
+void drawHtml(QPainter &p, const QString &html, int width, int height)
+{
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    doc.setTextWidth(width);
+    const int top = qMax(0, (height - int(doc.size().height())) / 2);
+    p.translate(0, top);
+    doc.drawContents(&p, QRectF(0, 0, width, height - top));
+}
+
+} // namespace
+
+uint qHash(const CGridDelegate::CellKey &key, uint seed)
+{
+    uint h = qHash(key.text, seed);
+    h = h * 31 + qHash(key.font, seed);
+    h = h * 31 + qHash(key.painterFont, seed);
+    h = h * 31 + qHash(key.mark, seed);
+    h = h * 31 + uint(key.width);
+    h = h * 31 + uint(key.height);
+    h = h * 31 + uint(key.align);
+    h = h * 31 + uint(key.ratio * 100);
+    return h;
+}
+
+bool CGridDelegate::CellKey::operator==(const CellKey &o) const
+{
+    return width == o.width && height == o.height && align == o.align && ratio == o.ratio
+           && text == o.text && mark == o.mark && font == o.font && painterFont == o.painterFont;
+}
+
+CGridDelegate::CGridDelegate(CDataFile *dataFile, CDataGrid *table, CDataFile::sFormulaElement *search,
+                             QItemDelegate *parent)
+    : QItemDelegate(parent)
+    , m_dataFile(dataFile)
+    , m_table(table)
+    , m_search(search)
+    , m_cache(kCacheKiB)
+{
+}
+
+void CGridDelegate::clearCache()
+{
+    m_cache.clear();
+}
+
+double CGridDelegate::textScale() const
+{
+    if (m_dataFile && m_dataFile->settings && m_dataFile->settings->textScale > 0)
+        return m_dataFile->settings->textScale;
+    return 1.0;
+}
+
+QColor CGridDelegate::selectionColor() const
+{
+    const QColor fill(143, 186, 231);
+    if (m_dataFile && m_dataFile->settings && m_dataFile->settings->style)
+        return m_dataFile->settings->style->updateColor(fill);
+    return fill;
+}
+
+int CGridDelegate::alignCode(int textAlignment)
+{
+    if ((textAlignment & 0x80) && (textAlignment & 0x04))
+        return 4;
+    if (textAlignment & 0x02)
+        return 2;
+    return 1;
+}
+
+QFont CGridDelegate::cellFont(const QTableWidgetItem *cell) const
+{
+    const int pixels = qMax(1, int(textScale() * 12));
+    const QVariant stored = cell ? cell->data(Qt::FontRole) : QVariant();
+    if (stored.userType() == QMetaType::QFont) {
+        QFont font = stored.value<QFont>();
+        font.setPixelSize(pixels);
+        return font;
+    }
+    // Most cells have no font of their own: one shared copy of the default.
+    if (m_defaultFont.pixelSize() != pixels || m_defaultFontBase != QFont()) {
+        m_defaultFontBase = QFont();
+        m_defaultFont = m_defaultFontBase;
+        m_defaultFont.setPixelSize(pixels);
+    }
+    return m_defaultFont;
+}
+
+bool CGridDelegate::highlightApplies(const QString &fieldId) const
+{
+    if (!m_search)
+        return false;
+    if (!fieldId.isEmpty() && m_search->texts.contains(fieldId))
+        return true;
+    if (m_dataFile && m_search->field >= 0 && m_search->field < m_dataFile->doc.fields.size())
+        return fieldId == m_dataFile->doc.fields.at(m_search->field).fieldId;
+    return false;
+}
+
+QString CGridDelegate::markKey(const QString &fieldId) const
+{
+    if (!m_dataFile || !highlightApplies(fieldId))
+        return QString();
+    // Everything the marking reads of the collection: the active filter and
+    // the quick search's first condition.
+    const CDataFile::sFilter &search = m_dataFile->local.search;
+    QString key = QString::number(m_dataFile->local.activeFilter) + QLatin1Char(':');
+    if (!search.conditions.isEmpty())
+        key += search.conditions.first().value;
+    return key;
+}
+
+QString CGridDelegate::elideToCell(const QString &text, const QFont &font, const QFontMetrics &metrics,
+                                   int width, int height)
+{
+    const int spacing = metrics.lineSpacing();
+    if (text.isEmpty() || width <= 0 || spacing <= 0)
+        return text;
+
+    // Only the first lines can show: a long description is laid out no
+    // further than they could reach.
+    const int lines = qMax(1, height / spacing);
+    const qint64 limit = qint64(lines + 1) * (2 * qint64(width) + 64);
+    QString shown = text;
+    bool cut = false;
+    if (shown.size() > limit) {
+        int n = int(limit);
+        if (shown.at(n - 1).isHighSurrogate())
+            --n;
+        shown.truncate(n);
+        cut = true;
+    }
+
+    // When even a second line cannot fit, the first line is cut at once and
+    // the whole text elided into it: no layout needed (the common row height).
+    if (2 * spacing > height) {
+        QString rest = shown;
+        rest.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+        if (cut && elided == rest)
+            elided += kEllipsis;
+        return elided;
+    }
+
+    // Line breaks become line separators, which the layout breaks at (as the
+    // "<br>" of the drawn HTML does); positions stay the same.
+    QString laid = shown;
+    laid.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int running = spacing;
+    int cutAt = -1;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        running += spacing;
+        if (running > height) {
+            cutAt = line.textStart();
+            break;
+        }
+    }
+    layout.endLayout();
+
+    if (cutAt < 0)
+        return cut ? shown + kEllipsis : shown;
+    // The rest goes on one line: its own breaks would add lines.
+    QString rest = shown.mid(cutAt);
+    rest.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
+    if (cut && elided == rest)
+        elided += kEllipsis;
+    return shown.left(cutAt) + elided;
+}
+
+QString CGridDelegate::cellHtml(const QTableWidgetItem *cell, const QFontMetrics &metrics, int width,
+                                int height) const
+{
+    if (!cell)
+        return QString();
+    const QFont font = cellFont(cell);
+    const QString shown = elideToCell(cell->text(), font, metrics, width, height);
+    // The value is escaped into the fragment first and marked afterwards: the
+    // marking skips tags and entities, so a value can never add markup.
+    QString html = CDataFile::styleToHtml(shown, font, QColor(0, 0, 0),
+                                          alignCode(cell->data(Qt::TextAlignmentRole).toInt()));
+    if (highlightApplies(cell->data(MyTableWidgetItem::kFieldIdRole).toString()))
+        html = CDataFile::addFilterSelectBackground(m_dataFile, html, QString::fromLatin1(kHighlightColor));
+    return html;
+}
+
+void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
+{
+    const QTableWidgetItem *cell = m_table ? m_table->item(index.row(), index.column()) : nullptr;
+    if (!cell || !painter)
+        return;
+    const QRect rect = option.rect;
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(rect, selectionColor());
+
+    const int width = rect.width() - 5;
+    const int height = rect.height() - 6;
+    if (width <= 0 || height <= 0)
+        return;
+
+    CellKey key;
+    key.text = cell->text();
+    key.font = cellFont(cell);
+    key.painterFont = painter->font();
+    key.mark = markKey(cell->data(MyTableWidgetItem::kFieldIdRole).toString());
+    key.width = width;
+    key.height = height;
+    key.align = alignCode(cell->data(Qt::TextAlignmentRole).toInt());
+    key.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+
+    if (const QPixmap *drawn = m_cache.object(key)) {
+        painter->drawPixmap(rect.left(), rect.top() + 3, *drawn);
+        return;
+    }
+
+    // A cell without marks is drawn straight from its text, which looks the
+    // same as its HTML fragment and costs a fraction; marked cells go through
+    // the fragment and the marking.
+    const QString shown = elideToCell(key.text, key.font, painter->fontMetrics(), width, height);
+    QString marked;
+    if (!key.mark.isEmpty()) {
+        const QString html = CDataFile::styleToHtml(shown, key.font, QColor(0, 0, 0), key.align);
+        const QString withMarks =
+            CDataFile::addFilterSelectBackground(m_dataFile, html, QString::fromLatin1(kHighlightColor));
+        if (withMarks != html)
+            marked = withMarks;
+    }
+
+    QPixmap picture(QSize(width, height) * key.ratio);
+    picture.setDevicePixelRatio(key.ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHints(painter->renderHints());
+        if (marked.isEmpty())
+            drawPlainText(p, shown, key.font, key.align, width, height);
+        else
+            drawHtml(p, marked, width, height);
+    }
+    painter->drawPixmap(rect.left(), rect.top() + 3, picture);
+
+    const int cost = qMax(1, int(qint64(picture.width()) * picture.height() * 4 / 1024));
+    m_cache.insert(key, new QPixmap(picture), cost);
+}

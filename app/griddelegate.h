@@ -1,0 +1,90 @@
+#ifndef GRIDDELEGATE_H
+#define GRIDDELEGATE_H
+
+#include <QCache>
+#include <QFont>
+#include <QItemDelegate>
+#include <QPixmap>
+#include <QString>
+
+#include "datafile.h"
+
+class CDataGrid;
+class QFontMetrics;
+class QTableWidgetItem;
+
+// Paints the text cells of the item table: the selection fill, then the
+// display text word-wrapped into the cell, cut to the lines that fit with an
+// ellipsis at the end of the last one, in the cell's font at 12 pixels times
+// the text scale, with the quick-search text marked in the searched columns.
+//
+// What a cell shows is drawn once into a picture and kept (keyed by
+// everything the drawing depends on), so a repaint of a screen costs one
+// picture copy per cell rather than a text layout and an HTML document.
+class CGridDelegate : public QItemDelegate
+{
+    Q_OBJECT
+public:
+    CGridDelegate(CDataFile *dataFile, CDataGrid *table, CDataFile::sFormulaElement *search,
+                  QItemDelegate *parent = nullptr);
+
+    CDataFile *m_dataFile;                  // not owned
+    CDataGrid *m_table;                     // not owned
+    CDataFile::sFormulaElement *m_search;   // the controller's quick-search parameter; not owned
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+    // The text to show in a text area of width x height (the cell less its
+    // 5-pixel width and 6-pixel height margins): laid out in font, line by
+    // line; when the lines after the first that fit (counted by the line
+    // spacing of metrics) would overflow, the text is cut at the start of the
+    // first line that does not fit and the rest is elided into that line. So
+    // at most max(1, height / line spacing) lines show.
+    static QString elideToCell(const QString &text, const QFont &font, const QFontMetrics &metrics,
+                               int width, int height);
+    // Whether the column of this field ID is one the quick search looks in.
+    bool highlightApplies(const QString &fieldId) const;
+    // The alignment of styleToHtml for a cell's text alignment: 4 centred,
+    // 2 right, 1 left.
+    static int alignCode(int textAlignment);
+    // The font a cell's text is drawn in.
+    QFont cellFont(const QTableWidgetItem *cell) const;
+    // The HTML a cell of width x height shows (elided, styled, highlighted);
+    // metrics are those of the painter's font.
+    QString cellHtml(const QTableWidgetItem *cell, const QFontMetrics &metrics, int width,
+                     int height) const;
+    // The fill of a selected cell in the current colour style.
+    QColor selectionColor() const;
+
+    // Forgets every drawn cell.
+    void clearCache();
+    int cachedCells() const { return m_cache.size(); }
+
+    static const char *const kHighlightColor; // "#F6CA29"
+
+private:
+    struct CellKey
+    {
+        QString text;
+        QFont font;
+        QFont painterFont;
+        QString mark;
+        int width = 0;
+        int height = 0;
+        int align = 0;
+        qreal ratio = 1.0;
+        bool operator==(const CellKey &o) const;
+    };
+    friend uint qHash(const CellKey &key, uint seed);
+
+    // What decides the marking of a cell's text; empty for none.
+    QString markKey(const QString &fieldId) const;
+    double textScale() const;
+
+    mutable QCache<CellKey, QPixmap> m_cache;
+    mutable QFont m_defaultFontBase;
+    mutable QFont m_defaultFont;
+};
+
+#endif // GRIDDELEGATE_H

@@ -1,0 +1,225 @@
+#include "icondelegate.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QTableWidgetItem>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "datafile.h"
+#include "datagrid.h"
+#include "mytablewidgetitem.h"
+#include "storage.h"
+
+namespace {
+
+// Fitted pictures kept, in KiB.
+constexpr int kCacheKiB = 32 * 1024;
+
+// The aspect-fit scale of a picture into a box (it enlarges as well).
+double fitScale(int width, int height, int boxWidth, int boxHeight, int &offsetX, int &offsetY)
+{
+    const double s = qMin(double(boxWidth) / width, double(boxHeight) / height);
+    offsetX = int((boxWidth - width * s) / 2);
+    offsetY = int((boxHeight - height * s) / 2);
+    return s;
+}
+
+} // namespace
+
+iconDelegate::iconDelegate(CDataFile *dataFile, CDataGrid *table, CStorage *storage, QItemDelegate *parent)
+    : QItemDelegate(parent)
+    , m_dataFile(dataFile)
+    , m_table(table)
+    , m_storage(storage)
+    , m_textDelegate(nullptr)
+    , m_cache(kCacheKiB)
+{
+}
+
+QSize iconDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(10, 10);
+}
+
+void iconDelegate::clearCache()
+{
+    m_cache.clear();
+}
+
+int iconDelegate::itemPosition(int lineNo) const
+{
+    // Line numbers are unique while a collection is open, so a remembered
+    // position is right exactly when the item there still has that number.
+    // Otherwise all positions are noted again in one pass (what
+    // CDataFile::getIndex would find, without a search per painted row).
+    const QVector<CDataFile::slinedata *> &items = m_dataFile->doc.items;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto known = m_positions.constFind(lineNo);
+        if (known != m_positions.constEnd() && known.value() < items.size() && items.at(known.value())
+            && items.at(known.value())->lineNo == lineNo)
+            return known.value();
+        if (attempt == 1)
+            break;
+        m_positions.clear();
+        m_positions.reserve(items.size());
+        for (int i = items.size() - 1; i >= 0; --i) {
+            if (items.at(i))
+                m_positions.insert(items.at(i)->lineNo, i); // the first of equal numbers wins
+        }
+    }
+    return -1;
+}
+
+QColor iconDelegate::fillColor(const QColor &color) const
+{
+    if (m_dataFile && m_dataFile->settings && m_dataFile->settings->style)
+        return m_dataFile->settings->style->updateColor(color);
+    return color;
+}
+
+bool iconDelegate::showsPictures(int row) const
+{
+    if (!m_dataFile || m_dataFile->doc.fields.size() < 2)
+        return false;
+    const CDataFile::sdtype &field = m_dataFile->doc.fields.at(1);
+    if (field.type != CDataFile::DT_ICON)
+        return false;
+    const QTableWidgetItem *cell = m_table ? m_table->item(row, 1) : nullptr;
+    const QString id = cell ? cell->data(MyTableWidgetItem::kFieldIdRole).toString() : QString();
+    return id.isEmpty() || id == field.fieldId;
+}
+
+QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails)
+{
+    const int n = thumbnails.size();
+    int width = n + 2;
+    int maxHeight = 0;
+    for (const QImage &t : thumbnails) {
+        width += t.width();
+        maxHeight = qMax(maxHeight, t.height());
+    }
+    QImage strip(width, maxHeight + 2, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    int x = 1;
+    for (const QImage &t : thumbnails) {
+        const int y = int(maxHeight / 2.0 - t.height() / 2.0 + 1);
+        if (!t.isNull())
+            p.drawImage(x, y, t);
+        x += t.width() + 1;
+    }
+    return strip;
+}
+
+QRect iconDelegate::pictureRect(const QSize &picture, const QRect &cell, int textAlignment)
+{
+    if (picture.width() <= 0 || picture.height() <= 0 || cell.width() <= 0 || cell.height() <= 0)
+        return QRect();
+    int offsetX = 0;
+    int offsetY = 0;
+    const double s = fitScale(picture.width(), picture.height(), cell.width(), cell.height(), offsetX, offsetY);
+    const int gw = qMax(1, int(picture.width() * s));
+    const int gh = qMax(1, int(picture.height() * s));
+    const int left = cell.left();
+    const int right = left + cell.width() - 1;
+    int x = left + 1;
+    if (textAlignment & 0x01)
+        x = left + 1;
+    else if ((textAlignment & 0x80) && (textAlignment & 0x04))
+        x = left + (right - left - gw + 3) / 2 + 1;
+    else if (textAlignment & 0x02)
+        x = right - gw + 4;
+    return QRect(x, cell.top() + offsetY + 1, gw - 2, gh - 2);
+}
+
+void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!painter || !m_table || !m_dataFile)
+        return;
+    const int row = index.row();
+    if (!showsPictures(row)) {
+        if (m_textDelegate)
+            m_textDelegate->paint(painter, option, index);
+        return;
+    }
+    const QTableWidgetItem *first = m_table->item(row, 0);
+    if (!first)
+        return;
+    bool ok = false;
+    const int lineNo = first->data(MyTableWidgetItem::kLineRole).toInt(&ok);
+    if (!ok)
+        return;
+    const int pos = itemPosition(lineNo);
+    if (pos < 0 || pos >= m_dataFile->doc.items.size())
+        return;
+    const CDataFile::slinedata *item = m_dataFile->doc.items.at(pos);
+    if (!item)
+        return;
+
+    const QRect rect = option.rect;
+    painter->save();
+    const QVariant background = first->data(Qt::BackgroundRole);
+    QColor color;
+    if (background.userType() == QMetaType::QColor)
+        color = background.value<QColor>();
+    else if (background.userType() == QMetaType::QBrush)
+        color = background.value<QBrush>().color();
+    if (color.isValid())
+        painter->fillRect(rect, fillColor(color));
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(rect, fillColor(QColor(143, 186, 231)));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    // Which pictures: the Icon value's thumbnails, else the store's for the
+    // item, else the placeholder. The key names them without decoding any:
+    // the store's cache file names change whenever a picture changes.
+    const SDTIcon *icon = item->values.size() > 1 ? item->values.at(1).icon() : nullptr;
+    QString key;
+    QStringList paths;
+    if (icon && !icon->thumbnails.isEmpty()) {
+        key = QStringLiteral("i");
+        for (const QImage &t : icon->thumbnails)
+            key += QLatin1Char(':') + QString::number(t.cacheKey());
+    } else if (m_storage && m_storage->thumbFileNames.contains(pos)) {
+        paths = m_storage->thumbFileNames.values(pos);
+        key = QStringLiteral("s:") + paths.join(QLatin1Char('\n'));
+    } else {
+        key = QStringLiteral("n:") + QString::number(m_dataFile->noImage.cacheKey());
+    }
+    const QTableWidgetItem *pictureCell = m_table->item(row, 1);
+    const int alignment = pictureCell ? pictureCell->data(Qt::TextAlignmentRole).toInt() : 0;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    key += QStringLiteral("|%1x%2|%3|%4").arg(rect.width()).arg(rect.height()).arg(alignment).arg(ratio);
+
+    sDrawn drawn;
+    if (const sDrawn *kept = m_cache.object(key)) {
+        drawn = *kept;
+    } else {
+        QList<QImage> thumbnails;
+        if (icon && !icon->thumbnails.isEmpty())
+            thumbnails = icon->thumbnails;
+        else if (!paths.isEmpty() && m_storage)
+            thumbnails = m_storage->getThumbImage(pos);
+        const QImage picture = thumbnails.isEmpty() ? m_dataFile->noImage : makeStrip(thumbnails);
+
+        drawn.rect = pictureRect(picture.size(), QRect(0, 0, rect.width(), rect.height()), alignment);
+        if (!drawn.rect.isEmpty()) {
+            QImage scaled = picture.scaled(drawn.rect.size() * ratio, Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(ratio);
+            drawn.pixmap = QPixmap::fromImage(scaled);
+        }
+        const int cost = qMax(1, int(qint64(drawn.pixmap.width()) * drawn.pixmap.height() * 4 / 1024));
+        m_cache.insert(key, new sDrawn(drawn), cost);
+    }
+    if (!drawn.pixmap.isNull()) {
+        // A right-aligned picture reaches one pixel past the cell; the
+        // neighbouring cell keeps it.
+        const QRect target = drawn.rect.translated(rect.topLeft());
+        if (!rect.contains(target))
+            painter->setClipRect(rect, Qt::IntersectClip);
+        painter->drawPixmap(target.topLeft(), drawn.pixmap);
+    }
+    painter->restore();
+}

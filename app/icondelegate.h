@@ -1,0 +1,76 @@
+#ifndef ICONDELEGATE_H
+#define ICONDELEGATE_H
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QItemDelegate>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+class CDataFile;
+class CDataGrid;
+class CStorage;
+class QTableWidgetItem;
+
+// Paints the picture column of the item table (column 1, which shows the
+// collection's field at position 1 when that field is an Icon field): all of
+// the item's thumbnails side by side in one strip, fitted into the cell; the
+// picture store's thumbnails when the Icon value has none; the collection's
+// placeholder picture when there are none at all.
+//
+// A collection whose field at position 1 is of another type has no pictures
+// to show here: the cell is then painted by the text delegate (when one is
+// set) as any other cell, and the value is never read as an Icon value.
+//
+// The fitted picture of a cell is kept, keyed by the pictures it is made of
+// and its size, so a repaint neither rebuilds a strip nor scales again.
+class iconDelegate : public QItemDelegate
+{
+    Q_OBJECT
+public:
+    iconDelegate(CDataFile *dataFile, CDataGrid *table, CStorage *storage, QItemDelegate *parent = nullptr);
+
+    CDataFile *m_dataFile;                   // not owned
+    CDataGrid *m_table;                      // not owned
+    CStorage *m_storage;                     // not owned
+    QAbstractItemDelegate *m_textDelegate;   // paints the column when it holds no pictures; not owned
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Whether a row's column-1 cell shows the pictures of the Icon field at
+    // position 1 (false when that field is missing or of another type, or the
+    // cell belongs to another field).
+    bool showsPictures(int row) const;
+    // The thumbnails side by side, each centred upright, with a one-pixel
+    // border and gap; transparent elsewhere.
+    static QImage makeStrip(const QList<QImage> &thumbnails);
+    // Where a picture of that size is drawn in a cell: fitted, then placed by
+    // the column-1 cell's text alignment. An empty rectangle draws nothing.
+    static QRect pictureRect(const QSize &picture, const QRect &cell, int textAlignment);
+
+    void clearCache();
+    int cachedCells() const { return m_cache.size(); }
+
+private:
+    // A fitted picture and where it goes, relative to the cell's top left.
+    struct sDrawn
+    {
+        QPixmap pixmap;
+        QRect rect;
+    };
+    QColor fillColor(const QColor &color) const;
+    // The item position of a line number, as CDataFile::getIndex gives it
+    // (remembered: a linear search per painted row adds up in a large
+    // collection); -1 when no item has it.
+    int itemPosition(int lineNo) const;
+
+    mutable QCache<QString, sDrawn> m_cache;
+    mutable QHash<int, int> m_positions;
+};
+
+#endif // ICONDELEGATE_H

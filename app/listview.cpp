@@ -1,0 +1,8 @@
+#include "listview.h"
+
+void CListView::selectAll()
+{
+    emit signalSelectAllStart();
+    QListView::selectAll();
+    emit signalSelectAllEnd();
+}

@@ -1,0 +1,199 @@
+#include "listwidget.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QSlider>
+
+#include "appsettings.h"
+#include "datagrid.h"
+#include "griddelegate.h"
+#include "icondelegate.h"
+#include "listview.h"
+#include "translate.h"
+
+namespace {
+
+const QString kPartSeparator = QStringLiteral("[,]");
+
+} // namespace
+
+CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *dataFile,
+                         CDataFile::sFormulaElement *search, QWidget *parent)
+    : QWidget(parent)
+    , m_dataFile(dataFile)
+    , m_settings(settings)
+    , m_storage(storage)
+    , m_cardWidth(0)
+    , m_cardHeight(0)
+    , m_cardsScale(1.0)
+    , m_iconSize(0)
+    , m_search(search)
+{
+    m_backdrop = new QWidget(this);
+    m_backdrop->move(0, 7);
+    m_backdrop->show();
+
+    m_table = new CDataGrid(this);
+    m_table->setRowCount(0);
+    m_table->verticalHeader()->hide();
+    m_table->move(2, 8);
+    m_table->setAlternatingRowColors(true);
+    m_table->setShowGrid(false);
+    m_gridDelegate = new CGridDelegate(dataFile, m_table, search);
+    m_table->setItemDelegate(m_gridDelegate);
+    m_iconDelegate = new iconDelegate(dataFile, m_table, storage);
+    m_iconDelegate->m_textDelegate = m_gridDelegate;
+    m_table->setItemDelegateForColumn(1, m_iconDelegate);
+
+    // The card delegate and card model are the card designer's; they are
+    // installed here (delegate on the cards view, model after the zoom panel)
+    // once that subsystem exists.
+    m_cardsView = new CListView(this);
+    m_cardsView->hide();
+    m_cardsView->move(0, 7);
+    m_cardsView->setMovement(QListView::Static);
+    m_cardsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_cardsView->setViewMode(QListView::IconMode);
+    m_cardsView->setResizeMode(QListView::Adjust);
+    m_cardsView->setSpacing(2);
+    m_cardsView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_zoomPanel = new QLabel(this);
+    m_zoomPanel->setFixedSize(145, 22);
+    m_zoomPanel->move(0, 0);
+    m_zoomPanel->setFrameShape(QFrame::NoFrame);
+
+    m_cardsSlider = new QSlider(Qt::Horizontal, m_zoomPanel);
+    m_cardsSlider->setGeometry(0, 0, 100, 22);
+    m_cardsSlider->setRange(25, 400);
+    m_cardsSlider->setValue(100);
+    m_cardsSlider->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_cardsLabel = new QLabel(m_zoomPanel);
+    m_cardsLabel->setGeometry(105, 0, 40, 22);
+    m_cardsLabel->setText(QString::number(m_cardsSlider->value()) + QLatin1Char('%'));
+
+    m_rowSlider = new QSlider(Qt::Horizontal, m_zoomPanel);
+    m_rowSlider->setGeometry(0, 0, 100, 22);
+    m_rowSlider->setRange(22, 176);
+    m_rowSlider->setValue(22);
+    m_rowSlider->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_rowLabel = new QLabel(m_zoomPanel);
+    m_rowLabel->setGeometry(105, 0, 45, 22);
+    const double scale = settings ? settings->textScale : 1.0;
+    m_rowLabel->setText(QString::number(m_rowSlider->value() * scale, 'g', 6) + CTranslate::t(QStringLiteral("px")));
+    m_rowSlider->hide();
+    m_rowLabel->hide();
+
+    m_markerImage = makeMarkerImage();
+    m_zoomPanel->setPixmap(QPixmap::fromImage(m_markerImage));
+
+    if (settings)
+        m_noImageIcon = QIcon(settings->imagesFolder + QStringLiteral("noimage.png"));
+}
+
+CListWidget::~CListWidget()
+{
+    // The table keeps guarded pointers to its delegates.
+    delete m_iconDelegate;
+    delete m_gridDelegate;
+}
+
+QImage CListWidget::makeMarkerImage()
+{
+    QImage marker(145, 22, QImage::Format_ARGB32);
+    marker.fill(Qt::transparent);
+    QPainter p(&marker);
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    p.drawLine(25, 0, 25, 21);
+    p.drawLine(26, 0, 26, 21);
+    p.drawLine(24, 19, 24, 21);
+    p.drawLine(27, 19, 27, 21);
+    p.drawLine(23, 20, 23, 21);
+    p.drawLine(28, 20, 28, 21);
+    p.drawPoint(22, 21);
+    p.drawPoint(29, 21);
+    p.drawLine(21, 22, 30, 22);
+    return marker;
+}
+
+void CListWidget::resizeEvent(QResizeEvent *event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+    m_backdrop->resize(w, h - 8);
+    m_table->resize(w - 4, h - 10);
+    m_cardsView->resize(w, h - 8);
+    QWidget::resizeEvent(event);
+}
+
+int CListWidget::chosenCardTemplate(const CDataFile *dataFile)
+{
+    if (!dataFile || dataFile->doc.cardSettings.isEmpty())
+        return -1;
+    bool ok = false;
+    const int n = dataFile->doc.cardSettings.first().toInt(&ok);
+    if (ok && n >= 0 && n < dataFile->doc.cardTemplates.size())
+        return n;
+    return -1;
+}
+
+void CListWidget::updateThumbs(CDataFile *dataFile)
+{
+    m_dataFile = dataFile;
+    if (!dataFile || dataFile->isDocEmpty())
+        return;
+
+    const QStringList &state = dataFile->doc.cardSettings;
+    // Element 0 read as the controller reads it when it stores a zoom, so
+    // both name the same part.
+    const int stored = state.isEmpty() ? -2 : state.first().toInt();
+    // Moving the slider reaches the controller like a user's move.
+    m_cardsSlider->setValue(getScaled(stored, dataFile));
+    m_cardsLabel->setText(QString::number(m_cardsSlider->value()) + QLatin1Char('%'));
+
+    // The cards themselves (card parameters, the card designer window with
+    // the chosen template or the default 150 x 150 "Cards" page, the card
+    // size, one card record per table row) are built here once the card
+    // designer and its card model exist; chosenCardTemplate() already picks
+    // the template.
+}
+
+int CListWidget::getScaled(int cardTemplate, const CDataFile *dataFile)
+{
+    if (!dataFile || dataFile->doc.cardSettings.size() < 2)
+        return 100;
+    const QStringList parts = dataFile->doc.cardSettings.at(1).split(kPartSeparator, Qt::KeepEmptyParts);
+    const qint64 i = qint64(cardTemplate) + 1;
+    if (i < 0 || i >= parts.size())
+        return 100;
+    bool ok = false;
+    const int percent = parts.at(int(i)).toInt(&ok);
+    return ok ? percent : 100;
+}
+
+void CListWidget::saveScaled(int cardTemplate, int percent, CDataFile *dataFile)
+{
+    if (!dataFile)
+        return;
+    QStringList &state = dataFile->doc.cardSettings;
+    const int templates = dataFile->doc.cardTemplates.size();
+    if (state.isEmpty())
+        state.append(QStringLiteral("-1"));
+    if (state.size() == 1) {
+        QStringList parts;
+        for (int i = 0; i <= templates; ++i)
+            parts.append(QStringLiteral("100"));
+        state.append(parts.join(kPartSeparator));
+        return;
+    }
+    QStringList parts = state.at(1).split(kPartSeparator, Qt::KeepEmptyParts);
+    while (parts.size() < templates + 1)
+        parts.append(QStringLiteral("100"));
+    const qint64 i = qint64(cardTemplate) + 1;
+    if (i >= 0 && i < parts.size())
+        parts[int(i)] = QString::number(percent);
+    state[1] = parts.join(kPartSeparator);
+}
