@@ -1,0 +1,254 @@
+#include "camscanwidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleOption>
+#include <QToolButton>
+
+#include <cmath>
+#include <zbar.h>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "capturebridge.h"
+#include "translate.h"
+
+using namespace zbar;
+
+namespace {
+const DialogsID kDialog = 1;
+
+QToolButton *camButton(QWidget *parent, const QString &text, const QString &icon, int x, int y)
+{
+    QToolButton *button = new QToolButton(parent);
+    button->setGeometry(x, y, 60, 44);
+    button->setText(text);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return button;
+}
+
+// The grey value the scanner reads: (11 red + 16 green + 5 blue) / 32, as an
+// opaque grey pixel.
+inline QRgb greyPixel(QRgb pixel)
+{
+    const int g = (11 * qRed(pixel) + 16 * qGreen(pixel) + 5 * qBlue(pixel)) >> 5;
+    return qRgb(g, g, g);
+}
+}
+
+CCamScanWidget::CCamScanWidget(CAppSettings *settings_, QWidget *parent)
+    : QWidget(parent),
+      settings(settings_),
+      translate(settings_ ? settings_->translate : nullptr),
+      lastFrame(320, 200, QImage::Format_RGB32),
+      scanner(nullptr),
+      scanImage(nullptr),
+      running(false),
+      busy(false)
+{
+    lastFrame.fill(Qt::white);
+    initCapture(CaptureToScanner, this);
+
+    const QString images = settings ? settings->imagesFolder : QString();
+    frame = new QWidget(this);
+    frame->setGeometry(0, 0, 326, 206);
+    preview = new QLabel(this);
+    preview->setGeometry(3, 3, 320, 200);
+    onButton = camButton(this, CTranslate::t("On"), images + QStringLiteral("camon.png"), 340, 0);
+    offButton = camButton(this, CTranslate::t("Off"), images + QStringLiteral("camoff.png"), 340, 55);
+    mirrorBox = new QCheckBox(CTranslate::t("Mirror"), this);
+    mirrorBox->setGeometry(340, 110, 60, 25);
+    mirrorBox->setChecked(true);
+    cameraLabel = new QLabel(CTranslate::t("Camera:"), this);
+    cameraLabel->setGeometry(0, 220, 80, 25);
+    cameraLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cameraList = new QComboBox(this);
+    cameraList->setGeometry(85, 220, 240, 25);
+    cameraList->addItem(QStringLiteral("none"));
+    cameraList->addItems(getDevicesName());
+    if (cameraList->count() > 1)
+        cameraList->setCurrentIndex(1);
+
+    // The library's default configuration: nothing is changed.
+    scanner = zbar_image_scanner_create();
+    scanImage = zbar_image_create();
+    zbar_image_set_format(scanImage, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(scanImage, 800, 600);
+
+    if (settings && settings->style) {
+        CAppStyle *style = settings->style;
+        style->setWidgetStyle(this, kDialog, 16);
+        style->setWidgetStyle(onButton, kDialog, 1);
+        style->setWidgetStyle(offButton, kDialog, 1);
+        style->setWidgetStyle(frame, kDialog, 21);
+        style->setWidgetStyle(cameraLabel, kDialog, 9);
+        style->setWidgetStyle(cameraList, kDialog, 14);
+        style->setWidgetStyle(mirrorBox, kDialog, 18);
+    }
+
+    connect(cameraList, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CCamScanWidget::OnStartCam);
+    connect(onButton, &QToolButton::clicked, this, &CCamScanWidget::OnStartCam);
+    connect(offButton, &QToolButton::clicked, this, &CCamScanWidget::OnStopCam);
+    connect(this, &CCamScanWidget::getFrameEvent, this, &CCamScanWidget::setFrame,
+            Qt::QueuedConnection);
+    resCam();
+}
+
+CCamScanWidget::~CCamScanWidget()
+{
+    // After this no frame reaches the widget.
+    releaseCapture(this);
+    zbar_image_scanner_destroy(scanner);
+    zbar_image_destroy(scanImage);
+}
+
+void CCamScanWidget::getFrame(QImage picture)
+{
+    if (busy.load())
+        return;
+    emit getFrameEvent(picture.copy());
+}
+
+void CCamScanWidget::resCam()
+{
+    lastFrame.fill(Qt::white);
+    preview->setPixmap(QPixmap::fromImage(lastFrame));
+}
+
+QRect CCamScanWidget::scanArea(int W, int H)
+{
+    // Below 2 pixels there is no half to look at (and the ratios divide by 0).
+    if (W < 2 || H < 2)
+        return QRect();
+    const int hw = W / 2;
+    const int hh = H / 2;
+    const double s = std::max(double(W) / hw, double(H) / hh);
+    const int dx = std::abs(int((W - hw * s) * 0.5));
+    const int dy = std::abs(int((H - hh * s) * 0.5));
+    const int left = int(W / 4 + dx / s);
+    const int top = int(H / 4 + dy / s);
+    const int width = int(int(W * 0.5 * s - 2 * dx) / s);
+    const int height = int(int(H * 0.5 * s - 2 * dy) / s);
+    return QRect(left, top, width, height).intersected(QRect(0, 0, W, H));
+}
+
+QString CCamScanWidget::scanFrame(const QImage &picture)
+{
+    const QRect area = scanArea(picture.width(), picture.height());
+    if (area.isEmpty())
+        return QString();
+    const QImage source = picture.format() == QImage::Format_ARGB32
+                                  || picture.format() == QImage::Format_RGB32
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_ARGB32);
+    // Only the scan area is turned grey: the rest of the frame is never read.
+    QImage crop(area.size(), QImage::Format_ARGB32);
+    if (source.isNull() || crop.isNull())
+        return QString();
+    for (int y = 0; y < area.height(); ++y) {
+        const QRgb *from = reinterpret_cast<const QRgb *>(source.constScanLine(area.top() + y))
+                           + area.left();
+        QRgb *to = reinterpret_cast<QRgb *>(crop.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            to[x] = greyPixel(from[x]);
+    }
+
+    const qint64 bytes = qint64(crop.bytesPerLine()) * crop.height();
+    zbar_image_set_format(scanImage, zbar_fourcc('B', 'G', 'R', '4'));
+    zbar_image_set_size(scanImage, unsigned(crop.bytesPerLine() / 4), unsigned(crop.height()));
+    zbar_image_set_data(scanImage, crop.constBits(), (unsigned long)bytes, nullptr);
+    zbar_image_t *grey = zbar_image_convert(scanImage, zbar_fourcc('Y', '8', '0', '0'));
+    QString code;
+    if (grey) {
+        zbar_scan_image(scanner, grey);
+        const zbar_symbol_set_t *results = zbar_image_scanner_get_results(scanner);
+        if (results) {
+            zbar_symbol_set_ref(results, 1);
+            for (const zbar_symbol_t *symbol = zbar_symbol_set_first_symbol(results); symbol;
+                 symbol = zbar_symbol_next(symbol)) {
+                if (zbar_symbol_get_type(symbol) <= ZBAR_PARTIAL)
+                    continue;
+                code = QString::fromLatin1(zbar_symbol_get_data(symbol),
+                                           int(zbar_symbol_get_data_length(symbol)));
+            }
+        }
+        zbar_image_scanner_recycle_image(scanner, scanImage);
+        if (results)
+            zbar_symbol_set_ref(results, -1);
+        zbar_image_destroy(grey);
+    }
+    // The scan image must not keep pointing at the crop's pixels.
+    zbar_image_set_data(scanImage, nullptr, 0, nullptr);
+    return code;
+}
+
+void CCamScanWidget::setFrame(QImage picture)
+{
+    if (!running || picture.isNull())
+        return;
+    busy = true;
+    lastFrame = picture;
+
+    QImage shown = picture.scaled(320, 240, Qt::KeepAspectRatio, Qt::FastTransformation);
+    if (mirrorBox->isChecked())
+        shown = shown.mirrored(true, false);
+    if (shown.format() != QImage::Format_ARGB32 && shown.format() != QImage::Format_RGB32)
+        shown = shown.convertToFormat(QImage::Format_ARGB32);
+    {
+        QPainter painter(&shown);
+        painter.setPen(QColor(0, 255, 0));
+        painter.drawLine(80, 50, 80, 70);
+        painter.drawLine(80, 190, 80, 170);
+        painter.drawLine(240, 50, 240, 70);
+        painter.drawLine(240, 190, 240, 170);
+        painter.drawLine(80, 50, 90, 50);
+        painter.drawLine(240, 190, 230, 190);
+        painter.drawLine(240, 50, 230, 50);
+        painter.drawLine(80, 190, 90, 190);
+    }
+
+    const QString code = scanFrame(picture);
+    if (!code.isEmpty())
+        emit codeReady(code);
+
+    preview->setPixmap(QPixmap::fromImage(shown));
+    busy = false;
+}
+
+void CCamScanWidget::OnStartCam()
+{
+    running = false;
+    stopCam();
+    resCam();
+    const int chosen = cameraList->currentIndex();
+    if (chosen < 1) {
+        running = false;
+        stopCam();
+        resCam();
+        return;
+    }
+    running = true;
+    initCapture(CaptureToScanner, this);
+    camStart(chosen - 1);
+}
+
+void CCamScanWidget::OnStopCam()
+{
+    running = false;
+    stopCam();
+    resCam();
+}
+
+void CCamScanWidget::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}

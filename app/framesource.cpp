@@ -1,0 +1,3 @@
+#include "framesource.h"
+
+CFrameSource::~CFrameSource() = default;
