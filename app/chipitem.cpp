@@ -1,0 +1,113 @@
+#include "chipitem.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimerEvent>
+
+#include "appsettings.h"
+#include "appstyle.h"
+
+const QColor CChipItem::kSelectedColor(255, 50, 50);
+const QColor CChipItem::kNormalColor(0, 93, 179);
+
+namespace {
+const int kGlideMs = 30;
+
+// Half the remaining distance, the odd pixel included; 0 stays 0.
+int glideStepOf(int distance)
+{
+    if (distance > 0)
+        return (distance + 1) / 2;
+    if (distance < 0)
+        return (distance - 1) / 2;
+    return 0;
+}
+}
+
+CChipItem::CChipItem(CAppSettings *settings, QWidget *parent)
+    : QWidget(parent),
+      m_selected(false),
+      m_pool(false),
+      m_parked(false),
+      m_timerId(-1),
+      m_settings(settings),
+      m_targetX(0),
+      m_targetY(0)
+{
+}
+
+CChipItem::~CChipItem()
+{
+    if (m_timerId != -1)
+        killTimer(m_timerId);
+}
+
+void CChipItem::setPos(int x, int y)
+{
+    m_targetX = x;
+    m_targetY = y;
+    if (m_timerId == -1) {
+        move(x, y);
+        m_timerId = startTimer(kGlideMs);
+    }
+}
+
+void CChipItem::glideStep()
+{
+    if (m_parked)
+        return;
+    const int dx = m_targetX - x();
+    const int dy = m_targetY - y();
+    if (dx == 0 && dy == 0) {
+        if (m_pool)
+            m_parked = true;
+        return;
+    }
+    move(x() + glideStepOf(dx), y() + glideStepOf(dy));
+}
+
+void CChipItem::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timerId)
+        glideStep();
+    else
+        QWidget::timerEvent(event);
+}
+
+void CChipItem::mousePressEvent(QMouseEvent *event)
+{
+    emit itemSel(this);
+    // The list under the chip starts drags: let the press go on to it.
+    event->ignore();
+}
+
+void CChipItem::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawItem(&painter, true);
+}
+
+void CChipItem::drawItem(QPainter *painter, bool background)
+{
+    painter->setPen(m_selected ? kSelectedColor : kNormalColor);
+    if (background && m_settings && m_settings->style)
+        painter->drawPixmap(0, 0, m_settings->style->chipPixmap);
+    painter->drawText(QRect(1, 1, width() - 2, height() - 5), Qt::AlignCenter, m_text);
+}
+
+void CChipItem::drawItem(QPixmap *pixmap)
+{
+    if (!pixmap)
+        return;
+    if (m_settings && m_settings->style && !m_settings->style->chipPixmap.isNull()) {
+        *pixmap = m_settings->style->chipPixmap.copy();
+    } else {
+        // Without the program's pictures the chip still gets a drag picture.
+        *pixmap = QPixmap(size());
+        pixmap->fill(Qt::transparent);
+    }
+    QPainter painter(pixmap);
+    painter.setFont(font());
+    drawItem(&painter, false);
+}

@@ -1,0 +1,9 @@
+#include "lmcontainer.h"
+
+#include "lmcontainerwidget.h"
+
+CLMContainer::CLMContainer(CAppSettings *settings, QWidget *parent)
+    : CChipContainer(new CLMContainerWidget(settings, nullptr), parent)
+{
+    m_area = static_cast<CLMContainerWidget *>(chipArea());
+}

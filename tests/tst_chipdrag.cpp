@@ -1,0 +1,150 @@
+// A real drag and drop of a field chip between two lists, through the
+// window system's own drag machinery. It needs an X display (Xvfb) and runs
+// only when PK_XVFB_DRAG_TEST=1 is set, e.g.
+//     PK_XVFB_DRAG_TEST=1 xvfb-run -a ./bin/tst_chipdrag
+// Everywhere else it is skipped; the drop handling itself is covered
+// headless by tst_chiplist through the drop and drag seams.
+#include "testenv.h"
+
+#include <QScopedPointer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
+
+#include "appsettings.h"
+#include "chipcontainer.h"
+#include "lmcontainer.h"
+#include "lmcontainerwidget.h"
+#include "lmitem.h"
+
+namespace {
+bool dragTestWanted()
+{
+    return qgetenv("PK_XVFB_DRAG_TEST") == "1" && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+QStringList texts(const CLMContainerWidget *list)
+{
+    QStringList out;
+    for (const CLMItem *chip : list->lmItems())
+        out << chip->m_text;
+    return out;
+}
+}
+
+class TestChipDrag : public QObject
+{
+    Q_OBJECT
+
+private:
+    QScopedPointer<CAppSettings> m_settings;
+
+    void fill(CLMContainer *zone, const QStringList &names)
+    {
+        for (int i = 0; i < names.size(); ++i) {
+            CLMItem *chip = new CLMItem(m_settings.data(), zone->m_area);
+            chip->m_text = names.at(i);
+            chip->m_fieldIndex = i;
+            chip->resize(150, 22);
+            zone->m_area->m_items.append(chip);
+            chip->show();
+        }
+        zone->m_area->updateContainer();
+    }
+
+    // Presses on from, moves to to and releases there; every step after the
+    // first runs from a timer inside the drag's own event loop.
+    void dragAndDrop(QWindow *window, const QPoint &from, const QPoint &to)
+    {
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        const QPoint start = from + QPoint(0, 20);
+        QTimer::singleShot(150, window, [window, start]() { QTest::mouseMove(window, start + QPoint(5, 0)); });
+        QTimer::singleShot(300, window, [window, to]() { QTest::mouseMove(window, to - QPoint(3, 0)); });
+        QTimer::singleShot(450, window, [window, to]() { QTest::mouseMove(window, to); });
+        QTimer::singleShot(600, window,
+                           [window, to]() { QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to); });
+        // Never hang: Escape cancels a drag that is still running.
+        QTimer::singleShot(8000, window, [window]() { QTest::keyClick(window, Qt::Key_Escape); });
+        // This move starts the drag and returns when the drag is over.
+        QTest::mouseMove(window, start);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!dragTestWanted() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("real drag and drop runs only under Xvfb with PK_XVFB_DRAG_TEST=1");
+        m_settings.reset(new CAppSettings(nullptr));
+    }
+
+    void realDragBetweenAndWithinLists()
+    {
+        QWidget host;
+        host.setGeometry(40, 40, 420, 230);
+        CLMContainer *a = new CLMContainer(m_settings.data(), &host);
+        a->setGeometry(10, 10, 178, 188);
+        CLMContainer *b = new CLMContainer(m_settings.data(), &host);
+        b->setGeometry(220, 10, 178, 188);
+        fill(a, {"a1", "a2", "a3"});
+        fill(b, {"b1", "b2"});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QWindow *window = host.windowHandle();
+        QVERIFY(window);
+
+        QSignalSpy aEnd(a, &CChipContainer::signalDroped);
+        QSignalSpy bEnd(b, &CChipContainer::signalDroped);
+        QSignalSpy bSel(b->m_area, &CChipContainerWidget::itemSel);
+
+        // a2 into the second row of b.
+        CLMItem *a2 = a->m_area->lmItems().at(1);
+        QPointer<CLMItem> watch(a2);
+        const QPoint from = a2->mapTo(&host, QPoint(30, 11));
+        const QPoint to = b->m_area->mapTo(&host, QPoint(40, 24 + 10));
+        dragAndDrop(window, from, to);
+
+        QTRY_COMPARE(aEnd.count(), 1);
+        QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
+        QCOMPARE(texts(b->m_area), QStringList({"b1", "a2", "b2"}));
+        QVERIFY(watch.isNull());
+        QCOMPARE(bEnd.count(), 0);
+        QCOMPARE(bSel.count(), 1);
+        QCOMPARE(b->m_area->gapIndex(), -1);
+        QCOMPARE(b->m_area->lmItems().at(1)->m_fieldIndex, 1);
+
+        // Within b: the first chip to the free row below the last.
+        QTest::qWait(200);
+        CLMItem *b1 = b->m_area->lmItems().at(0);
+        const QPoint from2 = b1->mapTo(&host, QPoint(30, 11));
+        const QPoint to2 = b->m_area->mapTo(&host, QPoint(40, 3 * 24 + 10));
+        dragAndDrop(window, from2, to2);
+        QTRY_COMPARE(bEnd.count(), 1);
+        QCOMPARE(texts(b->m_area), QStringList({"a2", "b2", "b1"}));
+        QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
+
+        // Released outside both lists: the chip comes back.
+        QTest::qWait(200);
+        CLMItem *a1 = a->m_area->lmItems().at(0);
+        const QPoint from3 = a1->mapTo(&host, QPoint(30, 11));
+        dragAndDrop(window, from3, QPoint(205, 215));
+        QTRY_COMPARE(aEnd.count(), 2);
+        QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
+        QVERIFY(a1->isVisible());
+    }
+};
+
+// The test environment runs headless (offscreen); a real drag needs the X
+// display, so this one test switches to it when asked to.
+int main(int argc, char *argv[])
+{
+    pkPrepareTestEnvironment();
+    if (dragTestWanted())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    pkFinishTestEnvironment();
+    TestChipDrag tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_chipdrag.moc"
