@@ -59,8 +59,11 @@ bool PK::confirmAgreement()
 
 void PK::closeEvent(QCloseEvent *event)
 {
-    m_controller->OnExit();
-    event->accept();
+    // A failed save of changes the user wanted kept leaves the window open.
+    if (m_controller->OnExit())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void PK::hideEvent(QHideEvent *event)

@@ -23,6 +23,7 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "diskutils.h"
+#include "folderprogress.h"
 #include "infodlgwin.h"
 #include "progressdialog.h"
 #include "statuswidget.h"
@@ -125,6 +126,11 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_storageSettings->tempFolder = getTmpPath();
     m_storage = new CStorage(this, *m_storageSettings);
 
+    // The folder operations work only where the program writes: they learn
+    // the backup folder from these settings, and show their progress window.
+    CDataFile::setFolderSettings(m_settings);
+    pkInstallFolderProgress();
+
     m_dataFile = new CDataFile(m_storage, m_settings, false);
     CAppStyle::loadImage(m_settings->imagesFolder + QStringLiteral("noimage.png"),
                          m_dataFile->noImage);
@@ -145,13 +151,16 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_statusWidget->resize(220, 44);
     m_statusWidget->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
 
-    // Auto-save (OnSaveAfterClosing, OnAutoSave, startTmr) comes with the
-    // document commands; until then the timer stays idle.
+    // Every tick is remembered first; OnAutoSave joins while auto-save runs.
     m_autoSaveTimer = new QTimer(this);
+    connect(m_autoSaveTimer, &QTimer::timeout, this, &CVuzerized::OnSaveAfterClosing);
+    startTmr();
 
     buildBottomButtons();
     buildPanes();
     buildMenus();
+    connect(m_actOpen, &QAction::triggered, this, [this]() { OnOpenDoc(false); });
+    connect(m_actSave, &QAction::triggered, this, &CVuzerized::OnSaveDoc);
     // The zoom sliders of the item list come with the item list.
     buildToolBar();
     buildLogoButton();
@@ -231,6 +240,7 @@ CVuzerized::~CVuzerized()
     m_outerSplitter = nullptr;
     m_innerSplitter = nullptr;
 
+    CDataFile::setFolderSettings(nullptr);
     delete m_dataFile;
     m_dataFile = nullptr;
     m_doc = nullptr;
@@ -349,21 +359,26 @@ void CVuzerized::OnLUTimer()
 
     if (m_settings->firstStart)
         openAddress(setupHelpUrl());
-    // The item pane's welcome page, and the open command with its chooser when
-    // no collection was asked for, come with their subsystems.
+    seamItemPaneWelcome();
+    if (m_dataFile->fileName.isEmpty() && m_dataFile->folder.isEmpty())
+        OnOpenDoc(false);
     window()->update();
 }
 
-void CVuzerized::OnExit()
+bool CVuzerized::OnExit()
 {
     if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Save changes?"), m_settings, this,
                                            nullptr)
-            == 0) {
-            // Saving the collection (OnSaveDoc) comes with the document commands.
+                == 0
+            && !OnSaveDoc()) {
+            // The user wanted the changes kept and has been told they were
+            // not saved: ending now would lose them.
+            return false;
         }
     }
     QCoreApplication::exit(0);
+    return true;
 }
 
 void CVuzerized::listenUPDParam(const QString &path)
@@ -395,13 +410,15 @@ void CVuzerized::listenUPDParam(const QString &path)
     if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
                                            m_settings, this, nullptr)
-            == 0) {
-            // Saving the collection (OnSaveDoc) comes with the document commands.
+                == 0
+            && !OnSaveDoc()) {
+            // Opening another collection would drop the unsaved changes.
+            return;
         }
     }
 
     m_settings->addDatabase(absolutePath, true);
     m_dataFile->fileName = target.fileName();
     m_dataFile->folder = absoluteFolder;
-    // Opening the named file (OnOpenDoc(true)) comes with the document commands.
+    OnOpenDoc(true);
 }

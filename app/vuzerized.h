@@ -18,6 +18,7 @@ class CStorage;
 class CTranslate;
 class QAction;
 class QActionGroup;
+class QFile;
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
@@ -38,7 +39,9 @@ class QToolButton;
 //
 // Files by command group: vuzerized.cpp (construction, start-up, shut-down,
 // desktop open requests), vuzerized-menus.cpp (menus, tool bar, buttons,
-// enabling rule, keys), vuzerized-help.cpp (Help menu and about box).
+// enabling rule, keys), vuzerized-help.cpp (Help menu and about box),
+// vuzerized-docs.cpp (opening a collection and restoring its view state),
+// vuzerized-save.cpp (safe save, auto-save and the busy guard).
 class CVuzerized : public QWidget
 {
     Q_OBJECT
@@ -269,12 +272,56 @@ public:
     QActionGroup *m_templateGroup;
     // The cloud transfer object (m_dropBox) comes with cloud sync.
 
+    // The file the collection in memory was last read from or saved to (name
+    // and folder). Commands that open another file set the collection
+    // object's name first; when that file cannot be read, the name goes back
+    // to these, so no later save writes the old content over that file.
+    QString m_loadedFileName;
+    QString m_loadedFolder;
+
+    // Opening (vuzerized-docs.cpp). Reads the collection file named by the
+    // collection object; false (with the message shown) when it could not be
+    // read, in which case the collection in memory, its name and folder are
+    // as they were.
+    bool loadDocument(bool showProgress);
+    // The message for a collection file refused with a status of
+    // CDataFile::load (not a collection, damaged, newer version).
+    static QString loadRefusalText(int status);
+    // What the header of an open collection file says before anything is
+    // read into the collection: CDataFile::kLoadOk, or the status the reader
+    // would refuse it with. Reads from the file's current position.
+    static int headerStatus(QFile &file);
+
+    // Saving (vuzerized-save.cpp). The safe save: a ".tmp" file first, then
+    // the exchange through ".000". False (with the message shown) when
+    // nothing was saved: the collection file stays as it was, the modified
+    // flag stays set and no picture is deleted.
+    bool saveDocument(bool withoutItems);
+    // The busy guard: suspends and resumes auto-save.
+    void stopTmr();
+    void startTmr();
+
 public slots:
     // Desktop open request (CURIEventFilter::uriOpened).
     void listenUPDParam(const QString &path);
 
     void OnLUTimer();
-    void OnExit();
+    // Ends the program; false when the user wanted the collection saved and
+    // that failed, so the program stays open.
+    bool OnExit();
+
+    // Open: the chooser unless isSkipDlg; with isSkipDlg the collection
+    // object already names the file to open.
+    void OnOpenDoc(bool isSkipDlg);
+    void OnOpenDoc() { OnOpenDoc(false); }
+    // Save; true when saved (or nothing is open).
+    bool OnSaveDoc();
+    // The two receivers of the auto-save timer.
+    void OnAutoSave();
+    void OnSaveAfterClosing();
+    // Gives every item without a static id one, and marks the collection
+    // modified when it did, so the ids are kept by the next save.
+    void OnChectDBToUStaticID();
 
     void updateControlStatus(bool isSelectedGrid);
     void updateControlStatus() { updateControlStatus(false); }
@@ -292,6 +339,47 @@ protected:
 
 private:
     QMainWindow *mainWindow() const;
+
+    // Open road (vuzerized-docs.cpp).
+    void restoreViewState();
+    void restoreTagFilter();
+    void restoreFilters();
+    void restoreQuickSearch();
+    void restorePaneSizes();
+    void closeOpenRoad();
+    // Save (vuzerized-save.cpp).
+    void writeViewState();
+    void showSaveError(const QString &text);
+
+    // Seams to the panes and commands that join the controller with their
+    // subsystems (open-collection chooser, creation chooser, preferences,
+    // entry form, category tree, item list, cards, item pane, statistics,
+    // sorting, structure command, backups). Until then each does nothing and
+    // answers "none"; they are defined in vuzerized-docs.cpp.
+    int seamRunOpenChooser(QString *chosenPath);
+    void seamRunCreationChooser();
+    void seamPreferences();
+    void seamItemPaneShowItem(CDataFile::slinedata *item);
+    void seamItemPaneWelcome();
+    void seamItemPaneLayoutMenu();
+    void seamApplyStyle(int index);
+    void seamRebuildEntryForm();
+    void seamCategoryForget();
+    void seamCategoryMenu(int entry);
+    int seamCategoryMenuIndex() const;
+    void seamFillList();
+    void seamAutomaticBackup();
+    void seamShowView(bool cards);
+    void seamStatsDrawing(bool on);
+    void seamStatsReload();
+    void seamItemPaneMode(const QString &details);
+    void seamOldVersionStructure();
+    void seamSubSorting();
+    void seamSortTable(int sortState);
+    int seamSortIndicator() const;
+    void seamRowHeightSlider(int height);
+    bool seamSelectFirstItem();
+    bool seamQuickEditActive() const;
     void buildBottomButtons();
     void buildPanes();
     void buildMenus();

@@ -434,6 +434,60 @@ public:
     // scrambled text (a damaged header) never matches.
     static bool checkPassword(const QString &entry, const QString &scrambled);
     // ---- end of file writing and reading ----
+
+    // ---- Folder copy and removal (datafile-folders.cpp) ----
+    // Stateless folder operations. Paths use "/" and carry no trailing "/".
+    // None shows a message; each reports only through its result.
+    //
+    // Guard: a folder is removed, or copied into, only when it lies in a
+    // place the program writes to: the temporary folder, the backup folder
+    // (of the settings given to setFolderSettings), a collection folder (a
+    // folder named "*.qvd", or the companion folder "X" beside a collection
+    // file "X.qvd") or a folder added with addFolderRoot; never "/", the home
+    // folder or a folder that holds it, and never through a symbolic link (a
+    // link itself is refused, links inside a tree are removed as links and
+    // neither followed nor copied). A copy whose destination equals, holds or
+    // lies inside its source is refused. A refused call returns false and
+    // changes nothing.
+
+    // Removes the visible tree (hidden and system entries are not listed, so
+    // a folder that holds them stays). True when the folder is gone, never
+    // existed or is a plain file (left as it is).
+    static bool rmDir(const QString &folder);
+    // Removes the whole tree, hidden entries included. With settings, shows a
+    // progress window (parent may be null). True when the folder is gone or
+    // never existed; false for a plain file, which stays.
+    static bool removeDir(const QString &folder, CAppSettings *settings = nullptr,
+                          QWidget *parent = nullptr);
+    // Replaces destination (its parent must exist) by a copy of the visible
+    // tree of source. With settings, shows a progress window. True when every
+    // entry was copied; stops at the first failure, keeping what was copied.
+    static bool cpDir(const QString &source, const QString &destination,
+                      CAppSettings *settings = nullptr, QWidget *parent = nullptr);
+    // Waits while the event loop runs.
+    static void pause(int milliseconds);
+    // base, or base followed by the first number n for which neither base + n
+    // nor base + n + ".qvd" exists.
+    static QString getFreePath(const QString &base);
+
+    // The guard's places. The settings are read at each call (the backup
+    // folder may change); null forgets them.
+    static void setFolderSettings(const CAppSettings *settings);
+    // Allows a further folder tree (an export folder, for instance); "/", the
+    // home folder and the folders that hold it are never taken.
+    static void addFolderRoot(const QString &folder);
+    static void removeFolderRoot(const QString &folder);
+    // Whether the guard lets a folder operation remove or write at path.
+    static bool isFolderOpAllowed(const QString &path);
+
+    // Builds the progress window of a folder operation: label, settings,
+    // parent. The window must have a public slot setValue(double); the
+    // operation shows it, moves it and deletes it. Without a factory no
+    // window is shown.
+    typedef QWidget *(*FolderProgressFactory)(const QString &label, CAppSettings *settings,
+                                              QWidget *parent);
+    static void setFolderProgressFactory(FolderProgressFactory factory);
+    // ---- end of folder copy and removal ----
 };
 
 #endif // DATAFILE_H

@@ -3,8 +3,10 @@
 // Exit and the destructor, desktop open requests and the Help menu.
 #include <QAction>
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,6 +63,22 @@ void openCollection(CVuzerized *controller, int items, const QString &folder = Q
     data->fileName = QStringLiteral("veruz.qvd");
     data->folder = folder;
     QVERIFY(!data->isDocEmpty());
+}
+
+// A small collection file, as the program writes it.
+void writeCollectionFile(const QString &path)
+{
+    CDataFile data(nullptr, nullptr, false);
+    CDataFile::sdtype field;
+    field.type = CDataFile::DT_STRING;
+    field.fieldId = QStringLiteral("title");
+    data.doc.fields.append(field);
+    data.construcDataLine(data.doc.defaultLine);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    QVERIFY(data.save(out, QFileInfo(path).path() + QLatin1Char('/'), QFileInfo(path).fileName(),
+                      false, true));
 }
 
 QList<QUrl> openedUrls()
@@ -164,7 +182,7 @@ private slots:
 
         QVERIFY(ctl->m_progress->isModal());
         QVERIFY(!ctl->m_progress->isVisible());
-        QVERIFY(!ctl->m_autoSaveTimer->isActive());
+        QCOMPARE(ctl->m_autoSaveTimer->isActive(), ctl->m_settings->autoSaveMinutes > 0);
         QCOMPARE(ctl->m_statusWidget->size(), QSize(220, 44));
         QVERIFY(!ctl->m_statusWidget->m_messages.isEmpty());
         QCOMPARE(ctl->m_statusWidget->m_messages.first().text,
@@ -755,7 +773,8 @@ private slots:
         QFETCH(int, answer);
         makeWindow();
         CVuzerized *ctl = c();
-        openCollection(ctl, 1);
+        QTemporaryDir dir;
+        openCollection(ctl, 1, dir.path());
         ctl->m_localRes->modified = true;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
         m_window->show();
@@ -893,11 +912,16 @@ private slots:
         for (const QString &name : {QStringLiteral("Coins.qvd/Coins.qvd"), QStringLiteral("loose.qvd"),
                                     QStringLiteral("A #1 50%.qvd"), QStringLiteral("notes.txt"),
                                     QStringLiteral("LOUD.QVD")}) {
-            QFile file(root + QLatin1Char('/') + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (name.endsWith(QLatin1String(".qvd"))) {
+                writeCollectionFile(root + QLatin1Char('/') + name);
+            } else {
+                QFile file(root + QLatin1Char('/') + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
         }
         makeWindow();
         CVuzerized *ctl = c();
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         const QStringList knownBefore = ctl->m_settings->knownCollections;
         QString path = request.startsWith(QLatin1String("file://@"))
                            ? QUrl::fromLocalFile(root + request.mid(8)).toString()
@@ -910,13 +934,20 @@ private slots:
             return;
         }
         const QString expectedFolder = folder.isEmpty() ? root : root + QLatin1Char('/') + folder;
-        QCOMPARE(ctl->m_dataFile->fileName, fileName);
-        QCOMPARE(ctl->m_dataFile->folder, expectedFolder);
         const QString full = expectedFolder + QLatin1Char('/') + fileName;
         QVERIFY(ctl->m_settings->knownCollections.contains(full));
         // The known list is saved at once.
         std::unique_ptr<CAppSettings> saved(loadedSettings());
         QVERIFY(saved->knownCollections.contains(full));
+        if (!QFileInfo::exists(full)) {
+            // The open command reports the missing file; nothing is open.
+            QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+            QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("Can't open file!"));
+            QVERIFY(ctl->m_dataFile->isDocEmpty());
+            return;
+        }
+        QCOMPARE(ctl->m_dataFile->fileName, fileName);
+        QCOMPARE(ctl->m_dataFile->folder, expectedFolder);
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
     }
 
@@ -946,6 +977,7 @@ private slots:
         makeWindow();
         CVuzerized *ctl = c();
         openCollection(ctl, 2, dir.path());
+        writeCollectionFile(dir.path() + QStringLiteral("/next.qvd"));
         ctl->m_localRes->modified = modified;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
         ctl->listenUPDParam(dir.path() + QStringLiteral("/next.qvd"));

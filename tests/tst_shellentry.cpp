@@ -2,6 +2,7 @@
 // agreement at the first start, desktop open requests (CURIEventFilter) and
 // the frame PK around the controller.
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -12,6 +13,7 @@
 #include <QToolBar>
 
 #include "appsettings.h"
+#include "datafile.h"
 #include "infodlgwin.h"
 #include "modaldriver.h"
 #include "pk.h"
@@ -234,9 +236,20 @@ private slots:
         const QString folder = dir.path() + QStringLiteral("/My #1 50%.qvd");
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/My #1 50%.qvd");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        {
+            // A collection file, as the program writes it: the request opens it.
+            CDataFile data(nullptr, nullptr, false);
+            CDataFile::sdtype field;
+            field.type = CDataFile::DT_STRING;
+            field.fieldId = QStringLiteral("title");
+            data.doc.fields.append(field);
+            data.construcDataLine(data.doc.defaultLine);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QDataStream out(&f);
+            QVERIFY(data.save(out, folder + QLatin1Char('/'), QStringLiteral("My #1 50%.qvd"), false,
+                              true));
+        }
 
         PK window;
         CURIEventFilter filter;

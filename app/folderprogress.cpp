@@ -1,0 +1,25 @@
+#include "folderprogress.h"
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "datafile.h"
+#include "progressdialog.h"
+
+QWidget *pkCreateFolderProgress(const QString &label, CAppSettings *settings, QWidget *parent)
+{
+    CProgressDialog *window = new CProgressDialog(
+        parent, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    window->setModal(true);
+    if (settings && settings->style)
+        window->setStyleSheet(settings->style->currentSheet(CAppStyle::PanelSlot)
+                              + settings->style->progressBarSheet);
+    window->setRange(0, 101);
+    window->hideCancelButton();
+    window->setLabelText(label);
+    return window;
+}
+
+void pkInstallFolderProgress()
+{
+    CDataFile::setFolderProgressFactory(&pkCreateFolderProgress);
+}

@@ -1,0 +1,491 @@
+// Opening a collection: the open command, reading the file, and restoring
+// the view state the collection keeps in its property map.
+
+#include "vuzerized.h"
+
+#include <QAction>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QSplitter>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "collectionreader.h"
+#include "infodlgwin.h"
+#include "progressdialog.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "translate.h"
+
+namespace {
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// A category value no category has: the next category choice rebuilds the list.
+const char kNoCategory[] = "[1dm55mddd9zkc56]";
+// Larger splitter sizes are cut: the splitter adds them up.
+const int kMaxPaneSize = 1 << 20;
+
+// A number from the property map; anything else reads as 0.
+int propertyNumber(const QString &value)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+// A filter number that names the quick search or a saved filter of the
+// collection; anything else is no filter.
+int validFilter(int number, int savedFilters)
+{
+    return number >= 0 && number < 2 + savedFilters ? number : 0;
+}
+}
+
+int CVuzerized::headerStatus(QFile &file)
+{
+    QDataStream in(&file);
+    CCollectionReader reader(in);
+    if (!reader.readMarker())
+        return CDataFile::kLoadNotCollection;
+    const int version = reader.readInt();
+    if (!reader.ok())
+        return CDataFile::kLoadDamaged;
+    if (version > CDataFile::kFileVersion)
+        return CDataFile::kLoadNewerVersion;
+    return CDataFile::kLoadOk;
+}
+
+QString CVuzerized::loadRefusalText(int status)
+{
+    switch (status) {
+    case CDataFile::kLoadNotCollection:
+        return tr_("This file is not a collection database!");
+    case CDataFile::kLoadNewerVersion:
+        return tr_("This collection database was written by a newer version of the program!");
+    default:
+        return tr_("The collection database is damaged!");
+    }
+}
+
+void CVuzerized::OnOpenDoc(bool isSkipDlg)
+{
+    stopTmr();
+
+    if (!isSkipDlg && !m_dataFile->isDocEmpty() && m_localRes->modified) {
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                           m_settings, this, nullptr)
+                == 0
+            && !OnSaveDoc()) {
+            // The changes could not be saved: opening another collection
+            // would drop them.
+            closeOpenRoad();
+            return;
+        }
+    }
+
+    bool openRoad = isSkipDlg;
+    if (!isSkipDlg) {
+        if (m_settings->firstStart)
+            seamPreferences();
+        QString chosen;
+        const int result = seamRunOpenChooser(&chosen);
+        m_settings->firstStart = false;
+        if (result == 2) {
+            seamStatsDrawing(false);
+            const QFileInfo info(chosen);
+            m_dataFile->fileName = info.fileName();
+            m_dataFile->folder = info.absolutePath();
+            openRoad = true;
+        } else if (result == 1) {
+            seamRunCreationChooser();
+            m_dataFile->checkOldSetLay();
+            if (!CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts)) {
+                m_dataFile->convertOldLaySet();
+                m_dataFile->convertAndSyncLaySet(false);
+                CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts);
+            }
+            seamItemPaneLayoutMenu();
+        } else {
+            m_categoryValue = QString::fromLatin1(kNoCategory);
+            m_categoryField = -2;
+        }
+    }
+
+    if (openRoad) {
+        m_statusWidget->addStatus(tr_("Loading database..."));
+        const bool loaded = loadDocument(true);
+        // The items the item pane showed are gone (or, after a refusal, the
+        // pane shows the collection that stayed).
+        seamItemPaneShowItem(nullptr);
+        if (loaded)
+            restoreViewState();
+        else
+            seamStatsDrawing(true);
+    }
+    closeOpenRoad();
+}
+
+void CVuzerized::closeOpenRoad()
+{
+    update();
+    startTmr();
+    seamItemPaneWelcome();
+    m_localRes->currentItem = -1;
+    OnChectDBToUStaticID();
+    setFocus(Qt::OtherFocusReason);
+    // Without a first row the table keeps no current cell either.
+    seamSelectFirstItem();
+    updateControlStatus(false);
+}
+
+bool CVuzerized::loadDocument(bool showProgress)
+{
+    const QString folder = m_dataFile->folder;
+    const QString name = m_dataFile->fileName;
+    auto refuse = [this](const QString &text) {
+        // The collection in memory belongs to the file it was read from or
+        // saved to; the name of the refused file must not stay on it.
+        m_dataFile->fileName = m_loadedFileName;
+        m_dataFile->folder = m_loadedFolder;
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_settings, this);
+        return false;
+    };
+
+    QFile file(folder + QLatin1Char('/') + name);
+    if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return refuse(tr_("Can't open file!"));
+    const int header = headerStatus(file);
+    if (header != CDataFile::kLoadOk)
+        return refuse(loadRefusalText(header));
+    if (!file.seek(0))
+        return refuse(tr_("Can't open file!"));
+
+    CProgressDialog progress(tr_("Loading database..."), tr_("Cancel"), 0, 100, this,
+                             Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    progress.setStyleSheet(m_settings->style->progressBarSheet);
+    progress.hideCancelButton();
+    progress.setWindowModality(Qt::WindowModal);
+
+    seamCategoryForget();
+
+    const QFileInfo info(file);
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    if (showProgress) {
+        progress.show();
+        progress.setValue(0);
+    }
+    const int status = m_dataFile->load(in, info.absolutePath() + QLatin1Char('/'),
+                                        info.fileName(), showProgress ? &progress : nullptr);
+    if (showProgress)
+        progress.setValue(100);
+    file.close();
+    progress.hide();
+    if (status != CDataFile::kLoadOk)
+        return refuse(loadRefusalText(status));
+
+    m_loadedFileName = m_dataFile->fileName;
+    m_loadedFolder = m_dataFile->folder;
+    m_localRes->modified = false;
+
+    int height = m_doc->rowHeight & 0xff;
+    if (height < 16)
+        height = 22;
+    else if (height > 176)
+        height = 176;
+    m_rowHeight = height;
+    seamRowHeightSlider(height);
+
+    updateControlStatus(false);
+    return true;
+}
+
+void CVuzerized::restoreViewState()
+{
+    QMap<QString, QString> &props = m_doc->properties;
+
+    m_dataFile->checkOldSetLay();
+    if (!CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts)) {
+        m_dataFile->convertOldLaySet();
+        m_dataFile->convertAndSyncLaySet(false);
+        CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts);
+    }
+    if (m_doc->currentLayout < 0 || m_doc->currentLayout >= m_dataFile->layouts.size())
+        m_doc->currentLayout = 0;
+
+    restoreTagFilter();
+
+    m_localRes->currentItem = -1;
+    seamItemPaneShowItem(nullptr);
+
+    int style = propertyNumber(props[QStringLiteral("StyleID")]);
+    if (style < 0 || style >= m_styleActions.size())
+        style = 0;
+    seamApplyStyle(style);
+
+    seamRebuildEntryForm();
+    m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
+
+    restoreFilters();
+
+    // The grouping menu holds one entry per Tags, Fixed Category and
+    // Category field, in field order.
+    int groupings = 0;
+    for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
+        if (field.type == CDataFile::DT_TAGS || field.type == CDataFile::DT_FIXEDCATEGORY
+            || field.type == CDataFile::DT_CATEGORY)
+            ++groupings;
+    }
+    if (groupings > 0) {
+        m_doc->categoryField = qBound(0, m_doc->categoryField, groupings - 1);
+        seamCategoryMenu(m_doc->categoryField);
+    }
+
+    seamFillList();
+    seamAutomaticBackup();
+
+    seamShowView(false);
+    if (props[QStringLiteral("dataViewer")] == QLatin1String("Thumb"))
+        seamShowView(true);
+
+    restoreQuickSearch();
+    restorePaneSizes();
+
+    seamStatsReload();
+    seamStatsDrawing(true);
+
+    seamItemPaneMode(props[QStringLiteral("details")]);
+
+    m_storageSettings->previewPictures = m_doc->previewImages;
+    m_storageSettings->previewQuality = m_doc->previewQuality;
+    m_storage->settings.previewPictures = m_doc->previewImages;
+    m_storage->settings.previewQuality = m_doc->previewQuality;
+
+    if (m_dataFile->isOldVersionBD())
+        seamOldVersionStructure();
+    seamSubSorting();
+    seamSortTable(m_doc->sortState);
+
+    m_localRes->modified = false;
+}
+
+void CVuzerized::restoreTagFilter()
+{
+    QMap<QString, QString> &props = m_doc->properties;
+    const QString enabled = props[QStringLiteral("tagFilterEna")];
+    const QString state = props[QStringLiteral("filterEnaAndVal")];
+    if (enabled.isEmpty() || state.isEmpty())
+        return;
+    if (enabled != QLatin1String("true")) {
+        m_doc->tagFilterOn = false;
+        return;
+    }
+    m_doc->tagFilterOn = true;
+    const QStringList parts = state.split(QLatin1Char('#'));
+    if (parts.size() != m_doc->fields.size() || parts.isEmpty())
+        return;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QStringList pieces = parts.at(i).split(QStringLiteral("[|]"));
+        if (pieces.size() < 2)
+            continue;
+        CDataFile::sdtype &field = m_doc->fields[i];
+        field.tagFilterOn = pieces.at(0) == QLatin1String("true");
+        field.tagFilterValues.clear();
+        const QString &values = pieces.at(1);
+        if (values.isEmpty())
+            continue;
+        if (!values.contains(QStringLiteral("[,]"))) {
+            field.tagFilterValues << values;
+            continue;
+        }
+        for (const QString &value : values.split(QStringLiteral("[,]"))) {
+            if (!value.isEmpty())
+                field.tagFilterValues << value;
+        }
+    }
+}
+
+void CVuzerized::restoreFilters()
+{
+    QMap<QString, QString> &props = m_doc->properties;
+    const QString active = props[QStringLiteral("filterId")];
+    const QString last = props[QStringLiteral("lastFilterId")];
+    if (active.isEmpty() || last.isEmpty())
+        return;
+    const int saved = m_doc->filters.size();
+    m_localRes->lastFilter = validFilter(propertyNumber(last), saved);
+    m_localRes->activeFilter = validFilter(propertyNumber(active), saved);
+}
+
+void CVuzerized::restoreQuickSearch()
+{
+    QMap<QString, QString> &props = m_doc->properties;
+    const QString fieldKey = QStringLiteral("fastSearchParam.fieldid");
+    const QString opKey = QStringLiteral("fastSearchParam.op");
+    const QString fieldValue = props[fieldKey];
+    const QString opValue = props[opKey];
+    const QString separator = QStringLiteral("[,]");
+
+    if (fieldValue.isEmpty() || opValue.isEmpty()) {
+        props[fieldKey] = m_searchCondition.texts.isEmpty()
+                              ? QString::number(m_searchCondition.field)
+                              : m_searchCondition.texts.join(separator);
+        props[opKey] = QString::number(m_searchCondition.op);
+        return;
+    }
+
+    const int fieldCount = m_doc->fields.size();
+    if (fieldValue.contains(separator)) {
+        // Only the fields the collection has are searched.
+        m_searchCondition.field = 0;
+        m_searchCondition.texts.clear();
+        for (const QString &id : fieldValue.split(separator)) {
+            if (!id.isEmpty() && m_dataFile->indexByFieldID(id) >= 0)
+                m_searchCondition.texts << id;
+        }
+    } else {
+        m_searchCondition.texts.clear();
+        const int position = propertyNumber(fieldValue);
+        m_searchCondition.field = fieldCount > 0 ? qBound(0, position, fieldCount - 1) : 0;
+    }
+    const int op = propertyNumber(opValue);
+    m_searchCondition.op = op >= CDataFile::FOP_EQUAL && op <= CDataFile::FOP_ENDS_WITH
+                               ? op
+                               : int(CDataFile::FOP_CONTAINS);
+}
+
+void CVuzerized::restorePaneSizes()
+{
+    const QString geometry = m_doc->properties[QStringLiteral("Geometry")];
+    if (geometry.isEmpty())
+        return;
+    const QStringList parts = geometry.split(QLatin1Char('#'));
+    if (parts.size() != 4)
+        return;
+    int sizes[4];
+    for (int i = 0; i < 4; ++i)
+        sizes[i] = qBound(0, propertyNumber(parts.at(i)), kMaxPaneSize);
+
+    if (!m_layoutActions.isEmpty()) {
+        const int layout = qBound(0, m_settings->paneLayout, m_layoutActions.size() - 1);
+        m_layoutActions.at(layout)->setChecked(true);
+        m_layoutActions.at(layout)->trigger();
+    }
+    m_outerSplitter->setSizes({sizes[0], sizes[1]});
+    m_innerSplitter->setSizes({sizes[2], sizes[3]});
+}
+
+void CVuzerized::OnChectDBToUStaticID()
+{
+    int missing = 0;
+    for (const CDataFile::slinedata *item : qAsConst(m_doc->items)) {
+        if (item && item->staticId == 0)
+            ++missing;
+    }
+    if (missing == 0)
+        return;
+    m_dataFile->OnChectDBToUStaticID();
+    m_localRes->modified = true;
+}
+
+// ---- Seams ----
+// Each stands for a pane or command of another subsystem and does nothing
+// until that joins the controller.
+
+// The open-collection chooser: 2 open (the chosen file), 1 create, -1 closed.
+int CVuzerized::seamRunOpenChooser(QString *)
+{
+    return -1;
+}
+
+// The creation chooser, which hands over to the new-collection commands.
+void CVuzerized::seamRunCreationChooser() {}
+
+// OnPreferences, run before the chooser at the first start.
+void CVuzerized::seamPreferences() {}
+
+// CItemPreview::setCurrentItem with the collection (null: forget the item).
+void CVuzerized::seamItemPaneShowItem(CDataFile::slinedata *) {}
+
+// CItemPreview::setDefaulText.
+void CVuzerized::seamItemPaneWelcome() {}
+
+// CItemPreview::loadMenuTemplates.
+void CVuzerized::seamItemPaneLayoutMenu() {}
+
+// OnApplyStyle: the style entry, the style service, the panes' sheets, the
+// entry form and the item pane.
+void CVuzerized::seamApplyStyle(int) {}
+
+// A fresh entry form for the collection's template (CEntryDlgWin,
+// CEntryDlg::updateLayout), after the item pane forgets a hosted form.
+void CVuzerized::seamRebuildEntryForm() {}
+
+// CCategoryList::OnItemChanged(null, 0), and forgetting the tree's
+// remembered expanded and collapsed nodes.
+void CVuzerized::seamCategoryForget() {}
+
+// CCategoryList::updateMenu and triggering grouping entry number entry.
+void CVuzerized::seamCategoryMenu(int) {}
+
+// The category tree's checked grouping entry, for saving; until the tree
+// joins, the collection keeps the index it was read with.
+int CVuzerized::seamCategoryMenuIndex() const
+{
+    return m_doc->categoryField;
+}
+
+// UpdateList(false).
+void CVuzerized::seamFillList() {}
+
+// The automatic backup when one is due, asking for a backup folder while
+// it is refused.
+void CVuzerized::seamAutomaticBackup() {}
+
+// OnList (false) or OnThumb (true).
+void CVuzerized::seamShowView(bool) {}
+
+// The statistics panel's drawing switch.
+void CVuzerized::seamStatsDrawing(bool) {}
+
+// CStats::loadItemsDiagram, clearCache(false) and updateStat.
+void CVuzerized::seamStatsReload() {}
+
+// OnDetails for an empty value or "Details", OnStat for "Stat".
+void CVuzerized::seamItemPaneMode(const QString &) {}
+
+// OnChangeStructure(true) for a collection of an older format.
+void CVuzerized::seamOldVersionStructure() {}
+
+// slotSubSortingList(true).
+void CVuzerized::seamSubSorting() {}
+
+// Sorting the table by the stored column (bits 0..15, cut to the last
+// column) and direction (bit 16 descending).
+void CVuzerized::seamSortTable(int) {}
+
+// The table header's sort indicator, for saving; until the table joins,
+// the collection keeps the setting it was read with.
+int CVuzerized::seamSortIndicator() const
+{
+    return m_doc->sortState;
+}
+
+// The item list's row-height slider.
+void CVuzerized::seamRowHeightSlider(int) {}
+
+// selectFirsItem; without a first row the table's current cell is cleared.
+bool CVuzerized::seamSelectFirstItem()
+{
+    return false;
+}
+
+// CItemPreview::isFastEditActive.
+bool CVuzerized::seamQuickEditActive() const
+{
+    return false;
+}

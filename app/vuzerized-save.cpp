@@ -1,0 +1,222 @@
+// Saving: the safe save, the Save command, auto-save and the busy guard that
+// keeps auto-save away from a collection while a command changes it.
+
+#include "vuzerized.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSplitter>
+
+#include <climits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "infodlgwin.h"
+#include "statuswidget.h"
+#include "translate.h"
+
+namespace {
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// Something (even a dangling link) has this name.
+bool present(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The auto-save interval in milliseconds; 0 for off. The settings file may
+// hold any number of minutes.
+int autoSaveInterval(int minutes)
+{
+    if (minutes <= 0)
+        return 0;
+    return int(qMin<qint64>(qint64(minutes) * 60000, INT_MAX));
+}
+
+// The written bytes are on the disk, not only in buffers.
+bool flushToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        return false;
+#endif
+    return true;
+}
+}
+
+bool CVuzerized::saveDocument(bool withoutItems)
+{
+    if (m_dataFile->folder.isEmpty() || m_dataFile->fileName.isEmpty())
+        return false;
+
+    const QString prefix = m_dataFile->folder + QLatin1Char('/');
+    const QString name = m_dataFile->fileName;
+    const QString target = prefix + name;
+    const QString temporary = target + QStringLiteral(".tmp");
+    const QString previous = target + QStringLiteral(".000");
+
+    QDir().mkpath(QFileInfo(temporary).absolutePath());
+
+    // A file this program cannot read back (another kind of file, or one of
+    // a newer version) is never replaced.
+    if (present(target)) {
+        QFile current(target);
+        const int status = current.open(QIODevice::ReadOnly) ? headerStatus(current)
+                                                             : CDataFile::kLoadNotCollection;
+        current.close();
+        if (status == CDataFile::kLoadNewerVersion) {
+            showSaveError(loadRefusalText(status));
+            return false;
+        }
+        if (status != CDataFile::kLoadOk) {
+            showSaveError(tr_("Can't save DB!"));
+            return false;
+        }
+    }
+
+    // Never write through a link someone left under the temporary name.
+    if (QFileInfo(temporary).isSymLink())
+        QFile::remove(temporary);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        showSaveError(tr_("Can't save DB!"));
+        return false;
+    }
+
+    writeViewState();
+
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_4_6);
+    // Pictures no item refers to are removed only once the new file is in place.
+    bool written = m_dataFile->save(out, QFileInfo(file).absolutePath() + QLatin1Char('/'), name,
+                                    withoutItems, true);
+    written = written && flushToDisk(file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        // The incomplete ".tmp" file stays for inspection; the collection
+        // file is untouched.
+        showSaveError(tr_("Can't save DB!"));
+        return false;
+    }
+
+    // The exchange. Each step is checked: a failure leaves the collection
+    // file under its own name.
+    if (present(previous) && !QFile::remove(previous)) {
+        showSaveError(tr_("Can't save DB!"));
+        return false;
+    }
+    const bool hadTarget = present(target);
+    if (hadTarget && !QFile::rename(target, previous)) {
+        showSaveError(tr_("Can't save DB!"));
+        return false;
+    }
+    if (!QFile::rename(temporary, target)) {
+        if (hadTarget)
+            QFile::rename(previous, target);
+        showSaveError(tr_("Can't save DB!"));
+        return false;
+    }
+
+    if (withoutItems) {
+        m_dataFile->fileName = m_savedFileName;
+        m_dataFile->folder = m_savedFolder;
+        m_doc->identity = m_savedIdentity;
+        m_doc->title = m_savedTitle;
+    } else {
+        m_localRes->modified = false;
+        m_loadedFileName = m_dataFile->fileName;
+        m_loadedFolder = m_dataFile->folder;
+    }
+    m_dataFile->updateDB();
+
+    updateControlStatus(false);
+    return true;
+}
+
+void CVuzerized::writeViewState()
+{
+    const QList<int> outer = m_outerSplitter->sizes();
+    const QList<int> inner = m_innerSplitter->sizes();
+    const QStringList geometry = {QString::number(outer.value(0)), QString::number(outer.value(1)),
+                                  QString::number(inner.value(0)), QString::number(inner.value(1))};
+    m_doc->properties[QStringLiteral("Geometry")] = geometry.join(QLatin1Char('#'));
+    m_doc->properties[QStringLiteral("StyleID")] = QString::number(m_settings->style->currentStyle);
+    m_doc->rowHeight = m_rowHeight & 0xff;
+    const int category = seamCategoryMenuIndex();
+    m_doc->categoryField = category < 0 ? 0 : category;
+    m_doc->sortState = seamSortIndicator();
+}
+
+void CVuzerized::showSaveError(const QString &text)
+{
+    CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_settings, this);
+}
+
+bool CVuzerized::OnSaveDoc()
+{
+    if (m_dataFile->isDocEmpty())
+        return true;
+    m_statusWidget->addStatus(tr_("Saving database..."));
+    const bool saved = saveDocument(false);
+    m_statusWidget->updateLastStatus(saved ? tr_("Saving database...") + tr_("done")
+                                           : tr_("Can't save DB!"));
+    return saved;
+}
+
+void CVuzerized::OnAutoSave()
+{
+    m_dataFile->autoSavePending = false;
+    m_statusWidget->addStatus(tr_("Auto saving..."));
+    bool saved = true;
+    if (!m_dataFile->isDocEmpty() && !m_dataFile->isNewDoc())
+        saved = saveDocument(false);
+    m_statusWidget->updateLastStatus(saved ? tr_("Auto saving...") + tr_("done")
+                                           : tr_("Can't save DB!"));
+    repaint();
+}
+
+void CVuzerized::OnSaveAfterClosing()
+{
+    m_dataFile->autoSavePending = true;
+}
+
+void CVuzerized::stopTmr()
+{
+    m_busy = true;
+    disconnect(m_autoSaveTimer, &QTimer::timeout, this, &CVuzerized::OnAutoSave);
+}
+
+void CVuzerized::startTmr()
+{
+    if (seamQuickEditActive())
+        return;
+    m_busy = false;
+    disconnect(m_autoSaveTimer, &QTimer::timeout, this, &CVuzerized::OnAutoSave);
+    connect(m_autoSaveTimer, &QTimer::timeout, this, &CVuzerized::OnAutoSave);
+
+    const int interval = autoSaveInterval(m_settings->autoSaveMinutes);
+    if (m_dataFile->autoSavePending) {
+        m_autoSaveTimer->stop();
+        if (interval > 0)
+            m_autoSaveTimer->start(interval);
+        OnAutoSave();
+    }
+    if (!m_autoSaveTimer->isActive()) {
+        m_autoSaveTimer->stop();
+        if (interval > 0)
+            m_autoSaveTimer->start(interval);
+    }
+}
