@@ -1,0 +1,429 @@
+// Building the entry form for a collection: one page per entry-form page,
+// the web search and camera pages, and a title label and an editor for every
+// placed field on an 8-pixel grid scaled by the text scale.
+#include "entrydlg.h"
+
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include <algorithm>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "camwidget.h"
+#include "categorymanager.h"
+#include "combobox.h"
+#include "dateedit.h"
+#include "elistwidget.h"
+#include "formulawidget.h"
+#include "imagemanager.h"
+#include "lineedit.h"
+#include "locationwidget.h"
+#include "ratingwidget.h"
+#include "slmanager.h"
+#include "textedit.h"
+#include "timeedit.h"
+#include "translate.h"
+#include "wview.h"
+
+namespace {
+const DialogsID kDialog = 1;
+enum {
+    RoleButton = 1,
+    RoleThumbList = 4,
+    RoleLabel = 9,
+    RoleEdit = 10,
+    RoleRating = 11,
+    RoleTags = 12,
+    RoleListEditor = 13,
+    RoleChoice = 14,
+    RoleWebView = 15,
+    RoleTagsList = 20,
+    RolePanel = 21
+};
+
+const char kPageSheet[] = "QWidget { background: transparent; border: none; }";
+
+// A packed grid cell: bits 0-7 column or width, bits 8-15 row or height.
+QPoint cellPoint(int cell)
+{
+    return QPoint((cell & 0xFF) * 8, ((cell >> 8) & 0xFF) * 8);
+}
+
+QSize cellSize(int cell)
+{
+    return QSize((cell & 0xFF) * 8, ((cell >> 8) & 0xFF) * 8);
+}
+
+CLineEdit *newLineEdit(QWidget *parent, bool *ctrlFlag)
+{
+    CLineEdit *edit = new CLineEdit(parent);
+    edit->m_ctrlFlag = ctrlFlag;
+    edit->m_owner = edit;
+    QObject::connect(edit, &QLineEdit::textEdited, edit, &CLineEdit::slotEditText);
+    return edit;
+}
+
+void styleWidget(CAppSettings *settings, QWidget *widget, int role)
+{
+    if (settings && settings->style && widget)
+        settings->style->setWidgetStyle(widget, kDialog, role);
+}
+
+// Tab order key: rows in bands of 16 pixels, then x.
+int tabKey(const QWidget *widget)
+{
+    return (widget->y() / 16) * 1000 + widget->x();
+}
+}
+
+bool CEntryDlg::isPlaced(const CDataFile *file, int j, int pageCount)
+{
+    if (!file || j < 0 || j >= file->doc.fields.size())
+        return false;
+    const CDataFile::sdtype &field = file->doc.fields.at(j);
+    if (field.page < 1 || field.page > pageCount)
+        return false;
+    return field.type >= 0 && field.type <= 16 && field.type != CDataFile::DT_NONE
+           && field.type != CDataFile::DT_RESERVED;
+}
+
+void CEntryDlg::addPageEntry(const QIcon &icon, const QString &text, const QFont &font)
+{
+    QListWidgetItem *entry = new QListWidgetItem(icon, text);
+    entry->setFont(font);
+    entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    entry->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_pageList->addItem(entry);
+}
+
+void CEntryDlg::updateLayout(CDataFile *file)
+{
+    m_result = ResultClosed;
+    m_file = file;
+    if (!file || file->doc.pages.isEmpty())
+        return;
+
+    const double s = m_scale;
+    QFont font;
+    font.setPixelSize(int(12 * s));
+    m_pageList->clear();
+
+    const QSize iconBox(qRound(96 * s), qRound(48 * s));
+    auto scaledIcon = [&](QPixmap pixmap) {
+        if (!pixmap.isNull())
+            pixmap = pixmap.scaled(iconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QIcon(pixmap);
+    };
+
+    for (const CDataFile::sentryform &page : qAsConst(file->doc.pages)) {
+        addPageEntry(scaledIcon(page.icon.pixmap(96, 48, QIcon::Normal, QIcon::Off)),
+                     CTranslate::t(page.title), font);
+        m_pageWidgets.append(new QWidget);
+    }
+
+    const QString images = m_settings ? m_settings->imagesFolder : QString();
+    addPageEntry(scaledIcon(QPixmap(images + QStringLiteral("grp5.png"))), CTranslate::t("Web search"),
+                 font);
+    m_pageWidgets.append(buildWebPage());
+
+    addPageEntry(scaledIcon(QPixmap(images + QStringLiteral("grp4.png"))),
+                 CTranslate::t("Manage images"), font);
+    QWidget *cameraPage = new QWidget;
+    m_camWidget = new CCamWidget(m_settings, cameraPage);
+    m_camWidget->setGeometry(0, 0, 600, 300);
+    connect(m_camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
+    m_pageWidgets.append(cameraPage);
+
+    for (QWidget *page : qAsConst(m_pageWidgets)) {
+        page->setStyleSheet(QLatin1String(kPageSheet));
+        m_pages->addWidget(page);
+    }
+    m_pageList->setCurrentRow(0);
+    m_pages->setCurrentIndex(0);
+
+    QVector<QList<QWidget *>> tabLists(m_pageWidgets.size());
+    CAppStyle *style = m_settings ? m_settings->style : nullptr;
+
+    for (int j = 0; j < file->doc.fields.size(); ++j) {
+        if (!isPlaced(file, j, m_pageWidgets.size()))
+            continue;
+        const CDataFile::sdtype &field = file->doc.fields.at(j);
+        const int p = field.page;
+        QWidget *page = m_pageWidgets.at(p - 1);
+
+        QLabel *label = new QLabel(page);
+        if (style)
+            label->setAlignment(style->getAlignment(field.props, true));
+        label->setTextFormat(Qt::PlainText);
+        label->move(cellPoint(field.cellPos[0]));
+        label->resize(cellSize(field.cellSize[0]));
+        label->setText(field.title);
+        styleWidget(m_settings, label, RoleLabel);
+
+        QWidget *editor = createEditor(j, page);
+
+        sfwidgets entry;
+        entry.widgets << label << editor;
+        entry.fieldIndex = j;
+        m_fieldWidgets.append(entry);
+        tabLists[p - 1].append(editor);
+        if (field.type == CDataFile::DT_FIXEDCATEGORY) {
+            // Picking an entry is a change even when it is the one shown.
+            const int k = m_fieldWidgets.size() - 1;
+            connect(static_cast<QComboBox *>(editor), QOverload<int>::of(&QComboBox::activated), this,
+                    [this, k] { m_picked.insert(k); });
+        }
+
+        if (style) {
+            style->genStyleToItem(label, editor, field.props, s);
+            if (field.type == CDataFile::DT_AUTHORS)
+                style->genStyleToItem(label, static_cast<CSLManager *>(editor)->m_list, field.props,
+                                      s);
+        }
+    }
+
+    // Scale the grid geometry by the text scale.
+    for (const sfwidgets &entry : qAsConst(m_fieldWidgets)) {
+        for (QWidget *widget : entry.widgets) {
+            const QRect g = widget->geometry();
+            widget->resize(qRound(g.width() * s), qRound(g.height() * s));
+            widget->move(qRound(g.x() * s), qRound(g.y() * s));
+        }
+        if (entry.fieldIndex == 2)
+            m_mainPictureRect = entry.widgets.at(1)->geometry();
+    }
+
+    // Tab order: top to bottom in 16-pixel bands, then left to right; equal
+    // keys keep field order.
+    for (QList<QWidget *> &list : tabLists) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QWidget *a, const QWidget *b) { return tabKey(a) < tabKey(b); });
+        for (int i = 0; i + 1 < list.size(); ++i)
+            QWidget::setTabOrder(list.at(i), list.at(i + 1));
+    }
+    if (!tabLists.isEmpty() && !tabLists.first().isEmpty())
+        tabLists.first().first()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *CEntryDlg::createEditor(int j, QWidget *page)
+{
+    const CDataFile::sdtype &field = m_file->doc.fields.at(j);
+    CAppStyle *style = m_settings ? m_settings->style : nullptr;
+    const Qt::Alignment align = style ? style->getAlignment(field.props, false) : Qt::Alignment();
+    const QPoint at = cellPoint(field.cellPos[1]);
+    const QSize size = cellSize(field.cellSize[1]);
+    auto place = [&](QWidget *editor) {
+        editor->move(at);
+        editor->resize(size);
+    };
+
+    switch (field.type) {
+    case CDataFile::DT_NUMBER:
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_STRING: {
+        CLineEdit *edit = newLineEdit(page, &m_ctrlFlag);
+        place(edit);
+        edit->setAlignment(align);
+        edit->setMaxLength(kLineEditLimit);
+        styleWidget(m_settings, edit, RoleEdit);
+        return edit;
+    }
+    case CDataFile::DT_DATE: {
+        CDateEdit *edit = new CDateEdit(m_settings ? m_settings->dataFolder : QString(), &m_ctrlFlag,
+                                        page, nullptr);
+        place(edit);
+        edit->setAlignment(align);
+        edit->setDisplayFormat(m_file->doc.docSettings.dateFormat);
+        styleWidget(m_settings, edit, RoleEdit);
+        return edit;
+    }
+    case CDataFile::DT_TEXT: {
+        CTextEdit *edit = new CTextEdit(&m_ctrlFlag, page, m_file);
+        place(edit);
+        styleWidget(m_settings, edit, RoleEdit);
+        // Drops of files are handled by the form (attachment folder, questions).
+        edit->viewport()->installEventFilter(this);
+        return edit;
+    }
+    case CDataFile::DT_IMAGELIST:
+    case CDataFile::DT_ICON: {
+        const bool icon = field.type == CDataFile::DT_ICON;
+        CImageManager *editor =
+            new CImageManager(nullptr, page, icon ? 1 : 50, m_storage, m_settings, this, m_scale);
+        editor->collection = m_file;
+        if (icon) {
+            editor->fitNewPictures = true;
+            editor->newPictureBox = QSize(64, 64);
+        } else if (j == 2) {
+            m_mainPictures = editor;
+        }
+        place(editor);
+        styleWidget(m_settings, editor, RoleListEditor);
+        styleWidget(m_settings, editor->listWidget, RoleThumbList);
+        if (!icon && j == 2)
+            m_mainPictureRect = editor->geometry();
+        return editor;
+    }
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY: {
+        CComboBox *box = new CComboBox(&m_ctrlFlag, page, nullptr);
+        place(box);
+        box->m_line->setAlignment(align);
+        if (field.type == CDataFile::DT_CATEGORY)
+            box->m_line->setReadOnly(false);
+        styleWidget(m_settings, box, RoleChoice);
+        return box;
+    }
+    case CDataFile::DT_TAGS: {
+        CCategoryManager *editor =
+            new CCategoryManager(&m_ctrlFlag, m_file, m_settings, j, page, m_scale);
+        place(editor);
+        styleWidget(m_settings, editor, RoleTags);
+        styleWidget(m_settings, editor->m_list, RoleTagsList);
+        return editor;
+    }
+    case CDataFile::DT_RATING: {
+        CRatingWidget *editor = new CRatingWidget(&m_ctrlFlag, page);
+        place(editor);
+        styleWidget(m_settings, editor, RoleRating);
+        editor->m_editable = true;
+        const QString color = field.props.value(QStringLiteral("Edit/Color"));
+        if (!color.isEmpty()) {
+            editor->m_starColor.setNamedColor(color);
+            editor->m_fixedGreen = false;
+        }
+        return editor;
+    }
+    case CDataFile::DT_AUTHORS: {
+        CSLManager *editor =
+            new CSLManager(&m_ctrlFlag, page, 16, m_storage, m_settings, this, m_scale);
+        place(editor);
+        styleWidget(m_settings, editor, RoleListEditor);
+        styleWidget(m_settings, editor->m_list, RoleThumbList);
+        return editor;
+    }
+    case CDataFile::DT_FORMULA: {
+        CFormulaWidget *editor = new CFormulaWidget(&m_ctrlFlag, m_file, m_settings, page, j);
+        place(editor);
+        editor->m_resultLine->setAlignment(align);
+        styleWidget(m_settings, editor, RoleEdit);
+        connect(editor, &CFormulaWidget::formulaUpdated, this, &CEntryDlg::OnFormulaUpdated);
+        return editor;
+    }
+    case CDataFile::DT_LOCATION: {
+        CLocationWidget *editor = new CLocationWidget(&m_ctrlFlag, m_settings, page);
+        place(editor);
+        styleWidget(m_settings, editor, RoleEdit);
+        return editor;
+    }
+    case CDataFile::DT_TIME:
+    default: {
+        CTimeEdit *edit = new CTimeEdit(&m_ctrlFlag, page);
+        place(edit);
+        edit->setAlignment(align);
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        styleWidget(m_settings, edit, RoleEdit);
+        return edit;
+    }
+    }
+}
+
+QWidget *CEntryDlg::buildWebPage()
+{
+    QWidget *page = new QWidget;
+    const QString images = m_settings ? m_settings->imagesFolder : QString();
+
+    auto button = [&](const QString &text, int x, int y, int w, int h) {
+        QPushButton *b = new QPushButton(text, page);
+        b->setDefault(false);
+        b->setAutoDefault(false);
+        b->setGeometry(x, y, w, h);
+        styleWidget(m_settings, b, RoleButton);
+        return b;
+    };
+
+    QLabel *label = new QLabel(CTranslate::t("Search phrase"), page);
+    label->setGeometry(8, 0, 640, 18);
+    styleWidget(m_settings, label, RoleLabel);
+
+    m_phraseEdit = new QLineEdit(page);
+    m_phraseEdit->setGeometry(8, 18, 640, 22);
+    styleWidget(m_settings, m_phraseEdit, RoleEdit);
+    m_webEdits.append(m_phraseEdit);
+
+    m_eBayButton = button(QStringLiteral("eBay"), 8, 45, 70, 20);
+    connect(m_eBayButton, &QPushButton::clicked, this, &CEntryDlg::OnEBaySearch);
+    m_amazonButton = button(QStringLiteral("Amazon"), 88, 45, 70, 20);
+    connect(m_amazonButton, &QPushButton::clicked, this, &CEntryDlg::OnAmazonSearch);
+    m_delcampeButton = button(QStringLiteral("Delcampe"), 168, 45, 70, 20);
+    m_delcampeButton->hide();
+    connect(m_delcampeButton, &QPushButton::clicked, this, &CEntryDlg::OnDelcampe);
+    m_colnectButton = button(QStringLiteral("Colnect"), 248, 45, 70, 20);
+    m_colnectButton->hide();
+    connect(m_colnectButton, &QPushButton::clicked, this, &CEntryDlg::OnColnect);
+
+    m_pictureHint =
+        new QLabel(CTranslate::t("Double click or use Right Button on Image to Add it into list"), page);
+    m_pictureHint->resize(600, 20);
+    styleWidget(m_settings, m_pictureHint, RoleLabel);
+
+    m_openUrlButton = button(CTranslate::t("Open URL"), 518, 70, 60, 22);
+    connect(m_openUrlButton, &QPushButton::clicked, this, &CEntryDlg::OnGoogleSearch);
+    m_backButton = button(QString(), 588, 70, 25, 22);
+    m_backButton->setIcon(QIcon(images + QStringLiteral("bwback.png")));
+    m_backButton->setIconSize(QSize(16, 16));
+    connect(m_backButton, &QPushButton::clicked, this, &CEntryDlg::OnWebBack);
+    m_captureButton = button(QString(), 618, 70, 25, 22);
+    m_captureButton->setIcon(QIcon(images + QStringLiteral("camcapt.png")));
+    m_captureButton->setIconSize(QSize(16, 16));
+    connect(m_captureButton, &QPushButton::clicked, this, &CEntryDlg::OnWebCaptured);
+
+    m_addressEdit = new QLineEdit(page);
+    m_addressEdit->setGeometry(8, 70, 500, 22);
+    styleWidget(m_settings, m_addressEdit, RoleEdit);
+    m_webEdits.append(m_addressEdit);
+
+    m_webBackdrop = new QWidget(page);
+    m_webBackdrop->setGeometry(9, 96, 638, 288);
+    styleWidget(m_settings, m_webBackdrop, RolePanel);
+
+    m_webScene = new QGraphicsScene;
+    m_webView = new CWView;
+    m_webView->m_zoom = 1.0;
+    m_webView->resize(1062, 479);
+    m_webView->setPos(2, 2);
+    m_webScene->addItem(m_webView);
+    m_webView->setZoomFactor(m_webView->m_zoom);
+    QWebSettings *web = m_webView->page()->settings();
+    web->setAttribute(QWebSettings::JavascriptEnabled, true);
+    web->setAttribute(QWebSettings::JavaEnabled, false);
+    web->setAttribute(QWebSettings::PluginsEnabled, false);
+    web->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    web->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+    web->setAttribute(QWebSettings::AutoLoadImages, true);
+    showGeneratedPage(QStringLiteral("<html><body></body></html>"));
+    connect(m_webView, &CWView::mouseDoubleClickEventSignal, this, &CEntryDlg::OnWebDoubleClick);
+    connect(m_webView, &CWView::mousePressEventSignal, this, &CEntryDlg::OnWebClick);
+
+    m_webGraphicsView = new QGraphicsView(m_webScene, page);
+    m_webGraphicsView->setGeometry(8, 95, 640, 290);
+    m_webGraphicsView->setFrameShape(QFrame::NoFrame);
+    m_webGraphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_webGraphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_webGraphicsView->scale(0.6, 0.6);
+    styleWidget(m_settings, m_webGraphicsView, RoleWebView);
+    m_webGraphicsView->setAutoFillBackground(true);
+
+    return page;
+}

@@ -1,0 +1,429 @@
+// The web search and camera pages of the entry form: picture searches on
+// marketplaces and catalogues (result pages read off screen, their pictures
+// shown as thumbnails), a small browser, and adding the picture under the
+// pointer, the visible page or a camera picture to the main picture list.
+#include "entrydlg.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopedPointer>
+#include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebHitTestResult>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include "appinfo.h"
+#include "appsettings.h"
+#include "imagemanager.h"
+#include "infodlgwin.h"
+#include "storage.h"
+#include "systemsources.h"
+#include "translate.h"
+#include "websearchsites.h"
+#include "wview.h"
+
+namespace {
+QString encodeWord(const QString &word)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(word));
+}
+
+// A scraped picture address, kept only when it is an absolute web address.
+QString pictureAddress(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return QString();
+    return QString::fromLatin1(url.toEncoded());
+}
+}
+
+QString CEntryDlg::searchQuery(const QString &phrase)
+{
+    const QStringList parts = phrase.split(QLatin1Char(' '));
+    QString query = encodeWord(parts.value(0));
+    for (int i = 1; i < parts.size(); ++i) {
+        if (!parts.at(i).isEmpty())
+            query += QLatin1Char('+') + encodeWord(parts.at(i));
+    }
+    return query;
+}
+
+QString CEntryDlg::searchAddress(int service, const QString &phrase, const QString &category) const
+{
+    const QString query = searchQuery(phrase);
+    switch (service) {
+    case ServiceEBay: {
+        const QString base = CWebSearchSites::address(m_settings, CWebSearchSites::EBay);
+        if (base.isEmpty())
+            return QString();
+        return base + QStringLiteral("/sch/i.html?_nkw=") + query
+               + QStringLiteral("&_sacat=See-All-Categories&_trksid=p")
+               + QString::number(CSystemSources::nextRandom() % 9999) + QStringLiteral(".c0.m")
+               + QString::number(CSystemSources::nextRandom() % 999) + QStringLiteral(".l")
+               + QString::number(CSystemSources::nextRandom() % 9999);
+    }
+    case ServiceAmazon: {
+        const QString base = CWebSearchSites::address(m_settings, CWebSearchSites::Amazon);
+        if (base.isEmpty())
+            return QString();
+        return base + QStringLiteral("/s/ref=nb_sb_noss?url=search-alias%3Daps&field-keywords=") + query;
+    }
+    case ServiceDelcampe: {
+        const QString base = CWebSearchSites::address(m_settings, CWebSearchSites::Delcampe);
+        if (base.isEmpty())
+            return QString();
+        return base + QStringLiteral("/items?searchString=") + query;
+    }
+    case ServiceColnect: {
+        const QString base = CWebSearchSites::address(m_settings, CWebSearchSites::Colnect);
+        if (base.isEmpty())
+            return QString();
+        return base + QStringLiteral("/en/") + encodeWord(category) + QStringLiteral("/list/item_name/")
+               + query;
+    }
+    default:
+        return QString();
+    }
+}
+
+QString CEntryDlg::thumbnailPage(const QStringList &addresses)
+{
+    QString html = QStringLiteral("<html><body><table><tr>");
+    for (int i = 0; i < addresses.size(); ++i) {
+        if (i != 0 && i % 4 == 0)
+            html += QStringLiteral("</tr><tr>");
+        html += QStringLiteral("<td width=\"140px\" align=\"center\">");
+        html += QStringLiteral("<img class=\"img\" width=\"220px\" src=\"") + addresses.at(i).toHtmlEscaped()
+                + QLatin1Char('"');
+        html += QStringLiteral(" alt=\"Item image\" i=\"i\" itemprop=\"image\"></img><br />");
+        html += QStringLiteral("</td>");
+    }
+    html += QStringLiteral("</tr></table></body></html>");
+    return html;
+}
+
+bool CEntryDlg::isSearching() const
+{
+    return m_searching;
+}
+
+void CEntryDlg::showGeneratedPage(const QString &html)
+{
+    if (!m_webView)
+        return;
+    // Pages made here never run scripts; only pages the user opens do.
+    m_webView->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+    m_webView->setHtml(html, QUrl());
+}
+
+void CEntryDlg::setSearchButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button :
+         {m_eBayButton, m_amazonButton, m_delcampeButton, m_colnectButton, m_openUrlButton}) {
+        if (button)
+            button->setEnabled(enabled);
+    }
+}
+
+void CEntryDlg::showNotConfigured()
+{
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Web search"),
+                                    CTranslate::t("This web search is not configured."), m_settings,
+                                    this);
+}
+
+// ---- Searches ----
+
+void CEntryDlg::OnEBaySearch()
+{
+    if (!m_phraseEdit || m_phraseEdit->text().isEmpty() || !m_webView)
+        return;
+    m_webView->setZoomFactor(m_webView->m_zoom * 1.13);
+    checkEBay(m_phraseEdit->text());
+}
+
+void CEntryDlg::OnAmazonSearch()
+{
+    if (!m_phraseEdit || m_phraseEdit->text().isEmpty() || !m_webView)
+        return;
+    m_webView->setZoomFactor(m_webView->m_zoom * 1.13);
+    checkAmazon(m_phraseEdit->text());
+}
+
+void CEntryDlg::OnDelcampe()
+{
+    if (!m_phraseEdit || m_phraseEdit->text().isEmpty() || !m_webView)
+        return;
+    m_webView->setZoomFactor(m_webView->m_zoom * 1.13);
+    checkDelcampe(m_phraseEdit->text());
+}
+
+void CEntryDlg::OnColnect()
+{
+    if (!m_phraseEdit || m_phraseEdit->text().isEmpty() || !m_webView)
+        return;
+    m_webView->setZoomFactor(m_webView->m_zoom * 1.13);
+    checkColnect(m_phraseEdit->text(), QStringLiteral("stamps"));
+}
+
+void CEntryDlg::checkEBay(const QString &phrase)
+{
+    startSearch(ServiceEBay, phrase, QString());
+}
+
+void CEntryDlg::checkAmazon(const QString &phrase)
+{
+    startSearch(ServiceAmazon, phrase, QString());
+}
+
+void CEntryDlg::checkDelcampe(const QString &phrase)
+{
+    startSearch(ServiceDelcampe, phrase, QString());
+}
+
+void CEntryDlg::checkColnect(const QString &phrase, const QString &category)
+{
+    startSearch(ServiceColnect, phrase, category);
+}
+
+void CEntryDlg::startSearch(int service, const QString &phrase, const QString &category)
+{
+    if (m_searching || !m_hiddenPage)
+        return;
+    const QString address = searchAddress(service, phrase, category);
+    if (address.isEmpty()) {
+        showNotConfigured();
+        return;
+    }
+
+    const QString font = service == ServiceAmazon ? QStringLiteral("<font style=\"font-size: 15pt\">")
+                                                  : QStringLiteral("<font size=\"5\">");
+    showGeneratedPage(QStringLiteral("<html><body>") + font
+                      + CTranslate::t("Processing request").toHtmlEscaped() + QStringLiteral(": \"")
+                      + phrase.toHtmlEscaped() + QStringLiteral("\"</font></body></html>"));
+    m_pictureAddresses.clear();
+
+    setSearchButtonsEnabled(false);
+    m_service = service;
+    m_searching = true;
+    connect(m_hiddenPage, &QWebPage::loadFinished, this, &CEntryDlg::pageFinished,
+            Qt::UniqueConnection);
+    m_hiddenPage->mainFrame()->load(QUrl(address, QUrl::TolerantMode));
+    m_pageTimer->start(kSearchTimeoutMs);
+}
+
+void CEntryDlg::pageFinished(bool ok)
+{
+    m_pageTimer->stop();
+    disconnect(m_hiddenPage, &QWebPage::loadFinished, this, &CEntryDlg::pageFinished);
+    setSearchButtonsEnabled(true);
+    m_searching = false;
+    if (ok) {
+        m_pictureAddresses.clear();
+        examineChildElements(m_hiddenPage->mainFrame()->documentElement());
+        showGeneratedPage(thumbnailPage(m_pictureAddresses));
+    } else {
+        showGeneratedPage(QStringLiteral("<html><body>")
+                          + CTranslate::t("Unable to complete request!").toHtmlEscaped()
+                          + QStringLiteral("</body></html>"));
+    }
+}
+
+void CEntryDlg::pageTimeout()
+{
+    disconnect(m_hiddenPage, &QWebPage::loadFinished, this, &CEntryDlg::pageFinished);
+    m_hiddenPage->triggerAction(QWebPage::Stop);
+    showGeneratedPage(QStringLiteral("<html><body>")
+                      + CTranslate::t("Unable to complete request!").toHtmlEscaped()
+                      + QStringLiteral("</body></html>"));
+    setSearchButtonsEnabled(true);
+    m_searching = false;
+}
+
+void CEntryDlg::examineChildElements(const QWebElement &parent)
+{
+    const QString delcampeHost =
+        CWebSearchSites::address(m_settings, CWebSearchSites::DelcampePictures);
+    const QString colnectHost = CWebSearchSites::address(m_settings, CWebSearchSites::ColnectPictures);
+
+    auto test = [&](const QWebElement &element) {
+        const QString tag = element.tagName().toLower();
+        QString found;
+        switch (m_service) {
+        case ServiceEBay:
+            if (tag == QLatin1String("img")
+                && element.attribute(QStringLiteral("src")).contains(QLatin1String("thumbs")))
+                found = element.attribute(QStringLiteral("src"));
+            break;
+        case ServiceAmazon:
+            if (tag == QLatin1String("img")
+                && element.attribute(QStringLiteral("class"))
+                       .contains(QLatin1String("productimage"), Qt::CaseInsensitive))
+                found = element.attribute(QStringLiteral("src"));
+            break;
+        case ServiceDelcampe:
+            if (tag == QLatin1String("a") && !delcampeHost.isEmpty()
+                && element.attribute(QStringLiteral("href"))
+                       .contains(QLatin1Char('.') + delcampeHost + QStringLiteral("/img_large/auction/"),
+                                 Qt::CaseInsensitive))
+                found = element.attribute(QStringLiteral("href"));
+            break;
+        case ServiceColnect:
+            if (tag == QLatin1String("img") && !colnectHost.isEmpty()
+                && element.attribute(QStringLiteral("src"))
+                       .contains(QStringLiteral("http://") + colnectHost + QStringLiteral("/images/t/"),
+                                 Qt::CaseInsensitive)) {
+                found = element.attribute(QStringLiteral("src"));
+                found.replace(QStringLiteral("/t/"), QStringLiteral("/f/"));
+            }
+            break;
+        default:
+            break;
+        }
+        if (found.isEmpty())
+            return;
+        const QString address = pictureAddress(found);
+        if (!address.isEmpty())
+            m_pictureAddresses.append(address);
+    };
+
+    // Depth first in document order, without recursion (pages may nest deeply).
+    QList<QWebElement> ancestors;
+    QWebElement element = parent.firstChild();
+    while (!element.isNull()) {
+        test(element);
+        const QWebElement child = element.firstChild();
+        if (!child.isNull()) {
+            ancestors.append(element);
+            element = child;
+            continue;
+        }
+        while (!element.isNull()) {
+            const QWebElement next = element.nextSibling();
+            if (!next.isNull()) {
+                element = next;
+                break;
+            }
+            element = ancestors.isEmpty() ? QWebElement() : ancestors.takeLast();
+        }
+    }
+}
+
+// ---- Browser ----
+
+void CEntryDlg::OnGoogleSearch()
+{
+    if (!m_webView || !m_addressEdit)
+        return;
+    m_webView->setZoomFactor(m_webView->m_zoom);
+    QString address = m_addressEdit->text();
+    if (address.isEmpty()) {
+        address = CWebSearchSites::address(m_settings, CWebSearchSites::StartPage);
+        if (address.isEmpty()) {
+            showNotConfigured();
+            return;
+        }
+    } else if (!address.startsWith(QLatin1String("http://"))
+               && !address.startsWith(QLatin1String("https://"))
+               && !address.startsWith(QLatin1String("file:///"))) {
+        address.prepend(QStringLiteral("http://"));
+    }
+    m_webView->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
+    m_webView->load(QUrl(address, QUrl::TolerantMode));
+}
+
+void CEntryDlg::OnWebBack()
+{
+    if (m_webView)
+        m_webView->back();
+}
+
+// ---- Adding pictures ----
+
+bool CEntryDlg::mainListFull() const
+{
+    return m_mainPictures && m_mainPictures->pictureRefs.size() >= m_mainPictures->maxImages;
+}
+
+void CEntryDlg::showMaxImagesMessage()
+{
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
+                                    CTranslate::t("You have added max number of images!"), m_settings,
+                                    this);
+}
+
+void CEntryDlg::addPictureToMainList(const QImage &picture)
+{
+    if (!m_mainPictures || !m_storage)
+        return;
+    QImage copy = picture;
+    const idNameImg stored = m_storage->addImage(&copy, QString());
+    if (stored.id < 0) {
+        CInfoDlgWin::showInfoMessageBox(
+            QStringLiteral(PK_APP_DISPLAY_NAME),
+            CTranslate::t(QStringLiteral("The file %1 corrupted or is too large!").arg(QString())),
+            m_settings, this);
+        return;
+    }
+    m_mainPictures->addImage(stored, false);
+}
+
+void CEntryDlg::OnWebClick(QGraphicsSceneMouseEvent *event)
+{
+    if (event && event->button() == Qt::RightButton)
+        OnWebDoubleClick(event);
+}
+
+void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent *event)
+{
+    if (!m_mainPictures || !m_webView || !event)
+        return;
+    if (mainListFull()) {
+        showMaxImagesMessage();
+        return;
+    }
+    const QWebHitTestResult hit = m_webView->page()->mainFrame()->hitTestContent(event->pos().toPoint());
+    const QPixmap pixmap = hit.pixmap();
+    if (pixmap.isNull())
+        return;
+    addPictureToMainList(pixmap.toImage());
+}
+
+void CEntryDlg::OnWebCaptured()
+{
+    if (!m_mainPictures || !m_webView)
+        return;
+    if (mainListFull()) {
+        showMaxImagesMessage();
+        return;
+    }
+    const QSize size = m_webView->page()->viewportSize();
+    if (size.isEmpty())
+        return;
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    m_webView->page()->mainFrame()->render(&painter);
+    painter.end();
+    addPictureToMainList(picture);
+}
+
+void CEntryDlg::OnImageCaptured(QImage *picture)
+{
+    // The picture is ours whatever happens to it.
+    QScopedPointer<QImage> owned(picture);
+    if (!picture || !m_mainPictures)
+        return;
+    if (mainListFull()) {
+        showMaxImagesMessage();
+        return;
+    }
+    addPictureToMainList(*picture);
+}

@@ -1,0 +1,553 @@
+// The entry form's web search and camera pages against pages served by a
+// local server on 127.0.0.1: search addresses (words percent-encoded and
+// joined by "+"), sites that are not configured, the result scans of the
+// four services (only absolute web addresses kept), the thumbnail page,
+// failures and time-outs, Escape stopping a search, opening an address,
+// adding the picture under the pointer, capturing the page, and camera
+// pictures reaching the main picture list through a fake camera.
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsSceneMouseEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include "appsettings.h"
+#include "camwidget.h"
+#include "capturebridge.h"
+#include "entrydlg.h"
+#include "entrydlgwin.h"
+#include "entryformfixture.h"
+#include "fakeframesource.h"
+#include "imagemanager.h"
+#include "infodlgwin.h"
+#include "storage.h"
+#include "systemsources.h"
+#include "testenv.h"
+#include "websearchsites.h"
+#include "wview.h"
+
+namespace {
+
+typedef CEntryFormFixture F;
+typedef CInfoDlgWin::sAnswer Answer;
+
+// A web server on 127.0.0.1 with canned answers by path. "{HOST}" in a page
+// becomes the server's host and port. Paths not known get 404; the modes
+// "silent" (never answers) and "drop" (closes at once) stand for broken sites.
+class CCannedServer : public QObject
+{
+public:
+    enum Mode { Serve, Silent, Drop };
+
+    CCannedServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const { return QStringLiteral("http://") + host(); }
+
+    void page(const QString &path, const QByteArray &body, const QByteArray &type = "text/html")
+    {
+        m_pages.insert(path, qMakePair(type, body));
+    }
+    void fixture(const QString &path, const QString &file)
+    {
+        QFile in(QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/") + file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        page(path, in.readAll().replace("{HOST}", host().toLatin1()));
+    }
+
+    Mode mode = Serve;
+    QStringList requests; // request targets, as sent
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        const QString target = QString::fromLatin1(line.value(1));
+        m_buffers.remove(socket);
+        requests << target;
+        if (mode == Silent)
+            return;
+        if (mode == Drop) {
+            socket->abort();
+            return;
+        }
+        const QString path = target.section(QLatin1Char('?'), 0, 0);
+        QByteArray reply;
+        if (m_pages.contains(path)) {
+            const auto &content = m_pages.value(path);
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: " + content.first + "\r\nContent-Length: "
+                    + QByteArray::number(content.second.size()) + "\r\nConnection: close\r\n\r\n"
+                    + content.second;
+        } else {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QString, QPair<QByteArray, QByteArray>> m_pages;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QByteArray pngBytes(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString viewHtml(CEntryDlg *dlg)
+{
+    return dlg->m_webView->page()->mainFrame()->toHtml();
+}
+
+bool waitLoaded(CEntryDlg *dlg)
+{
+    QSignalSpy spy(dlg->m_webView, &QGraphicsWebView::loadFinished);
+    return spy.wait(15000) && spy.first().first().toBool();
+}
+
+// A mouse event of the web view at a point of the page.
+void webMouse(CEntryDlg *dlg, QEvent::Type type, QPointF pos, Qt::MouseButton button, bool press)
+{
+    QGraphicsSceneMouseEvent event(type);
+    event.setPos(pos);
+    event.setButton(button);
+    event.setButtons(button);
+    if (press)
+        dlg->OnWebClick(&event);
+    else
+        dlg->OnWebDoubleClick(&event);
+}
+
+} // namespace
+
+class TestEntryFormWeb : public QObject
+{
+    Q_OBJECT
+private:
+    CFakeFrameSource m_camera;
+    F *m_fx = nullptr;
+    CEntryDlgWin *m_win = nullptr;
+    CEntryDlg *m_dlg = nullptr;
+    CCannedServer *m_server = nullptr;
+
+    void configure(CWebSearchSites::Site site, const QString &address)
+    {
+        CWebSearchSites::setAddress(m_fx->settings, site, address);
+    }
+    QLineEdit *phrase() const { return qobject_cast<QLineEdit *>(m_dlg->m_webEdits.at(0)); }
+    QLineEdit *address() const { return qobject_cast<QLineEdit *>(m_dlg->m_webEdits.at(1)); }
+    void waitSearch()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), 15000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_camera.devices = QStringList{QStringLiteral("Test Cam")};
+        setCaptureSource(&m_camera);
+    }
+    void cleanupTestCase()
+    {
+        setCaptureSource(nullptr);
+    }
+    void init()
+    {
+        m_fx = new F;
+        m_fx->buildAllTypes();
+        m_server = new CCannedServer;
+        m_win = new CEntryDlgWin(nullptr, m_fx->storage, m_fx->settings);
+        m_dlg = m_win->m_dlg;
+        m_dlg->updateLayout(m_fx->data);
+        m_dlg->updateLayout(m_fx->data, m_fx->addItem(), false, 0, false, true);
+        CInfoDlgWin::setScriptedAnswers({});
+    }
+    void cleanup()
+    {
+        delete m_win;
+        delete m_server;
+        delete m_fx;
+        m_win = nullptr;
+        m_dlg = nullptr;
+        CInfoDlgWin::clearScript();
+        CSystemSources::reset();
+    }
+
+    // ---- Addresses ----
+
+    void searchQuery_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("two words") << "red coin" << "red+coin";
+        QTest::newRow("two blanks") << "red  coin" << "red+coin";
+        QTest::newRow("leading blank") << " red" << "+red";
+        QTest::newRow("trailing blank") << "red " << "red";
+        QTest::newRow("delimiters") << "a&b=c #d?e" << "a%26b%3Dc+%23d%3Fe";
+        QTest::newRow("plus and percent") << "1+1 50%" << "1%2B1+50%25";
+        QTest::newRow("not ASCII") << "Münze" << "M%C3%BCnze";
+    }
+    void searchQuery()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(QString, query);
+        QCOMPARE(CEntryDlg::searchQuery(phrase), query);
+    }
+
+    void searchAddresses()
+    {
+        CSystemSources::setRandomSource([] { return 12345; });
+        QVERIFY(m_dlg->searchAddress(CEntryDlg::ServiceEBay, QStringLiteral("red coin")).isEmpty());
+        configure(CWebSearchSites::EBay, QStringLiteral("http://127.0.0.1:1/"));
+        configure(CWebSearchSites::Amazon, QStringLiteral("http://127.0.0.1:2"));
+        configure(CWebSearchSites::Delcampe, QStringLiteral("http://127.0.0.1:3"));
+        configure(CWebSearchSites::Colnect, QStringLiteral("http://127.0.0.1:4"));
+        QCOMPARE(m_dlg->searchAddress(CEntryDlg::ServiceEBay, QStringLiteral("red coin")),
+                 QStringLiteral("http://127.0.0.1:1/sch/i.html?_nkw=red+coin&_sacat=See-All-Categories"
+                                "&_trksid=p2346.c0.m357.l2346"));
+        QCOMPARE(m_dlg->searchAddress(CEntryDlg::ServiceAmazon, QStringLiteral("red coin")),
+                 QStringLiteral("http://127.0.0.1:2/s/ref=nb_sb_noss?url=search-alias%3Daps&field-keywords=red+coin"));
+        QCOMPARE(m_dlg->searchAddress(CEntryDlg::ServiceDelcampe, QStringLiteral("red coin")),
+                 QStringLiteral("http://127.0.0.1:3/items?searchString=red+coin"));
+        QCOMPARE(m_dlg->searchAddress(CEntryDlg::ServiceColnect, QStringLiteral("red coin"),
+                                      QStringLiteral("stamps")),
+                 QStringLiteral("http://127.0.0.1:4/en/stamps/list/item_name/red+coin"));
+    }
+
+    void notConfigured()
+    {
+        phrase()->setText(QStringLiteral("red coin"));
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        m_dlg->m_eBayButton->click();
+        QVERIFY(!m_dlg->isSearching());
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("This web search is not configured."));
+        QVERIFY(m_dlg->m_eBayButton->isEnabled());
+        QVERIFY(m_server->requests.isEmpty());
+    }
+
+    void emptyPhraseDoesNothing()
+    {
+        configure(CWebSearchSites::EBay, m_server->base());
+        phrase()->clear();
+        m_dlg->m_eBayButton->click();
+        m_dlg->m_amazonButton->click();
+        QVERIFY(!m_dlg->isSearching());
+        QCOMPARE(m_dlg->m_webView->zoomFactor(), 1.0);
+        QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Processing request")));
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+    }
+
+    // ---- Searches ----
+
+    void eBaySearch()
+    {
+        configure(CWebSearchSites::EBay, m_server->base());
+        m_server->fixture(QStringLiteral("/sch/i.html"), QStringLiteral("tst_entryformweb-ebay.html"));
+        const QByteArray png = pngBytes(Qt::red, QSize(20, 20));
+        for (int i = 1; i <= 9; ++i)
+            m_server->page(QStringLiteral("/thumbs/%1.png").arg(i), png, "image/png");
+        phrase()->setText(QStringLiteral("red  coin&#<b>"));
+        m_dlg->m_eBayButton->click();
+
+        QVERIFY(m_dlg->isSearching());
+        QVERIFY(qAbs(m_dlg->m_webView->zoomFactor() - 1.13) < 1e-6);
+        for (QPushButton *b : {m_dlg->m_eBayButton, m_dlg->m_amazonButton, m_dlg->m_openUrlButton})
+            QVERIFY(!b->isEnabled());
+        // The phrase is shown as text, never as markup.
+        const QString processing = viewHtml(m_dlg);
+        QVERIFY(processing.contains(QStringLiteral("Processing request")));
+        QVERIFY(processing.contains(QStringLiteral("&lt;b&gt;")));
+        waitSearch();
+
+        QCOMPARE(m_server->requests.value(0).section(QLatin1Char('&'), 0, 1),
+                 QStringLiteral("/sch/i.html?_nkw=red+coin%26%23%3Cb%3E&_sacat=See-All-Categories"));
+        const QString h = m_server->base();
+        QCOMPARE(m_dlg->m_pictureAddresses,
+                 QStringList({h + "/thumbs/1.png", h + "/thumbs/2.png", h + "/thumbs/3.png",
+                              h + "/thumbs/4.png", QStringLiteral("https://") + m_server->host() + "/thumbs/5.png",
+                              h + "/thumbs/6.png?a=1&b=%22x%22", h + "/thumbs/7.png", h + "/thumbs/8.png",
+                              h + "/thumbs/9.png"}));
+        // Nine pictures: rows of four, four and one.
+        const QString page = viewHtml(m_dlg);
+        QCOMPARE(page.count(QStringLiteral("<tr>")), 3);
+        QCOMPARE(page.count(QStringLiteral("<img")), 9);
+        QVERIFY(m_dlg->m_eBayButton->isEnabled());
+        // Generated pages run without scripts; the result page's script never ran.
+        QVERIFY(!m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+        QVERIFY(!m_dlg->m_hiddenPage->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+        QCOMPARE(m_dlg->m_hiddenPage->mainFrame()->title(), QStringLiteral("Results"));
+    }
+
+    void thumbnailPageEscapes()
+    {
+        const QString page = CEntryDlg::thumbnailPage({QStringLiteral("http://h/a\"onerror=\"x<b>")});
+        QVERIFY(!page.contains(QStringLiteral("\"onerror")));
+        QVERIFY(page.contains(QStringLiteral("a&quot;onerror=&quot;x&lt;b&gt;")));
+        QCOMPARE(CEntryDlg::thumbnailPage({}), QStringLiteral("<html><body><table><tr></tr></table></body></html>"));
+        const QString two = CEntryDlg::thumbnailPage({QStringLiteral("http://h/1"), QStringLiteral("http://h/2")});
+        QCOMPARE(two, QStringLiteral("<html><body><table><tr>"
+                                     "<td width=\"140px\" align=\"center\"><img class=\"img\" width=\"220px\" "
+                                     "src=\"http://h/1\" alt=\"Item image\" i=\"i\" itemprop=\"image\"></img><br /></td>"
+                                     "<td width=\"140px\" align=\"center\"><img class=\"img\" width=\"220px\" "
+                                     "src=\"http://h/2\" alt=\"Item image\" i=\"i\" itemprop=\"image\"></img><br /></td>"
+                                     "</tr></table></body></html>"));
+    }
+
+    void amazonSearch()
+    {
+        configure(CWebSearchSites::Amazon, m_server->base());
+        m_server->fixture(QStringLiteral("/s/ref=nb_sb_noss"), QStringLiteral("tst_entryformweb-amazon.html"));
+        phrase()->setText(QStringLiteral("coin"));
+        m_dlg->m_amazonButton->click();
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("font-size: 15pt")));
+        waitSearch();
+        QCOMPARE(m_server->requests.value(0),
+                 QStringLiteral("/s/ref=nb_sb_noss?url=search-alias%3Daps&field-keywords=coin"));
+        QCOMPARE(m_dlg->m_pictureAddresses,
+                 QStringList({m_server->base() + "/a/1.png", m_server->base() + "/a/2.png"}));
+    }
+
+    void delcampeSearch()
+    {
+        configure(CWebSearchSites::Delcampe, m_server->base());
+        // The marketplace's picture host, as the links name it after a ".".
+        configure(CWebSearchSites::DelcampePictures, m_server->host().mid(4));
+        m_server->fixture(QStringLiteral("/items"), QStringLiteral("tst_entryformweb-delcampe.html"));
+        phrase()->setText(QStringLiteral("penny black"));
+        QVERIFY(m_dlg->m_delcampeButton->isHidden());
+        m_dlg->OnDelcampe();
+        waitSearch();
+        QCOMPARE(m_server->requests.value(0), QStringLiteral("/items?searchString=penny+black"));
+        QCOMPARE(m_dlg->m_pictureAddresses,
+                 QStringList({m_server->base() + "/img_large/auction/000/1.jpg",
+                              m_server->base() + "/IMG_LARGE/Auction/000/3.jpg"}));
+    }
+
+    void colnectSearch()
+    {
+        configure(CWebSearchSites::Colnect, m_server->base());
+        configure(CWebSearchSites::ColnectPictures, m_server->host());
+        m_server->fixture(QStringLiteral("/en/stamps/list/item_name/penny+black"),
+                          QStringLiteral("tst_entryformweb-colnect.html"));
+        phrase()->setText(QStringLiteral("penny black"));
+        m_dlg->OnColnect();
+        waitSearch();
+        // Small pictures become full-size ones.
+        QCOMPARE(m_dlg->m_pictureAddresses, QStringList({m_server->base() + "/images/f/1/001/Stamp.jpg"}));
+    }
+
+    void failedAndTimedOut()
+    {
+        configure(CWebSearchSites::EBay, m_server->base());
+        phrase()->setText(QStringLiteral("coin"));
+
+        m_server->mode = CCannedServer::Drop;
+        m_dlg->m_eBayButton->click();
+        waitSearch();
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
+        QVERIFY(m_dlg->m_eBayButton->isEnabled());
+
+        // A site that never answers: the time-out stops the page.
+        m_server->mode = CCannedServer::Silent;
+        m_dlg->m_eBayButton->click();
+        QVERIFY(m_dlg->isSearching());
+        QCOMPARE(m_dlg->m_pageTimer->interval(), 20000);
+        QVERIFY(m_dlg->m_pageTimer->isActive());
+        m_dlg->m_pageTimer->start(50);
+        waitSearch();
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
+        QVERIFY(m_dlg->m_openUrlButton->isEnabled());
+        // The stopped page's late end changes nothing.
+        m_dlg->m_pictureAddresses = QStringList{QStringLiteral("kept")};
+        emit m_dlg->m_hiddenPage->loadFinished(true);
+        QCOMPARE(m_dlg->m_pictureAddresses, QStringList{QStringLiteral("kept")});
+    }
+
+    void escapeStopsSearch()
+    {
+        configure(CWebSearchSites::EBay, m_server->base());
+        m_server->mode = CCannedServer::Silent;
+        phrase()->setText(QStringLiteral("coin"));
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        m_dlg->m_eBayButton->click();
+        QTRY_VERIFY(!m_server->requests.isEmpty());
+        QTest::keyClick(m_dlg, Qt::Key_Escape);
+        QVERIFY(!m_win->isVisible());
+        waitSearch();
+        QVERIFY(!m_dlg->m_pageTimer->isActive());
+        QVERIFY(m_dlg->m_eBayButton->isEnabled());
+    }
+
+    // ---- Browser and pictures ----
+
+    void openAddress()
+    {
+        m_server->page(QStringLiteral("/page.html"), "<html><body>page</body></html>");
+        m_dlg->m_webView->setZoomFactor(1.13);
+        address()->setText(m_server->host() + QStringLiteral("/page.html"));
+        m_dlg->m_openUrlButton->click();
+        QVERIFY(waitLoaded(m_dlg));
+        QCOMPARE(m_dlg->m_webView->url(), QUrl(m_server->base() + QStringLiteral("/page.html")));
+        QCOMPARE(m_dlg->m_webView->zoomFactor(), 1.0);
+        // Pages the user opens may run their scripts.
+        QVERIFY(m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+
+        // An empty box opens the start page, when there is one.
+        address()->clear();
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        m_dlg->m_openUrlButton->click();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        configure(CWebSearchSites::StartPage, m_server->base() + QStringLiteral("/page.html?start"));
+        m_dlg->updateLayout(m_fx->data, m_fx->addItem(), false, 1, false, false);
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/page.html?start"));
+        address()->clear();
+        m_dlg->m_openUrlButton->click();
+        QVERIFY(waitLoaded(m_dlg));
+        QCOMPARE(m_server->requests.last(), QStringLiteral("/page.html?start"));
+    }
+
+    void picturesFromThePage()
+    {
+        m_server->page(QStringLiteral("/pic.png"), pngBytes(QColor(10, 200, 30), QSize(200, 100)), "image/png");
+        m_server->page(QStringLiteral("/page.html"),
+                       "<html><body style=\"margin:0\"><img src=\"/pic.png\" "
+                       "style=\"position:absolute;left:0;top:0\"><p style=\"margin-top:300px\">text</p>"
+                       "</body></html>");
+        address()->setText(m_server->base() + QStringLiteral("/page.html"));
+        m_dlg->OnGoogleSearch();
+        QVERIFY(waitLoaded(m_dlg));
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        QVERIFY(pictures);
+        QCOMPARE(pictures->pictureRefs.size(), 0);
+
+        // Double-click on the picture: stored and named by its id.
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 40), Qt::LeftButton, false);
+        QCOMPARE(pictures->pictureRefs.size(), 1);
+        const idNameImg added = pictures->pictureRefs.first();
+        QCOMPARE(added.name, QString::number(added.id));
+        const QImage stored = m_fx->storage->getImage(added.id);
+        QCOMPARE(stored.size(), QSize(200, 100));
+        QCOMPARE(QColor(stored.pixel(100, 50)).green(), 200);
+        // A right-button press adds it too; a left press does not.
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(60, 50), Qt::RightButton, true);
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(60, 50), Qt::LeftButton, true);
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        // Text and empty space add nothing and say nothing.
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(20, 320), Qt::LeftButton, false);
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(900, 420), Qt::LeftButton, false);
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+
+        // The capture button adds the visible page.
+        m_dlg->m_captureButton->click();
+        QCOMPARE(pictures->pictureRefs.size(), 3);
+        const QImage page = m_fx->storage->getImage(pictures->pictureRefs.last().id);
+        QCOMPARE(page.size(), m_dlg->m_webView->page()->viewportSize());
+        QCOMPARE(QColor(page.pixel(10, 10)).green(), 200);
+
+        // A full list: every way of adding says so.
+        while (pictures->pictureRefs.size() < pictures->maxImages)
+            pictures->addImage(pictures->pictureRefs.first(), false);
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0), Answer(0)});
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(900, 420), Qt::LeftButton, false);
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(50, 40), Qt::RightButton, true);
+        m_dlg->m_captureButton->click();
+        QCOMPARE(pictures->pictureRefs.size(), 50);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 3);
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("You have added max number of images!"));
+    }
+
+    void cameraPicture()
+    {
+        CCamWidget *camera = m_dlg->m_camWidget;
+        QCOMPARE(camera->cameraList->count(), 2);
+        camera->cameraList->setCurrentIndex(1);
+        camera->OnStartCam();
+        QVERIFY(m_camera.isRunning());
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(QColor(0, 0, 250));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_camera.push(frame));
+        QTRY_COMPARE(camera->lastFrame.size(), QSize(64, 48));
+
+        camera->OnCaptureCam();
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        QCOMPARE(pictures->pictureRefs.size(), 1);
+        const QImage stored = m_fx->storage->getImage(pictures->pictureRefs.first().id);
+        QCOMPARE(stored.size(), QSize(64, 48));
+        QCOMPARE(QColor(stored.pixel(5, 5)).blue(), 250);
+
+        // Closing the window stops the camera.
+        m_win->show();
+        m_win->close();
+        QVERIFY(!m_camera.isRunning());
+    }
+
+    void cameraPictureWithoutList()
+    {
+        F fx;
+        fx.addPage(QStringLiteral("Main"));
+        fx.addField(QStringLiteral("title"), CDataFile::DT_STRING, 1);
+        fx.finish();
+        CEntryDlgWin win(nullptr, fx.storage, fx.settings);
+        win.m_dlg->updateLayout(fx.data);
+        win.m_dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
+        QVERIFY(!win.m_dlg->m_mainPictures);
+        const int next = fx.storage->nextImageId;
+        win.m_dlg->OnImageCaptured(new QImage(8, 8, QImage::Format_RGB32));
+        win.m_dlg->OnWebCaptured();
+        QCOMPARE(fx.storage->nextImageId, next);
+        QVERIFY(QDir(fx.dir.path() + QStringLiteral("/Coins")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+    }
+
+    void fullListRefusesCameraPicture()
+    {
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        const idNameImg one = m_fx->storePicture(Qt::gray);
+        while (pictures->pictureRefs.size() < pictures->maxImages)
+            pictures->addImage(one, false);
+        const int next = m_fx->storage->nextImageId;
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        m_dlg->OnImageCaptured(new QImage(8, 8, QImage::Format_RGB32));
+        QCOMPARE(pictures->pictureRefs.size(), 50);
+        QCOMPARE(m_fx->storage->nextImageId, next);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+    }
+};
+
+PK_TEST_MAIN(TestEntryFormWeb)
+#include "tst_entryformweb.moc"
