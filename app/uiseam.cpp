@@ -1,6 +1,7 @@
 #include "uiseam.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QtDebug>
 
 namespace {
@@ -8,6 +9,7 @@ bool g_scripted = false;
 QList<QStringList> g_answers;
 QList<CUiSeam::sCall> g_calls;
 int g_missing = 0;
+std::function<bool(QDialog *)> g_dialogHandler;
 
 CUiSeam::sCall makeCall(const char *function, const QString &caption, const QString &dir,
                         const QString &filter, QFileDialog::Options options)
@@ -40,6 +42,17 @@ void CUiSeam::clear()
     g_answers.clear();
     g_calls.clear();
     g_missing = 0;
+    g_dialogHandler = nullptr;
+}
+
+void CUiSeam::setDialogHandler(const std::function<bool(QDialog *)> &handler)
+{
+    g_dialogHandler = handler;
+}
+
+bool CUiSeam::handleDialog(QDialog *dialog)
+{
+    return g_dialogHandler && g_dialogHandler(dialog);
 }
 
 bool CUiSeam::isScripted()
@@ -129,4 +142,11 @@ bool pkOpenUrl(const QUrl &url)
     if (CUiSeam::takeAnswer(call, answer))
         return true;
     return QDesktopServices::openUrl(url);
+}
+
+void pkExecDialog(QDialog *dialog)
+{
+    if (!dialog || CUiSeam::handleDialog(dialog))
+        return;
+    dialog->exec();
 }

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
+class QDialog;
 class QWidget;
 
 // File and folder choosers and the desktop's URL opener. The program calls
@@ -30,6 +33,11 @@ QString pkGetExistingDirectory(QWidget *parent = nullptr, const QString &caption
                                QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 // Opens a web page or a local file in the desktop's program for it.
 bool pkOpenUrl(const QUrl &url);
+// Runs one of the program's own modal windows (choosers, managers) as
+// QDialog::exec() does. The window's content keeps the result the opener
+// reads; a window a test handler took over is not shown and keeps the result
+// it was constructed with, unless the handler set another one.
+void pkExecDialog(QDialog *dialog);
 
 // Test hook of the functions above.
 //
@@ -56,6 +64,11 @@ public:
     };
 
     static void setScriptedPaths(const QList<QStringList> &answers);
+    // The windows run through pkExecDialog go to this handler first; it
+    // returns true when it took the window over (then it is not shown).
+    // An empty handler (the default, and after clear()) shows every window.
+    static void setDialogHandler(const std::function<bool(QDialog *)> &handler);
+    static bool handleDialog(QDialog *dialog);
     static void addScriptedPath(const QString &path);
     static void clear();
     static bool isScripted();

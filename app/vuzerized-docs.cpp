@@ -92,7 +92,7 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
         if (m_settings->firstStart)
             seamPreferences();
         QString chosen;
-        const int result = seamRunOpenChooser(&chosen);
+        const int result = runOpenChooser(&chosen);
         m_settings->firstStart = false;
         if (result == 2) {
             seamStatsDrawing(false);
@@ -101,7 +101,7 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
             m_dataFile->folder = info.absolutePath();
             openRoad = true;
         } else if (result == 1) {
-            seamRunCreationChooser();
+            slotCreatDBDialog();
             m_dataFile->checkOldSetLay();
             if (!CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts)) {
                 m_dataFile->convertOldLaySet();
@@ -246,7 +246,7 @@ void CVuzerized::restoreViewState()
     }
 
     seamFillList();
-    seamAutomaticBackup();
+    runAutomaticBackup();
 
     seamShowView(false);
     if (props[QStringLiteral("dataViewer")] == QLatin1String("Thumb"))
@@ -396,15 +396,6 @@ void CVuzerized::OnChectDBToUStaticID()
 // Each stands for a pane or command of another subsystem and does nothing
 // until that joins the controller.
 
-// The open-collection chooser: 2 open (the chosen file), 1 create, -1 closed.
-int CVuzerized::seamRunOpenChooser(QString *)
-{
-    return -1;
-}
-
-// The creation chooser, which hands over to the new-collection commands.
-void CVuzerized::seamRunCreationChooser() {}
-
 // OnPreferences, run before the chooser at the first start.
 void CVuzerized::seamPreferences() {}
 
@@ -443,8 +434,6 @@ int CVuzerized::seamCategoryMenuIndex() const
 void CVuzerized::seamFillList() {}
 
 // The automatic backup when one is due, asking for a backup folder while
-// it is refused.
-void CVuzerized::seamAutomaticBackup() {}
 
 // OnList (false) or OnThumb (true).
 void CVuzerized::seamShowView(bool) {}

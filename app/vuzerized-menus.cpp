@@ -152,6 +152,9 @@ void CVuzerized::buildMenus()
     // commands; the password with the collection commands; CSV with the
     // collection reports and CSV; Dropbox with cloud sync.
     connect(m_actExit, &QAction::triggered, this, &CVuzerized::OnExit);
+    connect(m_actNew, &QAction::triggered, this, &CVuzerized::slotCreatDBDialog);
+    connect(m_actSaveAs, &QAction::triggered, this, [this]() { OnSaveCopy(false); });
+    connect(m_actSaveTemplate, &QAction::triggered, this, &CVuzerized::OnSaveTemplate);
 
     m_fileMenu->addAction(m_actNew);
     m_fileMenu->addAction(m_actOpen);
@@ -196,6 +199,8 @@ void CVuzerized::buildMenus()
     // Created with the Tools entries but offered in no menu; the category
     // manager comes with the classification managers.
     m_actCategoryManager = new QAction(tr_("Category Manager"), this);
+    connect(m_actBackupNow, &QAction::triggered, this, &CVuzerized::manualBackupNow);
+    connect(m_actBackupManager, &QAction::triggered, this, &CVuzerized::OnBackupManager);
 
     m_toolsMenu->addAction(m_actReport);
     m_toolsMenu->addSeparator();

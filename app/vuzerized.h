@@ -356,8 +356,6 @@ private:
     // entry form, category tree, item list, cards, item pane, statistics,
     // sorting, structure command, backups). Until then each does nothing and
     // answers "none"; they are defined in vuzerized-docs.cpp.
-    int seamRunOpenChooser(QString *chosenPath);
-    void seamRunCreationChooser();
     void seamPreferences();
     void seamItemPaneShowItem(CDataFile::slinedata *item);
     void seamItemPaneWelcome();
@@ -368,7 +366,6 @@ private:
     void seamCategoryMenu(int entry);
     int seamCategoryMenuIndex() const;
     void seamFillList();
-    void seamAutomaticBackup();
     void seamShowView(bool cards);
     void seamStatsDrawing(bool on);
     void seamStatsReload();
@@ -394,6 +391,72 @@ private:
     QString m_sheetCentre;
     QString m_sheetRight;
     QString m_sheetNarrowRight;
+
+    // ---- Collection files on disk (vuzerized-files.cpp, vuzerized-backup.cpp) ----
+public:
+    // The open-collection chooser, run modally: 2 (with *chosenPath) to
+    // open a file, 1 to create a new collection, -1 nothing chosen.
+    int runOpenChooser(QString *chosenPath);
+    // What the creation chooser hands its choices to (created on first use).
+    // ("class" declares the host interface of creationhost.h at global scope.)
+    class CCreationHost *creationHost();
+    // Template picture names that may become files of a new collection:
+    // "img" + 8 hex digits + ".jpg"; anything else could name a path.
+    static bool isTemplatePictureName(const QString &name);
+    // The new-collection wizard and the new collection's files; true when a
+    // collection was made (and opened).
+    bool newVuzerized(bool fromTemplate);
+    // Translates field titles and category values into the user's language
+    // after asking; true when it did.
+    bool OnLocalize();
+    // The collection file a copy saved under the chosen name goes to: a
+    // folder named like the chosen file, holding the file.
+    static QString copyTargetFor(const QString &chosen);
+    // Writes a copy (a template: without items) of the open collection to
+    // the collection file target. Refuses the open collection's own files
+    // and overlapping folders, asks before replacing another collection,
+    // and changes nothing on failure. After "Save as" the copy is the open
+    // collection. True when written.
+    bool saveCopy(const QString &target, bool isTemplate);
+
+    // Backups. Automatic: due once a day (checkForBackup), newest in
+    // "<base>.qvd0", rotated up to the number kept (doBackup). Manual:
+    // "<base>_<hex time>.qvd0" in a chosen folder. Each copies the
+    // collection file and its picture folder. A new backup is built under a
+    // temporary name and checked before any older one is touched; failures
+    // are shown ("Error") and reported as false.
+    static bool checkForBackup(CDataFile *data);
+    static bool doBackup(CDataFile *data);
+    static bool manualBackup(CDataFile *data, const QString &targetFolder);
+    static bool manualBackup(CDataFile *data, const QString &collectionFile,
+                             const QString &targetFolder);
+    // Restores the backup whose collection file is backupFile over the known
+    // collection with its identity (the open one when several have it), or
+    // into a new collection folder in a chosen folder. The copy is made and
+    // checked beside the target before it replaces it. 0 restored, 1 several
+    // collections have the identity and none is open, -1 nothing restored
+    // (errors are shown).
+    static int restoreBackup(CDataFile *data, const QString &backupFile);
+    // The open road's backup: when due, back up, asking for another backup
+    // folder while that fails.
+    void runAutomaticBackup();
+
+public slots:
+    void slotCreatDBDialog();
+    void OnNewDoc(bool isTemlate);
+    void OnNewDoc() { OnNewDoc(false); }
+    void OnSaveCopy(bool isTemplate);
+    void OnSaveCopy() { OnSaveCopy(false); }
+    void OnSaveTemplate();
+    void manualBackupNow();
+    void OnBackupManager();
+
+private:
+    // The creation chooser's host: forwards to the controller and keeps the
+    // pictures of a template chosen on disk (vuzerized-files.cpp).
+    class CCreationAdapter;
+    CCreationAdapter *m_creationHost = nullptr;
+    // ---- end of collection files on disk ----
 };
 
 #endif // VUZERIZED_H

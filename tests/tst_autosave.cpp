@@ -1,5 +1,6 @@
 // Auto-save and the busy guard: ticks while a command runs are remembered and
 // saved once when it ends, what a tick saves, and the timer's interval.
+#include <QDialog>
 #include <QAction>
 #include <QDataStream>
 #include <QDir>
@@ -80,6 +81,9 @@ private slots:
     {
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
+        // The program's own choosers (open, create, backups) are answered
+        // as closed, so no window waits for a click.
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
         QFile::remove(PK::settingsFilePath());
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());

@@ -2,6 +2,7 @@
 // its failures, the open road with files it must refuse, the view state read
 // back from the property map, static ids, and the save questions of open and
 // exit.
+#include <QDialog>
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -180,6 +181,9 @@ private slots:
     {
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
+        // The program's own choosers (open, create, backups) are answered
+        // as closed, so no window waits for a click.
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
         QFile::remove(PK::settingsFilePath());
         m_dir.reset(new QTemporaryDir);
         QVERIFY(m_dir->isValid());

@@ -1,6 +1,7 @@
 // The controller of the main window: its state after construction, menus,
 // tool bar, the enabling rule, keys, window geometry, the start-up timer,
 // Exit and the destructor, desktop open requests and the Help menu.
+#include <QDialog>
 #include <QAction>
 #include <QApplication>
 #include <QDataStream>
@@ -127,6 +128,9 @@ private slots:
     {
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
+        // The program's own choosers (open, create, backups) are answered
+        // as closed, so no window waits for a click.
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
         QFile::remove(PK::settingsFilePath());
     }
     void cleanup()

@@ -1,0 +1,98 @@
+#include "collectionpair.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "datafile.h"
+
+bool CCollectionPair::rename(const QString &from, const QString &to)
+{
+    if (!existsOrLink(from))
+        return true;
+    if (existsOrLink(to) || !QDir().rename(from, to))
+        return false;
+    m_done.append(qMakePair(from, to));
+    return true;
+}
+
+void CCollectionPair::undo()
+{
+    for (int i = m_done.size() - 1; i >= 0; --i)
+        QDir().rename(m_done.at(i).second, m_done.at(i).first);
+    m_done.clear();
+}
+
+QString CCollectionPair::realPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString head = absolute;
+    QStringList tail;
+    while (true) {
+        const QFileInfo info(head);
+        if (info.exists()) {
+            QString resolved = info.canonicalFilePath();
+            if (resolved.isEmpty())
+                return absolute;
+            for (int i = tail.size() - 1; i >= 0; --i)
+                resolved = QDir::cleanPath(resolved + QLatin1Char('/') + tail.at(i));
+            return resolved;
+        }
+        if (head == QLatin1String("/") || head.isEmpty())
+            return absolute;
+        tail << info.fileName();
+        head = info.path();
+    }
+}
+
+bool CCollectionPair::sameOrInside(const QString &path, const QString &folder, bool caseSensitive)
+{
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (path.compare(folder, cs) == 0)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix, cs);
+}
+
+bool CCollectionPair::existsOrLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool CCollectionPair::remove(const QString &file, const QString &pictures)
+{
+    if (existsOrLink(pictures) && !CDataFile::removeDir(pictures))
+        return false;
+    if (existsOrLink(file) && !QFile::remove(file))
+        return false;
+    return true;
+}
+
+bool CCollectionPair::copy(const QString &sourceFile, const QString &sourcePictures,
+                           const QString &file, const QString &pictures, CAppSettings *settings)
+{
+    CDataFile::sDBFile source;
+    if (!CDataFile::loadDBPreview(sourceFile, source, QString()))
+        return false;
+    if (existsOrLink(file) || existsOrLink(pictures))
+        return false;
+    if (!QFile::copy(sourceFile, file))
+        return false;
+    const QFileInfo sourceInfo(sourcePictures);
+    if (sourceInfo.isDir() && !sourceInfo.isSymLink()) {
+        if (!CDataFile::cpDir(sourcePictures, pictures, settings, nullptr))
+            return false;
+    } else {
+        const QFileInfo target(pictures);
+        if (!QDir(target.path()).mkdir(target.fileName()))
+            return false;
+    }
+    CDataFile::sDBFile copy;
+    return QFileInfo(file).size() == QFileInfo(sourceFile).size()
+           && CDataFile::loadDBPreview(file, copy, QString()) && copy.identity == source.identity
+           && copy.itemCount == source.itemCount;
+}

@@ -1,0 +1,474 @@
+// The open-collection chooser: entries, buttons, selection, reordering.
+// Its drawing is in openfiledlg-paint.cpp.
+#include "openfiledlg.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidgetItem>
+#include <QUrl>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "appwindow.h"
+#include "backupmanagerdlg.h"
+#include "backupmanagerdlgwin.h"
+#include "collectionpaths.h"
+#include "diskutils.h"
+#include "elistwidget.h"
+#include "infodlgwin.h"
+#include "settingsdlg.h"
+#include "storage.h"
+#include "toolbutton.h"
+#include "translate.h"
+#include "uiseam.h"
+#include "vuzerized.h"
+
+namespace {
+const int kWidth = 800;
+const int kHeight = 530;
+const int kPanelWidth = 150;
+const int kBottomHeight = 100;
+const int kGridTop = 32;
+const int kRowTextWidth = 82;
+
+QString t_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+}
+
+COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
+    : QWidget(parent),
+      m_pList(nullptr),
+      m_pSettings(settings),
+      m_pTranslate(settings ? settings->translate : nullptr),
+      m_pDataFile(dataFile),
+      m_result(-1),
+      m_dragRow(-1)
+{
+    m_pRightPanel = new QWidget(this);
+    m_pBottomPanel = new QWidget(this);
+
+    m_pNew = newButton(m_pRightPanel, t_("Create New"), QStringLiteral("od-new.png"), 64, false,
+                       100, 100);
+    connect(m_pNew, &QToolButton::clicked, this, &COpenFileDlg::OnNew);
+    connect(m_pNew, &CToolButton::signalEnterEvent, this, &COpenFileDlg::slot_m_pNew_enter);
+    connect(m_pNew, &CToolButton::signalLeaveEvent, this, &COpenFileDlg::slot_m_pNew_leave);
+
+    m_pOpen = newButton(m_pBottomPanel, t_("Open"), QStringLiteral("od-open.png"), 64, false, 80,
+                        90);
+    connect(m_pOpen, &QToolButton::clicked, this, &COpenFileDlg::OnOpen);
+    connect(m_pOpen, &CToolButton::signalEnterEvent, this, &COpenFileDlg::slot_m_pOpen_enter);
+    connect(m_pOpen, &CToolButton::signalLeaveEvent, this, &COpenFileDlg::slot_m_pOpen_leave);
+
+    m_pBrowse = newButton(m_pRightPanel, t_("Add Existing"), QStringLiteral("od-add.png"), 64,
+                          false, 100, 100);
+    connect(m_pBrowse, &QToolButton::clicked, this, &COpenFileDlg::OnBrowse);
+    connect(m_pBrowse, &CToolButton::signalEnterEvent, this, &COpenFileDlg::slot_m_pBrowse_enter);
+    connect(m_pBrowse, &CToolButton::signalLeaveEvent, this, &COpenFileDlg::slot_m_pBrowse_leave);
+
+    m_pDelete = newButton(m_pBottomPanel, t_("Remove"), QStringLiteral("od-remove.png"), 64,
+                          false, 80, 90);
+    connect(m_pDelete, &QToolButton::clicked, this, &COpenFileDlg::OnDelete);
+    connect(m_pDelete, &CToolButton::signalEnterEvent, this, &COpenFileDlg::slot_m_pDelete_enter);
+    connect(m_pDelete, &CToolButton::signalLeaveEvent, this, &COpenFileDlg::slot_m_pDelete_leave);
+
+    m_pBckManager = newButton(m_pRightPanel, t_("Backup Manager"), QStringLiteral("od-backup.png"),
+                              64, false, 100, 100);
+    connect(m_pBckManager, &QToolButton::clicked, this, &COpenFileDlg::OnBckManager);
+    connect(m_pBckManager, &CToolButton::signalEnterEvent, this,
+            &COpenFileDlg::slot_m_pBckManager_enter);
+    connect(m_pBckManager, &CToolButton::signalLeaveEvent, this,
+            &COpenFileDlg::slot_m_pBckManager_leave);
+    // A restore writes over a collection file on disk: not while one is open
+    // here (the main window's own command reloads it afterwards).
+    m_pBckManager->setEnabled(!m_pDataFile || m_pDataFile->isDocEmpty());
+
+    m_pBackupNow = newButton(m_pRightPanel, t_("Backup Now"), QStringLiteral("menuicons/backup.png"),
+                             20, true, 100, 20);
+    connect(m_pBackupNow, &QToolButton::clicked, this, &COpenFileDlg::manualBackupNow);
+
+    m_pHelp = newButton(m_pRightPanel, t_("Help"), QStringLiteral("od-help.png"), 64, false, 100,
+                        100);
+    connect(m_pHelp, &QToolButton::clicked, this, &COpenFileDlg::onHelp);
+    connect(m_pHelp, &CToolButton::signalEnterEvent, this, &COpenFileDlg::slot_m_pHelp_enter);
+    connect(m_pHelp, &CToolButton::signalLeaveEvent, this, &COpenFileDlg::slot_m_pHelp_leave);
+
+    m_pList = new CEListWidget(this);
+    m_pList->setIconSize(QSize(96, 96));
+    m_pList->setViewMode(QListView::IconMode);
+    m_pList->setFlow(QListView::LeftToRight);
+    m_pList->setWrapping(true);
+    m_pList->setMovement(QListView::Snap);
+    m_pList->setGridSize(QSize(106, 134));
+    m_pList->setSpacing(2);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setResizeMode(QListView::Adjust);
+    m_pList->setDragEnabled(true);
+    m_pList->setAcceptDrops(true);
+    m_pList->setDropIndicatorShown(true);
+    m_pList->setDragDropMode(QAbstractItemView::DragDrop);
+    connect(m_pList, &CEListWidget::signalMoved, this, &COpenFileDlg::OnMoved);
+    connect(m_pList, &CEListWidget::signalMoved, this, &COpenFileDlg::OnSelected);
+    connect(m_pList, &QListWidget::itemPressed, this, &COpenFileDlg::OnSelected);
+    connect(m_pList, &QListWidget::currentRowChanged, this, &COpenFileDlg::OnSelected);
+    connect(m_pList, &QListWidget::itemDoubleClicked, this,
+            &COpenFileDlg::OnThumbItemDoubleClicked);
+    connect(m_pList, &QListWidget::clicked, this, &COpenFileDlg::onSelectItem);
+    connect(m_pList, &QListWidget::currentItemChanged, this, &COpenFileDlg::onSelectItem);
+
+    initStyle();
+
+    m_pNew->move(25, 10);
+    m_pBrowse->move(25, 120);
+    m_pBckManager->move(25, 238);
+    m_pBackupNow->move(22, 233 + m_pBckManager->height());
+    m_pHelp->move(25, 368);
+    m_pList->move(0, kGridTop);
+    // A hidden widget gets its resize event only when shown: place the rest now.
+    resizeEvent(nullptr);
+
+    loadDBPreviews();
+    onSelectItem();
+}
+
+QString COpenFileDlg::imagesFolder() const
+{
+    return m_pSettings ? m_pSettings->imagesFolder : QString();
+}
+
+CToolButton *COpenFileDlg::newButton(QWidget *parent, const QString &label, const QString &picture,
+                                     int iconSize, bool textBeside, int width, int height)
+{
+    CToolButton *button = new CToolButton(parent);
+    button->setToolButtonStyle(textBeside ? Qt::ToolButtonTextBesideIcon
+                                          : Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setIcon(QIcon(imagesFolder() + picture));
+    button->setText(label);
+    button->resize(width, height);
+    return button;
+}
+
+void COpenFileDlg::setPicture(CToolButton *button, const char *picture)
+{
+    button->setIcon(QIcon(imagesFolder() + QLatin1String(picture)));
+}
+
+void COpenFileDlg::initStyle()
+{
+    if (m_pSettings)
+        CAppStyle::loadImage(m_pSettings->imagesFolder + QStringLiteral("od-backg.jpg"),
+                             m_background);
+    const QString clear = QStringLiteral("background: transparent; border: none;");
+    m_pRightPanel->setStyleSheet(clear);
+    m_pBottomPanel->setStyleSheet(clear);
+
+    if (m_pSettings && m_pSettings->style) {
+        CAppStyle *style = m_pSettings->style;
+        style->setWidgetStyle(this, 3, 0);
+        style->setWidgetStyle(m_pOpen, 3, 27);
+        style->setWidgetStyle(m_pDelete, 3, 27);
+        for (CToolButton *button : {m_pNew, m_pBrowse, m_pBckManager, m_pBackupNow, m_pHelp})
+            style->setWidgetStyle(button, 3, 26);
+        style->setWidgetStyle(m_pList, 3, 4);
+    }
+    m_pList->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; border: none; }"
+                       "QListWidget::item:selected { background: #888888; border: #AAAAAA; "
+                       "border-radius: 3px; selection-color: #FFFFFF; }"
+                       "QListWidget::item:hover { background: #AAAAAA; border: #CCCCCC; "
+                       "border-radius: 3px; selection-color: #FFFFFF; }"));
+
+    resize(kWidth, kHeight);
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    window->setWindowTitle(t_("DataBase Manager"));
+    window->setMinimumSize(kWidth, kHeight);
+    window->resize(kWidth, kHeight);
+    // Centred over the main window, the parent of the controller that opens us.
+    CSettingsDlg::placeWindow(window, kWidth, kHeight);
+    ASCheckScreenBoundary(window);
+}
+
+void COpenFileDlg::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        ASProcessResizeEvent(this, event);
+    const int w = width();
+    const int h = height();
+    m_pList->setGeometry(0, kGridTop, w - kPanelWidth, h - 127);
+    m_pRightPanel->setGeometry(w - kPanelWidth, 0, kPanelWidth, h);
+    m_pBottomPanel->setGeometry(0, h - kBottomHeight, w - kPanelWidth, kBottomHeight);
+    const int bottomWidth = m_pBottomPanel->width();
+    m_pOpen->move(bottomWidth - 170, 7);
+    m_pDelete->move(bottomWidth - 85, 7);
+}
+
+QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont &font)
+{
+    const int n = text.size();
+    if (n <= 0)
+        return text;
+    const QFontMetrics metrics(font);
+    const QString dots = QStringLiteral("...");
+    int k = 0;
+    while (k < n && metrics.horizontalAdvance(text.left(k) + dots) <= maxWidth)
+        ++k;
+    if (k + 1 < n)
+        return text.left(k) + dots;
+    return text;
+}
+
+void COpenFileDlg::loadDBPreviews()
+{
+    // The grid goes first: its selection signals find no entries meanwhile.
+    m_dbFiles.clear();
+    m_pList->clear();
+    const QString fallback = imagesFolder() + QStringLiteral("noimage.png");
+    if (m_pSettings) {
+        QStringList &known = m_pSettings->knownCollections;
+        int i = 0;
+        while (i < known.size()) {
+            CDataFile::sDBFile header;
+            if (CDataFile::loadDBPreview(known.at(i), header, fallback, nullptr)) {
+                m_dbFiles.append(header);
+                ++i;
+            } else {
+                // An unreadable entry leaves the list (saved with the next settings save).
+                known.removeAt(i);
+            }
+        }
+    }
+
+    for (int i = 0; i < m_dbFiles.size(); ++i) {
+        QListWidgetItem *row = new QListWidgetItem;
+        row->setFlags(row->flags() | Qt::ItemIsDropEnabled);
+        m_pList->addItem(row);
+        setRowFromEntry(i, i);
+        const CDataFile::sDBFile &entry = m_dbFiles.at(i);
+        row->setText(cutToLength(entry.title, kRowTextWidth, m_pList->font()) + QLatin1Char('\n')
+                     + t_("Items") + QStringLiteral(": ") + QString::number(entry.itemCount));
+    }
+    if (m_pList->count() > 0) {
+        m_pList->setCurrentRow(0);
+        m_pList->item(0)->setSelected(true);
+        m_pList->setFocus();
+        onSelectItem();
+    }
+}
+
+// Row `row` shows entry `entry`: full title, item count, icon, entry index.
+void COpenFileDlg::setRowFromEntry(int row, int entry)
+{
+    QListWidgetItem *item = m_pList->item(row);
+    if (!item || entry < 0 || entry >= m_dbFiles.size())
+        return;
+    const CDataFile::sDBFile &file = m_dbFiles.at(entry);
+    item->setText(file.title + QLatin1Char('\n') + t_("Items") + QStringLiteral(": ")
+                  + QString::number(file.itemCount));
+    QIcon icon;
+    if (!file.icon.isNull()) {
+        const QPixmap picture = QPixmap::fromImage(
+            file.icon.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        icon.addPixmap(picture, QIcon::Normal);
+        icon.addPixmap(picture, QIcon::Selected);
+    }
+    item->setIcon(icon);
+    QFont font;
+    font.setPixelSize(13);
+    item->setFont(font);
+    item->setData(Qt::UserRole, entry);
+}
+
+int COpenFileDlg::currentEntry() const
+{
+    const int row = m_pList->currentRow();
+    if (row < 0 || row >= m_dbFiles.size())
+        return -1;
+    return row;
+}
+
+void COpenFileDlg::onSelectItem()
+{
+    if (m_dbFiles.isEmpty())
+        return;
+    const int row = m_pList->currentRow();
+    if (row < 0)
+        return;
+    if (row < m_dbFiles.size() && QFileInfo(m_dbFiles.at(row).path).isFile()) {
+        const QString path = m_dbFiles.at(row).path;
+        const QFileInfo info(path);
+        if (m_pDataFile && m_pDataFile->isDocEmpty()) {
+            m_pDataFile->fileName = info.fileName();
+            if (m_pDataFile->storage)
+                m_pDataFile->storage->settings.imageFolder = CCollectionPaths::pictureFolder(path);
+        }
+        const QString format =
+            m_pDataFile ? m_pDataFile->doc.docSettings.dateFormat : QStringLiteral("MM/dd/yyyy");
+        m_details = info.lastModified().toString(format);
+    } else {
+        m_details = QStringLiteral("......");
+    }
+    repaint();
+}
+
+void COpenFileDlg::OnSelected()
+{
+    m_dragRow = m_pList->currentRow();
+}
+
+void COpenFileDlg::closeWindow()
+{
+    if (QWidget *window = parentWidget())
+        window->close();
+}
+
+void COpenFileDlg::OnOpen()
+{
+    const int entry = currentEntry();
+    if (entry < 0)
+        return;
+    const CDataFile::sDBFile &file = m_dbFiles.at(entry);
+    if (file.passwordFlag != 0) {
+        QString entered;
+        if (CInfoDlgWin::showReqPasswordDlg(m_pSettings, entered, this) != 0)
+            return;
+        if (!CDataFile::checkPassword(entered, file.password)) {
+            CInfoDlgWin::showInfoMessageBox(t_("Error"), t_("Wrong password!"), m_pSettings, this);
+            return;
+        }
+    }
+    m_fileName = file.path;
+    m_result = 2;
+    closeWindow();
+}
+
+void COpenFileDlg::OnThumbItemDoubleClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    m_pList->setCurrentItem(item);
+    OnOpen();
+}
+
+void COpenFileDlg::OnNew()
+{
+    m_result = 1;
+    closeWindow();
+}
+
+void COpenFileDlg::OnDelete()
+{
+    const int entry = currentEntry();
+    if (entry < 0)
+        return;
+    const int answer = CInfoDlgWin::showAskMessageBox(
+        t_("Question"), t_("Are You sure?") + QStringLiteral("\r\n") + t_("Do You want to delete?"),
+        m_pSettings, this, nullptr);
+    if (answer != 0 || !m_pSettings)
+        return;
+    // Only the list entry goes; the files stay on disk.
+    m_pSettings->removeDatabase(m_dbFiles.at(entry).path);
+    loadDBPreviews();
+    update();
+}
+
+void COpenFileDlg::OnBrowse()
+{
+    const QString folder = duCheckDir(
+        pkGetExistingDirectory(this, t_("Add DataBase"), QString(), QFileDialog::ShowDirsOnly));
+    if (folder.isEmpty() || !m_pSettings)
+        return;
+    m_pSettings->findDatabases(folder);
+    m_pSettings->saveSettings();
+    loadDBPreviews();
+    update();
+}
+
+void COpenFileDlg::OnBckManager()
+{
+    CBackupManagerDlgWin *window = new CBackupManagerDlgWin(m_pDataFile, m_pSettings, this);
+    window->m_pDlg->checkDir(QString());
+    window->exec();
+    delete window;
+    loadDBPreviews();
+    update();
+}
+
+void COpenFileDlg::manualBackupNow()
+{
+    const int entry = currentEntry();
+    if (entry < 0)
+        return;
+    const QString start = m_pSettings ? m_pSettings->backupFolder : QString();
+    const QString folder = duCheckDir(
+        pkGetExistingDirectory(this, t_("Backup"), start, QFileDialog::ShowDirsOnly));
+    if (folder.isEmpty())
+        return;
+    CVuzerized::manualBackup(m_pDataFile, m_dbFiles.at(entry).path, folder);
+}
+
+void COpenFileDlg::onHelp()
+{
+    pkOpenUrl(QUrl(CVuzerized::userGuideUrl(), QUrl::TolerantMode));
+}
+
+void COpenFileDlg::OnMoved()
+{
+    while (m_pList->count() > m_dbFiles.size())
+        delete m_pList->takeItem(m_pList->count() - 1);
+
+    if (m_dragRow >= 0 && m_dragRow < m_pList->count()) {
+        const QVariant dragged = m_pList->item(m_dragRow)->data(Qt::UserRole);
+        int target = -1;
+        for (int i = 0; i < m_pList->count(); ++i) {
+            if (i != m_dragRow && m_pList->item(i)->data(Qt::UserRole) == dragged) {
+                target = i;
+                break;
+            }
+        }
+        if (target >= 0 && m_dragRow < m_dbFiles.size()) {
+            m_dbFiles.move(m_dragRow, target);
+            if (m_pSettings) {
+                QStringList &known = m_pSettings->knownCollections;
+                if (m_dragRow < known.size() && target < known.size())
+                    known.move(m_dragRow, target);
+            }
+            for (int j = 0; j < m_pList->count() && j < m_dbFiles.size(); ++j)
+                setRowFromEntry(j, j);
+        }
+    }
+
+    m_pList->setCurrentRow(-1);
+    m_pList->clearSelection();
+    m_pList->doItemsLayout();
+    m_dragRow = -1;
+    repaint();
+}
+
+void COpenFileDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        OnOpen();
+    // Every key that reaches the content stops here.
+    event->accept();
+}
+
+void COpenFileDlg::slot_m_pNew_enter() { setPicture(m_pNew, "od-newh.png"); }
+void COpenFileDlg::slot_m_pNew_leave() { setPicture(m_pNew, "od-new.png"); }
+void COpenFileDlg::slot_m_pOpen_enter() { setPicture(m_pOpen, "od-openh.png"); }
+void COpenFileDlg::slot_m_pOpen_leave() { setPicture(m_pOpen, "od-open.png"); }
+void COpenFileDlg::slot_m_pBrowse_enter() { setPicture(m_pBrowse, "od-addh.png"); }
+void COpenFileDlg::slot_m_pBrowse_leave() { setPicture(m_pBrowse, "od-add.png"); }
+void COpenFileDlg::slot_m_pDelete_enter() { setPicture(m_pDelete, "od-removeh.png"); }
+void COpenFileDlg::slot_m_pDelete_leave() { setPicture(m_pDelete, "od-remove.png"); }
+void COpenFileDlg::slot_m_pBckManager_enter() { setPicture(m_pBckManager, "od-backuph.png"); }
+void COpenFileDlg::slot_m_pBckManager_leave() { setPicture(m_pBckManager, "od-backup.png"); }
+void COpenFileDlg::slot_m_pHelp_enter() { setPicture(m_pHelp, "od-helph.png"); }
+void COpenFileDlg::slot_m_pHelp_leave() { setPicture(m_pHelp, "od-help.png"); }

@@ -1,0 +1,112 @@
+#ifndef OPENFILEDLG_H
+#define OPENFILEDLG_H
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "datafile.h"
+
+class CAppSettings;
+class CEListWidget;
+class CToolButton;
+class CTranslate;
+class QKeyEvent;
+class QListWidgetItem;
+class QPaintEvent;
+class QResizeEvent;
+
+// The open-collection chooser "DataBase Manager", content of COpenFileDlgWin:
+// an icon grid of the known collections, read from their file headers, with
+// the details of the current one in a strip below the grid.
+//
+// The opener runs the window and reads m_result: -1 nothing chosen, 1 create
+// a new collection, 2 open m_fileName. The chooser edits the settings' list
+// of known collections (drops unreadable entries, adds, removes, reorders)
+// but never loads, writes or deletes a collection file. While no collection
+// is open, choosing a row points the empty collection object at it (file
+// name and picture folder), so that a restore from the backup manager knows
+// which collection is meant.
+//
+// The collection password only locks the chooser's Open; the file itself is
+// not encrypted. Entered passwords are never logged.
+class COpenFileDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget *parent);
+
+    CEListWidget *m_pList;
+    QWidget *m_pRightPanel;
+    QWidget *m_pBottomPanel;
+    CToolButton *m_pNew;
+    CToolButton *m_pOpen;
+    CToolButton *m_pBrowse;
+    CToolButton *m_pDelete;
+    CToolButton *m_pBckManager;
+    CToolButton *m_pBackupNow;
+    CToolButton *m_pHelp;
+    CAppSettings *m_pSettings;  // not owned
+    CTranslate *m_pTranslate;   // not owned
+    QImage m_background;
+    CDataFile *m_pDataFile;     // not owned
+    QList<CDataFile::sDBFile> m_dbFiles;
+    int m_result;
+    QString m_fileName;
+    QString m_details;
+    int m_dragRow;
+
+    // Rebuilds m_dbFiles and the grid from the known collections.
+    void loadDBPreviews();
+    // The shortest prefix of text whose "..." form is wider than maxWidth,
+    // followed by "..."; the text itself when that would drop at most one
+    // character.
+    static QString cutToLength(const QString &text, int maxWidth, const QFont &font);
+    void initStyle();
+
+public slots:
+    void OnNew();
+    void OnOpen();
+    void OnBrowse();
+    void OnDelete();
+    void OnBckManager();
+    void manualBackupNow();
+    void onHelp();
+    void OnMoved();
+    void OnSelected();
+    void onSelectItem();
+    void OnThumbItemDoubleClicked(QListWidgetItem *item);
+
+private slots:
+    void slot_m_pNew_enter();
+    void slot_m_pNew_leave();
+    void slot_m_pOpen_enter();
+    void slot_m_pOpen_leave();
+    void slot_m_pBrowse_enter();
+    void slot_m_pBrowse_leave();
+    void slot_m_pDelete_enter();
+    void slot_m_pDelete_leave();
+    void slot_m_pBckManager_enter();
+    void slot_m_pBckManager_leave();
+    void slot_m_pHelp_enter();
+    void slot_m_pHelp_leave();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    CToolButton *newButton(QWidget *parent, const QString &label, const QString &picture,
+                           int iconSize, bool textBeside, int width, int height);
+    void setPicture(CToolButton *button, const char *picture);
+    // The entry of the current row, or -1 when no row within m_dbFiles is current.
+    int currentEntry() const;
+    void setRowFromEntry(int row, int entry);
+    void closeWindow();
+    QString imagesFolder() const;
+};
+
+#endif // OPENFILEDLG_H

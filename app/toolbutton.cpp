@@ -1,0 +1,16 @@
+#include "toolbutton.h"
+
+CToolButton::CToolButton(QWidget *parent)
+    : QToolButton(parent)
+{
+}
+
+void CToolButton::enterEvent(QEvent *)
+{
+    emit signalEnterEvent();
+}
+
+void CToolButton::leaveEvent(QEvent *)
+{
+    emit signalLeaveEvent();
+}

@@ -1,0 +1,472 @@
+// Collection files that did not exist before: a new collection (standard or
+// from a template), "Save as" and "Save Template", the open-collection
+// chooser's run, and translating a new collection into the user's language.
+
+#include "vuzerized.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QListWidgetItem>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+
+#include "appsettings.h"
+#include "collectionpair.h"
+#include "collectionpaths.h"
+#include "constructbasefile.h"
+#include "creationhost.h"
+#include "dbcreatormanager.h"
+#include "dbcreatormanagerwin.h"
+#include "infodlgwin.h"
+#include "newfiledlg.h"
+#include "newfiledlgwin.h"
+#include "openfiledlg.h"
+#include "openfiledlgwin.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "translate.h"
+#include "uiseam.h"
+
+namespace {
+const QLatin1String kExt(".qvd");
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+QString withoutSlash(QString folder)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+} // namespace
+
+// The creation chooser's host.
+class CVuzerized::CCreationAdapter : public QObject, public CCreationHost
+{
+public:
+    explicit CCreationAdapter(CVuzerized *owner) : QObject(owner), m_owner(owner) {}
+
+    bool saveCollection() override { return m_owner->OnSaveDoc(); }
+    void setTemplateStore(const QByteArray &data, const QList<sTemplatePicture> &pictures) override
+    {
+        m_owner->m_templateData = data;
+        m_owner->m_templateFiles.clear();
+        m_pictures = pictures;
+    }
+    void OnNewDoc(bool fromTemplate) override { m_owner->OnNewDoc(fromTemplate); }
+
+    // Pictures of a template chosen on disk; copied when the collection is made.
+    QList<sTemplatePicture> m_pictures;
+
+private:
+    CVuzerized *m_owner;
+};
+
+CCreationHost *CVuzerized::creationHost()
+{
+    if (!m_creationHost)
+        m_creationHost = new CCreationAdapter(this);
+    return m_creationHost;
+}
+
+int CVuzerized::runOpenChooser(QString *chosenPath)
+{
+    COpenFileDlgWin *window = new COpenFileDlgWin(m_dataFile, m_settings, this);
+    pkExecDialog(window);
+    const int result = window->m_pDlg->m_result;
+    if (result == 2 && chosenPath)
+        *chosenPath = window->m_pDlg->m_fileName;
+    delete window;
+    return result;
+}
+
+void CVuzerized::slotCreatDBDialog()
+{
+    CDBCreatorManagerWin *window =
+        new CDBCreatorManagerWin(m_dataFile, m_settings, this, creationHost());
+    pkExecDialog(window);
+    delete window;
+}
+
+bool CVuzerized::isTemplatePictureName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^img[0-9a-f]{8}\\.jpg$"));
+    return pattern.match(name).hasMatch();
+}
+
+void CVuzerized::OnNewDoc(bool isTemlate)
+{
+    if (!m_dataFile->isDocEmpty() && !isTemlate && m_localRes->modified) {
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
+                                           m_settings, this, nullptr)
+            == 0) {
+            // Changes the user wants kept are not dropped for a new collection.
+            if (!OnSaveDoc())
+                return;
+            m_localRes->modified = false;
+        }
+    }
+    stopTmr();
+    if (newVuzerized(isTemlate) && saveDocument(false)) {
+        OnOpenDoc(true);
+        if (!m_dataFile->isDocEmpty())
+            m_statusWidget->addStatus(tr_("New document created"));
+        m_localRes->currentItem = -1;
+        update();
+    }
+    startTmr();
+}
+
+bool CVuzerized::newVuzerized(bool fromTemplate)
+{
+    QString folder = pkGetExistingDirectory(this, tr_("Add DataBase"),
+                                            CAppSettings::getDefaultDocFolder(QString()),
+                                            QFileDialog::ShowDirsOnly);
+    if (folder.size() < 2)
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+
+    CNewFileDlgWin *window = new CNewFileDlgWin(m_dataFile, m_settings, this, fromTemplate ? 1 : 0,
+                                                fromTemplate ? &m_templateData : nullptr);
+    CNewFileDlg *dialog = window->m_content;
+    dialog->m_folderEdit->setText(folder);
+    dialog->m_fileNameEdit->setText(QString());
+    dialog->initDBName();
+    pkExecDialog(window);
+    if (dialog->m_result != 0) {
+        delete window;
+        return false;
+    }
+
+    // The wizard has replaced the collection in memory: from here on it must
+    // end up in its own new file or be emptied, never saved under the name of
+    // the collection that was open before.
+    QString target = dialog->m_resultPath;
+    if (!target.endsWith(kExt))
+        target += kExt;
+    const QFileInfo targetInfo(target);
+    const int previewCount = dialog->m_previewCountCombo->currentIndex() + 1;
+    const int previewQuality = dialog->m_previewQualityCombo->currentIndex() + 1;
+    auto applyPictureOptions = [&]() {
+        m_doc->previewImages = qint8(previewCount);
+        m_doc->previewQuality = qint8(previewQuality);
+        m_storageSettings->previewPictures = previewCount;
+        m_storageSettings->previewQuality = previewQuality;
+        m_storage->settings.previewPictures = previewCount;
+        m_storage->settings.previewQuality = previewQuality;
+    };
+    auto isOpen = [&]() {
+        const QString open = m_dataFile->folder + QLatin1Char('/') + m_dataFile->fileName;
+        return !m_dataFile->isDocEmpty()
+               && CCollectionPair::realPath(open) == CCollectionPair::realPath(target);
+    };
+    auto giveUp = [&]() {
+        m_dataFile->clearDoc();
+        updateControlStatus(false);
+        delete window;
+        return false;
+    };
+
+    if (!fromTemplate) {
+        m_dataFile->fileName = targetInfo.fileName();
+        m_dataFile->folder = targetInfo.absolutePath();
+        applyPictureOptions();
+        m_rowHeight = 64;
+        if (!saveDocument(false))
+            return giveUp();
+        OnOpenDoc(true);
+        if (!isOpen())
+            return giveUp();
+        m_settings->addDatabase(targetInfo.absoluteFilePath(), true);
+        m_dataFile->genLocalData();
+        m_localRes->modified = false;
+        OnLocalize();
+        updateControlStatus(false);
+        delete window;
+        return true;
+    }
+
+    // From a template: its bytes become the file, its pictures the picture folder.
+    CDataFile::sDBFile header;
+    const bool isCollection = !m_templateData.isEmpty()
+                              && CDataFile::loadDBPreview(QString(), header, QString(), &m_templateData);
+    QDir().mkpath(targetInfo.absolutePath());
+    QFile file(target);
+    if (!isCollection || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return giveUp();
+    const bool written = file.write(m_templateData) == m_templateData.size() && file.flush();
+    file.close();
+    if (!written) {
+        QFile::remove(target);
+        return giveUp();
+    }
+    m_settings->addDatabase(targetInfo.absoluteFilePath(), true);
+
+    const QString pictures = CCollectionPaths::pictureFolder(target);
+    QDir().mkpath(pictures);
+    QList<sTemplatePicture> chosen;
+    if (m_creationHost) {
+        for (const sTemplatePicture &picture : qAsConst(m_creationHost->m_pictures)) {
+            if (isTemplatePictureName(picture.fileName))
+                chosen.append(picture);
+        }
+    }
+    CDBCreatorManager::copyTemplatePictures(chosen, pictures);
+    for (const imgFields &picture : qAsConst(m_templateFiles)) {
+        // Names from a download are no paths: only picture names of the store.
+        if (!isTemplatePictureName(picture.fileName)
+            || CCollectionPair::existsOrLink(pictures + picture.fileName))
+            continue;
+        QFile out(pictures + picture.fileName);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            out.write(picture.data);
+            out.close();
+        }
+    }
+
+    m_dataFile->fileName = targetInfo.fileName();
+    m_dataFile->folder = targetInfo.absolutePath();
+    OnOpenDoc(true);
+    if (!isOpen())
+        return giveUp();
+
+    if (QListWidgetItem *item = dialog->m_iconList->currentItem()) {
+        const QIcon icon = qvariant_cast<QIcon>(item->data(Qt::DecorationRole));
+        if (!icon.isNull())
+            m_doc->icon = icon.pixmap(96, 96).toImage();
+    }
+    m_doc->title = dialog->m_titleEdit->text();
+    m_doc->identity = newCollectionIdentity();
+    applyPictureOptions();
+
+    OnLocalize();
+    updateControlStatus(false);
+    m_templateData.clear();
+    m_templateFiles.clear();
+    if (m_creationHost)
+        m_creationHost->m_pictures.clear();
+    saveDocument(false);
+    delete window;
+    return true;
+}
+
+bool CVuzerized::OnLocalize()
+{
+    if (m_dataFile->isDocEmpty())
+        return false;
+    const QString language = m_settings->language;
+    if (language.isEmpty() || language == QLatin1String("English"))
+        return false;
+    if (CInfoDlgWin::showAskMessageBox(tr_("Localize"), tr_("Localize to Current Language ?"),
+                                       m_settings, this, nullptr)
+        != 0)
+        return false;
+
+    for (int i = 0; i < m_doc->fields.size(); ++i) {
+        CDataFile::sdtype &field = m_doc->fields[i];
+        field.title = CTranslate::t(field.title);
+        for (QString &value : field.values)
+            value = CTranslate::t(value);
+        if (field.type != CDataFile::DT_CATEGORY && field.type != CDataFile::DT_FIXEDCATEGORY)
+            continue;
+        for (CDataFile::slinedata *item : qAsConst(m_doc->items)) {
+            if (!item || i >= item->values.size())
+                continue;
+            if (QString *text = item->values[i].text())
+                *text = CTranslate::t(*text);
+        }
+    }
+    m_dataFile->genLocalData();
+    seamSubSorting();
+    m_doc->properties[QStringLiteral("localized")] = QStringLiteral("true");
+    return true;
+}
+
+QString CVuzerized::copyTargetFor(const QString &chosen)
+{
+    const QFileInfo info(chosen);
+    const QString name = info.fileName();
+    QString target = info.absolutePath() + QLatin1Char('/') + name + QLatin1Char('/') + name;
+    if (!target.endsWith(kExt))
+        target += kExt;
+    return target;
+}
+
+void CVuzerized::OnSaveCopy(bool isTemplate)
+{
+    QString start = CAppSettings::getDefaultDocFolder(QString());
+    start.chop(1);
+    const QString chosen = pkGetSaveFileName(
+        this, isTemplate ? tr_("Save Template") : tr_("Save as"), start,
+        tr_("Veruz Pellinor Kavest Files") + QStringLiteral(" (*") + kExt + QLatin1Char(')'));
+    if (chosen.size() < 3)
+        return;
+    saveCopy(copyTargetFor(chosen), isTemplate);
+    update();
+}
+
+void CVuzerized::OnSaveTemplate()
+{
+    OnSaveCopy(true);
+}
+
+bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
+{
+    if (m_dataFile->isDocEmpty())
+        return false;
+    auto refuse = [this](const QString &text) {
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_settings, this);
+        return false;
+    };
+
+    const QFileInfo targetInfo(target);
+    const QString name = targetInfo.fileName();
+    if (!CCollectionPaths::isPlainName(name) || !name.endsWith(kExt))
+        return refuse(tr_("Wrong database file name!"));
+    const QString folder = QDir::cleanPath(targetInfo.absolutePath());
+    const QString file = folder + QLatin1Char('/') + name;
+    const QString pictures = withoutSlash(CCollectionPaths::pictureFolder(file));
+    const QString base = CCollectionPaths::baseName(file);
+
+    // Neither the open collection itself, nor a place inside its picture
+    // folder, nor a picture folder that holds the open collection.
+    const QString open = m_dataFile->folder + QLatin1Char('/') + m_dataFile->fileName;
+    const QString openFile = CCollectionPair::realPath(open);
+    const QString openPictures =
+        CCollectionPair::realPath(withoutSlash(CCollectionPaths::pictureFolder(open)));
+    const QString realPictures = CCollectionPair::realPath(pictures);
+    if (CCollectionPair::realPath(file) == openFile)
+        return refuse(tr_("This is the open collection!") + QStringLiteral("\r\n")
+                      + tr_("Use another file name!"));
+    if (CCollectionPair::sameOrInside(CCollectionPair::realPath(folder), openPictures)
+        || CCollectionPair::sameOrInside(openPictures, realPictures)
+        || CCollectionPair::sameOrInside(openFile, realPictures))
+        return refuse(tr_("The copy would overlap the open collection!") + QStringLiteral("\r\n")
+                      + tr_("Use another file name!"));
+    if (CCollectionPair::existsOrLink(folder) && !QFileInfo(folder).isDir())
+        return refuse(tr_("Can't save DB!"));
+    if (CCollectionPair::existsOrLink(file) || CCollectionPair::existsOrLink(pictures)) {
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"),
+                                           tr_("Files or folders for new collection already exists!")
+                                               + QStringLiteral("\r\n")
+                                               + tr_("Would you like to replace them?"),
+                                           m_settings, this, nullptr)
+            != 0)
+            return false;
+    }
+
+    m_statusWidget->addStatus(tr_("Saving database..."));
+    auto failed = [this, &refuse]() {
+        m_statusWidget->updateLastStatus(tr_("Can't save DB!"));
+        return refuse(tr_("Can't save DB!"));
+    };
+
+    const bool folderExisted = CCollectionPair::existsOrLink(folder);
+    if (!QDir().mkpath(folder))
+        return failed();
+    const QString work = folder + QLatin1Char('/') + base + QStringLiteral("~copy");
+    const QString old = folder + QLatin1Char('/') + base + QStringLiteral("~replaced");
+    auto cleanUp = [&]() {
+        CCollectionPair::remove(work + kExt, work);
+        if (!folderExisted)
+            QDir().rmdir(folder);
+    };
+    if (!CCollectionPair::remove(work + kExt, work) || !CCollectionPair::remove(old + kExt, old)) {
+        cleanUp();
+        return failed();
+    }
+
+    // The copy is written from the collection in memory with its new identity
+    // and title; the collection's own name, folders and picture store stay
+    // as they are until the copy is in place.
+    writeViewState();
+    const QString identity = newCollectionIdentity();
+    const QString title =
+        m_doc->title + QLatin1Char(' ') + (isTemplate ? tr_("Template") : tr_("New"));
+    bool written = false;
+    {
+        const QString keptIdentity = m_doc->identity;
+        const QString keptTitle = m_doc->title;
+        const QString keptBase = m_doc->baseName;
+        const QString keptDocFolder = m_localRes->docFolder;
+        CStorage *store = m_dataFile->storage;
+        m_dataFile->storage = nullptr;
+        m_doc->identity = identity;
+        m_doc->title = title;
+        QFile out(work + kExt);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            QDataStream stream(&out);
+            written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, isTemplate, true);
+            written = written && out.flush();
+            out.close();
+            written = written && out.error() == QFileDevice::NoError;
+        }
+        m_dataFile->storage = store;
+        m_doc->identity = keptIdentity;
+        m_doc->title = keptTitle;
+        m_doc->baseName = keptBase;
+        m_localRes->docFolder = keptDocFolder;
+    }
+    if (!written) {
+        cleanUp();
+        return failed();
+    }
+
+    // Pictures: "Save as" takes them all; a template starts without any.
+    const QString sourcePictures =
+        withoutSlash(CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/')
+                                                     + m_dataFile->fileName));
+    bool copied;
+    const QFileInfo sourceInfo(sourcePictures);
+    if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink())
+        copied = CDataFile::cpDir(sourcePictures, work, nullptr, nullptr);
+    else
+        copied = QDir(folder).mkdir(QFileInfo(work).fileName());
+    CDataFile::sDBFile header;
+    const int items = isTemplate ? 0 : m_doc->items.size();
+    if (!copied || !CDataFile::loadDBPreview(work + kExt, header, QString())
+        || header.identity != identity || header.itemCount != items) {
+        cleanUp();
+        return failed();
+    }
+
+    CCollectionPair renames;
+    const bool swapped = renames.rename(file, old + kExt) && renames.rename(pictures, old)
+                         && renames.rename(work + kExt, file) && renames.rename(work, pictures);
+    if (!swapped) {
+        renames.undo();
+        cleanUp();
+        return failed();
+    }
+    CCollectionPair::remove(old + kExt, old);
+
+    if (!isTemplate) {
+        // The copy is now the open collection.
+        m_dataFile->fileName = name;
+        m_dataFile->folder = folder;
+        m_doc->identity = identity;
+        m_doc->title = title;
+        m_doc->baseName = base;
+        m_localRes->docFolder = folder + QLatin1Char('/');
+        m_storage->settings.imageFolder = pictures + QLatin1Char('/');
+        m_storage->settings.thumbFolder =
+            CStorage::thumbFolderFor(m_settings->userFolder, identity, base);
+        QDir().mkpath(m_storage->settings.thumbFolder);
+        m_localRes->modified = false;
+        m_loadedFileName = name;
+        m_loadedFolder = folder;
+        m_settings->addDatabase(file, true);
+    }
+    m_statusWidget->updateLastStatus(tr_("Saving database...") + tr_("done"));
+    updateControlStatus(false);
+    return true;
+}

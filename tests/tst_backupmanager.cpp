@@ -1,0 +1,409 @@
+// The backup manager: the backups of a folder listed for all collections and
+// for one, unreadable ones left out, another folder chosen, the restore and
+// its answers; on the main window, the save question, the reload after a
+// restore and the automatic backup of the open road; and the chooser's
+// button that opens the manager.
+
+#include "testenv.h"
+
+#include <QComboBox>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "appsettings.h"
+#include "backupmanagerdlg.h"
+#include "backupmanagerdlgwin.h"
+#include "datafile.h"
+#include "elistwidget.h"
+#include "infodlgwin.h"
+#include "modaldriver.h"
+#include "openfiledlg.h"
+#include "openfiledlgwin.h"
+#include "pk.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "toolbutton.h"
+#include "uiseam.h"
+#include "vuzerized.h"
+
+typedef CInfoDlgWin::sAnswer Answer;
+
+namespace {
+bool writeCollection(const QString &path, const QString &title, const QString &identity, int items)
+{
+    CDataFile data(nullptr, nullptr, false);
+    CDataFile::sdtype field;
+    field.type = CDataFile::DT_STRING;
+    field.fieldId = QStringLiteral("title");
+    field.title = QStringLiteral("Title");
+    data.doc.fields.append(field);
+    data.construcDataLine(data.doc.defaultLine);
+    for (int i = 0; i < items; ++i) {
+        CDataFile::slinedata *item = new CDataFile::slinedata;
+        data.construcDataLine(item);
+        item->staticId = i + 1;
+        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
+        data.doc.items.append(item);
+    }
+    data.doc.title = title;
+    data.doc.identity = identity;
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString titleOf(const QString &path)
+{
+    CDataFile::sDBFile header;
+    return CDataFile::loadDBPreview(path, header, QString()) ? header.title : QString();
+}
+
+QStringList comboTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+// Titles of the shown backups (the text up to its "(").
+QStringList shownTitles(const QListWidget *list)
+{
+    QStringList titles;
+    for (int i = 0; i < list->count(); ++i) {
+        const QString text = list->item(i)->text();
+        titles << text.left(text.indexOf(QLatin1Char('(')));
+    }
+    titles.sort();
+    return titles;
+}
+
+QStringList askedTexts()
+{
+    QStringList texts;
+    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
+        texts << asked.title + QStringLiteral(": ") + asked.text;
+    return texts;
+}
+} // namespace
+
+class TestBackupManager : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<CAppSettings> m_settings;
+    QScopedPointer<CStorage> m_storage;
+    QScopedPointer<CDataFile> m_data;
+    std::unique_ptr<PK> m_window;
+
+    QString path(const QString &relative) const { return m_dir->path() + QLatin1Char('/') + relative; }
+
+    // A backup folder: automatic backups 0 to 2 and one manual backup of
+    // "Veruz", one of "Other", and two folders named like backups whose
+    // collection file is damaged or missing.
+    void makeBackups()
+    {
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(writeCollection(path("backups/veruz.qvd%1/veruz.qvd").arg(k),
+                                    QStringLiteral("Veruz %1").arg(k), "1d", k + 1));
+        QVERIFY(writeCollection(path("backups/veruz_5fee6600.qvd0/veruz_5fee6600.qvd"), "Veruz manual",
+                                "1d", 1));
+        QVERIFY(writeCollection(path("backups/other.qvd0/other.qvd"), "Other 0", "2e", 1));
+        QVERIFY(writeFile(path("backups/broken.qvd0/broken.qvd"), "not a collection"));
+        QVERIFY(QDir().mkpath(path("backups/empty.qvd0")));
+        QVERIFY(writeCollection(path("c/veruz.qvd"), "Veruz", "1d", 9));
+        QVERIFY(writeCollection(path("o/other.qvd"), "Other", "2e", 1));
+    }
+
+    CBackupManagerDlgWin *newManager()
+    {
+        CBackupManagerDlgWin *window =
+            new CBackupManagerDlgWin(m_data.data(), m_settings.data(), nullptr);
+        window->m_pDlg->checkDir(QString());
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        QFile::remove(PK::settingsFilePath());
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_settings.reset(new CAppSettings);
+        m_settings->knownCollections.clear();
+        m_settings->backupFolder = path("backups/");
+        m_settings->backupsKept = 3;
+        m_storage.reset(new CStorage(nullptr, CStorageSettings()));
+        m_data.reset(new CDataFile(m_storage.data(), m_settings.data(), false));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_data.reset();
+        m_storage.reset();
+        m_settings.reset();
+        m_dir.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    // ---- Listing ----
+
+    void allAndOneCollection()
+    {
+        makeBackups();
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd"), path("missing.qvd"),
+                                                   path("o/other.qvd")};
+        QScopedPointer<CBackupManagerDlgWin> window(newManager());
+        CBackupManagerDlg *dlg = window->m_pDlg;
+        QCOMPARE(window->windowTitle(), QStringLiteral("Backup Manager"));
+        QCOMPARE(window->size(), QSize(400, 500));
+        QCOMPARE(dlg->m_restoreButton->geometry(), QRect(10, 470, 185, 20));
+        QCOMPARE(dlg->m_restorePathButton->geometry(), QRect(205, 470, 185, 20));
+
+        QCOMPARE(comboTexts(dlg->m_combo), QStringList({"Veruz", "Other", "All"}));
+        QCOMPARE(dlg->m_combo->currentIndex(), 2);
+        QCOMPARE(dlg->m_combo->itemData(2).toInt(), 1000);
+        QCOMPARE(dlg->m_backups.size(), 5);
+        QCOMPARE(shownTitles(dlg->m_list),
+                 QStringList({"Other 0", "Veruz 0", "Veruz 1", "Veruz 2", "Veruz manual"}));
+        const QListWidgetItem *item = dlg->m_list->item(0);
+        QVERIFY(item->text().endsWith(QLatin1Char(')')));
+        QCOMPARE(item->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        const int position = item->data(Qt::UserRole).toInt();
+        QVERIFY(item->text().startsWith(dlg->m_backups.at(position).title + QLatin1Char('(')));
+
+        // One collection: its automatic backups only (a manual one has another name).
+        dlg->m_combo->setCurrentIndex(0);
+        QCOMPARE(shownTitles(dlg->m_list), QStringList({"Veruz 0", "Veruz 1", "Veruz 2"}));
+        dlg->m_combo->setCurrentIndex(1);
+        QCOMPARE(shownTitles(dlg->m_list), QStringList({"Other 0"}));
+        dlg->m_combo->setCurrentIndex(2);
+        QCOMPARE(dlg->m_list->count(), 5);
+    }
+
+    void withoutKnownCollections()
+    {
+        makeBackups();
+        QScopedPointer<CBackupManagerDlgWin> window(newManager());
+        QCOMPARE(comboTexts(window->m_pDlg->m_combo), QStringList({"All"}));
+        QCOMPARE(window->m_pDlg->m_list->count(), 5);
+    }
+
+    void restoreFromCustomPath()
+    {
+        makeBackups();
+        QVERIFY(writeCollection(path("elsewhere/book.qvd0/book.qvd"), "Book 0", "3f", 1));
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
+        QScopedPointer<CBackupManagerDlgWin> window(newManager());
+        CBackupManagerDlg *dlg = window->m_pDlg;
+        dlg->m_combo->setCurrentIndex(0);
+
+        CUiSeam::addScriptedPath(QString());
+        dlg->OnRestoreFromPath();
+        QCOMPARE(dlg->m_list->count(), 3);
+        QCOMPARE(CUiSeam::calls().last().caption, QStringLiteral("Restore from custom path"));
+        QCOMPARE(CUiSeam::calls().last().dir, path("backups/"));
+
+        CUiSeam::addScriptedPath(path("elsewhere"));
+        dlg->OnRestoreFromPath();
+        QCOMPARE(shownTitles(dlg->m_list), QStringList({"Book 0"}));
+        QCOMPARE(dlg->m_combo->currentIndex(), dlg->m_combo->count() - 1);
+    }
+
+    // ---- Restoring ----
+
+    void restoreAnswers()
+    {
+        makeBackups();
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
+        QScopedPointer<CBackupManagerDlgWin> window(newManager());
+        CBackupManagerDlg *dlg = window->m_pDlg;
+
+        // Nothing chosen: nothing happens.
+        dlg->OnRestore();
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+
+        dlg->m_combo->setCurrentIndex(0);
+        QListWidgetItem *chosen = nullptr;
+        for (int i = 0; i < dlg->m_list->count(); ++i) {
+            if (dlg->m_list->item(i)->text().startsWith(QStringLiteral("Veruz 1(")))
+                chosen = dlg->m_list->item(i);
+        }
+        QVERIFY(chosen);
+        dlg->m_list->setCurrentItem(chosen);
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        dlg->OnRestore();
+        QCOMPARE(askedTexts(), QStringList({"Warning: Your current database will be overwritten!\r\n"
+                                            "Would you like to proceed with previous DB restoration?"}));
+        QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz"));
+        QCOMPARE(dlg->m_result, 0);
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        window->show();
+        dlg->OnRestore();
+        QCOMPARE(dlg->m_result, 1);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz 1"));
+    }
+
+    void multipleCopies()
+    {
+        makeBackups();
+        QVERIFY(writeCollection(path("d/veruz.qvd"), "Veruz copy", "1d", 2));
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd"), path("d/veruz.qvd")};
+        QScopedPointer<CBackupManagerDlgWin> window(newManager());
+        CBackupManagerDlg *dlg = window->m_pDlg;
+        dlg->m_combo->setCurrentIndex(0);
+        dlg->m_list->setCurrentRow(0);
+        window->show();
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        dlg->OnRestore();
+        QCOMPARE(askedTexts().last(), QStringLiteral("Information: Multiple Copies of same database "
+                                                     "detected!\nSelect/Open your database before "
+                                                     "restoring DB!"));
+        QCOMPARE(dlg->m_result, 0);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz"));
+        QCOMPARE(titleOf(path("d/veruz.qvd")), QStringLiteral("Veruz copy"));
+    }
+
+    // ---- On the main window ----
+
+    void mainWindowReloadsAfterRestore()
+    {
+        makeBackups();
+        m_window.reset(new PK);
+        CVuzerized *c = m_window->m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        c->m_settings->backupFolder = path("backups/");
+        c->m_settings->backupsKept = 0;
+        c->m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
+        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
+        c->m_dataFile->folder = path("c");
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
+        QCOMPARE(c->m_doc->items.size(), 9);
+        c->m_localRes->modified = true;
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1), Answer(0)}); // don't save; restore
+        bool busyMeanwhile = false;
+        CModalDriver driver;
+        driver.act(
+                  [&busyMeanwhile, c](QWidget *w) {
+                      busyMeanwhile = c->m_busy;
+                      CBackupManagerDlg *dlg = w->findChild<CBackupManagerDlg *>();
+                      for (int i = 0; i < dlg->m_list->count(); ++i) {
+                          if (dlg->m_list->item(i)->text().startsWith(QStringLiteral("Veruz 2(")))
+                              dlg->m_list->setCurrentRow(i);
+                      }
+                  },
+                  "Backup Manager")
+            .click("Restore DB", "Backup Manager");
+        driver.start();
+        c->OnBackupManager();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(busyMeanwhile);
+        QCOMPARE(askedTexts().first(), QStringLiteral("Warning: All unsaved data will be lost!\r\n"
+                                                      "Would you like to save changes?"));
+        // Restored on disk and read again.
+        QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz 2"));
+        QCOMPARE(c->m_doc->title, QStringLiteral("Veruz 2"));
+        QCOMPARE(c->m_doc->items.size(), 3);
+        QCOMPARE(c->m_statusWidget->m_messages.first().text, QStringLiteral("Backup database restored!"));
+        QVERIFY(!c->m_busy);
+    }
+
+    void automaticBackupOnTheOpenRoad()
+    {
+        m_window.reset(new PK);
+        CVuzerized *c = m_window->m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        QVERIFY(writeCollection(path("c/veruz.qvd"), "Veruz", "1d", 2));
+        QVERIFY(writeFile(path("c/veruz/img00000001.jpg"), "picture"));
+        c->m_settings->backupsKept = 0;
+        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
+        c->m_dataFile->folder = path("c");
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_doc->items.size(), 2);
+
+        // A backup folder inside the picture folder is refused; the user is
+        // asked for another one until a backup is made.
+        c->m_settings->backupsKept = 2;
+        c->m_settings->backupFolder = path("c/veruz/backups/");
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0, {path("backups")})});
+        c->runAutomaticBackup();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 2);
+        QCOMPARE(askedTexts().first(), QStringLiteral("Error: Wrong backup folder!"));
+        QCOMPARE(CInfoDlgWin::askedBoxes().at(1).title, QStringLiteral("Backup folder"));
+        QCOMPARE(c->m_settings->backupFolder, path("backups/"));
+        QVERIFY(QFile::exists(path("backups/veruz.qvd0/veruz.qvd")));
+        QVERIFY(QFile::exists(path("backups/veruz.qvd0/veruz/img00000001.jpg")));
+        QVERIFY(!QFileInfo::exists(path("c/veruz/backups")));
+
+        // Made today: the next opening makes none.
+        CInfoDlgWin::setScriptedAnswers({});
+        c->runAutomaticBackup();
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        QVERIFY(!QFileInfo::exists(path("backups/veruz.qvd1")));
+
+        // Declining the folder box ends the attempts.
+        QVERIFY(QDir(path("backups/veruz.qvd0")).removeRecursively());
+        c->m_settings->backupFolder = path("c/veruz/backups/");
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(-1)});
+        c->runAutomaticBackup();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 2);
+        QVERIFY(!QFileInfo::exists(path("backups/veruz.qvd0")));
+    }
+
+    void chooserButtonOpensTheManager()
+    {
+        makeBackups();
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd"), path("o/other.qvd")};
+        QScopedPointer<COpenFileDlgWin> chooser(new COpenFileDlgWin(m_data.data(), m_settings.data(), nullptr));
+        int listed = -1;
+        CModalDriver driver;
+        driver.act(
+                  [&listed](QWidget *w) {
+                      listed = w->findChild<CBackupManagerDlg *>()->m_list->count();
+                      // The list shrinks while the manager runs: the chooser reads it again.
+                  },
+                  "Backup Manager")
+            .close("Backup Manager");
+        driver.start();
+        m_settings->knownCollections.append(path("missing.qvd"));
+        chooser->m_pDlg->OnBckManager();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QCOMPARE(listed, 5);
+        QCOMPARE(chooser->m_pDlg->m_pList->count(), 2);
+        QCOMPARE(m_settings->knownCollections.size(), 2);
+    }
+};
+
+PK_TEST_MAIN(TestBackupManager)
+#include "tst_backupmanager.moc"

@@ -1,0 +1,549 @@
+// The open-collection chooser: entries read from the known collections (and
+// unreadable ones dropped), the password question, Add Existing, Remove,
+// reordering by drag, title shortening, keys, and its drawing checked by
+// pixels.
+
+#include "testenv.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QListWidgetItem>
+#include <QPainter>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+
+#include "appsettings.h"
+#include "collectionpaths.h"
+#include "datafile.h"
+#include "elistwidget.h"
+#include "infodlgwin.h"
+#include "openfiledlg.h"
+#include "openfiledlgwin.h"
+#include "storage.h"
+#include "toolbutton.h"
+#include "uiseam.h"
+
+typedef CInfoDlgWin::sAnswer Answer;
+Q_DECLARE_METATYPE(CInfoDlgWin::sAnswer)
+
+namespace {
+// A collection file written by the program's writer: one text field, `items`
+// items, a title, an identity, an icon and (when given) a password.
+bool writeCollection(const QString &path, const QString &title, const QString &identity,
+                     int items, const QString &password = QString(), const QImage &icon = QImage())
+{
+    CDataFile data(nullptr, nullptr, false);
+    CDataFile::sdtype field;
+    field.type = CDataFile::DT_STRING;
+    field.fieldId = QStringLiteral("title");
+    field.title = QStringLiteral("Title");
+    data.doc.fields.append(field);
+    data.construcDataLine(data.doc.defaultLine);
+    for (int i = 0; i < items; ++i) {
+        CDataFile::slinedata *item = new CDataFile::slinedata;
+        data.construcDataLine(item);
+        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
+        data.doc.items.append(item);
+    }
+    data.doc.title = title;
+    data.doc.identity = identity;
+    data.doc.icon = icon;
+    const QFileInfo info(path);
+    data.fileName = info.fileName();
+    data.folder = info.absolutePath();
+    if (!password.isEmpty() && !data.setPassword(password))
+        return false;
+    QDir().mkpath(info.absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
+}
+
+QImage solidIcon(const QColor &colour)
+{
+    QImage icon(96, 96, QImage::Format_ARGB32);
+    icon.fill(colour);
+    return icon;
+}
+
+QStringList askedTitles()
+{
+    QStringList titles;
+    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
+        titles << asked.title + QStringLiteral(": ") + asked.text;
+    return titles;
+}
+
+bool near(QRgb pixel, const QColor &expected, int tolerance = 2)
+{
+    return qAbs(qRed(pixel) - expected.red()) <= tolerance
+           && qAbs(qGreen(pixel) - expected.green()) <= tolerance
+           && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+QString describe(QRgb pixel)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+// Pixels of colour inside rect.
+int countPixels(const QImage &image, const QRect &rect, const std::function<bool(QRgb)> &match)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y) && match(image.pixel(x, y)))
+                ++n;
+    return n;
+}
+} // namespace
+
+class TestOpenChooser : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<CAppSettings> m_settings;
+    QScopedPointer<CStorage> m_storage;
+    QScopedPointer<CDataFile> m_data;
+
+    QString path(const QString &relative) const { return m_dir->path() + QLatin1Char('/') + relative; }
+
+    COpenFileDlgWin *newChooser()
+    {
+        return new COpenFileDlgWin(m_data.data(), m_settings.data(), nullptr);
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        QFile::remove(CAppSettings().settingsFilePath());
+        m_settings.reset(new CAppSettings);
+        m_settings->knownCollections.clear();
+        m_storage.reset(new CStorage(nullptr, CStorageSettings()));
+        m_data.reset(new CDataFile(m_storage.data(), m_settings.data(), false));
+    }
+    void cleanup()
+    {
+        m_data.reset();
+        m_storage.reset();
+        m_settings.reset();
+        m_dir.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+    }
+
+    // ---- Entries ----
+
+    void unreadableEntriesAreDropped()
+    {
+        QVERIFY(writeCollection(path("a/a.qvd"), "Alpha", "a1", 3));
+        QVERIFY(writeCollection(path("b.qvd"), "Beta", "b2", 0));
+        QFile garbage(path("junk.qvd"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a collection");
+        garbage.close();
+        m_settings->knownCollections = QStringList{path("a/a.qvd"), path("missing.qvd"), path("junk.qvd"),
+                                        path("b.qvd")};
+
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QCOMPARE(m_settings->knownCollections, QStringList({path("a/a.qvd"), path("b.qvd")}));
+        QCOMPARE(dlg->m_dbFiles.size(), 2);
+        QCOMPARE(dlg->m_pList->count(), 2);
+        QCOMPARE(dlg->m_pList->item(0)->text(), QStringLiteral("Alpha\nItems: 3"));
+        QCOMPARE(dlg->m_pList->item(1)->text(), QStringLiteral("Beta\nItems: 0"));
+        QCOMPARE(dlg->m_pList->item(1)->data(Qt::UserRole).toInt(), 1);
+        QVERIFY(dlg->m_pList->item(0)->flags() & Qt::ItemIsDropEnabled);
+        QCOMPARE(dlg->m_pList->currentRow(), 0);
+        QCOMPARE(dlg->m_result, -1);
+        QCOMPARE(dlg->m_dragRow, 0);
+
+        // No collection is open: the collection object points at the chosen entry.
+        QCOMPARE(m_data->fileName, QStringLiteral("a.qvd"));
+        QCOMPARE(m_storage->settings.imageFolder, path("a/a/"));
+        QCOMPARE(dlg->m_details,
+                 QFileInfo(path("a/a.qvd")).lastModified().toString(QStringLiteral("MM/dd/yyyy")));
+        QVERIFY(dlg->m_pBckManager->isEnabled());
+
+        dlg->m_pList->setCurrentRow(1);
+        QCOMPARE(m_data->fileName, QStringLiteral("b.qvd"));
+        QCOMPARE(m_storage->settings.imageFolder, path("b/"));
+
+        // A file that vanished while the chooser is open.
+        QVERIFY(QFile::remove(path("a/a.qvd")));
+        dlg->m_pList->setCurrentRow(0);
+        QCOMPARE(dlg->m_details, QStringLiteral("......"));
+        // The settings file is not written by the chooser's reading.
+        QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+    }
+
+    void openCollectionIsLeftAlone()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 1));
+        m_settings->knownCollections = QStringList{path("a.qvd")};
+        CDataFile::sdtype field;
+        field.type = CDataFile::DT_STRING;
+        m_data->doc.fields.append(field);
+        m_data->construcDataLine(m_data->doc.defaultLine);
+        m_data->fileName = QStringLiteral("open.qvd");
+        m_data->folder = path("open");
+        m_storage->settings.imageFolder = path("open/open/");
+
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        QCOMPARE(m_data->fileName, QStringLiteral("open.qvd"));
+        QCOMPARE(m_storage->settings.imageFolder, path("open/open/"));
+        QVERIFY(!window->m_pDlg->m_pBckManager->isEnabled());
+    }
+
+    void emptyList()
+    {
+        m_settings->knownCollections = QStringList{path("missing.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QVERIFY(m_settings->knownCollections.isEmpty());
+        QCOMPARE(dlg->m_pList->count(), 0);
+        dlg->OnOpen();
+        dlg->OnDelete();
+        dlg->manualBackupNow();
+        QCOMPARE(dlg->m_result, -1);
+        QVERIFY(dlg->m_details.isEmpty());
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        QVERIFY(CUiSeam::calls().isEmpty());
+        dlg->OnNew();
+        QCOMPARE(dlg->m_result, 1);
+    }
+
+    // ---- Open and the password ----
+
+    void password_data()
+    {
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("boxes");
+
+        const QString request = QStringLiteral("Password request: File is password protected\r\n"
+                                               "Please enter your password:");
+        const QString wrong = QStringLiteral("Error: Wrong password!");
+        QTest::newRow("cancelled") << QList<Answer>{Answer(-1, {"secret"})} << -1
+                                   << QStringList{request};
+        QTest::newRow("closed") << QList<Answer>{Answer::closed()} << -1 << QStringList{request};
+        QTest::newRow("wrong") << QList<Answer>{Answer(0, {"guess"}), Answer(0)} << -1
+                               << QStringList{request, wrong};
+        QTest::newRow("empty") << QList<Answer>{Answer(0, {""}), Answer(0)} << -1
+                               << QStringList{request, wrong};
+        QTest::newRow("right") << QList<Answer>{Answer(0, {"secret"})} << 2 << QStringList{request};
+    }
+    void password()
+    {
+        QFETCH(QList<Answer>, answers);
+        QFETCH(int, result);
+        QFETCH(QStringList, boxes);
+        QVERIFY(writeCollection(path("p.qvd"), "Locked", "c3", 2, "secret"));
+        m_settings->knownCollections = QStringList{path("p.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        QVERIFY(window->m_pDlg->m_dbFiles.first().passwordFlag != 0);
+
+        CInfoDlgWin::setScriptedAnswers(answers);
+        window->m_pDlg->OnOpen();
+        QCOMPARE(askedTitles(), boxes);
+        QCOMPARE(window->m_pDlg->m_result, result);
+        QCOMPARE(window->m_pDlg->m_fileName, result == 2 ? path("p.qvd") : QString());
+        QCOMPARE(window->m_pDlg->m_pList->currentRow(), 0);
+    }
+
+    void openWithoutPasswordAndByDoubleClick()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 1));
+        QVERIFY(writeCollection(path("b.qvd"), "Beta", "b2", 1));
+        m_settings->knownCollections = QStringList{path("a.qvd"), path("b.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        window->m_pDlg->OnThumbItemDoubleClicked(window->m_pDlg->m_pList->item(1));
+        QCOMPARE(window->m_pDlg->m_result, 2);
+        QCOMPARE(window->m_pDlg->m_fileName, path("b.qvd"));
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    void keys()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 1));
+        m_settings->knownCollections = QStringList{path("a.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QCOMPARE(window->windowTitle(), QStringLiteral("DataBase Manager"));
+        QCOMPARE(window->m_pDlg->size(), QSize(800, 530));
+        QCOMPARE(window->minimumSize(), QSize(800, 530));
+
+        QTest::keyClick(window.data(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QTest::keyClick(window->m_pDlg->m_pList, Qt::Key_Escape);
+        QTest::keyClick(window->m_pDlg, Qt::Key_A);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->m_pDlg->m_result, -1);
+
+        // Return on the grid reaches the content, which opens the entry.
+        QTest::keyClick(window->m_pDlg->m_pList, Qt::Key_Return);
+        QCOMPARE(window->m_pDlg->m_result, 2);
+        QVERIFY(!window->isVisible());
+    }
+
+    // ---- Add Existing, Remove ----
+
+    void addExisting()
+    {
+        const QString folder = path("F");
+        QVERIFY(writeCollection(folder + "/a.qvd/a.qvd", "InFolder", "a1", 1));
+        QVERIFY(writeCollection(folder + "/b.qvd", "Plain", "b2", 1));
+        QVERIFY(writeCollection(path("c.qvd"), "Known", "c3", 1));
+        m_settings->knownCollections = QStringList{path("c.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+
+        CUiSeam::addScriptedPath(QString()); // cancelled
+        window->m_pDlg->OnBrowse();
+        QCOMPARE(m_settings->knownCollections, QStringList({path("c.qvd")}));
+
+        CUiSeam::addScriptedPath(folder);
+        window->m_pDlg->OnBrowse();
+        const QStringList expected = {path("c.qvd"), folder + "/a.qvd/a.qvd", folder + "/b.qvd"};
+        QCOMPARE(m_settings->knownCollections, expected);
+        QCOMPARE(window->m_pDlg->m_dbFiles.size(), 3);
+        QCOMPARE(window->m_pDlg->m_pList->count(), 3);
+        // Written at once, before the unreadable candidates left the list.
+        CAppSettings stored;
+        stored.loadSettings();
+        for (const QString &known : expected)
+            QVERIFY(stored.knownCollections.contains(known));
+        const QList<CUiSeam::sCall> calls = CUiSeam::calls();
+        QCOMPARE(calls.last().caption, QStringLiteral("Add DataBase"));
+        QVERIFY(calls.last().dir.isEmpty());
+    }
+
+    void remove()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 1));
+        QVERIFY(writeCollection(path("b.qvd"), "Beta", "b2", 1));
+        m_settings->knownCollections = QStringList{path("a.qvd"), path("b.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        window->m_pDlg->OnDelete();
+        QCOMPARE(m_settings->knownCollections.size(), 2);
+        QCOMPARE(askedTitles(),
+                 QStringList({"Question: Are You sure?\r\nDo You want to delete?"}));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        window->m_pDlg->OnDelete();
+        QCOMPARE(m_settings->knownCollections, QStringList({path("b.qvd")}));
+        QCOMPARE(window->m_pDlg->m_pList->count(), 1);
+        QVERIFY(QFile::exists(path("a.qvd")));
+        CAppSettings stored;
+        stored.loadSettings();
+        QCOMPARE(stored.knownCollections, QStringList({path("b.qvd")}));
+    }
+
+    // ---- Reordering ----
+
+    void reorderByDrag()
+    {
+        const QString longTitle = QStringLiteral("A very long collection title indeed");
+        QVERIFY(writeCollection(path("a.qvd"), longTitle, "a1", 1, QString(), solidIcon(Qt::red)));
+        QVERIFY(writeCollection(path("b.qvd"), "B", "b2", 2));
+        QVERIFY(writeCollection(path("c.qvd"), "C", "c3", 3));
+        m_settings->knownCollections = QStringList{path("a.qvd"), path("b.qvd"), path("c.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QVERIFY(dlg->m_pList->item(0)->text().startsWith(QStringLiteral("A very")));
+        QVERIFY(dlg->m_pList->item(0)->text().contains(QStringLiteral("...")));
+
+        // The first row dropped onto the third.
+        QCOMPARE(dlg->m_dragRow, 0);
+        QCOMPARE(dlg->m_pList->dropRow(0, 2, CEListWidget::OnItem), 2);
+        QCOMPARE(m_settings->knownCollections, QStringList({path("b.qvd"), path("c.qvd"), path("a.qvd")}));
+        QCOMPARE(dlg->m_dbFiles.at(2).title, longTitle);
+        QCOMPARE(dlg->m_pList->count(), 3);
+        QCOMPARE(dlg->m_pList->item(0)->text(), QStringLiteral("B\nItems: 2"));
+        QCOMPARE(dlg->m_pList->item(2)->text(), longTitle + QStringLiteral("\nItems: 1"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(dlg->m_pList->item(i)->data(Qt::UserRole).toInt(), i);
+        QCOMPARE(dlg->m_pList->currentRow(), -1);
+        QVERIFY(dlg->m_pList->selectedItems().isEmpty());
+        QCOMPARE(dlg->m_dragRow, -1);
+        // Nothing is written until the settings are saved next.
+        QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+        // Open needs a current row.
+        dlg->OnOpen();
+        QCOMPARE(dlg->m_result, -1);
+
+        // A copy inserted before a row: the extra row goes, the order follows
+        // the duplicate that stays.
+        dlg->m_pList->setCurrentRow(2);
+        QCOMPARE(dlg->m_pList->dropRow(2, 1, CEListWidget::AboveItem), 1);
+        QCOMPARE(dlg->m_pList->count(), 3);
+        QCOMPARE(m_settings->knownCollections.size(), 3);
+        QCOMPARE(dlg->m_dbFiles.size(), 3);
+
+        // A drag that ends on empty space changes no order.
+        const QStringList before = m_settings->knownCollections;
+        dlg->m_pList->setCurrentRow(0);
+        emit dlg->m_pList->signalMoved();
+        QCOMPARE(m_settings->knownCollections, before);
+        QCOMPARE(dlg->m_pList->currentRow(), -1);
+    }
+
+    // ---- Shortening ----
+
+    void cutToLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("widthOf");
+        QTest::addColumn<QString>("expected");
+        // The limit is the width of "abc...": the first prefix whose "..."
+        // form is wider is "abcd".
+        QTest::newRow("empty") << QString() << "abc..." << QString();
+        QTest::newRow("short") << "ab" << "abc..." << "ab";
+        QTest::newRow("long") << "abcdefgh" << "abc..." << "abcd...";
+        QTest::newRow("one more character") << "abcde" << "abc..." << "abcde";
+        QTest::newRow("two more characters") << "abcdef" << "abc..." << "abcd...";
+        QTest::newRow("nothing fits") << "abcdef" << "" << "...";
+    }
+    void cutToLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, widthOf);
+        QFETCH(QString, expected);
+        QFont font;
+        font.setPixelSize(14);
+        const int limit = widthOf.isEmpty() ? -1 : QFontMetrics(font).horizontalAdvance(widthOf);
+        QCOMPARE(COpenFileDlg::cutToLength(text, limit, font), expected);
+    }
+
+    // ---- Buttons ----
+
+    void buttons()
+    {
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QCOMPARE(dlg->m_pNew->text(), QStringLiteral("Create New"));
+        QCOMPARE(dlg->m_pNew->geometry(), QRect(25, 10, 100, 100));
+        QCOMPARE(dlg->m_pBrowse->geometry(), QRect(25, 120, 100, 100));
+        QCOMPARE(dlg->m_pBckManager->geometry(), QRect(25, 238, 100, 100));
+        QCOMPARE(dlg->m_pBackupNow->geometry(), QRect(22, 333, 100, 20));
+        QCOMPARE(dlg->m_pHelp->geometry(), QRect(25, 368, 100, 100));
+        QCOMPARE(dlg->m_pOpen->geometry(), QRect(480, 7, 80, 90));
+        QCOMPARE(dlg->m_pDelete->geometry(), QRect(565, 7, 80, 90));
+        QCOMPARE(dlg->m_pList->geometry(), QRect(0, 32, 650, 403));
+        QCOMPARE(dlg->m_pRightPanel->geometry(), QRect(650, 0, 150, 530));
+        QCOMPARE(dlg->m_pBottomPanel->geometry(), QRect(0, 430, 650, 100));
+        QCOMPARE(dlg->m_pList->gridSize(), QSize(106, 134));
+        QCOMPARE(dlg->m_pList->iconSize(), QSize(96, 96));
+
+        // Hover pictures come and go.
+        const qint64 normal = dlg->m_pNew->icon().cacheKey();
+        emit dlg->m_pNew->signalEnterEvent();
+        QVERIFY(dlg->m_pNew->icon().cacheKey() != normal);
+        QVERIFY(!dlg->m_pNew->icon().isNull());
+
+        dlg->onHelp();
+        QCOMPARE(CUiSeam::calls().size(), 1);
+        QVERIFY(CUiSeam::calls().first().url.toString().endsWith(
+            QStringLiteral("veruz-collecting-software-manual.html")));
+    }
+
+    // ---- Drawing ----
+
+    void drawing()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 7, QString(), solidIcon(QColor(200, 0, 0))));
+        m_settings->knownCollections = QStringList{path("a.qvd")};
+        m_settings->hideDatabasePath = false;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QVERIFY(!dlg->m_background.isNull());
+        // Keep the children out of the picture: only the content paints.
+        dlg->m_pList->hide();
+        dlg->m_pRightPanel->hide();
+        dlg->m_pBottomPanel->hide();
+        const QImage image = dlg->grab().toImage();
+        const int w = 800;
+        const int h = 530;
+        QCOMPARE(image.size(), QSize(w, h));
+
+        auto check = [&](int x, int y, const QColor &colour, int tolerance) {
+            const QRgb pixel = image.pixel(x, y);
+            QVERIFY2(near(pixel, colour, tolerance),
+                     qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(describe(pixel))));
+        };
+        check(10, 0, QColor(79, 81, 92), 2);        // header top
+        check(10, 31, QColor(33, 34, 46), 3);       // header bottom
+        check(w - 151, 15, QColor(56, 57, 69), 4);  // header's right end
+        check(100, 200, Qt::white, 0);              // grid area
+        check(w - 50, 100, QColor(70, 72, 83), 0);  // right panel
+        check(w - 150, 100, QColor(33, 34, 41), 0); // panel edge, dark
+        check(w - 149, 100, QColor(98, 101, 116), 0);
+        check(300, h - 95, QColor(126, 129, 142), 0); // strip line
+        check(300, h - 50, QColor(55, 57, 68), 3);  // strip gradient half way
+        check(w - 100, 228, QColor(33, 34, 41), 0); // separators
+        check(w - 100, 229, QColor(98, 101, 116), 0);
+        check(w - 100, 359, QColor(33, 34, 41), 0);
+        check(w - 100, 360, QColor(98, 101, 116), 0);
+        check(w - 5, 228, QColor(70, 72, 83), 0);   // separators end at W - 10
+
+        // The corner picture ends at (W - 150, H - 95).
+        const QImage corner(pkTestDataFolder() + QStringLiteral("images/od-backg.jpg"));
+        QVERIFY(!corner.isNull());
+        const QPoint origin(w - 150 - corner.width(), h - 95 - corner.height());
+        for (const QPoint &p : {QPoint(60, 80), QPoint(150, 100), QPoint(199, 119)}) {
+            const QRgb expected = corner.pixel(p);
+            const QRgb seen = image.pixel(origin + p);
+            QVERIFY2(near(seen, QColor(expected), 1), qPrintable(describe(seen)));
+        }
+
+        // The icon at (15, H - 79), 64 x 64.
+        check(15 + 32, h - 79 + 32, QColor(200, 0, 0), 1);
+        check(15 + 63, h - 79 + 63, QColor(200, 0, 0), 1);
+        const auto red = [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 50; };
+        QCOMPARE(countPixels(image, QRect(15, h - 79, 64, 64), red), 64 * 64);
+        // White text in the title block and on the path line.
+        const auto white = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; };
+        QVERIFY(countPixels(image, QRect(95, h - 79, w - 420, 50), white) > 20);
+        QVERIFY(countPixels(image, QRect(95, h - 22, w - 420, 22), white) > 20);
+
+        // "Hide database path": no path line.
+        m_settings->hideDatabasePath = true;
+        const QImage hidden = dlg->grab().toImage();
+        QCOMPARE(countPixels(hidden, QRect(95, h - 22, w - 420, 22), white), 0);
+        QVERIFY(countPixels(hidden, QRect(95, h - 79, w - 420, 50), white) > 20);
+
+        // No current row: no icon, no title block, an empty path line.
+        m_settings->hideDatabasePath = false;
+        dlg->m_pList->setCurrentRow(-1);
+        const QImage none = dlg->grab().toImage();
+        QCOMPARE(countPixels(none, QRect(15, h - 79, 64, 64), red), 0);
+        QCOMPARE(countPixels(none, QRect(95, h - 79, w - 420, 79), white), 0);
+    }
+
+    void drawingWithoutEntries()
+    {
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        window->m_pDlg->m_pList->hide();
+        window->m_pDlg->m_pRightPanel->hide();
+        window->m_pDlg->m_pBottomPanel->hide();
+        const QImage image = window->m_pDlg->grab().toImage();
+        const auto white = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; };
+        QCOMPARE(countPixels(image, QRect(0, 436, 650, 94), white), 0);
+        QVERIFY(near(image.pixel(10, 0), QColor(79, 81, 92)));
+        QVERIFY(near(image.pixel(700, 100), QColor(70, 72, 83), 0));
+    }
+};
+
+PK_TEST_MAIN(TestOpenChooser)
+#include "tst_openchooser.moc"

@@ -1,0 +1,546 @@
+// New collections, "Save as" and "Save Template" on the main window's
+// controller: the folder layout of every new file, a template without items
+// that leaves the open collection as it was, places that overlap the open
+// collection, replacing another collection only when confirmed, a failed
+// "Save as" that changes nothing, template pictures whose names are paths,
+// and translating a new collection.
+
+#include "testenv.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <sys/mount.h>
+
+#include "appsettings.h"
+#include "collectionpaths.h"
+#include "creationhost.h"
+#include "datafile.h"
+#include "infodlgwin.h"
+#include "modaldriver.h"
+#include "pk.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "translate.h"
+#include "uiseam.h"
+#include "vuzerized.h"
+
+typedef CInfoDlgWin::sAnswer Answer;
+
+namespace {
+// A collection file: a text field and a picture-list field; every item
+// refers to the pictures 1 and 2.
+bool writeCollection(const QString &path, const QString &title, const QString &identity, int items)
+{
+    CDataFile data(nullptr, nullptr, false);
+    CDataFile::sdtype text;
+    text.type = CDataFile::DT_STRING;
+    text.fieldId = QStringLiteral("title");
+    text.title = QStringLiteral("Title");
+    data.doc.fields.append(text);
+    CDataFile::sdtype pictures;
+    pictures.type = CDataFile::DT_IMAGELIST;
+    pictures.fieldId = QStringLiteral("pictures");
+    pictures.title = QStringLiteral("Pictures");
+    data.doc.fields.append(pictures);
+    CDataFile::sdtype category;
+    category.type = CDataFile::DT_CATEGORY;
+    category.fieldId = QStringLiteral("stat");
+    category.title = QStringLiteral("Status");
+    category.values = {QStringLiteral("Read"), QStringLiteral("Unread")};
+    data.doc.fields.append(category);
+    data.construcDataLine(data.doc.defaultLine);
+    for (int i = 0; i < items; ++i) {
+        CDataFile::slinedata *item = new CDataFile::slinedata;
+        data.construcDataLine(item);
+        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
+        item->values[1].imageList()->images = {idNameImg(1, QString()), idNameImg(2, QString())};
+        *item->values[2].text() = QStringLiteral("Read");
+        data.doc.items.append(item);
+    }
+    data.doc.title = title;
+    data.doc.identity = identity;
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writePicture(const QString &path, const QColor &colour, int size = 32)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(size, size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(path, "JPG");
+}
+
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries << QDir(folder).relativeFilePath(it.filePath())
+                       + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
+CDataFile::sDBFile header(const QString &path)
+{
+    CDataFile::sDBFile h;
+    CDataFile::loadDBPreview(path, h, QString());
+    return h;
+}
+
+QStringList askedTexts()
+{
+    QStringList texts;
+    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
+        texts << asked.title + QStringLiteral(": ") + asked.text;
+    return texts;
+}
+
+// What must not change on the open collection when a copy is refused or fails.
+struct sOpenState
+{
+    QString fileName, folder, identity, title, baseName, docFolder, imageFolder, thumbFolder;
+    bool modified = false;
+    int items = 0;
+    QStringList known;
+
+    static sOpenState of(CVuzerized *c)
+    {
+        sOpenState s;
+        s.fileName = c->m_dataFile->fileName;
+        s.folder = c->m_dataFile->folder;
+        s.identity = c->m_doc->identity;
+        s.title = c->m_doc->title;
+        s.baseName = c->m_doc->baseName;
+        s.docFolder = c->m_localRes->docFolder;
+        s.imageFolder = c->m_storage->settings.imageFolder;
+        s.thumbFolder = c->m_storage->settings.thumbFolder;
+        s.modified = c->m_localRes->modified;
+        s.items = c->m_doc->items.size();
+        s.known = c->m_settings->knownCollections;
+        return s;
+    }
+    bool operator==(const sOpenState &o) const
+    {
+        return fileName == o.fileName && folder == o.folder && identity == o.identity
+               && title == o.title && baseName == o.baseName && docFolder == o.docFolder
+               && imageFolder == o.imageFolder && thumbFolder == o.thumbFolder
+               && modified == o.modified && items == o.items && known == o.known;
+    }
+};
+} // namespace
+
+class TestSaveAs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QStringList m_mounts;
+
+    CVuzerized *c() const { return m_window->m_controller; }
+    QString path(const QString &relative) const { return m_dir->path() + QLatin1Char('/') + relative; }
+
+    void makeWindow()
+    {
+        m_window.reset(new PK);
+        if (c()->m_startupTimer)
+            c()->m_startupTimer->stop();
+    }
+
+    // folder/veruz.qvd with two pictures, opened in the controller.
+    void openCollection(const QString &folder, int items = 2)
+    {
+        const QString file = folder + QStringLiteral("/veruz.qvd");
+        QVERIFY(writeCollection(file, QStringLiteral("Veruz"), QStringLiteral("1d"), items));
+        QVERIFY(writePicture(folder + QStringLiteral("/veruz/img00000001.jpg"), Qt::red));
+        QVERIFY(writePicture(folder + QStringLiteral("/veruz/img00000002.jpg"), Qt::blue));
+        QVERIFY(writeFile(folder + QStringLiteral("/veruz/custom-files/notes.txt"), "notes"));
+        c()->m_dataFile->fileName = QStringLiteral("veruz.qvd");
+        c()->m_dataFile->folder = folder;
+        c()->OnOpenDoc(true);
+        QCOMPARE(c()->m_doc->title, QStringLiteral("Veruz"));
+        QCOMPARE(c()->m_doc->items.size(), items);
+        c()->m_settings->knownCollections = QStringList{file};
+    }
+
+    bool mountSmall(const QString &folder, int kilobytes)
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
+            != 0)
+            return false;
+        m_mounts << folder;
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        QFile::remove(PK::settingsFilePath());
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        makeWindow();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        for (const QString &mount : qAsConst(m_mounts))
+            ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+        m_mounts.clear();
+        m_dir.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    // ---- Save as ----
+
+    void saveAs()
+    {
+        openCollection(path("c"));
+        const QString identity = c()->m_doc->identity;
+        const QByteArray original = readFile(path("c/veruz.qvd"));
+        c()->m_localRes->modified = true;
+
+        CUiSeam::addScriptedPath(path("x/abc"));
+        c()->OnSaveCopy(false);
+        const CUiSeam::sCall call = CUiSeam::calls().last();
+        QCOMPARE(call.function, QStringLiteral("getSaveFileName"));
+        QCOMPARE(call.caption, QStringLiteral("Save as"));
+        QCOMPARE(call.filter, QStringLiteral("Veruz Pellinor Kavest Files (*.qvd)"));
+        QString docs = CAppSettings::getDefaultDocFolder(QString());
+        docs.chop(1);
+        QCOMPARE(call.dir, docs);
+
+        const QString copy = path("x/abc/abc.qvd");
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+                                               "abc/abc/custom-files/notes.txt",
+                                               "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
+        const CDataFile::sDBFile h = header(copy);
+        QCOMPARE(h.title, QStringLiteral("Veruz New"));
+        QCOMPARE(h.itemCount, 2);
+        QVERIFY(!h.identity.isEmpty());
+        QVERIFY(h.identity != identity);
+        // The copy is the open collection now, saved.
+        QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("abc.qvd"));
+        QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
+        QCOMPARE(c()->m_doc->identity, h.identity);
+        QCOMPARE(c()->m_doc->title, QStringLiteral("Veruz New"));
+        QCOMPARE(c()->m_storage->settings.imageFolder, path("x/abc/abc/"));
+        QVERIFY(!c()->m_localRes->modified);
+        QVERIFY(c()->m_settings->knownCollections.contains(copy));
+        // The original stays as it was.
+        QCOMPARE(readFile(path("c/veruz.qvd")), original);
+        QVERIFY(QFile::exists(path("c/veruz/img00000001.jpg")));
+        // The next save goes to the copy, and its pictures are found there.
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(header(copy).title, QStringLiteral("Veruz New"));
+        QVERIFY(QFile::exists(path("x/abc/abc/img00000001.jpg")));
+        QCOMPARE(readFile(path("c/veruz.qvd")), original);
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Saving database...done"));
+    }
+
+    void cancelledSaveDialog()
+    {
+        openCollection(path("c"));
+        const sOpenState before = sOpenState::of(c());
+        CUiSeam::addScriptedPath(QString());
+        c()->OnSaveCopy(false);
+        QVERIFY(sOpenState::of(c()) == before);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    // ---- Save Template ----
+
+    void saveTemplate()
+    {
+        openCollection(path("c"));
+        c()->m_localRes->modified = true;
+        const sOpenState before = sOpenState::of(c());
+
+        CUiSeam::addScriptedPath(path("x/tpl.qvd"));
+        c()->OnSaveTemplate();
+        QCOMPARE(CUiSeam::calls().last().caption, QStringLiteral("Save Template"));
+        const QString file = path("x/tpl.qvd/tpl.qvd");
+        QCOMPARE(tree(path("x")), QStringList({"tpl.qvd/", "tpl.qvd/tpl.qvd", "tpl.qvd/tpl/"}));
+        const CDataFile::sDBFile h = header(file);
+        QCOMPARE(h.title, QStringLiteral("Veruz Template"));
+        QCOMPARE(h.itemCount, 0);
+        QVERIFY(h.identity != before.identity);
+
+        // The whole template reads back: the fields, no items.
+        CDataFile read(nullptr, nullptr, false);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QDataStream stream(&in);
+        QCOMPARE(read.load(stream, path("x/tpl.qvd/"), QStringLiteral("tpl.qvd"), nullptr),
+                 int(CDataFile::kLoadOk));
+        QCOMPARE(read.doc.fields.size(), 3);
+        QVERIFY(read.doc.items.isEmpty());
+
+        // The open collection, its picture store and the known list are untouched.
+        QVERIFY(sOpenState::of(c()) == before);
+        QVERIFY(c()->m_localRes->modified);
+        QVERIFY(!c()->m_settings->knownCollections.contains(file));
+        // Pictures are still looked up (and saved) in the collection's own folder.
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFile::exists(path("c/veruz/img00000001.jpg")));
+        QVERIFY(tree(path("x/tpl.qvd/tpl")).isEmpty());
+        QCOMPARE(header(path("c/veruz.qvd")).title, QStringLiteral("Veruz"));
+        QCOMPARE(header(path("c/veruz.qvd")).itemCount, 2);
+    }
+
+    // ---- Places that are refused ----
+
+    void overlapsAreRefused_data()
+    {
+        QTest::addColumn<QString>("collection"); // where the open collection lies
+        QTest::addColumn<QString>("chosen");     // what the save dialog answers
+        QTest::newRow("the open collection itself") << "f/veruz.qvd" << "f/veruz.qvd";
+        QTest::newRow("inside its picture folder") << "f" << "f/veruz/copy";
+        QTest::newRow("its picture folder") << "f" << "f/veruz";
+        QTest::newRow("a picture folder holding it") << "p/p" << "p";
+    }
+    void overlapsAreRefused()
+    {
+        QFETCH(QString, collection);
+        QFETCH(QString, chosen);
+        openCollection(path(collection));
+        const sOpenState before = sOpenState::of(c());
+        const QStringList files = tree(m_dir->path());
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        QVERIFY(!c()->saveCopy(CVuzerized::copyTargetFor(path(chosen)), false));
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().title, QStringLiteral("Error"));
+        QVERIFY(sOpenState::of(c()) == before);
+        QCOMPARE(tree(m_dir->path()), files);
+        // A template is refused the same way.
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        QVERIFY(!c()->saveCopy(CVuzerized::copyTargetFor(path(chosen)), true));
+        QCOMPARE(tree(m_dir->path()), files);
+    }
+
+    void replacingAnotherCollectionAsks()
+    {
+        openCollection(path("c"));
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 7));
+        QVERIFY(writeFile(path("x/abc/abc/img00000009.jpg"), "other"));
+        const QStringList files = tree(path("x"));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        QVERIFY(!c()->saveCopy(path("x/abc/abc.qvd"), false));
+        QCOMPARE(askedTexts(),
+                 QStringList({"Warning: Files or folders for new collection already exists!\r\n"
+                              "Would you like to replace them?"}));
+        QCOMPARE(tree(path("x")), files);
+        QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Other"));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QVERIFY(c()->saveCopy(path("x/abc/abc.qvd"), false));
+        QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+                                               "abc/abc/custom-files/notes.txt",
+                                               "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
+    }
+
+    void failedSaveAsChangesNothing()
+    {
+        if (!mountSmall(path("small"), 64))
+            QSKIP("a small file system cannot be mounted here");
+        openCollection(path("c"));
+        // More pictures than the target disk holds.
+        for (int i = 3; i < 8; ++i) {
+            QImage big(300, 300, QImage::Format_RGB32);
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    big.setPixel(x, y, qRgb((x * 7 + i) & 255, (y * 13) & 255, (x * y) & 255));
+            QVERIFY(big.save(path("c/veruz/img0000000%1.jpg").arg(i), "JPG", 100));
+        }
+        c()->m_localRes->modified = true;
+        const sOpenState before = sOpenState::of(c());
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        CUiSeam::addScriptedPath(path("small/abc"));
+        c()->OnSaveCopy(false);
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!"}));
+        QVERIFY(sOpenState::of(c()) == before);
+        QVERIFY(tree(path("small")).isEmpty());
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Can't save DB!"));
+    }
+
+    // ---- New collections ----
+
+    void newStandardCollection()
+    {
+        QDir().mkpath(path("new"));
+        CUiSeam::addScriptedPath(path("new"));
+        CModalDriver driver;
+        driver.type(2, "My Books", "New Collection").click("Create", "New Collection");
+        driver.start();
+        c()->OnNewDoc(false);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+
+        const QString file = path("new/mybookcollection.qvd/mybookcollection.qvd");
+        // Saved twice (made, then saved and opened by the command): the first
+        // version is kept as ".000".
+        QCOMPARE(tree(path("new")), QStringList({"mybookcollection.qvd/",
+                                                 "mybookcollection.qvd/mybookcollection.qvd",
+                                                 "mybookcollection.qvd/mybookcollection.qvd.000",
+                                                 "mybookcollection.qvd/mybookcollection/"}));
+        QCOMPARE(header(file).title, QStringLiteral("My Books"));
+        QCOMPARE(c()->m_dataFile->folder, path("new/mybookcollection.qvd"));
+        QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("mybookcollection.qvd"));
+        QVERIFY(c()->m_settings->knownCollections.contains(file));
+        QCOMPARE(c()->m_rowHeight, 64);
+        QVERIFY(!c()->m_busy);
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("New document created"));
+    }
+
+    void cancelledNewCollectionKeepsTheOpenOne()
+    {
+        openCollection(path("c"));
+        // Opening gave the items their static ids: the collection is modified.
+        QVERIFY(c()->m_localRes->modified);
+        const sOpenState before = sOpenState::of(c());
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)}); // do not save
+        CUiSeam::addScriptedPath(path("c"));
+        CModalDriver driver;
+        driver.click("Cancel", "New Collection");
+        driver.start();
+        c()->OnNewDoc(false);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(sOpenState::of(c()) == before);
+        QVERIFY(!c()->m_busy);
+        QCOMPARE(askedTexts(), QStringList({"Warning: Would you like to save changes?"}));
+    }
+
+    void newCollectionFromTemplate()
+    {
+        QVERIFY(writeCollection(path("t/tpl.qvd"), "Template", "7a", 1));
+        QVERIFY(writePicture(path("t/tpl/img00000001.jpg"), Qt::red));
+        QVERIFY(writePicture(path("t/tpl/img00000002.jpg"), Qt::green));
+        QVERIFY(writeFile(path("t/tpl/x"), "outside"));
+        const QByteArray bytes = readFile(path("t/tpl.qvd"));
+        QList<sTemplatePicture> pictures;
+        pictures.append({QStringLiteral("img00000001.jpg"), path("t/tpl/img00000001.jpg")});
+        pictures.append({QStringLiteral("../x"), path("t/tpl/x")});
+        pictures.append({QStringLiteral("img0000000G.jpg"), path("t/tpl/x")});
+        c()->creationHost()->setTemplateStore(bytes, pictures);
+        // A downloaded picture with a name that is a path, and a good one.
+        c()->m_templateFiles.append({QStringLiteral("../../evil.jpg"), readFile(path("t/tpl/img00000002.jpg"))});
+        c()->m_templateFiles.append({QStringLiteral("img00000002.jpg"), readFile(path("t/tpl/img00000002.jpg"))});
+
+        QDir().mkpath(path("new"));
+        CUiSeam::addScriptedPath(path("new"));
+        CModalDriver driver;
+        driver.type(1, "made", "New Collection")
+            .type(2, "Made From Template", "New Collection")
+            .click("Create", "New Collection");
+        driver.start();
+        c()->OnNewDoc(true);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+
+        const QString file = path("new/made.qvd/made.qvd");
+        QCOMPARE(tree(path("new")), QStringList({"made.qvd/", "made.qvd/made.qvd",
+                                                 "made.qvd/made.qvd.000", "made.qvd/made/",
+                                                 "made.qvd/made/img00000001.jpg",
+                                                 "made.qvd/made/img00000002.jpg"}));
+        QVERIFY(!QFileInfo::exists(path("new/made.qvd/x")));
+        QVERIFY(!QFileInfo::exists(path("new/evil.jpg")));
+        QVERIFY(!QFileInfo::exists(path("evil.jpg")));
+        const CDataFile::sDBFile h = header(file);
+        QCOMPARE(h.title, QStringLiteral("Made From Template"));
+        QCOMPARE(h.itemCount, 1);
+        QVERIFY(h.identity != QStringLiteral("7a"));
+        QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("made.qvd"));
+        QVERIFY(c()->m_templateData.isEmpty());
+        QVERIFY(c()->m_templateFiles.isEmpty());
+    }
+
+    void templatePictureNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("store name") << "img0000a0ff.jpg" << true;
+        QTest::newRow("parent folder") << "../x" << false;
+        QTest::newRow("path inside") << "sub/img00000001.jpg" << false;
+        QTest::newRow("upper case hex") << "img0000A0FF.jpg" << false;
+        QTest::newRow("seven digits") << "img0000001.jpg" << false;
+        QTest::newRow("other suffix") << "img00000001.png" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void templatePictureNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(CVuzerized::isTemplatePictureName(name), accepted);
+    }
+
+    // ---- Translating ----
+
+    void localize()
+    {
+        openCollection(path("c"));
+        c()->m_settings->language = QStringLiteral("English");
+        QVERIFY(!c()->OnLocalize());
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+
+        CTranslate *table = c()->m_settings->translate;
+        const QList<CTranslate::stext> kept = table->entries;
+        table->entries = {{QStringLiteral("Title"), QStringLiteral("Titel")},
+                          {QStringLiteral("Read"), QStringLiteral("Gelesen")}};
+        CTranslate::setActive(table);
+        c()->m_settings->language = QStringLiteral("Deutsch");
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        QVERIFY(!c()->OnLocalize());
+        QCOMPARE(c()->m_doc->fields.at(0).title, QStringLiteral("Title"));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QVERIFY(c()->OnLocalize());
+        QCOMPARE(askedTexts(), QStringList({"Localize: Localize to Current Language ?"}));
+        QCOMPARE(c()->m_doc->fields.at(0).title, QStringLiteral("Titel"));
+        QCOMPARE(c()->m_doc->fields.at(2).values.first(), QStringLiteral("Gelesen"));
+        QCOMPARE(*c()->m_doc->items.first()->values[2].text(), QStringLiteral("Gelesen"));
+        QCOMPARE(*c()->m_doc->items.first()->values[0].text(), QStringLiteral("Item 0"));
+        QCOMPARE(c()->m_doc->properties.value(QStringLiteral("localized")), QStringLiteral("true"));
+        table->entries = kept;
+    }
+};
+
+PK_TEST_MAIN(TestSaveAs)
+#include "tst_saveas.moc"
