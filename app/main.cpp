@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "appinfo.h"
+#include "indicatorstyle.h"
 #include "pk.h"
 #include "urieventfilter.h"
 #include "vuzerized.h"
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral(PK_APP_DISPLAY_NAME));
+    CIndicatorStyle::install();
 
     // A declined agreement ends the program before anything is written, so it
     // is asked again at the next start.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "appinfo.h"
+#include "indicatorstyle.h"
 
 namespace {
 QTemporaryDir *g_home = nullptr;
@@ -40,6 +41,7 @@ void pkPrepareTestEnvironment()
 
 void pkFinishTestEnvironment()
 {
+    CIndicatorStyle::install();
     static const char *const fonts[] = {
         "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",

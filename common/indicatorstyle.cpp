@@ -1,0 +1,40 @@
+#include "indicatorstyle.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <memory>
+
+CIndicatorStyle::CIndicatorStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void CIndicatorStyle::install()
+{
+    QApplication::setStyle(new CIndicatorStyle);
+}
+
+void CIndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                    QPainter *painter, const QWidget *widget) const
+{
+    const bool indicator = element == PE_IndicatorCheckBox
+                           || element == PE_IndicatorItemViewItemCheck
+                           || element == PE_IndicatorRadioButton;
+    if (!indicator || !option) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // The option is copied as its own type, so the state and geometry the
+    // base style reads stay as they were; only the colours are replaced.
+    std::unique_ptr<QStyleOption> copy;
+    if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+        copy.reset(new QStyleOptionButton(*button));
+    else if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
+        copy.reset(new QStyleOptionViewItem(*item));
+    else
+        copy.reset(new QStyleOption(*option));
+    copy->palette = QApplication::palette();
+    QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+}
