@@ -1,37 +1,19 @@
 #include "camscanwidget.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyleOption>
-#include <QToolButton>
 
 #include <cmath>
 #include <zbar.h>
 
-#include "appsettings.h"
-#include "appstyle.h"
 #include "capturebridge.h"
 #include "translate.h"
 
 using namespace zbar;
 
 namespace {
-const DialogsID kDialog = 1;
-
-QToolButton *camButton(QWidget *parent, const QString &text, const QString &icon, int x, int y)
-{
-    QToolButton *button = new QToolButton(parent);
-    button->setGeometry(x, y, 60, 44);
-    button->setText(text);
-    button->setIcon(QIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    return button;
-}
-
 // The grey value the scanner reads: (11 red + 16 green + 5 blue) / 32, as an
 // opaque grey pixel.
 inline QRgb greyPixel(QRgb pixel)
@@ -42,37 +24,14 @@ inline QRgb greyPixel(QRgb pixel)
 }
 
 CCamScanWidget::CCamScanWidget(CAppSettings *settings_, QWidget *parent)
-    : QWidget(parent),
-      settings(settings_),
-      translate(settings_ ? settings_->translate : nullptr),
-      lastFrame(320, 200, QImage::Format_RGB32),
+    : CCamBaseWidget(settings_, CaptureToScanner, 200, parent),
       scanner(nullptr),
-      scanImage(nullptr),
-      running(false),
-      busy(false)
+      scanImage(nullptr)
 {
-    lastFrame.fill(Qt::white);
-    initCapture(CaptureToScanner, this);
-
-    const QString images = settings ? settings->imagesFolder : QString();
-    frame = new QWidget(this);
-    frame->setGeometry(0, 0, 326, 206);
-    preview = new QLabel(this);
-    preview->setGeometry(3, 3, 320, 200);
-    onButton = camButton(this, CTranslate::t("On"), images + QStringLiteral("camon.png"), 340, 0);
-    offButton = camButton(this, CTranslate::t("Off"), images + QStringLiteral("camoff.png"), 340, 55);
     mirrorBox = new QCheckBox(CTranslate::t("Mirror"), this);
     mirrorBox->setGeometry(340, 110, 60, 25);
     mirrorBox->setChecked(true);
-    cameraLabel = new QLabel(CTranslate::t("Camera:"), this);
-    cameraLabel->setGeometry(0, 220, 80, 25);
-    cameraLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    cameraList = new QComboBox(this);
-    cameraList->setGeometry(85, 220, 240, 25);
-    cameraList->addItem(QStringLiteral("none"));
-    cameraList->addItems(getDevicesName());
-    if (cameraList->count() > 1)
-        cameraList->setCurrentIndex(1);
+    addCameraList();
 
     // The library's default configuration: nothing is changed.
     scanner = zbar_image_scanner_create();
@@ -80,21 +39,8 @@ CCamScanWidget::CCamScanWidget(CAppSettings *settings_, QWidget *parent)
     zbar_image_set_format(scanImage, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(scanImage, 800, 600);
 
-    if (settings && settings->style) {
-        CAppStyle *style = settings->style;
-        style->setWidgetStyle(this, kDialog, 16);
-        style->setWidgetStyle(onButton, kDialog, 1);
-        style->setWidgetStyle(offButton, kDialog, 1);
-        style->setWidgetStyle(frame, kDialog, 21);
-        style->setWidgetStyle(cameraLabel, kDialog, 9);
-        style->setWidgetStyle(cameraList, kDialog, 14);
-        style->setWidgetStyle(mirrorBox, kDialog, 18);
-    }
+    styleWidget(mirrorBox, 18);
 
-    connect(cameraList, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &CCamScanWidget::OnStartCam);
-    connect(onButton, &QToolButton::clicked, this, &CCamScanWidget::OnStartCam);
-    connect(offButton, &QToolButton::clicked, this, &CCamScanWidget::OnStopCam);
     connect(this, &CCamScanWidget::getFrameEvent, this, &CCamScanWidget::setFrame,
             Qt::QueuedConnection);
     resCam();
@@ -102,23 +48,10 @@ CCamScanWidget::CCamScanWidget(CAppSettings *settings_, QWidget *parent)
 
 CCamScanWidget::~CCamScanWidget()
 {
-    // After this no frame reaches the widget.
-    releaseCapture(this);
+    // No frame may come in while the scanner goes.
+    releaseFrames();
     zbar_image_scanner_destroy(scanner);
     zbar_image_destroy(scanImage);
-}
-
-void CCamScanWidget::getFrame(QImage picture)
-{
-    if (busy.load())
-        return;
-    emit getFrameEvent(picture.copy());
-}
-
-void CCamScanWidget::resCam()
-{
-    lastFrame.fill(Qt::white);
-    preview->setPixmap(QPixmap::fromImage(lastFrame));
 }
 
 QRect CCamScanWidget::scanArea(int W, int H)
@@ -219,36 +152,4 @@ void CCamScanWidget::setFrame(QImage picture)
 
     preview->setPixmap(QPixmap::fromImage(shown));
     busy = false;
-}
-
-void CCamScanWidget::OnStartCam()
-{
-    running = false;
-    stopCam();
-    resCam();
-    const int chosen = cameraList->currentIndex();
-    if (chosen < 1) {
-        running = false;
-        stopCam();
-        resCam();
-        return;
-    }
-    running = true;
-    initCapture(CaptureToScanner, this);
-    camStart(chosen - 1);
-}
-
-void CCamScanWidget::OnStopCam()
-{
-    running = false;
-    stopCam();
-    resCam();
-}
-
-void CCamScanWidget::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }

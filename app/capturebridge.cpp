@@ -7,9 +7,8 @@
 
 #include <mutex>
 
+#include "cambasewidget.h"
 #include "cameraframesource.h"
-#include "camscanwidget.h"
-#include "camwidget.h"
 #include "capture.h"
 
 namespace {
@@ -116,10 +115,8 @@ void getFrame(const QVideoFrame &frame)
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_widget)
         return;
-    if (g_mode == CaptureToScanner)
-        static_cast<CCamScanWidget *>(g_widget)->getFrame(picture);
-    else if (g_mode == CaptureToPhoto)
-        static_cast<CCamWidget *>(g_widget)->getFrame(picture);
+    if (g_mode == CaptureToScanner || g_mode == CaptureToPhoto)
+        static_cast<CCamBaseWidget *>(g_widget)->getFrame(picture);
 }
 
 void releaseCapture(void *widget)

@@ -20,9 +20,9 @@ class QVideoFrame;
 // Receiving widget kinds.
 enum { CaptureToPhoto = 0, CaptureToScanner = 1 };
 
-// Stops any running session, makes widget the receiver of kind mode
-// (CaptureToPhoto: a CCamWidget, CaptureToScanner: a CCamScanWidget) and
-// queries the devices. 1 when the query failed, else 0.
+// Stops any running session, makes widget (a CCamBaseWidget: a CCamWidget for
+// CaptureToPhoto, a CCamScanWidget for CaptureToScanner) the receiver of kind
+// mode and queries the devices. 1 when the query failed, else 0.
 int initCapture(int mode, void *widget);
 // Names of the devices of the last query; device i is camera entry i + 1.
 QList<QString> getDevicesName();

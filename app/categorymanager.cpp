@@ -92,16 +92,6 @@ void CCategoryManager::slotEditedEvent()
     markMassEdit(this, m_ctrlFlag);
 }
 
-bool CCategoryManager::markingPrologue()
-{
-    slotEditedEvent();
-    // A Ctrl-click while several items are edited only takes the mark back.
-    if (isMassEditUntouched(this))
-        return false;
-    *m_ctrlFlag = false;
-    return true;
-}
-
 void CCategoryManager::ready()
 {
     resetMassEdit(this);
@@ -115,14 +105,14 @@ void CCategoryManager::setAllChecked(bool checked)
 
 void CCategoryManager::OnSelAll()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     setAllChecked(true);
 }
 
 void CCategoryManager::OnSelNone()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     setAllChecked(false);
 }
@@ -134,7 +124,7 @@ void CCategoryManager::clearAll()
 
 void CCategoryManager::OnAddCat()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     if (m_file)
         m_file->local.modified = true;
@@ -142,7 +132,7 @@ void CCategoryManager::OnAddCat()
 
 void CCategoryManager::OnDeleteCat()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     // Only a Tags field of the collection has a value list to manage (the
     // template designer's picture has none).

@@ -73,7 +73,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool markingPrologue();
     void setAllChecked(bool checked);
 };
 

@@ -1,12 +1,10 @@
 #include "catmanagerdlg.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -14,7 +12,9 @@
 #include "appstyle.h"
 #include "appwindow.h"
 #include "datafile.h"
+#include "dialogwindow.h"
 #include "infodlgwin.h"
+#include "settingsdlg.h"
 #include "translate.h"
 
 namespace {
@@ -26,24 +26,6 @@ QPushButton *newButton(const QString &text, QWidget *parent, int w, int x, int y
     QPushButton *button = new QPushButton(text, parent);
     button->setGeometry(x, y, w, 20);
     return button;
-}
-
-// Centres the window over its opener's parent, or on the desktop when there
-// is none; never at a negative position.
-void placeWindow(QWidget *window, int w, int h)
-{
-    QRect over;
-    QWidget *opener = window->parentWidget();
-    if (opener) {
-        const QWidget *main = opener->parentWidget() ? opener->parentWidget() : opener;
-        over = QRect(main->pos(), main->size());
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        over = screen->availableGeometry();
-    } else {
-        return;
-    }
-    window->move(qMax(0, over.x() + (over.width() - w) / 2),
-                 qMax(0, over.y() + (over.height() - h) / 2));
 }
 
 // The Tags value of one item at field, or null.
@@ -131,12 +113,8 @@ void CCatManagerDlg::initStyle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("Category Manager"));
-    window->resize(kWidth, kHeight);
-    window->setFixedSize(kWidth, kHeight);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
-    placeWindow(window, kWidth, kHeight);
+    fixDialogWindow(window, CTranslate::t("Category Manager"), kWidth, kHeight);
+    CSettingsDlg::placeWindow(window, kWidth, kHeight);
 }
 
 int CCatManagerDlg::currentField() const

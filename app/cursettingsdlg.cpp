@@ -9,6 +9,7 @@
 #include "appstyle.h"
 #include "appwindow.h"
 #include "datafile.h"
+#include "dialogwindow.h"
 #include "settingsdlg.h"
 #include "translate.h"
 
@@ -119,11 +120,7 @@ void CCurSettingsDlg::initStyle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("Currency, Date Settings"));
-    window->resize(kWidth, kHeight);
-    window->setFixedSize(kWidth, kHeight);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
+    fixDialogWindow(window, CTranslate::t("Currency, Date Settings"), kWidth, kHeight);
     CSettingsDlg::placeWindow(window, kWidth, kHeight);
 }
 

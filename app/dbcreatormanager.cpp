@@ -12,6 +12,7 @@
 #include "appwindow.h"
 #include "collectionpaths.h"
 #include "datafile.h"
+#include "dialogwindow.h"
 #include "infodlgwin.h"
 #include "settingsdlg.h"
 #include "translate.h"
@@ -83,11 +84,7 @@ void CDBCreatorManager::initStyle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("Create New"));
-    window->resize(width, kHeight);
-    window->setFixedSize(width, kHeight);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
+    fixDialogWindow(window, CTranslate::t("Create New"), width, kHeight);
     CSettingsDlg::placeWindow(window, width, kHeight);
 }
 

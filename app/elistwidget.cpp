@@ -4,14 +4,9 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-namespace {
-// Several-item editing marks of an editor's "isMassEdit" property.
-bool isMassEditing(const QWidget *widget)
-{
-    const QString mark = widget->property("isMassEdit").toString();
-    return mark == QLatin1String("true") || mark == QLatin1String("true|edited");
-}
+#include "massedit.h"
 
+namespace {
 // Distance from a row's top or bottom edge within which a drop inserts.
 const int kInsertMargin = 2;
 }
@@ -39,12 +34,8 @@ void CEListWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHi
 
 void CEListWidget::mousePressEvent(QMouseEvent *e)
 {
-    if (ctrlFlag && owner && e->button() == Qt::LeftButton && isMassEditing(owner)) {
-        owner->setProperty("isMassEdit", *ctrlFlag ? QStringLiteral("true")
-                                                   : QStringLiteral("true|edited"));
-        // Style sheets select on the property: set the sheet again so it applies now.
-        owner->setStyleSheet(owner->styleSheet());
-    }
+    if (ctrlFlag && owner && e->button() == Qt::LeftButton)
+        markMassEdit(owner, ctrlFlag);
     QListWidget::mousePressEvent(e);
 }
 

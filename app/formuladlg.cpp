@@ -11,6 +11,7 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "appwindow.h"
+#include "dialogwindow.h"
 #include "infodlgwin.h"
 #include "translate.h"
 
@@ -138,11 +139,7 @@ void CFormulaDlg::initStyle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("Edit Formula"));
-    window->resize(kWidth, kHeight);
-    window->setFixedSize(kWidth, kHeight);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
+    fixDialogWindow(window, CTranslate::t("Edit Formula"), kWidth, kHeight);
     placeWindow(window, kWidth, kHeight);
 }
 

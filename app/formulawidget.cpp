@@ -50,12 +50,8 @@ void CFormulaWidget::slotEditedEvent()
 
 void CFormulaWidget::OnEditFormula()
 {
-    slotEditedEvent();
-    // A Ctrl-click while several items are edited only takes the mark back.
-    if (isMassEditUntouched(this))
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
-    // The key release is not seen while the formula editor runs.
-    *m_ctrlFlag = false;
 
     // In the entry form: editor, page, stacked pages, form, form window, and
     // the window's parent.

@@ -22,12 +22,12 @@
 #include "imgadj.h"
 #include "imgadjwin.h"
 #include "infodlgwin.h"
+#include "massedit.h"
 #include "storage.h"
 #include "translate.h"
 #include "uiseam.h"
 
 namespace {
-const char kMassEdit[] = "isMassEdit";
 const char kOpenImageKey[] = "openImage";
 const char kAskDeleteKey[] = "askDeleteImage";
 const char kSkipAsk[] = "skip_ask";
@@ -39,17 +39,6 @@ public:
     CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-bool isSeveralItems(const QString &mark)
-{
-    return mark == QLatin1String("true") || mark == QLatin1String("true|edited");
-}
-
-void restyle(QWidget *widget)
-{
-    widget->setStyleSheet(widget->styleSheet());
-    widget->update();
-}
 
 // Dropped files that are taken as pictures (by ending, case ignored).
 bool hasPictureEnding(const QString &path)
@@ -173,10 +162,10 @@ void CImageManager::resizeEvent(QResizeEvent *)
 
 void CImageManager::paintEvent(QPaintEvent *)
 {
-    const QVariant mark = property(kMassEdit);
-    if (listWidget->property(kMassEdit).toString() != mark.toString()) {
-        listWidget->setProperty(kMassEdit, mark);
-        restyle(listWidget);
+    const QVariant mark = property(kMassEditProperty);
+    if (listWidget->property(kMassEditProperty).toString() != mark.toString()) {
+        listWidget->setProperty(kMassEditProperty, mark);
+        restyleWidget(listWidget);
     }
     QStyleOption option;
     option.initFrom(this);
@@ -199,24 +188,8 @@ void CImageManager::updateStates()
 
 void CImageManager::slotEditedEvent()
 {
-    if (!ctrlFlag)
-        return;
-    if (!isSeveralItems(property(kMassEdit).toString()))
-        return;
-    setProperty(kMassEdit, *ctrlFlag ? QStringLiteral("true") : QStringLiteral("true|edited"));
-    restyle(this);
-}
-
-bool CImageManager::markingStep()
-{
-    if (!ctrlFlag)
-        return true;
-    slotEditedEvent();
-    // A Ctrl-click only takes the mark back.
-    if (property(kMassEdit).toString() == QLatin1String("true"))
-        return false;
-    *ctrlFlag = false;
-    return true;
+    if (ctrlFlag)
+        markMassEdit(this, ctrlFlag);
 }
 
 void CImageManager::mousePressEvent(QMouseEvent *event)
@@ -335,7 +308,7 @@ void CImageManager::clearAll()
 
 void CImageManager::OnAddImage()
 {
-    if (!markingStep())
+    if (!massEditActionStep(this, ctrlFlag))
         return;
     if (listWidget->count() >= maxImages) {
         CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
@@ -368,7 +341,7 @@ void CImageManager::OnAddImage()
 
 void CImageManager::OnChangeImage()
 {
-    if (!markingStep())
+    if (!massEditActionStep(this, ctrlFlag))
         return;
     const int row = listWidget->currentRow();
     if (row < 0 || row >= pictureRefs.size() || !storage)
@@ -420,7 +393,7 @@ void CImageManager::OnItemDoubleClicked(QListWidgetItem *)
 
 void CImageManager::OnDeleteImage()
 {
-    if (!markingStep())
+    if (!massEditActionStep(this, ctrlFlag))
         return;
     const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
                              + CTranslate::t("Do You want to Delete selected Image?");
@@ -457,7 +430,7 @@ void CImageManager::OnDeleteImage()
 
 void CImageManager::OnMoveFirst()
 {
-    if (!markingStep())
+    if (!massEditActionStep(this, ctrlFlag))
         return;
     const int row = listWidget->currentRow();
     if (row >= 1 && row < pictureRefs.size() && row < listWidget->count()) {
@@ -468,7 +441,7 @@ void CImageManager::OnMoveFirst()
 
 void CImageManager::OnClearAll()
 {
-    if (!markingStep())
+    if (!massEditActionStep(this, ctrlFlag))
         return;
     const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
                              + CTranslate::t("Do You want to Delete All Images?");
@@ -578,7 +551,7 @@ void CImageManager::dragLeaveEvent(QDragLeaveEvent *event)
 
 void CImageManager::dropEvent(QDropEvent *event)
 {
-    if (!markingStep())
+    if (!massEditActionStep(this, ctrlFlag))
         return;
     event->acceptProposedAction();
     dropFiles(event->mimeData());

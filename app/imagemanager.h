@@ -108,8 +108,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // The marking step of the actions: false when the action must stop.
-    bool markingStep();
     QIcon thumbIcon(const QImage &picture) const;
     QListWidgetItem *newRow(const idNameImg &picture, const QIcon &icon);
     void rewriteRows();

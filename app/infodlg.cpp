@@ -10,6 +10,7 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "appwindow.h"
+#include "dialogwindow.h"
 #include "diskutils.h"
 #include "infodlgwin.h"
 #include "translate.h"
@@ -91,11 +92,7 @@ void CInfoDlg::initStyle()
     resize(W, H);
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("Information"));
-    window->resize(W, H);
-    window->setFixedSize(W, H);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
+    fixDialogWindow(window, CTranslate::t("Information"), W, H);
 
     QWidget *opener = window->parentWidget();
     if (!opener)

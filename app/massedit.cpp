@@ -61,6 +61,17 @@ void markMassEdit(QWidget *widget, const bool *ctrlFlag)
     setMassEdit(widget, (ctrlFlag && *ctrlFlag) ? massEditTrue() : massEditEdited());
 }
 
+bool massEditActionStep(QWidget *widget, bool *ctrlFlag)
+{
+    if (!ctrlFlag)
+        return true;
+    markMassEdit(widget, ctrlFlag);
+    if (isMassEditUntouched(widget))
+        return false;
+    *ctrlFlag = false;
+    return true;
+}
+
 void resetMassEdit(QWidget *widget)
 {
     if (isSeveralItemEdit(widget))

@@ -35,6 +35,12 @@ void restyleWidget(QWidget *widget);
 // step of a click or an action while several items are edited. Does nothing
 // unless widget is in several-item editing. ctrlFlag may be null (clear).
 void markMassEdit(QWidget *widget, const bool *ctrlFlag);
+// The marking step an editor's action begins with: marks widget as
+// markMassEdit does and tells whether the action goes on. A Ctrl-click while
+// several items are edited only takes the mark back (false); otherwise the
+// Ctrl flag is cleared, as its key release may not be seen while the action
+// runs. A null ctrlFlag (no edit marking) marks nothing and goes on.
+bool massEditActionStep(QWidget *widget, bool *ctrlFlag);
 // The form's "ready" step: a widget in several-item editing goes back to
 // "true"; anything else is left alone.
 void resetMassEdit(QWidget *widget);

@@ -19,6 +19,7 @@
 #include "collectionpaths.h"
 #include "constructbasefile.h"
 #include "datafile.h"
+#include "dialogwindow.h"
 #include "diskutils.h"
 #include "infodlgwin.h"
 #include "settingsdlg.h"
@@ -364,11 +365,7 @@ void CNewFileDlg::initStyle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("New Collection"));
-    window->resize(kWidth, h);
-    window->setFixedSize(kWidth, h);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
+    fixDialogWindow(window, CTranslate::t("New Collection"), kWidth, h);
     CSettingsDlg::placeWindow(window, kWidth, h);
 }
 

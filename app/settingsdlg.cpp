@@ -13,6 +13,7 @@
 #include "appstyle.h"
 #include "appwindow.h"
 #include "datafile.h"
+#include "dialogwindow.h"
 #include "diskutils.h"
 #include "infodlgwin.h"
 #include "translate.h"
@@ -238,11 +239,7 @@ void CSettingsDlg::initStyle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    window->setWindowTitle(CTranslate::t("Preferences"));
-    window->resize(kWidth, kHeight);
-    window->setFixedSize(kWidth, kHeight);
-    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                           | Qt::WindowCloseButtonHint);
+    fixDialogWindow(window, CTranslate::t("Preferences"), kWidth, kHeight);
     placeWindow(window, kWidth, kHeight);
 }
 

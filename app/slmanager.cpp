@@ -101,18 +101,6 @@ void CSLManager::slotEditedEvent()
     markMassEdit(this, m_ctrlFlag);
 }
 
-bool CSLManager::markingPrologue()
-{
-    if (!m_ctrlFlag)
-        return true;
-    slotEditedEvent();
-    // A Ctrl-click while several items are edited only takes the mark back.
-    if (isMassEditUntouched(this))
-        return false;
-    *m_ctrlFlag = false;
-    return true;
-}
-
 void CSLManager::ready()
 {
     resetMassEdit(this);
@@ -120,7 +108,7 @@ void CSLManager::ready()
 
 void CSLManager::OnAdd()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     if (m_list->count() < m_maxCount) {
         const QString text = m_combo->currentText().simplified();
@@ -139,7 +127,7 @@ void CSLManager::OnAdd()
 
 void CSLManager::OnChange()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     if (QListWidgetItem *item = m_list->currentItem()) {
         const QString text = m_combo->currentText().simplified();
@@ -152,7 +140,7 @@ void CSLManager::OnChange()
 
 void CSLManager::OnDelete()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     const int answer = CInfoDlgWin::showAskMessageBox(
         CTranslate::t("Question"),
@@ -170,7 +158,7 @@ void CSLManager::OnDelete()
 
 void CSLManager::OnMoveFirst()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     const int row = m_list->currentRow();
     if (row > 0)
@@ -181,7 +169,7 @@ void CSLManager::OnMoveFirst()
 
 void CSLManager::OnClearAll()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     const int answer = CInfoDlgWin::showAskMessageBox(
         CTranslate::t("Question"),
@@ -194,7 +182,7 @@ void CSLManager::OnClearAll()
 
 void CSLManager::clearAll()
 {
-    if (!markingPrologue())
+    if (!massEditActionStep(this, m_ctrlFlag))
         return;
     m_list->clear();
     updateStates();

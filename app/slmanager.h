@@ -66,10 +66,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-
-private:
-    // The marking step every action begins with; false when the action stops.
-    bool markingPrologue();
 };
 
 #endif // SLMANAGER_H

@@ -3,20 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 #include "datafile.h"
+#include "peakmemory.h"
 
 namespace {
-
-long peakKiB()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 void report(const char *what, QElapsedTimer &timer)
 {

@@ -11,8 +11,6 @@
 #include <QScrollBar>
 #include <QTableWidgetItem>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 #include "appsettings.h"
@@ -22,15 +20,9 @@
 #include "icondelegate.h"
 #include "listwidget.h"
 #include "mytablewidgetitem.h"
+#include "peakmemory.h"
 
 namespace {
-
-long peakKiB()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 void report(const char *what, QElapsedTimer &timer)
 {

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "appstyle.h"
+#include "stringmapstream.h"
 #include "translate.h"
 
 namespace {
@@ -167,37 +168,12 @@ public:
 private:
     QDataStream &m_in;
 };
-
-void writeStringMap(QDataStream &out, const QMap<QString, QString> &map)
-{
-    // Greatest key first, written by hand so the order never depends on Qt.
-    out << quint32(map.size());
-    auto it = map.constEnd();
-    while (it != map.constBegin()) {
-        --it;
-        out << it.key() << it.value();
-    }
-}
 }
 
 void CAppSettings::resetLoadedDefaults()
 {
     style->currentStyle = 0;
-    backupsKept = 0;
-    backupFolder = getDefaultDocFolder(QString()) + QStringLiteral("Backup/");
-    windowX = 10;
-    windowY = 20;
-    windowWidth = 1024;
-    windowHeight = 650;
-    paneLayout = 2;
-    outerSplitSizes[0] = 100;
-    outerSplitSizes[1] = 600;
-    innerSplitSizes[0] = 300;
-    innerSplitSizes[1] = 300;
-    savePosition = false;
-    autoSaveMinutes = 3;
-    language = QString("");
-    updateInterval = 1;
+    setDefaults();
     reservedStrings.clear();
     reservedBlobs.clear();
     reservedBytes.clear();

@@ -47,22 +47,7 @@ CAppSettings::CAppSettings(QObject *parent)
 
     firstStart = true;
     knownCollections.clear();
-    backupsKept = 0;
-    backupFolder = getDefaultDocFolder(QString()) + QStringLiteral("Backup/");
-
-    windowX = 10;
-    windowY = 20;
-    windowWidth = 1024;
-    windowHeight = 650;
-    paneLayout = 2;
-    outerSplitSizes[0] = 100;
-    outerSplitSizes[1] = 600;
-    innerSplitSizes[0] = 300;
-    innerSplitSizes[1] = 300;
-    savePosition = false;
-    autoSaveMinutes = 3;
-    language = QString("");
-    updateInterval = 1;
+    setDefaults();
     runMarker = 2;
 
     lastUpdateCheck = QDateTime::currentDateTimeUtc().addYears(-1);
@@ -77,6 +62,25 @@ CAppSettings::CAppSettings(QObject *parent)
     marginRight = 5.0;
     marginTop = 5.0;
     marginBottom = 5.0;
+}
+
+void CAppSettings::setDefaults()
+{
+    backupsKept = 0;
+    backupFolder = getDefaultDocFolder(QString()) + QStringLiteral("Backup/");
+    windowX = 10;
+    windowY = 20;
+    windowWidth = 1024;
+    windowHeight = 650;
+    paneLayout = 2;
+    outerSplitSizes[0] = 100;
+    outerSplitSizes[1] = 600;
+    innerSplitSizes[0] = 300;
+    innerSplitSizes[1] = 300;
+    savePosition = false;
+    autoSaveMinutes = 3;
+    language = QString("");
+    updateInterval = 1;
 }
 
 CAppSettings::~CAppSettings()

@@ -98,6 +98,8 @@ public:
     QString settingsFilePath() const;
 
 private:
+    // The values the settings file holds, as on a first start.
+    void setDefaults();
     void resetLoadedDefaults();
     bool readSettingsStream(QDataStream &in, QStringList &collections);
 

@@ -64,6 +64,25 @@ struct CParsedCollection
     ~CParsedCollection() { qDeleteAll(items); }
 };
 
+// The header part of a read file, as a header-only object holds it.
+void takeHeader(CDataFile::sdoc &doc, const CParsedCollection &p)
+{
+    doc.title = p.title;
+    doc.identity = p.identity;
+    doc.passwordFlag = p.passwordFlag;
+    doc.password = p.password;
+    doc.headerValue = p.headerValue;
+    doc.icon = p.icon;
+    doc.statsSettings = p.statsSettings;
+    doc.cardSettings = p.cardSettings;
+    doc.cardTemplates = p.cardTemplates;
+    doc.properties = p.properties;
+    doc.layoutStrings = p.layoutStrings;
+    doc.currentLayout = p.currentLayout;
+    doc.previewImages = p.previewImages;
+    doc.statsVersion = p.statsVersion;
+}
+
 // Smallest stored field definition: type, three string lengths, value count,
 // thirteen integers.
 const int kMinFieldBytes = 4 + 3 * 4 + 4 + 13 * 4;
@@ -246,20 +265,7 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
     if (headerOnly) {
         // 8: a header-only object takes the header and stops.
         oldVersion = v <= 534;
-        doc.title = p.title;
-        doc.identity = p.identity;
-        doc.passwordFlag = p.passwordFlag;
-        doc.password = p.password;
-        doc.headerValue = p.headerValue;
-        doc.icon = p.icon;
-        doc.statsSettings = p.statsSettings;
-        doc.cardSettings = p.cardSettings;
-        doc.cardTemplates = p.cardTemplates;
-        doc.properties = p.properties;
-        doc.layoutStrings = p.layoutStrings;
-        doc.currentLayout = p.currentLayout;
-        doc.previewImages = p.previewImages;
-        doc.statsVersion = p.statsVersion;
+        takeHeader(doc, p);
         return kLoadOk;
     }
 
@@ -371,20 +377,7 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
     clearDoc();
     oldVersion = v <= 534;
     hideEmptyFields = p.hideEmptyFields;
-    doc.title = p.title;
-    doc.identity = p.identity;
-    doc.passwordFlag = p.passwordFlag;
-    doc.password = p.password;
-    doc.headerValue = p.headerValue;
-    doc.icon = p.icon;
-    doc.statsSettings = p.statsSettings;
-    doc.cardSettings = p.cardSettings;
-    doc.cardTemplates = p.cardTemplates;
-    doc.properties = p.properties;
-    doc.layoutStrings = p.layoutStrings;
-    doc.currentLayout = p.currentLayout;
-    doc.previewImages = p.previewImages;
-    doc.statsVersion = p.statsVersion;
+    takeHeader(doc, p);
     doc.maxPictureSize = p.maxPictureSize;
     doc.previewQuality = p.previewQuality;
     doc.fields = std::move(p.fields);

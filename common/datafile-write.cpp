@@ -8,21 +8,10 @@
 
 #include "appsettings.h"
 #include "storage.h"
+#include "stringmapstream.h"
 
 namespace {
 const char kMarker[] = "VeruzPellinorkavestFile->";
-
-// String maps go out in descending key order, written by hand: the toolkit's
-// own map operator does not promise an order.
-void writeStringMap(QDataStream &out, const QMap<QString, QString> &map)
-{
-    out << quint32(map.size());
-    auto it = map.constEnd();
-    while (it != map.constBegin()) {
-        --it;
-        out << it.key() << it.value();
-    }
-}
 
 void writeStringList(QDataStream &out, const QStringList &list)
 {

@@ -129,6 +129,25 @@ private:
     {
         return QJsonDocument::fromJson(runScript({QStringLiteral("read"), path})).object();
     }
+    // Writes the complete record to path; its bytes and the end offset of each record.
+    bool writeFullFile(const QString &path, QByteArray &bytes, QJsonObject &ends)
+    {
+        ends = writeFile(path, fullRecord());
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        bytes = f.readAll();
+        return true;
+    }
+    // Puts bytes in place of the settings file.
+    bool writeSettingsBytes(const QByteArray &bytes)
+    {
+        QFile out(settingsPath());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        out.write(bytes);
+        return true;
+    }
     static QJsonObject fixedOnly()
     {
         QJsonObject o = fullRecord();
@@ -532,20 +551,14 @@ private slots:
     {
         if (m_python.isEmpty())
             QSKIP("python3 is needed for the independent writer");
-        const QString full = pkTestHome() + QStringLiteral("/full.cfg");
-        const QJsonObject ends = writeFile(full, fullRecord());
-        QFile f(full);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        f.close();
+        QByteArray bytes;
+        QJsonObject ends;
+        QVERIFY(writeFullFile(pkTestHome() + QStringLiteral("/full.cfg"), bytes, ends));
         const int fixedEnd = ends.value(QStringLiteral("lastUpdateCheck")).toInt();
         QCOMPARE(ends.value(QStringLiteral("reservedText")).toInt(), bytes.size());
 
         for (int cut = 0; cut <= bytes.size(); ++cut) {
-            QFile out(settingsPath());
-            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(bytes.left(cut));
-            out.close();
+            QVERIFY(writeSettingsBytes(bytes.left(cut)));
             CAppSettings s;
             s.loadSettings();
             const QByteArray where = QByteArray("cut at ") + QByteArray::number(cut);
@@ -594,10 +607,7 @@ private slots:
     void damagedFiles()
     {
         QFETCH(QByteArray, bytes);
-        QFile out(settingsPath());
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        out.close();
+        QVERIFY(writeSettingsBytes(bytes));
         CAppSettings s;
         s.loadSettings();
         QVERIFY(!s.firstStart);
@@ -629,12 +639,9 @@ private slots:
     {
         if (m_python.isEmpty())
             QSKIP("python3 is needed for the independent writer");
-        const QString full = pkTestHome() + QStringLiteral("/counts.cfg");
-        const QJsonObject ends = writeFile(full, fullRecord());
-        QFile f(full);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray good = f.readAll();
-        f.close();
+        QByteArray good;
+        QJsonObject ends;
+        QVERIFY(writeFullFile(pkTestHome() + QStringLiteral("/counts.cfg"), good, ends));
 
         auto patchCount = [&](const char *record, quint32 count) {
             // The count is the first field of the record.
@@ -654,9 +661,7 @@ private slots:
             b[at + 1] = char(count >> 16);
             b[at + 2] = char(count >> 8);
             b[at + 3] = char(count);
-            QFile out(settingsPath());
-            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            out.write(b);
+            writeSettingsBytes(b);
         };
 
         {

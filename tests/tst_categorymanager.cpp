@@ -3,6 +3,7 @@
 // editor that opens it on its own field.
 
 #include "testenv.h"
+#include "testbuilders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,34 +28,16 @@ typedef QList<int> Positions;
 
 namespace {
 
-CDataFile::sdtype field(int type, const QString &title, const QString &id,
-                        const QVector<QString> &values = {})
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.title = title;
-    f.fieldId = id;
-    f.values = values;
-    return f;
-}
-
-CFieldValue tags(const Positions &positions)
-{
-    CDataFile::SDTCategorySet set;
-    set.indexes = positions;
-    return CFieldValue(set);
-}
-
 // Fields: Title (String), Genre (Tags A B C D), Price (Number), Mood (Tags x y).
 void buildCollection(CDataFile &file, const QList<Positions> &genres,
                      const Positions &defaultGenre = {},
                      const QVector<QString> &genreValues = {"A", "B", "C", "D"})
 {
     file.clearDoc();
-    file.doc.fields << field(CDataFile::DT_STRING, "Title", "title")
-                    << field(CDataFile::DT_TAGS, "Genre", "genre", genreValues)
-                    << field(CDataFile::DT_NUMBER, "Price", "price")
-                    << field(CDataFile::DT_TAGS, "Mood", "mood", {"x", "y"});
+    file.doc.fields << makeTitledField(CDataFile::DT_STRING, "Title", "title")
+                    << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", genreValues)
+                    << makeTitledField(CDataFile::DT_NUMBER, "Price", "price")
+                    << makeTitledField(CDataFile::DT_TAGS, "Mood", "mood", {"x", "y"});
     int n = 0;
     for (const Positions &genre : genres) {
         auto *item = new CDataFile::slinedata;
@@ -458,7 +441,7 @@ private slots:
     void withoutTagsFields()
     {
         m_file->clearDoc();
-        m_file->doc.fields << field(CDataFile::DT_STRING, "Title", "title");
+        m_file->doc.fields << makeTitledField(CDataFile::DT_STRING, "Title", "title");
         QScopedPointer<CCatManagerDlgWin> win(
             new CCatManagerDlgWin(m_file.data(), m_settings.data(), nullptr));
         CCatManagerDlg *dlg = win->m_dlg;

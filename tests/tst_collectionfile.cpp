@@ -3,6 +3,7 @@
 // picture clean-up after a save. Older files come from an independent
 // generator (fixtures/gen_qvd.py), never from our own writer.
 #include "testenv.h"
+#include "testbuilders.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -71,11 +72,6 @@ const QList<FixtureField> &fixtureFields()
 
 const QDateTime kBaseStamp(QDate(2021, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
 
-int packedDate(int y, int m, int d)
-{
-    return (y << 16) | (m << 8) | d;
-}
-
 CFieldValue fixtureValue(int type, const QString &fieldId, int k)
 {
     switch (type) {
@@ -84,7 +80,7 @@ CFieldValue fixtureValue(int type, const QString &fieldId, int k)
     case 1:
         return CFieldValue(100 + k);
     case 2:
-        return CFieldValue(packedDate(2000 + k, 3, 4));
+        return CFieldValue(packDate(2000 + k, 3, 4));
     case 3:
         return CFieldValue(k < 0 ? QString("") : QString("Book %1").arg(k));
     case 4:
@@ -224,7 +220,7 @@ void buildFixture(CDataFile &d, bool full)
     p0.links = "http://example.invalid/js";
     p0.bio = "Bio text";
     p0.additionalInfo = "info";
-    p0.born = packedDate(1950, 1, 2);
+    p0.born = packDate(1950, 1, 2);
     p0.died = 0;
     p0.gender = 1;
     p0.extraText1 = QString("");
@@ -235,7 +231,7 @@ void buildFixture(CDataFile &d, bool full)
     p1.firstName = "Jane";
     p1.lastName = "Doe";
     p1.born = 0;
-    p1.died = packedDate(1999, 0, 0);
+    p1.died = packDate(1999, 0, 0);
     p1.gender = -1;
     p1.extraText1 = QString();
     p1.extraText2 = "x";

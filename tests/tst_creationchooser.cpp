@@ -10,6 +10,7 @@
 // pictures into the new picture folder.
 
 #include "testenv.h"
+#include "screenshot.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -140,16 +141,6 @@ private:
         return new CDBCreatorManagerWin(m_data.data(), m_settings.data(), nullptr, host);
     }
 
-    // A picture of the window for a person to look at (PK_SCREENSHOT_DIR).
-    static void saveShot(QWidget *widget, const QString &name)
-    {
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -183,7 +174,7 @@ private slots:
         QCOMPARE(win->size(), QSize(408, 180));
         QCOMPARE(win->minimumSize(), win->maximumSize());
         const QList<QToolButton *> buttons = content->findChildren<QToolButton *>();
-        saveShot(win.data(), "chooser.png");
+        pkSaveShot(win.data(), "chooser.png");
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(content->m_standardButton->text(), QString("Generate standard Template"));
         QCOMPARE(content->m_existingButton->text(), QString("Use existing DB as Template"));

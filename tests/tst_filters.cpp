@@ -4,18 +4,11 @@
 
 #include "datafile.h"
 #include "testenv.h"
+#include "testbuilders.h"
 
 namespace {
 
 enum Field { Price, Qty, Date, Title, Tags, Time, Rating, Calc, Cat, Fixed, Text, FieldCount };
-
-CDataFile::sdtype makeField(int type, const QString &id)
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.fieldId = id;
-    return f;
-}
 
 // A collection with one field of each compared kind.
 void setUp(CDataFile &df)

@@ -3,6 +3,7 @@
 // formula.
 
 #include "testenv.h"
+#include "testbuilders.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,17 +26,6 @@ typedef CInfoDlgWin::sAnswer Answer;
 
 namespace {
 
-CDataFile::sdtype field(int type, const QString &title, const QString &id,
-                        const QVector<QString> &values = {})
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.title = title;
-    f.fieldId = id;
-    f.values = values;
-    return f;
-}
-
 const int kTotal = 4;  // Formula field with a default formula
 const int kOther = 9;  // Formula field without one
 const int kTitle = 6;  // String field
@@ -43,19 +33,20 @@ const int kTitle = 6;  // String field
 void buildFields(CDataFile &file)
 {
     file.clearDoc();
-    file.doc.fields << field(CDataFile::DT_NUMBER, "Price", "price")
-                    << field(CDataFile::DT_INTEGER, "Qty", "quantity")
-                    << field(CDataFile::DT_TEXT, "Notes", "notes")
-                    << field(CDataFile::DT_TAGS, "Genre", "genre", {"A"})
-                    << field(CDataFile::DT_FORMULA, "Total", "total", {"f_price*f_quantity"})
-                    << field(CDataFile::DT_DATE, "Bought", "bought")
-                    << field(CDataFile::DT_STRING, "Title", "title")
-                    << field(CDataFile::DT_CATEGORY, "Kind", "kind")
-                    << field(CDataFile::DT_RATING, "Stars", "stars")
-                    << field(CDataFile::DT_FORMULA, "Other", "other")
-                    << field(CDataFile::DT_TIME, "At", "at")
-                    << field(CDataFile::DT_AUTHORS, "Authors", "authors")
-                    << field(CDataFile::DT_FIXEDCATEGORY, "State", "state");
+    file.doc.fields << makeTitledField(CDataFile::DT_NUMBER, "Price", "price")
+                    << makeTitledField(CDataFile::DT_INTEGER, "Qty", "quantity")
+                    << makeTitledField(CDataFile::DT_TEXT, "Notes", "notes")
+                    << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", {"A"})
+                    << makeTitledField(CDataFile::DT_FORMULA, "Total", "total",
+                                       {"f_price*f_quantity"})
+                    << makeTitledField(CDataFile::DT_DATE, "Bought", "bought")
+                    << makeTitledField(CDataFile::DT_STRING, "Title", "title")
+                    << makeTitledField(CDataFile::DT_CATEGORY, "Kind", "kind")
+                    << makeTitledField(CDataFile::DT_RATING, "Stars", "stars")
+                    << makeTitledField(CDataFile::DT_FORMULA, "Other", "other")
+                    << makeTitledField(CDataFile::DT_TIME, "At", "at")
+                    << makeTitledField(CDataFile::DT_AUTHORS, "Authors", "authors")
+                    << makeTitledField(CDataFile::DT_FIXEDCATEGORY, "State", "state");
 }
 
 QStringList texts(const QListWidget *list)
@@ -345,8 +336,8 @@ private slots:
         CFormulaDlgWin win(nullptr, m_settings.data(), -1, nullptr);
         QCOMPARE(texts(win.m_dlg->m_fieldsList), QStringList({"", "Item ID"}));
         QVector<CDataFile::sdtype> fields;
-        fields << field(CDataFile::DT_FORMULA, "Self", "self")
-               << field(CDataFile::DT_RATING, "Stars", "stars");
+        fields << makeTitledField(CDataFile::DT_FORMULA, "Self", "self")
+               << makeTitledField(CDataFile::DT_RATING, "Stars", "stars");
         win.m_dlg->updateFieldsList(fields);
         QCOMPARE(texts(win.m_dlg->m_fieldsList), QStringList({"Stars", "", "Item ID"}));
         win.m_dlg->m_formulaEdit->setPlainText("x");

@@ -16,17 +16,9 @@
 
 #include "datafile.h"
 #include "testenv.h"
+#include "testbuilders.h"
 
 namespace {
-
-CDataFile::sdtype makeField(int type, const QString &id, int flags = 0)
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.fieldId = id;
-    f.flags = flags;
-    return f;
-}
 
 CFieldValue formulaValue(const QString &text, double number = 0)
 {

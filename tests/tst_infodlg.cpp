@@ -3,6 +3,7 @@
 // test seam itself.
 
 #include "testenv.h"
+#include "screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,15 +62,6 @@ class TestInfoDlg : public QObject
 
 private:
     QScopedPointer<CAppSettings> m_settings;
-
-    void saveShot(QWidget *widget, const QString &name)
-    {
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
-    }
 
 private slots:
     void initTestCase()
@@ -622,7 +614,7 @@ private slots:
     {
         m_settings->textScale = 1.0;
         CModalDriver driver;
-        driver.act([this](QWidget *w) { saveShot(w, "messagebox.png"); });
+        driver.act([this](QWidget *w) { pkSaveShot(w, "messagebox.png"); });
         driver.click("No");
         driver.start();
         bool flag = false;

@@ -13,6 +13,7 @@
 #include "locationwidget.h"
 #include "storage.h"
 #include "testenv.h"
+#include "testbuilders.h"
 
 Q_DECLARE_METATYPE(CFieldValue)
 
@@ -21,38 +22,11 @@ namespace {
 const QString kMap = QStringLiteral("https://maps.example.test/");
 const QString kStar = QString(QChar(0x2605));
 
-int packDate(int y, int m, int d)
-{
-    return (y << 16) | (m << 8) | d;
-}
-
-CFieldValue tags(const QList<int> &indexes)
-{
-    SDTCategorySet s;
-    s.indexes = indexes;
-    return CFieldValue(s);
-}
-
-CFieldValue authors(const QStringList &names)
-{
-    SDTStringList s;
-    s.names = names;
-    return CFieldValue(s);
-}
-
 CFieldValue formula(double n)
 {
     SDTFormula f;
     f.number = n;
     return CFieldValue(f);
-}
-
-CFieldValue location(double lat, double lon)
-{
-    SDTLocation l;
-    l.latitude = lat;
-    l.longitude = lon;
-    return CFieldValue(l);
 }
 
 CFieldValue pictures(const QList<idNameImg> &list)
@@ -206,9 +180,9 @@ private slots:
         QTest::newRow("rating 0 not hidden") << "VARrate,1" << "rate" << CFieldValue(0) << true << filledBlock("");
         QTest::newRow("rating negative") << "VARrate,1" << "rate" << CFieldValue(-4) << true << filledBlock("");
         // Authors, Formula, Location, Time.
-        QTest::newRow("authors") << "VARauth,1" << "auth" << authors({"Ann Lee", "Bo <B>"}) << true
+        QTest::newRow("authors") << "VARauth,1" << "auth" << names({"Ann Lee", "Bo <B>"}) << true
                                  << filledBlock("Ann Lee; Bo &lt;B&gt;");
-        QTest::newRow("authors empty hidden") << "VARauth,1" << "auth" << authors({}) << true << kHidden;
+        QTest::newRow("authors empty hidden") << "VARauth,1" << "auth" << names({}) << true << kHidden;
         QTest::newRow("formula") << "VARcalc,1" << "calc" << formula(4) << true << filledBlock("4");
         QTest::newRow("formula nan shown") << "VARcalc,1" << "calc" << formula(qQNaN()) << false << filledBlock("nan");
         QTest::newRow("formula nan hidden") << "VARcalc,1" << "calc" << formula(qQNaN()) << true << kHidden;
@@ -536,10 +510,7 @@ private slots:
         b.separator = separator;
         b.alignment = QStringLiteral("left");
         b.picturePos = picturePos;
-        CDataFile::layoutType layout;
-        layout.name = QStringLiteral("L");
-        layout.templateName = QStringLiteral("default");
-        layout.blocks = {b};
+        CDataFile::layoutType layout = makeLayout(QStringLiteral("L"), {b});
         QCOMPARE(fx.pane->genTemplateField(3, &layout), expected);
         // Other zones and blocks of fields the collection lacks give nothing.
         QCOMPARE(fx.pane->genTemplateField(0, &layout), QString());
@@ -552,17 +523,7 @@ private slots:
         // A layout with every block in the centre zone: the other five
         // placeholders become empty cells.
         Fixture fx;
-        CDataFile::layoutBlock b;
-        b.zone = 0;
-        b.fieldId = QStringLiteral("name");
-        b.separator = QStringLiteral("none");
-        b.alignment = QStringLiteral("left");
-        b.picturePos = QStringLiteral("hide");
-        CDataFile::layoutType layout;
-        layout.name = QStringLiteral("Default");
-        layout.templateName = QStringLiteral("default");
-        layout.blocks = {b};
-        fx.data->layouts = {layout};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {makeBlock(0, QStringLiteral("name"))})};
         fx.pane->OnTemplateChange();
         const QString t = fx.pane->m_template;
         QVERIFY(!t.contains(QStringLiteral("%%POS")));
@@ -577,20 +538,15 @@ private slots:
         // title and separators; the page equals the page without that block.
         Fixture fx;
         auto block = [](const char *id, const char *sep) {
-            CDataFile::layoutBlock b;
-            b.zone = 0;
-            b.fieldId = QLatin1String(id);
+            CDataFile::layoutBlock b = makeBlock(0, QLatin1String(id));
             b.separator = QLatin1String(sep);
-            b.alignment = QStringLiteral("left");
-            b.picturePos = QStringLiteral("hide");
             b.titleFont = QFont(QStringLiteral("Arial"), 12);
             b.valueFont = QFont(QStringLiteral("Arial"), 12);
             return b;
         };
-        CDataFile::layoutType full;
-        full.name = QStringLiteral("Default");
-        full.templateName = QStringLiteral("default");
-        full.blocks = {block("cat", "below"), block("name", "above"), block("fcat", "below"), block("rate", "none")};
+        const CDataFile::layoutType full = makeLayout(
+            QStringLiteral("Default"),
+            {block("cat", "below"), block("name", "above"), block("fcat", "below"), block("rate", "none")});
         CDataFile::layoutType without = full;
         without.blocks.removeAt(1);
         fx.set(QStringLiteral("cat"), text("Novel"));

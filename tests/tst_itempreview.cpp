@@ -26,6 +26,7 @@
 #include "previewview.h"
 #include "storage.h"
 #include "testenv.h"
+#include "testbuilders.h"
 #include "translate.h"
 #include "uiseam.h"
 
@@ -33,29 +34,15 @@ namespace {
 
 CDataFile::layoutBlock block(int zone, const char *id, int pointSize = 12, bool bold = false)
 {
-    CDataFile::layoutBlock b;
-    b.zone = zone;
-    b.fieldId = QLatin1String(id);
+    CDataFile::layoutBlock b = makeBlock(zone, QLatin1String(id));
     b.titleColor = QColor(QStringLiteral("#555577"));
     b.valueColor = QColor(QStringLiteral("#202020"));
     b.titleFont = QFont(QStringLiteral("Liberation Sans"), pointSize);
     b.titleFont.setBold(true);
     b.valueFont = QFont(QStringLiteral("Liberation Sans"), pointSize);
     b.valueFont.setBold(bold);
-    b.separator = QStringLiteral("none");
-    b.alignment = QStringLiteral("left");
     b.picturePos = QStringLiteral("bottom");
     return b;
-}
-
-CDataFile::layoutType layout(const QString &name, const QList<CDataFile::layoutBlock> &blocks,
-                             const QString &templ = QStringLiteral("default"))
-{
-    CDataFile::layoutType l;
-    l.name = name;
-    l.blocks = blocks;
-    l.templateName = templ;
-    return l;
 }
 
 struct Fixture
@@ -170,7 +157,7 @@ private slots:
     void noFieldsDoesNothing()
     {
         Fixture fx(false);
-        fx.data->layouts = {layout(QStringLiteral("Default"), {})};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {})};
         fx.pane->m_template = QStringLiteral("previous");
         QSignalSpy applied(fx.pane.get(), &CItemPreview::signalLoadTemplate);
         fx.pane->OnTemplateChange();
@@ -206,7 +193,7 @@ private slots:
                                 "<a href=\"Book Card/more.html\">m</a>%%POS0%%<p>" + QString::fromUtf8("é").toUtf8()
                                 + "</p>%%%VARtitle,1%%%</body></html>";
         fx.writeTemplate(QStringLiteral("Book Card.html"), page);
-        fx.data->layouts = {layout(QStringLiteral("Default"), {block(0, "title")}, QStringLiteral("Book Card.html"))};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "title")}, QStringLiteral("Book Card.html"))};
         fx.set("title", CFieldValue(QStringLiteral("Dune")));
         fx.pane->OnTemplateChange();
 
@@ -277,7 +264,7 @@ private slots:
             name = abs.fileName();
         QVERIFY(QFile::link(outside.fileName(), fx.templateFolder() + QStringLiteral("link.html")));
 
-        fx.data->layouts = {layout(QStringLiteral("Default"), {block(0, "title")}, name)};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "title")}, name)};
         fx.pane->OnTemplateChange();
         const QString t = fx.pane->m_template;
         if (user) {
@@ -293,7 +280,7 @@ private slots:
         // Read up to the first zero byte; the rest is ignored.
         Fixture fx;
         fx.writeTemplate(QStringLiteral("bin.html"), QByteArray("<b>%%POS0%%</b>\0%%POS1%%\xff\xfe junk", 28));
-        fx.data->layouts = {layout(QStringLiteral("Default"), {block(0, "title"), block(1, "auth")},
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "title"), block(1, "auth")},
                                    QStringLiteral("bin.html"))};
         fx.pane->OnTemplateChange();
         QVERIFY(fx.pane->m_template.startsWith(QStringLiteral("<b><div align=\"left\">")));
@@ -306,9 +293,9 @@ private slots:
         Fixture fx;
         fx.settings.translate->entries.append({QStringLiteral("Short"), QStringLiteral("Kurz")});
         CTranslate::setActive(fx.settings.translate);
-        fx.data->layouts = {layout(QStringLiteral("Short"), {block(0, "title")}),
-                            layout(QStringLiteral("Short"), {block(0, "auth")}),
-                            layout(QStringLiteral("Third"), {block(0, "notes")})};
+        fx.data->layouts = {makeLayout(QStringLiteral("Short"), {block(0, "title")}),
+                            makeLayout(QStringLiteral("Short"), {block(0, "auth")}),
+                            makeLayout(QStringLiteral("Third"), {block(0, "notes")})};
         fx.data->doc.currentLayout = 7;
         fx.set("title", CFieldValue(QStringLiteral("Dune")));
         QVERIFY(fx.show(fx.item));
@@ -336,7 +323,7 @@ private slots:
         QVERIFY(fx.pageHtml().contains(QStringLiteral("Authors")));
 
         // A live layout (layout manager) shows but does not become current.
-        const CDataFile::layoutType live = layout(QStringLiteral("Live"), {block(2, "price")});
+        const CDataFile::layoutType live = makeLayout(QStringLiteral("Live"), {block(2, "price")});
         fx.pane->OnTemplateChange(&live);
         QCOMPARE(fx.data->doc.currentLayout, 1);
         QVERIFY(fx.pane->m_template.contains(QStringLiteral("%%%VARprice,1%%%")));
@@ -497,7 +484,7 @@ private slots:
         // Clicks in the page reach the program, which opens web links and
         // drops the others; the page itself stays.
         Fixture fx;
-        fx.data->layouts = {layout(QStringLiteral("Default"), {block(0, "notes")})};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "notes")})};
         fx.pane->OnTemplateChange();
         fx.set("notes", CFieldValue(QStringLiteral("<a id=\"web\" href=\"http://example.test/x\">WEB LINK</a><br />"
                                                    "<a id=\"js\" href=\"javascript:document.title='ran'\">SCRIPT LINK</a>")));
@@ -524,7 +511,7 @@ private slots:
         // Scripts, plugins, Java and window opening stay off on every page the
         // view gets; an item's markup cannot run code.
         Fixture fx;
-        fx.data->layouts = {layout(QStringLiteral("Default"), {block(0, "notes")})};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "notes")})};
         fx.pane->OnTemplateChange();
         fx.set("notes", CFieldValue(QStringLiteral("<script>document.title='ran';</script>"
                                                    "<img src=\"x\" onerror=\"document.title='ran2'\">")));
@@ -566,7 +553,7 @@ private slots:
         SDTImageList list;
         list.images = {stored};
         fx.set("pics", CFieldValue(list));
-        fx.data->layouts = {layout(QStringLiteral("Default"), {block(0, "pics"), block(0, "title")})};
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "pics"), block(0, "title")})};
         fx.pane->OnTemplateChange();
         fx.pane->resize(700, 600);
         fx.pane->show();
@@ -660,7 +647,7 @@ private slots:
         CDataFile::layoutBlock stars = block(5, "rate", 14);
         stars.alignment = QStringLiteral("right");
         stars.valueColor = QColor(QStringLiteral("#cc8800"));
-        fx.data->layouts = {layout(QStringLiteral("Default"),
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"),
                                    {head, stars, block(3, "pics"), block(0, "auth"), block(0, "date"),
                                     block(0, "price"), block(0, "loc"), block(2, "notes")})};
         fx.pane->OnTemplateChange();

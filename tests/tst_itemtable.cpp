@@ -22,17 +22,13 @@
 #include "mytablewidgetitem.h"
 #include "storage.h"
 #include "testenv.h"
+#include "testbuilders.h"
 
 namespace {
 
 const QColor kMark(0xF6, 0xCA, 0x29);
 const QColor kSelection(143, 186, 231);
 const QChar kEllipsis(0x2026);
-
-int packDate(int y, int m, int d)
-{
-    return int(unsigned(y) << 16) | (m << 8) | d;
-}
 
 MyTableWidgetItem *cell(const QString &text, const QVariant &sortValue = QVariant())
 {

@@ -4,6 +4,8 @@
 // OK and Cancel, the font sample, the live preview in the item pane, and a
 // screenshot.
 #include "testenv.h"
+#include "testbuilders.h"
+#include "screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,29 +46,15 @@ const char kForbidden[] = "The characters \"&, #, |\" and \"default\" are forbid
 
 CDataFile::layoutBlock block(int zone, const char *id, const char *picturePos = "hide")
 {
-    CDataFile::layoutBlock b;
-    b.zone = zone;
-    b.fieldId = QLatin1String(id);
+    CDataFile::layoutBlock b = makeBlock(zone, QLatin1String(id));
     b.titleColor = QColor(QStringLiteral("#336699"));
     b.valueColor = QColor(QStringLiteral("#202020"));
     b.titleFont = QFont(QStringLiteral("Liberation Sans"), 12);
     b.titleFont.setBold(true);
     b.valueFont = QFont(QStringLiteral("Liberation Serif"), 10);
-    b.separator = QStringLiteral("none");
-    b.alignment = QStringLiteral("left");
     b.picturePos = QLatin1String(picturePos);
     b.carried = 100 + zone;
     return b;
-}
-
-CDataFile::layoutType layout(const QString &name, const QList<CDataFile::layoutBlock> &blocks,
-                             const QString &page = QStringLiteral("default"))
-{
-    CDataFile::layoutType l;
-    l.name = name;
-    l.blocks = blocks;
-    l.templateName = page;
-    return l;
 }
 
 struct Fixture
@@ -102,12 +90,12 @@ struct Fixture
         addField(4, "notes", "Notes");
         addField(11, "icon", "Icon");
         data->layouts = {
-            layout(QStringLiteral("Default"),
+            makeLayout(QStringLiteral("Default"),
                    {block(4, "title"), block(0, "auth"), block(3, "pics", "top"), block(1, "price", "bottom"),
                     block(2, "notes")}),
-            layout(QStringLiteral("My View"), {block(0, "title"), block(0, "pics", "bottom")},
+            makeLayout(QStringLiteral("My View"), {block(0, "title"), block(0, "pics", "bottom")},
                    QStringLiteral("mine.html")),
-            layout(QStringLiteral("Third"), {block(5, "title"), block(0, "gone"), block(9, "price")},
+            makeLayout(QStringLiteral("Third"), {block(5, "title"), block(0, "gone"), block(9, "price")},
                    QStringLiteral("missing.html")),
         };
         data->doc.currentLayout = 0;
@@ -170,16 +158,6 @@ void select(CLMItem *chip)
 class TestLayoutManager : public QObject
 {
     Q_OBJECT
-
-private:
-    void saveShot(QWidget *widget, const QString &name)
-    {
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
-    }
 
 private slots:
     void initTestCase()
@@ -432,7 +410,7 @@ private slots:
     void deletingLayouts()
     {
         Fixture fx;
-        fx.data->layouts.append(layout(QStringLiteral("Fourth"), {block(1, "auth")}));
+        fx.data->layouts.append(makeLayout(QStringLiteral("Fourth"), {block(1, "auth")}));
         CLayoutManagerDlgWin win(fx.data.get(), &fx.settings, nullptr);
         CLayoutManagerDlg *dlg = win.m_dlg;
         QSignalSpy preview(dlg, &CLayoutManagerDlg::previewData);
@@ -839,7 +817,7 @@ private slots:
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
         QTest::qWait(300); // let the chips finish gliding
-        saveShot(&win, QStringLiteral("layoutmanager.png"));
+        pkSaveShot(&win, QStringLiteral("layoutmanager.png"));
     }
 };
 

@@ -4,6 +4,7 @@
 // preview count, and the keys the window drops in a real modal run.
 
 #include "testenv.h"
+#include "screenshot.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -109,16 +110,6 @@ private:
     {
         return argb(CNewFileDlg::maskedIcon(QImage(m_images + CNewFileDlg::stockIconName(n)),
                                        CNewFileDlg::alphaMask(QImage(m_images + "aimg.png"))));
-    }
-
-    // A picture of the window for a person to look at (PK_SCREENSHOT_DIR).
-    static void saveShot(QWidget *widget, const QString &name)
-    {
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
     }
 
 private slots:
@@ -304,7 +295,7 @@ private slots:
         QCOMPARE(dlg->m_previewCountCombo->currentIndex(), 0);
         win->show();
         dlg->m_fileNameEdit->setText("abc");
-        saveShot(win.data(), "wizard.png");
+        pkSaveShot(win.data(), "wizard.png");
         dlg->m_titleEdit->setText(" My  Books ");
         dlg->m_iconList->setCurrentRow(4);
         CInfoDlgWin::setScriptedAnswers({});

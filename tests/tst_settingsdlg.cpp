@@ -3,6 +3,7 @@
 // geometry, and a screenshot of the Preferences.
 
 #include "testenv.h"
+#include "screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,19 @@ private:
     QScopedPointer<CAppSettings> m_settings;
     QScopedPointer<CDataFile> m_file;
 
+    // Queues the last steps of a window that must have stayed open: notes
+    // whether it still is, then ends it with the button end ("" for the close
+    // button); starts the driver.
+    static void endAndStart(CModalDriver &driver, const QString &end, bool &stillOpen)
+    {
+        driver.act([&stillOpen](QWidget *w) { stillOpen = w->isVisible(); });
+        if (end.isEmpty())
+            driver.close();
+        else
+            driver.click(end);
+        driver.start();
+    }
+
     // Opens the Preferences, lets change() edit the controls, presses OK.
     void preferencesOk(const std::function<void(CSettingsDlg *)> &change = nullptr)
     {
@@ -45,15 +59,6 @@ private:
         if (change)
             change(win.m_dlg);
         win.m_dlg->OnOk();
-    }
-
-    void saveShot(QWidget *widget, const QString &name)
-    {
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
     }
 
 private slots:
@@ -395,12 +400,7 @@ private slots:
             static_cast<CSettingsDlgWin *>(w)->m_dlg->m_backupFolderEdit->setFocus();
         });
         driver.key(Qt::Key_Return);
-        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
-        if (end.isEmpty())
-            driver.close();
-        else
-            driver.click(end);
-        driver.start();
+        endAndStart(driver, end, stillOpen);
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.exec();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -464,7 +464,7 @@ private slots:
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        saveShot(&win, "preferences.png");
+        pkSaveShot(&win, "preferences.png");
         win.close();
     }
 
@@ -594,12 +594,7 @@ private slots:
             static_cast<CCurSettingsDlgWin *>(w)->m_dlg->m_okButton->setFocus();
         });
         driver.key(Qt::Key_Return).key(Qt::Key_Escape);
-        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
-        if (end.isEmpty())
-            driver.close();
-        else
-            driver.click(end);
-        driver.start();
+        endAndStart(driver, end, stillOpen);
         CCurSettingsDlgWin win(m_file.data(), m_settings.data(), nullptr);
         win.exec();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -671,12 +666,7 @@ private slots:
             static_cast<CEulaDlgWin *>(w)->m_dlg->acceptButton->setFocus();
         });
         driver.key(Qt::Key_Escape).key(Qt::Key_Return).key(Qt::Key_Enter);
-        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
-        if (end.isEmpty())
-            driver.close();
-        else
-            driver.click(end);
-        driver.start();
+        endAndStart(driver, end, stillOpen);
         CEulaDlgWin win;
         QCOMPARE(win.exec(), dialogCode);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));

@@ -15,6 +15,7 @@
 #include "storage.h"
 #include "templatemenu.h"
 #include "testenv.h"
+#include "testbuilders.h"
 
 namespace {
 
@@ -33,24 +34,10 @@ struct Fixture
         QDir().mkpath(folder());
         storage.reset(new CStorage(nullptr, CStorageSettings()));
         data.reset(new CDataFile(storage.get(), &settings));
-        CDataFile::sdtype f;
-        f.type = 3;
-        f.fieldId = QStringLiteral("title");
-        f.title = QStringLiteral("Title");
-        data->doc.fields.append(f);
-        CDataFile::layoutBlock b;
-        b.zone = 0;
-        b.fieldId = QStringLiteral("title");
-        b.separator = QStringLiteral("none");
-        b.alignment = QStringLiteral("left");
-        b.picturePos = QStringLiteral("hide");
-        CDataFile::layoutType first;
-        first.name = QStringLiteral("Default");
-        first.blocks = {b};
-        first.templateName = QStringLiteral("default");
-        CDataFile::layoutType second = first;
-        second.name = QStringLiteral("Other");
-        data->layouts = {first, second};
+        data->doc.fields.append(makeTitledField(3, QStringLiteral("Title"), QStringLiteral("title")));
+        const QList<CDataFile::layoutBlock> blocks = {makeBlock(0, QStringLiteral("title"))};
+        data->layouts = {makeLayout(QStringLiteral("Default"), blocks),
+                         makeLayout(QStringLiteral("Other"), blocks)};
         pane.reset(new CItemPreview(data.get(), nullptr));
         menu.reset(new CTemplateMenu(data.get(), pane.get(), nullptr));
     }

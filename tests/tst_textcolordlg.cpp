@@ -2,6 +2,7 @@
 // the values they hand back, the close box, the picking paths of the colour
 // picker, background pictures and the drawn markers.
 #include "testenv.h"
+#include "screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,15 +96,6 @@ private:
             return QString();
         f.write(bytes);
         return path;
-    }
-
-    void saveShot(QWidget *widget, const QString &name)
-    {
-        const QImage image = widget->grab().toImage();
-        QVERIFY(!image.isNull());
-        const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            QVERIFY(image.save(QString::fromLocal8Bit(dir) + "/" + name));
     }
 
 private slots:
@@ -550,7 +542,7 @@ private slots:
         // The upper arm stands at x -1..1, y 177..181.
         QCOMPARE(spectrum.pixel(0, 179), qRgb(0, 0, 0));
         QVERIFY(spectrum.pixel(0, 175) != qRgb(0, 0, 0));
-        saveShot(&dlg, QStringLiteral("colordialog.png"));
+        pkSaveShot(&dlg, QStringLiteral("colordialog.png"));
     }
 
     void colorBackgroundRecord()

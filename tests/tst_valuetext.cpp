@@ -6,33 +6,11 @@
 
 #include "datafile.h"
 #include "testenv.h"
+#include "testbuilders.h"
 
 Q_DECLARE_METATYPE(CFieldValue)
 
 namespace {
-
-CDataFile::sdtype makeField(int type, const QString &id, int flags = 0)
-{
-    CDataFile::sdtype f;
-    f.type = type;
-    f.fieldId = id;
-    f.flags = flags;
-    return f;
-}
-
-CFieldValue tags(const QList<int> &indexes)
-{
-    SDTCategorySet s;
-    s.indexes = indexes;
-    return CFieldValue(s);
-}
-
-CFieldValue names(const QStringList &list)
-{
-    SDTStringList s;
-    s.names = list;
-    return CFieldValue(s);
-}
 
 CFieldValue formulaNumber(double n)
 {
@@ -40,19 +18,6 @@ CFieldValue formulaNumber(double n)
     f.number = n;
     f.textResult = QStringLiteral("ignored");
     return CFieldValue(f);
-}
-
-CFieldValue location(double lat, double lon)
-{
-    SDTLocation l;
-    l.latitude = lat;
-    l.longitude = lon;
-    return CFieldValue(l);
-}
-
-int packDate(int y, int m, int d)
-{
-    return (y << 16) | (m << 8) | d;
 }
 
 int packTime(int h, int m, int s)

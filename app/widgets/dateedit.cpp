@@ -41,18 +41,8 @@ QString padded(qint64 value, int width)
 CDateEdit::CDateEdit(const QString &dataFolder, bool *ctrlFlag, QWidget *parent, QWidget *owner)
     : QLineEdit(parent),
       m_dataFolder(dataFolder),
-      monthUnknown(false),
-      dayUnknown(false),
-      yearUnknown(false),
-      currentDateChecked(false),
-      offerCurrentDate(false),
-      m_dropButton(nullptr),
       m_ctrlFlag(ctrlFlag),
-      m_owner(owner ? owner : this),
-      m_heldArrow(0),
-      m_firstDisplay(true),
-      m_currentPart(0),
-      m_lastCursor(0)
+      m_owner(owner ? owner : this)
 {
     connect(this, &QLineEdit::textEdited, this, &CDateEdit::calcInput);
     connect(this, &QLineEdit::textEdited, this, &CDateEdit::slotEditText);
@@ -63,18 +53,8 @@ CDateEdit::CDateEdit(const QString &dataFolder, bool *ctrlFlag, QWidget *parent,
 CDateEdit::CDateEdit(const QString &dataFolder, QWidget *parent)
     : QLineEdit(parent),
       m_dataFolder(dataFolder),
-      monthUnknown(false),
-      dayUnknown(false),
-      yearUnknown(false),
-      currentDateChecked(false),
-      offerCurrentDate(false),
-      m_dropButton(nullptr),
       m_ctrlFlag(nullptr),
-      m_owner(nullptr),
-      m_heldArrow(0),
-      m_firstDisplay(true),
-      m_currentPart(0),
-      m_lastCursor(0)
+      m_owner(nullptr)
 {
     connect(this, &QLineEdit::textEdited, this, &CDateEdit::calcInput);
     initial();

@@ -42,14 +42,14 @@ public:
     CDateEdit(const QString &dataFolder, QWidget *parent);
 
     QString m_dataFolder;
-    bool monthUnknown;
-    bool dayUnknown;
-    bool yearUnknown;
+    bool monthUnknown = false;
+    bool dayUnknown = false;
+    bool yearUnknown = false;
     // The calendar's "Current date" check box (default-values item only).
     QString currentDateText;
-    bool currentDateChecked;
-    bool offerCurrentDate;
-    QPushButton *m_dropButton;
+    bool currentDateChecked = false;
+    bool offerCurrentDate = false;
+    QPushButton *m_dropButton = nullptr;
     bool *m_ctrlFlag;
     QWidget *m_owner;
 
@@ -96,14 +96,14 @@ private:
     void acceptProgramDate();
 
     // Qt::Key_Up or Qt::Key_Down while held, else 0.
-    int m_heldArrow;
-    bool m_firstDisplay;
+    int m_heldArrow = 0;
+    bool m_firstDisplay = true;
     QDate m_date;
     // Display position (0..2) of the part the cursor stood in when input was
     // last handled.
-    int m_currentPart;
+    int m_currentPart = 0;
     QString m_lastText;
-    int m_lastCursor;
+    int m_lastCursor = 0;
     QString m_displayFormat;
     QStringList m_formatParts;
 };

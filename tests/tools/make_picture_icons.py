@@ -8,30 +8,12 @@ Run from anywhere: python3 tests/tools/make_picture_icons.py
 import colorsys
 import math
 import os
-import struct
-import zlib
+
+from png_writer import write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, '..', '..', 'resources', 'pkdata', 'images'))
 SS = 4
-
-
-def write_png(path, w, h, rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for px in row:
-            raw.extend(px)
-
-    def chunk(tag, data):
-        c = struct.pack('>I', len(data)) + tag + data
-        return c + struct.pack('>I', zlib.crc32(tag + data) & 0xffffffff)
-    png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
-    png += chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
 
 
 def icon(name, size, paint):
@@ -59,7 +41,7 @@ def icon(name, size, paint):
                 px = (0, 0, 0, 0)
             row.append(px)
         rows.append(row)
-    write_png(os.path.join(OUT, name), size, size, rows)
+    write_png(os.path.join(OUT, name), size, size, [px for row in rows for px in row])
 
 
 DARK = (70, 70, 70, 255)
