@@ -15,16 +15,17 @@
 #include <QTextCursor>
 
 #include "appsettings.h"
+#include "collectionpaths.h"
 #include "infodlgwin.h"
 #include "textedit.h"
 #include "translate.h"
 
 QString CEntryDlg::attachmentFolder(const CDataFile *file)
 {
-    if (!file || file->fileName.size() <= 4)
+    if (!file || file->fileName.isEmpty() || CCollectionPaths::baseName(file->fileName).isEmpty())
         return QString();
-    return file->folder + QLatin1Char('/') + file->fileName.left(file->fileName.size() - 4)
-           + QStringLiteral("/custom-files/");
+    return CCollectionPaths::pictureFolder(file->folder + QLatin1Char('/') + file->fileName)
+           + QStringLiteral("custom-files/");
 }
 
 QString CEntryDlg::customFileLink(const QString &fileName)

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "appsettings.h"
+#include "collectionpaths.h"
 #include "locationwidget.h"
 #include "storage.h"
 
@@ -96,8 +97,9 @@ QString textValueHtml(const QString &text)
 // The "custom-files" folder of the collection as an encoded file URL.
 QString customFilesUrl(const CDataFile *data)
 {
-    const QString companion = data->folder + QLatin1Char('/') + data->fileName.left(data->fileName.size() - 4);
-    return QString::fromLatin1(QUrl::fromLocalFile(companion + QStringLiteral("/custom-files/")).toEncoded());
+    const QString companion =
+        CCollectionPaths::pictureFolder(data->folder + QLatin1Char('/') + data->fileName);
+    return QString::fromLatin1(QUrl::fromLocalFile(companion + QStringLiteral("custom-files/")).toEncoded());
 }
 
 // A number with up to six significant digits.

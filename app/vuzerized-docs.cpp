@@ -12,7 +12,10 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "collectionreader.h"
+#include "datagrid.h"
 #include "infodlgwin.h"
+#include "itempreview.h"
+#include "listwidget.h"
 #include "progressdialog.h"
 #include "statuswidget.h"
 #include "storage.h"
@@ -74,6 +77,8 @@ QString CVuzerized::loadRefusalText(int status)
 void CVuzerized::OnOpenDoc(bool isSkipDlg)
 {
     stopTmr();
+    // Changes waiting in the quick-edit form belong to the open collection.
+    flushQuickEdit();
 
     if (!isSkipDlg && !m_dataFile->isDocEmpty() && m_localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
@@ -99,6 +104,8 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
             const QFileInfo info(chosen);
             m_dataFile->fileName = info.fileName();
             m_dataFile->folder = info.absolutePath();
+            // The chooser has asked for the file's password already.
+            m_passwordCheckedFile = info.absoluteFilePath();
             openRoad = true;
         } else if (result == 1) {
             slotCreatDBDialog();
@@ -118,6 +125,7 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
     if (openRoad) {
         m_statusWidget->addStatus(tr_("Loading database..."));
         const bool loaded = loadDocument(true);
+        m_passwordCheckedFile.clear();
         // The items the item pane showed are gone (or, after a refusal, the
         // pane shows the collection that stayed).
         seamItemPaneShowItem(nullptr);
@@ -161,6 +169,12 @@ bool CVuzerized::loadDocument(bool showProgress)
     const int header = headerStatus(file);
     if (header != CDataFile::kLoadOk)
         return refuse(loadRefusalText(header));
+    // Every road to a protected collection asks for its password once.
+    if (!unlockCollectionFile(file.fileName())) {
+        m_dataFile->fileName = m_loadedFileName;
+        m_dataFile->folder = m_loadedFolder;
+        return false;
+    }
     if (!file.seek(0))
         return refuse(tr_("Can't open file!"));
 
@@ -397,28 +411,52 @@ void CVuzerized::OnChectDBToUStaticID()
 // until that joins the controller.
 
 // OnPreferences, run before the chooser at the first start.
-void CVuzerized::seamPreferences() {}
+void CVuzerized::seamPreferences()
+{
+    OnPreferences();
+}
 
 // CItemPreview::setCurrentItem with the collection (null: forget the item).
-void CVuzerized::seamItemPaneShowItem(CDataFile::slinedata *) {}
+void CVuzerized::seamItemPaneShowItem(CDataFile::slinedata *item)
+{
+    if (m_itemPreview)
+        m_itemPreview->setCurrentItem(m_dataFile, item);
+}
 
 // CItemPreview::setDefaulText.
-void CVuzerized::seamItemPaneWelcome() {}
+void CVuzerized::seamItemPaneWelcome()
+{
+    if (m_itemPreview)
+        m_itemPreview->setDefaulText();
+}
 
 // CItemPreview::loadMenuTemplates.
-void CVuzerized::seamItemPaneLayoutMenu() {}
+void CVuzerized::seamItemPaneLayoutMenu()
+{
+    if (m_itemPreview)
+        m_itemPreview->loadMenuTemplates();
+}
 
 // OnApplyStyle: the style entry, the style service, the panes' sheets, the
 // entry form and the item pane.
-void CVuzerized::seamApplyStyle(int) {}
+void CVuzerized::seamApplyStyle(int index)
+{
+    OnApplyStyle(index);
+}
 
 // A fresh entry form for the collection's template (CEntryDlgWin,
 // CEntryDlg::updateLayout), after the item pane forgets a hosted form.
-void CVuzerized::seamRebuildEntryForm() {}
+void CVuzerized::seamRebuildEntryForm()
+{
+    rebuildEntryForm();
+}
 
 // CCategoryList::OnItemChanged(null, 0), and forgetting the tree's
-// remembered expanded and collapsed nodes.
-void CVuzerized::seamCategoryForget() {}
+// remembered expanded and collapsed nodes (which come with the tree).
+void CVuzerized::seamCategoryForget()
+{
+    forgetCategoryChoice();
+}
 
 // CCategoryList::updateMenu and triggering grouping entry number entry.
 void CVuzerized::seamCategoryMenu(int) {}
@@ -431,12 +469,21 @@ int CVuzerized::seamCategoryMenuIndex() const
 }
 
 // UpdateList(false).
-void CVuzerized::seamFillList() {}
+void CVuzerized::seamFillList()
+{
+    UpdateList(false);
+}
 
 // The automatic backup when one is due, asking for a backup folder while
 
 // OnList (false) or OnThumb (true).
-void CVuzerized::seamShowView(bool) {}
+void CVuzerized::seamShowView(bool cards)
+{
+    if (cards)
+        OnThumb();
+    else
+        OnList();
+}
 
 // The statistics panel's drawing switch.
 void CVuzerized::seamStatsDrawing(bool) {}
@@ -445,36 +492,59 @@ void CVuzerized::seamStatsDrawing(bool) {}
 void CVuzerized::seamStatsReload() {}
 
 // OnDetails for an empty value or "Details", OnStat for "Stat".
-void CVuzerized::seamItemPaneMode(const QString &) {}
+void CVuzerized::seamItemPaneMode(const QString &details)
+{
+    if (details.isEmpty() || details == QLatin1String("Details"))
+        OnDetails();
+    else if (details == QLatin1String("Stat"))
+        OnStat();
+}
 
 // OnChangeStructure(true) for a collection of an older format.
-void CVuzerized::seamOldVersionStructure() {}
+void CVuzerized::seamOldVersionStructure()
+{
+    OnChangeStructure(true);
+}
 
 // slotSubSortingList(true).
-void CVuzerized::seamSubSorting() {}
+void CVuzerized::seamSubSorting()
+{
+    slotSubSortingList(true);
+}
 
 // Sorting the table by the stored column (bits 0..15, cut to the last
-// column) and direction (bit 16 descending).
-void CVuzerized::seamSortTable(int) {}
+// column) and direction (bit 16 descending), through the sort handler,
+// which applies the stored sub-sort first.
+void CVuzerized::seamSortTable(int sortState)
+{
+    applySortState(sortState);
+}
 
-// The table header's sort indicator, for saving; until the table joins,
-// the collection keeps the setting it was read with.
+// The table header's sort indicator, for saving.
 int CVuzerized::seamSortIndicator() const
 {
-    return m_doc->sortState;
+    return sortIndicatorState();
 }
 
 // The item list's row-height slider.
-void CVuzerized::seamRowHeightSlider(int) {}
+void CVuzerized::seamRowHeightSlider(int height)
+{
+    if (m_listWidget)
+        m_listWidget->m_rowSlider->setValue(height);
+}
 
 // selectFirsItem; without a first row the table's current cell is cleared.
 bool CVuzerized::seamSelectFirstItem()
 {
+    if (selectFirsItem())
+        return true;
+    if (m_listWidget)
+        m_listWidget->m_table->setCurrentCell(-1, -1);
     return false;
 }
 
 // CItemPreview::isFastEditActive.
 bool CVuzerized::seamQuickEditActive() const
 {
-    return false;
+    return m_itemPreview && m_itemPreview->isFastEditActive();
 }

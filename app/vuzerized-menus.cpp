@@ -7,7 +7,9 @@
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +19,8 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "datagrid.h"
+#include "listwidget.h"
 #include "translate.h"
 
 namespace {
@@ -74,8 +78,7 @@ void CVuzerized::buildBottomButtons()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         *entry.member = button;
     }
-    // Adding items (OnAddItemNoWeb, OnAddItemWeb) and deleting them (OnDelItem)
-    // come with the item commands.
+    // Adding and deleting items: connectItemCommands.
 }
 
 void CVuzerized::buildMenus()
@@ -222,11 +225,11 @@ void CVuzerized::buildMenus()
     m_toolsMenu->addSeparator();
     m_toolsMenu->addAction(m_actCalculate);
 
-    // Settings menu. Preferences, the layouts and the styles come with the
-    // main-window look; "Files in database" with the collection commands.
+    // Settings menu. "Files in database" comes with the collection commands.
     m_settingsMenu = new QMenu(tr_("Settings"), this);
     m_actPreferences = new QAction(tr_("Preferences") + QStringLiteral("..."), this);
     m_actFilesInDatabase = new QAction(tr_("Files in database") + QStringLiteral("..."), this);
+    connect(m_actPreferences, &QAction::triggered, this, &CVuzerized::OnPreferences);
     m_settingsMenu->addAction(m_actPreferences);
     m_settingsMenu->addAction(m_actFilesInDatabase);
     m_settingsMenu->addSeparator();
@@ -240,6 +243,7 @@ void CVuzerized::buildMenus()
         action->setCheckable(true);
         m_layoutMenu->addAction(action);
         m_layoutActions.append(action);
+        connect(action, &QAction::triggered, this, &CVuzerized::OnLayoutChange);
     }
 
     m_styleMenu = m_settingsMenu->addMenu(tr_("Style"));
@@ -250,6 +254,7 @@ void CVuzerized::buildMenus()
         action->setCheckable(true);
         m_styleMenu->addAction(action);
         m_styleActions.append(action);
+        connect(action, &QAction::triggered, this, &CVuzerized::OnStyleChange);
     }
 
     // Help menu.
@@ -329,8 +334,6 @@ void CVuzerized::buildToolBar()
     m_btnSorting = makeButton(mac + QStringLiteral("sort16.png"), "Sorting", m_sheetSingleMenu, false);
     add(m_sortingBox, m_btnSorting);
 
-    // The zoom box of the item list comes with the item list.
-
     // Item pane modes (come with the item views and quick edit).
     QWidget *panesBox = toolBox(5, 7);
     m_btnDetails = makeButton(images + QStringLiteral("details.png"), "Item Details", m_sheetLeft, true);
@@ -378,8 +381,11 @@ void CVuzerized::buildToolBar()
 
     // The quick-search box comes with the filters and quick search.
 
-    const QList<QWidget *> boxes = {viewsBox, m_cardsBox, m_sortingBox, panesBox, m_layoutBox,
-                                    m_statBox, filterBox, tagsBox, printBox};
+    QList<QWidget *> boxes = {viewsBox, m_cardsBox, m_sortingBox, panesBox, m_layoutBox,
+                              m_statBox, filterBox, tagsBox, printBox};
+    // The zoom box of the item list follows the sorting box.
+    if (m_listWidget)
+        boxes.insert(3, m_listWidget->m_zoomPanel);
     for (QWidget *box : boxes)
         m_toolBar->addWidget(box);
 
@@ -426,13 +432,16 @@ void CVuzerized::updateControlStatus(bool isSelectedGrid)
     };
     for (QWidget *widget : documentWidgets)
         widget->setEnabled(open);
-    // The category tree, the zoom box and the quick search join this rule
-    // with their subsystems.
+    if (m_listWidget)
+        m_listWidget->m_zoomPanel->setEnabled(open);
+    // The category tree and the quick search join this rule with their
+    // subsystems.
 
     m_actReport->setEnabled(open ? !m_dataFile->isNewDoc() : true);
 
-    // The table's own selection joins this rule with the item list.
-    const bool selected = isSelectedGrid;
+    const QItemSelectionModel *tableSelection =
+        m_listWidget ? m_listWidget->m_table->selectionModel() : nullptr;
+    const bool selected = isSelectedGrid || (tableSelection && tableSelection->hasSelection());
     m_btnPrint->setEnabled(selected);
     m_btnDelete->setEnabled(selected);
 
@@ -449,8 +458,8 @@ void CVuzerized::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        // Deleting the chosen items (OnDelItem) comes with the item commands.
         event->accept();
+        OnDelItem();
         return;
     }
     if (key == Qt::Key_A)
@@ -459,9 +468,9 @@ void CVuzerized::keyPressEvent(QKeyEvent *event)
         m_altDown = true;
 
     if (m_altDown && m_aDown) {
-        // Alt+A adds an item (OnAddItem, which clears both key flags first);
-        // it comes with the item commands.
+        // OnAddItem clears both key flags first: one add per Alt+A.
         event->accept();
+        OnAddItem(false, nullptr, false);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -169,6 +169,8 @@ bool CVuzerized::OnSaveDoc()
 {
     if (m_dataFile->isDocEmpty())
         return true;
+    // The quick-edit form's changes are saved with the rest.
+    flushQuickEdit();
     m_statusWidget->addStatus(tr_("Saving database..."));
     const bool saved = saveDocument(false);
     m_statusWidget->updateLastStatus(saved ? tr_("Saving database...") + tr_("done")

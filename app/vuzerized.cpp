@@ -23,6 +23,7 @@
 #include "appsettings.h"
 #include "appstyle.h"
 #include "diskutils.h"
+#include "entrydlgwin.h"
 #include "folderprogress.h"
 #include "infodlgwin.h"
 #include "progressdialog.h"
@@ -161,11 +162,13 @@ CVuzerized::CVuzerized(QWidget *parent)
     buildMenus();
     connect(m_actOpen, &QAction::triggered, this, [this]() { OnOpenDoc(false); });
     connect(m_actSave, &QAction::triggered, this, &CVuzerized::OnSaveDoc);
-    // The zoom sliders of the item list come with the item list.
     buildToolBar();
+    // The item list, its zoom sliders, the item pane and their buttons.
+    connectBrowsing();
+    // Adding, editing, deleting, copying; the collection commands and look-ups.
+    connectItemCommands();
     buildLogoButton();
 
-    // Applying a colour style (OnStyleChange) comes with the main-window look.
     // An index the style list does not have means the first style, as the
     // style service itself reads it.
     int style = m_settings->style->currentStyle;
@@ -187,7 +190,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     update();
 
     // The settings file may hold any number here; only the four layouts exist.
-    // Arranging the panes (OnLayoutChange) comes with the main-window look.
     const int layout = qBound(0, m_settings->paneLayout, m_layoutActions.size() - 1);
     m_layoutActions.at(layout)->setChecked(true);
     m_layoutActions.at(layout)->trigger();
@@ -235,7 +237,11 @@ CVuzerized::~CVuzerized()
     m_cardGroup = nullptr;
 
     // The panes (and the entry form) point into the collection object: they go
-    // before it does.
+    // before it does. The entry form may sit in the item pane: its window
+    // takes it back before the panes go.
+    delete m_entryForm;
+    m_entryForm = nullptr;
+    releaseBrowsing();
     delete m_outerSplitter;
     m_outerSplitter = nullptr;
     m_innerSplitter = nullptr;
@@ -260,12 +266,11 @@ void CVuzerized::buildPanes()
     m_outerSplitter->setObjectName(QStringLiteral("outerSplitter"));
     m_innerSplitter = new QSplitter(Qt::Horizontal);
     m_innerSplitter->setObjectName(QStringLiteral("innerSplitter"));
-    // Category tree, item list and item pane come with their subsystems, and
-    // so do their connections.
+    // The category tree comes with the classification managers.
     m_outerSplitter->addWidget(emptyPane("categoryPane", 100, 0));
     m_outerSplitter->addWidget(m_innerSplitter);
-    m_innerSplitter->addWidget(emptyPane("listPane", 150, 32));
-    m_innerSplitter->addWidget(emptyPane("itemPane", 200, 28));
+    // The item list and the item pane (vuzerized-list.cpp).
+    buildBrowsingPanes();
 }
 
 CVuzerized::sWindowPlacement CVuzerized::placeWindow(const QRect &available, bool savePosition,
@@ -367,6 +372,8 @@ void CVuzerized::OnLUTimer()
 
 bool CVuzerized::OnExit()
 {
+    // Changes waiting in the quick-edit form are part of what is asked about.
+    flushQuickEdit();
     if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Save changes?"), m_settings, this,
                                            nullptr)
@@ -407,6 +414,8 @@ void CVuzerized::listenUPDParam(const QString &path)
     const QString absolutePath = target.absoluteFilePath();
     const QString absoluteFolder = target.absolutePath();
 
+    // Changes waiting in the quick-edit form are part of what is asked about.
+    flushQuickEdit();
     if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
                                            m_settings, this, nullptr)

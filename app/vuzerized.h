@@ -392,6 +392,148 @@ private:
     QString m_sheetRight;
     QString m_sheetNarrowRight;
 
+    // ---- Browsing (vuzerized-list.cpp, vuzerized-search.cpp) ----
+    // (Also vuzerized-columns.cpp and vuzerized-selection.cpp.)
+public:
+    // The item list (table and cards) and the item pane, in the inner
+    // splitter. ("class" declares the types at global scope.)
+    class CListWidget *m_listWidget = nullptr;
+    class CItemPreview *m_itemPreview = nullptr;
+
+    // The category tree's choice, which the list applies: a field position
+    // (-1 none) and a value (empty: "Uncategorized" or none). The tree
+    // (CCategoryList) publishes these once it joins the main window; until
+    // then they stay at none.
+    int m_treeCategoryField = -1;
+    QString m_treeCategoryValue;
+    // What the quick-search line holds. The quick-search box (CFastSearch)
+    // joins the tool bar with the filters; until then slotOnSearch keeps it.
+    QString m_searchText;
+
+    // ---- Item list: filling, rows and views (vuzerized-list.cpp) ----
+    // Refills the table from the collection: one row per admitted item.
+    // keep: store the tree's grouping entry and the header's sort in the
+    // collection first, and sort by it afterwards.
+    void UpdateList(bool keep);
+    // Fills (or refreshes) every cell of one row from the item at itemPos.
+    void UpdateListRow(int row, int itemPos);
+    void SetItemData(int row, int column, int itemPos, const QString &text,
+                     const QVariant &sortValue);
+    // True when the item does not belong in the list (filter or category).
+    bool checkItemFilter(CDataFile::slinedata *item);
+    // Rebuilds the picture store's preview cache for every item; newStamps
+    // gives every Icon value a new stamp.
+    void addThumbToCash(bool newStamps);
+    // Display text and sort value of one cell, by field type.
+    void cellContent(const CDataFile::slinedata *item, const CDataFile::snames &column,
+                     QString &text, QVariant &sortValue) const;
+    // Authors as shown (reverse: last name first) and the sort key of the
+    // first name.
+    static QString authorsText(const QStringList &names, bool reverse);
+    static QString authorsSortKey(const QStringList &names);
+    // Whether the cards view is the view shown.
+    bool cardsShown() const;
+    // The header's sort as the collection stores it: section in bits 0..15,
+    // 0x10000 for descending.
+    int sortIndicatorState() const;
+    // Sorts by a stored sort setting (column cut to the last column)
+    // through the sort handler, so the sub-sort is applied as well.
+    void applySortState(int sortState);
+
+    // ---- Current item and selection (vuzerized-selection.cpp) ----
+    bool selectFirsItem();
+
+    // ---- Quick search, filters, tag filter, categories (vuzerized-search.cpp) ----
+    // The filter editor's choice: the active and the last filter become
+    // number (a negative number means none), stored and applied.
+    void applyFilterChoice(int number);
+    // Writes "tagFilterEna" and "filterEnaAndVal" from the collection.
+    void storeTagFilterState();
+    // The category tree drops its choice and reports it (itemSelected(-1)).
+    void forgetCategoryChoice();
+    // Operator code 1..10 to combo index and back (others: index 0, code 1).
+    static int opToID(int code);
+    static int idToOp(int index);
+
+public slots:
+    void OnUpdateCellData(CDataFile::slinedata *item);
+    void OnList();
+    void OnThumb();
+    void OnDetails();
+    void OnStat();
+    void slotScaledThumbs(int value);
+    void slotScaledGrid(int value);
+    void OnRowList(bool unused);
+    void OnRowList() { OnRowList(false); }
+    void OnRefreshAll();
+
+    void OnGridMouseClick(class QMouseEvent *event);
+    void OnGridMouseClicked(int column, Qt::SortOrder order);
+    void OnClickColumnAlign();
+    void OnSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void OnSectionResized(int logicalIndex, int oldSize, int newSize);
+    void OnGridRowListChange();
+    void slotSubSortingList(bool noPopup);
+    void slotSubSortingList() { slotSubSortingList(false); }
+    void slotSubSorting();
+
+    void OnGridItemChanged(class QTableWidgetItem *current, class QTableWidgetItem *previous);
+    void onSelectItem(int id);
+    void OnThumbItemChanged(bool isNotUpdateSelection);
+    void OnThumbItemChanged() { OnThumbItemChanged(false); }
+    void slotUpdateThumbsSelect();
+    void selectAllStart();
+    void selectAllEnd();
+    void OnGridListMouseClick(QMouseEvent *event);
+    void OnThumbMouseContext(const QPoint &point);
+    void OnThreeMouseContext(const QPoint &point);
+    void OnCatChange();
+
+    void slotOnSearch(const QString &val);
+    void slotOnSearchSetting();
+    int slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &op);
+    void OnClearSelSearchFiled();
+    void OnSelAllSearchFiled();
+    void OnFilter();
+    void OnFilterTrig();
+    void OnTagsTrig();
+    void OnCatItemSelected(int id);
+    void OnCategoryManager();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void buildBrowsingPanes();
+    void connectBrowsing();
+    // Disconnects the panes from the controller before they are destroyed.
+    void releaseBrowsing();
+    // The sort handler's connection to the header's sort indicator.
+    void connectSortHandler(bool on);
+    // The line number the card at this place carries; -1 for none.
+    int cardLineNumber(int card) const;
+    // The first table row carrying this line number; -1 for none.
+    int rowOfLine(int lineNo) const;
+    void sortTable(int column, Qt::SortOrder order);
+    void setRowHeights();
+    void rebuildAfterFilter(bool redrawItem);
+    void setAsideCells();
+    void dropOldCells();
+
+public:
+    // Set while the controller itself changes the header (rebuild, shown
+    // columns): those are no user moves or resizes.
+    bool m_ownHeaderChange = false;
+    // Cells of the previous list, taken out of the table by a rebuild and
+    // freed once the new list shows (dropOldCells); owned.
+    QVector<class QTableWidgetItem *> m_oldCells;
+    bool m_dropScheduled = false;
+    // The quick-edit pane follows the current item when it is shown.
+    void refillQuickEdit();
+    // The entry form's camera tab stops when the item pane leaves quick edit.
+    void stopEntryFormCamera();
+    // ---- end of browsing ----
+
     // ---- Collection files on disk (vuzerized-files.cpp, vuzerized-backup.cpp) ----
 public:
     // The open-collection chooser, run modally: 2 (with *chosenPath) to
@@ -457,6 +599,187 @@ private:
     class CCreationAdapter;
     CCreationAdapter *m_creationHost = nullptr;
     // ---- end of collection files on disk ----
+
+    // ---- Item and collection commands (vuzerized-items.cpp, vuzerized-collection.cpp) ----
+public:
+    // The one entry-form window; null until a collection gives it a template.
+    // ("class" declares the type at global scope.)
+    class CEntryDlgWin *m_entryForm = nullptr;
+    // Replaces the entry window by a new one built from the collection's
+    // template; the item pane first forgets a form it hosts for quick edit.
+    void rebuildEntryForm();
+    // Writes a form hosted for quick edit into its item when it holds
+    // unsaved changes (and the item is still in the collection), refreshes
+    // the item's row and marks the collection modified. Commands that save,
+    // close, replace or delete items call it first.
+    void flushQuickEdit();
+    // Whether item is one of the collection's items.
+    bool hasItem(const CDataFile::slinedata *item) const;
+    // The item position of a table row (first-column line number through
+    // CDataFile::getIndex); -1 for a row that maps to no item.
+    int rowItemPosition(int row) const;
+    // Item positions of the table rows from top to bottom: every row with
+    // allRows, else the rows whose first-column cell is selected. Rows that
+    // map to no item are left out.
+    QList<int> chosenItemPositions(bool allRows) const;
+
+    // Mass edit. The values the listed items have in common go into temp;
+    // a field that differs gets its type's neutral value.
+    static void massEditCommonValues(CDataFile *data, CDataFile::slinedata *temp,
+                                     const QList<int> &positions);
+    // Copies every value present in temp (the form leaves untouched fields
+    // null) into the listed items, except pictures, and recomputes their
+    // formulas. True when a value was applied.
+    static bool applyMassEdit(CDataFile *data, const CDataFile::slinedata *temp,
+                              const QList<int> &positions);
+    // The picture store's thumbnails of the item at position, from its first
+    // Icon and Image List fields (nothing without both).
+    void reloadItemThumbs(int position, bool dropDecoded);
+
+    // What the structure dialog answered (result 0 applied, -1 cancelled;
+    // picture count and quality 1..3).
+    struct sStructureChoice
+    {
+        int result = -1;
+        int pictures = 1;
+        int quality = 2;
+        bool localize = false;
+        bool authorOrderChanged = false;
+    };
+    // The work after an applied structure dialog.
+    void applyStructureChoice(const sStructureChoice &choice);
+    // The work after the template designer applied its changes: save, read
+    // back, rebuild the views. Nothing is read back when the save failed.
+    void applyTemplateChange();
+
+    // Collection files with a password: true when the file at path may be
+    // opened (no password, the password of the collection in memory, just
+    // given in the open chooser, or entered now). A wrong entry is told
+    // "Wrong password!"; wrong and cancelled entries give false.
+    bool unlockCollectionFile(const QString &path);
+    // The file whose password the open chooser has just checked.
+    QString m_passwordCheckedFile;
+
+    // Web look-ups. The search address of an item after a site's search
+    // prefix: every word percent-encoded, words joined with "+".
+    static QString eBaySearchAddress(const QString &prefix, const QString &title,
+                                     const QString &id);
+    static QString keywordSearchAddress(const QString &prefix, const QString &title,
+                                        const QString &id);
+    // The search prefix of a look-up site (CLookUpSites::Site): its address
+    // and search path; empty while the site is not configured.
+    QString lookUpPrefix(int site) const;
+
+public slots:
+    // Items (vuzerized-items.cpp).
+    void OnAddItemNoWeb();
+    void OnAddItemWeb();
+    void OnAddItem(bool isMassEdit = false, QList<int> *listId = nullptr, bool isWeb = false);
+    void OnEditItem();
+    void OnEditItems();
+    void OnGridItemDoubleClicked(class QTableWidgetItem *cell);
+    void OnThumbItemDoubleClicked();
+    void OnMoveLeft(bool isReverse = false);
+    void OnMoveRight();
+    void OnFastEdit();
+    void OnDelItem();
+    void OnCopyItem();
+
+    // The collection (vuzerized-collection.cpp).
+    void OnChangeStructure(bool skipDialog = false);
+    void OnEditTemplate(bool isTemplate = false);
+    void OnSetPassword();
+    void OnDataDefValues();
+    void OnAuthorsMgr();
+    void OnLayoutSettings();
+    void OnSettings();
+    void OnLayoutManager();
+    void OnCurSettings();
+    void OnShowUserFiles();
+    void OnFieldCalculator();
+    void OnShowFormulaEditor();
+    void OnCalcSelectedItemsStat(bool isVis);
+    void OnCalcSelectedItemsStat() { OnCalcSelectedItemsStat(false); }
+    void OnCalcVisibleItemsStat();
+    void OnLookEBay(const QString &domen);
+    void OnLookEBayCom();
+    void OnLookEBayCoUk();
+    void OnLookEBayFr();
+    void OnLookEBayDe();
+    void OnLookEBayEs();
+    void OnLookEBayIt();
+    void OnLookAmazon();
+    void OnLookDelcampe();
+    void OnBookUpdater();
+
+private:
+    // Menu entries, buttons and keys of these commands.
+    void connectItemCommands();
+    // Quick edit goes on in the item pane once the entry window has closed.
+    void resumeQuickEdit();
+    void discardItem(CDataFile::slinedata *item);
+    // One search page per chosen item, at most 10; eBay or keyword form.
+    void openSearchPages(bool eBay, const QString &prefix);
+    // The look-up of a site: its pages, or the message that it is not configured.
+    void lookUpSite(int site);
+
+    // Windows of subsystems that have not joined the program yet. Each
+    // behaves as if the user closed it without a change.
+    // CAddDlgWin: the result (below 0: nothing) and the item it built.
+    int seamRunOnlineAdd(CDataFile::slinedata **item);
+    // CTmplEditorWin with the default pages and protected field IDs: the
+    // designer's result (0 applied, -1 cancelled).
+    int seamRunTemplateDesigner();
+    // CDBStructureDlgWin: the dialog's answers.
+    sStructureChoice seamRunStructureDialog();
+    // CPersonsDlgWin, the authors manager.
+    void seamRunAuthorsManager();
+    // CBookUpdateDlgWin on the item table: 1 when an update run took place.
+    int seamRunBookUpdater();
+    // CCategoryList::updateMenu with the collection.
+    void seamCategoryUpdateMenu();
+    // The statistics panel: its chosen-items list, CItemPreview::
+    // slotStatsRefresh, and CStats::updateStat alone.
+    void seamStatsChosenItems(const QList<int> &positions);
+    void seamItemPaneStatsRefresh();
+    void seamStatsUpdate();
+    // ---- end of item and collection commands ----
+
+    // ---- Look and pane layout (vuzerized-look.cpp) ----
+public:
+    // Styles the panes, the bottom buttons and the shared progress window
+    // for the current colour style and text scale.
+    void initStyle();
+    // Makes colour style index current, restyles the window and rebuilds the
+    // entry form; the collection keeps the style ("StyleID").
+    void OnApplyStyle(int index);
+    // A sheet with its size markers ("/*FONT_SCALE_12PX*/",
+    // "/*TREE_ITEM_HEIGHT_22PX*/") made declarations for a text scale.
+    static QString scaleSheetMarkers(const QString &sheet, double scale, bool treeItems);
+    // One row of the pane layout table (index 0..3).
+    struct sPaneLayout
+    {
+        Qt::Orientation innerOrientation;
+        int innerSizes[2];
+        int outerSizes[2]; // outerSizes[1] < 0: the two outer panes' sum
+        int viewTop;
+        int viewHeightCut;
+    };
+    static sPaneLayout paneLayout(int index);
+
+public slots:
+    void OnStyleChange();
+    void OnLayoutChange();
+    void OnPreferences();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The "Cancel" button initStyle places on the shared progress window.
+    QPushButton *m_progressCancel = nullptr;
+    // ---- end of look and pane layout ----
 };
 
 #endif // VUZERIZED_H

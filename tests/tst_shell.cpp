@@ -464,13 +464,15 @@ private slots:
         QTest::newRow("other key") << QStringList{"+B"} << QStringList{"p"} << QStringList{""};
         QTest::newRow("A alone") << QStringList{"+A", "-A"} << QStringList{"p", "p"}
                                  << QStringList{"a", ""};
+        // The add command starts once and clears both flags: a further add
+        // needs Alt and A pressed again.
         QTest::newRow("Alt then A adds")
-            << QStringList{"+Alt", "+A"} << QStringList{"p", "k"} << QStringList{"alt", "alt a"};
+            << QStringList{"+Alt", "+A"} << QStringList{"p", "k"} << QStringList{"alt", ""};
         QTest::newRow("A then Alt adds")
-            << QStringList{"+A", "+Alt"} << QStringList{"p", "k"} << QStringList{"a", "alt a"};
-        QTest::newRow("released A needs pressing again")
-            << QStringList{"+Alt", "+A", "-A", "+B", "+A"} << QStringList{"p", "k", "p", "p", "k"}
-            << QStringList{"alt", "alt a", "alt", "alt", "alt a"};
+            << QStringList{"+A", "+Alt"} << QStringList{"p", "k"} << QStringList{"a", ""};
+        QTest::newRow("after an add both keys are needed again")
+            << QStringList{"+Alt", "+A", "-A", "+B", "+A"} << QStringList{"p", "k", "p", "p", "p"}
+            << QStringList{"alt", "", "", "", "a"};
         QTest::newRow("Delete with Alt held still deletes")
             << QStringList{"+Alt", "+Delete", "-Alt"} << QStringList{"p", "k", "p"}
             << QStringList{"alt", "alt", ""};

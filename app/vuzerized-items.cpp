@@ -1,0 +1,793 @@
+// Item commands: adding, editing one or several items, previous and next in
+// the entry form, quick edit in the item pane, deleting and copying.
+
+#include "vuzerized.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "camwidget.h"
+#include "datagrid.h"
+#include "entrydlg.h"
+#include "entrydlgwin.h"
+#include "infodlgwin.h"
+#include "itempreview.h"
+#include "listview.h"
+#include "listwidget.h"
+#include "previewview.h"
+#include "progressdialog.h"
+#include "statuswidget.h"
+#include "storage.h"
+#include "systemsources.h"
+#include "translate.h"
+#include "uiseam.h"
+
+namespace {
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// Neutral values a mass edit shows where the items differ.
+const int kFirstOfJanuary2000 = (2000 << 16) | (1 << 8) | 1;
+
+bool isTextField(int type)
+{
+    return type == CDataFile::DT_STRING || type == CDataFile::DT_TEXT
+           || type == CDataFile::DT_CATEGORY || type == CDataFile::DT_FIXEDCATEGORY;
+}
+
+// Whether two values of a field type agree for a mass edit. Values of
+// another kind than the type holds (damaged files) never agree.
+bool sameValue(const CFieldValue &a, const CFieldValue &b, int type)
+{
+    switch (type) {
+    case CDataFile::DT_NUMBER: {
+        const double *x = a.number();
+        const double *y = b.number();
+        return x && y && *x == *y;
+    }
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_TIME:
+    case CDataFile::DT_DATE:
+    case CDataFile::DT_RATING: {
+        const int *x = a.integer();
+        const int *y = b.integer();
+        return x && y && *x == *y;
+    }
+    case CDataFile::DT_STRING:
+    case CDataFile::DT_TEXT:
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY: {
+        const QString *x = a.text();
+        const QString *y = b.text();
+        return x && y && *x == *y;
+    }
+    case CDataFile::DT_TAGS: {
+        const SDTCategorySet *x = a.categorySet();
+        const SDTCategorySet *y = b.categorySet();
+        return x && y && x->indexes == y->indexes;
+    }
+    case CDataFile::DT_AUTHORS: {
+        const SDTStringList *x = a.stringList();
+        const SDTStringList *y = b.stringList();
+        return x && y && x->names == y->names;
+    }
+    case CDataFile::DT_FORMULA: {
+        const SDTFormula *x = a.formula();
+        const SDTFormula *y = b.formula();
+        return x && y && x->formula == y->formula;
+    }
+    default:
+        return true;
+    }
+}
+
+// The value a differing field shows in a mass edit.
+CFieldValue neutralValue(int type)
+{
+    switch (type) {
+    case CDataFile::DT_NUMBER:
+        return CFieldValue(0.0);
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_TIME:
+        return CFieldValue(0);
+    case CDataFile::DT_DATE:
+        return CFieldValue(kFirstOfJanuary2000);
+    case CDataFile::DT_RATING:
+        return CFieldValue(1);
+    case CDataFile::DT_FORMULA:
+        return CFieldValue(SDTFormula());
+    default:
+        // Texts, tags and authors: an empty value of the type.
+        return CDataFile::newField(type);
+    }
+}
+
+// Copies the part of a value that a mass edit carries (a formula's text
+// only, never its results). False when the source holds nothing of the type.
+bool copyMassValue(const CFieldValue &source, CFieldValue &target, int type)
+{
+    switch (type) {
+    case CDataFile::DT_NUMBER:
+        if (!source.number())
+            return false;
+        target = CFieldValue(*source.number());
+        return true;
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_DATE:
+    case CDataFile::DT_RATING:
+    case CDataFile::DT_TIME:
+        if (!source.integer())
+            return false;
+        target = CFieldValue(*source.integer());
+        return true;
+    case CDataFile::DT_STRING:
+    case CDataFile::DT_TEXT:
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY:
+        if (!source.text())
+            return false;
+        target = CFieldValue(*source.text());
+        return true;
+    case CDataFile::DT_TAGS:
+        if (!source.categorySet())
+            return false;
+        target = CFieldValue(*source.categorySet());
+        return true;
+    case CDataFile::DT_AUTHORS:
+        if (!source.stringList())
+            return false;
+        target = CFieldValue(*source.stringList());
+        return true;
+    case CDataFile::DT_FORMULA: {
+        const SDTFormula *from = source.formula();
+        if (!from)
+            return false;
+        SDTFormula *to = target.formula();
+        if (!to) {
+            target = CFieldValue(SDTFormula());
+            to = target.formula();
+        }
+        to->formula = from->formula;
+        return true;
+    }
+    case CDataFile::DT_LOCATION: {
+        const SDTLocation *from = source.location();
+        if (!from)
+            return false;
+        target = CFieldValue(*from);
+        return true;
+    }
+    default:
+        // Pictures, icons and the value-less types are never carried over.
+        return false;
+    }
+}
+} // namespace
+
+// ---- Helpers ----
+
+bool CVuzerized::hasItem(const CDataFile::slinedata *item) const
+{
+    return item && m_doc->items.contains(const_cast<CDataFile::slinedata *>(item));
+}
+
+int CVuzerized::rowItemPosition(int row) const
+{
+    const CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table || row < 0 || row >= table->rowCount())
+        return -1;
+    const QTableWidgetItem *cell = table->item(row, 0);
+    if (!cell)
+        return -1;
+    bool ok = false;
+    const int line = cell->data(Qt::UserRole).toInt(&ok);
+    if (!ok)
+        return -1;
+    const int position = m_dataFile->getIndex(line);
+    return position >= 0 && position < m_doc->items.size() ? position : -1;
+}
+
+QList<int> CVuzerized::chosenItemPositions(bool allRows) const
+{
+    QList<int> positions;
+    const CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table)
+        return positions;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *cell = table->item(row, 0);
+        if (!cell || (!allRows && !cell->isSelected()))
+            continue;
+        const int position = rowItemPosition(row);
+        if (position >= 0)
+            positions.append(position);
+    }
+    return positions;
+}
+
+void CVuzerized::discardItem(CDataFile::slinedata *item)
+{
+    if (!item)
+        return;
+    m_dataFile->freeDataLine(item);
+    delete item;
+}
+
+void CVuzerized::reloadItemThumbs(int position, bool dropDecoded)
+{
+    if (position < 0 || position >= m_doc->items.size())
+        return;
+    const int iconField = m_dataFile->indexByFieldType(CDataFile::DT_ICON);
+    const int picturesField = m_dataFile->indexByFieldType(CDataFile::DT_IMAGELIST);
+    if (iconField < 0 || picturesField < 0)
+        return;
+    const CDataFile::slinedata *item = m_doc->items.at(position);
+    if (!item || iconField >= item->values.size() || picturesField >= item->values.size())
+        return;
+    const SDTIcon *icon = item->values.at(iconField).icon();
+    const SDTImageList *pictures = item->values.at(picturesField).imageList();
+    const QList<idNameImg> list = pictures ? pictures->images : QList<idNameImg>();
+    m_storage->loadThumbIcon(position, icon ? icon->thumbnails : QList<QImage>(),
+                             icon ? icon->changeKey : 0, list, dropDecoded, false);
+}
+
+void CVuzerized::resumeQuickEdit()
+{
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+        && !m_entryForm->isVisible())
+        OnFastEdit();
+}
+
+// ---- Mass edit ----
+
+void CVuzerized::massEditCommonValues(CDataFile *data, CDataFile::slinedata *temp,
+                                      const QList<int> &positions)
+{
+    if (!data || !temp)
+        return;
+    const QVector<CDataFile::sdtype> &fields = data->doc.fields;
+    bool first = true;
+    for (int position : positions) {
+        if (position < 0 || position >= data->doc.items.size())
+            continue;
+        const CDataFile::slinedata *item = data->doc.items.at(position);
+        if (!item)
+            continue;
+        const int count = qMin(fields.size(), qMin(temp->values.size(), item->values.size()));
+        for (int j = 0; j < count; ++j) {
+            const int type = fields.at(j).type;
+            const CFieldValue &value = item->values.at(j);
+            CFieldValue &common = temp->values[j];
+            if (type == CDataFile::DT_LOCATION) {
+                const SDTLocation *here = value.location();
+                SDTLocation *shown = common.location();
+                if (first) {
+                    if (here)
+                        common = CFieldValue(*here);
+                } else if (here && shown && here->latitude != shown->latitude
+                           && here->longitude != shown->longitude) {
+                    // Only a place that differs in both co-ordinates is cleared.
+                    *shown = SDTLocation();
+                }
+                continue;
+            }
+            if (first) {
+                copyMassValue(value, common, type);
+                continue;
+            }
+            if (!sameValue(value, common, type))
+                common = neutralValue(type);
+        }
+        first = false;
+    }
+}
+
+bool CVuzerized::applyMassEdit(CDataFile *data, const CDataFile::slinedata *temp,
+                               const QList<int> &positions)
+{
+    if (!data || !temp)
+        return false;
+    const QVector<CDataFile::sdtype> &fields = data->doc.fields;
+    bool applied = false;
+    for (int position : positions) {
+        if (position < 0 || position >= data->doc.items.size())
+            continue;
+        CDataFile::slinedata *item = data->doc.items.at(position);
+        if (!item)
+            continue;
+        const int count = qMin(fields.size(), qMin(temp->values.size(), item->values.size()));
+        bool changed = false;
+        for (int j = 0; j < count; ++j) {
+            if (temp->values.at(j).isNull())
+                continue;
+            if (copyMassValue(temp->values.at(j), item->values[j], fields.at(j).type))
+                changed = true;
+        }
+        // The formulas read the values just written.
+        if (changed) {
+            data->calcFormula(item, position);
+            applied = true;
+        }
+    }
+    return applied;
+}
+
+// ---- Adding ----
+
+void CVuzerized::OnAddItemNoWeb()
+{
+    OnAddItem(false, nullptr, false);
+}
+
+void CVuzerized::OnAddItemWeb()
+{
+    if (m_entryForm && m_entryForm->m_dlg->m_camWidget)
+        m_entryForm->m_dlg->m_camWidget->OnStopCam();
+    OnAddItem(false, nullptr, true);
+}
+
+void CVuzerized::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb)
+{
+    m_altDown = false;
+    m_aDown = false;
+    // Without a collection there is no form to fill.
+    if (m_dataFile->isDocEmpty() || !m_entryForm)
+        return;
+    // The form is about to be filled anew: a quick edit's changes go first.
+    flushQuickEdit();
+
+    stopTmr();
+
+    CDataFile::slinedata *item = nullptr;
+    if (isWeb) {
+        const int added = seamRunOnlineAdd(&item);
+        if (added < 0 || !item) {
+            discardItem(item);
+            startTmr();
+            resumeQuickEdit();
+            return;
+        }
+    } else {
+        item = new CDataFile::slinedata;
+        m_dataFile->construcDataLine(item);
+        if (isMassEdit && listId)
+            massEditCommonValues(m_dataFile, item, *listId);
+    }
+
+    CEntryDlg *form = m_entryForm->m_dlg;
+    const int position = m_doc->items.size();
+    form->updateLayout(m_dataFile, item, !isWeb && !isMassEdit, position, isMassEdit, true);
+    pkExecDialog(m_entryForm);
+    const int result = form->m_result;
+    // The window is closed: no later save of the form reaches this item.
+    form->m_item = nullptr;
+
+    if (result == CEntryDlg::ResultEditTemplate) {
+        discardItem(item);
+        OnEditTemplate(false);
+        startTmr();
+        return;
+    }
+
+    int selected = -1;
+    if (result == CEntryDlg::ResultSaved && isMassEdit) {
+        if (listId)
+            applyMassEdit(m_dataFile, item, *listId);
+        discardItem(item);
+        m_localRes->modified = true;
+    } else if (result == CEntryDlg::ResultSaved) {
+        item->staticId = 0;
+        m_doc->items.append(item);
+        selected = m_doc->items.size() - 1;
+        m_localRes->modified = true;
+        m_statusWidget->addStatus(tr_("New item added"));
+        reloadItemThumbs(selected, false);
+        OnChectDBToUStaticID();
+    } else {
+        discardItem(item);
+    }
+    seamStatsReload();
+
+    if (result == CEntryDlg::ResultSaved) {
+        UpdateList(true);
+        seamCategoryUpdateMenu();
+        if (cardsShown())
+            OnThumb();
+        updateControlStatus(false);
+        startTmr();
+        onSelectItem(selected);
+    } else {
+        startTmr();
+    }
+    resumeQuickEdit();
+    update();
+}
+
+// ---- Editing ----
+
+void CVuzerized::OnEditItem()
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (table && table->currentItem())
+        OnGridItemDoubleClicked(table->currentItem());
+}
+
+void CVuzerized::OnThumbItemDoubleClicked()
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (table && table->currentRow() >= 0)
+        OnGridItemDoubleClicked(table->item(table->currentRow(), 0));
+}
+
+void CVuzerized::OnEditItems()
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table || !m_entryForm || m_dataFile->isDocEmpty())
+        return;
+    QList<int> positions = chosenItemPositions(false);
+    if (positions.size() == 1)
+        OnGridItemDoubleClicked(table->item(table->currentRow(), 0));
+    else
+        OnAddItem(true, &positions, false);
+    if (m_entryForm)
+        m_entryForm->m_dlg->m_item = nullptr;
+}
+
+void CVuzerized::OnGridItemDoubleClicked(QTableWidgetItem *cell)
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!cell || !table || !m_entryForm || cell->tableWidget() != table)
+        return;
+    const int position = rowItemPosition(cell->row());
+    if (position < 0)
+        return;
+    CDataFile::slinedata *item = m_doc->items.at(position);
+
+    stopTmr();
+    CEntryDlg *form = m_entryForm->m_dlg;
+    // In quick edit the form already holds this item with its pending
+    // changes; any other item is filled afresh.
+    const bool quickEdit = m_itemPreview && m_itemPreview->isFastEditActive();
+    if (!quickEdit || form->m_item != item) {
+        flushQuickEdit();
+        form->updateLayout(m_dataFile, item, false, position, false, true);
+    }
+    form->m_itemIndex = position;
+
+    disconnect(form, &CEntryDlg::moveLeft, this, nullptr);
+    disconnect(form, &CEntryDlg::moveRight, this, nullptr);
+    connect(form, &CEntryDlg::moveLeft, this, [this]() { OnMoveLeft(false); });
+    connect(form, &CEntryDlg::moveRight, this, &CVuzerized::OnMoveRight);
+    pkExecDialog(m_entryForm);
+    disconnect(form, &CEntryDlg::moveLeft, this, nullptr);
+    disconnect(form, &CEntryDlg::moveRight, this, nullptr);
+    const int result = form->m_result;
+
+    CDataFile::slinedata *shown = hasItem(item) ? item : nullptr;
+    if (result == CEntryDlg::ResultSaved) {
+        if (shown && checkItemFilter(shown))
+            m_doc->refreshAll = true;
+        const int tableScroll = table->verticalScrollBar()->value();
+        QScrollBar *cardsBar = m_listWidget->m_cardsView
+                                   ? m_listWidget->m_cardsView->verticalScrollBar()
+                                   : nullptr;
+        const int cardsScroll = cardsBar ? cardsBar->value() : 0;
+        if (m_doc->refreshAll) {
+            UpdateList(true);
+            seamCategoryUpdateMenu();
+            if (cardsShown())
+                OnThumb();
+            updateControlStatus(false);
+            seamItemPaneStatsRefresh();
+            m_doc->refreshAll = false;
+            table->verticalScrollBar()->setValue(tableScroll);
+            if (cardsBar)
+                cardsBar->setValue(cardsScroll);
+        } else {
+            if (shown)
+                OnUpdateCellData(shown);
+            seamCategoryUpdateMenu();
+            if (cardsShown())
+                OnThumb();
+        }
+        // After previous and next the form ended on another item.
+        const int current = rowItemPosition(table->currentRow());
+        if (current >= 0)
+            shown = m_doc->items.at(current);
+        seamStatsReload();
+        if (m_itemPreview)
+            m_itemPreview->setCurrentItem(m_dataFile, shown);
+        m_localRes->modified = true;
+    }
+    if (shown)
+        reloadItemThumbs(m_doc->items.indexOf(shown), true);
+
+    if (result == CEntryDlg::ResultEditTemplate)
+        OnEditTemplate(false);
+
+    updateControlStatus(false);
+    startTmr();
+    resumeQuickEdit();
+    update();
+}
+
+void CVuzerized::OnMoveRight()
+{
+    OnMoveLeft(true);
+}
+
+void CVuzerized::OnMoveLeft(bool isReverse)
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table)
+        return;
+    const int row = table->currentRow();
+    const int current = rowItemPosition(row);
+    if (current >= 0)
+        OnUpdateCellData(m_doc->items.at(current));
+    m_doc->refreshAll = true;
+
+    const int target = isReverse ? row + 1 : row - 1;
+    if (row < 0 || target < 0 || target >= table->rowCount())
+        return;
+    const int position = rowItemPosition(target);
+    if (position < 0)
+        return;
+    onSelectItem(position);
+    m_localRes->modified = true;
+
+    const int now = rowItemPosition(table->currentRow());
+    if (now < 0 || !m_entryForm)
+        return;
+    CEntryDlg *form = m_entryForm->m_dlg;
+    form->m_itemIndex = now;
+    form->updateLayout(m_dataFile, m_doc->items.at(now), false, now, false, false);
+}
+
+// ---- Quick edit ----
+
+void CVuzerized::flushQuickEdit()
+{
+    // While its window is open the form belongs to the window's command.
+    if (!m_itemPreview || !m_entryForm || !m_itemPreview->isFastEditActive()
+        || m_entryForm->isVisible())
+        return;
+    CEntryDlg *form = m_entryForm->m_dlg;
+    if (!form->m_item)
+        return;
+    if (!hasItem(form->m_item)) {
+        // Its item went away behind the form: nothing to write it into.
+        form->m_item = nullptr;
+        return;
+    }
+    if (!form->isChanged())
+        return;
+    // Formulas see the item's place now (rows before it may have gone).
+    const int position = m_doc->items.indexOf(form->m_item);
+    form->m_itemIndex = position;
+    form->OnOk(true);
+    m_localRes->modified = true;
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table)
+        return;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (rowItemPosition(row) == position) {
+            // The row keeps its place until the list is sorted again.
+            const bool sorting = table->isSortingEnabled();
+            table->setSortingEnabled(false);
+            UpdateListRow(row, position);
+            table->setSortingEnabled(sorting);
+            break;
+        }
+    }
+}
+
+void CVuzerized::OnFastEdit()
+{
+    m_btnFastEdit->setChecked(true);
+    m_btnDetails->setChecked(false);
+    m_btnStatistic->setChecked(false);
+    if (!m_itemPreview)
+        return;
+    if (!m_btnDelete->isEnabled()) {
+        m_itemPreview->OnFastEdit(nullptr);
+        return;
+    }
+    m_localRes->modified = true;
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    // An open entry window keeps its form.
+    if (!table || table->currentRow() < 0 || !m_entryForm || m_entryForm->isVisible())
+        return;
+
+    CEntryDlg *form = m_entryForm->m_dlg;
+    if (form->m_item) {
+        if (!hasItem(form->m_item)) {
+            // Deleted behind the form: its changes have no item to go to.
+            form->m_item = nullptr;
+        } else {
+            const int position = m_doc->items.indexOf(form->m_item);
+            form->m_itemIndex = position;
+            if (form->isChanged())
+                form->OnOk(true);
+            const int line = form->m_item->lineNo;
+            const bool sorting = table->isSortingEnabled();
+            table->setSortingEnabled(false);
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QTableWidgetItem *cell = table->item(row, 0);
+                bool ok = false;
+                if (cell && cell->data(Qt::UserRole).toInt(&ok) == line && ok) {
+                    UpdateListRow(row, position);
+                    seamCategoryUpdateMenu();
+                    if (cardsShown())
+                        OnThumb();
+                    seamStatsReload();
+                    break;
+                }
+            }
+            // The table sorts again; the current row follows its item.
+            table->setSortingEnabled(sorting);
+        }
+    }
+
+    const int position = rowItemPosition(table->currentRow());
+    if (position < 0)
+        return;
+    CDataFile::slinedata *item = m_doc->items.at(position);
+
+    stopTmr();
+    form->m_itemIndex = position;
+    form->updateLayout(m_dataFile, item, false, position, false, false);
+    form->setParent(this);
+    for (QPushButton *button : {form->m_okButton, form->m_cancelButton, form->m_applyButton,
+                                form->m_prevButton, form->m_nextButton, form->m_editTemplateButton})
+        button->hide();
+    m_localRes->modified = true;
+    reloadItemThumbs(position, false);
+    m_itemPreview->OnFastEdit(form);
+    update();
+}
+
+// ---- Deleting ----
+
+void CVuzerized::OnDelItem()
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table || table->selectedItems().isEmpty())
+        return;
+    flushQuickEdit();
+
+    const QString ask = m_doc->properties[QStringLiteral("askDeleteItemDB")];
+    if (ask != QLatin1String("skip_ask")) {
+        bool doNotAsk = false;
+        const int answer = CInfoDlgWin::showAskMessageBox(
+            tr_("Question"),
+            tr_("Are You sure?") + QStringLiteral("\r\n") + tr_("Do You want to delete selected item?"),
+            m_settings, this, &doNotAsk);
+        if (answer != 0) {
+            if (m_itemPreview)
+                m_itemPreview->m_item = nullptr;
+            return;
+        }
+        m_doc->properties[QStringLiteral("askDeleteItemDB")] =
+            doNotAsk ? QStringLiteral("skip_ask") : QString("");
+    }
+
+    int lastRow = -1;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *cell = table->item(row, 0);
+        if (!cell || !cell->isSelected())
+            continue;
+        lastRow = row;
+        const int position = rowItemPosition(row);
+        if (position < 0)
+            continue;
+        CDataFile::slinedata *item = m_doc->items.at(position);
+        m_storage->delImageId(position);
+        m_doc->items.remove(position);
+        // Nothing may point at the item once it is freed.
+        if (m_entryForm && m_entryForm->m_dlg->m_item == item)
+            m_entryForm->m_dlg->m_item = nullptr;
+        if (m_itemPreview && m_itemPreview->m_item == item)
+            m_itemPreview->m_item = nullptr;
+        discardItem(item);
+    }
+    if (m_entryForm)
+        m_entryForm->m_dlg->m_item = nullptr;
+    m_localRes->currentItem = -1;
+
+    for (int i = 0; i < m_doc->items.size(); ++i)
+        m_dataFile->calcFormula(m_doc->items.at(i), i);
+
+    UpdateList(true);
+    resumeQuickEdit();
+    seamCategoryUpdateMenu();
+    m_listWidget->updateThumbs(m_dataFile);
+    m_statusWidget->addStatus(tr_("Item deleted"));
+    m_localRes->modified = true;
+
+    if (m_itemPreview) {
+        if (m_doc->items.isEmpty())
+            m_itemPreview->setDefaulText();
+        else
+            m_itemPreview->m_webView->clearPage();
+    }
+    seamStatsReload();
+    updateControlStatus(false);
+
+    if (table->rowCount() > 0 && lastRow >= 0) {
+        const int row = qMin(lastRow, table->rowCount() - 1);
+        const QTableWidgetItem *cell = table->item(row, 0);
+        bool ok = false;
+        const int line = cell ? cell->data(Qt::UserRole).toInt(&ok) : 0;
+        if (ok)
+            onSelectItem(m_dataFile->getIndex(line));
+    }
+    if (m_itemPreview)
+        m_itemPreview->m_item = nullptr;
+    update();
+}
+
+// ---- Copying ----
+
+void CVuzerized::OnCopyItem()
+{
+    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table || m_dataFile->isDocEmpty())
+        return;
+    // A copy carries what the quick-edit form shows.
+    flushQuickEdit();
+
+    CProgressDialog progress(tr_("Copy Item"), tr_("Cancel"), 0, 100, this,
+                             Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                 | Qt::CustomizeWindowHint);
+    progress.setStyleSheet(m_settings->style->progressBarSheet);
+    progress.hideCancelButton();
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setFixedSize(250, 110);
+    progress.show();
+    progress.setValue(25);
+
+    const int before = m_doc->items.size();
+    const bool firstIsText = !m_doc->fields.isEmpty() && isTextField(m_doc->fields.at(0).type);
+    const QString mark = QLatin1Char(' ') + tr_("(Copy)");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *cell = table->item(row, 0);
+        if (!cell || !cell->isSelected())
+            continue;
+        const int position = rowItemPosition(row);
+        if (position < 0)
+            continue;
+        CDataFile::slinedata *copy = new CDataFile::slinedata;
+        m_dataFile->construcDataLine(copy);
+        m_dataFile->copyDataLine(m_doc->items.at(position), copy);
+        if (firstIsText && !copy->values.isEmpty()) {
+            if (QString *title = copy->values[0].text())
+                *title += mark;
+        }
+        copy->stamp = CSystemSources::currentDateTimeUtc();
+        copy->staticId = 0;
+        m_doc->items.append(copy);
+        m_localRes->modified = true;
+        reloadItemThumbs(m_doc->items.size() - 1, false);
+    }
+
+    OnChectDBToUStaticID();
+    UpdateList(true);
+    seamCategoryUpdateMenu();
+    m_listWidget->updateThumbs(m_dataFile);
+    updateControlStatus(false);
+    m_statusWidget->addStatus(tr_("Item copied"));
+    if (m_doc->items.size() > before)
+        onSelectItem(before);
+    seamItemPaneStatsRefresh();
+    progress.setValue(100);
+    progress.close();
+    update();
+}

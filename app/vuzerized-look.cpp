@@ -1,0 +1,301 @@
+// The main window's look: its background and title, the placement of the
+// bottom row and the panes, the pane layouts, the colour styles and the
+// preferences command, which restyles everything after the dialog.
+
+#include "vuzerized.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolButton>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "datagrid.h"
+#include "entrydlgwin.h"
+#include "itempreview.h"
+#include "listview.h"
+#include "listwidget.h"
+#include "progressdialog.h"
+#include "settingsdlgwin.h"
+#include "statuswidget.h"
+#include "translate.h"
+#include "uiseam.h"
+
+namespace {
+// Widget roles of the style service.
+const WidgetType kRoleWindow = 0;
+const WidgetType kRoleGeneral = 1;
+const WidgetType kRoleNoSheet = 3;
+const WidgetType kRoleItemPane = 15;
+const WidgetType kRoleListPane = 16;
+const WidgetType kRoleTreePane = 17;
+const WidgetType kRolePanel = 21;
+const WidgetType kRoleCancelButton = 24;
+const DialogsID kMainWindow = 0;
+
+// The bottom buttons draw only their icon and text on the window background.
+const char kBottomButtonSheet[] =
+    "QToolButton { background: transparent; border: none; color: #111111; font-size: 12px; }"
+    "            QToolButton:disabled {color: #888888;}"
+    "            QToolButton:hover {color: #dddddd;}";
+
+// A size at text scale 1 for the current text scale, as sheets write it.
+QString scaledNumber(double size, double scale)
+{
+    return QString::number(size * scale, 'g', 6);
+}
+
+// Takes the widget's sheet through the marker replacement.
+void scaleWidgetSheet(QWidget *widget, double scale, bool treeItems)
+{
+    if (widget)
+        widget->setStyleSheet(CVuzerized::scaleSheetMarkers(widget->styleSheet(), scale, treeItems));
+}
+
+void setLayoutProperty(QWidget *widget, const char *name)
+{
+    if (widget)
+        widget->setProperty(name, true);
+}
+}
+
+QString CVuzerized::scaleSheetMarkers(const QString &sheet, double scale, bool treeItems)
+{
+    QString scaled = sheet;
+    scaled.replace(QStringLiteral("/*FONT_SCALE_12PX*/"),
+                   QStringLiteral("font-size: ") + scaledNumber(12, scale) + QStringLiteral("px;"));
+    if (treeItems)
+        scaled.replace(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/"),
+                       QStringLiteral("height: ") + scaledNumber(22, scale) + QStringLiteral("px;"));
+    return scaled;
+}
+
+CVuzerized::sPaneLayout CVuzerized::paneLayout(int index)
+{
+    // Beside the list the item page starts 7 px down and ends 4 px short of
+    // the pane's bottom edge; below it the page fills the pane.
+    switch (index) {
+    case 0: // "Vertical Split": tree | list | item pane
+        return {Qt::Horizontal, {300, 300}, {100, 600}, 7, 4};
+    case 1: // "Combined layout": tree | list over item pane
+        return {Qt::Vertical, {300, 300}, {150, 600}, 0, -3};
+    case 2: // "Vertical": list | item pane, the tree collapsed
+        return {Qt::Horizontal, {300, 300}, {0, -1}, 7, 4};
+    default: // "Horizontal": list over item pane, the tree collapsed
+        return {Qt::Vertical, {300, 300}, {0, 300}, 0, -3};
+    }
+}
+
+void CVuzerized::initStyle()
+{
+    CAppStyle *style = m_settings->style;
+    const double scale = m_settings->textScale;
+
+    CListWidget *list = m_listWidget;
+    CItemPreview *pane = m_itemPreview;
+    // The category tree's place: its own widget once the tree joins.
+    QWidget *treePane = m_outerSplitter ? m_outerSplitter->widget(0) : nullptr;
+
+    // Borderless variants of the sheets.
+    for (QWidget *widget : {static_cast<QWidget *>(list), treePane, static_cast<QWidget *>(pane)})
+        setLayoutProperty(widget, "isPLayout");
+    if (pane)
+        setLayoutProperty(pane->m_backPanel, "isPLayout");
+    if (list) {
+        setLayoutProperty(list->m_cardsView, "isPLayout");
+        setLayoutProperty(list->m_table, "isPLayout");
+        setLayoutProperty(list->m_backdrop, "isPLayout");
+    }
+    // (The statistics panel, the tree widget and the tree's buttons are
+    // styled here once they join the panes.)
+
+    // The shared progress window of downloads and exports.
+    m_progress->setStyleSheet(style->progressBarSheet);
+    m_progress->setFixedSize(250, 110);
+    if (!m_progressCancel) {
+        // One button of our own at the window's bottom right; the window's
+        // built-in one would sit beside it.
+        m_progress->hideCancelButton();
+        m_progressCancel = new QPushButton(m_progress);
+        m_progressCancel->setFixedSize(80, 23);
+        m_progressCancel->move(160, 82);
+        // Cancelling emits the window's canceled(): the add-on downloads
+        // (slotDownloadDataClose) end on it once the online services join.
+        connect(m_progressCancel, &QPushButton::clicked, m_progress, &CProgressDialog::cancel);
+    }
+    m_progressCancel->setText(CTranslate::t(QStringLiteral("Cancel")));
+    style->setWidgetStyle(m_progressCancel, kMainWindow, kRoleCancelButton);
+
+    style->setWidgetStyle(this, kMainWindow, kRoleWindow);
+    style->setWidgetStyle(m_outerSplitter, kMainWindow, kRoleListPane);
+    style->setWidgetStyle(m_innerSplitter, kMainWindow, kRoleListPane);
+    style->setWidgetStyle(list, kMainWindow, kRoleListPane);
+    style->setWidgetStyle(treePane, kMainWindow, kRoleTreePane);
+    style->setWidgetStyle(pane, kMainWindow, kRoleItemPane);
+    style->setWidgetStyle(m_btnAdd, kMainWindow, kRoleGeneral);
+    style->setWidgetStyle(m_btnAddWeb, kMainWindow, kRoleGeneral);
+
+    const QString bottomSheet = QString::fromLatin1(kBottomButtonSheet);
+    m_btnDelete->setStyleSheet(bottomSheet);
+    m_btnAdd->setStyleSheet(bottomSheet);
+    m_btnAddWeb->setStyleSheet(bottomSheet);
+
+    if (pane)
+        style->setWidgetStyle(pane->m_backPanel, kMainWindow, kRolePanel);
+    if (list) {
+        style->setWidgetStyle(list->m_cardsView, kMainWindow, kRoleNoSheet);
+        style->setWidgetStyle(list->m_table, kMainWindow, kRoleNoSheet);
+        list->m_table->setStyleSheet(QStringLiteral("font-size: ") + scaledNumber(12, scale)
+                                     + QStringLiteral("px;"));
+        list->m_table->horizontalHeader()->setMinimumHeight(int(25 * scale));
+        style->setWidgetStyle(list->m_backdrop, kMainWindow, kRolePanel);
+    }
+
+    scaleWidgetSheet(this, scale, false);
+
+    if (pane)
+        pane->m_fastEditArea->setStyleSheet(QStringLiteral("QScrollArea {background: ")
+                                            + style->updateColor(QStringLiteral("#9f9f9f"))
+                                            + QStringLiteral(";}"));
+
+    // Row height and icon size for the text scale.
+    if (list)
+        OnRowList(false);
+}
+
+void CVuzerized::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_settings->style->drawMainDlg(painter, this, kMainWindow, false);
+
+    if (m_dataFile->isDocEmpty())
+        return;
+    QString title = m_windowTitle + QStringLiteral(" - ") + m_doc->title;
+    if (m_localRes->modified)
+        title += QLatin1Char('*');
+    QWidget *window = mainWindow();
+    if (!window)
+        window = this->window();
+    if (window->windowTitle() != title)
+        window->setWindowTitle(title);
+}
+
+void CVuzerized::resizeEvent(QResizeEvent *event)
+{
+    const int w = event->size().width();
+    const int h = event->size().height();
+
+    m_btnAdd->move(10, h - 57);
+    m_btnAddWeb->move(100, h - 57);
+    m_btnDelete->move(190, h - 57);
+    m_btnLogo->move((w - m_btnLogo->width()) / 2, h - 50);
+    m_statusWidget->move(w - 400, h - 50);
+    m_statusWidget->resize(w - 600, 44);
+    m_outerSplitter->move(7, 0);
+    m_outerSplitter->resize(w - 17, h - 60);
+}
+
+void CVuzerized::OnLayoutChange()
+{
+    int index = -1;
+    for (int i = 0; i < m_layoutActions.size(); ++i) {
+        if (m_layoutActions.at(i)->isChecked()) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+
+    m_settings->paneLayout = index;
+
+    const sPaneLayout layout = paneLayout(index);
+    if (m_itemPreview) {
+        m_itemPreview->m_viewTop = layout.viewTop;
+        m_itemPreview->m_viewHeightCut = layout.viewHeightCut;
+    }
+    m_innerSplitter->setOrientation(layout.innerOrientation);
+    m_innerSplitter->setSizes({layout.innerSizes[0], layout.innerSizes[1]});
+    int rest = layout.outerSizes[1];
+    if (rest < 0) {
+        rest = 0;
+        for (int size : m_outerSplitter->sizes())
+            rest += size;
+        if (rest == 0)
+            rest = 300;
+    }
+    m_outerSplitter->setSizes({layout.outerSizes[0], rest});
+    // The page's new offsets apply at once, also when the pane keeps its size.
+    if (m_itemPreview) {
+        m_itemPreview->updateSize();
+        m_itemPreview->update();
+    }
+    update();
+}
+
+void CVuzerized::OnStyleChange()
+{
+    for (int i = 0; i < m_styleActions.size(); ++i) {
+        if (m_styleActions.at(i)->isChecked()) {
+            OnApplyStyle(i);
+            return;
+        }
+    }
+}
+
+void CVuzerized::OnApplyStyle(int index)
+{
+    // The style service reads an unknown index as the first style; the menu
+    // shows the same.
+    if (index < 0 || index >= m_styleActions.size())
+        index = 0;
+    if (index < m_styleActions.size())
+        m_styleActions.at(index)->setChecked(true);
+    m_settings->style->setGlobalStyle(index);
+
+    initStyle();
+    update();
+
+    rebuildEntryForm();
+    if (m_itemPreview)
+        m_itemPreview->OnTemplateChange(nullptr);
+
+    // The collection keeps its style ("StyleID").
+    m_localRes->modified = true;
+
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+        && !m_entryForm->isVisible())
+        OnFastEdit();
+}
+
+void CVuzerized::OnPreferences()
+{
+    stopTmr();
+
+    CSettingsDlgWin *window = new CSettingsDlgWin(m_settings, m_dataFile, this);
+    pkExecDialog(window);
+    delete window;
+
+    // (The statistics panel is recomputed here once the statistics join.)
+    rebuildEntryForm();
+    initStyle();
+    if (m_itemPreview) {
+        m_itemPreview->loadMenuTemplates();
+        m_itemPreview->updateSize();
+    }
+    // (The category tree is laid out again here once it joins.)
+    update();
+
+    startTmr();
+
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+        && !m_entryForm->isVisible())
+        OnFastEdit();
+}

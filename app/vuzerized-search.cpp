@@ -1,0 +1,430 @@
+// Narrowing the item list: the quick search with its settings box and its
+// pause timer, the filter editor's choice and the filter switch, the tag
+// filter, the category choice of the category tree and the Category Manager.
+
+#include "vuzerized.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimerEvent>
+
+#include "appsettings.h"
+#include "appstyle.h"
+#include "catmanagerdlgwin.h"
+#include "datagrid.h"
+#include "infodlg.h"
+#include "infodlgwin.h"
+#include "itempreview.h"
+#include "listview.h"
+#include "listwidget.h"
+#include "mytablewidgetitem.h"
+#include "statuswidget.h"
+#include "translate.h"
+
+namespace {
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// The list is rebuilt once typing pauses this long.
+const int kSearchPauseMs = 500;
+const QString kIdSeparator = QStringLiteral("[,]");
+
+bool isSearchable(int type)
+{
+    switch (type) {
+    case CDataFile::DT_NUMBER:
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_DATE:
+    case CDataFile::DT_STRING:
+    case CDataFile::DT_TEXT:
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY:
+    case CDataFile::DT_TAGS:
+    case CDataFile::DT_RATING:
+    case CDataFile::DT_AUTHORS:
+    case CDataFile::DT_FORMULA:
+    case CDataFile::DT_LOCATION:
+    case CDataFile::DT_TIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOperator(int code)
+{
+    return code >= CDataFile::FOP_EQUAL && code <= CDataFile::FOP_ENDS_WITH;
+}
+
+// A number from the property map; anything else reads as 0.
+int propertyNumber(const QString &value)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+}
+
+// ---- Quick search ----
+
+int CVuzerized::opToID(int code)
+{
+    return isOperator(code) ? code - 1 : 0;
+}
+
+int CVuzerized::idToOp(int index)
+{
+    return index >= 0 && index <= 9 ? index + 1 : 1;
+}
+
+void CVuzerized::slotOnSearch(const QString &val)
+{
+    m_searchText = val;
+    if (!val.isEmpty()) {
+        m_searchCondition.value = val;
+        QVector<CDataFile::sFormulaElement> &conditions = m_localRes->search.conditions;
+        conditions.clear();
+        // The conditions are made here, once per key stroke; the rebuild
+        // only evaluates them.
+        const int op = isOperator(m_searchCondition.op) ? m_searchCondition.op
+                                                        : int(CDataFile::FOP_CONTAINS);
+        for (const QString &id : qAsConst(m_searchCondition.texts)) {
+            const int field = m_dataFile->indexByFieldID(id);
+            // A field removed after the settings were stored is not searched.
+            if (field < 0)
+                continue;
+            CDataFile::sFormulaElement condition;
+            condition.join = m_searchCondition.join;
+            condition.op = op;
+            condition.field = field;
+            condition.value = val;
+            condition.caseSensitive = m_searchCondition.caseSensitive;
+            conditions.append(condition);
+        }
+        if (conditions.isEmpty()) {
+            // One field: the element itself, on a field the collection has.
+            CDataFile::sFormulaElement condition = m_searchCondition;
+            const int fields = m_doc->fields.size();
+            condition.field = fields > 0 ? qBound(0, condition.field, fields - 1) : 0;
+            condition.op = op;
+            conditions.append(condition);
+        }
+        m_localRes->activeFilter = 1;
+    } else {
+        m_localRes->activeFilter = 0;
+    }
+
+    // Every key stroke starts the pause again: the list is rebuilt once.
+    if (m_searchTimerId != -1)
+        killTimer(m_searchTimerId);
+    m_searchTimerId = startTimer(kSearchPauseMs);
+    updateControlStatus(false);
+}
+
+void CVuzerized::timerEvent(QTimerEvent *event)
+{
+    if (m_searchTimerId == -1 || event->timerId() != m_searchTimerId) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    killTimer(m_searchTimerId);
+    m_searchTimerId = -1;
+
+    UpdateList(true);
+    // Nothing found in the chosen category: the category is dropped.
+    if (m_listWidget && m_listWidget->m_table->rowCount() == 0)
+        forgetCategoryChoice();
+    if (cardsShown())
+        OnThumb();
+    // Refreshing the category tree (CCategoryList::updateMenu) comes with
+    // the tree.
+    if (m_itemPreview)
+        m_itemPreview->updateDetails();
+}
+
+int CVuzerized::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &op)
+{
+    // The element as the property map keeps it; only fields the collection
+    // has, and a position inside the field list.
+    const QMap<QString, QString> &props = m_doc->properties;
+    const QString fieldValue = props.value(QStringLiteral("fastSearchParam.fieldid"));
+    const int fields = m_doc->fields.size();
+    if (fieldValue.contains(kIdSeparator)) {
+        m_searchCondition.field = 0;
+        m_searchCondition.texts.clear();
+        for (const QString &id : fieldValue.split(kIdSeparator)) {
+            if (!id.isEmpty() && m_dataFile->indexByFieldID(id) >= 0)
+                m_searchCondition.texts << id;
+        }
+    } else {
+        m_searchCondition.texts.clear();
+        const int position = propertyNumber(fieldValue);
+        m_searchCondition.field = fields > 0 ? qBound(0, position, fields - 1) : 0;
+    }
+    const int storedOp = propertyNumber(props.value(QStringLiteral("fastSearchParam.op")));
+    m_searchCondition.op = isOperator(storedOp) ? storedOp : int(CDataFile::FOP_CONTAINS);
+
+    CInfoDlgWin *win = new CInfoDlgWin(m_settings, this, 1, 400);
+    win->setWindowTitle(tr_("Search Settings"));
+    CInfoDlg *dlg = win->m_dlg;
+    dlg->m_label->setText(tr_("Field (s):"));
+    dlg->m_label->setGeometry(20, 5, 380, 40);
+    dlg->m_label->setAlignment((dlg->m_label->alignment() & Qt::AlignHorizontal_Mask)
+                               | Qt::AlignVCenter);
+    CAppStyle *style = m_settings->style;
+
+    QComboBox *combo = new QComboBox(dlg);
+    combo->setGeometry(15, 40, 150, 22);
+    if (style)
+        style->setWidgetStyle(combo, 2, 14);
+    combo->addItems({tr_("Equal"), tr_("Not Equal"), tr_("Contains"), tr_("Not Contains"),
+                     QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"),
+                     QStringLiteral("<="), tr_("Starts with"), tr_("Ends with")});
+    // The operator as stored: one the combo does not have shows as "Equal".
+    combo->setCurrentIndex(opToID(storedOp));
+
+    QPushButton *all = new QPushButton(tr_("All"), dlg);
+    all->setGeometry(15, 70, 70, 25);
+    QPushButton *none = new QPushButton(tr_("None"), dlg);
+    none->setGeometry(95, 70, 70, 25);
+    if (style) {
+        style->setWidgetStyle(all, 2, 1);
+        style->setWidgetStyle(none, 2, 1);
+    }
+    connect(all, &QPushButton::clicked, this, &CVuzerized::OnClearSelSearchFiled);
+    connect(none, &QPushButton::clicked, this, &CVuzerized::OnSelAllSearchFiled);
+
+    QListWidget *list = new QListWidget(dlg);
+    list->setGeometry(185, 10, 200, 175);
+    list->setMovement(QListView::Static);
+    list->setFlow(QListView::TopToBottom);
+    list->setViewMode(QListView::ListMode);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (style)
+        style->setWidgetStyle(list, 2, 12);
+    m_searchFieldList = list;
+
+    QListWidgetItem *positionEntry = nullptr;
+    for (int f = 0; f < fields; ++f) {
+        const CDataFile::sdtype &field = m_doc->fields.at(f);
+        if (!isSearchable(field.type))
+            continue;
+        QListWidgetItem *entry = new QListWidgetItem(field.title, list);
+        entry->setData(Qt::ToolTipRole, field.fieldId);
+        entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        entry->setCheckState(m_searchCondition.texts.contains(field.fieldId) ? Qt::Checked
+                                                                             : Qt::Unchecked);
+        if (f == m_searchCondition.field)
+            positionEntry = entry;
+    }
+    if (m_searchCondition.texts.isEmpty()) {
+        if (!positionEntry && list->count() > 0)
+            positionEntry = list->item(0);
+        if (positionEntry)
+            positionEntry->setCheckState(Qt::Checked);
+    }
+
+    const int result = win->run();
+
+    fieldId.clear();
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            fieldId << list->item(i)->data(Qt::ToolTipRole).toString();
+    }
+    op = CDataFile::FILTERS_OP(idToOp(combo->currentIndex()));
+
+    m_searchFieldList = nullptr;
+    delete win;
+    return result;
+}
+
+void CVuzerized::OnClearSelSearchFiled()
+{
+    if (!m_searchFieldList)
+        return;
+    for (int i = 0; i < m_searchFieldList->count(); ++i)
+        m_searchFieldList->item(i)->setCheckState(Qt::Checked);
+}
+
+void CVuzerized::OnSelAllSearchFiled()
+{
+    if (!m_searchFieldList)
+        return;
+    for (int i = 0; i < m_searchFieldList->count(); ++i)
+        m_searchFieldList->item(i)->setCheckState(Qt::Unchecked);
+}
+
+void CVuzerized::slotOnSearchSetting()
+{
+    QStringList ids;
+    CDataFile::FILTERS_OP op = CDataFile::FOP_CONTAINS;
+    if (slotSearchSetting(ids, op) != 0)
+        return;
+
+    if (ids.isEmpty()) {
+        m_searchCondition.field = 0;
+        m_searchCondition.texts.clear();
+    } else if (ids.size() == 1) {
+        m_searchCondition.texts.clear();
+        const int field = m_dataFile->indexByFieldID(ids.first());
+        m_searchCondition.field = field < 0 ? 0 : field;
+    } else {
+        m_searchCondition.field = 0;
+        m_searchCondition.texts = ids;
+    }
+    m_searchCondition.op = op;
+
+    QMap<QString, QString> &props = m_doc->properties;
+    props[QStringLiteral("fastSearchParam.fieldid")] =
+        m_searchCondition.texts.isEmpty() ? QString::number(m_searchCondition.field)
+                                          : m_searchCondition.texts.join(kIdSeparator);
+    props[QStringLiteral("fastSearchParam.op")] = QString::number(m_searchCondition.op);
+
+    slotOnSearch(m_searchText);
+    m_localRes->modified = true;
+}
+
+// ---- Filters and tag filter ----
+
+void CVuzerized::rebuildAfterFilter(bool redrawItem)
+{
+    UpdateList(true);
+    if (cardsShown())
+        OnThumb();
+    // Refreshing the category tree (CCategoryList::updateMenu) comes with
+    // the tree.
+    updateControlStatus(false);
+    if (redrawItem && m_itemPreview)
+        m_itemPreview->updateDetails();
+}
+
+void CVuzerized::OnFilter()
+{
+    stopTmr();
+    // The filter editor (CDataFilterDlgWin) runs here with its list of
+    // filters ("None", "Search", then the saved filters) on the row of the
+    // active filter, and its current row afterwards is the choice. It comes
+    // with the filters; until then the choice is the row it opens on, as
+    // when the editor is closed without choosing another.
+    const int row = m_localRes->activeFilter;
+    applyFilterChoice(row);
+}
+
+void CVuzerized::applyFilterChoice(int number)
+{
+    // No row chosen (or a number no filter list has below 0): no filter.
+    if (number < 0)
+        number = 0;
+    m_localRes->activeFilter = number;
+    m_localRes->lastFilter = number;
+    QMap<QString, QString> &props = m_doc->properties;
+    props[QStringLiteral("filterId")] = QString::number(number);
+    props[QStringLiteral("lastFilterId")] = QString::number(number);
+    m_localRes->modified = true;
+    startTmr();
+    rebuildAfterFilter(false);
+}
+
+void CVuzerized::OnFilterTrig()
+{
+    QMap<QString, QString> &props = m_doc->properties;
+    if (m_localRes->activeFilter != 0) {
+        m_localRes->lastFilter = m_localRes->activeFilter;
+        m_localRes->activeFilter = 0;
+        props[QStringLiteral("lastFilterId")] = QString::number(m_localRes->lastFilter);
+        props[QStringLiteral("filterId")] = QStringLiteral("0");
+    } else if (m_localRes->lastFilter > 0) {
+        m_localRes->activeFilter = m_localRes->lastFilter;
+        props[QStringLiteral("filterId")] = QString::number(m_localRes->activeFilter);
+    }
+    rebuildAfterFilter(true);
+}
+
+void CVuzerized::storeTagFilterState()
+{
+    QStringList parts;
+    parts.reserve(m_doc->fields.size());
+    for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
+        parts << (field.tagFilterOn ? QStringLiteral("true") : QStringLiteral("false"))
+                     + QStringLiteral("[|]") + field.tagFilterValues.join(kIdSeparator);
+    }
+    QMap<QString, QString> &props = m_doc->properties;
+    props[QStringLiteral("tagFilterEna")] = m_doc->tagFilterOn ? QStringLiteral("true")
+                                                               : QStringLiteral("false");
+    props[QStringLiteral("filterEnaAndVal")] = parts.join(QLatin1Char('#'));
+}
+
+void CVuzerized::OnTagsTrig()
+{
+    stopTmr();
+    // The tag filter window (CTagsDlgWin) runs here and sets the collection's
+    // tag-filter switch and each field's flag and allowed values. It comes
+    // with the classification managers; until then the state stays as it
+    // is, as when the window is closed without a change.
+    storeTagFilterState();
+    startTmr();
+    rebuildAfterFilter(false);
+}
+
+// ---- Categories ----
+
+void CVuzerized::forgetCategoryChoice()
+{
+    // The category tree's CCategoryList::OnItemChanged(no entry): the tree
+    // drops its choice and reports itemSelected(-1).
+    m_treeCategoryField = -1;
+    m_treeCategoryValue.clear();
+    OnCatItemSelected(-1);
+}
+
+void CVuzerized::OnCatItemSelected(int id)
+{
+    if (m_treeCategoryValue != m_categoryValue || m_treeCategoryField != m_categoryField) {
+        m_categoryValue = m_treeCategoryValue;
+        m_categoryField = m_treeCategoryField;
+        UpdateList(true);
+        if (m_listWidget)
+            m_listWidget->updateThumbs(m_dataFile);
+        updateControlStatus(false);
+    }
+    if (id == -1 || !m_listWidget)
+        return;
+    const int row = rowOfLine(id);
+    if (row >= 0)
+        m_listWidget->m_table->setCurrentCell(row, 0);
+    CListView *cards = m_listWidget->m_cardsView;
+    if (cards->model() && !cards->isHidden()) {
+        const int count = cards->model()->rowCount();
+        for (int k = 0; k < count; ++k) {
+            if (cardLineNumber(k) == id) {
+                cards->setCurrentIndex(cards->model()->index(k, 0));
+                break;
+            }
+        }
+    }
+}
+
+void CVuzerized::OnCategoryManager()
+{
+    stopTmr();
+    {
+        CCatManagerDlgWin window(m_dataFile, m_settings, this);
+        window.exec();
+    }
+    m_localRes->modified = true;
+    UpdateList(true);
+    // Refreshing the category tree (CCategoryList::updateMenu) comes with
+    // the tree.
+    if (cardsShown())
+        OnThumb();
+    // The entry form's editors show the value lists.
+    seamRebuildEntryForm();
+    m_statusWidget->addStatus(tr_("Categories updated"));
+    startTmr();
+    refillQuickEdit();
+}

@@ -1,0 +1,283 @@
+// The current item and the selection: the table's current row is the
+// collection's current item and the item pane shows it; the cards and the
+// table keep the same selection, also across a select-all; the item
+// context menu; the card template choice.
+
+#include "vuzerized.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "appsettings.h"
+#include "camwidget.h"
+#include "datagrid.h"
+#include "entrydlg.h"
+#include "entrydlgwin.h"
+#include "itempreview.h"
+#include "listview.h"
+#include "listwidget.h"
+#include "mytablewidgetitem.h"
+
+namespace {
+// The line number a row's column-0 cell carries; false when it carries none.
+bool lineOf(const QTableWidget *table, int row, int &lineNo)
+{
+    const QTableWidgetItem *cell = table->item(row, 0);
+    if (!cell)
+        return false;
+    bool ok = false;
+    lineNo = cell->data(MyTableWidgetItem::kLineRole).toInt(&ok);
+    return ok;
+}
+
+// "font-size: <12 x scale>px;" for the pop-up menus.
+QString menuFontSheet(double scale)
+{
+    return QStringLiteral("font-size: ") + QString::number(12 * scale, 'g', 6)
+           + QStringLiteral("px;");
+}
+}
+
+// ---- Current item and selection ----
+
+int CVuzerized::rowOfLine(int lineNo) const
+{
+    const CDataGrid *table = m_listWidget->m_table;
+    const int rows = table->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        int line = 0;
+        if (lineOf(table, r, line) && line == lineNo)
+            return r;
+    }
+    return -1;
+}
+
+int CVuzerized::cardLineNumber(int) const
+{
+    // A card's line number is in its card record (itemView), which the card
+    // model returns as the card's display data; both come with the card
+    // designer. Until then the cards view holds no cards.
+    return -1;
+}
+
+void CVuzerized::OnGridItemChanged(QTableWidgetItem *current, QTableWidgetItem *)
+{
+    if (!current)
+        return;
+    CDataGrid *table = m_listWidget->m_table;
+    int lineNo = 0;
+    if (!lineOf(table, current->row(), lineNo))
+        return;
+    const int position = m_dataFile->getIndex(lineNo);
+    if (position < 0 || position >= m_doc->items.size())
+        return;
+    if (position != m_localRes->currentItem) {
+        m_localRes->currentItem = position;
+        m_itemPreview->setCurrentItem(m_dataFile, m_doc->items.at(position));
+    }
+    updateControlStatus(true);
+    refillQuickEdit();
+}
+
+void CVuzerized::onSelectItem(int id)
+{
+    if (id < 0 || id >= m_doc->items.size() || !m_doc->items.at(id))
+        return;
+    const int lineNo = m_doc->items.at(id)->lineNo;
+    if (lineNo != -1) {
+        CDataGrid *table = m_listWidget->m_table;
+        const int row = rowOfLine(lineNo);
+        if (row >= 0) {
+            table->setCurrentCell(row, 0);
+            table->scrollToItem(table->item(row, 0));
+        }
+        CListView *cards = m_listWidget->m_cardsView;
+        if (cards->model() && !cards->isHidden()) {
+            const int count = cards->model()->rowCount();
+            for (int k = 0; k < count; ++k) {
+                if (cardLineNumber(k) == lineNo) {
+                    cards->setCurrentIndex(cards->model()->index(k, 0));
+                    break;
+                }
+            }
+        }
+    }
+    refillQuickEdit();
+}
+
+void CVuzerized::refillQuickEdit()
+{
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+        && !m_entryForm->isVisible())
+        OnFastEdit();
+}
+
+void CVuzerized::stopEntryFormCamera()
+{
+    if (m_entryForm && m_entryForm->m_dlg && m_entryForm->m_dlg->m_camWidget)
+        m_entryForm->m_dlg->m_camWidget->OnStopCam();
+}
+
+bool CVuzerized::selectFirsItem()
+{
+    if (!m_listWidget)
+        return false;
+    CDataGrid *table = m_listWidget->m_table;
+    int lineNo = 0;
+    if (table->rowCount() == 0 || !lineOf(table, 0, lineNo))
+        return false;
+    onSelectItem(m_dataFile->getIndex(lineNo));
+    return true;
+}
+
+void CVuzerized::OnThumbItemChanged(bool isNotUpdateSelection)
+{
+    CListView *cards = m_listWidget->m_cardsView;
+    QItemSelectionModel *selection = cards->selectionModel();
+    if (!selection)
+        return;
+    CDataGrid *table = m_listWidget->m_table;
+    const QModelIndexList chosen = selection->selectedIndexes();
+    if (!chosen.isEmpty())
+        table->clearSelection();
+    else if (!isNotUpdateSelection)
+        slotUpdateThumbsSelect();
+
+    QList<int> lines;
+    for (const QModelIndex &index : chosen)
+        lines << cardLineNumber(index.row());
+
+    disconnect(table, &QTableWidget::itemSelectionChanged, this,
+               qOverload<>(&CVuzerized::updateControlStatus));
+    const int rows = table->rowCount();
+    for (int r = 0; r < rows && !lines.isEmpty(); ++r) {
+        int lineNo = 0;
+        if (!lineOf(table, r, lineNo))
+            continue;
+        const int k = lines.indexOf(lineNo);
+        if (k < 0)
+            continue;
+        table->setCurrentCell(r, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        lines.removeAt(k);
+    }
+    connect(table, &QTableWidget::itemSelectionChanged, this,
+            qOverload<>(&CVuzerized::updateControlStatus));
+    updateControlStatus(false);
+}
+
+void CVuzerized::slotUpdateThumbsSelect()
+{
+    CListView *cards = m_listWidget->m_cardsView;
+    QItemSelectionModel *selection = cards->selectionModel();
+    QAbstractItemModel *model = cards->model();
+    if (!selection || !model)
+        return;
+    const auto mirror = qOverload<>(&CVuzerized::OnThumbItemChanged);
+    disconnect(selection, &QItemSelectionModel::selectionChanged, this, mirror);
+
+    CDataGrid *table = m_listWidget->m_table;
+    if (table->currentRow() >= 0)
+        cards->setCurrentIndex(model->index(table->currentRow(), 0));
+    selection->clearSelection();
+    // Runs of selected rows become one selection, selected at once.
+    QItemSelection chosen;
+    int runStart = -1;
+    const int rows = table->rowCount();
+    int r = 0;
+    for (; r < rows; ++r) {
+        const QTableWidgetItem *cell = table->item(r, 0);
+        if (!cell)
+            break;
+        if (cell->isSelected()) {
+            if (runStart < 0)
+                runStart = r;
+        } else if (runStart >= 0) {
+            chosen.select(model->index(runStart, 0), model->index(r - 1, 0));
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0)
+        chosen.select(model->index(runStart, 0), model->index(r - 1, 0));
+    if (!chosen.isEmpty())
+        selection->select(chosen, QItemSelectionModel::Select);
+
+    connect(selection, &QItemSelectionModel::selectionChanged, this, mirror, Qt::UniqueConnection);
+}
+
+void CVuzerized::selectAllStart()
+{
+    disconnect(m_listWidget->m_table, &QTableWidget::currentItemChanged, this,
+               &CVuzerized::OnGridItemChanged);
+    if (QItemSelectionModel *selection = m_listWidget->m_cardsView->selectionModel())
+        disconnect(selection, &QItemSelectionModel::selectionChanged, this,
+                   qOverload<>(&CVuzerized::OnThumbItemChanged));
+}
+
+void CVuzerized::selectAllEnd()
+{
+    const auto mirror = qOverload<>(&CVuzerized::OnThumbItemChanged);
+    QItemSelectionModel *selection = m_listWidget->m_cardsView->selectionModel();
+    if (cardsShown()) {
+        OnThumbItemChanged(true);
+        if (selection) {
+            disconnect(selection, &QItemSelectionModel::selectionChanged, this, mirror);
+            connect(selection, &QItemSelectionModel::selectionChanged, this, mirror);
+        }
+    }
+    CDataGrid *table = m_listWidget->m_table;
+    disconnect(table, &QTableWidget::currentItemChanged, this, &CVuzerized::OnGridItemChanged);
+    connect(table, &QTableWidget::currentItemChanged, this, &CVuzerized::OnGridItemChanged);
+}
+
+void CVuzerized::OnGridListMouseClick(QMouseEvent *event)
+{
+    m_itemMenu->setStyleSheet(menuFontSheet(m_settings->textScale));
+    if (event->button() != Qt::RightButton)
+        return;
+    CDataGrid *table = m_listWidget->m_table;
+    if (!table->selectionModel() || !table->selectionModel()->hasSelection())
+        return;
+    const int row = table->currentRow();
+    if (row >= 0 && table->item(row, 0))
+        m_itemMenu->popup(event->globalPos());
+    updateControlStatus(false);
+}
+
+void CVuzerized::OnThumbMouseContext(const QPoint &point)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), QPointF(QCursor::pos()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    OnGridListMouseClick(&press);
+}
+
+void CVuzerized::OnThreeMouseContext(const QPoint &point)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), QPointF(QCursor::pos()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    OnGridListMouseClick(&press);
+}
+
+void CVuzerized::OnCatChange()
+{
+    // The card template menu (OnThumbSelSet) fills m_cardActions; it comes
+    // with the cards manager, which lists the card templates.
+    int checked = -1;
+    for (int p = 0; p < m_cardActions.size(); ++p) {
+        if (m_cardActions.at(p)->isChecked()) {
+            checked = p;
+            break;
+        }
+    }
+    if (checked >= 0) {
+        const QString value = checked == 0 ? QStringLiteral("-1") : QString::number(checked - 1);
+        QStringList &state = m_doc->cardSettings;
+        if (state.isEmpty())
+            state.append(value);
+        else
+            state[0] = value;
+    }
+    OnThumb();
+}

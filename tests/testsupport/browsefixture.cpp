@@ -1,0 +1,95 @@
+#include "browsefixture.h"
+
+#include <QHeaderView>
+#include <QTimer>
+
+#include "datafile.h"
+#include "datagrid.h"
+#include "listwidget.h"
+#include "pk.h"
+#include "statuswidget.h"
+#include "vuzerized.h"
+
+void pkBuildBrowseCollection(CDataFile *data, const QList<sBrowseItem> &items, const QString &folder)
+{
+    const struct {
+        int type;
+        const char *id;
+    } fields[] = {{CDataFile::DT_STRING, "title"},    {CDataFile::DT_ICON, "thumb"},
+                  {CDataFile::DT_AUTHORS, "authors"}, {CDataFile::DT_INTEGER, "year"},
+                  {CDataFile::DT_TAGS, "tags"},       {CDataFile::DT_RATING, "rating"},
+                  {CDataFile::DT_CATEGORY, "kind"},   {CDataFile::DT_DATE, "date"},
+                  {CDataFile::DT_NUMBER, "price"},    {CDataFile::DT_LOCATION, "place"},
+                  {CDataFile::DT_TIME, "time"},       {CDataFile::DT_FORMULA, "calc"},
+                  {CDataFile::DT_IMAGELIST, "pics"},  {CDataFile::DT_TEXT, "notes"}};
+    data->clearDoc();
+    int index = 0;
+    for (const auto &f : fields) {
+        CDataFile::sdtype field;
+        field.type = f.type;
+        field.fieldId = QString::fromLatin1(f.id);
+        field.title = field.fieldId.left(1).toUpper() + field.fieldId.mid(1);
+        field.listAvailable = field.fieldId == QLatin1String("notes") ? 0 : 1;
+        field.listPos = index + 1;
+        field.listWidth = 90;
+        if (f.type == CDataFile::DT_TAGS)
+            field.values = {QStringLiteral("Fiction"), QStringLiteral("Science Fiction"),
+                            QStringLiteral("Poetry")};
+        if (f.type == CDataFile::DT_NUMBER)
+            field.flags = 1;
+        data->doc.fields.append(field);
+        ++index;
+    }
+    data->construcDataLine(data->doc.defaultLine);
+    data->doc.docSettings.currency = QStringLiteral("$");
+    data->doc.docSettings.currencyPos = 1;
+    data->doc.docSettings.numberFormat = 1;
+
+    for (const sBrowseItem &entry : items) {
+        CDataFile::slinedata *item = new CDataFile::slinedata;
+        data->construcDataLine(item);
+        *item->values[0].text() = entry.title;
+        item->values[2].stringList()->names = entry.authors;
+        *item->values[3].integer() = entry.year;
+        item->values[4].categorySet()->indexes = entry.tags;
+        *item->values[5].integer() = entry.rating;
+        *item->values[6].text() = entry.kind;
+        data->doc.items.append(item);
+    }
+    data->doc.title = QStringLiteral("Browse");
+    data->doc.identity = QStringLiteral("00b40a5e");
+    data->fileName = QStringLiteral("browse.qvd");
+    data->folder = folder;
+    data->genLocalData();
+}
+
+PK *pkMakeBrowseWindow()
+{
+    PK *window = new PK;
+    CVuzerized *controller = window->m_controller;
+    if (controller->m_startupTimer)
+        controller->m_startupTimer->stop();
+    controller->m_statusWidget->m_timer->stop();
+    return window;
+}
+
+QStringList pkColumnTexts(const CVuzerized *controller, int column)
+{
+    const CDataGrid *table = controller->m_listWidget->m_table;
+    QStringList texts;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QTableWidgetItem *cell = table->item(r, column);
+        texts << (cell ? cell->text() : QStringLiteral("<none>"));
+    }
+    return texts;
+}
+
+int pkColumnOf(const CVuzerized *controller, const QString &fieldId)
+{
+    const QVector<CDataFile::snames> &columns = controller->m_localRes->listColumns;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).fieldId == fieldId)
+            return c;
+    }
+    return -1;
+}

@@ -1,0 +1,46 @@
+#ifndef BROWSEFIXTURE_H
+#define BROWSEFIXTURE_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class CDataFile;
+class CVuzerized;
+class PK;
+
+// A small collection for the item browser's tests, in field order:
+//   0 title (String)      1 thumb (Icon)        2 authors (Authors)
+//   3 year (Integer)      4 tags (Tags: Fiction, Science Fiction, Poetry)
+//   5 rating (Rating)     6 kind (Category)     7 date (Date)
+//   8 price (Number, currency)                  9 place (Location)
+//  10 time (Time)        11 calc (Formula)     12 pics (Image List)
+//  13 notes (Text, not a list column)
+// Every field but notes is a list column at position index + 1, 90 pixels
+// wide.
+struct sBrowseItem
+{
+    QString title;
+    int year = 2000;
+    QList<int> tags;
+    QStringList authors;
+    int rating = 0;
+    QString kind = QString("");
+};
+
+// Fills data (an empty collection object) with the fields above and the
+// items, and names a file so that it counts as open; the list columns are
+// made (genLocalData).
+void pkBuildBrowseCollection(CDataFile *data, const QList<sBrowseItem> &items,
+                             const QString &folder = QStringLiteral("/tmp/browse"));
+
+// The main window with its start-up timer and status animation stopped;
+// the choosers and boxes must already be scripted by the caller.
+PK *pkMakeBrowseWindow();
+
+// The display texts of one table column (logical index), row by row.
+QStringList pkColumnTexts(const CVuzerized *controller, int column);
+// The logical column of a field ID; -1 when no column has it.
+int pkColumnOf(const CVuzerized *controller, const QString &fieldId);
+
+#endif // BROWSEFIXTURE_H

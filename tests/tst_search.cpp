@@ -1,0 +1,555 @@
+// Narrowing the item list: which items each filter state admits, the quick
+// search with its pause (one rebuild per pause) and its settings box, the
+// filter switch, the tag filter, the category choice and the Category
+// Manager.
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <QToolButton>
+
+#include <memory>
+
+#include "browsefixture.h"
+#include "datafile.h"
+#include "datagrid.h"
+#include "infodlgwin.h"
+#include "listwidget.h"
+#include "modaldriver.h"
+#include "pk.h"
+#include "statuswidget.h"
+#include "testenv.h"
+#include "uiseam.h"
+#include "vuzerized.h"
+
+namespace {
+// Tags: 0 Fiction, 1 Science Fiction, 2 Poetry.
+QList<sBrowseItem> library()
+{
+    QList<sBrowseItem> items;
+    auto add = [&items](const char *title, QList<int> tags, const char *kind) {
+        sBrowseItem item;
+        item.title = QString::fromLatin1(title);
+        item.tags = tags;
+        item.kind = QString::fromLatin1(kind);
+        items << item;
+    };
+    add("Dune", {1}, "Novel");
+    add("Emma", {0}, "Novel");
+    add("Odes", {2}, "Verse");
+    add("Mixed", {0, 2}, "");
+    add("Bare", {}, "");
+    return items;
+}
+
+const QStringList kAll = {"Dune", "Emma", "Odes", "Mixed", "Bare"};
+}
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    CVuzerized *c() const { return m_window->m_controller; }
+    CDataGrid *table() const { return c()->m_listWidget->m_table; }
+    QStringList titles() const { return pkColumnTexts(c(), 0); }
+    int field(const char *id) const { return c()->m_dataFile->indexByFieldID(QString::fromLatin1(id)); }
+
+    // Sends the pending quick-search timer's event, as the event loop would
+    // after the pause.
+    void firePause()
+    {
+        const int id = c()->m_searchTimerId;
+        QVERIFY(id != -1);
+        QTimerEvent event(id);
+        QCoreApplication::sendEvent(c(), &event);
+    }
+
+    void addSavedFilters()
+    {
+        CDataFile::sFilter novels;
+        novels.name = QStringLiteral("novels");
+        CDataFile::sFormulaElement cond;
+        cond.join = 1;
+        cond.op = CDataFile::FOP_EQUAL;
+        cond.field = field("kind");
+        cond.value = QStringLiteral("novel");
+        novels.conditions << cond;
+        CDataFile::sFilter empty;
+        empty.name = QStringLiteral("empty");
+        c()->m_doc->filters << novels << empty;
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        QFile::remove(PK::settingsFilePath());
+        m_window.reset(pkMakeBrowseWindow());
+        pkBuildBrowseCollection(c()->m_dataFile, library());
+        addSavedFilters();
+        c()->UpdateList(false);
+        c()->m_localRes->modified = false;
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    // ---- Admission ----
+
+    void admission_data()
+    {
+        QTest::addColumn<int>("activeFilter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("tagFilter");
+        QTest::addColumn<QStringList>("allowed");
+        QTest::addColumn<QString>("categoryField");
+        QTest::addColumn<QString>("categoryValue");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList none;
+        QTest::newRow("nothing narrows") << 0 << "" << false << none << "" << "" << kAll;
+        QTest::newRow("quick search") << 1 << "d" << false << none << "" << ""
+                                      << QStringList({"Dune", "Odes", "Mixed"});
+        QTest::newRow("quick search ignores case") << 1 << "DU" << false << none << "" << ""
+                                                   << QStringList({"Dune"});
+        QTest::newRow("saved filter") << 2 << "" << false << none << "" << ""
+                                      << QStringList({"Dune", "Emma"});
+        QTest::newRow("saved filter without conditions") << 3 << "" << false << none << "" << "" << kAll;
+        QTest::newRow("filter beyond the saved ones") << 9 << "" << false << none << "" << "" << kAll;
+        QTest::newRow("negative filter") << -3 << "" << false << none << "" << "" << kAll;
+        QTest::newRow("tag filter") << 0 << "" << true << QStringList({"Fiction"}) << "" << ""
+                                    << QStringList({"Emma", "Mixed"});
+        QTest::newRow("tag filter, uncategorized") << 0 << "" << true << QStringList({"Uncategorized"})
+                                                   << "" << "" << QStringList({"Bare"});
+        QTest::newRow("tag filter switched off") << 0 << "" << false << QStringList({"Fiction"}) << ""
+                                                 << "" << kAll;
+        QTest::newRow("tag category, also inside a longer tag")
+            << 0 << "" << false << none << "tags" << "Fiction"
+            << QStringList({"Dune", "Emma", "Mixed"});
+        QTest::newRow("tag category") << 0 << "" << false << none << "tags" << "Science Fiction"
+                                      << QStringList({"Dune"});
+        QTest::newRow("tags uncategorized") << 0 << "" << false << none << "tags" << ""
+                                            << QStringList({"Bare"});
+        QTest::newRow("category value") << 0 << "" << false << none << "kind" << "Novel"
+                                        << QStringList({"Dune", "Emma"});
+        QTest::newRow("category, part of a value") << 0 << "" << false << none << "kind" << "Nov"
+                                                   << QStringList();
+        QTest::newRow("category uncategorized") << 0 << "" << false << none << "kind" << ""
+                                                << QStringList({"Mixed", "Bare"});
+        QTest::newRow("all at once") << 1 << "e" << true << QStringList({"Fiction", "Poetry"}) << "kind"
+                                     << "Novel" << QStringList({"Emma"});
+    }
+    void admission()
+    {
+        QFETCH(int, activeFilter);
+        QFETCH(QString, search);
+        QFETCH(bool, tagFilter);
+        QFETCH(QStringList, allowed);
+        QFETCH(QString, categoryField);
+        QFETCH(QString, categoryValue);
+        QFETCH(QStringList, expected);
+        CVuzerized *ctl = c();
+        if (!search.isEmpty())
+            ctl->slotOnSearch(search);
+        ctl->m_localRes->activeFilter = activeFilter;
+        ctl->m_doc->tagFilterOn = tagFilter;
+        ctl->m_doc->fields[field("tags")].tagFilterOn = !allowed.isEmpty();
+        ctl->m_doc->fields[field("tags")].tagFilterValues = allowed;
+        ctl->m_treeCategoryField = categoryField.isEmpty() ? -1 : field(qPrintable(categoryField));
+        ctl->m_treeCategoryValue = categoryValue;
+        ctl->UpdateList(true);
+        QCOMPARE(titles(), expected);
+        for (CDataFile::slinedata *item : qAsConst(ctl->m_doc->items))
+            QCOMPARE(ctl->checkItemFilter(item), !expected.contains(*item->values.at(0).text()));
+    }
+
+    // ---- Quick search ----
+
+    void oneRebuildPerPause()
+    {
+        CVuzerized *ctl = c();
+        QSignalSpy rebuilds(table()->model(), &QAbstractItemModel::columnsInserted);
+        ctl->slotOnSearch(QStringLiteral("D"));
+        ctl->slotOnSearch(QStringLiteral("Du"));
+        ctl->slotOnSearch(QStringLiteral("Dun"));
+        QCOMPARE(rebuilds.count(), 0);
+        QCOMPARE(titles(), kAll);
+        QCOMPARE(ctl->m_localRes->activeFilter, 1);
+        QCOMPARE(ctl->m_localRes->search.conditions.size(), 1);
+        QCOMPARE(ctl->m_localRes->search.conditions.first().value, QStringLiteral("Dun"));
+        QVERIFY(!ctl->m_localRes->modified);
+        // Another timer of the controller is not the pause.
+        QTimerEvent other(ctl->m_searchTimerId + 1000);
+        QCoreApplication::sendEvent(ctl, &other);
+        QCOMPARE(rebuilds.count(), 0);
+
+        firePause();
+        QCOMPARE(rebuilds.count(), 1);
+        QCOMPARE(titles(), QStringList({"Dune"}));
+        QCOMPARE(ctl->m_searchTimerId, -1);
+        // Its event, should one still arrive, rebuilds nothing.
+        QTimerEvent late(ctl->startTimer(1000));
+        ctl->killTimer(late.timerId());
+        QCoreApplication::sendEvent(ctl, &late);
+        QCOMPARE(rebuilds.count(), 1);
+        for (int r = 0; r < table()->rowCount(); ++r)
+            QVERIFY(!table()->isRowHidden(r));
+        QVERIFY(ctl->m_btnFilterOnOff->isChecked());
+
+        // Emptying the box: no filter, the conditions stay.
+        ctl->slotOnSearch(QString());
+        QCOMPARE(ctl->m_localRes->activeFilter, 0);
+        QCOMPARE(ctl->m_localRes->search.conditions.size(), 1);
+        QCOMPARE(ctl->m_localRes->lastFilter, 0);
+        firePause();
+        QCOMPARE(rebuilds.count(), 2);
+        QCOMPARE(titles(), kAll);
+        QVERIFY(!ctl->m_localRes->modified);
+    }
+
+    void searchDropsAChosenCategoryWithoutMatches()
+    {
+        CVuzerized *ctl = c();
+        ctl->m_treeCategoryField = field("kind");
+        ctl->m_treeCategoryValue = QStringLiteral("Verse");
+        ctl->OnCatItemSelected(-1);
+        QCOMPARE(titles(), QStringList({"Odes"}));
+        ctl->slotOnSearch(QStringLiteral("Dune"));
+        firePause();
+        QCOMPARE(ctl->m_treeCategoryField, -1);
+        QCOMPARE(ctl->m_categoryField, -1);
+        QCOMPARE(titles(), QStringList({"Dune"}));
+        // Nothing anywhere: the list stays empty.
+        ctl->slotOnSearch(QStringLiteral("zzz"));
+        firePause();
+        QCOMPARE(table()->rowCount(), 0);
+    }
+
+    void searchedFields_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QList<int>>("fields");
+        QTest::addColumn<int>("expectedOp");
+        QTest::newRow("one field") << QStringList() << 6 << 1 << QList<int>({6}) << 1;
+        QTest::newRow("several fields") << QStringList({"title", "kind"}) << 0 << 9
+                                        << QList<int>({0, 6}) << 9;
+        QTest::newRow("unknown IDs dropped") << QStringList({"gone", "title", "", "TAGS", "tags"})
+                                             << 3 << 3 << QList<int>({0, 4}) << 3;
+        QTest::newRow("no known ID: the field position") << QStringList({"gone"}) << 2 << 3
+                                                         << QList<int>({2}) << 3;
+        QTest::newRow("position beyond the fields") << QStringList() << 99 << 3
+                                                    << QList<int>({13}) << 3;
+        QTest::newRow("negative position") << QStringList() << -5 << 3 << QList<int>({0}) << 3;
+        QTest::newRow("operator out of range") << QStringList() << 0 << 11 << QList<int>({0}) << 3;
+    }
+    void searchedFields()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(int, position);
+        QFETCH(int, op);
+        QFETCH(QList<int>, fields);
+        QFETCH(int, expectedOp);
+        CVuzerized *ctl = c();
+        ctl->m_searchCondition.texts = ids;
+        ctl->m_searchCondition.field = position;
+        ctl->m_searchCondition.op = op;
+        ctl->slotOnSearch(QStringLiteral("x"));
+        const QVector<CDataFile::sFormulaElement> &conditions = ctl->m_localRes->search.conditions;
+        QList<int> actual;
+        for (const CDataFile::sFormulaElement &cond : conditions) {
+            actual << cond.field;
+            QCOMPARE(cond.join, 1);
+            QCOMPARE(cond.op, expectedOp);
+            QCOMPARE(cond.value, QStringLiteral("x"));
+            QVERIFY(!cond.caseSensitive);
+        }
+        QCOMPARE(actual, fields);
+        firePause();
+    }
+
+    // ---- Search settings box ----
+
+    void searchSettings_data()
+    {
+        QTest::addColumn<QString>("storedFields");
+        QTest::addColumn<QString>("storedOp");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("opIndex");
+        QTest::addColumn<QString>("fieldKey");
+        QTest::addColumn<QString>("opKey");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("position");
+        QTest::newRow("two fields, starts with")
+            << "title[,]authors" << "3" << 0 << 8 << "title[,]authors" << "9"
+            << QStringList({"title", "authors"}) << 0;
+        QTest::newRow("the field at position 5")
+            << "5" << "3" << 0 << -1 << "5" << "3" << QStringList() << 5;
+        QTest::newRow("a field not searchable: the first")
+            << "1" << "4" << 0 << -1 << "0" << "4" << QStringList() << 0;
+        QTest::newRow("stored operator out of range shows Equal")
+            << "0" << "11" << 0 << -1 << "0" << "1" << QStringList() << 0;
+        QTest::newRow("hostile stored values")
+            << "[,]gone[,]kind[,][,]" << "-2147483648" << 0 << -1 << "6" << "1"
+            << QStringList() << 6;
+        QTest::newRow("cancelled") << "title[,]authors" << "9" << -1 << 2 << "title[,]authors" << "9"
+                                   << QStringList({"title", "authors"}) << 0;
+    }
+    void searchSettings()
+    {
+        QFETCH(QString, storedFields);
+        QFETCH(QString, storedOp);
+        QFETCH(int, answer);
+        QFETCH(int, opIndex);
+        QFETCH(QString, fieldKey);
+        QFETCH(QString, opKey);
+        QFETCH(QStringList, texts);
+        QFETCH(int, position);
+        CVuzerized *ctl = c();
+        QMap<QString, QString> &props = ctl->m_doc->properties;
+        props["fastSearchParam.fieldid"] = storedFields;
+        props["fastSearchParam.op"] = storedOp;
+        ctl->slotOnSearch(QStringLiteral("e"));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer, {}, false, opIndex)});
+        ctl->m_localRes->modified = false;
+        ctl->slotOnSearchSetting();
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().title, QStringLiteral("Search Settings"));
+        QCOMPARE(asked.first().text, QStringLiteral("Field (s):"));
+        QVERIFY(!ctl->m_searchFieldList);
+        QCOMPARE(props.value("fastSearchParam.fieldid"), fieldKey);
+        QCOMPARE(props.value("fastSearchParam.op"), opKey);
+        QCOMPARE(ctl->m_searchCondition.texts, texts);
+        QCOMPARE(ctl->m_searchCondition.field, position);
+        QCOMPARE(ctl->m_localRes->modified, answer == 0);
+        QVERIFY(!ctl->m_busy);
+        if (answer == 0) {
+            // The search runs again with the new settings.
+            QCOMPARE(ctl->m_localRes->search.conditions.first().op, opKey.toInt());
+            QCOMPARE(ctl->m_localRes->search.conditions.first().value, QStringLiteral("e"));
+        }
+    }
+
+    void searchSettingsButtons()
+    {
+        CVuzerized *ctl = c();
+        CInfoDlgWin::clearScript();
+        ctl->m_doc->properties["fastSearchParam.fieldid"] = QStringLiteral("0");
+        ctl->m_doc->properties["fastSearchParam.op"] = QStringLiteral("0");
+        QString shownOp;
+        QStringList listed;
+        CModalDriver all;
+        all.act([&](QWidget *window) {
+               shownOp = window->findChild<QComboBox *>()->currentText();
+               QListWidget *list = ctl->m_searchFieldList;
+               for (int i = 0; i < list->count(); ++i)
+                   listed << list->item(i)->text();
+           })
+            .click("All")
+            .click("Ok");
+        all.start();
+        ctl->slotOnSearchSetting();
+        QVERIFY2(all.errors().isEmpty(), qPrintable(all.errors().join("; ")));
+        QCOMPARE(shownOp, QStringLiteral("Equal"));
+        // Icon and Image List fields are not offered.
+        QCOMPARE(listed, QStringList({"Title", "Authors", "Year", "Tags", "Rating", "Kind", "Date",
+                                      "Price", "Place", "Time", "Calc", "Notes"}));
+        QCOMPARE(ctl->m_doc->properties.value("fastSearchParam.fieldid"),
+                 QStringLiteral("title[,]authors[,]year[,]tags[,]rating[,]kind[,]date[,]price[,]"
+                                "place[,]time[,]calc[,]notes"));
+
+        CModalDriver none;
+        none.click("None").click("Ok");
+        none.start();
+        ctl->slotOnSearchSetting();
+        QVERIFY2(none.errors().isEmpty(), qPrintable(none.errors().join("; ")));
+        QCOMPARE(ctl->m_doc->properties.value("fastSearchParam.fieldid"), QStringLiteral("0"));
+        QVERIFY(ctl->m_searchCondition.texts.isEmpty());
+        QCOMPARE(ctl->m_searchCondition.field, 0);
+        // Both buttons do nothing while no box is open.
+        ctl->OnClearSelSearchFiled();
+        ctl->OnSelAllSearchFiled();
+    }
+
+    // ---- Filters ----
+
+    void filterSwitch()
+    {
+        CVuzerized *ctl = c();
+        QMap<QString, QString> &props = ctl->m_doc->properties;
+        QSignalSpy rebuilds(table()->model(), &QAbstractItemModel::columnsInserted);
+
+        // Both 0: nothing changes, nothing is written, the list is rebuilt.
+        ctl->OnFilterTrig();
+        QCOMPARE(ctl->m_localRes->activeFilter, 0);
+        QVERIFY(!props.contains("filterId") && !props.contains("lastFilterId"));
+        QCOMPARE(rebuilds.count(), 1);
+
+        ctl->applyFilterChoice(2);
+        QCOMPARE(ctl->m_localRes->activeFilter, 2);
+        QCOMPARE(ctl->m_localRes->lastFilter, 2);
+        QCOMPARE(props.value("filterId"), QStringLiteral("2"));
+        QCOMPARE(props.value("lastFilterId"), QStringLiteral("2"));
+        QVERIFY(ctl->m_localRes->modified);
+        QCOMPARE(titles(), QStringList({"Dune", "Emma"}));
+        QVERIFY(ctl->m_btnFilterOnOff->isChecked());
+
+        ctl->m_localRes->modified = false;
+        ctl->OnFilterTrig();
+        QCOMPARE(ctl->m_localRes->activeFilter, 0);
+        QCOMPARE(ctl->m_localRes->lastFilter, 2);
+        QCOMPARE(props.value("filterId"), QStringLiteral("0"));
+        QCOMPARE(props.value("lastFilterId"), QStringLiteral("2"));
+        QCOMPARE(titles(), kAll);
+        QVERIFY(!ctl->m_btnFilterOnOff->isChecked());
+        ctl->OnFilterTrig();
+        QCOMPARE(ctl->m_localRes->activeFilter, 2);
+        QCOMPARE(props.value("filterId"), QStringLiteral("2"));
+        QCOMPARE(titles(), QStringList({"Dune", "Emma"}));
+        QVERIFY(!ctl->m_localRes->modified);
+        QVERIFY(!ctl->m_busy);
+
+        // Typing replaces the saved filter; the switch brings it back.
+        ctl->slotOnSearch(QStringLiteral("o"));
+        QCOMPARE(ctl->m_localRes->activeFilter, 1);
+        QCOMPARE(ctl->m_localRes->lastFilter, 2);
+        ctl->slotOnSearch(QString());
+        QCOMPARE(ctl->m_localRes->activeFilter, 0);
+        ctl->OnFilterTrig();
+        QCOMPARE(ctl->m_localRes->activeFilter, 2);
+        // A typed search is not what the stored filter number says.
+        ctl->slotOnSearch(QStringLiteral("o"));
+        QCOMPARE(props.value("filterId"), QStringLiteral("2"));
+        firePause();
+
+        // The editor's choice: no row means no filter.
+        ctl->applyFilterChoice(-4);
+        QCOMPARE(ctl->m_localRes->activeFilter, 0);
+        QCOMPARE(ctl->m_localRes->lastFilter, 0);
+        QCOMPARE(props.value("filterId"), QStringLiteral("0"));
+        ctl->m_localRes->activeFilter = 3;
+        ctl->OnFilter();
+        QCOMPARE(ctl->m_localRes->lastFilter, 3);
+        QVERIFY(!ctl->m_busy);
+    }
+
+    void tagFilter()
+    {
+        CVuzerized *ctl = c();
+        CDataFile::sdoc *doc = ctl->m_doc;
+        doc->tagFilterOn = true;
+        doc->fields[field("tags")].tagFilterOn = true;
+        doc->fields[field("tags")].tagFilterValues = QStringList({"Fiction", "Poetry"});
+        doc->fields[field("kind")].tagFilterValues = QStringList({"Novel"});
+        ctl->OnTagsTrig();
+        QCOMPARE(doc->properties.value("tagFilterEna"), QStringLiteral("true"));
+        QStringList parts;
+        for (int f = 0; f < doc->fields.size(); ++f)
+            parts << (f == field("tags") ? "true[|]Fiction[,]Poetry"
+                                         : f == field("kind") ? "false[|]Novel" : "false[|]");
+        QCOMPARE(doc->properties.value("filterEnaAndVal"), parts.join('#'));
+        QCOMPARE(titles(), QStringList({"Emma", "Odes", "Mixed"}));
+        QVERIFY(ctl->m_btnTagsFilter->isChecked());
+        QVERIFY(!ctl->m_localRes->modified);
+        QVERIFY(!ctl->m_busy);
+
+        doc->tagFilterOn = false;
+        ctl->OnTagsTrig();
+        QCOMPARE(doc->properties.value("tagFilterEna"), QStringLiteral("false"));
+        QCOMPARE(titles(), kAll);
+        QVERIFY(!ctl->m_btnTagsFilter->isChecked());
+    }
+
+    // The switches' state is kept with the collection and read back.
+    void switchesSurviveReopening()
+    {
+        QTemporaryDir dir;
+        CVuzerized *ctl = c();
+        ctl->m_dataFile->folder = dir.path();
+        ctl->applyFilterChoice(2);
+        ctl->OnFilterTrig();
+        ctl->m_doc->tagFilterOn = true;
+        ctl->m_doc->fields[field("tags")].tagFilterOn = true;
+        ctl->m_doc->fields[field("tags")].tagFilterValues = QStringList({"Poetry"});
+        ctl->OnTagsTrig();
+        QVERIFY(ctl->OnSaveDoc());
+        ctl->OnOpenDoc(true);
+        QCOMPARE(ctl->m_doc->items.size(), 5);
+        QCOMPARE(ctl->m_localRes->activeFilter, 0);
+        QCOMPARE(ctl->m_localRes->lastFilter, 2);
+        QVERIFY(ctl->m_doc->tagFilterOn);
+        QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+        ctl->OnFilterTrig();
+        QCOMPARE(titles(), QStringList());
+    }
+
+    // ---- Categories ----
+
+    void categoryChoice()
+    {
+        CVuzerized *ctl = c();
+        QSignalSpy rebuilds(table()->model(), &QAbstractItemModel::columnsInserted);
+        ctl->m_treeCategoryField = field("kind");
+        ctl->m_treeCategoryValue = QStringLiteral("Novel");
+        ctl->OnCatItemSelected(-1);
+        QCOMPARE(rebuilds.count(), 1);
+        QCOMPARE(titles(), QStringList({"Dune", "Emma"}));
+        QCOMPARE(ctl->m_categoryField, field("kind"));
+        QCOMPARE(ctl->m_categoryValue, QStringLiteral("Novel"));
+        QCOMPARE(table()->currentRow(), -1);
+
+        // The same choice again, now for an item: no rebuild, the item is current.
+        const int emma = ctl->m_doc->items.at(1)->lineNo;
+        ctl->OnCatItemSelected(emma);
+        QCOMPARE(rebuilds.count(), 1);
+        QCOMPARE(table()->currentRow(), 1);
+        QCOMPARE(ctl->m_localRes->currentItem, 1);
+        // An item the list does not show: nothing more.
+        ctl->OnCatItemSelected(ctl->m_doc->items.at(2)->lineNo);
+        QCOMPARE(table()->currentRow(), 1);
+
+        // The tree drops its choice: all items again.
+        ctl->forgetCategoryChoice();
+        QCOMPARE(rebuilds.count(), 2);
+        QCOMPARE(titles(), kAll);
+
+        // A chosen field the collection does not have lists only items
+        // without a value there, i.e. all of them for "Uncategorized".
+        ctl->m_treeCategoryField = 500;
+        ctl->m_treeCategoryValue = QString();
+        ctl->OnCatItemSelected(-1);
+        QCOMPARE(titles(), kAll);
+        ctl->m_treeCategoryValue = QStringLiteral("Novel");
+        ctl->OnCatItemSelected(-1);
+        QCOMPARE(titles(), QStringList());
+    }
+
+    void categoryManager()
+    {
+        CVuzerized *ctl = c();
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        driver.act([&](QWidget *) { QVERIFY(ctl->m_busy); }).close();
+        driver.start();
+        ctl->OnCategoryManager();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(ctl->m_localRes->modified);
+        QVERIFY(!ctl->m_busy);
+        QCOMPARE(ctl->m_statusWidget->m_messages.first().text, QStringLiteral("Categories updated"));
+        QCOMPARE(titles(), kAll);
+    }
+};
+
+PK_TEST_MAIN(TestSearch)
+#include "tst_search.moc"
