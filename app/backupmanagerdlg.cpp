@@ -95,24 +95,13 @@ bool CBackupManagerDlg::loadDBInfo(const QString &path, sDBFile &entry)
         return false;
     QDataStream in(&file);
     CCollectionReader reader(in);
-    if (!reader.readMarker())
-        return false;
-    const QFileInfo info(path);
-    entry.created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-    const int version = reader.readInt();
-    if (!reader.ok() || version > CDataFile::kFileVersion)
-        return false;
     sDBFile read = entry;
-    read.path = path;
-    read.title = reader.readString();
-    read.identity = reader.readString();
-    read.passwordFlag = reader.readInt();
-    read.password = reader.readString();
-    read.headerValue = reader.readInt();
-    read.itemCount = reader.readInt();
-    if (!reader.ok())
+    if (!reader.readHeaderStart(read))
         return false;
+    read.path = path;
+    const QFileInfo info(path);
     entry = read;
+    entry.created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
     return true;
 }
 

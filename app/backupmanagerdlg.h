@@ -6,8 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "datafile.h"
+
 class CAppSettings;
-class CDataFile;
 class CTranslate;
 class QComboBox;
 class QListWidget;
@@ -27,15 +28,9 @@ class CBackupManagerDlg : public QWidget
     Q_OBJECT
 public:
     // The header of one collection file as the manager shows it.
-    struct sDBFile
+    // A backup's header (read without its icon) and when the backup was made.
+    struct sDBFile : CDataFile::sDBFile
     {
-        int headerValue = 0;
-        QString title;
-        QString path;
-        int passwordFlag = 0;
-        int itemCount = 0;
-        QString password;
-        QString identity;
         QDateTime created;
     };
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "datafile.h"
+#include "diskutils.h"
 
 bool CCollectionPair::rename(const QString &from, const QString &to)
 {
@@ -26,26 +27,7 @@ void CCollectionPair::undo()
 
 QString CCollectionPair::realPath(const QString &path)
 {
-    if (path.isEmpty())
-        return QString();
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString head = absolute;
-    QStringList tail;
-    while (true) {
-        const QFileInfo info(head);
-        if (info.exists()) {
-            QString resolved = info.canonicalFilePath();
-            if (resolved.isEmpty())
-                return absolute;
-            for (int i = tail.size() - 1; i >= 0; --i)
-                resolved = QDir::cleanPath(resolved + QLatin1Char('/') + tail.at(i));
-            return resolved;
-        }
-        if (head == QLatin1String("/") || head.isEmpty())
-            return absolute;
-        tail << info.fileName();
-        head = info.path();
-    }
+    return duRealPath(path);
 }
 
 bool CCollectionPair::sameOrInside(const QString &path, const QString &folder, bool caseSensitive)

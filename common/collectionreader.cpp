@@ -310,6 +310,26 @@ QIcon CCollectionReader::readIcon()
     return QIcon();
 }
 
+bool CCollectionReader::readHeaderStart(CDataFile::sDBFile &out)
+{
+    if (!readMarker())
+        return false;
+    const int version = readInt();
+    if (!ok() || version > CDataFile::kFileVersion)
+        return false;
+    CDataFile::sDBFile read = out;
+    read.title = readString();
+    read.identity = readString();
+    read.passwordFlag = readInt();
+    read.password = readString();
+    read.headerValue = readInt();
+    read.itemCount = readInt();
+    if (!ok())
+        return false;
+    out = read;
+    return true;
+}
+
 bool CCollectionReader::readMarker()
 {
     readUInt(); // the length is not looked at

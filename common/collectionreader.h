@@ -111,6 +111,11 @@ public:
 
     // The marker (a C string). False when it does not match.
     bool readMarker();
+    // The header up to the item count (marker and version included) into
+    // out's title, identity, password flag and text, header value and item
+    // count. False for another file, a newer version or a damaged header;
+    // out is changed only on success.
+    bool readHeaderStart(CDataFile::sDBFile &out);
 
     // Records of the collection file, by format version.
     CDataFile::sdtype readField(int version);

@@ -41,30 +41,9 @@ bool isSameOrInside(const QString &path, const QString &folder)
     return path == folder || isInside(path, folder);
 }
 
-// The path with every link of its existing part resolved; the part that does
-// not exist yet is appended as written. Empty for an empty path.
 QString realPath(const QString &path)
 {
-    if (path.isEmpty())
-        return QString();
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString head = absolute;
-    QStringList tail;
-    while (true) {
-        const QFileInfo info(head);
-        if (info.exists()) {
-            QString resolved = info.canonicalFilePath();
-            if (resolved.isEmpty())
-                return absolute;
-            for (int i = tail.size() - 1; i >= 0; --i)
-                resolved = QDir::cleanPath(resolved + QLatin1Char('/') + tail.at(i));
-            return resolved;
-        }
-        if (head == QLatin1String("/") || head.isEmpty())
-            return absolute;
-        tail << info.fileName();
-        head = info.path();
-    }
+    return duRealPath(path);
 }
 
 QString homeFolder()

@@ -35,21 +35,11 @@ bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
 
     QDataStream in(dev);
     CCollectionReader reader(in);
-    if (!reader.readMarker())
-        return false;
-    const int version = reader.readInt();
-    if (!reader.ok() || version > kFileVersion)
-        return false;
-
     // Read into a scratch record: a file cut short leaves the preview as it was.
     sDBFile read = preview;
+    if (!reader.readHeaderStart(read))
+        return false;
     read.path = path;
-    read.title = reader.readString();
-    read.identity = reader.readString();
-    read.passwordFlag = reader.readInt();
-    read.password = reader.readString();
-    read.headerValue = reader.readInt();
-    read.itemCount = reader.readInt();
     read.icon = reader.readImage();
     if (!reader.ok())
         return false;

@@ -33,4 +33,8 @@ void clearTmpFolder();
 // Copies a folder tree without overwriting existing files.
 void copyFolder(QString source, QString destination);
 
+// The path with every link of its existing part resolved; the part that does
+// not exist yet is appended as written. Empty for an empty path.
+QString duRealPath(const QString &path);
+
 #endif // DISKUTILS_H
