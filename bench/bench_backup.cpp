@@ -24,44 +24,11 @@
 
 #include "appsettings.h"
 #include "datafile.h"
+#include "measure.h"
 #include "storage.h"
 #include "vuzerized.h"
 
 namespace {
-
-long procStatus(const char *key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(key)) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            return parts.size() >= 2 ? parts.at(1).toLong() : -1;
-        }
-    }
-    return -1;
-}
-
-class CMeasure
-{
-public:
-    CMeasure()
-    {
-        QFile f("/proc/self/clear_refs");
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-        m_startRss = procStatus("VmRSS:");
-        m_timer.start();
-    }
-    double seconds() const { return m_timer.nsecsElapsed() / 1e9; }
-    double peakMB() const { return (procStatus("VmHWM:") - m_startRss) / 1024.0; }
-
-private:
-    QElapsedTimer m_timer;
-    long m_startRss;
-};
 
 // Bytes that do not compress (pictures do not either).
 QByteArray noise(int size, quint32 seed)

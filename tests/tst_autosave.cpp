@@ -12,9 +12,11 @@
 #include <memory>
 
 #include "appsettings.h"
+#include "collectionfiles.h"
 #include "datafile.h"
 #include "infodlgwin.h"
 #include "pk.h"
+#include "settingsfile.h"
 #include "statuswidget.h"
 #include "testenv.h"
 #include "uiseam.h"
@@ -42,17 +44,8 @@ class TestAutoSave : public QObject
     void makeCollection(int items)
     {
         CDataFile *data = c()->m_dataFile;
-        CDataFile::sdtype field;
-        field.type = CDataFile::DT_STRING;
-        field.fieldId = QStringLiteral("title");
-        field.title = QStringLiteral("Title");
-        data->doc.fields.append(field);
-        data->construcDataLine(data->doc.defaultLine);
-        for (int i = 0; i < items; ++i) {
-            CDataFile::slinedata *item = new CDataFile::slinedata;
-            data->construcDataLine(item);
-            data->doc.items.append(item);
-        }
+        data->doc.fields.append(titleField());
+        addItems(*data, items);
         data->OnChectDBToUStaticID();
         data->fileName = QStringLiteral("c.qvd");
         data->folder = m_dir->path();
@@ -111,12 +104,8 @@ private slots:
     {
         QFETCH(int, minutes);
         QFETCH(int, interval);
-        if (minutes != -100) {
-            CAppSettings settings;
-            settings.loadSettings();
-            settings.autoSaveMinutes = minutes;
-            settings.saveSettings();
-        }
+        if (minutes != -100)
+            writeSettings([minutes](CAppSettings &s) { s.autoSaveMinutes = minutes; });
         makeWindow();
         QCOMPARE(c()->m_autoSaveTimer->isActive(), interval > 0);
         if (interval > 0)

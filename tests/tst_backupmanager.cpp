@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "appsettings.h"
+#include "collectionfiles.h"
 #include "backupmanagerdlg.h"
 #include "backupmanagerdlgwin.h"
 #include "datafile.h"
@@ -36,44 +37,14 @@
 typedef CInfoDlgWin::sAnswer Answer;
 
 namespace {
+// Items carry the static ids 1, 2, ...
 bool writeCollection(const QString &path, const QString &title, const QString &identity, int items)
 {
     CDataFile data(nullptr, nullptr, false);
-    CDataFile::sdtype field;
-    field.type = CDataFile::DT_STRING;
-    field.fieldId = QStringLiteral("title");
-    field.title = QStringLiteral("Title");
-    data.doc.fields.append(field);
-    data.construcDataLine(data.doc.defaultLine);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        item->staticId = i + 1;
-        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
-        data.doc.items.append(item);
-    }
-    data.doc.title = title;
-    data.doc.identity = identity;
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QString titleOf(const QString &path)
-{
-    CDataFile::sDBFile header;
-    return CDataFile::loadDBPreview(path, header, QString()) ? header.title : QString();
+    fillTitleCollection(data, title, identity, items);
+    for (int i = 0; i < items; ++i)
+        data.doc.items[i]->staticId = i + 1;
+    return saveCollection(data, path);
 }
 
 QStringList comboTexts(const QComboBox *combo)
@@ -96,13 +67,6 @@ QStringList shownTitles(const QListWidget *list)
     return titles;
 }
 
-QStringList askedTexts()
-{
-    QStringList texts;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        texts << asked.title + QStringLiteral(": ") + asked.text;
-    return texts;
-}
 } // namespace
 
 class TestBackupManager : public QObject

@@ -21,6 +21,7 @@
 #include <sys/time.h>
 
 #include "appsettings.h"
+#include "collectionfiles.h"
 #include "collectionpaths.h"
 #include "datafile.h"
 #include "infodlgwin.h"
@@ -35,45 +36,6 @@ typedef CInfoDlgWin::sAnswer Answer;
 
 namespace {
 const qint64 kNewYear2021 = Q_INT64_C(1609459200000); // 2021-01-01 00:00:00 UTC
-
-bool writeCollection(const QString &path, const QString &title, const QString &identity, int items)
-{
-    CDataFile data(nullptr, nullptr, false);
-    CDataFile::sdtype field;
-    field.type = CDataFile::DT_STRING;
-    field.fieldId = QStringLiteral("title");
-    field.title = QStringLiteral("Title");
-    data.doc.fields.append(field);
-    data.construcDataLine(data.doc.defaultLine);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
-        data.doc.items.append(item);
-    }
-    data.doc.title = title;
-    data.doc.identity = identity;
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Bytes that do not compress, so a small file system really fills up.
 QByteArray noise(int size, quint32 seed)
@@ -112,12 +74,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-QString titleOf(const QString &path)
-{
-    CDataFile::sDBFile header;
-    return CDataFile::loadDBPreview(path, header, QString()) ? header.title : QString();
-}
-
 bool setModified(const QString &path, const QDateTime &time)
 {
     struct timeval times[2];
@@ -126,13 +82,6 @@ bool setModified(const QString &path, const QDateTime &time)
     return ::utimes(QFile::encodeName(path).constData(), times) == 0;
 }
 
-QStringList askedTexts()
-{
-    QStringList texts;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        texts << asked.title + QStringLiteral(": ") + asked.text;
-    return texts;
-}
 } // namespace
 
 class TestBackups : public QObject
@@ -154,7 +103,7 @@ class TestBackups : public QObject
                         const QString &title = QStringLiteral("Veruz"))
     {
         const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
-        QVERIFY(writeCollection(file, title, identity, items));
+        QVERIFY(writeTitleCollection(file, title, identity, items));
         QVERIFY(writeFile(folder + QLatin1Char('/') + name + QStringLiteral("/img00000001.jpg"),
                           noise(3000, 1)));
         QVERIFY(writeFile(folder + QLatin1Char('/') + name
@@ -377,7 +326,7 @@ private slots:
     void manualBackupFromTheChooser()
     {
         // A collection that is not open, named by its path.
-        QVERIFY(writeCollection(path("other/book.qvd"), "Book", "2e", 1));
+        QVERIFY(writeTitleCollection(path("other/book.qvd"), "Book", "2e", 1));
         QVERIFY(writeFile(path("other/book/img00000001.jpg"), noise(100, 3)));
         m_settings->knownCollections = QStringList{path("other/book.qvd")};
         CSystemSources::setFixedTime(kNewYear2021 + 16000);
@@ -444,7 +393,7 @@ private slots:
         QVERIFY(CVuzerized::doBackup(m_data.data()));
         // The collection changes after the backup: another title, a picture
         // more, one less.
-        QVERIFY(writeCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
+        QVERIFY(writeTitleCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
         QVERIFY(writeFile(path("c/veruz/img00000009.jpg"), "new"));
         QVERIFY(QFile::remove(path("c/veruz/img00000001.jpg")));
         m_data->clearDoc();
@@ -462,10 +411,10 @@ private slots:
 
     void severalWithTheSameIdentity()
     {
-        QVERIFY(writeCollection(path("a/veruz.qvd"), "First", "1d", 1));
+        QVERIFY(writeTitleCollection(path("a/veruz.qvd"), "First", "1d", 1));
         openCollection(path("c"));
         QVERIFY(CVuzerized::doBackup(m_data.data()));
-        QVERIFY(writeCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
+        QVERIFY(writeTitleCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
         m_settings->knownCollections = QStringList{path("a/veruz.qvd"), path("c/veruz.qvd")};
         const QString backup = path("backups/veruz.qvd0/veruz.qvd");
 
@@ -475,7 +424,7 @@ private slots:
         QCOMPARE(titleOf(path("a/veruz.qvd")), QStringLiteral("First"));
 
         // None of them open: nothing is restored.
-        QVERIFY(writeCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
+        QVERIFY(writeTitleCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
         m_data->clearDoc();
         m_storage->settings.imageFolder.clear();
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), backup), 1);
@@ -492,7 +441,7 @@ private slots:
     {
         QVERIFY(writeFile(path("backups/veruz.qvd0/veruz.qvd"), "not a collection"));
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), -1);
-        QVERIFY(writeCollection(path("backups/veruz.qvd1/veruz.qvd"), "No identity", "", 1));
+        QVERIFY(writeTitleCollection(path("backups/veruz.qvd1/veruz.qvd"), "No identity", "", 1));
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd1/veruz.qvd")), -1);
         QVERIFY(CUiSeam::calls().isEmpty());
     }
@@ -502,7 +451,7 @@ private slots:
         openCollection(path("c"));
         QVERIFY(CVuzerized::doBackup(m_data.data()));
         const QString backup = path("backups/veruz.qvd0/veruz.qvd");
-        QVERIFY(writeCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
+        QVERIFY(writeTitleCollection(path("c/veruz.qvd"), "Changed", "1d", 5));
 
         // No collection is open and the collection object has no folder: the
         // place comes from the known collection's own path.
@@ -516,8 +465,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStringLiteral("/veruz.qvd")));
 
         // A relative known path and a file without a base name are refused.
-        QVERIFY(writeCollection(path("rel/veruz.qvd"), "Relative", "1d", 1));
-        QVERIFY(writeCollection(path("noname/.qvd"), "No name", "1d", 1));
+        QVERIFY(writeTitleCollection(path("rel/veruz.qvd"), "Relative", "1d", 1));
+        QVERIFY(writeTitleCollection(path("noname/.qvd"), "No name", "1d", 1));
         const QString current = QDir::currentPath();
         QDir::setCurrent(path("rel"));
         const QStringList refused[] = {{QStringLiteral("veruz.qvd")}, {path("noname/.qvd")}};
@@ -551,10 +500,10 @@ private slots:
         if (!mountSmall(path("small"), 64))
             QSKIP("a small file system cannot be mounted here");
         // The backup holds more pictures than the target's disk can take.
-        QVERIFY(writeCollection(path("b/veruz.qvd0/veruz.qvd"), "Backup", "1d", 3));
+        QVERIFY(writeTitleCollection(path("b/veruz.qvd0/veruz.qvd"), "Backup", "1d", 3));
         for (int i = 1; i < 6; ++i)
             QVERIFY(writeFile(path("b/veruz.qvd0/veruz/img0000000%1.jpg").arg(i), noise(20000, i)));
-        QVERIFY(writeCollection(path("small/veruz.qvd"), "Current", "1d", 1));
+        QVERIFY(writeTitleCollection(path("small/veruz.qvd"), "Current", "1d", 1));
         QVERIFY(writeFile(path("small/veruz/img00000001.jpg"), noise(1000, 9)));
         m_settings->knownCollections = QStringList{path("small/veruz.qvd")};
         const QStringList before = tree(path("small"));

@@ -50,13 +50,6 @@ namespace {
 
 typedef CEntryFormFixture F;
 
-// The form of a window, built for the fixture's collection.
-CEntryDlg *buildForm(CEntryDlgWin &win, F &fx)
-{
-    win.m_dlg->updateLayout(fx.data);
-    return win.m_dlg;
-}
-
 // The next widget Tab moves to.
 QWidget *nextTabStop(QWidget *widget)
 {
@@ -64,12 +57,6 @@ QWidget *nextTabStop(QWidget *widget)
     while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
     return next;
-}
-
-template <typename T>
-T *editor(CEntryDlg *dlg, int field)
-{
-    return qobject_cast<T *>(dlg->editorOf(field));
 }
 
 } // namespace
@@ -102,7 +89,7 @@ private slots:
         F fx;
         fx.buildAllTypes();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
 
         QCOMPARE(dlg->m_result, -1);
         QStringList pages;
@@ -187,7 +174,7 @@ private slots:
         fx.addField(QStringLiteral("title"), CDataFile::DT_STRING, 1);
         fx.finish();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         QCOMPARE(dlg->m_pageList->count(), 0);
         QCOMPARE(dlg->m_pages->count(), 0);
         QVERIFY(dlg->m_fieldWidgets.isEmpty());
@@ -212,7 +199,7 @@ private slots:
         fx.addField(QStringLiteral("third"), CDataFile::DT_STRING, 1, QPoint(1, 9));
         fx.finish();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         QVERIFY(!dlg->m_mainPictures);
     }
 
@@ -228,7 +215,7 @@ private slots:
         CDataFile::slinedata *item = fx.addItem();
         item->values[icon].icon()->pictureId = picture.id;
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
 
         // Every marking editor shares the form's Ctrl flag; picture lists have none.
         QCOMPARE(editor<CLineEdit>(dlg, title)->m_ctrlFlag, &dlg->m_ctrlFlag);
@@ -266,7 +253,7 @@ private slots:
         fx.data->doc.fields[red].props.insert(QStringLiteral("Edit/Color"), QStringLiteral("#ff0000"));
         fx.finish();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         QVERIFY(editor<CRatingWidget>(dlg, 0)->m_fixedGreen);
         QVERIFY(!editor<CRatingWidget>(dlg, red)->m_fixedGreen);
         QCOMPARE(editor<CRatingWidget>(dlg, red)->m_starColor, QColor(255, 0, 0));
@@ -383,7 +370,7 @@ private slots:
         fx.data->doc.refreshAll = true;
 
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, item, false, 2, false, true);
 
         QCOMPARE(dlg->m_item, item);
@@ -473,8 +460,7 @@ private slots:
         *item->values[0].text() = title;
         *item->values[1].text() = idType == CDataFile::DT_STRING ? id : QStringLiteral("Cat");
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         QCOMPARE(qobject_cast<QLineEdit *>(dlg->m_webEdits.at(0))->text(), phrase);
     }
 
@@ -486,7 +472,7 @@ private slots:
         fx.buildAllTypes();
         CDataFile::slinedata *item = fx.addItem();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         QCOMPARE(win.windowTitle(), QStringLiteral("Edit Item"));
         QVERIFY(win.windowFlags() & Qt::WindowMaximizeButtonHint);
 
@@ -540,8 +526,7 @@ private slots:
         fx.buildAllTypes();
         CDataFile::slinedata *item = fx.addItem();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
         QLineEdit *title = editor<QLineEdit>(dlg, F::FTitle);
@@ -593,8 +578,7 @@ private slots:
         fx.buildAllTypes();
         CDataFile::slinedata *item = fx.addItem();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         QSignalSpy left(dlg, &CEntryDlg::moveLeft);
         QSignalSpy right(dlg, &CEntryDlg::moveRight);
         editor<QLineEdit>(dlg, F::FTitle)->setText(QStringLiteral("unsaved"));
@@ -612,7 +596,7 @@ private slots:
         F fx;
         fx.buildAllTypes();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.resize(1000, 700);
         win.show();
@@ -648,7 +632,7 @@ private slots:
         F fx;
         fx.buildAllTypes();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
@@ -680,7 +664,7 @@ private slots:
         fx.addField(QStringLiteral("title"), CDataFile::DT_STRING, 1);
         fx.finish();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
@@ -701,7 +685,7 @@ private slots:
         QPointer<CEntryDlg> form;
         {
             CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-            CEntryDlg *dlg = buildForm(win, fx);
+            CEntryDlg *dlg = fx.buildForm(win);
             form = dlg;
             // As the controller lends the form to the item pane.
             dlg->m_itemIndex = 0;
@@ -739,7 +723,7 @@ private slots:
         fx.buildAllTypes();
         CDataFile::slinedata *temp = fx.newItem();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, temp, false, 0, true, true);
         win.resize(1000, 640);
         win.show();
@@ -776,8 +760,7 @@ private slots:
         item->values[authors].stringList()->names = QStringList{fx.data->addPerson(QStringLiteral("Suetonius Tranquillus"))};
 
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         win.resize(1000, 640);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));

@@ -87,19 +87,6 @@ QVariant asVariant(const CFieldValue &value)
     return QVariant();
 }
 
-// The form of a window, built for the fixture's collection.
-CEntryDlg *buildForm(CEntryDlgWin &win, F &fx)
-{
-    win.m_dlg->updateLayout(fx.data);
-    return win.m_dlg;
-}
-
-template <typename T>
-T *editor(CEntryDlg *dlg, int field)
-{
-    return qobject_cast<T *>(dlg->editorOf(field));
-}
-
 } // namespace
 class TestEntryFormSave : public QObject
 {
@@ -162,8 +149,7 @@ private slots:
         *item->values[F::FTitle].text() = QStringLiteral("keep");
         *item->values[F::FNumber].number() = 2.5;
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         QWidget *w = dlg->editorOf(field);
         const QString longText(5000, QLatin1Char('x'));
 
@@ -259,8 +245,7 @@ private slots:
         CSystemSources::setFixedTime(1600000000000);
 
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         // Shown as the form shows them...
         QCOMPARE(editor<QLineEdit>(dlg, F::FNumber)->text(), QStringLiteral("0"));
         QCOMPARE(editor<QComboBox>(dlg, F::FFixed)->currentText(), QStringLiteral("One"));
@@ -286,8 +271,7 @@ private slots:
         CDataFile::slinedata *item = fx.addItem();
         *item->values[F::FFixed].text() = QStringLiteral("Gone");
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         CComboBox *box = editor<CComboBox>(dlg, F::FFixed);
         QCOMPARE(box->currentText(), QStringLiteral("One"));
         dlg->OnOk(true);
@@ -310,7 +294,7 @@ private slots:
         CSystemSources::setFixedTime(1600000000000);
 
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, item, false, 0, false, false);
         QVERIFY(!dlg->isChanged());
         // Switching pages, moving the cursor: still nothing to save.
@@ -348,7 +332,7 @@ private slots:
 
         CDataFile::slinedata *item = fx.newItem();
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, item, true, fx.data->doc.items.size(), false, true);
         QCOMPARE(editor<QLineEdit>(dlg, F::FNumber)->text(), QStringLiteral("2.5"));
         // A default of "today" is shown as a plain date in a new item.
@@ -382,7 +366,7 @@ private slots:
         *defaults->values[F::FDate].integer() = -1;
         defaults->isDefaultLine = true;
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, defaults, false, 0, false, true);
         CDateEdit *date = editor<CDateEdit>(dlg, F::FDate);
         QVERIFY(date->offerCurrentDate);
@@ -422,8 +406,7 @@ private slots:
         CSystemSources::setRandomSource([] { return 3; });
 
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         CImageManager *images = editor<CImageManager>(dlg, F::FImages);
         images->clearAll();
         dlg->OnOk(true);
@@ -450,7 +433,7 @@ private slots:
         CDataFile::slinedata *temp = fx.newItem();
         *temp->values[F::FNumber].number() = 7;
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
+        CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, temp, false, 0, true, true);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
@@ -518,8 +501,7 @@ private slots:
         fx.data->calcFormula(item, 0);
         QCOMPARE(item->values[F::FFormula].formula()->number, 10.0);
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
-        CEntryDlg *dlg = buildForm(win, fx);
-        dlg->updateLayout(fx.data, item, false, 0, false, true);
+        CEntryDlg *dlg = fx.editItem(win, item);
         CFormulaWidget *formula = editor<CFormulaWidget>(dlg, F::FFormula);
         QCOMPARE(formula->m_resultLine->text(), QStringLiteral("10"));
 

@@ -18,6 +18,7 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "collectionfiles.h"
 #include "datagrid.h"
 #include "entrydlg.h"
 #include "entrydlgwin.h"
@@ -28,6 +29,7 @@
 #include "previewview.h"
 #include "progressdialog.h"
 #include "settingsdlgwin.h"
+#include "settingsfile.h"
 #include "statuswidget.h"
 #include "testenv.h"
 #include "uiseam.h"
@@ -39,31 +41,15 @@ const char kBottomSheet[] =
     "            QToolButton:disabled {color: #888888;}"
     "            QToolButton:hover {color: #dddddd;}";
 
-void writeSettings(const std::function<void(CAppSettings &)> &change)
-{
-    CAppSettings settings;
-    settings.loadSettings();
-    change(settings);
-    settings.saveSettings();
-}
-
 // Makes the controller's collection look open: one field, a few items.
 void openCollection(CVuzerized *controller, const QString &title, int items = 2)
 {
     CDataFile *data = controller->m_dataFile;
-    CDataFile::sdtype field;
-    field.type = CDataFile::DT_STRING;
-    field.fieldId = QStringLiteral("title");
-    field.title = QStringLiteral("Title");
+    CDataFile::sdtype field = titleField();
     field.listAvailable = 1;
     field.listPos = 1;
     data->doc.fields.append(field);
-    data->construcDataLine(data->doc.defaultLine);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data->construcDataLine(item);
-        data->doc.items.append(item);
-    }
+    addItems(*data, items);
     data->doc.title = title;
     data->fileName = QStringLiteral("veruz.qvd");
     data->folder = QStringLiteral("/tmp");

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "appsettings.h"
+#include "collectionfiles.h"
 #include "collectionpaths.h"
 #include "datafile.h"
 #include "elistwidget.h"
@@ -35,32 +36,14 @@ bool writeCollection(const QString &path, const QString &title, const QString &i
                      int items, const QString &password = QString(), const QImage &icon = QImage())
 {
     CDataFile data(nullptr, nullptr, false);
-    CDataFile::sdtype field;
-    field.type = CDataFile::DT_STRING;
-    field.fieldId = QStringLiteral("title");
-    field.title = QStringLiteral("Title");
-    data.doc.fields.append(field);
-    data.construcDataLine(data.doc.defaultLine);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
-        data.doc.items.append(item);
-    }
-    data.doc.title = title;
-    data.doc.identity = identity;
+    fillTitleCollection(data, title, identity, items);
     data.doc.icon = icon;
     const QFileInfo info(path);
     data.fileName = info.fileName();
     data.folder = info.absolutePath();
     if (!password.isEmpty() && !data.setPassword(password))
         return false;
-    QDir().mkpath(info.absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
+    return saveCollection(data, path);
 }
 
 QImage solidIcon(const QColor &colour)
@@ -68,14 +51,6 @@ QImage solidIcon(const QColor &colour)
     QImage icon(96, 96, QImage::Format_ARGB32);
     icon.fill(colour);
     return icon;
-}
-
-QStringList askedTitles()
-{
-    QStringList titles;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        titles << asked.title + QStringLiteral(": ") + asked.text;
-    return titles;
 }
 
 bool near(QRgb pixel, const QColor &expected, int tolerance = 2)
@@ -254,7 +229,7 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers(answers);
         window->m_pDlg->OnOpen();
-        QCOMPARE(askedTitles(), boxes);
+        QCOMPARE(askedTexts(), boxes);
         QCOMPARE(window->m_pDlg->m_result, result);
         QCOMPARE(window->m_pDlg->m_fileName, result == 2 ? path("p.qvd") : QString());
         QCOMPARE(window->m_pDlg->m_pList->currentRow(), 0);
@@ -337,7 +312,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(-1)});
         window->m_pDlg->OnDelete();
         QCOMPARE(m_settings->knownCollections.size(), 2);
-        QCOMPARE(askedTitles(),
+        QCOMPARE(askedTexts(),
                  QStringList({"Question: Are You sure?\r\nDo You want to delete?"}));
 
         CInfoDlgWin::setScriptedAnswers({Answer(0)});

@@ -20,6 +20,7 @@
 #endif
 
 #include "appsettings.h"
+#include "collectionfiles.h"
 #include "datafile.h"
 #include "infodlgwin.h"
 #include "pk.h"
@@ -49,13 +50,9 @@ void buildCollection(CDataFile *data, int items, const Props &props = Props())
         field.title = field.fieldId;
         data->doc.fields.append(field);
     }
-    data->construcDataLine(data->doc.defaultLine);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data->construcDataLine(item);
-        *item->values[0].text() = QStringLiteral("Item %1").arg(i + 1);
-        data->doc.items.append(item);
-    }
+    addItems(*data, items);
+    for (int i = 0; i < items; ++i)
+        *data->doc.items[i]->values[0].text() = QStringLiteral("Item %1").arg(i + 1);
     for (const char *name : {"first", "second"}) {
         CDataFile::sFilter filter;
         filter.name = QString::fromLatin1(name);
@@ -74,18 +71,7 @@ void writeCollection(const QString &path, int items, const Props &props = Props(
     buildCollection(&data, items, props);
     if (change)
         change(&data);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QDataStream out(&file);
-    QVERIFY(data.save(out, QFileInfo(path).path() + QLatin1Char('/'), QFileInfo(path).fileName(),
-                      false, true));
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QVERIFY(saveCollection(data, path));
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -98,7 +84,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 QByteArray sha256(const QString &path)
 {
-    return QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256).toHex();
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
 }
 
 // The bytes of a valid collection file with another format version.
@@ -113,14 +99,6 @@ QByteArray withVersion(QByteArray bytes, qint32 version)
     out << version;
     bytes.replace(at, 4, number);
     return bytes;
-}
-
-QStringList askedTexts()
-{
-    QStringList texts;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        texts << asked.title + QStringLiteral(": ") + asked.text;
-    return texts;
 }
 
 QStringList itemTitles(const CDataFile *data)
@@ -234,19 +212,19 @@ private slots:
             writeBytes(orphan, "jpg");
         } else if (setup == QLatin1String("second")) {
             QVERIFY(ctl->saveDocument(false));
-            before = readBytes(file);
+            before = readFile(file);
             *ctl->m_doc->items.at(0)->values[0].text() = QStringLiteral("Changed");
             ctl->m_localRes->modified = true;
             writeBytes(orphan, "jpg");
         } else if (setup == QLatin1String("folder at 000")) {
             QVERIFY(ctl->saveDocument(false));
-            before = readBytes(file);
+            before = readFile(file);
             QVERIFY(QDir().mkpath(file + QStringLiteral(".000")));
             writeBytes(orphan, "jpg");
             ctl->m_localRes->modified = true;
         } else if (setup == QLatin1String("newer on disk")) {
             QVERIFY(ctl->saveDocument(false));
-            before = withVersion(readBytes(file), 536);
+            before = withVersion(readFile(file), 536);
             writeBytes(file, before);
             writeBytes(orphan, "jpg");
             ctl->m_localRes->modified = true;
@@ -280,15 +258,15 @@ private slots:
         if (setup == QLatin1String("first"))
             QVERIFY(!QFileInfo::exists(file + QStringLiteral(".000")));
         if (setup == QLatin1String("second"))
-            QCOMPARE(readBytes(file + QStringLiteral(".000")), before);
+            QCOMPARE(readFile(file + QStringLiteral(".000")), before);
         if (setup == QLatin1String("tmp link"))
-            QCOMPARE(readBytes(path("elsewhere")), QByteArray("keep"));
+            QCOMPARE(readFile(path("elsewhere")), QByteArray("keep"));
         if (!saved && !before.isEmpty()) {
-            QCOMPARE(readBytes(file), before);
+            QCOMPARE(readFile(file), before);
             QVERIFY(QFileInfo::exists(orphan));
         }
         if (setup == QLatin1String("plain file folder")) {
-            QCOMPARE(readBytes(path("file")), QByteArray("not a folder"));
+            QCOMPARE(readFile(path("file")), QByteArray("not a folder"));
             QCOMPARE(ctl->m_doc->properties, propsBefore);
             QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                      QStringList({"file"}));
@@ -319,7 +297,7 @@ private slots:
         newCollection(QStringLiteral("small/c.qvd/c.qvd"), 3);
         const QString file = mountPoint + QStringLiteral("/c.qvd/c.qvd");
         QVERIFY(ctl->saveDocument(false));
-        const QByteArray before = readBytes(file);
+        const QByteArray before = readFile(file);
         const QString orphan = mountPoint + QStringLiteral("/c.qvd/c/img0000beef.jpg");
         writeBytes(orphan, "jpg");
 
@@ -344,7 +322,7 @@ private slots:
         QVERIFY(!ctl->saveDocument(false));
         QCOMPARE(askedTexts(), QStringList(kCantSave));
         QVERIFY(ctl->m_localRes->modified);
-        QCOMPARE(readBytes(file), before);
+        QCOMPARE(readFile(file), before);
         QVERIFY(!QFileInfo::exists(file + QStringLiteral(".000")));
         QVERIFY(QFileInfo::exists(orphan));
 #else
@@ -432,9 +410,9 @@ private slots:
         if (kind == QLatin1String("other"))
             bytes = "PK\x03\x04 certainly not a collection";
         else if (kind == QLatin1String("newer"))
-            bytes = withVersion(readBytes(path("a.qvd/a.qvd")), 536);
+            bytes = withVersion(readFile(path("a.qvd/a.qvd")), 536);
         else if (kind == QLatin1String("damaged"))
-            bytes = readBytes(path("a.qvd/a.qvd")).left(200);
+            bytes = readFile(path("a.qvd/a.qvd")).left(200);
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(bad));
         else if (kind != QLatin1String("missing"))

@@ -20,6 +20,7 @@
 #include <sys/mount.h>
 
 #include "appsettings.h"
+#include "collectionfiles.h"
 #include "collectionpaths.h"
 #include "creationhost.h"
 #include "datafile.h"
@@ -67,26 +68,7 @@ bool writeCollection(const QString &path, const QString &title, const QString &i
     }
     data.doc.title = title;
     data.doc.identity = identity;
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    return data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return saveCollection(data, path);
 }
 
 bool writePicture(const QString &path, const QColor &colour, int size = 32)
@@ -118,13 +100,6 @@ CDataFile::sDBFile header(const QString &path)
     return h;
 }
 
-QStringList askedTexts()
-{
-    QStringList texts;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        texts << asked.title + QStringLiteral(": ") + asked.text;
-    return texts;
-}
 
 // What must not change on the open collection when a copy is refused or fails.
 struct sOpenState

@@ -27,9 +27,11 @@
 
 #include "appsettings.h"
 #include "appstyle.h"
+#include "collectionfiles.h"
 #include "infodlgwin.h"
 #include "pk.h"
 #include "progressdialog.h"
+#include "settingsfile.h"
 #include "statuswidget.h"
 #include "storage.h"
 #include "testenv.h"
@@ -50,17 +52,8 @@ QStringList entries(const QMenu *menu)
 void openCollection(CVuzerized *controller, int items, const QString &folder = QStringLiteral("/tmp"))
 {
     CDataFile *data = controller->m_dataFile;
-    CDataFile::sdtype field;
-    field.type = CDataFile::DT_STRING;
-    field.fieldId = QStringLiteral("title");
-    field.title = QStringLiteral("Title");
-    data->doc.fields.append(field);
-    data->construcDataLine(data->doc.defaultLine);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data->construcDataLine(item);
-        data->doc.items.append(item);
-    }
+    data->doc.fields.append(titleField());
+    addItems(*data, items);
     data->fileName = QStringLiteral("veruz.qvd");
     data->folder = folder;
     QVERIFY(!data->isDocEmpty());
@@ -90,14 +83,6 @@ QList<QUrl> openedUrls()
             urls << call.url;
     }
     return urls;
-}
-
-void writeSettings(const std::function<void(CAppSettings &)> &change)
-{
-    CAppSettings settings;
-    settings.loadSettings();
-    change(settings);
-    settings.saveSettings();
 }
 
 CAppSettings *loadedSettings()

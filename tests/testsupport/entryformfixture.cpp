@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "appsettings.h"
+#include "entrydlgwin.h"
 #include "storage.h"
 
 CEntryFormFixture::CEntryFormFixture()
@@ -109,4 +110,17 @@ void CEntryFormFixture::buildAllTypes()
     addField(QStringLiteral("oncam"), CDataFile::DT_STRING, 4, QPoint(78, 3), QSize(10, 3));
     addField(QStringLiteral("negative"), CDataFile::DT_STRING, -1);
     finish();
+}
+
+CEntryDlg *CEntryFormFixture::buildForm(CEntryDlgWin &win)
+{
+    win.m_dlg->updateLayout(data);
+    return win.m_dlg;
+}
+
+CEntryDlg *CEntryFormFixture::editItem(CEntryDlgWin &win, CDataFile::slinedata *item)
+{
+    CEntryDlg *dlg = buildForm(win);
+    dlg->updateLayout(data, item, false, 0, false, true);
+    return dlg;
 }

@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include "datafile.h"
+#include "entrydlg.h"
 
 class CAppSettings;
+class CEntryDlgWin;
 class CStorage;
 
 // A collection in memory for the entry form tests: a temporary collection
@@ -40,6 +42,10 @@ public:
     CDataFile::slinedata *newItem();
     // A picture of the given colour stored in the store.
     idNameImg storePicture(QColor colour, const QString &name = QString());
+    // The form of win, built for this collection.
+    CEntryDlg *buildForm(CEntryDlgWin &win);
+    // buildForm, then item shown for editing on its own.
+    CEntryDlg *editItem(CEntryDlgWin &win, CDataFile::slinedata *item);
 
     // The collection with one field of every type (and fields that get no
     // editor), on the pages "Main" and "Details". Positions below.
@@ -50,5 +56,12 @@ public:
         FId, FOnWeb, FOnCamera, FNegative, FCount
     };
 };
+
+// The editor of field on the form as a T; null when it has none or another class.
+template <typename T>
+T *editor(CEntryDlg *dlg, int field)
+{
+    return qobject_cast<T *>(dlg->editorOf(field));
+}
 
 #endif // ENTRYFORMFIXTURE_H

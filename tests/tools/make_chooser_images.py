@@ -11,50 +11,11 @@ Run from anywhere: python3 tests/tools/make_chooser_images.py
 import math
 import os
 import struct
-import zlib
+
+from png_writer import render, write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, '..', '..', 'resources', 'pkdata', 'images'))
-SS = 4  # supersampling factor
-
-
-def write_png(path, w, h, pixels):
-    raw = bytearray()
-    for y in range(h):
-        raw.append(0)
-        for x in range(w):
-            raw.extend(pixels[y * w + x])
-
-    def chunk(tag, data):
-        c = struct.pack('>I', len(data)) + tag + data
-        return c + struct.pack('>I', zlib.crc32(tag + data) & 0xffffffff)
-
-    png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
-    png += chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
-
-
-def render(w, h, shade):
-    """shade(x, y) -> (r, g, b, a) at a sub-pixel centre in picture units."""
-    pixels = []
-    for py in range(h):
-        for px in range(w):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    r, g, b, a = shade(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            n = SS * SS
-            a = acc[3] / n
-            rgb = [int(round(c / acc[3])) for c in acc[:3]] if a > 0 else [0, 0, 0]
-            pixels.append(bytes(rgb + [int(round(a * 255))]))
-    return pixels
 
 
 # ---- Glyphs: functions (x, y) -> bool in a 64 x 64 square ----

@@ -12,34 +12,10 @@ import colorsys
 import math
 import os
 
-from png_writer import write_png
+from png_writer import render, write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.normpath(os.path.join(HERE, '..', '..', 'resources', 'pkdata', 'images'))
-SS = 4  # supersampling factor
-
-
-def render(w, h, shade):
-    """shade(x, y) -> (r, g, b, a) at a sub-pixel centre in picture units."""
-    pixels = []
-    for py in range(h):
-        for px in range(w):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    r, g, b, a = shade(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            n = SS * SS
-            a = acc[3] / n
-            if a > 0:
-                rgb = [int(round(c / acc[3])) for c in acc[:3]]
-            else:
-                rgb = [0, 0, 0]
-            pixels.append(bytes(rgb + [int(round(a * 255))]))
-    return pixels
 
 
 def in_round_rect(x, y, x0, y0, x1, y1, radius):

@@ -1,0 +1,11 @@
+#include "settingsfile.h"
+
+#include "appsettings.h"
+
+void writeSettings(const std::function<void(CAppSettings &)> &change)
+{
+    CAppSettings settings;
+    settings.loadSettings();
+    change(settings);
+    settings.saveSettings();
+}
