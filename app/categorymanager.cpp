@@ -13,6 +13,7 @@
 #include "elistwidget.h"
 #include "massedit.h"
 #include "translate.h"
+#include "uiseam.h"
 
 namespace {
 QPushButton *iconButton(QWidget *parent, const QString &images, const QString &icon,
@@ -146,7 +147,7 @@ void CCategoryManager::OnDeleteCat()
     dlg->checkedPositions = m_checked;
     dlg->setCurrentCat(m_field);
     dlg->fieldCombo->setEnabled(false);
-    window->exec();
+    pkExecDialog(window);
     m_file->local.modified = true;
     // The manager kept the handed-over marks in step with the value list.
     const QList<int> remapped = dlg->checkedPositions;

@@ -12,6 +12,7 @@
 #include "lineedit.h"
 #include "massedit.h"
 #include "translate.h"
+#include "uiseam.h"
 
 CFormulaWidget::CFormulaWidget(bool *ctrlFlag, CDataFile *file, CAppSettings *settings,
                                QWidget *parent, int field)
@@ -69,7 +70,7 @@ void CFormulaWidget::OnEditFormula()
         else
             dlg->m_formulaEdit->setPlainText(field->values.first());
     }
-    window->exec();
+    pkExecDialog(window);
     if (dlg->m_result == 1) {
         m_formula = dlg->m_formulaEdit->toPlainText().trimmed();
         if (m_formula.isEmpty())

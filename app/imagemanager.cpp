@@ -359,7 +359,7 @@ void CImageManager::OnChangeImage()
         update();
         return;
     }
-    window->exec();
+    pkExecDialog(window.data());
 
     if (window->m_dlg->m_result == 0) {
         QScopedPointer<QImage> adjusted(window->m_dlg->resultImage.toQImage());

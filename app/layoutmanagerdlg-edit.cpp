@@ -24,6 +24,7 @@
 #include "textdlg.h"
 #include "textdlgwin.h"
 #include "translate.h"
+#include "uiseam.h"
 
 namespace {
 // The font as the sample shows it: family, size and colour.
@@ -199,7 +200,7 @@ void CLayoutManagerDlg::chooseFont(bool title)
     CTextDlgWin *window = new CTextDlgWin(m_file, m_settings, this);
     window->m_dlg->SetFont(title ? chip->m_titleFont : chip->m_valueFont);
     window->m_dlg->SetText(CTranslate::t("Example Text"));
-    window->exec();
+    pkExecDialog(window);
     if (window->m_dlg->m_result == 0 && chip) {
         // GetFont has no style name: the layout strings keep ten font fields.
         if (title)

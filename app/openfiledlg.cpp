@@ -395,7 +395,7 @@ void COpenFileDlg::OnBckManager()
 {
     CBackupManagerDlgWin *window = new CBackupManagerDlgWin(m_pDataFile, m_pSettings, this);
     window->m_pDlg->checkDir(QString());
-    window->exec();
+    pkExecDialog(window);
     delete window;
     loadDBPreviews();
     update();

@@ -254,6 +254,8 @@ bool CVuzerized::newVuzerized(bool fromTemplate)
     m_templateFiles.clear();
     if (m_creationHost)
         m_creationHost->m_pictures.clear();
+    // The collection is made and open either way: a failed save has shown
+    // its message and leaves the collection marked modified.
     saveDocument(false);
     delete window;
     return true;

@@ -23,6 +23,7 @@
 #include "mytablewidgetitem.h"
 #include "statuswidget.h"
 #include "translate.h"
+#include "uiseam.h"
 
 namespace {
 QString tr_(const char *text)
@@ -414,7 +415,7 @@ void CVuzerized::OnCategoryManager()
     stopTmr();
     {
         CCatManagerDlgWin window(m_dataFile, m_settings, this);
-        window.exec();
+        pkExecDialog(&window);
     }
     m_localRes->modified = true;
     UpdateList(true);
