@@ -1,10 +1,10 @@
 #include <QApplication>
 
-#include "appinfo.h"
-#include "indicatorstyle.h"
-#include "pk.h"
-#include "urieventfilter.h"
-#include "vuzerized.h"
+#include "settings/appinfo.h"
+#include "settings/indicatorstyle.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/urieventfilter.h"
+#include "mainwindow/vuzerized.h"
 
 int main(int argc, char *argv[])
 {

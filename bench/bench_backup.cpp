@@ -22,11 +22,11 @@
 
 #include <unistd.h>
 
-#include "appsettings.h"
-#include "datafile.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
 #include "measure.h"
-#include "storage.h"
-#include "vuzerized.h"
+#include "collection/storage.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 

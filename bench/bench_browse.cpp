@@ -19,14 +19,14 @@
 
 #include <cstdio>
 
-#include "datafile.h"
-#include "datagrid.h"
-#include "infodlgwin.h"
-#include "listwidget.h"
-#include "pk.h"
-#include "statuswidget.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlgwin.h"
+#include "browse/listwidget.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 

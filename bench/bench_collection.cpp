@@ -25,11 +25,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
 #include "measure.h"
-#include "progresssink.h"
-#include "storage.h"
+#include "platform/progresssink.h"
+#include "collection/storage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 #include "peakmemory.h"
 
 namespace {

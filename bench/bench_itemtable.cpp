@@ -13,13 +13,13 @@
 
 #include <cstdio>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "griddelegate.h"
-#include "icondelegate.h"
-#include "listwidget.h"
-#include "mytablewidgetitem.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "browse/griddelegate.h"
+#include "browse/icondelegate.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
 #include "peakmemory.h"
 
 namespace {

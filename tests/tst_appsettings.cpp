@@ -11,11 +11,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "appinfo.h"
-#include "appsettings.h"
-#include "appstyle.h"
+#include "settings/appinfo.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "testenv.h"
-#include "translate.h"
+#include "settings/translate.h"
 
 namespace {
 const QString kScript = QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/settings_file.py");

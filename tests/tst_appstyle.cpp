@@ -19,9 +19,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
 #include "testenv.h"
 
 namespace {

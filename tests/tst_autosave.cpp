@@ -11,16 +11,16 @@
 
 #include <memory>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "collectionfiles.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "pk.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
 #include "settingsfile.h"
-#include "statuswidget.h"
+#include "mainwindow/statuswidget.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 class TestAutoSave : public QObject
 {

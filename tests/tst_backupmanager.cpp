@@ -17,22 +17,22 @@
 
 #include <memory>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "collectionfiles.h"
-#include "backupmanagerdlg.h"
-#include "backupmanagerdlgwin.h"
-#include "datafile.h"
-#include "elistwidget.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "openfiledlg.h"
-#include "openfiledlgwin.h"
-#include "pk.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "toolbutton.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "collections/backupmanagerdlg.h"
+#include "collections/backupmanagerdlgwin.h"
+#include "collection/datafile.h"
+#include "pictures/elistwidget.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "collections/openfiledlg.h"
+#include "collections/openfiledlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "mainwindow/toolbutton.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

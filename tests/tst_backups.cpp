@@ -20,17 +20,17 @@
 #include <sys/mount.h>
 #include <sys/time.h>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "collectionfiles.h"
-#include "collectionpaths.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "openfiledlg.h"
-#include "openfiledlgwin.h"
-#include "storage.h"
-#include "systemsources.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "collection/collectionpaths.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "collections/openfiledlg.h"
+#include "collections/openfiledlgwin.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

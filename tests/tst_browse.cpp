@@ -15,19 +15,19 @@
 #include <climits>
 #include <memory>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "browsefixture.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "infodlgwin.h"
-#include "itempreview.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "mytablewidgetitem.h"
-#include "pk.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
+#include "mainwindow/pk.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 const QChar kStar(0x2605);

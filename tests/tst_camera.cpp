@@ -17,10 +17,10 @@
 
 #include <atomic>
 
-#include "appsettings.h"
-#include "camscanwidget.h"
-#include "camwidget.h"
-#include "capturebridge.h"
+#include "settings/appsettings.h"
+#include "pictures/camscanwidget.h"
+#include "pictures/camwidget.h"
+#include "pictures/capturebridge.h"
 #include "fakeframesource.h"
 #include "testenv.h"
 

@@ -12,15 +12,15 @@
 #include <QPushButton>
 #include <QScopedPointer>
 
-#include "appsettings.h"
-#include "catmanagerdlg.h"
-#include "catmanagerdlgwin.h"
-#include "categorymanager.h"
-#include "datafile.h"
-#include "elistwidget.h"
-#include "infodlgwin.h"
-#include "massedit.h"
-#include "modaldriver.h"
+#include "settings/appsettings.h"
+#include "dialogs/catmanagerdlg.h"
+#include "dialogs/catmanagerdlgwin.h"
+#include "dialogs/categorymanager.h"
+#include "collection/datafile.h"
+#include "pictures/elistwidget.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/massedit.h"
+#include "seams/modaldriver.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 Q_DECLARE_METATYPE(CInfoDlgWin::sAnswer)

@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "appsettings.h"
-#include "chipcontainer.h"
-#include "lmcontainer.h"
-#include "lmcontainerwidget.h"
-#include "lmitem.h"
+#include "settings/appsettings.h"
+#include "layouts/chipcontainer.h"
+#include "layouts/lmcontainer.h"
+#include "layouts/lmcontainerwidget.h"
+#include "layouts/lmitem.h"
 
 namespace {
 bool dragTestWanted()

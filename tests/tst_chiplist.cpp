@@ -11,12 +11,12 @@
 #include <QScopedPointer>
 #include <QSignalSpy>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "chipcontainer.h"
-#include "lmcontainer.h"
-#include "lmcontainerwidget.h"
-#include "lmitem.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "layouts/chipcontainer.h"
+#include "layouts/lmcontainer.h"
+#include "layouts/lmcontainerwidget.h"
+#include "layouts/lmitem.h"
 
 namespace {
 const char kMime[] = "int/x-lm-item";

@@ -13,14 +13,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "collectionpaths.h"
-#include "entrydlg.h"
-#include "entrydlgwin.h"
+#include "collection/collectionpaths.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
-#include "itempreview.h"
-#include "lookupsites.h"
-#include "modaldriver.h"
-#include "storage.h"
+#include "itempane/itempreview.h"
+#include "mainwindow/lookupsites.h"
+#include "seams/modaldriver.h"
+#include "collection/storage.h"
 #include "testenv.h"
 
 namespace {

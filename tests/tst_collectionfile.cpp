@@ -20,11 +20,11 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "progresssink.h"
-#include "storage.h"
-#include "systemsources.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "platform/progresssink.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <memory>
 
 #include "browsefixture.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "infodlgwin.h"
-#include "listwidget.h"
-#include "mytablewidgetitem.h"
-#include "pk.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlgwin.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
+#include "mainwindow/pk.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 // Titles of the visible columns, left to right.

@@ -21,17 +21,17 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "collectionpaths.h"
-#include "constructbasefile.h"
-#include "datafile.h"
-#include "dbcreatormanager.h"
-#include "dbcreatormanagerwin.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "newfiledlg.h"
-#include "newfiledlgwin.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "collection/collectionpaths.h"
+#include "collection/constructbasefile.h"
+#include "collection/datafile.h"
+#include "collections/dbcreatormanager.h"
+#include "collections/dbcreatormanagerwin.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "collections/newfiledlg.h"
+#include "collections/newfiledlgwin.h"
+#include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "storage.h"
-#include "systemsources.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
 #include "testenv.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "datafile.h"
-#include "storage.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
 #include "testenv.h"
 
 namespace {

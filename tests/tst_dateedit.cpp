@@ -14,10 +14,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "dateedit.h"
-#include "massedit.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "widgets/dateedit.h"
+#include "entryform/massedit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "diskutils.h"
+#include "platform/diskutils.h"
 #include "testenv.h"
 
 namespace {

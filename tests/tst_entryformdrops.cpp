@@ -12,14 +12,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "appsettings.h"
-#include "entrydlg.h"
-#include "entrydlgwin.h"
+#include "settings/appsettings.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
 #include "entryformfixture.h"
-#include "infodlgwin.h"
-#include "massedit.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/massedit.h"
 #include "testenv.h"
-#include "textedit.h"
+#include "entryform/textedit.h"
 
 namespace {
 

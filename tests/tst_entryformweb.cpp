@@ -20,20 +20,20 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include "appsettings.h"
-#include "camwidget.h"
-#include "capturebridge.h"
-#include "entrydlg.h"
-#include "entrydlgwin.h"
+#include "settings/appsettings.h"
+#include "pictures/camwidget.h"
+#include "pictures/capturebridge.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
 #include "entryformfixture.h"
 #include "fakeframesource.h"
-#include "imagemanager.h"
-#include "infodlgwin.h"
-#include "storage.h"
-#include "systemsources.h"
+#include "pictures/imagemanager.h"
+#include "dialogs/infodlgwin.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
 #include "testenv.h"
-#include "websearchsites.h"
-#include "wview.h"
+#include "entryform/websearchsites.h"
+#include "itempane/wview.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <limits>
 
-#include "formuladlg.h"
-#include "formuladlgwin.h"
+#include "dialogs/formuladlg.h"
+#include "dialogs/formuladlgwin.h"
 #include "itemcommandsfixture.h"
-#include "modaldriver.h"
+#include "seams/modaldriver.h"
 #include "testenv.h"
 
 namespace {

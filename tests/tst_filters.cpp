@@ -2,7 +2,7 @@
 // the highlighting of the search text in HTML.
 #include <memory>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "diskutils.h"
-#include "folderprogress.h"
-#include "progressdialog.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "platform/diskutils.h"
+#include "collections/folderprogress.h"
+#include "widgets/progressdialog.h"
 #include "testenv.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include <QScopedPointer>
 #include <QSignalSpy>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "formuladlg.h"
-#include "formuladlgwin.h"
-#include "formulawidget.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "dialogs/formuladlg.h"
+#include "dialogs/formuladlgwin.h"
+#include "entryform/formulawidget.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "settings/translate.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

@@ -16,17 +16,17 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "elistwidget.h"
-#include "imagemanager.h"
-#include "imgadj.h"
-#include "imgadjwin.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "pictures/elistwidget.h"
+#include "pictures/imagemanager.h"
+#include "pictures/imgadj.h"
+#include "pictures/imgadjwin.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "collection/storage.h"
 #include "testenv.h"
-#include "uiseam.h"
+#include "seams/uiseam.h"
 
 namespace {
 

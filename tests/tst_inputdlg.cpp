@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QScopedPointer>
 
-#include "appsettings.h"
-#include "infodlg.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "dialogs/infodlg.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "entrydlg.h"
-#include "entrydlgwin.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
-#include "itempreview.h"
-#include "massedit.h"
-#include "modaldriver.h"
+#include "itempane/itempreview.h"
+#include "entryform/massedit.h"
+#include "seams/modaldriver.h"
 #include "testenv.h"
 
 namespace {

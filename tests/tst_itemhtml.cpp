@@ -7,11 +7,11 @@
 #include <climits>
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "itempreview.h"
-#include "locationwidget.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "itempane/itempreview.h"
+#include "entryform/locationwidget.h"
+#include "collection/storage.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

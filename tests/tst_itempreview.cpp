@@ -18,17 +18,17 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "fastedit.h"
-#include "itempreview.h"
-#include "locationwidget.h"
-#include "previewview.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "itempane/fastedit.h"
+#include "itempane/itempreview.h"
+#include "entryform/locationwidget.h"
+#include "itempane/previewview.h"
+#include "collection/storage.h"
 #include "testenv.h"
 #include "testbuilders.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include <memory>
 
-#include "customheaderview.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "griddelegate.h"
-#include "icondelegate.h"
-#include "listview.h"
-#include "mytablewidgetitem.h"
-#include "storage.h"
+#include "browse/customheaderview.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "browse/griddelegate.h"
+#include "browse/icondelegate.h"
+#include "browse/listview.h"
+#include "browse/mytablewidgetitem.h"
+#include "collection/storage.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

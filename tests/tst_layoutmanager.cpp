@@ -23,20 +23,20 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "colordialog.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "itempreview.h"
-#include "layoutmanagerdlg.h"
-#include "layoutmanagerdlgwin.h"
-#include "lmcontainer.h"
-#include "lmcontainerwidget.h"
-#include "lmitem.h"
-#include "modaldriver.h"
-#include "storage.h"
-#include "textdlg.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "layouts/colordialog.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
+#include "layouts/layoutmanagerdlg.h"
+#include "layouts/layoutmanagerdlgwin.h"
+#include "layouts/lmcontainer.h"
+#include "layouts/lmcontainerwidget.h"
+#include "layouts/lmitem.h"
+#include "seams/modaldriver.h"
+#include "collection/storage.h"
+#include "layouts/textdlg.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 Q_DECLARE_METATYPE(const CDataFile::layoutType *)

@@ -2,7 +2,7 @@
 // forms and synchronising the layouts with the field definitions.
 #include <QFile>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 #include "testenv.h"
 
 namespace {

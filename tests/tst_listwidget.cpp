@@ -12,13 +12,13 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "griddelegate.h"
-#include "icondelegate.h"
-#include "listview.h"
-#include "listwidget.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "browse/griddelegate.h"
+#include "browse/icondelegate.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
 #include "testenv.h"
 
 namespace {

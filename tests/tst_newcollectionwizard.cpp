@@ -17,14 +17,14 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 
-#include "appsettings.h"
-#include "constructbasefile.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "newfiledlg.h"
-#include "newfiledlgwin.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "collection/constructbasefile.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "collections/newfiledlg.h"
+#include "collections/newfiledlgwin.h"
+#include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

@@ -14,17 +14,17 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "collectionfiles.h"
-#include "collectionpaths.h"
-#include "datafile.h"
-#include "elistwidget.h"
-#include "infodlgwin.h"
-#include "openfiledlg.h"
-#include "openfiledlgwin.h"
-#include "storage.h"
-#include "toolbutton.h"
-#include "uiseam.h"
+#include "collection/collectionpaths.h"
+#include "collection/datafile.h"
+#include "pictures/elistwidget.h"
+#include "dialogs/infodlgwin.h"
+#include "collections/openfiledlg.h"
+#include "collections/openfiledlgwin.h"
+#include "collection/storage.h"
+#include "mainwindow/toolbutton.h"
+#include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 Q_DECLARE_METATYPE(CInfoDlgWin::sAnswer)

@@ -19,16 +19,16 @@
 #include <sys/mount.h>
 #endif
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "collectionfiles.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "pk.h"
-#include "statuswidget.h"
-#include "storage.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 typedef QMap<QString, QString> Props;

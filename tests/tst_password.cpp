@@ -4,9 +4,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
 #include "testenv.h"
 
 namespace {

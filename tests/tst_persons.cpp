@@ -1,5 +1,5 @@
 // Author names and the persons list.
-#include "datafile.h"
+#include "collection/datafile.h"
 #include "testenv.h"
 
 namespace {

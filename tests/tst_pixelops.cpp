@@ -11,8 +11,8 @@
 
 #include <new>
 
-#include "ipeffects.h"
-#include "rawimage.h"
+#include "pictures/ipeffects.h"
+#include "pictures/rawimage.h"
 #include "testenv.h"
 
 namespace {

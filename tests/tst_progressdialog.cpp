@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "progressdialog.h"
+#include "widgets/progressdialog.h"
 #include "testenv.h"
 
 class TestProgressDialog : public QObject

@@ -19,19 +19,19 @@
 #include <memory>
 #include <sys/mount.h>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "collectionfiles.h"
-#include "collectionpaths.h"
-#include "creationhost.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "pk.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "translate.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "collection/collectionpaths.h"
+#include "mainwindow/creationhost.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

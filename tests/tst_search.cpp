@@ -15,16 +15,16 @@
 #include <memory>
 
 #include "browsefixture.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "infodlgwin.h"
-#include "listwidget.h"
-#include "modaldriver.h"
-#include "pk.h"
-#include "statuswidget.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlgwin.h"
+#include "browse/listwidget.h"
+#include "seams/modaldriver.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 // Tags: 0 Fiction, 1 Science Fiction, 2 Poetry.

@@ -16,18 +16,18 @@
 #include <QPushButton>
 #include <QScopedPointer>
 
-#include "appsettings.h"
-#include "cursettingsdlg.h"
-#include "cursettingsdlgwin.h"
-#include "datafile.h"
-#include "euladlg.h"
-#include "euladlgwin.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "settingsdlg.h"
-#include "settingsdlgwin.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "dialogs/cursettingsdlg.h"
+#include "dialogs/cursettingsdlgwin.h"
+#include "collection/datafile.h"
+#include "dialogs/euladlg.h"
+#include "dialogs/euladlgwin.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "dialogs/settingsdlg.h"
+#include "dialogs/settingsdlgwin.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

@@ -25,18 +25,18 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "appstyle.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "collectionfiles.h"
-#include "infodlgwin.h"
-#include "pk.h"
-#include "progressdialog.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "widgets/progressdialog.h"
 #include "settingsfile.h"
-#include "statuswidget.h"
-#include "storage.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 // Texts of a menu's entries; "-" for a separator.

@@ -12,16 +12,16 @@
 #include <QStandardPaths>
 #include <QToolBar>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "pk.h"
-#include "systemsources.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "mainwindow/pk.h"
+#include "platform/systemsources.h"
 #include "testenv.h"
-#include "uiseam.h"
-#include "urieventfilter.h"
-#include "vuzerized.h"
+#include "seams/uiseam.h"
+#include "mainwindow/urieventfilter.h"
+#include "mainwindow/vuzerized.h"
 
 class TestShellEntry : public QObject
 {

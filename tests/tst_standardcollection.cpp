@@ -10,10 +10,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "appsettings.h"
-#include "constructbasefile.h"
-#include "datafile.h"
-#include "systemsources.h"
+#include "settings/appsettings.h"
+#include "collection/constructbasefile.h"
+#include "collection/datafile.h"
+#include "platform/systemsources.h"
 
 namespace {
 // "x,y" packed as x in bits 0 to 7 and y in bits 8 to 15.

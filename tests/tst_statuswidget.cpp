@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTimer>
 
-#include "statuswidget.h"
+#include "mainwindow/statuswidget.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "storage.h"
+#include "collection/storage.h"
 #include "testenv.h"
 
 namespace {

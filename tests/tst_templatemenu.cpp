@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "itempreview.h"
-#include "storage.h"
-#include "templatemenu.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "itempane/itempreview.h"
+#include "collection/storage.h"
+#include "mainwindow/templatemenu.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

@@ -19,15 +19,15 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "colordialog.h"
-#include "datafile.h"
-#include "infodlgwin.h"
-#include "modaldriver.h"
-#include "modlabel.h"
-#include "textdlg.h"
-#include "textdlgwin.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "layouts/colordialog.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/modaldriver.h"
+#include "entryform/modlabel.h"
+#include "layouts/textdlg.h"
+#include "layouts/textdlgwin.h"
+#include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "progresssink.h"
-#include "storage.h"
+#include "platform/progresssink.h"
+#include "collection/storage.h"
 #include "testenv.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 #include "testenv.h"
-#include "translate.h"
+#include "settings/translate.h"
 
 namespace {
 enum Encoding { LittleWithBom, BigWithBom, NativeNoBom };

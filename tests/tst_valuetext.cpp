@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

@@ -1,4 +1,4 @@
-#include "customheaderview.h"
+#include "browse/customheaderview.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
-#include "datagrid.h"
+#include "browse/datagrid.h"
 
 #include <QMouseEvent>
 
-#include "customheaderview.h"
+#include "browse/customheaderview.h"
 
 CDataGrid::CDataGrid(QWidget *parent)
     : QTableWidget(parent)

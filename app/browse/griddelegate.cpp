@@ -1,4 +1,4 @@
-#include "griddelegate.h"
+#include "browse/griddelegate.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -8,10 +8,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datagrid.h"
-#include "mytablewidgetitem.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "browse/datagrid.h"
+#include "browse/mytablewidgetitem.h"
 
 const char *const CGridDelegate::kHighlightColor = "#F6CA29";
 

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CDataGrid;
 class QFontMetrics;

@@ -1,15 +1,15 @@
-#include "icondelegate.h"
+#include "browse/icondelegate.h"
 
 #include <QPainter>
 #include <QStyle>
 #include <QTableWidgetItem>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "mytablewidgetitem.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "browse/mytablewidgetitem.h"
+#include "collection/storage.h"
 
 namespace {
 

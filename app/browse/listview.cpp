@@ -1,4 +1,4 @@
-#include "listview.h"
+#include "browse/listview.h"
 
 void CListView::selectAll()
 {

@@ -1,4 +1,4 @@
-#include "listwidget.h"
+#include "browse/listwidget.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -7,12 +7,12 @@
 #include <QResizeEvent>
 #include <QSlider>
 
-#include "appsettings.h"
-#include "datagrid.h"
-#include "griddelegate.h"
-#include "icondelegate.h"
-#include "listview.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "browse/datagrid.h"
+#include "browse/griddelegate.h"
+#include "browse/icondelegate.h"
+#include "browse/listview.h"
+#include "settings/translate.h"
 
 namespace {
 

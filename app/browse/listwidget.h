@@ -6,7 +6,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CAppSettings;
 class CDataGrid;

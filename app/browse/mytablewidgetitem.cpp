@@ -1,4 +1,4 @@
-#include "mytablewidgetitem.h"
+#include "browse/mytablewidgetitem.h"
 
 #include <QDataStream>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "backupmanagerdlg.h"
+#include "collections/backupmanagerdlg.h"
 
 #include <QComboBox>
 #include <QDataStream>
@@ -9,18 +9,18 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "collectionpaths.h"
-#include "collectionreader.h"
-#include "datafile.h"
-#include "diskutils.h"
-#include "infodlgwin.h"
-#include "settingsdlg.h"
-#include "translate.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collection/collectionpaths.h"
+#include "collection/collectionreader.h"
+#include "collection/datafile.h"
+#include "platform/diskutils.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 const int kWidth = 400;

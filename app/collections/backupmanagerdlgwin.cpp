@@ -1,10 +1,10 @@
-#include "backupmanagerdlgwin.h"
+#include "collections/backupmanagerdlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "backupmanagerdlg.h"
-#include "dialogkeyguard.h"
+#include "settings/appwindow.h"
+#include "collections/backupmanagerdlg.h"
+#include "dialogs/dialogkeyguard.h"
 
 CBackupManagerDlgWin::CBackupManagerDlgWin(CDataFile *dataFile, CAppSettings *settings,
                                            QWidget *parent)

@@ -1,12 +1,12 @@
-#include "collectionpair.h"
+#include "collections/collectionpair.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
-#include "datafile.h"
-#include "diskutils.h"
+#include "collection/datafile.h"
+#include "platform/diskutils.h"
 
 bool CCollectionPair::rename(const QString &from, const QString &to)
 {

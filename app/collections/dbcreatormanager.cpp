@@ -1,4 +1,4 @@
-#include "dbcreatormanager.h"
+#include "collections/dbcreatormanager.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,16 +7,16 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "collectionpaths.h"
-#include "datafile.h"
-#include "dialogwindow.h"
-#include "infodlgwin.h"
-#include "settingsdlg.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collection/collectionpaths.h"
+#include "collection/datafile.h"
+#include "dialogs/dialogwindow.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 const int kButtonWidth = 180;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "creationhost.h"
+#include "mainwindow/creationhost.h"
 
 class CAppSettings;
 class CDataFile;

@@ -1,10 +1,10 @@
-#include "dbcreatormanagerwin.h"
+#include "collections/dbcreatormanagerwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dbcreatormanager.h"
-#include "dialogkeyguard.h"
+#include "settings/appwindow.h"
+#include "collections/dbcreatormanager.h"
+#include "dialogs/dialogkeyguard.h"
 
 CDBCreatorManagerWin::CDBCreatorManagerWin(CDataFile *dataFile, CAppSettings *settings,
                                            QWidget *parent, CCreationHost *host)

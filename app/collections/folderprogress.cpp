@@ -1,9 +1,9 @@
-#include "folderprogress.h"
+#include "collections/folderprogress.h"
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datafile.h"
-#include "progressdialog.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "collection/datafile.h"
+#include "widgets/progressdialog.h"
 
 QWidget *pkCreateFolderProgress(const QString &label, CAppSettings *settings, QWidget *parent)
 {

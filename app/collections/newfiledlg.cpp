@@ -1,4 +1,4 @@
-#include "newfiledlg.h"
+#include "collections/newfiledlg.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -13,19 +13,19 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "collectionpaths.h"
-#include "constructbasefile.h"
-#include "datafile.h"
-#include "dialogwindow.h"
-#include "diskutils.h"
-#include "infodlgwin.h"
-#include "settingsdlg.h"
-#include "storage.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collection/collectionpaths.h"
+#include "collection/constructbasefile.h"
+#include "collection/datafile.h"
+#include "dialogs/dialogwindow.h"
+#include "platform/diskutils.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 const int kWidth = 800;

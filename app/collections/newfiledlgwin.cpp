@@ -1,10 +1,10 @@
-#include "newfiledlgwin.h"
+#include "collections/newfiledlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "newfiledlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "collections/newfiledlg.h"
 
 CNewFileDlgWin::CNewFileDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent,
                                int mode, QByteArray *templateBytes)

@@ -1,17 +1,17 @@
 // Drawing of the open-collection chooser: white grid area under a dark
 // header bar, the details strip below the grid, the grey right panel with its
 // separators, the corner picture, and the details of the current entry.
-#include "openfiledlg.h"
+#include "collections/openfiledlg.h"
 
 #include <QIcon>
 #include <QLinearGradient>
 #include <QListWidgetItem>
 #include <QPainter>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "elistwidget.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "pictures/elistwidget.h"
+#include "settings/translate.h"
 
 namespace {
 const QColor kHeaderTop(79, 81, 92);

@@ -1,6 +1,6 @@
 // The open-collection chooser: entries, buttons, selection, reordering.
 // Its drawing is in openfiledlg-paint.cpp.
-#include "openfiledlg.h"
+#include "collections/openfiledlg.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,21 +11,21 @@
 #include <QListWidgetItem>
 #include <QUrl>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "backupmanagerdlg.h"
-#include "backupmanagerdlgwin.h"
-#include "collectionpaths.h"
-#include "diskutils.h"
-#include "elistwidget.h"
-#include "infodlgwin.h"
-#include "settingsdlg.h"
-#include "storage.h"
-#include "toolbutton.h"
-#include "translate.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collections/backupmanagerdlg.h"
+#include "collections/backupmanagerdlgwin.h"
+#include "collection/collectionpaths.h"
+#include "platform/diskutils.h"
+#include "pictures/elistwidget.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include "collection/storage.h"
+#include "mainwindow/toolbutton.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 namespace {
 const int kWidth = 800;

@@ -1,11 +1,11 @@
-#include "openfiledlgwin.h"
+#include "collections/openfiledlgwin.h"
 
 #include <QKeyEvent>
 #include <QResizeEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "openfiledlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "collections/openfiledlg.h"
 
 COpenFileDlgWin::COpenFileDlgWin(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
     : QDialog(parent), m_pDlg(nullptr)

@@ -1,4 +1,4 @@
-#include "categorymanager.h"
+#include "dialogs/categorymanager.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QStyleOption>
 
-#include "appsettings.h"
-#include "catmanagerdlg.h"
-#include "catmanagerdlgwin.h"
-#include "elistwidget.h"
-#include "massedit.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "dialogs/catmanagerdlg.h"
+#include "dialogs/catmanagerdlgwin.h"
+#include "pictures/elistwidget.h"
+#include "entryform/massedit.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 QPushButton *iconButton(QWidget *parent, const QString &images, const QString &icon,

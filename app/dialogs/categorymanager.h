@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CAppSettings;
 class CEListWidget;

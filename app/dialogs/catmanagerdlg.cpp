@@ -1,4 +1,4 @@
-#include "catmanagerdlg.h"
+#include "dialogs/catmanagerdlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,14 +8,14 @@
 
 #include <algorithm>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "datafile.h"
-#include "dialogwindow.h"
-#include "infodlgwin.h"
-#include "settingsdlg.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collection/datafile.h"
+#include "dialogs/dialogwindow.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include "settings/translate.h"
 
 namespace {
 const int kWidth = 250;

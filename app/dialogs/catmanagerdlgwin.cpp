@@ -1,10 +1,10 @@
-#include "catmanagerdlgwin.h"
+#include "dialogs/catmanagerdlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "catmanagerdlg.h"
-#include "dialogkeyguard.h"
+#include "settings/appwindow.h"
+#include "dialogs/catmanagerdlg.h"
+#include "dialogs/dialogkeyguard.h"
 
 CCatManagerDlgWin::CCatManagerDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

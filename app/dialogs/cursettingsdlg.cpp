@@ -1,17 +1,17 @@
-#include "cursettingsdlg.h"
+#include "dialogs/cursettingsdlg.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "datafile.h"
-#include "dialogwindow.h"
-#include "settingsdlg.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collection/datafile.h"
+#include "dialogs/dialogwindow.h"
+#include "dialogs/settingsdlg.h"
+#include "settings/translate.h"
 
 namespace {
 const int kWidth = 400;

@@ -1,10 +1,10 @@
-#include "cursettingsdlgwin.h"
+#include "dialogs/cursettingsdlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "cursettingsdlg.h"
-#include "dialogkeyguard.h"
+#include "settings/appwindow.h"
+#include "dialogs/cursettingsdlg.h"
+#include "dialogs/dialogkeyguard.h"
 
 CCurSettingsDlgWin::CCurSettingsDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

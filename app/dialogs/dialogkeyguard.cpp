@@ -1,4 +1,4 @@
-#include "dialogkeyguard.h"
+#include "dialogs/dialogkeyguard.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

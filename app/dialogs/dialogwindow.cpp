@@ -1,4 +1,4 @@
-#include "dialogwindow.h"
+#include "dialogs/dialogwindow.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,11 +1,11 @@
-#include "euladlg.h"
+#include "dialogs/euladlg.h"
 
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 
-#include "appinfo.h"
+#include "settings/appinfo.h"
 
 CEulaDlg::CEulaDlg(QWidget *parent)
     : QWidget(parent), acceptButton(nullptr), rejectButton(nullptr), textView(nullptr), result(-1)

@@ -1,10 +1,10 @@
-#include "euladlgwin.h"
+#include "dialogs/euladlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "euladlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "dialogs/euladlg.h"
 
 CEulaDlgWin::CEulaDlgWin(QWidget *parent) : QDialog(parent), m_dlg(nullptr)
 {

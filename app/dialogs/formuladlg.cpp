@@ -1,4 +1,4 @@
-#include "formuladlg.h"
+#include "dialogs/formuladlg.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "dialogwindow.h"
-#include "infodlgwin.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogwindow.h"
+#include "dialogs/infodlgwin.h"
+#include "settings/translate.h"
 
 namespace {
 const int kWidth = 500;

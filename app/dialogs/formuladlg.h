@@ -4,7 +4,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CAppSettings;
 class CTranslate;

@@ -1,10 +1,10 @@
-#include "formuladlgwin.h"
+#include "dialogs/formuladlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "formuladlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "dialogs/formuladlg.h"
 
 CFormulaDlgWin::CFormulaDlgWin(CDataFile *file, CAppSettings *settings, int field, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

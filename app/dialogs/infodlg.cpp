@@ -1,4 +1,4 @@
-#include "infodlg.h"
+#include "dialogs/infodlg.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "dialogwindow.h"
-#include "diskutils.h"
-#include "infodlgwin.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogwindow.h"
+#include "platform/diskutils.h"
+#include "dialogs/infodlgwin.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 QString g_changeLogAddress;

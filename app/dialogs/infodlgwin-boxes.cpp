@@ -1,17 +1,17 @@
 // The message boxes: information, question, print question, dropped files,
 // update offer and the custom box.
 
-#include "infodlgwin.h"
+#include "dialogs/infodlgwin.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "infodlg.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "dialogs/infodlg.h"
+#include "settings/translate.h"
 
 namespace {
 

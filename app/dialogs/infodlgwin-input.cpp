@@ -1,17 +1,17 @@
 // The input boxes: password, new password, names, search text and the
 // backup folder.
 
-#include "infodlgwin.h"
+#include "dialogs/infodlgwin.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "infodlg.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "dialogs/infodlg.h"
+#include "settings/translate.h"
 
 namespace {
 

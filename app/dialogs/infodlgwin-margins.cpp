@@ -1,6 +1,6 @@
 // The page margins box. Margins are millimetres.
 
-#include "infodlgwin.h"
+#include "dialogs/infodlgwin.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "appsettings.h"
-#include "infodlg.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "dialogs/infodlg.h"
+#include "settings/translate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "infodlgwin.h"
+#include "dialogs/infodlgwin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QtDebug>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "infodlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "dialogs/infodlg.h"
 
 namespace {
 bool g_scripted = false;

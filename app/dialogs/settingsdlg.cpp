@@ -1,4 +1,4 @@
-#include "settingsdlg.h"
+#include "dialogs/settingsdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,15 +9,15 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "datafile.h"
-#include "dialogwindow.h"
-#include "diskutils.h"
-#include "infodlgwin.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "collection/datafile.h"
+#include "dialogs/dialogwindow.h"
+#include "platform/diskutils.h"
+#include "dialogs/infodlgwin.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 const int kWidth = 333;

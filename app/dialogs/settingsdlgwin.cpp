@@ -1,10 +1,10 @@
-#include "settingsdlgwin.h"
+#include "dialogs/settingsdlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "settingsdlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "dialogs/settingsdlg.h"
 
 CSettingsDlgWin::CSettingsDlgWin(CAppSettings *settings, CDataFile *file, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

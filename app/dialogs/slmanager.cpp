@@ -1,4 +1,4 @@
-#include "slmanager.h"
+#include "dialogs/slmanager.h"
 
 #include <QIcon>
 #include <QLineEdit>
@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QStyleOption>
 
-#include "appsettings.h"
-#include "combobox.h"
-#include "elistwidget.h"
-#include "infodlgwin.h"
-#include "lineedit.h"
-#include "massedit.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "entryform/combobox.h"
+#include "pictures/elistwidget.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/lineedit.h"
+#include "entryform/massedit.h"
+#include "settings/translate.h"
 
 namespace {
 QPushButton *iconButton(QWidget *parent, const QString &images, const QString &icon,

@@ -1,9 +1,9 @@
-#include "combobox.h"
+#include "entryform/combobox.h"
 
 #include <QMouseEvent>
 
-#include "lineedit.h"
-#include "massedit.h"
+#include "entryform/lineedit.h"
+#include "entryform/massedit.h"
 
 CComboBox::CComboBox(bool *ctrlFlag, QWidget *parent, QWidget *owner)
     : QComboBox(parent), m_line(nullptr), m_ctrlFlag(ctrlFlag), m_owner(owner ? owner : this)

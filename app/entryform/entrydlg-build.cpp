@@ -1,7 +1,7 @@
 // Building the entry form for a collection: one page per entry-form page,
 // the web search and camera pages, and a title label and an editor for every
 // placed field on an 8-pixel grid scaled by the text scale.
-#include "entrydlg.h"
+#include "entryform/entrydlg.h"
 
 #include <QComboBox>
 #include <QGraphicsScene>
@@ -18,23 +18,23 @@
 
 #include <algorithm>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "camwidget.h"
-#include "categorymanager.h"
-#include "combobox.h"
-#include "dateedit.h"
-#include "elistwidget.h"
-#include "formulawidget.h"
-#include "imagemanager.h"
-#include "lineedit.h"
-#include "locationwidget.h"
-#include "ratingwidget.h"
-#include "slmanager.h"
-#include "textedit.h"
-#include "timeedit.h"
-#include "translate.h"
-#include "wview.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "pictures/camwidget.h"
+#include "dialogs/categorymanager.h"
+#include "entryform/combobox.h"
+#include "widgets/dateedit.h"
+#include "pictures/elistwidget.h"
+#include "entryform/formulawidget.h"
+#include "pictures/imagemanager.h"
+#include "entryform/lineedit.h"
+#include "entryform/locationwidget.h"
+#include "entryform/ratingwidget.h"
+#include "dialogs/slmanager.h"
+#include "entryform/textedit.h"
+#include "entryform/timeedit.h"
+#include "settings/translate.h"
+#include "itempane/wview.h"
 
 namespace {
 const DialogsID kDialog = 1;

@@ -2,7 +2,7 @@
 // file is copied into the collection's "custom-files" folder and written as
 // a "custom-files:///" link, or linked where it lies; any other URL is
 // written as it is. Each dropped URL becomes one more line of the text.
-#include "entrydlg.h"
+#include "entryform/entrydlg.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -14,11 +14,11 @@
 #include <QMimeData>
 #include <QTextCursor>
 
-#include "appsettings.h"
-#include "collectionpaths.h"
-#include "infodlgwin.h"
-#include "textedit.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "collection/collectionpaths.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/textedit.h"
+#include "settings/translate.h"
 
 QString CEntryDlg::attachmentFolder(const CDataFile *file)
 {

@@ -1,6 +1,6 @@
 // Filling the entry form with an item, the default values or a temporary
 // item that stands for several items, and placing its window.
-#include "entrydlg.h"
+#include "entryform/entrydlg.h"
 
 #include <QGuiApplication>
 #include <QDialog>
@@ -11,23 +11,23 @@
 #include <QStackedWidget>
 #include <QTime>
 
-#include "appwindow.h"
-#include "categorymanager.h"
-#include "combobox.h"
-#include "dateedit.h"
-#include "elistwidget.h"
-#include "formulawidget.h"
-#include "imagemanager.h"
-#include "lineedit.h"
-#include "locationwidget.h"
-#include "massedit.h"
-#include "ratingwidget.h"
-#include "slmanager.h"
-#include "systemsources.h"
-#include "textedit.h"
-#include "timeedit.h"
-#include "translate.h"
-#include "websearchsites.h"
+#include "settings/appwindow.h"
+#include "dialogs/categorymanager.h"
+#include "entryform/combobox.h"
+#include "widgets/dateedit.h"
+#include "pictures/elistwidget.h"
+#include "entryform/formulawidget.h"
+#include "pictures/imagemanager.h"
+#include "entryform/lineedit.h"
+#include "entryform/locationwidget.h"
+#include "entryform/massedit.h"
+#include "entryform/ratingwidget.h"
+#include "dialogs/slmanager.h"
+#include "platform/systemsources.h"
+#include "entryform/textedit.h"
+#include "entryform/timeedit.h"
+#include "settings/translate.h"
+#include "entryform/websearchsites.h"
 
 namespace {
 QString textOf(const CFieldValue &value)

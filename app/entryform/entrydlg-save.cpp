@@ -5,29 +5,29 @@
 // never rewrites a value the user did not touch: an over-long text stays
 // whole, a Fixed Category value missing from the list stays as it is, and a
 // number shown rounded keeps its digits.
-#include "entrydlg.h"
+#include "entryform/entrydlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTime>
 
-#include "appsettings.h"
-#include "categorymanager.h"
-#include "combobox.h"
-#include "dateedit.h"
-#include "elistwidget.h"
-#include "formulawidget.h"
-#include "imagemanager.h"
-#include "lineedit.h"
-#include "locationwidget.h"
-#include "massedit.h"
-#include "ratingwidget.h"
-#include "slmanager.h"
-#include "storage.h"
-#include "systemsources.h"
-#include "textedit.h"
-#include "timeedit.h"
+#include "settings/appsettings.h"
+#include "dialogs/categorymanager.h"
+#include "entryform/combobox.h"
+#include "widgets/dateedit.h"
+#include "pictures/elistwidget.h"
+#include "entryform/formulawidget.h"
+#include "pictures/imagemanager.h"
+#include "entryform/lineedit.h"
+#include "entryform/locationwidget.h"
+#include "entryform/massedit.h"
+#include "entryform/ratingwidget.h"
+#include "dialogs/slmanager.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "entryform/textedit.h"
+#include "entryform/timeedit.h"
 
 namespace {
 QVariant pictureState(const QList<idNameImg> &refs)

@@ -2,7 +2,7 @@
 // marketplaces and catalogues (result pages read off screen, their pictures
 // shown as thumbnails), a small browser, and adding the picture under the
 // pointer, the visible page or a camera picture to the main picture list.
-#include "entrydlg.h"
+#include "entryform/entrydlg.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QLineEdit>
@@ -16,15 +16,15 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include "appinfo.h"
-#include "appsettings.h"
-#include "imagemanager.h"
-#include "infodlgwin.h"
-#include "storage.h"
-#include "systemsources.h"
-#include "translate.h"
-#include "websearchsites.h"
-#include "wview.h"
+#include "settings/appinfo.h"
+#include "settings/appsettings.h"
+#include "pictures/imagemanager.h"
+#include "dialogs/infodlgwin.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "settings/translate.h"
+#include "entryform/websearchsites.h"
+#include "itempane/wview.h"
 
 namespace {
 QString encodeWord(const QString &word)

@@ -1,6 +1,6 @@
 // The entry form's shell: buttons, page list, style, layout on resize, page
 // switching, keys and the simple command slots.
-#include "entrydlg.h"
+#include "entryform/entrydlg.h"
 
 #include <QDialog>
 #include <QGraphicsView>
@@ -18,13 +18,13 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "camwidget.h"
-#include "imagemanager.h"
-#include "translate.h"
-#include "wview.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "pictures/camwidget.h"
+#include "pictures/imagemanager.h"
+#include "settings/translate.h"
+#include "itempane/wview.h"
 
 namespace {
 // Style roles of the style service.

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CAppSettings;
 class CCamWidget;

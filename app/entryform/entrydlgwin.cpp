@@ -1,14 +1,14 @@
-#include "entrydlgwin.h"
+#include "entryform/entrydlgwin.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "appwindow.h"
-#include "camwidget.h"
-#include "dialogkeyguard.h"
-#include "entrydlg.h"
+#include "settings/appwindow.h"
+#include "pictures/camwidget.h"
+#include "dialogs/dialogkeyguard.h"
+#include "entryform/entrydlg.h"
 
 CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *settings)
     : QDialog(parent), m_dlg(nullptr), m_size(0, 0)

@@ -1,18 +1,18 @@
-#include "formulawidget.h"
+#include "entryform/formulawidget.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datafile.h"
-#include "formuladlg.h"
-#include "formuladlgwin.h"
-#include "lineedit.h"
-#include "massedit.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "collection/datafile.h"
+#include "dialogs/formuladlg.h"
+#include "dialogs/formuladlgwin.h"
+#include "entryform/lineedit.h"
+#include "entryform/massedit.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 CFormulaWidget::CFormulaWidget(bool *ctrlFlag, CDataFile *file, CAppSettings *settings,
                                QWidget *parent, int field)

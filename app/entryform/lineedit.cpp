@@ -1,10 +1,10 @@
-#include "lineedit.h"
+#include "entryform/lineedit.h"
 
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 
-#include "massedit.h"
+#include "entryform/massedit.h"
 
 QString CLineEdit::numberText(double value)
 {

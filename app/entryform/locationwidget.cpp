@@ -1,16 +1,16 @@
-#include "locationwidget.h"
+#include "entryform/locationwidget.h"
 
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QUrl>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "infodlgwin.h"
-#include "lineedit.h"
-#include "massedit.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/lineedit.h"
+#include "entryform/massedit.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 // Outside service addresses are settings, empty until configured.

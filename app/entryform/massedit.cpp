@@ -1,4 +1,4 @@
-#include "massedit.h"
+#include "entryform/massedit.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "modlabel.h"
+#include "entryform/modlabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "ratingwidget.h"
+#include "entryform/ratingwidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "massedit.h"
+#include "entryform/massedit.h"
 
 CRatingWidget::CRatingWidget(bool *ctrlFlag, QWidget *parent)
     : QWidget(parent),

@@ -1,9 +1,9 @@
-#include "textedit.h"
+#include "entryform/textedit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "massedit.h"
+#include "entryform/massedit.h"
 
 CTextEdit::CTextEdit(bool *ctrlFlag, QWidget *parent, CDataFile *file)
     : QPlainTextEdit(parent), m_ctrlFlag(ctrlFlag), m_file(file)

@@ -1,9 +1,9 @@
-#include "timeedit.h"
+#include "entryform/timeedit.h"
 
 #include <QMouseEvent>
 
-#include "lineedit.h"
-#include "massedit.h"
+#include "entryform/lineedit.h"
+#include "entryform/massedit.h"
 
 CTimeEdit::CTimeEdit(bool *ctrlFlag, QWidget *parent)
     : QTimeEdit(parent), m_ctrlFlag(ctrlFlag), m_line(nullptr)

@@ -1,6 +1,6 @@
-#include "websearchsites.h"
+#include "entryform/websearchsites.h"
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 QString CWebSearchSites::key(Site site)
 {

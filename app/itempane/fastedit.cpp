@@ -1,4 +1,4 @@
-#include "fastedit.h"
+#include "itempane/fastedit.h"
 
 #include <QMoveEvent>
 

@@ -1,14 +1,14 @@
 // Filling an item template with the values of one item.
-#include "itempreview.h"
+#include "itempane/itempreview.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "appsettings.h"
-#include "collectionpaths.h"
-#include "locationwidget.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "collection/collectionpaths.h"
+#include "entryform/locationwidget.h"
+#include "collection/storage.h"
 
 namespace {
 

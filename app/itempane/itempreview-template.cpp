@@ -1,12 +1,12 @@
 // Item templates from layouts: the built-in page and the user's HTML pages,
 // with the HTML of each zone's blocks written into their placeholders.
-#include "itempreview.h"
+#include "itempane/itempreview.h"
 
 #include <QAction>
 #include <QFile>
 
-#include "appsettings.h"
-#include "templatemenu.h"
+#include "settings/appsettings.h"
+#include "mainwindow/templatemenu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "itempreview.h"
+#include "itempane/itempreview.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,10 +13,10 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include "appsettings.h"
-#include "fastedit.h"
-#include "previewview.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "itempane/fastedit.h"
+#include "itempane/previewview.h"
+#include "settings/translate.h"
 
 const char *const CItemPreview::kHighlightColor = "#F6CA29";
 

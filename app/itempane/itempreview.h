@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CFastEdit;
 class CPreviewView;

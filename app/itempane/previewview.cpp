@@ -1,4 +1,4 @@
-#include "previewview.h"
+#include "itempane/previewview.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -8,9 +8,9 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include "datafile.h"
-#include "storage.h"
-#include "uiseam.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "seams/uiseam.h"
 
 namespace {
 

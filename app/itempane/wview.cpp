@@ -1,4 +1,4 @@
-#include "wview.h"
+#include "itempane/wview.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>

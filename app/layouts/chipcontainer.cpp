@@ -1,8 +1,8 @@
-#include "chipcontainer.h"
+#include "layouts/chipcontainer.h"
 
 #include <QResizeEvent>
 
-#include "chipcontainerwidget.h"
+#include "layouts/chipcontainerwidget.h"
 
 CChipContainer::CChipContainer(CChipContainerWidget *area, QWidget *parent)
     : QScrollArea(parent), m_chipArea(area)

@@ -1,4 +1,4 @@
-#include "chipcontainerwidget.h"
+#include "layouts/chipcontainerwidget.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
-#include "chipitem.h"
+#include "layouts/chipitem.h"
 
 const char *const CChipContainerWidget::kMimeType = "int/x-lm-item";
 

@@ -1,12 +1,12 @@
-#include "chipitem.h"
+#include "layouts/chipitem.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimerEvent>
 
-#include "appsettings.h"
-#include "appstyle.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
 
 const QColor CChipItem::kSelectedColor(255, 50, 50);
 const QColor CChipItem::kNormalColor(0, 93, 179);

@@ -1,4 +1,4 @@
-#include "colordialog.h"
+#include "layouts/colordialog.h"
 
 #include <QCheckBox>
 #include <QImageReader>
@@ -9,11 +9,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "appsettings.h"
-#include "infodlgwin.h"
-#include "modlabel.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/modlabel.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 const double CColorDialog::kHueStep = 360.0 / 190.0;
 const double CColorDialog::kSatStep = 256.0 / 187.0;

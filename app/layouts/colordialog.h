@@ -8,7 +8,7 @@
 #include <QPoint>
 #include <QString>
 
-#include "background.h"
+#include "collection/background.h"
 
 class CAppSettings;
 class CModLabel;

@@ -1,6 +1,6 @@
 // The layout manager: selection, editing the selected chip, new and deleted
 // layouts, the font sample and painting.
-#include "layoutmanagerdlg.h"
+#include "layouts/layoutmanagerdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,19 +12,19 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "colordialog.h"
-#include "infodlg.h"
-#include "infodlgwin.h"
-#include "lmcontainer.h"
-#include "lmcontainerwidget.h"
-#include "lmitem.h"
-#include "textdlg.h"
-#include "textdlgwin.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "layouts/colordialog.h"
+#include "dialogs/infodlg.h"
+#include "dialogs/infodlgwin.h"
+#include "layouts/lmcontainer.h"
+#include "layouts/lmcontainerwidget.h"
+#include "layouts/lmitem.h"
+#include "layouts/textdlg.h"
+#include "layouts/textdlgwin.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 // The font as the sample shows it: family, size and colour.

@@ -1,6 +1,6 @@
 // The layout manager: construction, showing a layout in the zones, rebuilding
 // it from the zones, and OK.
-#include "layoutmanagerdlg.h"
+#include "layouts/layoutmanagerdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,13 +12,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "lmcontainer.h"
-#include "lmcontainerwidget.h"
-#include "lmitem.h"
-#include "templatemenu.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "layouts/lmcontainer.h"
+#include "layouts/lmcontainerwidget.h"
+#include "layouts/lmitem.h"
+#include "mainwindow/templatemenu.h"
+#include "settings/translate.h"
 
 const QRect CLayoutManagerDlg::kZoneRects[6] = {
     QRect(215, 165, 180, 190), // centre

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class CAppSettings;
 class CLMContainer;

@@ -1,10 +1,10 @@
-#include "layoutmanagerdlgwin.h"
+#include "layouts/layoutmanagerdlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "layoutmanagerdlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "layouts/layoutmanagerdlg.h"
 
 CLayoutManagerDlgWin::CLayoutManagerDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

@@ -1,6 +1,6 @@
-#include "lmcontainer.h"
+#include "layouts/lmcontainer.h"
 
-#include "lmcontainerwidget.h"
+#include "layouts/lmcontainerwidget.h"
 
 CLMContainer::CLMContainer(CAppSettings *settings, QWidget *parent)
     : CChipContainer(new CLMContainerWidget(settings, nullptr), parent)

@@ -1,7 +1,7 @@
 #ifndef LMCONTAINER_H
 #define LMCONTAINER_H
 
-#include "chipcontainer.h"
+#include "layouts/chipcontainer.h"
 
 class CAppSettings;
 class CLMContainerWidget;

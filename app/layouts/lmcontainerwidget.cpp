@@ -1,6 +1,6 @@
-#include "lmcontainerwidget.h"
+#include "layouts/lmcontainerwidget.h"
 
-#include "lmitem.h"
+#include "layouts/lmitem.h"
 
 CLMContainerWidget::CLMContainerWidget(CAppSettings *settings, QWidget *parent)
     : CChipContainerWidget(settings, 24, 150, 22, parent)

@@ -3,7 +3,7 @@
 
 #include <QList>
 
-#include "chipcontainerwidget.h"
+#include "layouts/chipcontainerwidget.h"
 
 class CLMItem;
 

@@ -1,4 +1,4 @@
-#include "lmitem.h"
+#include "layouts/lmitem.h"
 
 #include <QDataStream>
 

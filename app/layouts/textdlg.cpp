@@ -1,4 +1,4 @@
-#include "textdlg.h"
+#include "layouts/textdlg.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -15,10 +15,10 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "settings/translate.h"
 
 namespace {
 const int kWidth = 350;

@@ -1,10 +1,10 @@
-#include "textdlgwin.h"
+#include "layouts/textdlgwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "textdlg.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "layouts/textdlg.h"
 
 CTextDlgWin::CTextDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

@@ -1,6 +1,6 @@
-#include "lookupsites.h"
+#include "mainwindow/lookupsites.h"
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 QString CLookUpSites::key(int site)
 {

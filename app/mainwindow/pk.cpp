@@ -1,4 +1,4 @@
-#include "pk.h"
+#include "mainwindow/pk.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,10 +7,10 @@
 #include <QShortcut>
 #include <QStandardPaths>
 
-#include "euladlg.h"
-#include "euladlgwin.h"
-#include "platformwindow.h"
-#include "vuzerized.h"
+#include "dialogs/euladlg.h"
+#include "dialogs/euladlgwin.h"
+#include "mainwindow/platformwindow.h"
+#include "mainwindow/vuzerized.h"
 
 PK::PK(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)

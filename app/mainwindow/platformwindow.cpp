@@ -1,4 +1,4 @@
-#include "platformwindow.h"
+#include "mainwindow/platformwindow.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "statuswidget.h"
+#include "mainwindow/statuswidget.h"
 
 #include <QPainter>
 #include <QStyleOption>

@@ -1,14 +1,14 @@
-#include "templatemenu.h"
+#include "mainwindow/templatemenu.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
 #include <QFileInfo>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "itempreview.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "itempane/itempreview.h"
+#include "settings/translate.h"
 
 namespace {
 const char kHtmlSuffix[] = ".html";

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "itempreview.h"
+#include "itempane/itempreview.h"
 
 class CAppSettings;
 class CDataFile;

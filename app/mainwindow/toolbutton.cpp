@@ -1,4 +1,4 @@
-#include "toolbutton.h"
+#include "mainwindow/toolbutton.h"
 
 CToolButton::CToolButton(QWidget *parent)
     : QToolButton(parent)

@@ -1,9 +1,9 @@
-#include "urieventfilter.h"
+#include "mainwindow/urieventfilter.h"
 
 #include <QFileOpenEvent>
 #include <QUrl>
 
-#include "systemsources.h"
+#include "platform/systemsources.h"
 
 CURIEventFilter::CURIEventFilter()
     : QObject(nullptr)

@@ -11,24 +11,24 @@
 // picture folder "X~restore" beside it, or a folder "~X-new.qvd"), which is
 // what the folder guard of CDataFile lets us remove again.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "appsettings.h"
-#include "backupmanagerdlg.h"
-#include "backupmanagerdlgwin.h"
-#include "collectionpair.h"
-#include "collectionpaths.h"
-#include "diskutils.h"
-#include "infodlgwin.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "systemsources.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "collections/backupmanagerdlg.h"
+#include "collections/backupmanagerdlgwin.h"
+#include "collections/collectionpair.h"
+#include "collection/collectionpaths.h"
+#include "platform/diskutils.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 const QLatin1String kExt(".qvd");

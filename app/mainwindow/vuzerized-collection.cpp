@@ -3,7 +3,7 @@
 // field calculator and the statistics of chosen items; web look-ups of the
 // chosen items and the book updater.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,29 +17,29 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "collectionpaths.h"
-#include "cursettingsdlg.h"
-#include "cursettingsdlgwin.h"
-#include "datagrid.h"
-#include "entrydlg.h"
-#include "entrydlgwin.h"
-#include "formuladlg.h"
-#include "formuladlgwin.h"
-#include "infodlg.h"
-#include "infodlgwin.h"
-#include "itempreview.h"
-#include "layoutmanagerdlg.h"
-#include "layoutmanagerdlgwin.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "lookupsites.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "systemsources.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "collection/collectionpaths.h"
+#include "dialogs/cursettingsdlg.h"
+#include "dialogs/cursettingsdlgwin.h"
+#include "browse/datagrid.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
+#include "dialogs/formuladlg.h"
+#include "dialogs/formuladlgwin.h"
+#include "dialogs/infodlg.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
+#include "layouts/layoutmanagerdlg.h"
+#include "layouts/layoutmanagerdlgwin.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "mainwindow/lookupsites.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 QString tr_(const char *text)

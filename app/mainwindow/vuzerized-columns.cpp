@@ -2,7 +2,7 @@
 // shown fields, alignment), the header's "Fields" menu, and sorting with the
 // "Sorting" and "Sub Sorting" menus.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -12,10 +12,10 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "datagrid.h"
-#include "listwidget.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "settings/translate.h"
 
 namespace {
 QString tr_(const char *text)

@@ -1,7 +1,7 @@
 // Opening a collection: the open command, reading the file, and restoring
 // the view state the collection keeps in its property map.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QDataStream>
@@ -9,17 +9,17 @@
 #include <QFileInfo>
 #include <QSplitter>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "collectionreader.h"
-#include "datagrid.h"
-#include "infodlgwin.h"
-#include "itempreview.h"
-#include "listwidget.h"
-#include "progressdialog.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "collection/collectionreader.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
+#include "browse/listwidget.h"
+#include "widgets/progressdialog.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
 
 namespace {
 QString tr_(const char *text)

@@ -2,7 +2,7 @@
 // from a template), "Save as" and "Save Template", the open-collection
 // chooser's run, and translating a new collection into the user's language.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -15,22 +15,22 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
-#include "appsettings.h"
-#include "collectionpair.h"
-#include "collectionpaths.h"
-#include "constructbasefile.h"
-#include "creationhost.h"
-#include "dbcreatormanager.h"
-#include "dbcreatormanagerwin.h"
-#include "infodlgwin.h"
-#include "newfiledlg.h"
-#include "newfiledlgwin.h"
-#include "openfiledlg.h"
-#include "openfiledlgwin.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "collections/collectionpair.h"
+#include "collection/collectionpaths.h"
+#include "collection/constructbasefile.h"
+#include "mainwindow/creationhost.h"
+#include "collections/dbcreatormanager.h"
+#include "collections/dbcreatormanagerwin.h"
+#include "dialogs/infodlgwin.h"
+#include "collections/newfiledlg.h"
+#include "collections/newfiledlgwin.h"
+#include "collections/openfiledlg.h"
+#include "collections/openfiledlgwin.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 const QLatin1String kExt(".qvd");

@@ -1,13 +1,13 @@
 // Help menu and about box.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QUrl>
 
-#include "appsettings.h"
-#include "infodlgwin.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "dialogs/infodlgwin.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 // The maker's addresses. The site is a placeholder until the maker's real

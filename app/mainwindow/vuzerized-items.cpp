@@ -1,7 +1,7 @@
 // Item commands: adding, editing one or several items, previous and next in
 // the entry form, quick edit in the item pane, deleting and copying.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -10,23 +10,23 @@
 
 #include <cmath>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "camwidget.h"
-#include "datagrid.h"
-#include "entrydlg.h"
-#include "entrydlgwin.h"
-#include "infodlgwin.h"
-#include "itempreview.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "previewview.h"
-#include "progressdialog.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "systemsources.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "pictures/camwidget.h"
+#include "browse/datagrid.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "itempane/previewview.h"
+#include "widgets/progressdialog.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 QString tr_(const char *text)

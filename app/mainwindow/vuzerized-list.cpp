@@ -4,7 +4,7 @@
 // vuzerized-columns.cpp, the current item and the selection in
 // vuzerized-selection.cpp.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,17 +23,17 @@
 
 #include <cstdlib>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "customheaderview.h"
-#include "datagrid.h"
-#include "itempreview.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "mytablewidgetitem.h"
-#include "progressdialog.h"
-#include "storage.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "browse/customheaderview.h"
+#include "browse/datagrid.h"
+#include "itempane/itempreview.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
+#include "widgets/progressdialog.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
 
 namespace {
 QString tr_(const char *text)

@@ -2,7 +2,7 @@
 // bottom row and the panes, the pane layouts, the colour styles and the
 // preferences command, which restyles everything after the dialog.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -15,18 +15,18 @@
 #include <QSplitter>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datagrid.h"
-#include "entrydlgwin.h"
-#include "itempreview.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "progressdialog.h"
-#include "settingsdlgwin.h"
-#include "statuswidget.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "browse/datagrid.h"
+#include "entryform/entrydlgwin.h"
+#include "itempane/itempreview.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "widgets/progressdialog.h"
+#include "dialogs/settingsdlgwin.h"
+#include "mainwindow/statuswidget.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 // Widget roles of the style service.

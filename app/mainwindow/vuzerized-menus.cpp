@@ -1,7 +1,7 @@
 // Menus, tool bar, tool buttons, the bottom buttons, the enabling rule and
 // the controller's keys.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,11 +17,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datagrid.h"
-#include "listwidget.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "settings/translate.h"
 
 namespace {
 QString tr_(const char *text)

@@ -1,7 +1,7 @@
 // Saving: the safe save, the Save command, auto-save and the busy guard that
 // keeps auto-save away from a collection while a command changes it.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include <unistd.h>
 #endif
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "infodlgwin.h"
-#include "statuswidget.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/statuswidget.h"
+#include "settings/translate.h"
 
 namespace {
 QString tr_(const char *text)

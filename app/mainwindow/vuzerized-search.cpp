@@ -2,7 +2,7 @@
 // pause timer, the filter editor's choice and the filter switch, the tag
 // filter, the category choice of the category tree and the Category Manager.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -11,19 +11,19 @@
 #include <QPushButton>
 #include <QTimerEvent>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "catmanagerdlgwin.h"
-#include "datagrid.h"
-#include "infodlg.h"
-#include "infodlgwin.h"
-#include "itempreview.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "mytablewidgetitem.h"
-#include "statuswidget.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "dialogs/catmanagerdlgwin.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlg.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
+#include "mainwindow/statuswidget.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 QString tr_(const char *text)

@@ -3,7 +3,7 @@
 // table keep the same selection, also across a select-all; the item
 // context menu; the card template choice.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QCursor>
@@ -11,15 +11,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "appsettings.h"
-#include "camwidget.h"
-#include "datagrid.h"
-#include "entrydlg.h"
-#include "entrydlgwin.h"
-#include "itempreview.h"
-#include "listview.h"
-#include "listwidget.h"
-#include "mytablewidgetitem.h"
+#include "settings/appsettings.h"
+#include "pictures/camwidget.h"
+#include "browse/datagrid.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
+#include "itempane/itempreview.h"
+#include "browse/listview.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
 
 namespace {
 // The line number a row's column-0 cell carries; false when it carries none.

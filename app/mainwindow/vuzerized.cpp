@@ -1,7 +1,7 @@
 // Construction, start-up and shut-down of the controller, and desktop open
 // requests.
 
-#include "vuzerized.h"
+#include "mainwindow/vuzerized.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,16 +20,16 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "diskutils.h"
-#include "entrydlgwin.h"
-#include "folderprogress.h"
-#include "infodlgwin.h"
-#include "progressdialog.h"
-#include "statuswidget.h"
-#include "storage.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "platform/diskutils.h"
+#include "entryform/entrydlgwin.h"
+#include "collections/folderprogress.h"
+#include "dialogs/infodlgwin.h"
+#include "widgets/progressdialog.h"
+#include "mainwindow/statuswidget.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
 
 namespace {
 // Ticks of the start-up timer before the start-up work runs: the window has

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "datafile.h"
-#include "storagesettings.h"
+#include "collection/datafile.h"
+#include "collection/storagesettings.h"
 
 class CAppSettings;
 class CProgressDialog;

@@ -1,4 +1,4 @@
-#include "cambasewidget.h"
+#include "pictures/cambasewidget.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -7,9 +7,9 @@
 #include <QStyleOption>
 #include <QToolButton>
 
-#include "appsettings.h"
-#include "capturebridge.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "pictures/capturebridge.h"
+#include "settings/translate.h"
 
 namespace {
 const DialogsID kDialog = 1;

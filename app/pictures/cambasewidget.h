@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "appstyle.h"
+#include "settings/appstyle.h"
 
 class CAppSettings;
 class CTranslate;

@@ -1,10 +1,10 @@
-#include "cameraframesource.h"
+#include "pictures/cameraframesource.h"
 
 #include <QCamera>
 #include <QCameraInfo>
 #include <QtDebug>
 
-#include "capturesurface.h"
+#include "pictures/capturesurface.h"
 
 CCameraFrameSource::CCameraFrameSource()
     : m_camera(nullptr), m_surface(nullptr)

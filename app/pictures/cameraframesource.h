@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "framesource.h"
+#include "pictures/framesource.h"
 
 class CCaptureSurface;
 class QCamera;

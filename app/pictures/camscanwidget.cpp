@@ -1,4 +1,4 @@
-#include "camscanwidget.h"
+#include "pictures/camscanwidget.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <zbar.h>
 
-#include "capturebridge.h"
-#include "translate.h"
+#include "pictures/capturebridge.h"
+#include "settings/translate.h"
 
 using namespace zbar;
 

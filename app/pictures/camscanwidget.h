@@ -3,7 +3,7 @@
 
 #include <QRect>
 
-#include "cambasewidget.h"
+#include "pictures/cambasewidget.h"
 
 class QCheckBox;
 namespace zbar {

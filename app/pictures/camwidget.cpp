@@ -1,11 +1,11 @@
-#include "camwidget.h"
+#include "pictures/camwidget.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 
-#include "capturebridge.h"
-#include "translate.h"
+#include "pictures/capturebridge.h"
+#include "settings/translate.h"
 
 CCamWidget::CCamWidget(CAppSettings *settings_, QWidget *parent)
     : CCamBaseWidget(settings_, CaptureToPhoto, 240, parent)

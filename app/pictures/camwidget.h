@@ -1,7 +1,7 @@
 #ifndef CAMWIDGET_H
 #define CAMWIDGET_H
 
-#include "cambasewidget.h"
+#include "pictures/cambasewidget.h"
 
 // The camera page's photo widget: a live preview of the chosen camera and a
 // Capture button that hands a copy of the latest full-size frame to the entry

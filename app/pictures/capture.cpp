@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "pictures/capture.h"
 
 Capture::Capture()
     : m_session(nullptr), m_outFrame(nullptr)

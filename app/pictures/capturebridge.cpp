@@ -1,4 +1,4 @@
-#include "capturebridge.h"
+#include "pictures/capturebridge.h"
 
 #include <QImage>
 #include <QStringList>
@@ -7,9 +7,9 @@
 
 #include <mutex>
 
-#include "cambasewidget.h"
-#include "cameraframesource.h"
-#include "capture.h"
+#include "pictures/cambasewidget.h"
+#include "pictures/cameraframesource.h"
+#include "pictures/capture.h"
 
 namespace {
 // Shared with the capture thread: under g_lock.

@@ -1,6 +1,6 @@
-#include "capturesurface.h"
+#include "pictures/capturesurface.h"
 
-#include "capture.h"
+#include "pictures/capture.h"
 
 CCaptureSurface::CCaptureSurface(QObject *parent)
     : QAbstractVideoSurface(parent), m_receiver(nullptr)

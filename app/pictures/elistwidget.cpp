@@ -1,10 +1,10 @@
-#include "elistwidget.h"
+#include "pictures/elistwidget.h"
 
 #include <QDropEvent>
 #include <QEvent>
 #include <QMouseEvent>
 
-#include "massedit.h"
+#include "entryform/massedit.h"
 
 namespace {
 // Distance from a row's top or bottom edge within which a drop inserts.

@@ -1,3 +1,3 @@
-#include "framesource.h"
+#include "pictures/framesource.h"
 
 CFrameSource::~CFrameSource() = default;

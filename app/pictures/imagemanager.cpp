@@ -1,4 +1,4 @@
-#include "imagemanager.h"
+#include "pictures/imagemanager.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -14,18 +14,18 @@
 #include <QStyleOption>
 #include <QUrl>
 
-#include "appinfo.h"
-#include "appsettings.h"
-#include "appstyle.h"
-#include "datafile.h"
-#include "elistwidget.h"
-#include "imgadj.h"
-#include "imgadjwin.h"
-#include "infodlgwin.h"
-#include "massedit.h"
-#include "storage.h"
-#include "translate.h"
-#include "uiseam.h"
+#include "settings/appinfo.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "collection/datafile.h"
+#include "pictures/elistwidget.h"
+#include "pictures/imgadj.h"
+#include "pictures/imgadjwin.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/massedit.h"
+#include "collection/storage.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
 
 namespace {
 const char kOpenImageKey[] = "openImage";

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "idnameimg.h"
+#include "collection/idnameimg.h"
 
 class CAppSettings;
 class CDataFile;

@@ -1,4 +1,4 @@
-#include "imgadj.h"
+#include "pictures/imgadj.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -18,12 +18,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "appsettings.h"
-#include "appstyle.h"
-#include "appwindow.h"
-#include "infodlgwin.h"
-#include "ipeffects.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "dialogs/infodlgwin.h"
+#include "pictures/ipeffects.h"
+#include "settings/translate.h"
 
 namespace {
 const DialogsID kDialog = 1;

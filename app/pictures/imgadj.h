@@ -4,7 +4,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "rawimage.h"
+#include "pictures/rawimage.h"
 
 class CAppSettings;
 class CStorage;

@@ -1,10 +1,10 @@
-#include "imgadjwin.h"
+#include "pictures/imgadjwin.h"
 
 #include <QKeyEvent>
 
-#include "appwindow.h"
-#include "dialogkeyguard.h"
-#include "imgadj.h"
+#include "settings/appwindow.h"
+#include "dialogs/dialogkeyguard.h"
+#include "pictures/imgadj.h"
 
 CImgAdjWin::CImgAdjWin(QWidget *parent, CStorage *storage, CAppSettings *settings)
     : QDialog(parent), m_dlg(nullptr)

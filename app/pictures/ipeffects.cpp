@@ -1,9 +1,9 @@
-#include "ipeffects.h"
+#include "pictures/ipeffects.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "rawimage.h"
+#include "pictures/rawimage.h"
 
 namespace {
 const int kHueRange = 92160; // 360 degrees in 1/256 degree

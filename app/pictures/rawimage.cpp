@@ -1,4 +1,4 @@
-#include "rawimage.h"
+#include "pictures/rawimage.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "modaldriver.h"
+#include "seams/modaldriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "uiseam.h"
+#include "seams/uiseam.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "dateedit.h"
+#include "widgets/dateedit.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -13,8 +13,8 @@
 
 #include <cstdlib>
 
-#include "massedit.h"
-#include "translate.h"
+#include "entryform/massedit.h"
+#include "settings/translate.h"
 
 namespace {
 // One typed part read as a decimal integer with an optional sign; an empty

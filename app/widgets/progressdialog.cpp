@@ -1,4 +1,4 @@
-#include "progressdialog.h"
+#include "widgets/progressdialog.h"
 
 #include <QLabel>
 #include <QProgressBar>

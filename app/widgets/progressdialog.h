@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "progresssink.h"
+#include "platform/progresssink.h"
 
 class QLabel;
 class QProgressBar;

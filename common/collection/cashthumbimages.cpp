@@ -1,6 +1,6 @@
-#include "cashthumbimages.h"
+#include "collection/cashthumbimages.h"
 
-#include "storage.h"
+#include "collection/storage.h"
 
 #include <QFileInfo>
 

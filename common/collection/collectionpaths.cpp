@@ -1,4 +1,4 @@
-#include "collectionpaths.h"
+#include "collection/collectionpaths.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 // Checked reading of collection file records.
-#include "collectionreader.h"
+#include "collection/collectionreader.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 class QBuffer;
 class QDataStream;

@@ -1,9 +1,9 @@
-#include "constructbasefile.h"
+#include "collection/constructbasefile.h"
 
 #include <QIcon>
 
-#include "datafile.h"
-#include "systemsources.h"
+#include "collection/datafile.h"
+#include "platform/systemsources.h"
 
 namespace {
 

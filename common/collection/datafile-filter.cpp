@@ -1,6 +1,6 @@
 // Filter evaluation (tag filter, quick search, saved filters) and the
 // highlighting of the search text in HTML.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QDate>
 #include <QTime>

@@ -2,7 +2,7 @@
 // cloud sync all copy and remove whole folder trees. These machines run the
 // program as root, so every operation first makes sure it only touches the
 // places the program itself writes to, and never walks through a link.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "appsettings.h"
-#include "diskutils.h"
-#include "translate.h"
+#include "settings/appsettings.h"
+#include "platform/diskutils.h"
+#include "settings/translate.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Formula evaluation: Formula fields, formula texts of the statistics, the field
 // calculator, and numbers read out of free text.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QDate>
 #include <QLocale>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formulawatchdog.h"
+#include "collection/formulawatchdog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // A layout string is: name "&" blocks joined by "#" "&" template; a block is
 // twelve parts joined by "|" (see layoutBlock). Older collections hold blocks
 // of four parts (zone | style word | field | carried) or no strings at all.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The collection password. It is kept only in scrambled form, scrambled with
 // itself as the key; a check unscrambles with the entry and compares.
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 namespace {
 

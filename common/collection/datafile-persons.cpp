@@ -1,5 +1,5 @@
 // Persons list: ties a typed author name to a person of the collection.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Header preview of a collection file, and the clean-up of pictures and
 // thumbnail cache files after a save.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "collectionreader.h"
-#include "storage.h"
+#include "collection/collectionreader.h"
+#include "collection/storage.h"
 
 bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture, const QByteArray *bytes)

@@ -2,7 +2,7 @@
 // older versions. The file is read into a scratch copy first; the open
 // collection is replaced only when the whole file was read, so a file that is
 // not ours, newer or damaged leaves the open collection exactly as it was.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -10,11 +10,11 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "appsettings.h"
-#include "collectionreader.h"
-#include "progresssink.h"
-#include "storage.h"
-#include "systemsources.h"
+#include "settings/appsettings.h"
+#include "collection/collectionreader.h"
+#include "platform/progresssink.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
 
 #include <utility>
 

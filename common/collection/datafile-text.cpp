@@ -1,6 +1,6 @@
 // Values as text: the display text of every field type, dates with open parts,
 // "\u" escapes and styled HTML fragments.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,8 +1,8 @@
 // Item values by field type: making, copying and freeing them, and the names
 // of the types.
-#include "datafile.h"
+#include "collection/datafile.h"
 
-#include "storage.h"
+#include "collection/storage.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The collection file writer (format version 535).
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
 
-#include "appsettings.h"
-#include "storage.h"
-#include "stringmapstream.h"
+#include "settings/appsettings.h"
+#include "collection/storage.h"
+#include "collection/stringmapstream.h"
 
 namespace {
 const char kMarker[] = "VeruzPellinorkavestFile->";

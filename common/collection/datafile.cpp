@@ -1,12 +1,12 @@
 // The collection object: construction, emptying, run-time data, look-ups and
 // static item ids.
-#include "datafile.h"
+#include "collection/datafile.h"
 
 #include <QSet>
 
-#include "appsettings.h"
-#include "storage.h"
-#include "systemsources.h"
+#include "settings/appsettings.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
 
 CDataFile::CDataFile(CStorage *pictureStore, CAppSettings *appSettings, bool headerOnlyObject)
     : headerOnly(headerOnlyObject)

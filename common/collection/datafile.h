@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "fieldvalue.h"
+#include "collection/fieldvalue.h"
 
 class CStorage;
 class CStorageSettings;

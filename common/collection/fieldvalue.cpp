@@ -1,4 +1,4 @@
-#include "fieldvalue.h"
+#include "collection/fieldvalue.h"
 
 CFieldValue::CFieldValue(const SDTIcon &v) : m_v(std::in_place_type<Box<SDTIcon>>, v) {}
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <variant>
 
-#include "idnameimg.h"
+#include "collection/idnameimg.h"
 
 // The list-shaped values of an item. CDataFile exposes them under its own scope
 // (CDataFile::SDTImageList and so on); they live here so the value holder can

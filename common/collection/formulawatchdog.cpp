@@ -1,4 +1,4 @@
-#include "formulawatchdog.h"
+#include "collection/formulawatchdog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>

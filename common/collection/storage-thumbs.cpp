@@ -2,9 +2,9 @@
 // per-collection folder below the per-user folder, the cache files listed for
 // every item, and a bounded table of decoded thumbnails.
 
-#include "storage.h"
+#include "collection/storage.h"
 
-#include "progresssink.h"
+#include "platform/progresssink.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

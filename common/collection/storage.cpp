@@ -1,4 +1,4 @@
-#include "storage.h"
+#include "collection/storage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

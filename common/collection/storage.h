@@ -6,14 +6,14 @@
 #include <QObject>
 #include <QString>
 
-#include "idnameimg.h"
-#include "storagesettings.h"
+#include "collection/idnameimg.h"
+#include "collection/storagesettings.h"
 
 // ---- Thumbnail cache includes (storage-thumbs.cpp) ----
 #include <QMultiHash>
 #include <QSize>
 
-#include "cashthumbimages.h"
+#include "collection/cashthumbimages.h"
 
 class CProgressSink;
 // ---- end of thumbnail cache includes ----

@@ -1,4 +1,4 @@
-#include "storagesettings.h"
+#include "collection/storagesettings.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "stringmapstream.h"
+#include "collection/stringmapstream.h"
 
 #include <QDataStream>
 

@@ -1,4 +1,4 @@
-#include "diskutils.h"
+#include "platform/diskutils.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "systemsources.h"
+#include "platform/systemsources.h"
 
 #include <QRandomGenerator>
 

@@ -1,15 +1,15 @@
 // The settings file "qvdset.cfg": a fixed block followed by optional records
 // that newer versions appended; readers take the records that are there.
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
-#include "appstyle.h"
-#include "stringmapstream.h"
-#include "translate.h"
+#include "settings/appstyle.h"
+#include "collection/stringmapstream.h"
+#include "settings/translate.h"
 
 namespace {
 const char kMarker[] = "PKSET";

@@ -3,7 +3,7 @@
 // The stored form must stay readable by every build, so the key padding and
 // the letter alphabet below are fixed for good.
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

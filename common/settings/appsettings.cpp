@@ -1,4 +1,4 @@
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include "appstyle.h"
-#include "translate.h"
+#include "settings/appstyle.h"
+#include "settings/translate.h"
 
 namespace {
 const char kDocFolderName[] = "/Ostrel Pellinor Kavest Docs/";

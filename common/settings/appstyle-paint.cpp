@@ -1,5 +1,5 @@
 // Styling widgets and painting window backgrounds in the current colour style.
-#include "appstyle.h"
+#include "settings/appstyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 // Sheet texts of the default colour style "Silver", the recolouring of the
 // other six styles and switching between them.
-#include "appstyle.h"
+#include "settings/appstyle.h"
 
 namespace {
 // Start of the general controls sheet.

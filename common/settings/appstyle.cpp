@@ -1,5 +1,5 @@
 // Construction of the style service and the pictures it loads once per run.
-#include "appstyle.h"
+#include "settings/appstyle.h"
 
 namespace {
 const char *const kStatisticFiles[] = {

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "appwindow.h"
+#include "settings/appwindow.h"
 
 class QPainter;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "appwindow.h"
+#include "settings/appwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "indicatorstyle.h"
+#include "settings/indicatorstyle.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "translate.h"
+#include "settings/translate.h"
 
 #include <QFile>
 #include <QTextCodec>

@@ -3,12 +3,12 @@
 #include <QHeaderView>
 #include <QTimer>
 
-#include "datafile.h"
-#include "datagrid.h"
-#include "listwidget.h"
-#include "pk.h"
-#include "statuswidget.h"
-#include "vuzerized.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "mainwindow/vuzerized.h"
 
 void pkBuildBrowseCollection(CDataFile *data, const QList<sBrowseItem> &items, const QString &folder)
 {

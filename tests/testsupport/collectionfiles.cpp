@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "infodlgwin.h"
+#include "dialogs/infodlgwin.h"
 
 CDataFile::sdtype titleField()
 {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 // Collection files and plain files on disk for the tests of opening, saving,
 // backups and the choosers.

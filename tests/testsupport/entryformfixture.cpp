@@ -2,9 +2,9 @@
 
 #include <QImage>
 
-#include "appsettings.h"
-#include "entrydlgwin.h"
-#include "storage.h"
+#include "settings/appsettings.h"
+#include "entryform/entrydlgwin.h"
+#include "collection/storage.h"
 
 CEntryFormFixture::CEntryFormFixture()
 {

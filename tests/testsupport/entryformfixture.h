@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "datafile.h"
-#include "entrydlg.h"
+#include "collection/datafile.h"
+#include "entryform/entrydlg.h"
 
 class CAppSettings;
 class CEntryDlgWin;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "capture.h"
+#include "pictures/capture.h"
 
 CFakeFrameSource::CFakeFrameSource() = default;
 

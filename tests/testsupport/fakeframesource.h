@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "framesource.h"
+#include "pictures/framesource.h"
 
 // A camera service for tests: a device list of any names, devices that
 // refuse to open, and frames fed from pictures, either one at a time on the

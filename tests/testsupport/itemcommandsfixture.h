@@ -16,16 +16,16 @@
 #include <functional>
 #include <memory>
 
-#include "appsettings.h"
-#include "datafile.h"
-#include "datagrid.h"
-#include "infodlgwin.h"
-#include "listwidget.h"
-#include "pk.h"
-#include "statuswidget.h"
-#include "systemsources.h"
-#include "uiseam.h"
-#include "vuzerized.h"
+#include "settings/appsettings.h"
+#include "collection/datafile.h"
+#include "browse/datagrid.h"
+#include "dialogs/infodlgwin.h"
+#include "browse/listwidget.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "platform/systemsources.h"
+#include "seams/uiseam.h"
+#include "mainwindow/vuzerized.h"
 
 class CItemCommandsFixture
 {

@@ -1,6 +1,6 @@
 #include "settingsfile.h"
 
-#include "appsettings.h"
+#include "settings/appsettings.h"
 
 void writeSettings(const std::function<void(CAppSettings &)> &change)
 {

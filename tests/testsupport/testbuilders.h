@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "datafile.h"
+#include "collection/datafile.h"
 
 // Builders of field definitions, typed values and layouts for test collections.
 

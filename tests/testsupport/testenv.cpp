@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "appinfo.h"
-#include "indicatorstyle.h"
+#include "settings/appinfo.h"
+#include "settings/indicatorstyle.h"
 
 namespace {
 QTemporaryDir *g_home = nullptr;
