@@ -30,7 +30,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
-#include "mainwindow/toolbutton.h"
+#include "widgets/toolbutton.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
 

@@ -19,7 +19,7 @@
 #include "collection/datafile.h"
 #include "pictures/elistwidget.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "seams/modaldriver.h"
 
 typedef CInfoDlgWin::sAnswer Answer;

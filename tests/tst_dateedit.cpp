@@ -17,7 +17,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "widgets/dateedit.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "dialogs/infodlgwin.h"
 #include "entryform/lineedit.h"
 #include "entryform/locationwidget.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "seams/modaldriver.h"
 #include "entryform/ratingwidget.h"
 #include "dialogs/slmanager.h"

@@ -17,7 +17,7 @@
 #include "entryform/entrydlgwin.h"
 #include "entryformfixture.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "testenv.h"
 #include "entryform/textedit.h"
 

@@ -13,7 +13,7 @@
 #include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "seams/modaldriver.h"
 #include "testenv.h"
 

@@ -23,7 +23,7 @@
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
 #include "collection/storage.h"
-#include "mainwindow/toolbutton.h"
+#include "widgets/toolbutton.h"
 #include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;

@@ -22,7 +22,7 @@
 #include "settings/appsettings.h"
 #include "collectionfiles.h"
 #include "collection/collectionpaths.h"
-#include "mainwindow/creationhost.h"
+#include "collections/creationhost.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"

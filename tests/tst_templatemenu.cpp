@@ -13,7 +13,7 @@
 #include "collection/datafile.h"
 #include "itempane/itempreview.h"
 #include "collection/storage.h"
-#include "mainwindow/templatemenu.h"
+#include "itempane/templatemenu.h"
 #include "testenv.h"
 #include "testbuilders.h"
 

@@ -24,7 +24,7 @@
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"
-#include "entryform/modlabel.h"
+#include "layouts/modlabel.h"
 #include "layouts/textdlg.h"
 #include "layouts/textdlgwin.h"
 #include "seams/uiseam.h"

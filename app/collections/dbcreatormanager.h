@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "mainwindow/creationhost.h"
+#include "collections/creationhost.h"
 
 class CAppSettings;
 class CDataFile;

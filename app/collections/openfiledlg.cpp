@@ -22,7 +22,7 @@
 #include "dialogs/infodlgwin.h"
 #include "dialogs/settingsdlg.h"
 #include "collection/storage.h"
-#include "mainwindow/toolbutton.h"
+#include "widgets/toolbutton.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"

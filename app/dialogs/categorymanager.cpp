@@ -11,7 +11,7 @@
 #include "dialogs/catmanagerdlg.h"
 #include "dialogs/catmanagerdlgwin.h"
 #include "pictures/elistwidget.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 

@@ -12,7 +12,7 @@
 #include "pictures/elistwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "entryform/lineedit.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "settings/translate.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 
 #include "entryform/lineedit.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 CComboBox::CComboBox(bool *ctrlFlag, QWidget *parent, QWidget *owner)
     : QComboBox(parent), m_line(nullptr), m_ctrlFlag(ctrlFlag), m_owner(owner ? owner : this)

@@ -20,7 +20,7 @@
 #include "pictures/imagemanager.h"
 #include "entryform/lineedit.h"
 #include "entryform/locationwidget.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "entryform/ratingwidget.h"
 #include "dialogs/slmanager.h"
 #include "platform/systemsources.h"

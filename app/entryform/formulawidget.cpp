@@ -10,7 +10,7 @@
 #include "dialogs/formuladlg.h"
 #include "dialogs/formuladlgwin.h"
 #include "entryform/lineedit.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 QString CLineEdit::numberText(double value)
 {

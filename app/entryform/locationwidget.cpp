@@ -8,7 +8,7 @@
 #include "settings/appstyle.h"
 #include "dialogs/infodlgwin.h"
 #include "entryform/lineedit.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 CRatingWidget::CRatingWidget(bool *ctrlFlag, QWidget *parent)
     : QWidget(parent),

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 CTextEdit::CTextEdit(bool *ctrlFlag, QWidget *parent, CDataFile *file)
     : QPlainTextEdit(parent), m_ctrlFlag(ctrlFlag), m_file(file)

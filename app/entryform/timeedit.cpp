@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 
 #include "entryform/lineedit.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 CTimeEdit::CTimeEdit(bool *ctrlFlag, QWidget *parent)
     : QTimeEdit(parent), m_ctrlFlag(ctrlFlag), m_line(nullptr)

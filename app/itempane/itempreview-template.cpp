@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "settings/appsettings.h"
-#include "mainwindow/templatemenu.h"
+#include "itempane/templatemenu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/templatemenu.h"
+#include "itempane/templatemenu.h"
 
 #include <QAction>
 #include <QActionGroup>

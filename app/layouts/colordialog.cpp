@@ -11,7 +11,7 @@
 
 #include "settings/appsettings.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/modlabel.h"
+#include "layouts/modlabel.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 

@@ -17,7 +17,7 @@
 #include "layouts/lmcontainer.h"
 #include "layouts/lmcontainerwidget.h"
 #include "layouts/lmitem.h"
-#include "mainwindow/templatemenu.h"
+#include "itempane/templatemenu.h"
 #include "settings/translate.h"
 
 const QRect CLayoutManagerDlg::kZoneRects[6] = {

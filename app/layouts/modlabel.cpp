@@ -1,4 +1,4 @@
-#include "entryform/modlabel.h"
+#include "layouts/modlabel.h"
 
 #include <QMouseEvent>
 

@@ -19,7 +19,7 @@
 #include "collections/collectionpair.h"
 #include "collection/collectionpaths.h"
 #include "collection/constructbasefile.h"
-#include "mainwindow/creationhost.h"
+#include "collections/creationhost.h"
 #include "collections/dbcreatormanager.h"
 #include "collections/dbcreatormanagerwin.h"
 #include "dialogs/infodlgwin.h"

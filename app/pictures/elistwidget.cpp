@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 namespace {
 // Distance from a row's top or bottom edge within which a drop inserts.

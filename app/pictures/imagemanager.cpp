@@ -22,7 +22,7 @@
 #include "pictures/imgadj.h"
 #include "pictures/imgadjwin.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "collection/storage.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"

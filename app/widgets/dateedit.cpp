@@ -13,7 +13,7 @@
 
 #include <cstdlib>
 
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 #include "settings/translate.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "entryform/massedit.h"
+#include "widgets/massedit.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "mainwindow/toolbutton.h"
+#include "widgets/toolbutton.h"
 
 CToolButton::CToolButton(QWidget *parent)
     : QToolButton(parent)
