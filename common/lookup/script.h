@@ -116,7 +116,8 @@ public:
     // 2: item link base, 3: catalogue detail) and the field-list request.
     QString requestUrl(int which) const;
     QString fieldsRequestUrl() const { return m_urlFieldsRequest; }
-    QStringList searchIndexNames() const { return m_catNames.keys(); }
+    QMap<QString, QString> languageCodes() const { return m_langCodes; }
+    QMap<QString, QString> searchIndexCategories() const { return m_catNames; }
     QString ratingExpression() const { return m_reg; }
     QString ratingExpression2() const { return m_reg2; }
     // The item link of the current look-up ("Links"): parser, search index,
