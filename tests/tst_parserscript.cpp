@@ -5,44 +5,11 @@
 #include <QtTest>
 
 #include "lookup/script.h"
+#include "messagelog.h"
 #include "platform/systemsources.h"
 #include "testenv.h"
 
 namespace {
-// Collects the debug output of the runner while it lives.
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&MessageLog::handle);
-    }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines;
-    int count(const QString &start) const
-    {
-        int n = 0;
-        for (const QString &line : lines)
-            n += line.startsWith(start) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        if (s_current)
-            s_current->lines.append(text);
-    }
-    static MessageLog *s_current;
-    QtMessageHandler m_previous = nullptr;
-};
-MessageLog *MessageLog::s_current = nullptr;
-
 scriptStruct bundleOf(const QList<QPair<QString, QStringList>> &sections)
 {
     scriptStruct bundle;
@@ -97,7 +64,7 @@ private slots:
         Script runner;
         runner.setScript(bundleOf({{"A", {countRun.arg("a0")}},
                                    {"B", {countRun.arg("b0"), countRun.arg("b1")}}}));
-        MessageLog log;
+        PkMessageLog log;
         QCOMPARE(runner.callScript(section, number), runs);
         QCOMPARE(runner.getListFields().size(), runs ? 1 : 0);
         QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join('\n')));
@@ -124,13 +91,27 @@ private slots:
         Script runner;
         runner.setScript(bundleOf({{"A", {"PTools.setParserList(['before']);" + script}},
                                    {"B", {countRun.arg("b")}}}));
-        MessageLog log;
+        PkMessageLog log;
         QVERIFY(runner.callScript(0, 0));
         QCOMPARE(log.count(error), 1);
         // What it set before failing stays, and the runner goes on.
         QCOMPARE(runner.getParserList(), parsers);
         QVERIFY(runner.callScript(1, 0));
         QCOMPARE(runner.getListFields(), QStringList{"b"});
+    }
+
+    // A script run from a script reports its own error; the caller goes on.
+    void nestedErrorLetsTheCallerGoOn()
+    {
+        Script runner;
+        runner.setScript(bundleOf({{"Init", {}}, {"Bad", {"throw new Error('inner');"}},
+                                   {"Outer", {"PTools.setTypeOperation('Bad');"
+                                              "PTools.setParserList([PTools.listFields.length, 'after']);"}}}));
+        PkMessageLog log;
+        runner.setTypeOperation("Outer");
+        QCOMPARE(log.lines, QStringList{"Script error: Error: inner"});
+        QCOMPARE(runner.getParserList(), (QStringList{"0", "after"}));
+        QCOMPARE(runner.currentOperation(), QStringLiteral("Bad"));
     }
 
     void initDeclaresParsersOnInstall()
@@ -196,15 +177,18 @@ private slots:
     void endlessScriptsStopAtTheBudget_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("Init") << "";
-        QTest::newRow("nested in a slot call") << "Outer";
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Init") << "" << "Script error: stopped after 300 ms";
+        QTest::newRow("nested in a slot call") << "Outer" << "Script error: stopped after 300 ms";
+        QTest::newRow("calling itself") << "Self" << "Script error: scripts call each other too deeply";
     }
     void endlessScriptsStopAtTheBudget()
     {
         QFETCH(QString, operation);
+        QFETCH(QString, error);
         Script runner;
         runner.setScriptBudget(300);
-        MessageLog log;
+        PkMessageLog log;
         QElapsedTimer clock;
         clock.start();
         if (operation.isEmpty()) {
@@ -214,11 +198,13 @@ private slots:
             runner.setScript(bundleOf({{"Init", {}}, {"B", {countRun.arg("b")}},
                                        {"Loop", {"while (true) {}"}},
                                        {"Outer", {"PTools.setTypeOperation('Loop');"
-                                                  "PTools.setParserList(['after']);"}}}));
+                                                  "PTools.setParserList(['after']);"}},
+                                       {"Self", {"PTools.setTypeOperation('Self');"
+                                                 "PTools.setParserList(['after']);"}}}));
             runner.setTypeOperation(operation);
         }
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(log.count("Script error:"), 1);
+        QCOMPARE(log.count(error), 1);
         QVERIFY(!runner.getParserList().contains("after"));
         QVERIFY(runner.callScript(1, 0));
         QCOMPARE(runner.getListFields(), QStringList{"b"});
@@ -238,7 +224,7 @@ private slots:
                                           " typeof PTools.destroyed, typeof PTools.parent,"
                                           " typeof PTools.setParserList, typeof PTools.searchResult,"
                                           " typeof PTools.getParserList, typeof PTools.callScript]);"}}}));
-        MessageLog log;
+        PkMessageLog log;
         QVERIFY(runner.callScript(1, 0));
         QVERIFY(runner.callScript(1, 1));
         QCOMPARE(runner.getParserList(),
@@ -251,7 +237,7 @@ private slots:
     void scriptLogWritesTheValue()
     {
         Script runner;
-        MessageLog log;
+        PkMessageLog log;
         runner.setScript(bundleOf({{"Init", {"PTools.scriptLog('hello');"}}}));
         QCOMPARE(log.lines, QStringList{"Log:  QVariant(QString, \"hello\")"});
     }
@@ -369,7 +355,7 @@ private slots:
         connect(&runner, &Script::statusMes, this, [&](QString text) { events << "status(" + text + ')'; });
         connect(&runner, &Script::blockInterface, this,
                 [&](bool val) { events << QString("block ") + (val ? "true" : "false"); });
-        MessageLog log;
+        PkMessageLog log;
         QVERIFY(runner.callScript(2, 0));
         QCOMPARE(log.count("Script error:"), 0);
 

@@ -1,5 +1,6 @@
 #include "lookup/script.h"
 
+#include <QScriptContext>
 #include <QScriptEngine>
 #include <QtDebug>
 
@@ -81,22 +82,34 @@ bool Script::callScript(int section, int number)
 
     if (m_running) {
         // A script called a slot that runs another script: it runs inside
-        // the outer one's scope and budget.
-        const QScriptValue result = m_engine->evaluate(program, QString(), 1);
-        if (m_engine->hasUncaughtException()) {
-            qDebug().noquote() << "Script error:" << result.toString();
-            m_engine->clearExceptions();
+        // the outer one's scope and budget. Scripts that keep calling each
+        // other are stopped as a whole before they exhaust the stack; a stop
+        // reaches the calling script as an exception.
+        if (m_nesting >= kMaxNesting) {
+            m_runaway = true;
+            m_engine->currentContext()->throwError(QStringLiteral("scripts nested too deeply"));
+            return false;
         }
-        if (m_running->timedOut())
-            m_engine->abortEvaluation();
+        ++m_nesting;
+        const QScriptValue result = m_engine->evaluate(program, QString(), 1);
+        --m_nesting;
+        const bool stopped = m_runaway || m_running->timedOut();
+        if (m_engine->hasUncaughtException() && !stopped)
+            qDebug().noquote() << "Script error:" << result.toString();
+        m_engine->clearExceptions();
+        if (stopped)
+            m_engine->currentContext()->throwError(QStringLiteral("stopped"));
         return true;
     }
 
     CFormulaWatchdog run(m_engine, m_budgetMs);
     m_running = &run;
+    m_runaway = false;
     const QScriptValue result = run.evaluate(program);
     m_running = nullptr;
-    if (run.timedOut())
+    if (m_runaway)
+        qDebug().noquote() << "Script error:" << QStringLiteral("scripts call each other too deeply");
+    else if (run.timedOut())
         qDebug().noquote() << "Script error:"
                            << QStringLiteral("stopped after %1 ms").arg(m_budgetMs);
     else if (run.failed())

@@ -181,7 +181,12 @@ private:
 
     CDataFile *m_dataFile = nullptr;
     QScriptEngine *m_engine = nullptr;
+    // Scripts run from scripts (through setTypeOperation) nest at most this
+    // deep; the script engine itself refuses re-entry a little deeper.
+    static const int kMaxNesting = 8;
     CFormulaWatchdog *m_running = nullptr;   // the watchdog of the outermost script
+    int m_nesting = 0;
+    bool m_runaway = false;                  // nesting too deep: stop them all
     int m_budgetMs = kScriptBudgetMs;
 
     scriptStruct m_bundle;
