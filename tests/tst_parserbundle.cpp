@@ -13,7 +13,8 @@
 #include <QtTest>
 
 #include "lookup/script.h"
-#include "mainwindow/vuzerized.h"
+#include "mainwindow/pk.h"
+#include "messagelog.h"
 #include "parserbundles.h"
 #include "settings/appsettings.h"
 #include "testenv.h"
@@ -305,21 +306,33 @@ private slots:
         }
     }
 
-    // A first start copies the shipped bundle into the user's folder, where
-    // the look-ups read it.
-    void firstStartCopiesTheShippedBundle()
+    // Starting the program installs the shipped bundle into the user's
+    // folder, where the look-ups read it; it runs none of its scripts.
+    void programStartInstallsTheShippedBundle()
     {
         CAppSettings settings;
         QCOMPARE(settings.templatesFolder, pkTestDataFolder() + "templates/");
         const QString user = settings.userFolder + "/OstrelPK";
         QDir(user).removeRecursively();
-        CVuzerized::copyFirstStartData(&settings);
+        {
+            PkMessageLog log;
+            PK program;
+            QVERIFY2(log.count("Parser Sel:") + log.count("Log: ") + log.count("Script error:") == 0,
+                     qPrintable(log.lines.join('\n')));
+        }
         QCOMPARE(fileBytes(user + "/parser.prb"),
                  fileBytes(pkTestDataFolder() + "templates/parsers/parser.prb"));
-        const scriptStruct copied = Script::loadParsers(user);
-        QVERIFY(!copied.sections.isEmpty());
-        QCOMPARE(describe(copied),
+        const scriptStruct installed = Script::loadParsers(user);
+        QVERIFY(!installed.sections.isEmpty());
+        QCOMPARE(describe(installed),
                  describe(Script::loadParsers(pkTestDataFolder() + "templates/parsers/")));
+
+        // A later start keeps the user's bundle.
+        QVERIFY(writeBytes(user + "/parser.prb", "users"));
+        {
+            PK program;
+        }
+        QCOMPARE(fileBytes(user + "/parser.prb"), QByteArray("users"));
     }
 };
 
