@@ -492,6 +492,44 @@ private slots:
         QCOMPARE(readFile(target + QStringLiteral("/Books/custom-files/n.txt")), QByteArray("n"));
     }
 
+    // The header pass stops after the collection file, writes nothing, and
+    // the transfer ends as an ordinary one.
+    void headerPass()
+    {
+        const QString source = m_dir.path() + QStringLiteral("/hdr");
+        QVERIFY(writeTitleCollection(source + QStringLiteral("/Books.qvd"), QStringLiteral("Header Title"),
+                                     QStringLiteral("feed01"), 2));
+        QVERIFY(writeFile(source + QStringLiteral("/Books/big.bin"), QByteArray(3000000, 'b')));
+        CSyncPacketWriter writer;
+        QVERIFY(writer.prepare(source + QStringLiteral("/Books.qvd"), source + QStringLiteral("/Books")));
+        QByteArray packet;
+        QBuffer out(&packet);
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(writer.write(&out));
+        m_fake->files.insert(kFolder + QStringLiteral("renamed.qvdsync"), packet);
+        attach();
+        const QString target = m_dir.path() + QStringLiteral("/hdr-target/T.qvd");
+        QVERIFY(QDir().mkpath(target));
+        m_engine->reader().reset();
+        m_engine->reader().setHeaderOnly(true);
+        m_engine->reader().setTarget(target, QStringLiteral("Books"));
+        QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
+        QDropboxFile *file = m_engine->cloudFile();
+        file->chunkedMode = true;
+        file->setFilename(kFolder + QStringLiteral("renamed.qvdsync"));
+        QVERIFY(file->open(QIODevice::ReadOnly));
+        QTest::qWait(50);
+        QVERIFY(!file->aborted);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(m_engine->reader().finish());
+        QVERIFY(QDir(target).isEmpty());
+        CDataFile::sDBFile preview;
+        const QByteArray header = m_engine->reader().receivedCollection();
+        QVERIFY(CDataFile::loadDBPreview(QString(), preview, QString(), &header));
+        QCOMPARE(preview.identity, QStringLiteral("feed01"));
+        QCOMPARE(preview.title, QStringLiteral("Header Title"));
+    }
+
     // A corrupt packet stops the transfer with "Data is corrupted!".
     void corruptDownloadStops()
     {

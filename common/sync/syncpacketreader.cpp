@@ -10,6 +10,8 @@
 
 namespace {
 
+const qint64 kPieceSlack = 1 << 20;
+
 // States, in packet order.
 enum {
     kMagic = 0,
@@ -98,10 +100,18 @@ CSyncPacketReader::Take CSyncPacketReader::takeField(QByteArray *field)
         if (count > m_limit)
             return Refused;
         m_expected = count;
+        // Room for the whole field and a piece beyond it, so a long field
+        // does not make the buffer grow by doubling.
+        const qint64 needed = m_offset + 4 + m_expected + kPieceSlack;
+        if (m_buffer.capacity() < needed && needed > kPieceSlack * 2)
+            m_buffer.reserve(int(needed));
     }
     if (available < m_expected + 4)
         return Incomplete;
-    *field = m_buffer.mid(m_offset + 4, int(m_expected));
+    m_fieldAt = m_offset + 4;
+    m_fieldSize = int(m_expected);
+    if (field)
+        *field = m_buffer.mid(m_fieldAt, m_fieldSize);
     m_offset += int(m_expected) + 4;
     m_expected = -1;
     return Taken;
@@ -203,14 +213,15 @@ CSyncPacketReader::Result CSyncPacketReader::process()
             break;
         }
         case kRecordBytes: {
-            const Take take = takeField(&field);
+            // The bytes are written from the buffer itself, not copied out.
+            const Take take = takeField(nullptr);
             if (take == Refused)
                 return corrupt();
             if (take == Incomplete)
                 return NeedMore;
             m_state = kRecordName;
             --m_remaining;
-            if (!saveImage(field, m_recordName))
+            if (!saveImage(m_buffer.constData() + m_fieldAt, m_fieldSize, m_recordName))
                 return Failed;
             break;
         }
@@ -253,7 +264,7 @@ bool CSyncPacketReader::createSubdir()
     return !m_realCompanion.isEmpty();
 }
 
-bool CSyncPacketReader::saveImage(const QByteArray &bytes, const QString &name)
+bool CSyncPacketReader::saveImage(const char *bytes, int size, const QString &name)
 {
     QString fileName;
     QStringList folders;
@@ -290,7 +301,7 @@ bool CSyncPacketReader::saveImage(const QByteArray &bytes, const QString &name)
         writeFailed();
         return false;
     }
-    const bool written = file.write(bytes) == bytes.size();
+    const bool written = file.write(bytes, size) == size;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         writeFailed();

@@ -57,6 +57,8 @@ public:
 
 private:
     enum Take { Incomplete, Taken, Refused };
+    // Takes the next length-prefixed field when it is complete; field may be
+    // null when the caller reads it in place.
     Take takeField(QByteArray *field);
     Result process();
     Result corrupt();
@@ -64,7 +66,7 @@ private:
     bool saveBaseData(const QByteArray &bytes);
     bool createSubdir();
     // False with m_failed set when the record is refused or not written.
-    bool saveImage(const QByteArray &bytes, const QString &name);
+    bool saveImage(const char *bytes, int size, const QString &name);
     QString companionFolder() const;
 
     qint64 m_limit;
@@ -72,6 +74,9 @@ private:
     int m_offset = 0;
     int m_state = 0;
     qint64 m_expected = -1;
+    // Where the field taken last lies in the buffer.
+    int m_fieldAt = 0;
+    int m_fieldSize = 0;
     QString m_fileName;
     QByteArray m_collection;
     qint32 m_remaining = 0;
