@@ -61,6 +61,33 @@ private:
         m_engine->init(m_data.data());
     }
 
+    // The packet of source/Books.qvd and its companion folder; empty on failure.
+    static QByteArray packetOf(const QString &source)
+    {
+        CSyncPacketWriter writer;
+        QByteArray packet;
+        QBuffer out(&packet);
+        out.open(QIODevice::WriteOnly);
+        if (!writer.prepare(source + QStringLiteral("/Books.qvd"), source + QStringLiteral("/Books"))
+            || !writer.write(&out))
+            return QByteArray();
+        return packet;
+    }
+
+    // The engine's reader aimed at target/base and its cloud file set for a
+    // streamed download of the packet name in the cloud folder.
+    QDropboxFile *prepareDownload(const QString &name, const QString &target, const QString &base,
+                                  bool headerOnly = false)
+    {
+        m_engine->reader().reset();
+        m_engine->reader().setHeaderOnly(headerOnly);
+        m_engine->reader().setTarget(target, base);
+        QDropboxFile *file = m_engine->cloudFile();
+        file->chunkedMode = true;
+        file->setFilename(kFolder + name);
+        return file;
+    }
+
     QStringList rowsOf(QSignalSpy &spy)
     {
         QStringList rows;
@@ -455,25 +482,17 @@ private slots:
                                      QStringLiteral("abcdef"), 2));
         QVERIFY(writeFile(source + QStringLiteral("/Books/img00000001.jpg"), QByteArray(70, 'i')));
         QVERIFY(writeFile(source + QStringLiteral("/Books/custom-files/n.txt"), "n"));
-        CSyncPacketWriter writer;
-        QVERIFY(writer.prepare(source + QStringLiteral("/Books.qvd"), source + QStringLiteral("/Books")));
-        QByteArray packet;
-        QBuffer out(&packet);
-        out.open(QIODevice::WriteOnly);
-        QVERIFY(writer.write(&out));
+        const QByteArray packet = packetOf(source);
+        QVERIFY(!packet.isEmpty());
         m_fake->files.insert(kFolder + QStringLiteral("Books.qvdsync"), packet);
         m_fake->delivery = CFakeCloudServer::Delivery(delivery);
 
         attach();
         const QString target = m_dir.path() + QStringLiteral("/dl%1/T.qvd").arg(delivery);
         QVERIFY(QDir().mkpath(target));
-        m_engine->reader().reset();
-        m_engine->reader().setTarget(target, QStringLiteral("Books"));
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
         QSignalSpy pieces(m_engine->cloudFile(), &QDropboxFile::getData);
-        QDropboxFile *file = m_engine->cloudFile();
-        file->chunkedMode = true;
-        file->setFilename(kFolder + QStringLiteral("Books.qvdsync"));
+        QDropboxFile *file = prepareDownload(QStringLiteral("Books.qvdsync"), target, QStringLiteral("Books"));
         const bool opened = file->open(QIODevice::ReadOnly);
         if (delivery == CFakeCloudServer::CloseMidBody) {
             QVERIFY(!opened || file->aborted);
@@ -500,23 +519,15 @@ private slots:
         QVERIFY(writeTitleCollection(source + QStringLiteral("/Books.qvd"), QStringLiteral("Header Title"),
                                      QStringLiteral("feed01"), 2));
         QVERIFY(writeFile(source + QStringLiteral("/Books/big.bin"), QByteArray(3000000, 'b')));
-        CSyncPacketWriter writer;
-        QVERIFY(writer.prepare(source + QStringLiteral("/Books.qvd"), source + QStringLiteral("/Books")));
-        QByteArray packet;
-        QBuffer out(&packet);
-        out.open(QIODevice::WriteOnly);
-        QVERIFY(writer.write(&out));
+        const QByteArray packet = packetOf(source);
+        QVERIFY(!packet.isEmpty());
         m_fake->files.insert(kFolder + QStringLiteral("renamed.qvdsync"), packet);
         attach();
         const QString target = m_dir.path() + QStringLiteral("/hdr-target/T.qvd");
         QVERIFY(QDir().mkpath(target));
-        m_engine->reader().reset();
-        m_engine->reader().setHeaderOnly(true);
-        m_engine->reader().setTarget(target, QStringLiteral("Books"));
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
-        QDropboxFile *file = m_engine->cloudFile();
-        file->chunkedMode = true;
-        file->setFilename(kFolder + QStringLiteral("renamed.qvdsync"));
+        QDropboxFile *file = prepareDownload(QStringLiteral("renamed.qvdsync"), target,
+                                             QStringLiteral("Books"), true);
         QVERIFY(file->open(QIODevice::ReadOnly));
         QTest::qWait(50);
         QVERIFY(!file->aborted);
@@ -537,12 +548,8 @@ private slots:
         attach();
         const QString target = m_dir.path() + QStringLiteral("/bad/T.qvd");
         QVERIFY(QDir().mkpath(target));
-        m_engine->reader().reset();
-        m_engine->reader().setTarget(target, QStringLiteral("B"));
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
-        QDropboxFile *file = m_engine->cloudFile();
-        file->chunkedMode = true;
-        file->setFilename(kFolder + QStringLiteral("bad.qvdsync"));
+        QDropboxFile *file = prepareDownload(QStringLiteral("bad.qvdsync"), target, QStringLiteral("B"));
         file->open(QIODevice::ReadOnly);
         QVERIFY(file->aborted);
         QCOMPARE(errorsOf(errors), QStringList{QStringLiteral("Data is corrupted!")});

@@ -31,14 +31,20 @@ QString QDropbox::oAuthSign(const QUrl &, const QString &) const
            + QString::fromLatin1(QUrl::toPercentEncoding(m_tokenSecret));
 }
 
-QUrl QDropbox::signedUrl(const QString &path, const Items &before, const Items &after,
-                         bool withNonce) const
+QUrl QDropbox::serviceUrl(const QString &path) const
 {
     QUrl url = m_baseUrl;
     QString basePath = url.path();
     while (basePath.endsWith(QLatin1Char('/')))
         basePath.chop(1);
     url.setPath(basePath + path);
+    return url;
+}
+
+QUrl QDropbox::signedUrl(const QString &path, const Items &before, const Items &after,
+                         bool withNonce) const
+{
+    QUrl url = serviceUrl(path);
     Items items = before;
     items << qMakePair(QStringLiteral("oauth_consumer_key"), m_appKey);
     if (withNonce)
@@ -148,11 +154,7 @@ void QDropbox::takeRequestToken(const QByteArray &body)
 
 QUrl QDropbox::authorizeLink() const
 {
-    QUrl url = m_baseUrl;
-    QString basePath = url.path();
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + QStringLiteral("/1/oauth/authorize"));
+    QUrl url = serviceUrl(QStringLiteral("/1/oauth/authorize"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("oauth_token"),
                        QString::fromLatin1(QUrl::toPercentEncoding(m_token)));

@@ -90,6 +90,8 @@ private:
     // an abort. A 401 emits tokenExpired().
     bool run(QNetworkReply *reply, QByteArray *body);
     QNetworkReply *post(const QUrl &url);
+    // path below the base address, without a query.
+    QUrl serviceUrl(const QString &path) const;
     // Reads "oauth_token" and "oauth_token_secret" of a form answer.
     static bool readTokenPair(const QByteArray &body, QString *token, QString *secret);
     // The status and body of a finished reply; false as run() tells.

@@ -189,11 +189,11 @@ bool QDropboxFile::putFile()
     return !aborted && m_lastErrorCode == 0;
 }
 
-bool QDropboxFile::removeFile(const QString &path, const QString &root)
+bool QDropboxFile::fileOperation(const QString &operation, const QString &path, const QString &root)
 {
     QDropbox::Items before;
     before << qMakePair(QStringLiteral("root"), root) << qMakePair(QStringLiteral("path"), path);
-    const QUrl url = m_api->signedUrl(QStringLiteral("/1/fileops/delete"), before,
+    const QUrl url = m_api->signedUrl(QStringLiteral("/1/fileops/") + operation, before,
                                       QDropbox::Items(), false);
     ensureBuffer();
     m_network->get(QNetworkRequest(url));
@@ -202,17 +202,14 @@ bool QDropboxFile::removeFile(const QString &path, const QString &root)
     return !aborted && m_lastErrorCode == 0;
 }
 
+bool QDropboxFile::removeFile(const QString &path, const QString &root)
+{
+    return fileOperation(QStringLiteral("delete"), path, root);
+}
+
 bool QDropboxFile::createFolder(const QString &path, const QString &root)
 {
-    QDropbox::Items before;
-    before << qMakePair(QStringLiteral("root"), root) << qMakePair(QStringLiteral("path"), path);
-    const QUrl url = m_api->signedUrl(QStringLiteral("/1/fileops/create_folder"), before,
-                                      QDropbox::Items(), false);
-    ensureBuffer();
-    m_network->get(QNetworkRequest(url));
-    m_lastErrorCode = 0;
-    wait(Write);
-    return !aborted && m_lastErrorCode == 0;
+    return fileOperation(QStringLiteral("create_folder"), path, root);
 }
 
 bool QDropboxFile::open(OpenMode mode)

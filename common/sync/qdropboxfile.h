@@ -84,6 +84,8 @@ private:
     bool putChunked(bool first);
     bool putChunkedEnd(const QString &root, const QString &path);
     bool putFile();
+    // Delete or create folder: a GET on the API path with root and path first.
+    bool fileOperation(const QString &operation, const QString &path, const QString &root);
     void rplyFileContent(QNetworkReply *rply);
     void rplyFileWrite(QNetworkReply *rply);
     // The failure status of a finished reply: 0 for success, the HTTP status
