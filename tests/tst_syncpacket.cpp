@@ -421,6 +421,21 @@ private slots:
         }
     }
 
+    // A companion folder that cannot be made stops the reader without a
+    // message and removes the target folder.
+    void unwritableTargetIsRemoved()
+    {
+        const QString root = scratch(QStringLiteral("blocked"));
+        QVERIFY(writeFile(root + QStringLiteral("/T.qvd/Books"), "a file where the folder goes"));
+        CSyncPacketReader reader;
+        reader.reset();
+        reader.setTarget(root + QStringLiteral("/T.qvd"), QStringLiteral("Books"));
+        QCOMPARE(reader.feed(packet({{QStringLiteral("a"), "1"}})), CSyncPacketReader::Failed);
+        QCOMPARE(reader.error(), QString());
+        QVERIFY(!reader.finish());
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/T.qvd")));
+    }
+
     // A piece after the reader stopped is discarded.
     void stoppedReaderDiscardsPieces()
     {
