@@ -118,6 +118,7 @@ void TestBarcodes::encoders_data()
     QTest::newRow("code93 TEST93") << 4 << QByteArray("TEST93") << QByteArray("(TEST93+6)");
     QTest::newRow("code93 lower case") << 4 << QByteArray("test93") << QByteArray("(TEST93+6)");
     QTest::newRow("code93 drops # and !") << 4 << QByteArray("TE#ST!93") << QByteArray("(TEST93+6)");
+    QTest::newRow("code93 check 43 as !") << 4 << QByteArray("K3") << QByteArray("(K3!F)");
     QTest::newRow("code93 keeps nothing") << 4 << QByteArray("#!") << QByteArray("(00)");
     QTest::newRow("code93 space") << 4 << QByteArray("A B") << QByteArray("(A=B") + encode(4, "A B").mid(4);
     // Codabar: fixed start A and stop B, letters dropped.
