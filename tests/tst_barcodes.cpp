@@ -10,6 +10,7 @@
 #include "barcode/barcodeimage.h"
 #include "barcode/barcoderenderers.h"
 #include "barcode/symboltables.h"
+#include "settings/translate.h"
 #include "testenv.h"
 
 namespace {
@@ -405,6 +406,21 @@ void TestBarcodes::typeNames()
     QCOMPARE(names.first(), QString("QR Code"));
     QCOMPARE(names.at(7), QString("Interleaved 2 of 5"));
     QCOMPARE(names.last(), QString("UPC"));
+
+    // Through the language table as shipped: each name is its translation.
+    CTranslate table;
+    CTranslate *previous = CTranslate::active();
+    CTranslate::setActive(&table);
+    table.setLang(pkTestDataFolder() + "languages/deutsch.lng");
+    QVERIFY(!table.entries.isEmpty());
+    table.entries.append(CTranslate::stext{"Postnet", "Postnet (US)"});
+    const QStringList translated = barcodeTypeNames();
+    QStringList expected;
+    for (const QString &name : names)
+        expected << CTranslate::t(name);
+    CTranslate::setActive(previous);
+    QCOMPARE(translated.at(9), QString("Postnet (US)"));
+    QCOMPARE(translated, expected);
 }
 
 PK_TEST_MAIN(TestBarcodes)

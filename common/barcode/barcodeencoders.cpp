@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -25,14 +26,20 @@ int finish(const QByteArray &symbols, char *&out, qint64 &outLength)
     return 0;
 }
 
+// The bytes of text as keep maps them; keep returns 0 to drop a byte.
+QByteArray filterText(const char *text, const std::function<char(char)> &keep)
+{
+    QByteArray kept;
+    for (const char *p = text; *p; ++p) {
+        if (const char c = keep(*p))
+            kept += c;
+    }
+    return kept;
+}
+
 QByteArray keepDigits(const char *text)
 {
-    QByteArray digits;
-    for (const char *p = text; *p; ++p) {
-        if (isDigit(static_cast<unsigned char>(*p)))
-            digits += *p;
-    }
-    return digits;
+    return filterText(text, [](char c) { return isDigit(static_cast<unsigned char>(c)) ? c : '\0'; });
 }
 
 // EAN/UPC check digit: weights 3, 1, 3, ... from the rightmost digit.
@@ -174,16 +181,13 @@ int Code93(const char *text, char *&out, qint64 &outLength)
 {
     if (emptyText(text))
         return 1;
-    QByteArray data;
-    for (const char *p = text; *p; ++p) {
-        char c = *p;
+    QByteArray data = filterText(text, [](char c) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
         if (isDigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z') || std::strchr("$%+-./", c) != nullptr)
-            data += c;
-        else if (c == ' ')
-            data += '=';
-    }
+            return c;
+        return c == ' ' ? '=' : '\0';
+    });
     const int c = code93Check(data, 20);
     data += kCode93Chars[c];
     const int k = code93Check(data, 15);
@@ -195,11 +199,9 @@ int Codabar(const char *text, char *&out, qint64 &outLength)
 {
     if (emptyText(text))
         return 1;
-    QByteArray data;
-    for (const char *p = text; *p; ++p) {
-        if (isDigit(static_cast<unsigned char>(*p)) || std::strchr("-$:/.+", *p) != nullptr)
-            data += *p;
-    }
+    const QByteArray data = filterText(text, [](char c) {
+        return isDigit(static_cast<unsigned char>(c)) || std::strchr("-$:/.+", c) != nullptr ? c : '\0';
+    });
     return finish("A" + data + "B", out, outLength);
 }
 

@@ -24,6 +24,17 @@ void setModules(unsigned char (&target)[N], const char *pattern)
         target[i] = pattern[i] == '1' ? 1 : 0;
 }
 
+// A record of a fixed-size table with its symbol, count and modules set.
+template <typename Record>
+Record patternRecord(unsigned char symbol, const char *pattern, int moduleCount)
+{
+    Record e;
+    e.symbol = symbol;
+    e.moduleCount = static_cast<unsigned char>(moduleCount);
+    setModules(e.modules, pattern);
+    return e;
+}
+
 QVector<unsigned char> moduleVector(const char *pattern)
 {
     QVector<unsigned char> modules;
@@ -53,10 +64,7 @@ QByteArray eanG(int digit)
 
 void addEan(unsigned char symbol, const char *pattern, int moduleCount, unsigned char textValue)
 {
-    symbolToEAN e;
-    e.symbol = symbol;
-    e.moduleCount = static_cast<unsigned char>(moduleCount);
-    setModules(e.modules, pattern);
+    symbolToEAN e = patternRecord<symbolToEAN>(symbol, pattern, moduleCount);
     e.textValue = textValue;
     symbUPCEANList.append(e);
 }
@@ -96,10 +104,7 @@ void buildEanTable()
 
 void addMsi(unsigned char symbol, const QByteArray &pattern, unsigned char textValue)
 {
-    symbolToUNI e;
-    e.symbol = symbol;
-    e.moduleCount = static_cast<unsigned char>(pattern.size());
-    setModules(e.modules, pattern.constData());
+    symbolToUNI e = patternRecord<symbolToUNI>(symbol, pattern.constData(), pattern.size());
     e.textValue = textValue;
     symbUNIList.append(e);
 }
@@ -164,10 +169,7 @@ QByteArray widthsToModules(const char *widths)
 
 void add128(unsigned char symbol, const QByteArray &pattern, unsigned char textChar)
 {
-    symbolTo128Code e;
-    e.symbol = symbol;
-    e.moduleCount = static_cast<unsigned char>(pattern.size());
-    setModules(e.modules, pattern.constData());
+    symbolTo128Code e = patternRecord<symbolTo128Code>(symbol, pattern.constData(), pattern.size());
     e.textChar = textChar;
     symbolTo128CodeList.append(e);
 }
@@ -202,10 +204,7 @@ void buildCode128Table()
 
 void add93(unsigned char symbol, const char *pattern, unsigned char textChar)
 {
-    symbolTo93Code e;
-    e.symbol = symbol;
-    e.moduleCount = static_cast<unsigned char>(std::strlen(pattern));
-    setModules(e.modules, pattern);
+    symbolTo93Code e = patternRecord<symbolTo93Code>(symbol, pattern, static_cast<int>(std::strlen(pattern)));
     e.textChar = textChar;
     symbolTo93CodeList.append(e);
 }
