@@ -300,6 +300,10 @@ void TestBarcodes::codabarAndCode39SkipUnknownCharacters()
 {
     QCOMPARE(renderBarcodeImage("A#B", 3, Qt::black), renderBarcodeImage("AB", 3, Qt::black));
     QCOMPARE(renderBarcodeImage("12ab", 1, Qt::black), renderBarcodeImage("12", 1, Qt::black));
+    // UTF-8 bytes have no Code 39 pattern; in Code 128 they count in the
+    // check value but draw nothing: start, check and stop remain.
+    QCOMPARE(renderBarcodeImage(QString::fromUtf8("é1"), 3, Qt::black), renderBarcodeImage("1", 3, Qt::black));
+    QCOMPARE(renderBarcodeImage(QString::fromUtf8("é"), 2, Qt::black).width(), 2 * (11 + 11 + 13) + 5);
 }
 
 void TestBarcodes::sizedCanvasMatchesFixedCanvas()
