@@ -1,0 +1,75 @@
+#include "sync/cloudsettings.h"
+
+#include <QHostAddress>
+
+#include "settings/appsettings.h"
+#include "settings/translate.h"
+
+QString CCloudSettings::value(const CAppSettings *settings, const QString &key)
+{
+    return settings ? settings->lastFolders.value(key).trimmed() : QString();
+}
+
+void CCloudSettings::store(CAppSettings *settings, const QString &key, const QString &value)
+{
+    if (!settings)
+        return;
+    if (value.trimmed().isEmpty())
+        settings->lastFolders.remove(key);
+    else
+        settings->lastFolders.insert(key, value.trimmed());
+}
+
+QString CCloudSettings::address(const CAppSettings *settings)
+{
+    QString text = value(settings, addressKey());
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}
+
+QString CCloudSettings::appKey(const CAppSettings *settings)
+{
+    return value(settings, appKeyKey());
+}
+
+QString CCloudSettings::appSecret(const CAppSettings *settings)
+{
+    return value(settings, appSecretKey());
+}
+
+void CCloudSettings::setAddress(CAppSettings *settings, const QString &address)
+{
+    store(settings, addressKey(), address);
+}
+
+void CCloudSettings::setAppKey(CAppSettings *settings, const QString &key)
+{
+    store(settings, appKeyKey(), key);
+}
+
+void CCloudSettings::setAppSecret(CAppSettings *settings, const QString &secret)
+{
+    store(settings, appSecretKey(), secret);
+}
+
+QUrl CCloudSettings::serviceUrl(const CAppSettings *settings, QString *error)
+{
+    const QString text = address(settings);
+    if (text.isEmpty()) {
+        if (error)
+            *error = CTranslate::t(QStringLiteral("Cloud storage is not configured."));
+        return QUrl();
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const QHostAddress host(url.host());
+    const bool loopback = url.host() == QLatin1String("localhost") || host.isLoopback();
+    if (!url.isValid() || url.host().isEmpty()
+        || !(scheme == QLatin1String("https") || (scheme == QLatin1String("http") && loopback))) {
+        if (error)
+            *error = CTranslate::t(QStringLiteral("The cloud storage address must start with https://."));
+        return QUrl();
+    }
+    return url;
+}

@@ -1,0 +1,113 @@
+#ifndef DROPBOXMANAGER_H
+#define DROPBOXMANAGER_H
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "sync/qdropboxfileinfo.h"
+#include "sync/syncpacketreader.h"
+
+class CDataFile;
+class QDropbox;
+class QDropboxFile;
+
+// The cloud sync engine behind the cloud dialog and the send command: keeps
+// the access token pair in the settings, runs the authorisation sequence,
+// lists the packets of the cloud folder, deletes a packet, turns time-outs
+// and transfer failures into one message, maps transfer progress onto one
+// per-cent signal and feeds a streamed download to the packet reader.
+//
+// Nothing is sent while the service address is not configured; every call
+// then reports that instead.
+class CDropBoxManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CDropBoxManager(QObject *parent = nullptr);
+    ~CDropBoxManager() override;
+
+    // The cloud folder that holds the packets.
+    static QString cloudFolder() { return QStringLiteral("dropbox/Pellinorkavest"); }
+
+    // A refusal of the token starts a new authorisation only while set.
+    bool reauthorize = true;
+    // Set while an authorisation link is out.
+    bool linkIssued = false;
+
+    Q_INVOKABLE void init(CDataFile *dat);
+    Q_INVOKABLE void getDataList();
+    Q_INVOKABLE QString getLink();
+    Q_INVOKABLE void requestAccessToken();
+    Q_INVOKABLE void removePath(QString path);
+    Q_INVOKABLE void logOut();
+
+    void updateList();
+    void pause(int ms);
+    // Every file below path, sub-folders included, links left out.
+    QList<QFileInfo> search(QString path);
+
+    // Milliseconds a cloud request may wait for its answer (30000).
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
+
+    QDropbox *client() const { return m_client; }
+    QDropboxFile *cloudFile() const { return m_file; }
+    CSyncPacketReader &reader() { return m_reader; }
+    const QList<QDropboxFileInfo> &folderListing() const { return m_listing; }
+
+    // Progress mapping of the upload (set by the upload before use).
+    double progressBase = 0;
+    double progressStart = 0;
+    double progressEnd = 0;
+
+signals:
+    void clear();
+    void addData(QString name, QString date);
+    void signalTokenExpired(QString link);
+    void error(QString mes);
+    void requestPath(QString dbName, QString fileName);
+    void openDoc(QString path);
+    void addDB(QString path);
+    void complite(QString message);
+    void progress(double val);
+    void setProgresTitle(QString title);
+    void lock();
+    void enabled();
+
+public slots:
+    void cancelConnect();
+
+private slots:
+    void requestToken();
+    void tokenExpired(QString k, QString s);
+    void getData(QByteArray dat);
+    void calcProgressUpload(double val);
+    void calcProgressDownloadBase(double val);
+    void calcProgressDownloadPacket(double val);
+    void connectError();
+    void connectDropBox(QString);
+
+private:
+    // The translated text through the collection's settings.
+    QString tr2(const QString &text) const;
+    // False (and the reason reported) while the service is not configured.
+    bool configured();
+    // The token pair in the settings.
+    void storeTokens(const QString &token, const QString &secret);
+
+    QPointer<QDropbox> m_client;
+    QPointer<QDropboxFile> m_file;
+    CDataFile *m_collection = nullptr;
+    QString m_configError;
+    QList<QDropboxFileInfo> m_listing;
+    QTimer m_timer;
+    int m_timeoutMs = 30000;
+    CSyncPacketReader m_reader;
+};
+
+#endif // DROPBOXMANAGER_H

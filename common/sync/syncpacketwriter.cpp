@@ -1,0 +1,111 @@
+#include "sync/syncpacketwriter.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include "settings/translate.h"
+
+namespace {
+
+const qint64 kPiece = 1 << 20;
+
+bool writeCount(QIODevice *out, quint32 value)
+{
+    uchar bytes[4];
+    qToBigEndian(value, bytes);
+    return out->write(reinterpret_cast<const char *>(bytes), 4) == 4;
+}
+
+} // namespace
+
+CSyncPacketWriter::CSyncPacketWriter(qint64 limit) : m_limit(limit) {}
+
+bool CSyncPacketWriter::fail(const QString &text, const QString &path)
+{
+    m_error = CTranslate::t(text) + QStringLiteral("\r\n") + path;
+    return false;
+}
+
+bool CSyncPacketWriter::prepare(const QString &collectionFile, const QString &companionFolder)
+{
+    m_error.clear();
+    m_files.clear();
+    m_names.clear();
+    m_collectionFile = collectionFile;
+    const QFileInfo collection(collectionFile);
+    if (!collection.isFile())
+        return fail(QStringLiteral("Can't read the file:"), collectionFile);
+    const QString fileName = collection.fileName();
+    // The name travels as UTF-16: two bytes per code unit.
+    if (qint64(fileName.size()) * 2 > m_limit)
+        return fail(QStringLiteral("The file name is too long to send:"), collectionFile);
+    if (collection.size() > m_limit)
+        return fail(QStringLiteral("The file is too large to send:"), collectionFile);
+    m_size = 4 + 4 + fileName.size() * 2 + 4 + collection.size() + 4;
+
+    m_files = CSyncPacket::listFiles(companionFolder);
+    const QString companion = QFileInfo(companionFolder).absoluteFilePath();
+    for (const QFileInfo &file : qAsConst(m_files)) {
+        const QString path = file.absoluteFilePath();
+        if (file.fileName().contains(QLatin1Char('\\')))
+            return fail(QStringLiteral("A file name holds the character \"\\\" and can't be sent:"), path);
+        const QString name = CSyncPacket::recordName(companion, path);
+        if (qint64(name.size()) * 2 > m_limit)
+            return fail(QStringLiteral("The file name is too long to send:"), path);
+        if (file.size() > m_limit)
+            return fail(QStringLiteral("The file is too large to send:"), path);
+        m_names << name;
+        m_size += 4 + name.size() * 2 + 4 + file.size();
+    }
+    return true;
+}
+
+bool CSyncPacketWriter::writeString(QIODevice *out, const QString &text)
+{
+    QByteArray bytes(text.size() * 2, '\0');
+    for (int i = 0; i < text.size(); ++i)
+        qToBigEndian(text.at(i).unicode(), bytes.data() + 2 * i);
+    return writeCount(out, quint32(bytes.size())) && out->write(bytes) == bytes.size();
+}
+
+bool CSyncPacketWriter::writeFile(QIODevice *out, const QString &path, qint64 size)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Can't read the file:"), path);
+    // An empty file travels as an empty array (count 0), never as null.
+    if (!writeCount(out, quint32(size)))
+        return fail(QStringLiteral("Can't send the file:"), path);
+    qint64 left = size;
+    while (left > 0) {
+        const QByteArray piece = in.read(qMin(left, kPiece));
+        if (piece.isEmpty())
+            return fail(QStringLiteral("The file changed while it was sent:"), path);
+        if (out->write(piece) != piece.size())
+            return fail(QStringLiteral("Can't send the file:"), path);
+        left -= piece.size();
+    }
+    if (!in.atEnd())
+        return fail(QStringLiteral("The file changed while it was sent:"), path);
+    return true;
+}
+
+bool CSyncPacketWriter::write(QIODevice *out)
+{
+    m_error.clear();
+    const QFileInfo collection(m_collectionFile);
+    if (!writeCount(out, CSyncPacket::kMagic) || !writeString(out, collection.fileName()))
+        return fail(QStringLiteral("Can't send the file:"), m_collectionFile);
+    if (!writeFile(out, m_collectionFile, collection.size()))
+        return false;
+    if (!writeCount(out, quint32(m_files.size())))
+        return fail(QStringLiteral("Can't send the file:"), m_collectionFile);
+    for (int i = 0; i < m_files.size(); ++i) {
+        const QString path = m_files.at(i).absoluteFilePath();
+        if (!writeString(out, m_names.at(i)))
+            return fail(QStringLiteral("Can't send the file:"), path);
+        if (!writeFile(out, path, m_files.at(i).size()))
+            return false;
+    }
+    return true;
+}
