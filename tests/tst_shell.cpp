@@ -678,6 +678,8 @@ private slots:
         settings.firstStart = firstStart;
         settings.knownCollections.clear();
         const QString user = settings.userFolder + QStringLiteral("/OstrelPK");
+        // Earlier tests start the program, which installs the shipped bundle.
+        QDir(user).removeRecursively();
         if (parserPresent)
             write(user + QStringLiteral("/parser.prb"), "users");
         if (previewPresent)

@@ -1,0 +1,167 @@
+#include "lookup/script.h"
+
+#include <QScriptContext>
+#include <QScriptEngine>
+#include <QtDebug>
+
+#include "collection/formulawatchdog.h"
+#include "lookup/parserbundlereader.h"
+
+namespace {
+// While a script runs the engine lets pending events through this often.
+const int processEventsIntervalMs = 5000;
+const QString initSection = QStringLiteral("Init");
+} // namespace
+
+Script::Script(CDataFile *file, QObject *parent)
+    : QObject(parent), m_dataFile(file)
+{
+    init();
+}
+
+Script::Script(QObject *parent)
+    : QObject(parent)
+{
+    init();
+}
+
+Script::~Script()
+{
+    delete m_engine;
+}
+
+void Script::init()
+{
+    m_engine = new QScriptEngine;
+    // Scripts reach the runner's own interface and nothing else: no QObject
+    // members (deleteLater, objectName, ...) and no child objects.
+    const QScriptValue tools = m_engine->newQObject(
+        this, QScriptEngine::QtOwnership,
+        QScriptEngine::ExcludeSuperClassContents | QScriptEngine::ExcludeDeleteLater
+            | QScriptEngine::ExcludeChildObjects);
+    m_engine->globalObject().setProperty(QStringLiteral("PTools"), tools,
+                                         QScriptValue::ReadOnly | QScriptValue::Undeletable);
+    m_engine->setProcessEventsInterval(processEventsIntervalMs);
+}
+
+scriptStruct Script::loadParsers(const QString &folder)
+{
+    return CParserBundleReader::readFolder(folder);
+}
+
+void Script::setScript(const scriptStruct &bundle)
+{
+    m_bundle = bundle;
+    initData();
+}
+
+void Script::initData()
+{
+    m_sectionIndex.clear();
+    for (int i = 0; i < m_bundle.sections.size(); ++i)
+        m_sectionIndex.insert(m_bundle.sections.at(i).name, i);
+    callSection(initSection, 0);
+}
+
+bool Script::callSection(const QString &name, int number)
+{
+    const auto found = m_sectionIndex.constFind(name);
+    if (found == m_sectionIndex.constEnd())
+        return false;
+    return callScript(found.value(), number);
+}
+
+bool Script::callScript(int section, int number)
+{
+    if (section < 0 || section >= m_bundle.sections.size())
+        return false;
+    const QStringList &scripts = m_bundle.sections.at(section).scripts;
+    if (number < 0 || number >= scripts.size())
+        return false;
+    const QString program = scripts.at(number);
+
+    if (m_running) {
+        // A script called a slot that runs another script: it runs inside
+        // the outer one's scope and budget. Scripts that keep calling each
+        // other are stopped as a whole before they exhaust the stack; a stop
+        // reaches the calling script as an exception.
+        if (m_nesting >= kMaxNesting) {
+            m_runaway = true;
+            m_engine->currentContext()->throwError(QStringLiteral("scripts nested too deeply"));
+            return false;
+        }
+        ++m_nesting;
+        const QScriptValue result = m_engine->evaluate(program, QString(), 1);
+        --m_nesting;
+        const bool stopped = m_runaway || m_running->timedOut();
+        if (m_engine->hasUncaughtException() && !stopped)
+            qDebug().noquote() << "Script error:" << result.toString();
+        m_engine->clearExceptions();
+        if (stopped)
+            m_engine->currentContext()->throwError(QStringLiteral("stopped"));
+        return true;
+    }
+
+    CFormulaWatchdog run(m_engine, m_budgetMs);
+    m_running = &run;
+    m_runaway = false;
+    const QScriptValue result = run.evaluate(program);
+    m_running = nullptr;
+    if (m_runaway)
+        qDebug().noquote() << "Script error:" << QStringLiteral("scripts call each other too deeply");
+    else if (run.timedOut())
+        qDebug().noquote() << "Script error:"
+                           << QStringLiteral("stopped after %1 ms").arg(m_budgetMs);
+    else if (run.failed())
+        qDebug().noquote() << "Script error:" << result.toString();
+    return true;
+}
+
+void Script::setTypeOperation(QString type)
+{
+    if (m_sectionIndex.contains(type)) {
+        m_typeOperation = type;
+        callSection(type, 0);
+    } else {
+        m_typeOperation = QStringLiteral("ERROR");
+    }
+}
+
+QList<dataType> Script::getFieldSetTmp()
+{
+    callSection(initSection, 1);
+    return m_fieldSetTmp;
+}
+
+QString Script::getParserSel(const QString &parser)
+{
+    if (!m_sectionIndex.contains(initSection))
+        return QString();
+    if (parser == QLatin1String("Amazon"))
+        callSection(parser, 3);
+    else if (parser != QLatin1String("Colnect"))
+        callSection(parser, 1);
+    return m_parserSel;
+}
+
+presData Script::getPres() const
+{
+    presData pres;
+    pres.images = m_detailImages;
+    pres.values = m_detailValues;
+    return pres;
+}
+
+QString Script::requestUrl(int which) const
+{
+    switch (which) {
+    case 1:
+        return m_urlRequest1;
+    case 2:
+        return m_urlRequest2;
+    case 3:
+        return m_urlRequest3;
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,234 @@
+#ifndef SCRIPT_H
+#define SCRIPT_H
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "lookup/datatype.h"
+#include "lookup/presdata.h"
+#include "lookup/scriptstruct.h"
+
+class CDataFile;
+class CFormulaWatchdog;
+class QScriptEngine;
+
+// The parser-script runner: installs one parser bundle, selects one of its
+// sections as the current operation and runs that section's numbered scripts
+// in a script engine of its own, in which the runner is the global "PTools".
+//
+// Bundles are downloaded code. The engine sees only "PTools", and of it only
+// the runner's own properties, invokable methods, slots and signals (nothing
+// of QObject, no deleteLater, no child objects); every script runs in a
+// fresh scope under a time budget, and a script that overruns it is stopped
+// and reported like any other script error.
+//
+// The properties and Q_INVOKABLE methods below are the script interface;
+// everything else is for the program.
+class Script : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString searchName READ getSearchName)
+    Q_PROPERTY(QString searchCode READ getSearchCode)
+    Q_PROPERTY(QString catName READ getCatName)
+    Q_PROPERTY(QString catNameAmazon READ getCatName)
+    Q_PROPERTY(QString langCodeColnect READ getLangCode)
+    Q_PROPERTY(QString langCodeAmazon READ getLangCode)
+    Q_PROPERTY(QString langCode READ getLangCode)
+    Q_PROPERTY(QStringList rowsData READ getRowsData)
+    Q_PROPERTY(QString resImage READ getResImage)
+    Q_PROPERTY(QString operation READ getOperation)
+    Q_PROPERTY(QString responseGroup READ getResponseGroup)
+    Q_PROPERTY(QString searchIndex READ getSearchIndex)
+    Q_PROPERTY(QString service READ getEmptyText)
+    Q_PROPERTY(QString timestamp READ getTimestamp)
+    Q_PROPERTY(QString version READ getEmptyText)
+    Q_PROPERTY(QString signature READ getEmptyText)
+    Q_PROPERTY(QString idType READ getIdType)
+    Q_PROPERTY(QString itemId READ getItemId)
+    Q_PROPERTY(QString login READ getEmptyText)
+    Q_PROPERTY(QString typeCollect READ getEmptyText)
+    Q_PROPERTY(QVariant detailData READ getDetailData WRITE setDetailData)
+    Q_PROPERTY(QStringList listFields READ getListFields WRITE setListFields)
+    Q_PROPERTY(QStringList extraKeys READ getExtraKeys WRITE setExtraKeys)
+    Q_PROPERTY(QString requestDetail READ getRequestDetail WRITE setRequestDetail)
+
+public:
+    // How long one script may run, in milliseconds, before it is stopped.
+    static const int kScriptBudgetMs = 5000;
+
+    // The full runner, for the open collection.
+    explicit Script(CDataFile *file, QObject *parent = nullptr);
+    // The light runner: no collection; serves setScript and getFieldSetTmp.
+    explicit Script(QObject *parent = nullptr);
+    ~Script() override;
+
+    // The bundle in folder (see CParserBundleReader); the empty record when
+    // there is none or it is damaged.
+    static scriptStruct loadParsers(const QString &folder);
+
+    // Installs a copy of bundle and runs its "Init" script 0.
+    void setScript(const scriptStruct &bundle);
+    // Runs script number of section; false when either does not exist. A
+    // script that fails or overruns its budget still counts as run.
+    bool callScript(int section, int number);
+
+    QStringList getParserList() const { return m_parserList; }
+    QStringList getParserLang() const { return m_parserLangs; }
+    // Runs "Init" script 1, then gives the field set it declared.
+    QList<dataType> getFieldSetTmp();
+    // Runs the selection script of parser, then gives the selection text.
+    QString getParserSel(const QString &parser);
+    presData getPres() const;
+
+    QString currentOperation() const { return m_typeOperation; }
+    // The time budget of one script (kScriptBudgetMs unless changed).
+    void setScriptBudget(int ms) { m_budgetMs = ms; }
+
+    // Script properties.
+    QString getSearchName() const { return m_searchName; }
+    QString getSearchCode() const { return m_searchCode; }
+    QString getCatName() const { return m_catNames.value(m_searchIndex); }
+    QString getLangCode() const { return m_langCodes.value(m_lang); }
+    QStringList getRowsData() const { return m_rowsData; }
+    QString getResImage() const { return m_resImage; }
+    QString getOperation() const { return m_operation; }
+    QString getResponseGroup() const { return m_responseGroup; }
+    QString getSearchIndex() const { return m_searchIndex; }
+    QString getEmptyText() const { return QString(); }
+    QString getTimestamp() const;
+    QString getIdType() const { return m_idType; }
+    QString getItemId() const { return m_itemId; }
+    QVariant getDetailData() const;
+    void setDetailData(const QVariant &value);
+    QStringList getListFields() const { return m_listFields; }
+    void setListFields(const QStringList &value);
+    QStringList getExtraKeys() const { return m_extraKeys; }
+    void setExtraKeys(const QStringList &value);
+    QString getRequestDetail() const { return m_requestDetail; }
+    void setRequestDetail(const QString &value);
+
+    // The request URLs that scripts store (1: search or web-service query,
+    // 2: item link base, 3: catalogue detail) and the field-list request.
+    QString requestUrl(int which) const;
+    QString fieldsRequestUrl() const { return m_urlFieldsRequest; }
+    QMap<QString, QString> languageCodes() const { return m_langCodes; }
+    QMap<QString, QString> searchIndexCategories() const { return m_catNames; }
+    QString ratingExpression() const { return m_reg; }
+    QString ratingExpression2() const { return m_reg2; }
+    // The item link of the current look-up ("Links"): parser, search index,
+    // localization and URL 2 followed by id (itemId when id is empty).
+    QString getLinks(const QString &id = QString()) const;
+
+    // The script interface.
+    Q_INVOKABLE QString utf16ToString(const QString &text) const;
+    Q_INVOKABLE void setParserLangColnect(const QVariant &firstLang, const QVariant &listLang);
+    Q_INVOKABLE void setParserLangAmazon(const QVariant &langAmazon);
+    Q_INVOKABLE void setParserLang(const QVariant &listLang, const QVariant &firstLang = QVariant());
+    Q_INVOKABLE void setParserList(const QVariant &list);
+    Q_INVOKABLE void setParserIndex(const QVariant &listIndex);
+    Q_INVOKABLE void setParserListColnect(const QVariant &listIndex);
+    Q_INVOKABLE void setParserListAmazon(const QVariant &listIndex);
+    Q_INVOKABLE void setRequest(const QString &url, const QString &url2 = QString(),
+                                const QString &url3 = QString());
+    Q_INVOKABLE void setRequestAmazonCommon(const QString &url);
+    Q_INVOKABLE void setRequestAmazonDetail(const QString &url);
+    Q_INVOKABLE void setFields(const QVariant &field, const QString &imgUrl = QString(),
+                               const QString &imgUrl2 = QString());
+    Q_INVOKABLE void setSearchResult(const QVariant &images, const QVariant &names,
+                                     const QVariant &ids);
+    Q_INVOKABLE QString toBase64(const QString &data) const;
+    Q_INVOKABLE void setParserSel(const QVariant &data);
+    Q_INVOKABLE void setFieldsSetTmp(const QVariant &data);
+    Q_INVOKABLE void setReg(const QString &reg, const QString &reg2);
+    Q_INVOKABLE QString getHtmlPage() const { return m_htmlPage; }
+    Q_INVOKABLE void setCountry(const QVariant &country);
+    Q_INVOKABLE void setTheme(const QVariant &theme);
+    Q_INVOKABLE void setDescription(const QVariant &des = QVariant());
+    Q_INVOKABLE void setWatermark(const QVariant &wat = QVariant());
+    Q_INVOKABLE void setFieldsRequest(const QString &url);
+    Q_INVOKABLE void scriptLog(const QVariant &str) const;
+
+    // The code of a declared field type ("TYPE_YEAR" -> 0, unknown -> -1).
+    static int typeCode(const QString &text);
+
+public slots:
+    // Makes the section named type the current operation and runs its
+    // script 0; a name no section carries gives the operation "ERROR".
+    void setTypeOperation(QString type);
+
+signals:
+    void searchResult(QStringList images, QStringList names, QStringList ids);
+    void statusMes(QString message);
+    void blockInterface(bool val);
+    void fieldsClose();
+    void finishParserFieldColnect();
+
+private:
+    void init();
+    void initData();
+    // Runs script number of the section named name; false when the bundle
+    // has no such section or script.
+    bool callSection(const QString &name, int number);
+    // The page values fill the record's empty "Country", "Themes",
+    // "Description" and "Watermark" entries.
+    void mergePageValues();
+    static QString pageText(const QVariant &description);
+
+    CDataFile *m_dataFile = nullptr;
+    QScriptEngine *m_engine = nullptr;
+    // Scripts run from scripts (through setTypeOperation) nest at most this
+    // deep; the script engine itself refuses re-entry a little deeper.
+    static const int kMaxNesting = 8;
+    CFormulaWatchdog *m_running = nullptr;   // the watchdog of the outermost script
+    int m_nesting = 0;
+    bool m_runaway = false;                  // nesting too deep: stop them all
+    int m_budgetMs = kScriptBudgetMs;
+
+    scriptStruct m_bundle;
+    QMap<QString, int> m_sectionIndex;
+    QString m_typeOperation;
+    const QString m_operation = QStringLiteral("ItemSearch");
+    const QString m_responseGroup = QStringLiteral("Small%2CImages");
+
+    QStringList m_parserList;
+    QStringList m_parserLangs;
+    QMap<QString, QString> m_langCodes;
+    QMap<QString, QString> m_catNames;
+    QList<dataType> m_fieldSetTmp;
+    QString m_parserSel;
+    QStringList m_listFields;
+    QStringList m_extraKeys;
+    QString m_urlRequest1;
+    QString m_urlRequest2;
+    QString m_urlRequest3;
+    QString m_requestDetail;
+    QString m_urlFieldsRequest;
+    QMap<QString, QString> m_detailData;
+    QMap<QString, QString> m_detailValues;
+    QList<QImage> m_detailImages;
+    QString m_reg;
+    QString m_reg2;
+    QString m_htmlPage;
+    QString m_pageCountry;
+    QString m_pageTheme;
+    QString m_pageDescription;
+    QString m_pageWatermark;
+
+    // The current search and look-up, set by the searches.
+    QString m_searchName;
+    QString m_searchCode;
+    QString m_parserName;
+    QString m_searchIndex;
+    QString m_lang;
+    QString m_idType;
+    QString m_itemId;
+    QString m_resImage;
+    QStringList m_rowsData;
+};
+
+#endif // SCRIPT_H

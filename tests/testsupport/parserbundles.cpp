@@ -1,0 +1,27 @@
+#include "parserbundles.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+bool pkWriteParserBundle(const QString &path, const QJsonObject &spec)
+{
+    QProcess gen;
+    gen.start(QStringLiteral("python3"),
+              {QStringLiteral(PK_TESTS_SOURCE_DIR) + QStringLiteral("/fixtures/gen_prb.py"), path,
+               QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
+    return gen.waitForFinished(30000) && gen.exitStatus() == QProcess::NormalExit
+        && gen.exitCode() == 0;
+}
+
+int pkRunBundlePacker(const QString &manifest, const QString &output, QString *errors)
+{
+    QProcess packer;
+    packer.start(QStringLiteral("python3"),
+                 {QStringLiteral(PK_TESTS_SOURCE_DIR) + QStringLiteral("/../parsers/pack_prb.py"),
+                  manifest, output});
+    if (!packer.waitForFinished(30000) || packer.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(packer.readAllStandardError());
+    return packer.exitCode();
+}

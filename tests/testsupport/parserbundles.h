@@ -1,0 +1,16 @@
+#ifndef PARSERBUNDLES_H
+#define PARSERBUNDLES_H
+
+#include <QJsonObject>
+#include <QString>
+
+// Writes a parser bundle file with the independent generator
+// fixtures/gen_prb.py (see there for the keys of spec). False when python3
+// or the generator failed.
+bool pkWriteParserBundle(const QString &path, const QJsonObject &spec);
+
+// Runs the build's bundle packer (parsers/pack_prb.py) on manifest; its exit
+// status, or -1 when it could not be started.
+int pkRunBundlePacker(const QString &manifest, const QString &output, QString *errors = nullptr);
+
+#endif // PARSERBUNDLES_H
