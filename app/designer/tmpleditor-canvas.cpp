@@ -29,6 +29,15 @@ int packCells(int x, int y)
     return ((y / CTEPage::kGrid) & 255) * 256 + ((x / CTEPage::kGrid) & 255);
 }
 
+// A missing or empty description gives the default font.
+QFont fontOf(const QString &description)
+{
+    QFont font;
+    if (!description.isEmpty())
+        font.fromString(description);
+    return font;
+}
+
 int alignOf(const QString &value)
 {
     if (value == QLatin1String("left"))
@@ -86,8 +95,7 @@ void CTmplEditor::addFieldItems(const CDataFile::sdtype &field)
         m_items.append(item);
     };
 
-    QFont titleFont;
-    titleFont.fromString(field.props.value(QStringLiteral("Title/Font")));
+    const QFont titleFont = fontOf(field.props.value(QStringLiteral("Title/Font")));
     QColor titleColor;
     titleColor.setNamedColor(field.props.value(QStringLiteral("Title/Color")));
     CTEPageItem *title = new CTEPageItem(m_page, m_settings, m_dataFile, true);
@@ -98,8 +106,7 @@ void CTmplEditor::addFieldItems(const CDataFile::sdtype &field)
     title->m_fieldId = field.fieldId;
     place(title, field.cellPos[0], field.cellSize[0], QSize(canvasW - 8, 64));
 
-    QFont editFont;
-    editFont.fromString(field.props.value(QStringLiteral("Edit/Font")));
+    const QFont editFont = fontOf(field.props.value(QStringLiteral("Edit/Font")));
     const QString colorName = field.props.value(QStringLiteral("Edit/Color"));
     QColor editColor;
     if (!colorName.isEmpty())
