@@ -5,8 +5,8 @@
 // Everywhere else it is skipped; the drop handling itself is covered
 // headless by tst_designer through the drop and drag seams.
 #include "testenv.h"
+#include "realdrag.h"
 
-#include <QTimer>
 #include <QWindow>
 
 #include "designer/tepage.h"
@@ -15,38 +15,14 @@
 #include "designer/tmpleditorwin.h"
 #include "entryformfixture.h"
 
-namespace {
-bool dragTestWanted()
-{
-    return qgetenv("PK_XVFB_DRAG_TEST") == "1" && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-}
-
 class TestDesignerDrag : public QObject
 {
     Q_OBJECT
 
-private:
-    // Presses on from, moves to to and releases there; every step after the
-    // first runs from a timer inside the drag's own event loop.
-    void dragAndDrop(QWindow *window, const QPoint &from, const QPoint &to)
-    {
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-        const QPoint start = from + QPoint(0, 20);
-        QTimer::singleShot(150, window, [window, start]() { QTest::mouseMove(window, start + QPoint(5, 0)); });
-        QTimer::singleShot(300, window, [window, to]() { QTest::mouseMove(window, to - QPoint(3, 0)); });
-        QTimer::singleShot(450, window, [window, to]() { QTest::mouseMove(window, to); });
-        QTimer::singleShot(600, window,
-                           [window, to]() { QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to); });
-        // Never hang: Escape cancels a drag that is still running.
-        QTimer::singleShot(8000, window, [window]() { QTest::keyClick(window, Qt::Key_Escape); });
-        QTest::mouseMove(window, start);
-    }
-
 private slots:
     void initTestCase()
     {
-        if (!dragTestWanted() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!pkRealDragWanted() || QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("real drag and drop runs only under Xvfb with PK_XVFB_DRAG_TEST=1");
     }
 
@@ -72,7 +48,7 @@ private slots:
         const QPoint from = item->mapTo(&win, QPoint(30, 12));
         // 20 down from the press, then to 200 right and 300 down of it.
         const QPoint to = from + QPoint(200, 300);
-        dragAndDrop(window, from, to);
+        pkRealDragAndDrop(window, from, to);
         QTRY_VERIFY(d->m_dragItems.isEmpty());
         QTRY_COMPARE(item->pos(), QPoint(208, 376));
         QVERIFY(item->isVisible());
@@ -83,18 +59,5 @@ private slots:
     }
 };
 
-// The test environment runs headless (offscreen); a real drag needs the X
-// display, so this one test switches to it when asked to.
-int main(int argc, char *argv[])
-{
-    pkPrepareTestEnvironment();
-    if (dragTestWanted())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    pkFinishTestEnvironment();
-    TestDesignerDrag tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
-
+PK_REAL_DRAG_TEST_MAIN(TestDesignerDrag)
 #include "tst_designerdrag.moc"

@@ -11,24 +11,9 @@
 #include "designer/tepageitem.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "widgets/gridcells.h"
 
 namespace {
-// A packed grid word: bits 0-7 x or width, bits 8-15 y or height, in cells.
-QPoint cellPoint(int cell)
-{
-    return QPoint((cell & 0xFF) * CTEPage::kGrid, ((cell >> 8) & 0xFF) * CTEPage::kGrid);
-}
-
-QSize cellSize(int cell)
-{
-    return QSize((cell & 0xFF) * CTEPage::kGrid, ((cell >> 8) & 0xFF) * CTEPage::kGrid);
-}
-
-int packCells(int x, int y)
-{
-    return ((y / CTEPage::kGrid) & 255) * 256 + ((x / CTEPage::kGrid) & 255);
-}
-
 // A missing or empty description gives the default font.
 QFont fontOf(const QString &description)
 {
@@ -38,16 +23,6 @@ QFont fontOf(const QString &description)
     return font;
 }
 
-int alignOf(const QString &value)
-{
-    if (value == QLatin1String("left"))
-        return Qt::AlignLeft;
-    if (value == QLatin1String("right"))
-        return Qt::AlignRight;
-    if (value == QLatin1String("center"))
-        return Qt::AlignHCenter;
-    return 0;
-}
 }
 
 void CTmplEditor::clearItems()
@@ -85,8 +60,8 @@ void CTmplEditor::addFieldItems(const CDataFile::sdtype &field)
     auto place = [&](CTEPageItem *item, int posWord, int sizeWord, const QSize &maximum) {
         item->setMinimumSize(16, 8);
         item->setMaximumSize(maximum);
-        const QSize size = cellSize(sizeWord).expandedTo(item->minimumSize()).boundedTo(maximum);
-        QPoint at = cellPoint(posWord);
+        const QSize size = CGridCells::size(sizeWord).expandedTo(item->minimumSize()).boundedTo(maximum);
+        QPoint at = CGridCells::point(posWord);
         at.setX(qBound(0, at.x(), canvasW - size.width()));
         at.setY(qBound(0, at.y(), canvasH - size.height()));
         item->setGeometry(QRect(at, size));
@@ -99,7 +74,7 @@ void CTmplEditor::addFieldItems(const CDataFile::sdtype &field)
     QColor titleColor;
     titleColor.setNamedColor(field.props.value(QStringLiteral("Title/Color")));
     CTEPageItem *title = new CTEPageItem(m_page, m_settings, m_dataFile, true);
-    title->m_align = alignOf(field.props.value(QStringLiteral("Title/Align")));
+    title->m_align = style ? int(style->getAlignment(field.props, true)) : 0;
     if (style)
         title->setStyleSheet(style->genStyleToItem(titleFont, titleColor, 1.0));
     title->m_text = field.title;
@@ -113,7 +88,7 @@ void CTmplEditor::addFieldItems(const CDataFile::sdtype &field)
         editColor.setNamedColor(colorName);
     CTEPageItem *editor = new CTEPageItem(m_page, m_settings, m_dataFile, false);
     editor->m_cache = &m_sampleCache;
-    editor->m_align = alignOf(field.props.value(QStringLiteral("Edit/Align")));
+    editor->m_align = style ? int(style->getAlignment(field.props, false)) : 0;
     editor->m_styleMod = style ? style->genStyleToItem(editFont, editColor, 1.0) : QString();
     editor->m_defaultColor = colorName.isEmpty();
     editor->m_color = editColor;
@@ -127,8 +102,8 @@ void CTmplEditor::addFieldItems(const CDataFile::sdtype &field)
 void CTmplEditor::applyItems()
 {
     for (const CTEPageItem *item : qAsConst(m_items)) {
-        const int pos = packCells(item->x(), item->y());
-        const int size = packCells(item->width(), item->height());
+        const int pos = CGridCells::pack(item->x(), item->y());
+        const int size = CGridCells::pack(item->width(), item->height());
         const int slot = item->m_isTitle ? 0 : 1;
         for (CDataFile::sdtype &field : m_fields) {
             if (field.fieldId != item->m_fieldId)

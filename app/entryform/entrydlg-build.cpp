@@ -36,6 +36,7 @@
 #include "entryform/timeedit.h"
 #include "settings/translate.h"
 #include "itempane/wview.h"
+#include "widgets/gridcells.h"
 
 namespace {
 const DialogsID kDialog = 1;
@@ -54,17 +55,6 @@ enum {
 };
 
 const char kPageSheet[] = "QWidget { background: transparent; border: none; }";
-
-// A packed grid cell: bits 0-7 column or width, bits 8-15 row or height.
-QPoint cellPoint(int cell)
-{
-    return QPoint((cell & 0xFF) * 8, ((cell >> 8) & 0xFF) * 8);
-}
-
-QSize cellSize(int cell)
-{
-    return QSize((cell & 0xFF) * 8, ((cell >> 8) & 0xFF) * 8);
-}
 
 void styleWidget(CAppSettings *settings, QWidget *widget, int role)
 {
@@ -158,8 +148,8 @@ void CEntryDlg::updateLayout(CDataFile *file)
         if (style)
             label->setAlignment(style->getAlignment(field.props, true));
         label->setTextFormat(Qt::PlainText);
-        label->move(cellPoint(field.cellPos[0]));
-        label->resize(cellSize(field.cellSize[0]));
+        label->move(CGridCells::point(field.cellPos[0]));
+        label->resize(CGridCells::size(field.cellSize[0]));
         label->setText(field.title);
         styleWidget(m_settings, label, RoleLabel);
 
@@ -226,8 +216,8 @@ QWidget *CEntryDlg::createEditor(int j, QWidget *page)
     // in for anything else, as it always has.
     const int type = factory.hasEditor(field.type) ? field.type : int(CDataFile::DT_TIME);
     QWidget *editor = factory.create(type, j, align, color, page);
-    editor->move(cellPoint(field.cellPos[1]));
-    editor->resize(cellSize(field.cellSize[1]));
+    editor->move(CGridCells::point(field.cellPos[1]));
+    editor->resize(CGridCells::size(field.cellSize[1]));
 
     switch (type) {
     case CDataFile::DT_TEXT:
