@@ -265,7 +265,13 @@ private slots:
     void templateCommandWithoutFieldsAsksNothing()
     {
         QVERIFY(f.data()->isDocEmpty());
+        // The designer opens straight away; Cancel leaves it.
+        CModalDriver driver;
+        driver.click(QStringLiteral("Cancel"), QStringLiteral("Template Editor"));
+        driver.start();
         f.c()->OnEditTemplate(false);
+        QVERIFY(driver.errors().isEmpty());
+        QVERIFY(driver.done());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
         QVERIFY(!f.c()->m_busy);
     }

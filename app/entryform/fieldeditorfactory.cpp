@@ -87,7 +87,8 @@ QWidget *CFieldEditorFactory::create(int type, int fieldIndex, Qt::Alignment ali
     case CDataFile::DT_IMAGELIST:
     case CDataFile::DT_ICON: {
         const bool icon = type == CDataFile::DT_ICON;
-        CImageManager *editor = new CImageManager(m_ctrlFlag, parent, icon ? 1 : 50, m_storage,
+        // Picture lists mark no edits: they never take the Ctrl flag.
+        CImageManager *editor = new CImageManager(nullptr, parent, icon ? 1 : 50, m_storage,
                                                   m_settings, m_messageParent, m_scale);
         if (!m_samples)
             editor->collection = m_file;
