@@ -5,10 +5,10 @@
 // Everywhere else it is skipped; the drop handling itself is covered
 // headless by tst_chiplist through the drop and drag seams.
 #include "testenv.h"
+#include "realdrag.h"
 
 #include <QScopedPointer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QWindow>
 
 #include "settings/appsettings.h"
@@ -18,11 +18,6 @@
 #include "layouts/lmitem.h"
 
 namespace {
-bool dragTestWanted()
-{
-    return qgetenv("PK_XVFB_DRAG_TEST") == "1" && !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
 QStringList texts(const CLMContainerWidget *list)
 {
     QStringList out;
@@ -52,27 +47,11 @@ private:
         zone->m_area->updateContainer();
     }
 
-    // Presses on from, moves to to and releases there; every step after the
-    // first runs from a timer inside the drag's own event loop.
-    void dragAndDrop(QWindow *window, const QPoint &from, const QPoint &to)
-    {
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-        const QPoint start = from + QPoint(0, 20);
-        QTimer::singleShot(150, window, [window, start]() { QTest::mouseMove(window, start + QPoint(5, 0)); });
-        QTimer::singleShot(300, window, [window, to]() { QTest::mouseMove(window, to - QPoint(3, 0)); });
-        QTimer::singleShot(450, window, [window, to]() { QTest::mouseMove(window, to); });
-        QTimer::singleShot(600, window,
-                           [window, to]() { QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to); });
-        // Never hang: Escape cancels a drag that is still running.
-        QTimer::singleShot(8000, window, [window]() { QTest::keyClick(window, Qt::Key_Escape); });
-        // This move starts the drag and returns when the drag is over.
-        QTest::mouseMove(window, start);
-    }
 
 private slots:
     void initTestCase()
     {
-        if (!dragTestWanted() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!pkRealDragWanted() || QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("real drag and drop runs only under Xvfb with PK_XVFB_DRAG_TEST=1");
         m_settings.reset(new CAppSettings(nullptr));
     }
@@ -101,7 +80,7 @@ private slots:
         QPointer<CLMItem> watch(a2);
         const QPoint from = a2->mapTo(&host, QPoint(30, 11));
         const QPoint to = b->m_area->mapTo(&host, QPoint(40, 24 + 10));
-        dragAndDrop(window, from, to);
+        pkRealDragAndDrop(window, from, to);
 
         QTRY_COMPARE(aEnd.count(), 1);
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
@@ -117,7 +96,7 @@ private slots:
         CLMItem *b1 = b->m_area->lmItems().at(0);
         const QPoint from2 = b1->mapTo(&host, QPoint(30, 11));
         const QPoint to2 = b->m_area->mapTo(&host, QPoint(40, 3 * 24 + 10));
-        dragAndDrop(window, from2, to2);
+        pkRealDragAndDrop(window, from2, to2);
         QTRY_COMPARE(bEnd.count(), 1);
         QCOMPARE(texts(b->m_area), QStringList({"a2", "b2", "b1"}));
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
@@ -126,25 +105,12 @@ private slots:
         QTest::qWait(200);
         CLMItem *a1 = a->m_area->lmItems().at(0);
         const QPoint from3 = a1->mapTo(&host, QPoint(30, 11));
-        dragAndDrop(window, from3, QPoint(205, 215));
+        pkRealDragAndDrop(window, from3, QPoint(205, 215));
         QTRY_COMPARE(aEnd.count(), 2);
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
         QVERIFY(a1->isVisible());
     }
 };
 
-// The test environment runs headless (offscreen); a real drag needs the X
-// display, so this one test switches to it when asked to.
-int main(int argc, char *argv[])
-{
-    pkPrepareTestEnvironment();
-    if (dragTestWanted())
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    pkFinishTestEnvironment();
-    TestChipDrag tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
-
+PK_REAL_DRAG_TEST_MAIN(TestChipDrag)
 #include "tst_chipdrag.moc"

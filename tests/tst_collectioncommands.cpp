@@ -34,6 +34,12 @@ CDataFile::sDBFile headerOf(const QString &path)
     return header;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Addresses as Python's URL parser reads them: scheme, host, path and the
 // query as a map of lists (blank values kept).
 QJsonArray parsedByPython(const QStringList &addresses)
@@ -259,7 +265,13 @@ private slots:
     void templateCommandWithoutFieldsAsksNothing()
     {
         QVERIFY(f.data()->isDocEmpty());
+        // The designer opens straight away; Cancel leaves it.
+        CModalDriver driver;
+        driver.click(QStringLiteral("Cancel"), QStringLiteral("Template Editor"));
+        driver.start();
         f.c()->OnEditTemplate(false);
+        QVERIFY(driver.errors().isEmpty());
+        QVERIFY(driver.done());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
         QVERIFY(!f.c()->m_busy);
     }
@@ -276,7 +288,15 @@ private slots:
         f.writeAndOpen(3);
         f.selectRows({2});
         CInfoDlgWin::setScriptedAnswers({A(answer)});
+        const QByteArray before = readAll(f.file());
+        CModalDriver driver;
+        if (answer == 0)
+            driver.click(QStringLiteral("Cancel"), QStringLiteral("Template Editor"));
+        driver.start();
         f.c()->OnEditTemplate(false);
+        QVERIFY(driver.errors().isEmpty());
+        QVERIFY(driver.done());
+        QCOMPARE(readAll(f.file()), before);
         const CInfoDlgWin::sAsked box = CInfoDlgWin::askedBoxes().value(0);
         QCOMPARE(box.text, QStringLiteral("Are You sure?\r\nDo You want to change template?\r\n"
                                           "Make sure you have reserve copy of your DB.\r\n"

@@ -131,6 +131,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         CModalDriver driver;
         driver.click(QStringLiteral("Edit Template"), kEditItem);
+        driver.click(QStringLiteral("Cancel"), QStringLiteral("Template Editor"));
         driver.start();
         f.c()->OnAddItemNoWeb();
         QVERIFY(driver.errors().isEmpty());

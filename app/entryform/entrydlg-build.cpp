@@ -23,6 +23,7 @@
 #include "pictures/camwidget.h"
 #include "dialogs/categorymanager.h"
 #include "entryform/combobox.h"
+#include "entryform/fieldeditorfactory.h"
 #include "widgets/dateedit.h"
 #include "pictures/elistwidget.h"
 #include "entryform/formulawidget.h"
@@ -35,6 +36,7 @@
 #include "entryform/timeedit.h"
 #include "settings/translate.h"
 #include "itempane/wview.h"
+#include "widgets/gridcells.h"
 
 namespace {
 const DialogsID kDialog = 1;
@@ -53,26 +55,6 @@ enum {
 };
 
 const char kPageSheet[] = "QWidget { background: transparent; border: none; }";
-
-// A packed grid cell: bits 0-7 column or width, bits 8-15 row or height.
-QPoint cellPoint(int cell)
-{
-    return QPoint((cell & 0xFF) * 8, ((cell >> 8) & 0xFF) * 8);
-}
-
-QSize cellSize(int cell)
-{
-    return QSize((cell & 0xFF) * 8, ((cell >> 8) & 0xFF) * 8);
-}
-
-CLineEdit *newLineEdit(QWidget *parent, bool *ctrlFlag)
-{
-    CLineEdit *edit = new CLineEdit(parent);
-    edit->m_ctrlFlag = ctrlFlag;
-    edit->m_owner = edit;
-    QObject::connect(edit, &QLineEdit::textEdited, edit, &CLineEdit::slotEditText);
-    return edit;
-}
 
 void styleWidget(CAppSettings *settings, QWidget *widget, int role)
 {
@@ -166,8 +148,8 @@ void CEntryDlg::updateLayout(CDataFile *file)
         if (style)
             label->setAlignment(style->getAlignment(field.props, true));
         label->setTextFormat(Qt::PlainText);
-        label->move(cellPoint(field.cellPos[0]));
-        label->resize(cellSize(field.cellSize[0]));
+        label->move(CGridCells::point(field.cellPos[0]));
+        label->resize(CGridCells::size(field.cellSize[0]));
         label->setText(field.title);
         styleWidget(m_settings, label, RoleLabel);
 
@@ -221,122 +203,41 @@ QWidget *CEntryDlg::createEditor(int j, QWidget *page)
     const CDataFile::sdtype &field = m_file->doc.fields.at(j);
     CAppStyle *style = m_settings ? m_settings->style : nullptr;
     const Qt::Alignment align = style ? style->getAlignment(field.props, false) : Qt::Alignment();
-    const QPoint at = cellPoint(field.cellPos[1]);
-    const QSize size = cellSize(field.cellSize[1]);
-    auto place = [&](QWidget *editor) {
-        editor->move(at);
-        editor->resize(size);
-    };
+    QColor color;
+    const QString colorName = field.props.value(QStringLiteral("Edit/Color"));
+    if (!colorName.isEmpty())
+        color.setNamedColor(colorName);
 
-    switch (field.type) {
-    case CDataFile::DT_NUMBER:
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_STRING: {
-        CLineEdit *edit = newLineEdit(page, &m_ctrlFlag);
-        place(edit);
-        edit->setAlignment(align);
-        edit->setMaxLength(kLineEditLimit);
-        styleWidget(m_settings, edit, RoleEdit);
-        return edit;
-    }
-    case CDataFile::DT_DATE: {
-        CDateEdit *edit = new CDateEdit(m_settings ? m_settings->dataFolder : QString(), &m_ctrlFlag,
-                                        page, nullptr);
-        place(edit);
-        edit->setAlignment(align);
-        edit->setDisplayFormat(m_file->doc.docSettings.dateFormat);
-        styleWidget(m_settings, edit, RoleEdit);
-        return edit;
-    }
-    case CDataFile::DT_TEXT: {
-        CTextEdit *edit = new CTextEdit(&m_ctrlFlag, page, m_file);
-        place(edit);
-        styleWidget(m_settings, edit, RoleEdit);
+    CFieldEditorFactory factory(m_file, m_settings, m_storage);
+    factory.m_ctrlFlag = &m_ctrlFlag;
+    factory.m_messageParent = this;
+    factory.m_scale = m_scale;
+    // Placed fields always have a type with an editor; a time editor stands
+    // in for anything else, as it always has.
+    const int type = factory.hasEditor(field.type) ? field.type : int(CDataFile::DT_TIME);
+    QWidget *editor = factory.create(type, j, align, color, page);
+    editor->move(CGridCells::point(field.cellPos[1]));
+    editor->resize(CGridCells::size(field.cellSize[1]));
+
+    switch (type) {
+    case CDataFile::DT_TEXT:
         // Drops of files are handled by the form (attachment folder, questions).
-        edit->viewport()->installEventFilter(this);
-        return edit;
-    }
+        static_cast<QPlainTextEdit *>(editor)->viewport()->installEventFilter(this);
+        break;
     case CDataFile::DT_IMAGELIST:
-    case CDataFile::DT_ICON: {
-        const bool icon = field.type == CDataFile::DT_ICON;
-        CImageManager *editor =
-            new CImageManager(nullptr, page, icon ? 1 : 50, m_storage, m_settings, this, m_scale);
-        editor->collection = m_file;
-        if (icon) {
-            editor->fitNewPictures = true;
-            editor->newPictureBox = QSize(64, 64);
-        } else if (j == 2) {
-            m_mainPictures = editor;
-        }
-        place(editor);
-        styleWidget(m_settings, editor, RoleListEditor);
-        styleWidget(m_settings, editor->listWidget, RoleThumbList);
-        if (!icon && j == 2)
+        if (j == 2) {
+            m_mainPictures = static_cast<CImageManager *>(editor);
             m_mainPictureRect = editor->geometry();
-        return editor;
-    }
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY: {
-        CComboBox *box = new CComboBox(&m_ctrlFlag, page, nullptr);
-        place(box);
-        box->m_line->setAlignment(align);
-        if (field.type == CDataFile::DT_CATEGORY)
-            box->m_line->setReadOnly(false);
-        styleWidget(m_settings, box, RoleChoice);
-        return box;
-    }
-    case CDataFile::DT_TAGS: {
-        CCategoryManager *editor =
-            new CCategoryManager(&m_ctrlFlag, m_file, m_settings, j, page, m_scale);
-        place(editor);
-        styleWidget(m_settings, editor, RoleTags);
-        styleWidget(m_settings, editor->m_list, RoleTagsList);
-        return editor;
-    }
-    case CDataFile::DT_RATING: {
-        CRatingWidget *editor = new CRatingWidget(&m_ctrlFlag, page);
-        place(editor);
-        styleWidget(m_settings, editor, RoleRating);
-        editor->m_editable = true;
-        const QString color = field.props.value(QStringLiteral("Edit/Color"));
-        if (!color.isEmpty()) {
-            editor->m_starColor.setNamedColor(color);
-            editor->m_fixedGreen = false;
         }
-        return editor;
+        break;
+    case CDataFile::DT_FORMULA:
+        connect(static_cast<CFormulaWidget *>(editor), &CFormulaWidget::formulaUpdated, this,
+                &CEntryDlg::OnFormulaUpdated);
+        break;
+    default:
+        break;
     }
-    case CDataFile::DT_AUTHORS: {
-        CSLManager *editor =
-            new CSLManager(&m_ctrlFlag, page, 16, m_storage, m_settings, this, m_scale);
-        place(editor);
-        styleWidget(m_settings, editor, RoleListEditor);
-        styleWidget(m_settings, editor->m_list, RoleThumbList);
-        return editor;
-    }
-    case CDataFile::DT_FORMULA: {
-        CFormulaWidget *editor = new CFormulaWidget(&m_ctrlFlag, m_file, m_settings, page, j);
-        place(editor);
-        editor->m_resultLine->setAlignment(align);
-        styleWidget(m_settings, editor, RoleEdit);
-        connect(editor, &CFormulaWidget::formulaUpdated, this, &CEntryDlg::OnFormulaUpdated);
-        return editor;
-    }
-    case CDataFile::DT_LOCATION: {
-        CLocationWidget *editor = new CLocationWidget(&m_ctrlFlag, m_settings, page);
-        place(editor);
-        styleWidget(m_settings, editor, RoleEdit);
-        return editor;
-    }
-    case CDataFile::DT_TIME:
-    default: {
-        CTimeEdit *edit = new CTimeEdit(&m_ctrlFlag, page);
-        place(edit);
-        edit->setAlignment(align);
-        edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        styleWidget(m_settings, edit, RoleEdit);
-        return edit;
-    }
-    }
+    return editor;
 }
 
 QWidget *CEntryDlg::buildWebPage()

@@ -73,7 +73,6 @@ public:
     static constexpr int kTextLimit = 4000;
     static constexpr int kCategoryLimit = 200;
     static constexpr int kFormulaLimit = 2000;
-    static constexpr int kLineEditLimit = 2000;
     // Category values offered in the drop-down are 1 to this many characters.
     static constexpr int kCategoryListLimit = 127;
 

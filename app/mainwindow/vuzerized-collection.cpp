@@ -23,6 +23,8 @@
 #include "dialogs/cursettingsdlg.h"
 #include "dialogs/cursettingsdlgwin.h"
 #include "browse/datagrid.h"
+#include "designer/tmpleditor.h"
+#include "designer/tmpleditorwin.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "dialogs/formuladlg.h"
@@ -722,13 +724,30 @@ int CVuzerized::seamRunOnlineAdd(CDataFile::slinedata **item)
     return -1;
 }
 
-// CTmplEditorWin(collection, settings, controller) with the default pages
-// "Main" (grp1.png), "Item details" (grp2.png), "Add On" (grp3.png) and the
-// protected field IDs "", "title", "images", "id", "authors"; init(), run,
-// the designer's result.
+// The template designer on the open collection, with the three page icons it
+// offers and the fields the user may not delete; its result (0: applied).
 int CVuzerized::seamRunTemplateDesigner()
 {
-    return -1;
+    CTmplEditorWin *window = new CTmplEditorWin(m_dataFile, m_settings, this);
+    CTmplEditor *designer = window->m_content;
+    const QString images = m_settings->imagesFolder;
+    const QList<QPair<QString, QString>> icons = {
+        {QStringLiteral("Main"), QStringLiteral("grp1.png")},
+        {QStringLiteral("Item details"), QStringLiteral("grp2.png")},
+        {QStringLiteral("Add On"), QStringLiteral("grp3.png")}};
+    for (const auto &icon : icons) {
+        CDataFile::sentryform choice;
+        choice.title = icon.first;
+        choice.icon = QIcon(images + icon.second);
+        designer->m_pageIcons.append(choice);
+    }
+    designer->m_protectedIds << QString("") << QStringLiteral("title") << QStringLiteral("images")
+                             << QStringLiteral("id") << QStringLiteral("authors");
+    designer->init();
+    pkExecDialog(window);
+    const int result = designer->m_result;
+    delete window;
+    return result;
 }
 
 // CDBStructureDlgWin(collection, settings, controller): result, picture
