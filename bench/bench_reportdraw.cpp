@@ -142,26 +142,25 @@ int main(int argc, char *argv[])
     CDrawMode printMode(false, true, true, &data);
     const QRectF target(0, 0, 300, 300);
 
-    report("baseline: label per field", draws, [&] {
+    // Binds item i % items to the card, then paints it the given way.
+    auto bindAndPaint = [&](const std::function<void(QPainter &)> &paint) {
         for (int i = 0; i < draws; ++i) {
             card->recordIndex = i % items;
             card->pageNumber = i + 1;
             card->prefillData();
             picture.fill(Qt::white);
             QPainter painter(&picture);
+            paint(painter);
+        }
+    };
+    report("baseline: label per field", draws, [&] {
+        bindAndPaint([&](QPainter &painter) {
             painter.setTransform(CREPage::targetTransform(card->width, card->height, target, nullptr));
             drawWithLabels(&painter, card, &printMode, doc.style);
-        }
+        });
     });
     report("card: bind + draw", draws, [&] {
-        for (int i = 0; i < draws; ++i) {
-            card->recordIndex = i % items;
-            card->pageNumber = i + 1;
-            card->prefillData();
-            picture.fill(Qt::white);
-            QPainter painter(&picture);
-            card->draw(&painter, target, &printMode, doc.style, true);
-        }
+        bindAndPaint([&](QPainter &painter) { card->draw(&painter, target, &printMode, doc.style, true); });
     });
 
     // An A4 page holding the card 6 times, each reference bound to its own item.

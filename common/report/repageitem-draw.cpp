@@ -212,7 +212,7 @@ void CREPageItem::drawImageList(QPainter *painter, CDrawMode *mode, CStyle *styl
     }
     if (!mode->withData)
         painter->drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignLeft | Qt::AlignTop,
-                          QString::number(slot + 1));
+                          QString::number(qint64(slot) + 1));
 }
 
 void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle *style)
@@ -226,7 +226,7 @@ void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle 
             painter->setOpacity(1.0);
         }
         painter->setFont(arial(24));
-        painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("#") + QString::number(order + 1));
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("#") + QString::number(qint64(order) + 1));
         if (frame == 0) {
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(box);

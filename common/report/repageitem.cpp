@@ -21,6 +21,20 @@ CREPageItem::~CREPageItem()
     delete child;
 }
 
+CREPageItem *CREPageItem::wrapInFrame(CREPageItem *content, double w, double h)
+{
+    CREPageItem *frame = new CREPageItem(content->file);
+    frame->kind = KindFrame;
+    frame->child = content;
+    content->owner = frame;
+    QPainterPath outline;
+    outline.addRect(QRectF(0, 0, w, h));
+    frame->setShape(outline);
+    frame->setBoundSize(QSizeF(w, h));
+    content->setBoundSize(QSizeF(w, h));
+    return frame;
+}
+
 void CREPageItem::rotate(double angle, bool record)
 {
     const QPointF c = shape.boundingRect().center();

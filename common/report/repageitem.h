@@ -42,6 +42,10 @@ public:
     CREPageItem(const CREPageItem &) = delete;
     CREPageItem &operator=(const CREPageItem &) = delete;
 
+    // A new frame of w x h owning content: kind 1, the outline rectangle
+    // (0, 0, w, h), both sizes by the setBoundSize rule, no position.
+    static CREPageItem *wrapInFrame(CREPageItem *content, double w, double h);
+
     // Frame items: turns the outline about its centre; with record the angle
     // is added to rotation (kept within 0..360) here and in the content.
     void rotate(double angle, bool record);

@@ -81,12 +81,12 @@ QPointF CReportPE::calcDocViewTranslate()
     const double pageHeight = currentPage ? currentPage->height : 0;
     const int zw = truncToInt(std::round(pageWidth * zoom + 2 * viewMargin));
     const int zh = truncToInt(std::round(2 * viewMargin + zoom * pageHeight));
-    const int fx = viewport()->width() - zw;
-    const int fy = viewport()->height() - zh;
-    const int hx = fx >= 0 ? fx / 2 : 0;
-    const int hy = fy >= 0 ? fy / 2 : 0;
-    return QPointF(viewMargin - horizontalScrollBar()->value() + hx,
-                   viewMargin - verticalScrollBar()->value() + hy);
+    const qint64 fx = qint64(viewport()->width()) - zw;
+    const qint64 fy = qint64(viewport()->height()) - zh;
+    const double hx = fx >= 0 ? double(fx / 2) : 0;
+    const double hy = fy >= 0 ? double(fy / 2) : 0;
+    return QPointF(viewMargin - double(horizontalScrollBar()->value()) + hx,
+                   viewMargin - double(verticalScrollBar()->value()) + hy);
 }
 
 QTransform CReportPE::calcDocViewTransform()
@@ -114,15 +114,7 @@ CREPageItem *CReportPE::placeItem(CREPageItem *content, QPoint viewPos, double w
     const QTransform toPage = toView.inverted(&invertible);
     dropPoint = invertible ? toPage.map(QPointF(viewPos)) : QPointF(0, 0);
 
-    CREPageItem *frame = new CREPageItem(file);
-    frame->kind = CREPageItem::KindFrame;
-    frame->child = content;
-    content->owner = frame;
-    QPainterPath outline;
-    outline.addRect(QRectF(0, 0, w, h));
-    frame->setShape(outline);
-    frame->setBoundSize(QSizeF(w, h));
-    content->setBoundSize(QSizeF(w, h));
+    CREPageItem *frame = CREPageItem::wrapInFrame(content, w, h);
     frame->noScaleHandles = true;
 
     const double pageWidth = currentPage->width;

@@ -1,7 +1,5 @@
 #include "reportfixture.h"
 
-#include <QPainterPath>
-
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "testbuilders.h"
@@ -48,18 +46,10 @@ CDataFile::slinedata *CReportFixture::addItem(const QString &title, const QStrin
 CREPageItem *placeContent(CREPage *page, int kind, double x, double y, double w, double h,
                           const QString &fieldId)
 {
-    auto *frame = new CREPageItem(page->file);
     auto *content = new CREPageItem(page->file);
-    frame->kind = CREPageItem::KindFrame;
-    frame->child = content;
-    content->owner = frame;
     content->kind = kind;
     content->fieldId = fieldId;
-    QPainterPath outline;
-    outline.addRect(QRectF(0, 0, w, h));
-    frame->setShape(outline);
-    frame->setBoundSize(QSizeF(w, h));
-    content->setBoundSize(QSizeF(w, h));
+    CREPageItem *frame = CREPageItem::wrapInFrame(content, w, h);
     frame->move(x, y);
     page->items.append(frame);
     return content;
