@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -860,6 +861,9 @@ void TestReportDraw::badDocuments()
         page->moveToPage(pictures->owner);
         QVERIFY(std::isfinite(pictures->owner->transform.dx()));
         placeContent(page, CREPageItem::KindBarcode, 0, 0, 200, 200, QStringLiteral("code"))->size = QSizeF(-5, nan);
+        // Numbers a damaged file may hold, shown in the editor.
+        placeContent(page, CREPageItem::KindImageList, 0, 0, 200, 200, QStringLiteral("pics"))->slot = INT_MAX;
+        placeContent(page, CREPageItem::KindBlock, 0, 0, 200, 200)->order = INT_MAX;
     }
     drawn->recordIndex = record;
     drawn->pageNumber = 1;
