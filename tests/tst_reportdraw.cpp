@@ -46,6 +46,16 @@ QImage render(CREPage &page, CDrawMode mode, CStyle *style, bool whiteSheet = tr
     return image;
 }
 
+// The page drawn into a whole picture of the given size (the target-rectangle way).
+QImage renderInto(CREPage &page, QSize size, CDrawMode mode, CStyle *style, const QColor &fill = Qt::white)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    QPainter painter(&image);
+    page.draw(&painter, QRectF(QPointF(0, 0), size), &mode, style, true);
+    return image;
+}
+
 bool near(QRgb pixel, const QColor &color, int tolerance = 40)
 {
     return std::abs(qRed(pixel) - color.red()) <= tolerance && std::abs(qGreen(pixel) - color.green()) <= tolerance
@@ -251,12 +261,7 @@ void TestReportDraw::fitIntoTarget()
     CREPage page(m_style, m_fx->data.get());
     page.backgroundMode = 0;
     page.backgroundColor = Qt::blue;
-    QImage image(1000, 1000, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    CDrawMode mode = printMode(m_fx->data.get());
-    page.draw(&painter, QRectF(0, 0, 1000, 1000), &mode, m_style, true);
-    painter.end();
+    const QImage image = renderInto(page, QSize(1000, 1000), printMode(m_fx->data.get()), m_style, Qt::black);
     QCOMPARE(image.pixelColor(145, 500), QColor(Qt::black));
     QCOMPARE(image.pixelColor(147, 500), QColor(Qt::blue));
     QCOMPARE(image.pixelColor(852, 0), QColor(Qt::blue));
@@ -422,12 +427,7 @@ void TestReportDraw::shapeOutline()
     shape->color = Qt::yellow;
     shape->penWidth = penWidth;
     shape->penColor = Qt::black;
-    QImage image(400, 400, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    CDrawMode mode = printMode(m_fx->data.get());
-    page.draw(&painter, QRectF(0, 0, 400, 400), &mode, m_style, true);
-    painter.end();
+    const QImage image = renderInto(page, QSize(400, 400), printMode(m_fx->data.get()), m_style, Qt::white);
     int dark = 0;
     for (int x = 60; x < 110; ++x)
         dark += qGray(image.pixel(x, 200)) < 160 ? 1 : 0;
@@ -459,11 +459,7 @@ void TestReportDraw::frameOutlines()
     label->frameColor = Qt::red;
     CDrawMode mode = printed ? printMode(m_fx->data.get()) : editorMode(m_fx->data.get());
     // Four pixels per unit, so the one-unit outline has a solid middle.
-    QImage image(800, 800, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    page.draw(&painter, QRectF(0, 0, 800, 800), &mode, m_style, true);
-    painter.end();
+    const QImage image = renderInto(page, QSize(800, 800), mode, m_style, Qt::white);
     QVERIFY2(near(image.pixel(400, 200), edge, 20), qPrintable(image.pixelColor(400, 200).name()));
     QVERIFY2(near(image.pixel(200, 400), edge, 20), qPrintable(image.pixelColor(200, 400).name()));
 }
@@ -659,12 +655,7 @@ void TestReportDraw::degenerateThumbnails()
     QCOMPARE(page.thumbnail->size(), QSize(1, 1));
     QCOMPARE(page.thumbnail->pixelColor(0, 0), QColor(Qt::white));
     // Drawing such a page into a target draws nothing and stays finite.
-    QImage image(50, 50, QImage::Format_RGB32);
-    image.fill(kSentinel);
-    QPainter painter(&image);
-    CDrawMode mode = printMode(m_fx->data.get());
-    page.draw(&painter, QRectF(0, 0, 50, 50), &mode, m_style, true);
-    painter.end();
+    const QImage image = renderInto(page, QSize(50, 50), printMode(m_fx->data.get()), m_style, kSentinel);
     if (!(w > 0 && std::isfinite(w)) || !(h > 0 && std::isfinite(h)))
         QCOMPARE(countInRow(image, 25, kSentinel), 50);
 }
@@ -694,12 +685,7 @@ void TestReportDraw::boundBarcodeDecodes()
     page.prefillData();
     QCOMPARE(barcode->text.toUtf8(), expected);
     // Printed at four pixels per unit, like a page at about 400 dpi.
-    QImage image(1600, 1200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    CDrawMode mode = printMode(m_fx->data.get());
-    page.draw(&painter, QRectF(0, 0, 1600, 1200), &mode, m_style, true);
-    painter.end();
+    const QImage image = renderInto(page, QSize(1600, 1200), printMode(m_fx->data.get()), m_style, Qt::white);
     QCOMPARE(zbarRead(image, m_dir.path()), expected);
 }
 
@@ -920,12 +906,7 @@ void TestReportDraw::shippedDataCard()
     card->prefillData();
     // No icon pictures given: the placeholder of the program data.
     QCOMPARE(icon->iconSource, &card->placeholderPictures);
-    QImage image(640, 400, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    CDrawMode mode = cardMode(m_fx->data.get());
-    card->draw(&painter, QRectF(0, 0, 640, 400), &mode, doc.style, true);
-    painter.end();
+    const QImage image = renderInto(*card, QSize(640, 400), cardMode(m_fx->data.get()), doc.style, Qt::white);
     if (qEnvironmentVariableIsSet("PK_SCREENSHOT_DIR")) {
         image.save(qEnvironmentVariable("PK_SCREENSHOT_DIR") + QStringLiteral("/report-card.png"));
         card->thumbnail->save(qEnvironmentVariable("PK_SCREENSHOT_DIR") + QStringLiteral("/report-card-thumb.png"));
