@@ -126,7 +126,10 @@ void CDropBoxManager::msterSyncCyrBD()
         emit error(writer.error());
         return;
     }
-    if (!checkFreeSpace(writer.packetSize()))
+    qint64 total = fileInfo.size();
+    for (const QFileInfo &file : writer.files())
+        total += file.size();
+    if (!checkFreeSpace(total))
         return;
 
     QByteArray buffer;

@@ -9,12 +9,12 @@
 #include <QString>
 #include <QTimer>
 
+#include "sync/qdropbox.h"
+#include "sync/qdropboxfile.h"
 #include "sync/qdropboxfileinfo.h"
 #include "sync/syncpacketreader.h"
 
 class CDataFile;
-class QDropbox;
-class QDropboxFile;
 
 // The cloud sync engine behind the cloud dialog and the send command: keeps
 // the access token pair in the settings, runs the authorisation sequence,

@@ -45,7 +45,7 @@ bool CSyncPacketWriter::prepare(const QString &collectionFile, const QString &co
     m_size = 4 + 4 + fileName.size() * 2 + 4 + collection.size() + 4;
 
     const QString companion = QFileInfo(companionFolder).absoluteFilePath();
-    if (!addFiles(companion, companion))
+    if (!addFiles(companion, companion, companion))
         return false;
     if (attachedFolder.isEmpty())
         return true;
@@ -53,10 +53,11 @@ bool CSyncPacketWriter::prepare(const QString &collectionFile, const QString &co
     const QString inside = companion + QStringLiteral("/custom-files");
     if (attached == inside || attached.startsWith(companion + QLatin1Char('/')))
         return true;
-    return addFiles(attached, inside);
+    return addFiles(attached, inside, companion);
 }
 
-bool CSyncPacketWriter::addFiles(const QString &folder, const QString &recordFolder)
+bool CSyncPacketWriter::addFiles(const QString &folder, const QString &recordFolder,
+                                 const QString &companion)
 {
     const QList<QFileInfo> files = CSyncPacket::listFiles(folder);
     for (const QFileInfo &file : files) {
@@ -64,7 +65,7 @@ bool CSyncPacketWriter::addFiles(const QString &folder, const QString &recordFol
         if (file.fileName().contains(QLatin1Char('\\')))
             return fail(QStringLiteral("A file name holds the character \"\\\" and can't be sent:"), path);
         const QString name =
-            CSyncPacket::recordName(recordFolder, recordFolder + path.mid(folder.size()));
+            CSyncPacket::recordName(companion, recordFolder + path.mid(folder.size()));
         if (qint64(name.size()) * 2 > m_limit)
             return fail(QStringLiteral("The file name is too long to send:"), path);
         if (file.size() > m_limit)

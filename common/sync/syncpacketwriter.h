@@ -46,8 +46,9 @@ private:
     bool fail(const QString &text, const QString &path);
     bool writeString(QIODevice *out, const QString &text);
     bool writeFile(QIODevice *out, const QString &path, qint64 size);
-    // Adds the files of folder, named as if they lay in recordFolder.
-    bool addFiles(const QString &folder, const QString &recordFolder);
+    // Adds the files of folder, named (below companion) as if they lay in
+    // recordFolder.
+    bool addFiles(const QString &folder, const QString &recordFolder, const QString &companion);
 
     qint64 m_limit;
     QString m_collectionFile;
