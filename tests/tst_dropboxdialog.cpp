@@ -359,6 +359,58 @@ private slots:
         QVERIFY(!QFile::exists(path("home/Books.qvd/backUp")));
         QVERIFY(!c->m_busy);
     }
+
+    // A received collection with a password asks for it before it opens;
+    // cancelled, the previous collection stays open.
+    void receivedPasswordAsksFirst()
+    {
+        CDataFile locked(nullptr, nullptr, false);
+        fillTitleCollection(locked, QStringLiteral("Locked"), QStringLiteral("10c4"), 1);
+        locked.folder = path("src/");
+        locked.fileName = QStringLiteral("Locked.qvd");
+        QVERIFY(locked.setPassword(QStringLiteral("pw")));
+        QVERIFY(saveCollection(locked, path("src/Locked.qvd")));
+        m_fake->files.insert(kFolder + QStringLiteral("Locked_Locked_10c4.qvdsync"),
+                             packetOf(path("src/Locked.qvd"), path("src/Locked")));
+        QVERIFY(writeTitleCollection(path("home/Books.qvd/Books.qvd"), QStringLiteral("Local"), QStringLiteral("abc123"), 2));
+        m_window.reset(new PK);
+        CVuzerized *c = m_window->m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        configure(c->m_settings, m_fake.data());
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = path("home/Books.qvd/");
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_doc->title, QStringLiteral("Local"));
+        QVERIFY(QDir().mkpath(path("chosen")));
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            if (CDropBoxManagerDlgWin *window = qobject_cast<CDropBoxManagerDlgWin *>(dialog)) {
+                CDataGrid *table = window->m_pDlg->m_table;
+                table->setCurrentCell(rowOf(table, QStringLiteral("Locked_")), 0);
+                window->m_pDlg->OnSync();
+            } else if (CNewFileDlgWin *wizard = qobject_cast<CNewFileDlgWin *>(dialog)) {
+                wizard->m_content->m_folderEdit->setText(path("chosen/"));
+                wizard->m_content->OnOk();
+            }
+            return true;
+        });
+        // Proceed; cancel the password; the success message.
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(-1), Answer(0)});
+        c->m_actImportDropbox->trigger();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 3);
+        QCOMPARE(askedTexts().last(), QStringLiteral("Message: Synchronization successful"));
+        QVERIFY(QFile::exists(path("chosen/Locked.qvd/Locked.qvd")));
+        QCOMPARE(c->m_doc->title, QStringLiteral("Local"));
+        QCOMPARE(c->m_dataFile->fileName, QStringLiteral("Books.qvd"));
+        QCOMPARE(c->m_doc->items.size(), 2);
+
+        // With the password it opens.
+        CInfoDlgWin::setScriptedAnswers({Answer(0, {QStringLiteral("pw")})});
+        c->m_dataFile->fileName = QStringLiteral("Locked.qvd");
+        c->m_dataFile->folder = path("chosen/Locked.qvd/");
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_doc->title, QStringLiteral("Locked"));
+    }
 };
 
 PK_TEST_MAIN(TestDropBoxDialog)
