@@ -406,6 +406,29 @@ private slots:
         QVERIFY(QDir(path("docs/Books0.qvd")).isEmpty());
     }
 
+    // "My.veruz.qvd" in a folder of that name is no own-folder layout: the
+    // received collection gets a new own folder beside the old file.
+    void dottedOwnFolderIsPlainLayout()
+    {
+        const QString source = publishFixture();
+        QVERIFY(!source.isEmpty());
+        const QString old = path("d/My.veruz.qvd/My.veruz.qvd");
+        QVERIFY(writeTitleCollection(old, QStringLiteral("Old"), QStringLiteral("abc123"), 2));
+        QVERIFY(writeFile(path("d/My.veruz.qvd/My/img00000009.jpg"), "old"));
+        m_settings->knownCollections = QStringList{old};
+        attach(path("d/My.veruz.qvd"), QStringLiteral("My.veruz.qvd"), QStringLiteral("Old"), QStringLiteral("abc123"));
+        QSignalSpy opened(m_engine.data(), &CDropBoxManager::openDoc);
+        QVERIFY(m_engine->sync(QStringLiteral("/Pellinorkavest/") + kPacket));
+        const QString placed = path("d/My.veruz.qvd/My.qvd/My.qvd");
+        QCOMPARE(textsOf(opened), QStringList{placed});
+        QCOMPARE(m_settings->knownCollections, QStringList{placed});
+        QVERIFY(QProcess::execute(QStringLiteral("cmp"), {placed, source + QStringLiteral("/Books.qvd")}) == 0);
+        QCOMPARE(compareTrees(path("d/My.veruz.qvd/My.qvd/My"), source + QStringLiteral("/Books")), QString());
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(!QFile::exists(path("d/My.veruz.qvd/My")));
+        QVERIFY(!QFile::exists(path("d/My.qvd")));
+    }
+
     // Every failure leaves the disk as it was and reports what it must.
     void receiveFailuresChangeNothing_data()
     {

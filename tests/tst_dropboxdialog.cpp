@@ -136,6 +136,16 @@ private slots:
         pkSaveShot(&window, QStringLiteral("dropboxmanager.png"));
     }
 
+    // A collection without identity has no packet of its own.
+    void noIdentityNoOwnPacket()
+    {
+        m_data->doc.identity = QString();
+        CDropBoxManagerDlgWin window(m_data.data(), m_settings.data(), nullptr);
+        QCOMPARE(window.m_pDlg->m_table->item(0, 0)->background().color(), QColor(Qt::white));
+        QCOMPARE(window.m_pDlg->m_table->currentRow(), -1);
+        QVERIFY(!window.m_pDlg->m_importButton->isEnabled());
+    }
+
     // Without a current row Import and Delete do nothing; no key closes
     // the window.
     void noRowDoesNothing()

@@ -83,8 +83,7 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *dataFile, CAppSettings *settin
 
     for (int row = 0; row < m_table->rowCount(); ++row) {
         QTableWidgetItem *cell = m_table->item(row, 0);
-        if (cell && m_dataFile && !m_dataFile->isDocEmpty()
-            && cell->text().endsWith(m_dataFile->doc.identity + QStringLiteral(".qvdsync"))) {
+        if (cell && isOwnPacket(cell->text())) {
             m_table->setCurrentCell(row, 0);
             m_importButton->setEnabled(true);
             break;
@@ -114,7 +113,8 @@ void CDropBoxManagerDlg::initStyle()
 
 bool CDropBoxManagerDlg::isOwnPacket(const QString &name) const
 {
-    return m_dataFile && !m_dataFile->isDocEmpty()
+    // Without an identity every packet name would end with it.
+    return m_dataFile && !m_dataFile->isDocEmpty() && !m_dataFile->doc.identity.isEmpty()
            && name.endsWith(m_dataFile->doc.identity + QStringLiteral(".qvdsync"));
 }
 
