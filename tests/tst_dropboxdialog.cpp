@@ -74,6 +74,22 @@ private:
         return packetOf(path(folder + QStringLiteral("/Books.qvd")), path(folder + QStringLiteral("/Books")));
     }
 
+    // The main window with the cloud service configured and the collection
+    // folder/Books.qvd open; knownCollections holds it.
+    CVuzerized *openMainWindow(const QString &folder)
+    {
+        m_window.reset(new PK);
+        CVuzerized *c = m_window->m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        configure(c->m_settings, m_fake.data());
+        c->m_settings->knownCollections = QStringList{path(folder + QStringLiteral("/Books.qvd"))};
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = path(folder + QLatin1Char('/'));
+        c->OnOpenDoc(true);
+        return c;
+    }
+
     int rowOf(CDataGrid *table, const QString &text) const
     {
         for (int row = 0; row < table->rowCount(); ++row)
@@ -306,14 +322,7 @@ private slots:
     void sendAsksToSaveFirst()
     {
         QVERIFY(writeSyncFixture(path("c/Books.qvd"), QStringLiteral("Books"), QStringLiteral("Sent"), QStringLiteral("5e17")));
-        m_window.reset(new PK);
-        CVuzerized *c = m_window->m_controller;
-        if (c->m_startupTimer)
-            c->m_startupTimer->stop();
-        configure(c->m_settings, m_fake.data());
-        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
-        c->m_dataFile->folder = path("c/Books.qvd/");
-        c->OnOpenDoc(true);
+        CVuzerized *c = openMainWindow(QStringLiteral("c/Books.qvd"));
         QCOMPARE(c->m_doc->title, QStringLiteral("Sent"));
         QVERIFY(c->m_actSendDropbox->isEnabled());
         const QByteArray saved = readFile(path("c/Books.qvd/Books.qvd"));
@@ -334,16 +343,8 @@ private slots:
         m_fake->files.insert(kFolder + QStringLiteral("Books_Cloud_abc123.qvdsync"),
                              fixturePacket(QStringLiteral("src"), QStringLiteral("Cloud Books"), QStringLiteral("abc123")));
         QVERIFY(writeTitleCollection(path("home/Books.qvd/Books.qvd"), QStringLiteral("Local"), QStringLiteral("abc123"), 7));
-        m_window.reset(new PK);
-        CVuzerized *c = m_window->m_controller;
-        if (c->m_startupTimer)
-            c->m_startupTimer->stop();
+        CVuzerized *c = openMainWindow(QStringLiteral("home/Books.qvd"));
         QVERIFY(c->m_actImportDropbox->isEnabled());
-        configure(c->m_settings, m_fake.data());
-        c->m_settings->knownCollections = QStringList{path("home/Books.qvd/Books.qvd")};
-        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
-        c->m_dataFile->folder = path("home/Books.qvd/");
-        c->OnOpenDoc(true);
         QCOMPARE(c->m_doc->title, QStringLiteral("Local"));
 
         bool busyMeanwhile = false;
@@ -383,14 +384,7 @@ private slots:
         m_fake->files.insert(kFolder + QStringLiteral("Locked_Locked_10c4.qvdsync"),
                              packetOf(path("src/Locked.qvd"), path("src/Locked")));
         QVERIFY(writeTitleCollection(path("home/Books.qvd/Books.qvd"), QStringLiteral("Local"), QStringLiteral("abc123"), 2));
-        m_window.reset(new PK);
-        CVuzerized *c = m_window->m_controller;
-        if (c->m_startupTimer)
-            c->m_startupTimer->stop();
-        configure(c->m_settings, m_fake.data());
-        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
-        c->m_dataFile->folder = path("home/Books.qvd/");
-        c->OnOpenDoc(true);
+        CVuzerized *c = openMainWindow(QStringLiteral("home/Books.qvd"));
         QCOMPARE(c->m_doc->title, QStringLiteral("Local"));
         QVERIFY(QDir().mkpath(path("chosen")));
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
