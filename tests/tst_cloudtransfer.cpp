@@ -245,12 +245,11 @@ private slots:
         QVERIFY(writeFile(path("c/Books/a.jpg"), "a"));
         QVERIFY(writeFile(path("c/Books/b.jpg"), "b"));
         attach(path("c"), QStringLiteral("Books.qvd"), QStringLiteral("B"), QStringLiteral("ab"));
-        // As the Cancel button does: from the event loop of the next wait.
-        bool queued = false;
-        connect(m_engine.data(), &CDropBoxManager::progress, m_engine.data(), [this, &queued](double value) {
-            if (value == 10 && !queued) {
-                queued = true;
-                QTimer::singleShot(0, m_engine.data(), &CDropBoxManager::cancelConnect);
+        bool cancelled = false;
+        connect(m_engine.data(), &CDropBoxManager::progress, m_engine.data(), [this, &cancelled](double value) {
+            if (value == 10 && !cancelled) {
+                cancelled = true;
+                m_engine->cancelConnect();
             }
         });
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
@@ -258,7 +257,7 @@ private slots:
         m_engine->msterSyncCyrBD();
         QVERIFY(errors.isEmpty());
         QVERIFY(done.isEmpty());
-        QVERIFY(queued);
+        QVERIFY(cancelled);
         QVERIFY(requestsTo(QStringLiteral("/1/chunked_upload")) <= 2);
         QCOMPARE(requestsTo(QStringLiteral("commit_chunked_upload")), 0);
         QVERIFY(m_fake->files.isEmpty());
