@@ -19,7 +19,7 @@
 #include "sync/dropboxmanager.h"
 #include "sync/qdropbox.h"
 #include "sync/qdropboxfile.h"
-#include "sync/syncpacketwriter.h"
+#include "syncfixture.h"
 #include "testenv.h"
 
 namespace {
@@ -64,14 +64,7 @@ private:
     // The packet of source/Books.qvd and its companion folder; empty on failure.
     static QByteArray packetOf(const QString &source)
     {
-        CSyncPacketWriter writer;
-        QByteArray packet;
-        QBuffer out(&packet);
-        out.open(QIODevice::WriteOnly);
-        if (!writer.prepare(source + QStringLiteral("/Books.qvd"), source + QStringLiteral("/Books"))
-            || !writer.write(&out))
-            return QByteArray();
-        return packet;
+        return ::packetOf(source + QStringLiteral("/Books.qvd"), source + QStringLiteral("/Books"));
     }
 
     // The engine's reader aimed at target/base and its cloud file set for a

@@ -1,48 +1,8 @@
-#ifndef COLLECTIONPAIR_H
-#define COLLECTIONPAIR_H
+#ifndef APP_COLLECTIONPAIR_H
+#define APP_COLLECTIONPAIR_H
 
-#include <QList>
-#include <QPair>
-#include <QString>
+// The pair helper moved to the collection area, where the cloud placement
+// uses it as well; this name stays for existing includes.
+#include "collection/collectionpair.h"
 
-class CAppSettings;
-
-// A collection file with its picture folder beside it ("X.qvd" and "X"), as
-// the backup, restore and copy commands move them. A new pair is built under
-// a temporary name, checked, and then swapped in by renames that are undone
-// when a later one fails, so a failure never costs the pair it was to
-// replace.
-//
-// An instance is the journal of one swap; the rest are helpers.
-class CCollectionPair
-{
-public:
-    // Renames from to to (nothing to do when from does not exist); false
-    // when to exists or the rename fails.
-    bool rename(const QString &from, const QString &to);
-    // Undoes the renames made so far, the last one first.
-    void undo();
-
-    // The absolute path with the links of its existing part resolved; the
-    // part that does not exist yet is appended as written.
-    static QString realPath(const QString &path);
-    static bool sameOrInside(const QString &path, const QString &folder,
-                             bool caseSensitive = true);
-    // Something (even a dangling link) has this name.
-    static bool existsOrLink(const QString &path);
-    // Removes the picture folder (through the folder guard), then the file.
-    static bool remove(const QString &file, const QString &pictures);
-    // Copies a collection file and its picture folder to a new pair (neither
-    // may exist) and checks the copy: the file must be complete and read as
-    // the same collection. The file goes first: the folder guard accepts a
-    // picture folder beside a collection file. A collection without a
-    // picture folder gets an empty one. With settings the folder copy shows
-    // its progress window.
-    static bool copy(const QString &sourceFile, const QString &sourcePictures, const QString &file,
-                     const QString &pictures, CAppSettings *settings);
-
-private:
-    QList<QPair<QString, QString>> m_done;
-};
-
-#endif // COLLECTIONPAIR_H
+#endif // APP_COLLECTIONPAIR_H

@@ -306,7 +306,8 @@ bool CNewFileDlg::validateDB()
     }
     QString title = m_titleEdit->text();
     title.remove(QLatin1Char(' '));
-    if (title.isEmpty()) {
+    // A received collection brings its own title, blank or not.
+    if (title.isEmpty() && m_mode != 2) {
         showError(CTranslate::t("Wrong collection name!"));
         return false;
     }

@@ -20,7 +20,7 @@
 #include "settings/appsettings.h"
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
-#include "collections/collectionpair.h"
+#include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"

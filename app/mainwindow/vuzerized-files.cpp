@@ -16,7 +16,7 @@
 #include <QRegularExpression>
 
 #include "settings/appsettings.h"
-#include "collections/collectionpair.h"
+#include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
 #include "collection/constructbasefile.h"
 #include "collections/creationhost.h"

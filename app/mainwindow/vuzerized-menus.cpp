@@ -153,8 +153,10 @@ void CVuzerized::buildMenus()
     m_actExit = new QAction(tr_("Exit"), this);
     // New, Open, Save, Save as and Save Template come with the document
     // commands; the password with the collection commands; CSV with the
-    // collection reports and CSV; Dropbox with cloud sync.
+    // collection reports and CSV.
     connect(m_actExit, &QAction::triggered, this, &CVuzerized::OnExit);
+    connect(m_actSendDropbox, &QAction::triggered, this, &CVuzerized::OnSendDropBox);
+    connect(m_actImportDropbox, &QAction::triggered, this, &CVuzerized::onSyncDropBox);
     connect(m_actNew, &QAction::triggered, this, &CVuzerized::slotCreatDBDialog);
     connect(m_actSaveAs, &QAction::triggered, this, [this]() { OnSaveCopy(false); });
     connect(m_actSaveTemplate, &QAction::triggered, this, &CVuzerized::OnSaveTemplate);

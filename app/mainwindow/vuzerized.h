@@ -12,6 +12,7 @@
 #include "collection/storagesettings.h"
 
 class CAppSettings;
+class CDropBoxManager;
 class CProgressDialog;
 class CStatusWidget;
 class CStorage;
@@ -270,7 +271,9 @@ public:
 
     QMenu *m_templateMenu;
     QActionGroup *m_templateGroup;
-    // The cloud transfer object (m_dropBox) comes with cloud sync.
+    // The cloud sync engine of the send command: made by the first send and
+    // kept for the run (the sync dialog runs its own).
+    CDropBoxManager *m_dropBox = nullptr;
 
     // The file the collection in memory was last read from or saved to (name
     // and folder). Commands that open another file set the collection
@@ -780,6 +783,19 @@ private:
     // The "Cancel" button initStyle places on the shared progress window.
     QPushButton *m_progressCancel = nullptr;
     // ---- end of look and pane layout ----
+
+    // ---- Cloud sync (vuzerized-cloud.cpp) ----
+public slots:
+    // "Import from Dropbox": the sync dialog, after a warning.
+    void onSyncDropBox();
+    // "Send to Dropbox": the open collection as one packet.
+    void OnSendDropBox();
+
+private slots:
+    void outMessageBox(QString mes);
+    void dropBoxTokenExpired(QString url);
+    void regDropBox();
+    // ---- end of cloud sync ----
 };
 
 #endif // VUZERIZED_H

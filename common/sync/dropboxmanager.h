@@ -9,12 +9,12 @@
 #include <QString>
 #include <QTimer>
 
+#include "sync/qdropbox.h"
+#include "sync/qdropboxfile.h"
 #include "sync/qdropboxfileinfo.h"
 #include "sync/syncpacketreader.h"
 
 class CDataFile;
-class QDropbox;
-class QDropboxFile;
 
 // The cloud sync engine behind the cloud dialog and the send command: keeps
 // the access token pair in the settings, runs the authorisation sequence,
@@ -45,6 +45,19 @@ public:
     Q_INVOKABLE void requestAccessToken();
     Q_INVOKABLE void removePath(QString path);
     Q_INVOKABLE void logOut();
+
+    // Sends the attached collection as one packet (dropboxmanager-upload.cpp).
+    void msterSyncCyrBD();
+    // Reads a packet's header and places it over the one known collection of
+    // the same identity, or asks for a place through requestPath; true when
+    // placed or handed to the user (dropboxmanager-download.cpp).
+    Q_INVOKABLE bool sync(QString path);
+    // Downloads the packet of the last sync into folder path under dbName;
+    // foolPath is the known collection it replaces, empty for a new place.
+    Q_INVOKABLE bool syncNewDB(QString path, QString dbName, QString foolPath = QString());
+
+    // A chunk is handed over once the send buffer holds more than this.
+    static constexpr qint64 kChunkBytes = 10000000;
 
     void updateList();
     void pause(int ms);
@@ -99,6 +112,14 @@ private:
     bool configured();
     // The token pair in the settings.
     void storeTokens(const QString &token, const QString &secret);
+    // Upload steps; false when the upload stops there.
+    bool prepareCloudFolder();
+    bool checkFreeSpace(qint64 total);
+    bool sendChunk(QByteArray &buffer, bool first);
+    void endUpload();
+    // Download steps.
+    bool downloadInto(const QString &target, const QString &baseName);
+    void dropTarget(const QString &target);
 
     QPointer<QDropbox> m_client;
     QPointer<QDropboxFile> m_file;
@@ -108,6 +129,13 @@ private:
     QTimer m_timer;
     int m_timeoutMs = 30000;
     CSyncPacketReader m_reader;
+    // The cloud path given to the last sync().
+    QString m_packetPath;
+    // Set when sync() hands the placement to the user: syncNewDB then
+    // announces the placed collection itself.
+    bool m_userPlacement = false;
+    // The collection to open after a plain-layout replacement.
+    QString m_pathToOpen;
 };
 
 #endif // DROPBOXMANAGER_H

@@ -241,18 +241,15 @@ bool QDropboxFile::flush(bool first)
     return chunkedMode ? putChunked(first) : putFile();
 }
 
-void QDropboxFile::close(const QString &root, const QString &path)
+bool QDropboxFile::close(const QString &root, const QString &path)
 {
     if (aborted) {
         QIODevice::close();
-        return;
+        return false;
     }
     if (!(openMode() & QIODevice::WriteOnly))
-        return;
-    if (chunkedMode)
-        putChunkedEnd(root, path);
-    else
-        putFile();
+        return true;
+    return chunkedMode ? putChunkedEnd(root, path) : putFile();
 }
 
 void QDropboxFile::abortOperation()

@@ -46,7 +46,8 @@ public:
     bool flush(bool first);
     using QIODevice::close;
     // Ends a write: commits the chunks under root/path, or uploads the file.
-    void close(const QString &root, const QString &path);
+    // False when the commit or upload failed or was aborted.
+    bool close(const QString &root, const QString &path);
     void abortOperation();
     bool removeFile(const QString &path, const QString &root);
     bool createFolder(const QString &path, const QString &root);

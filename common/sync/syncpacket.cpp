@@ -1,5 +1,7 @@
 #include "sync/syncpacket.h"
 
+#include <QRegularExpression>
+
 #include <QDir>
 
 #include <algorithm>
@@ -69,4 +71,15 @@ QList<QFileInfo> CSyncPacket::listFiles(const QString &folder)
         return out;
     collect(root.absoluteFilePath(), out);
     return out;
+}
+
+QString CSyncPacket::packetFileName(const QString &baseName, const QString &title,
+                                    const QString &identity)
+{
+    QString base = baseName;
+    base.remove(QLatin1Char(' '));
+    QString words = title;
+    words.replace(QRegularExpression(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption),
+                  QStringLiteral("_"));
+    return base + QLatin1Char('_') + words + QLatin1Char('_') + identity + QStringLiteral(".qvdsync");
 }

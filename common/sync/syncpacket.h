@@ -34,6 +34,12 @@ public:
     // "/" or NUL.
     static bool splitRecordName(const QString &name, QString *fileName, QStringList *folders);
 
+    // The packet's name in the cloud folder: the base name without spaces,
+    // "_", the title with each run of non-word characters made one "_", "_",
+    // the identity and ".qvdsync".
+    static QString packetFileName(const QString &baseName, const QString &title,
+                                  const QString &identity);
+
     // Every file below folder in the writer's order: a folder's own files by
     // name, then each sub-folder by name. Symbolic links are left out and
     // never followed. An empty or missing folder gives an empty list.

@@ -26,7 +26,8 @@ bool CSyncPacketWriter::fail(const QString &text, const QString &path)
     return false;
 }
 
-bool CSyncPacketWriter::prepare(const QString &collectionFile, const QString &companionFolder)
+bool CSyncPacketWriter::prepare(const QString &collectionFile, const QString &companionFolder,
+                                const QString &attachedFolder)
 {
     m_error.clear();
     m_files.clear();
@@ -43,17 +44,33 @@ bool CSyncPacketWriter::prepare(const QString &collectionFile, const QString &co
         return fail(QStringLiteral("The file is too large to send:"), collectionFile);
     m_size = 4 + 4 + fileName.size() * 2 + 4 + collection.size() + 4;
 
-    m_files = CSyncPacket::listFiles(companionFolder);
     const QString companion = QFileInfo(companionFolder).absoluteFilePath();
-    for (const QFileInfo &file : qAsConst(m_files)) {
+    if (!addFiles(companion, companion, companion))
+        return false;
+    if (attachedFolder.isEmpty())
+        return true;
+    const QString attached = QFileInfo(attachedFolder).absoluteFilePath();
+    const QString inside = companion + QStringLiteral("/custom-files");
+    if (attached == inside || attached.startsWith(companion + QLatin1Char('/')))
+        return true;
+    return addFiles(attached, inside, companion);
+}
+
+bool CSyncPacketWriter::addFiles(const QString &folder, const QString &recordFolder,
+                                 const QString &companion)
+{
+    const QList<QFileInfo> files = CSyncPacket::listFiles(folder);
+    for (const QFileInfo &file : files) {
         const QString path = file.absoluteFilePath();
         if (file.fileName().contains(QLatin1Char('\\')))
             return fail(QStringLiteral("A file name holds the character \"\\\" and can't be sent:"), path);
-        const QString name = CSyncPacket::recordName(companion, path);
+        const QString name =
+            CSyncPacket::recordName(companion, recordFolder + path.mid(folder.size()));
         if (qint64(name.size()) * 2 > m_limit)
             return fail(QStringLiteral("The file name is too long to send:"), path);
         if (file.size() > m_limit)
             return fail(QStringLiteral("The file is too large to send:"), path);
+        m_files << file;
         m_names << name;
         m_size += 4 + name.size() * 2 + 4 + file.size();
     }
@@ -92,6 +109,17 @@ bool CSyncPacketWriter::writeFile(QIODevice *out, const QString &path, qint64 si
 
 bool CSyncPacketWriter::write(QIODevice *out)
 {
+    if (!writeHeader(out))
+        return false;
+    for (int i = 0; i < m_files.size(); ++i) {
+        if (!writeRecord(out, i))
+            return false;
+    }
+    return true;
+}
+
+bool CSyncPacketWriter::writeHeader(QIODevice *out)
+{
     m_error.clear();
     const QFileInfo collection(m_collectionFile);
     if (!writeCount(out, CSyncPacket::kMagic) || !writeString(out, collection.fileName()))
@@ -100,12 +128,13 @@ bool CSyncPacketWriter::write(QIODevice *out)
         return false;
     if (!writeCount(out, quint32(m_files.size())))
         return fail(QStringLiteral("Can't send the file:"), m_collectionFile);
-    for (int i = 0; i < m_files.size(); ++i) {
-        const QString path = m_files.at(i).absoluteFilePath();
-        if (!writeString(out, m_names.at(i)))
-            return fail(QStringLiteral("Can't send the file:"), path);
-        if (!writeFile(out, path, m_files.at(i).size()))
-            return false;
-    }
     return true;
+}
+
+bool CSyncPacketWriter::writeRecord(QIODevice *out, int index)
+{
+    const QString path = m_files.at(index).absoluteFilePath();
+    if (!writeString(out, m_names.at(index)))
+        return fail(QStringLiteral("Can't send the file:"), path);
+    return writeFile(out, path, m_files.at(index).size());
 }

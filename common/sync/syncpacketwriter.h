@@ -20,10 +20,19 @@ public:
     explicit CSyncPacketWriter(qint64 limit = CSyncPacket::kFieldLimit);
 
     // collectionFile is the ".qvd" file; its companion folder may be missing.
-    bool prepare(const QString &collectionFile, const QString &companionFolder);
+    // attachedFolder, when given and not inside the companion folder, holds
+    // attached files that travel as the companion folder's "custom-files"
+    // (a dotted name "A.b.qvd" keeps them in "A.b/custom-files").
+    bool prepare(const QString &collectionFile, const QString &companionFolder,
+                 const QString &attachedFolder = QString());
     // Writes the prepared packet; false when out refuses bytes or a file
     // changed since prepare().
     bool write(QIODevice *out);
+    // The same in steps, for a sender that cuts the packet into chunks:
+    // magic, collection name, collection file and file count ...
+    bool writeHeader(QIODevice *out);
+    // ... then each record in files() order.
+    bool writeRecord(QIODevice *out, int index);
 
     // The translated reason of the last failure.
     QString error() const { return m_error; }
@@ -37,6 +46,9 @@ private:
     bool fail(const QString &text, const QString &path);
     bool writeString(QIODevice *out, const QString &text);
     bool writeFile(QIODevice *out, const QString &path, qint64 size);
+    // Adds the files of folder, named (below companion) as if they lay in
+    // recordFolder.
+    bool addFiles(const QString &folder, const QString &recordFolder, const QString &companion);
 
     qint64 m_limit;
     QString m_collectionFile;

@@ -77,6 +77,11 @@ CFakeCloudServer::CFakeCloudServer(const QString &appKey, const QString &appSecr
 
 CFakeCloudServer::~CFakeCloudServer()
 {
+    // The sockets go with the listening server, after the members they
+    // would touch when they report their disconnection.
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets)
+        socket->disconnect(this);
     qDeleteAll(m_streams);
 }
 

@@ -1,4 +1,4 @@
-#include "collections/collectionpair.h"
+#include "collection/collectionpair.h"
 
 #include <QDir>
 #include <QFile>
