@@ -118,6 +118,13 @@ void CDataFile::calcFormula(slinedata *item, int field, int itemPos)
 double CDataFile::calcFormula(const slinedata *item, const QString &formula, int itemCount, bool &error,
                               int itemPos)
 {
+    return calcFormula(item, QScriptProgram(formula, QString(), 1), itemCount, error, itemPos);
+}
+
+double CDataFile::calcFormula(const slinedata *item, const QScriptProgram &program, int itemCount,
+                              bool &error, int itemPos)
+{
+    const QString formula = program.sourceCode();
     error = true;
     if (!item)
         return notANumber;
@@ -135,7 +142,7 @@ double CDataFile::calcFormula(const slinedata *item, const QString &formula, int
         if (formula.contains(QStringLiteral("db_total")))
             scope.setProperty(QStringLiteral("db_total"), itemCount);
     }
-    const QScriptValue result = run.evaluate(formula);
+    const QScriptValue result = run.evaluate(program);
     const double number = run.failed() ? notANumber : result.toNumber();
     error = std::isnan(number);
     return number;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -355,6 +356,9 @@ public:
     void calcFormula(slinedata *item, int field, int itemPos);
     // Evaluates formula for one item; error is set when the result is not a number.
     double calcFormula(const slinedata *item, const QString &formula, int itemCount, bool &error, int itemPos);
+    // The same with the formula compiled once for a walk over many items.
+    double calcFormula(const slinedata *item, const QScriptProgram &formula, int itemCount, bool &error,
+                       int itemPos);
     // The field calculator: fills the Number, Integer or Rating field fieldId of
     // every item from formula.
     void calcFormulaField(const QString &formula, const QString &fieldId);

@@ -11,6 +11,16 @@ namespace {
 // How often the running engine lets the event loop wake (and the watchdog look
 // at the clock). Ordinary formulas finish long before the first wake.
 const int wakeIntervalMs = 50;
+
+QScriptValue evaluateIn(QScriptEngine *engine, const QString &program)
+{
+    return engine->evaluate(program, QString(), 1);
+}
+
+QScriptValue evaluateIn(QScriptEngine *engine, const QScriptProgram &program)
+{
+    return engine->evaluate(program);
+}
 } // namespace
 
 CFormulaWatchdog::CFormulaWatchdog(QScriptEngine *engine, int budgetMs)
@@ -57,13 +67,30 @@ CFormulaWatchdog::~CFormulaWatchdog()
 
 void CFormulaWatchdog::check()
 {
-    if (m_armed && !m_timedOut && m_clock.elapsed() > m_budgetMs) {
+    if (m_clock.elapsed() > m_budgetMs)
+        abort();
+}
+
+void CFormulaWatchdog::abort()
+{
+    if (m_armed && !m_timedOut) {
         m_timedOut = true;
         m_engine->abortEvaluation(QScriptValue(std::numeric_limits<double>::quiet_NaN()));
     }
 }
 
 QScriptValue CFormulaWatchdog::evaluate(const QString &program)
+{
+    return run(program);
+}
+
+QScriptValue CFormulaWatchdog::evaluate(const QScriptProgram &program)
+{
+    return run(program);
+}
+
+template <typename Program>
+QScriptValue CFormulaWatchdog::run(const Program &program)
 {
     m_failed = true;
     m_timedOut = false;
@@ -77,7 +104,7 @@ QScriptValue CFormulaWatchdog::evaluate(const QString &program)
     m_clock.start();
     m_armed = true;
 
-    QScriptValue result = m_engine->evaluate(program, QString(), 1);
+    QScriptValue result = evaluateIn(m_engine, program);
 
     m_armed = false;
     m_engine->setProcessEventsInterval(m_oldInterval);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
+#include <QScriptProgram>
 #include <QScriptValue>
 #include <QString>
 
@@ -40,11 +41,18 @@ public:
     // Evaluates program (line numbers from 1). A run that throws, is aborted or
     // was refused reports failed(); its result is then the error value or NaN.
     QScriptValue evaluate(const QString &program);
+    // The same for a text compiled once and run for many items.
+    QScriptValue evaluate(const QScriptProgram &program);
+    // Ends the running evaluation now (from code the engine reached through
+    // the event loop), as if the budget were spent.
+    void abort();
     bool failed() const { return m_failed; }
     bool timedOut() const { return m_timedOut; }
 
 private:
     void check();
+    template <typename Program>
+    QScriptValue run(const Program &program);
 
     QScriptEngine *m_engine;
     int m_budgetMs;

@@ -1,6 +1,7 @@
 #ifndef TRANSLATE_H
 #define TRANSLATE_H
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -37,6 +38,14 @@ public:
     static void setActive(CTranslate *table);
 
 private:
+    // Look-up tables of entries (first match wins), rebuilt when entries was
+    // changed: the snapshot shares its data with entries until then.
+    void index() const;
+    mutable QList<stext> m_indexed;
+    mutable QHash<QString, int> m_bySource;
+    mutable QHash<QString, int> m_byTranslation;
+    mutable bool m_hasIndex = false;
+
     CTranslate(const CTranslate &) = delete;
     CTranslate &operator=(const CTranslate &) = delete;
 };
