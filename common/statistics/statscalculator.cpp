@@ -476,7 +476,8 @@ void CStatsCalculator::compute()
     // A copy: a command reached while a script runs may change the selection.
     m_counting = selection;
     const int n = countedSize();
-    double t[11] = {double(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Items in DB counts the chosen positions that still name an item.
+    double t[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const int stat = typedField(m_collection, QStringLiteral("stat"), CDataFile::DT_FIXEDCATEGORY);
     const int quantity = typedField(m_collection, QStringLiteral("quantity"), CDataFile::DT_INTEGER);
     const int images = typedField(m_collection, QStringLiteral("images"), CDataFile::DT_IMAGELIST);
@@ -487,6 +488,7 @@ void CStatsCalculator::compute()
         const CDataFile::slinedata *item = counted(k);
         if (!item)
             continue;
+        t[0] += 1;
         const CFieldValue *q = valueAt(item, quantity);
         const double qty = quantity < 0 ? 1.0 : (q && q->integer() ? *q->integer() : 0);
         const CFieldValue *s = valueAt(item, stat);
