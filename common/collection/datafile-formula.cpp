@@ -16,6 +16,25 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// Where "f_" occurs in a formula: a field is set for the formula when its
+// "f_" + ID occurs there.
+QVector<int> fieldMarks(const QString &formula)
+{
+    QVector<int> marks;
+    for (int at = formula.indexOf(QLatin1String("f_")); at >= 0; at = formula.indexOf(QLatin1String("f_"), at + 1))
+        marks.append(at + 2);
+    return marks;
+}
+
+bool mentions(const QString &formula, const QVector<int> &marks, const QString &id)
+{
+    for (int at : marks) {
+        if (formula.midRef(at).startsWith(id))
+            return true;
+    }
+    return false;
+}
+
 // How String and Category texts become numbers.
 enum class TextNumbers { Plain, FreeText };
 
@@ -133,9 +152,10 @@ double CDataFile::calcFormula(const slinedata *item, const QScriptProgram &progr
     QScriptValue scope = run.scope();
     if (run.isReady()) {
         const int count = qMin(doc.fields.size(), item->values.size());
-        for (int f = 0; f < count; ++f) {
+        const QVector<int> marks = fieldMarks(formula);
+        for (int f = 0; f < count && !marks.isEmpty(); ++f) {
             const sdtype &def = doc.fields.at(f);
-            if (formula.contains(QStringLiteral("f_") + def.fieldId))
+            if (mentions(formula, marks, def.fieldId))
                 setFieldVariable(engine, scope, def, item->values.at(f), TextNumbers::FreeText);
         }
         scope.setProperty(QStringLiteral("item_id"), itemPos);
