@@ -498,8 +498,10 @@ void CVuzerized::seamStatsDrawing(bool on)
         stats->calc.busy = true;
         return;
     }
+    // The reload has computed the new collection if the panel is shown; a
+    // hidden panel computes when it is shown.
     stats->calc.busy = false;
-    stats->updateStat();
+    stats->repaint();
 }
 
 void CVuzerized::seamStatsReload()

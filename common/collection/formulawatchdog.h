@@ -2,7 +2,8 @@
 #define FORMULAWATCHDOG_H
 
 #include <QElapsedTimer>
-#include <QHash>
+#include <QPair>
+#include <QVector>
 #include <QMetaObject>
 #include <QScriptProgram>
 #include <QScriptValue>
@@ -63,7 +64,7 @@ private:
     int m_oldInterval = -1;
     QElapsedTimer m_clock;
     QScriptValue m_scope;
-    QHash<QString, QScriptValue> m_globals;
+    QVector<QPair<QString, QScriptValue>> m_globals; // in the global object's order
     QMetaObject::Connection m_wake;
 };
 

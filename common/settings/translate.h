@@ -9,6 +9,8 @@
 // through CTranslate::t. The settings object owns the one table of the run;
 // the static look-ups read the active table (the first one created and still
 // alive), so they work from anywhere, and with no table they return the text.
+// They index the table again after it was changed, so they belong to the GUI
+// thread.
 class CTranslate
 {
 public:
