@@ -26,18 +26,16 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v.at(v.size() / 2);
 }
 
+// A catalogue item of kind over the given fields.
 itemStats row(int kind, const QString &data = QString(), const QString &source = QString(),
               const QString &quantity = QString(), const QString &script = QString())
 {
-    itemStats item;
-    item.name = QStringLiteral("k%1").arg(kind);
-    item.kind = kind;
-    item.type = kind >= 8 && kind <= 10 ? 1 : 0;
+    itemStats item = CStatsSettings().catalogue.at(kind);
     item.dataField = data;
     item.sourceField = source;
     item.quantityField = quantity;
-    item.script = script;
-    item.width = 30;
+    if (!script.isEmpty())
+        item.script = script;
     return item;
 }
 

@@ -466,17 +466,23 @@ private slots:
     {
         CDataFile data(nullptr, nullptr, false);
         fillNumbers(data, 3);
-        Calc c(&data, {pkStatItem(14, "", "", "", 0, "DB.outRes(7); while (1) {}"), pkStatItem(0)});
+        Calc c(&data, {pkStatItem(14, "", "", "", 0, "DB.outRes(7); while (1) {}"), pkStatItem(0),
+                       pkStatItem(14, "", "", "", 0, "DB.outRes(5); throw 'broken';")});
         c.calc.scriptHost->setBudgetMs(300);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error: broken")));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(c.calc.updateStat(true));
         QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(c.text(0), QStringLiteral("0"));
-        QCOMPARE(c.text(1), QStringLiteral("3"));
-        QVERIFY(!c.calc.busy);
+        bool error = false;
+        c.calc.scriptHost->runScript(QStringLiteral("while (true) {}"), error);
+        QVERIFY(error);
         QVERIFY(c.calc.scriptHost->result.toString().contains(QStringLiteral("stopped")));
+        QCOMPARE(c.text(1), QStringLiteral("3"));
+        QCOMPARE(c.text(2), QStringLiteral("0"));
+        QVERIFY(!c.calc.busy);
     }
 
     // Commands reached while a script runs: the reload stops the script and

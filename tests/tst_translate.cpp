@@ -97,11 +97,11 @@ private slots:
         table.entries[2].translation = QStringLiteral("Jo");
         QCOMPARE(CTranslate::t(QStringLiteral("Yes")), QStringLiteral("Jo"));
         QCOMPARE(CTranslate::tb(QStringLiteral("Ja")), QStringLiteral("Ja"));
-        table.entries.append({"No", "Nein"});
+        table.entries.append(CTranslate::stext{"No", "Nein"});
         QCOMPARE(CTranslate::t(QStringLiteral("No")), QStringLiteral("Nein"));
         table.entries.clear();
         QCOMPARE(CTranslate::t(QStringLiteral("No")), QStringLiteral("No"));
-        table.entries.append({"No", "Nee"});
+        table.entries.append(CTranslate::stext{"No", "Nee"});
         QCOMPARE(CTranslate::t(QStringLiteral("No")), QStringLiteral("Nee"));
         CTranslate::setActive(nullptr);
     }
