@@ -370,6 +370,18 @@ private slots:
         QCOMPARE(c.text(0), QStringLiteral("22"));
         // An item whose formula fails makes the whole row 0.
         QCOMPARE(c.text(1), QStringLiteral("0"));
+
+        // Each item has its own variables; globals a formula makes are gone
+        // after the row; a formula that never ends stops at its budget.
+        Calc scoped(&data, {pkStatItem(13, "", "", "", 0, "var x; x = (x === undefined) ? f_n : -1000; leak = 1; x"),
+                            pkStatItem(13, "", "", "", 0, "while (true) {}")});
+        scoped.calc.updateStat(true);
+        QCOMPARE(scoped.text(0), QStringLiteral("10"));
+        QCOMPARE(scoped.text(1), QStringLiteral("0"));
+        QVERIFY(!data.engine.globalObject().property(QStringLiteral("leak")).isValid());
+        bool error = false;
+        QCOMPARE(data.calcFormula(data.doc.items.at(2), QStringLiteral("f_n + 1"), 5, error, 2), 3.0);
+        QVERIFY(!error);
     }
 
     // ---- Script host ----

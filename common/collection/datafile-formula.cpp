@@ -137,19 +137,19 @@ void CDataFile::calcFormula(slinedata *item, int field, int itemPos)
 double CDataFile::calcFormula(const slinedata *item, const QString &formula, int itemCount, bool &error,
                               int itemPos)
 {
-    return calcFormula(item, QScriptProgram(formula, QString(), 1), itemCount, error, itemPos);
+    CFormulaWatchdog run(&engine);
+    return calcFormula(item, QScriptProgram(formula, QString(), 1), itemCount, error, itemPos, run);
 }
 
 double CDataFile::calcFormula(const slinedata *item, const QScriptProgram &program, int itemCount,
-                              bool &error, int itemPos)
+                              bool &error, int itemPos, CFormulaWatchdog &run)
 {
     const QString formula = program.sourceCode();
     error = true;
     if (!item)
         return notANumber;
 
-    CFormulaWatchdog run(&engine);
-    QScriptValue scope = run.scope();
+    QScriptValue scope = run.freshScope();
     if (run.isReady()) {
         const int count = qMin(doc.fields.size(), item->values.size());
         const QVector<int> marks = fieldMarks(formula);

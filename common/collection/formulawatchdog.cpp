@@ -99,6 +99,16 @@ void CFormulaWatchdog::check()
         abort();
 }
 
+QScriptValue CFormulaWatchdog::freshScope()
+{
+    // Not while our own evaluation runs (a command reached from its events).
+    if (!m_ready || m_armed)
+        return m_scope;
+    m_engine->popContext();
+    m_scope = m_engine->pushContext()->activationObject();
+    return m_scope;
+}
+
 void CFormulaWatchdog::abort()
 {
     if (m_armed && !m_timedOut) {

@@ -39,6 +39,10 @@ public:
     bool isReady() const { return m_ready; }
     // The object that holds the formula's variables.
     QScriptValue scope() const { return m_scope; }
+    // Replaces the scope by an empty one, for the next of many evaluations
+    // under one watchdog (a walk over items): variables of the previous one
+    // go, globals are put back only when the watchdog ends.
+    QScriptValue freshScope();
     // Evaluates program (line numbers from 1). A run that throws, is aborted or
     // was refused reports failed(); its result is then the error value or NaN.
     QScriptValue evaluate(const QString &program);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "collection/formulawatchdog.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 #include "statistics/interfacescriptdb.h"
@@ -358,6 +359,9 @@ void CStatsCalculator::calcCache(itemStats *item, statsResult *result)
         }
         case CStatsSettings::Formula: {
             const QScriptProgram program(item->script, QString(), 1);
+            // One watchdog for the walk: each item still has its own scope and
+            // its own time budget.
+            CFormulaWatchdog run(&m_collection->engine);
             const int n = countedSize();
             for (int k = 0; k < n; ++k) {
                 int position = 0;
@@ -365,7 +369,7 @@ void CStatsCalculator::calcCache(itemStats *item, statsResult *result)
                 if (!entryItem)
                     continue;
                 bool error = false;
-                const double x = m_collection->calcFormula(entryItem, program, n, error, position);
+                const double x = m_collection->calcFormula(entryItem, program, n, error, position, run);
                 if (error) {
                     v = 0;
                     break;
