@@ -81,6 +81,31 @@ private slots:
         QVERIFY(!CTranslate::active());
     }
 
+    // Look-ups go through an index that must follow every change of the
+    // entries and keep "first match wins" both ways.
+    void indexFollowsChanges()
+    {
+        CTranslate table;
+        CTranslate::setActive(&table);
+        table.entries = {{"Ok", "Gut"}, {"Ok", "Jawohl"}, {"Fine", "Gut"}, {"Yes", "Ja"}};
+        QCOMPARE(CTranslate::t(QStringLiteral("Ok")), QStringLiteral("Gut"));
+        QCOMPARE(CTranslate::tb(QStringLiteral("Gut")), QStringLiteral("Ok"));
+        QCOMPARE(CTranslate::tb(QStringLiteral("Jawohl")), QStringLiteral("Ok"));
+        table.entries.removeFirst();
+        QCOMPARE(CTranslate::t(QStringLiteral("Ok")), QStringLiteral("Jawohl"));
+        QCOMPARE(CTranslate::tb(QStringLiteral("Gut")), QStringLiteral("Fine"));
+        table.entries[2].translation = QStringLiteral("Jo");
+        QCOMPARE(CTranslate::t(QStringLiteral("Yes")), QStringLiteral("Jo"));
+        QCOMPARE(CTranslate::tb(QStringLiteral("Ja")), QStringLiteral("Ja"));
+        table.entries.append(CTranslate::stext{"No", "Nein"});
+        QCOMPARE(CTranslate::t(QStringLiteral("No")), QStringLiteral("Nein"));
+        table.entries.clear();
+        QCOMPARE(CTranslate::t(QStringLiteral("No")), QStringLiteral("No"));
+        table.entries.append(CTranslate::stext{"No", "Nee"});
+        QCOMPARE(CTranslate::t(QStringLiteral("No")), QStringLiteral("Nee"));
+        CTranslate::setActive(nullptr);
+    }
+
     void readsEncodings_data()
     {
         QTest::addColumn<int>("encoding");

@@ -17,6 +17,7 @@
 #include "itempane/fastedit.h"
 #include "itempane/previewview.h"
 #include "settings/translate.h"
+#include "statistics/stats.h"
 
 const char *const CItemPreview::kHighlightColor = "#F6CA29";
 
@@ -24,12 +25,16 @@ CItemPreview::CItemPreview(CDataFile *collection, QWidget *parent)
     : QWidget(parent)
     , m_webView(nullptr)
     , m_backPanel(nullptr)
+    , m_stats(nullptr)
+    , m_statsArea(nullptr)
     , m_fastEditArea(nullptr)
     , m_fastEdit(nullptr)
     , m_form(nullptr)
     , m_settingsMenu(nullptr)
     , m_layoutMenu(nullptr)
     , m_layoutGroup(nullptr)
+    , m_statGroup(nullptr)
+    , m_statsMenu(nullptr)
     , m_item(nullptr)
     , m_collection(collection)
     , m_viewTop(0)
@@ -52,6 +57,15 @@ CItemPreview::CItemPreview(CDataFile *collection, QWidget *parent)
     m_webView->move(2, 4);
     connect(m_webView, &QWebView::linkClicked, this, &CItemPreview::OnLink);
 
+    m_statsMenu = new QMenu(this);
+    m_statsArea = new QScrollArea(this);
+    m_stats = new CStats(collection, m_statsArea);
+    m_stats->resize(100, int(280 * scale));
+    m_stats->move(200, 200);
+    m_statsArea->setWidget(m_stats);
+    m_statsArea->setStyleSheet(QStringLiteral("QScrollArea {background: white;}"));
+    m_statsArea->move(0, 2);
+
     m_fastEditArea = new QScrollArea(this);
     m_fastEdit = new CFastEdit(m_fastEditArea);
     m_fastEditArea->setWidget(m_fastEdit);
@@ -61,6 +75,8 @@ CItemPreview::CItemPreview(CDataFile *collection, QWidget *parent)
 
     m_webView->show();
     m_backPanel->show();
+    m_stats->hide();
+    m_statsArea->hide();
     m_fastEditArea->hide();
 
     m_leftEdge = new QWidget(this);
@@ -83,7 +99,79 @@ void CItemPreview::OnDetails()
 {
     m_webView->show();
     m_backPanel->show();
+    m_stats->hide();
+    m_statsArea->hide();
     m_fastEditArea->hide();
+}
+
+void CItemPreview::OnStat()
+{
+    m_webView->hide();
+    m_backPanel->hide();
+    m_fastEditArea->hide();
+    m_stats->show();
+    m_statsArea->show();
+    m_stats->updateStat();
+    m_stats->repaint();
+}
+
+bool CItemPreview::isStatActive()
+{
+    return m_statsArea->isVisibleTo(this);
+}
+
+void CItemPreview::slotStatsRefresh()
+{
+    m_stats->clearCache(true);
+    m_stats->updateStat();
+    m_stats->repaint();
+}
+
+void CItemPreview::slotStatSettings()
+{
+    for (QAction *action : qAsConst(m_statActions)) {
+        m_statsMenu->removeAction(action);
+        action->disconnect(this);
+        action->deleteLater();
+    }
+    m_statActions.clear();
+    m_statsMenu->clear();
+    if (m_statGroup)
+        m_statGroup->deleteLater();
+    m_statGroup = new QActionGroup(this);
+    m_statGroup->setExclusive(true);
+
+    const QList<statsSetting> &settings = m_stats->calc.settings.settings;
+    for (int i = 0; i < settings.size(); ++i) {
+        QAction *action = new QAction(CTranslate::t(settings.at(i).name), m_statGroup);
+        action->setCheckable(true);
+        action->setChecked(i == m_stats->calc.settings.current);
+        m_statsMenu->addAction(action);
+        m_statActions.append(action);
+        connect(action, &QAction::triggered, this, &CItemPreview::OnCatChange);
+    }
+
+    const QWidget *button = qobject_cast<QWidget *>(sender());
+    const QWidget *anchor = button ? button : this;
+    m_statsMenu->popup(anchor->mapToGlobal(QPoint(0, 23)));
+}
+
+void CItemPreview::OnCatChange()
+{
+    for (int i = 0; i < m_statActions.size(); ++i) {
+        if (!m_statActions.at(i)->isChecked())
+            continue;
+        if (i >= m_stats->calc.settings.settings.size())
+            return;
+        m_stats->calc.settings.current = i;
+        m_stats->saveItemsDiagram();
+        m_stats->clearCache(true);
+        m_stats->updateStat();
+        if (m_collection)
+            m_collection->local.modified = true;
+        m_stats->repaint();
+        return;
+    }
 }
 
 void CItemPreview::OnFastEdit(QWidget *form)
@@ -91,6 +179,8 @@ void CItemPreview::OnFastEdit(QWidget *form)
     m_form = form;
     m_webView->hide();
     m_backPanel->hide();
+    m_stats->hide();
+    m_statsArea->hide();
     m_fastEditArea->show();
     if (!form)
         return;
@@ -115,11 +205,17 @@ void CItemPreview::updateSize()
     const int h = height();
     const double scale = textScale();
 
-    // (The statistics panel and its scroll area are laid out here when the
-    // statistics come.)
+    if (h - 20 > 260 * scale) {
+        m_stats->resize(m_stats->width(), h - 4);
+        m_statsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        m_stats->resize(m_stats->width(), int(260 * scale + 14));
+        m_statsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
     const QRect view(0, m_viewTop, w, h - 4 - m_viewHeightCut);
     m_webView->setGeometry(view);
     m_backPanel->setGeometry(view);
+    m_statsArea->setGeometry(view);
 
     m_fastEditArea->resize(w, h);
     m_fastEdit->setMinimumWidth(int(800 * scale));

@@ -10,6 +10,7 @@
 #include "collection/datafile.h"
 
 class CFastEdit;
+class CStats;
 class CPreviewView;
 class QAction;
 class QActionGroup;
@@ -21,12 +22,10 @@ class QScrollArea;
 // page filled from the collection's current layout (or a live layout of the
 // layout manager), or hosts the entry form in its quick-edit view, and owns
 // the "Layout" and "Settings" menus the controller's buttons pop up.
-//
-// The statistics view (the CStats panel in its scroll area, the statistics
-// settings menu and the slots OnStat, slotStatsDialog, slotStatsRefresh,
-// slotStatSettings and OnCatChange) comes with the statistics; until then the
-// pane has the item page and quick-edit views only. The statistics manager
-// runs through execSuspended, so the controller's auto-save pauses meanwhile.
+// Its third view is the statistics panel (CStats) in a scroll area, with the
+// menu of statistics settings. The statistics manager (slotStatsDialog, to
+// come) runs through execSuspended, so the controller's auto-save pauses
+// meanwhile.
 //
 // Files: itempreview.cpp (pane, views, menus, links), itempreview-html.cpp
 // (filling a template with an item), itempreview-template.cpp (templates from
@@ -44,7 +43,8 @@ public:
     // ---- Members, in order ----
     CPreviewView *m_webView;       // the item page
     QWidget *m_backPanel;          // shown, placed and sized with the web view
-    // (statistics panel and its scroll area come with the statistics)
+    CStats *m_stats;               // the statistics panel
+    QScrollArea *m_statsArea;      // holds the statistics panel
     QScrollArea *m_fastEditArea;   // the quick-edit view
     CFastEdit *m_fastEdit;         // holds the entry form and its picture
     QWidget *m_form;               // the hosted entry form; null when none
@@ -54,6 +54,9 @@ public:
     QUrl m_baseUrl;                // what the page's relative references resolve against
     QList<QAction *> m_layoutActions; // the Layout menu entries, in layout order
     QActionGroup *m_layoutGroup;   // exclusive, holds the Layout menu entries
+    QList<QAction *> m_statActions; // the statistics settings menu entries
+    QActionGroup *m_statGroup;     // exclusive; null until the menu is first built
+    QMenu *m_statsMenu;            // the statistics settings
     CDataFile::slinedata *m_item;  // the current item; null when none
     CDataFile *m_collection;       // not owned
     // Where the page view starts and how much shorter than the pane (less 4)
@@ -90,6 +93,17 @@ public:
 
 public slots:
     void OnDetails();
+    // Shows the statistics panel and recomputes it.
+    void OnStat();
+    bool isStatActive();
+    // Clears the statistics cache completely, recomputes and repaints.
+    void slotStatsRefresh();
+    // Pops up the menu of statistics settings below the button that asked
+    // (or the pane's corner).
+    void slotStatSettings();
+    // Makes the checked statistics setting current, stores it and marks the
+    // collection modified.
+    void OnCatChange();
     void OnFastEdit(QWidget *form);
     bool isFastEditActive();
     // Applies layout, or with null the layout checked in the Layout menu.

@@ -32,6 +32,7 @@
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
+#include "statistics/stats.h"
 #include "layouts/layoutmanagerdlg.h"
 #include "layouts/layoutmanagerdlgwin.h"
 #include "browse/listview.h"
@@ -770,11 +771,22 @@ int CVuzerized::seamRunBookUpdater()
 // CCategoryList::updateMenu(collection).
 void CVuzerized::seamCategoryUpdateMenu() {}
 
-// The statistics panel's chosen-items list.
-void CVuzerized::seamStatsChosenItems(const QList<int> &) {}
+void CVuzerized::seamStatsChosenItems(const QList<int> &positions)
+{
+    if (m_itemPreview)
+        m_itemPreview->m_stats->calc.selection = positions;
+}
 
-// CItemPreview::slotStatsRefresh.
-void CVuzerized::seamItemPaneStatsRefresh() {}
+void CVuzerized::seamItemPaneStatsRefresh()
+{
+    if (m_itemPreview)
+        m_itemPreview->slotStatsRefresh();
+}
 
-// CStats::updateStat and a repaint of the panel.
-void CVuzerized::seamStatsUpdate() {}
+void CVuzerized::seamStatsUpdate()
+{
+    if (!m_itemPreview)
+        return;
+    m_itemPreview->m_stats->updateStat();
+    m_itemPreview->m_stats->repaint();
+}

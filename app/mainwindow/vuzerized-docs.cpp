@@ -15,6 +15,7 @@
 #include "browse/datagrid.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
+#include "statistics/stats.h"
 #include "browse/listwidget.h"
 #include "widgets/progressdialog.h"
 #include "mainwindow/statuswidget.h"
@@ -485,11 +486,33 @@ void CVuzerized::seamShowView(bool cards)
         OnList();
 }
 
-// The statistics panel's drawing switch.
-void CVuzerized::seamStatsDrawing(bool) {}
+// The statistics panel's drawing switch: off while another collection is
+// opened (a running statistic script is stopped first), on after it.
+void CVuzerized::seamStatsDrawing(bool on)
+{
+    CStats *stats = m_itemPreview ? m_itemPreview->m_stats : nullptr;
+    if (!stats)
+        return;
+    if (!on) {
+        stats->calc.abortRunning();
+        stats->calc.busy = true;
+        return;
+    }
+    // The reload has computed the new collection if the panel is shown; a
+    // hidden panel computes when it is shown.
+    stats->calc.busy = false;
+    stats->repaint();
+}
 
-// CStats::loadItemsDiagram, clearCache(false) and updateStat.
-void CVuzerized::seamStatsReload() {}
+void CVuzerized::seamStatsReload()
+{
+    CStats *stats = m_itemPreview ? m_itemPreview->m_stats : nullptr;
+    if (!stats)
+        return;
+    stats->loadItemsDiagram();
+    stats->clearCache(false);
+    stats->updateStat();
+}
 
 // OnDetails for an empty value or "Details", OnStat for "Stat".
 void CVuzerized::seamItemPaneMode(const QString &details)

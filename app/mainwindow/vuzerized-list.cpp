@@ -139,6 +139,10 @@ void CVuzerized::connectBrowsing()
     // "Filter" and "Tags Filter" are connected to OnFilter and OnTagsTrig
     // together with the filter editor and the tag filter window they run.
     connect(m_actRefreshDb, &QAction::triggered, this, &CVuzerized::OnRefreshAll);
+    connect(m_actRefreshStatistic, &QAction::triggered, m_itemPreview, &CItemPreview::slotStatsRefresh);
+    connect(m_btnStatMenu, &QAbstractButton::clicked, m_itemPreview, &CItemPreview::slotStatSettings);
+    m_actRefreshStatistic->setEnabled(true);
+    m_btnStatMenu->setEnabled(true);
     connect(m_actCategoryManager, &QAction::triggered, this, &CVuzerized::OnCategoryManager);
 }
 
@@ -652,13 +656,12 @@ void CVuzerized::OnDetails()
 
 void CVuzerized::OnStat()
 {
-    // Showing the statistics pane (CItemPreview::OnStat) comes with the
-    // statistics.
     stopEntryFormCamera();
     m_doc->properties[QStringLiteral("details")] = QStringLiteral("Stat");
     m_btnStatistic->setChecked(true);
     m_btnDetails->setChecked(false);
     m_btnFastEdit->setChecked(false);
+    m_itemPreview->OnStat();
     m_localRes->modified = true;
     startTmr();
 }
@@ -715,8 +718,8 @@ void CVuzerized::OnRefreshAll()
         if (m_doc->items.at(i))
             m_dataFile->calcFormula(m_doc->items.at(i), i);
     }
-    // Refreshing the statistics pane (CItemPreview::slotStatsRefresh) comes
-    // with the statistics. The structure command's refresh rebuilds the
-    // preview cache, the list and the entry form.
+    m_itemPreview->slotStatsRefresh();
+    // The structure command's refresh rebuilds the preview cache, the list
+    // and the entry form.
     OnChangeStructure(true);
 }

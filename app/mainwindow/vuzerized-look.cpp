@@ -20,6 +20,7 @@
 #include "browse/datagrid.h"
 #include "entryform/entrydlgwin.h"
 #include "itempane/itempreview.h"
+#include "statistics/stats.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
 #include "widgets/progressdialog.h"
@@ -106,15 +107,17 @@ void CVuzerized::initStyle()
     // Borderless variants of the sheets.
     for (QWidget *widget : {static_cast<QWidget *>(list), treePane, static_cast<QWidget *>(pane)})
         setLayoutProperty(widget, "isPLayout");
-    if (pane)
+    if (pane) {
         setLayoutProperty(pane->m_backPanel, "isPLayout");
+        setLayoutProperty(pane->m_stats, "isPLayout");
+    }
     if (list) {
         setLayoutProperty(list->m_cardsView, "isPLayout");
         setLayoutProperty(list->m_table, "isPLayout");
         setLayoutProperty(list->m_backdrop, "isPLayout");
     }
-    // (The statistics panel, the tree widget and the tree's buttons are
-    // styled here once they join the panes.)
+    // (The tree widget and the tree's buttons are styled here once they join
+    // the panes.)
 
     // The shared progress window of downloads and exports.
     m_progress->setStyleSheet(style->progressBarSheet);
@@ -147,8 +150,10 @@ void CVuzerized::initStyle()
     m_btnAdd->setStyleSheet(bottomSheet);
     m_btnAddWeb->setStyleSheet(bottomSheet);
 
-    if (pane)
+    if (pane) {
         style->setWidgetStyle(pane->m_backPanel, kMainWindow, kRolePanel);
+        style->setWidgetStyle(pane->m_stats, kMainWindow, kRoleNoSheet);
+    }
     if (list) {
         style->setWidgetStyle(list->m_cardsView, kMainWindow, kRoleNoSheet);
         style->setWidgetStyle(list->m_table, kMainWindow, kRoleNoSheet);
@@ -283,7 +288,10 @@ void CVuzerized::OnPreferences()
     pkExecDialog(window);
     delete window;
 
-    // (The statistics panel is recomputed here once the statistics join.)
+    if (m_itemPreview) {
+        m_itemPreview->m_stats->updateStat();
+        m_itemPreview->m_stats->repaint();
+    }
     rebuildEntryForm();
     initStyle();
     if (m_itemPreview) {

@@ -16,6 +16,25 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// Where "f_" occurs in a formula: a field is set for the formula when its
+// "f_" + ID occurs there.
+QVector<int> fieldMarks(const QString &formula)
+{
+    QVector<int> marks;
+    for (int at = formula.indexOf(QLatin1String("f_")); at >= 0; at = formula.indexOf(QLatin1String("f_"), at + 1))
+        marks.append(at + 2);
+    return marks;
+}
+
+bool mentions(const QString &formula, const QVector<int> &marks, const QString &id)
+{
+    for (int at : marks) {
+        if (formula.midRef(at).startsWith(id))
+            return true;
+    }
+    return false;
+}
+
 // How String and Category texts become numbers.
 enum class TextNumbers { Plain, FreeText };
 
@@ -118,24 +137,32 @@ void CDataFile::calcFormula(slinedata *item, int field, int itemPos)
 double CDataFile::calcFormula(const slinedata *item, const QString &formula, int itemCount, bool &error,
                               int itemPos)
 {
+    CFormulaWatchdog run(&engine);
+    return calcFormula(item, QScriptProgram(formula, QString(), 1), itemCount, error, itemPos, run);
+}
+
+double CDataFile::calcFormula(const slinedata *item, const QScriptProgram &program, int itemCount,
+                              bool &error, int itemPos, CFormulaWatchdog &run)
+{
+    const QString formula = program.sourceCode();
     error = true;
     if (!item)
         return notANumber;
 
-    CFormulaWatchdog run(&engine);
-    QScriptValue scope = run.scope();
+    QScriptValue scope = run.freshScope();
     if (run.isReady()) {
         const int count = qMin(doc.fields.size(), item->values.size());
-        for (int f = 0; f < count; ++f) {
+        const QVector<int> marks = fieldMarks(formula);
+        for (int f = 0; f < count && !marks.isEmpty(); ++f) {
             const sdtype &def = doc.fields.at(f);
-            if (formula.contains(QStringLiteral("f_") + def.fieldId))
+            if (mentions(formula, marks, def.fieldId))
                 setFieldVariable(engine, scope, def, item->values.at(f), TextNumbers::FreeText);
         }
         scope.setProperty(QStringLiteral("item_id"), itemPos);
         if (formula.contains(QStringLiteral("db_total")))
             scope.setProperty(QStringLiteral("db_total"), itemCount);
     }
-    const QScriptValue result = run.evaluate(formula);
+    const QScriptValue result = run.evaluate(program);
     const double number = run.failed() ? notANumber : result.toNumber();
     error = std::isnan(number);
     return number;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 class CStorage;
 class CStorageSettings;
 class CAppSettings;
+class CFormulaWatchdog;
 class CProgressDialog;
 class CProgressSink;
 class QDataStream;
@@ -355,6 +357,11 @@ public:
     void calcFormula(slinedata *item, int field, int itemPos);
     // Evaluates formula for one item; error is set when the result is not a number.
     double calcFormula(const slinedata *item, const QString &formula, int itemCount, bool &error, int itemPos);
+    // The same with the formula compiled once for a walk over many items, run
+    // under the caller's watchdog on engine (one per walk: each item gets a
+    // fresh scope, globals are put back when the walk ends).
+    double calcFormula(const slinedata *item, const QScriptProgram &formula, int itemCount, bool &error,
+                       int itemPos, CFormulaWatchdog &run);
     // The field calculator: fills the Number, Integer or Rating field fieldId of
     // every item from formula.
     void calcFormulaField(const QString &formula, const QString &fieldId);

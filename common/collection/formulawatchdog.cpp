@@ -1,16 +1,36 @@
 #include "collection/formulawatchdog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QHash>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptValueIterator>
 
+#include <cmath>
 #include <limits>
 
 namespace {
 // How often the running engine lets the event loop wake (and the watchdog look
 // at the clock). Ordinary formulas finish long before the first wake.
 const int wakeIntervalMs = 50;
+
+// strictlyEquals, except that NaN (the global "NaN") equals itself.
+bool sameValue(const QScriptValue &a, const QScriptValue &b)
+{
+    if (a.strictlyEquals(b))
+        return true;
+    return a.isNumber() && b.isNumber() && std::isnan(a.toNumber()) && std::isnan(b.toNumber());
+}
+
+QScriptValue evaluateIn(QScriptEngine *engine, const QString &program)
+{
+    return engine->evaluate(program, QString(), 1);
+}
+
+QScriptValue evaluateIn(QScriptEngine *engine, const QScriptProgram &program)
+{
+    return engine->evaluate(program);
+}
 } // namespace
 
 CFormulaWatchdog::CFormulaWatchdog(QScriptEngine *engine, int budgetMs)
@@ -21,7 +41,7 @@ CFormulaWatchdog::CFormulaWatchdog(QScriptEngine *engine, int budgetMs)
     QScriptValueIterator it(m_engine->globalObject());
     while (it.hasNext()) {
         it.next();
-        m_globals.insert(it.name(), it.value());
+        m_globals.append(qMakePair(it.name(), it.value()));
     }
     m_scope = m_engine->pushContext()->activationObject();
     m_ready = true;
@@ -35,21 +55,39 @@ CFormulaWatchdog::~CFormulaWatchdog()
     m_engine->clearExceptions();
 
     // Globals made or replaced by the formula ("x = 1" without var) must not
-    // reach the next one.
+    // reach the next one. Most formulas leave them alone: the properties then
+    // come in the same order with the same values.
     QScriptValue global = m_engine->globalObject();
+    {
+        QScriptValueIterator it(global);
+        int i = 0;
+        bool same = true;
+        while (same && it.hasNext()) {
+            it.next();
+            same = i < m_globals.size() && m_globals.at(i).first == it.name()
+                && sameValue(it.value(), m_globals.at(i).second);
+            ++i;
+        }
+        if (same && i == m_globals.size())
+            return;
+    }
+
+    QHash<QString, QScriptValue> before;
+    for (const auto &entry : qAsConst(m_globals))
+        before.insert(entry.first, entry.second);
     QStringList added;
     QScriptValueIterator it(global);
     while (it.hasNext()) {
         it.next();
-        const auto old = m_globals.constFind(it.name());
-        if (old == m_globals.constEnd())
+        const auto old = before.constFind(it.name());
+        if (old == before.constEnd())
             added.append(it.name());
         else if (!it.value().strictlyEquals(old.value()))
             global.setProperty(it.name(), old.value());
     }
     for (const QString &name : qAsConst(added))
         global.setProperty(name, QScriptValue());
-    for (auto old = m_globals.constBegin(); old != m_globals.constEnd(); ++old) {
+    for (auto old = before.constBegin(); old != before.constEnd(); ++old) {
         if (!global.property(old.key()).isValid())
             global.setProperty(old.key(), old.value());
     }
@@ -57,13 +95,40 @@ CFormulaWatchdog::~CFormulaWatchdog()
 
 void CFormulaWatchdog::check()
 {
-    if (m_armed && !m_timedOut && m_clock.elapsed() > m_budgetMs) {
+    if (m_clock.elapsed() > m_budgetMs)
+        abort();
+}
+
+QScriptValue CFormulaWatchdog::freshScope()
+{
+    // Not while our own evaluation runs (a command reached from its events).
+    if (!m_ready || m_armed)
+        return m_scope;
+    m_engine->popContext();
+    m_scope = m_engine->pushContext()->activationObject();
+    return m_scope;
+}
+
+void CFormulaWatchdog::abort()
+{
+    if (m_armed && !m_timedOut) {
         m_timedOut = true;
         m_engine->abortEvaluation(QScriptValue(std::numeric_limits<double>::quiet_NaN()));
     }
 }
 
 QScriptValue CFormulaWatchdog::evaluate(const QString &program)
+{
+    return run(program);
+}
+
+QScriptValue CFormulaWatchdog::evaluate(const QScriptProgram &program)
+{
+    return run(program);
+}
+
+template <typename Program>
+QScriptValue CFormulaWatchdog::run(const Program &program)
 {
     m_failed = true;
     m_timedOut = false;
@@ -77,7 +142,7 @@ QScriptValue CFormulaWatchdog::evaluate(const QString &program)
     m_clock.start();
     m_armed = true;
 
-    QScriptValue result = m_engine->evaluate(program, QString(), 1);
+    QScriptValue result = evaluateIn(m_engine, program);
 
     m_armed = false;
     m_engine->setProcessEventsInterval(m_oldInterval);

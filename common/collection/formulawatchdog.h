@@ -2,8 +2,10 @@
 #define FORMULAWATCHDOG_H
 
 #include <QElapsedTimer>
-#include <QHash>
+#include <QPair>
+#include <QVector>
 #include <QMetaObject>
+#include <QScriptProgram>
 #include <QScriptValue>
 #include <QString>
 
@@ -37,14 +39,25 @@ public:
     bool isReady() const { return m_ready; }
     // The object that holds the formula's variables.
     QScriptValue scope() const { return m_scope; }
+    // Replaces the scope by an empty one, for the next of many evaluations
+    // under one watchdog (a walk over items): variables of the previous one
+    // go, globals are put back only when the watchdog ends.
+    QScriptValue freshScope();
     // Evaluates program (line numbers from 1). A run that throws, is aborted or
     // was refused reports failed(); its result is then the error value or NaN.
     QScriptValue evaluate(const QString &program);
+    // The same for a text compiled once and run for many items.
+    QScriptValue evaluate(const QScriptProgram &program);
+    // Ends the running evaluation now (from code the engine reached through
+    // the event loop), as if the budget were spent.
+    void abort();
     bool failed() const { return m_failed; }
     bool timedOut() const { return m_timedOut; }
 
 private:
     void check();
+    template <typename Program>
+    QScriptValue run(const Program &program);
 
     QScriptEngine *m_engine;
     int m_budgetMs;
@@ -55,7 +68,7 @@ private:
     int m_oldInterval = -1;
     QElapsedTimer m_clock;
     QScriptValue m_scope;
-    QHash<QString, QScriptValue> m_globals;
+    QVector<QPair<QString, QScriptValue>> m_globals; // in the global object's order
     QMetaObject::Connection m_wake;
 };
 

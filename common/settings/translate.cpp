@@ -55,24 +55,41 @@ void CTranslate::setLang(QString path)
     }
 }
 
+void CTranslate::index() const
+{
+    if (m_hasIndex && entries.isSharedWith(m_indexed))
+        return;
+    m_indexed = entries;
+    m_bySource.clear();
+    m_byTranslation.clear();
+    for (int i = 0; i < m_indexed.size(); ++i) {
+        const stext &entry = m_indexed.at(i);
+        if (!m_bySource.contains(entry.source))
+            m_bySource.insert(entry.source, i);
+        if (!m_byTranslation.contains(entry.translation))
+            m_byTranslation.insert(entry.translation, i);
+    }
+    m_hasIndex = true;
+}
+
 QString CTranslate::t(const QString &text)
 {
-    if (g_active) {
-        for (const stext &entry : qAsConst(g_active->entries)) {
-            if (entry.source == text)
-                return entry.translation;
-        }
+    if (g_active && !g_active->entries.isEmpty()) {
+        g_active->index();
+        const auto hit = g_active->m_bySource.constFind(text);
+        if (hit != g_active->m_bySource.constEnd())
+            return g_active->m_indexed.at(hit.value()).translation;
     }
     return text;
 }
 
 QString CTranslate::tb(const QString &text)
 {
-    if (g_active) {
-        for (const stext &entry : qAsConst(g_active->entries)) {
-            if (entry.translation == text)
-                return entry.source;
-        }
+    if (g_active && !g_active->entries.isEmpty()) {
+        g_active->index();
+        const auto hit = g_active->m_byTranslation.constFind(text);
+        if (hit != g_active->m_byTranslation.constEnd())
+            return g_active->m_indexed.at(hit.value()).source;
     }
     return text;
 }

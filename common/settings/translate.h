@@ -1,6 +1,7 @@
 #ifndef TRANSLATE_H
 #define TRANSLATE_H
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -8,6 +9,8 @@
 // through CTranslate::t. The settings object owns the one table of the run;
 // the static look-ups read the active table (the first one created and still
 // alive), so they work from anywhere, and with no table they return the text.
+// They index the table again after it was changed, so they belong to the GUI
+// thread.
 class CTranslate
 {
 public:
@@ -37,6 +40,14 @@ public:
     static void setActive(CTranslate *table);
 
 private:
+    // Look-up tables of entries (first match wins), rebuilt when entries was
+    // changed: the snapshot shares its data with entries until then.
+    void index() const;
+    mutable QList<stext> m_indexed;
+    mutable QHash<QString, int> m_bySource;
+    mutable QHash<QString, int> m_byTranslation;
+    mutable bool m_hasIndex = false;
+
     CTranslate(const CTranslate &) = delete;
     CTranslate &operator=(const CTranslate &) = delete;
 };
