@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include "lookup/parserscriptrun.h"
+#include "lookup/schemefiltermanager.h"
 
 ParserHtml::ParserHtml(QObject *parent)
     : QObject(parent), m_page(new QWebPage(this))
@@ -30,8 +31,9 @@ ParserHtml::~ParserHtml()
     delete m_engine;
 }
 
-void ParserHtml::setNetworkAccessManager(QNetworkAccessManager *manager)
+void ParserHtml::setNetworkAccessManager(CSchemeFilterManager *manager)
 {
+    m_manager = manager;
     m_page->setNetworkAccessManager(manager);
 }
 
@@ -42,8 +44,16 @@ void ParserHtml::setPage(const QString &url, const scriptStruct &bundle, int sec
     m_bundle = bundle;
     m_section = section;
     m_script = script;
+    const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
     ++m_loadsPending;
-    m_page->mainFrame()->load(QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode));
+    // The page would show data: addresses without asking the network access:
+    // a refused address loads an empty page, on which the script still runs.
+    if (!m_manager || !m_manager->allows(address)) {
+        qDebug().noquote() << "Refused request:" << address.scheme();
+        m_page->mainFrame()->setHtml(QStringLiteral("<html><body></body></html>"));
+        return;
+    }
+    m_page->mainFrame()->load(address);
 }
 
 bool ParserHtml::callScript(int section, int script)

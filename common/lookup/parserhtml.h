@@ -13,7 +13,7 @@
 #include "lookup/scriptstruct.h"
 #include "lookup/xmlsaxhandler.h"
 
-class QNetworkAccessManager;
+class CSchemeFilterManager;
 class QScriptEngine;
 class QWebPage;
 
@@ -32,8 +32,9 @@ public:
     explicit ParserHtml(QObject *parent = nullptr);
     ~ParserHtml() override;
 
-    // Requests of the page go through manager (not owned).
-    void setNetworkAccessManager(QNetworkAccessManager *manager);
+    // Requests of the page go through manager (not owned); addresses it
+    // would refuse are not loaded at all (an empty page is loaded instead).
+    void setNetworkAccessManager(CSchemeFilterManager *manager);
     void setType(REQUEST_TYPE type) { m_requestType = type; }
     // Loads url (an encoded address); nothing before setType.
     void setPage(const QString &url, const scriptStruct &bundle, int section, int script);
@@ -70,6 +71,7 @@ private:
                                        const QString &atrValue);
 
     QWebPage *m_page = nullptr;
+    CSchemeFilterManager *m_manager = nullptr;
     int m_requestType = -1;
     QList<QList<QWebElement>> m_searches;
     scriptStruct m_bundle;
