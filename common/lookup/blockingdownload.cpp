@@ -47,9 +47,9 @@ CBlockingDownload::Result CBlockingDownload::get(QNetworkAccessManager *manager,
     }
     result.error = reply->error();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-    if (location.isValid() && !location.isEmpty())
-        result.redirect = reply->url().resolved(location);
+    const QByteArray location = reply->rawHeader("Location");
+    if (!location.isEmpty())
+        result.redirect = reply->url().resolved(QUrl::fromEncoded(location));
     if (!result.finished) {
         reply->disconnect(&loop);
         reply->abort();
