@@ -106,8 +106,8 @@ void Script::setNameAndCode(const QString &name, const QString &code, const QStr
         m_searchName = code;
     const int section = m_sectionIndex.value(m_typeOperation, -1);
     callScript(section, 2);
-    m_html->setType(SearchRequest);
-    m_html->setPage(m_urlRequest1, m_bundle, section, 3);
+    pageLoader()->setType(SearchRequest);
+    pageLoader()->setPage(m_urlRequest1, m_bundle, section, 3);
 }
 
 void Script::onFinishedSearchRec(QNetworkReply *reply)
@@ -174,8 +174,8 @@ void Script::getDetailData(const QString &id)
     m_itemId = id;
     const int section = m_sectionIndex.value(m_typeOperation, -1);
     callScript(section, 4);
-    m_html->setType(DetailRequest);
-    m_html->setPage(m_requestDetail, m_bundle, section, 5);
+    pageLoader()->setType(DetailRequest);
+    pageLoader()->setPage(m_requestDetail, m_bundle, section, 5);
 }
 
 void Script::editVeruz(const QString &code)

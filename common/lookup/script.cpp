@@ -36,7 +36,22 @@ void Script::setScriptBudget(int ms)
 {
     m_budgetMs = ms;
     m_xml->setScriptBudget(ms);
-    m_html->setScriptBudget(ms);
+    if (m_html)
+        m_html->setScriptBudget(ms);
+}
+
+ParserHtml *Script::pageLoader()
+{
+    // Made on first use: a runner that only reads a bundle's field set, or
+    // searches a web service, needs no web page.
+    if (!m_html) {
+        m_html = new ParserHtml(this);
+        m_html->setNetworkAccessManager(m_manager);
+        m_html->setScriptBudget(m_budgetMs);
+        connect(m_html, &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
+        connect(m_html, &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
+    }
+    return m_html;
 }
 
 void Script::init()
@@ -46,12 +61,8 @@ void Script::init()
     m_engine = pkNewParserEngine(this);
     m_manager = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     m_xml = new XmlSaxHandler(this);
-    m_html = new ParserHtml(this);
-    m_html->setNetworkAccessManager(m_manager);
     connect(m_xml, &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
     connect(m_xml, &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
-    connect(m_html, &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
-    connect(m_html, &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
 }
 
 scriptStruct Script::loadParsers(const QString &folder)

@@ -180,7 +180,7 @@ public:
     // The requests of searches, details, field lists, pages and pictures.
     QNetworkAccessManager *networkManager() const;
     XmlSaxHandler *xmlWalker() const { return m_xml; }
-    ParserHtml *pageLoader() const { return m_html; }
+    ParserHtml *pageLoader();
     QString htmlPage() const { return m_htmlPage; }
     QStringList pageValues() const
     {
