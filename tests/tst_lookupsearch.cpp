@@ -32,10 +32,7 @@ class TestLookupSearch : public QObject
     }
     void answer(const QString &path, const QByteArray &body, int status = 200)
     {
-        CCannedServer::Answer a;
-        a.body = body;
-        a.status = status;
-        m_server->answer(path, a);
+        m_server->answer(path, body, status);
     }
 
 private slots:
@@ -45,8 +42,8 @@ private slots:
         m_server = new CCannedServer;
         m_bundle = pkLookupFixtureBundle(m_server->host());
         QVERIFY(!m_bundle.sections.isEmpty());
-        m_server->page("/img/red.png", pkPngOf(Qt::red), "image/png");
-        m_server->page("/img/blue.png", pkPngOf(Qt::blue), "image/png");
+        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/img/blue.png", CCannedServer::png(Qt::blue), "image/png");
         m_server->fixture("/pages/search", "lookup-pages/search.html");
         m_server->fixture("/pages/detail/P1", "lookup-pages/detail.html");
     }

@@ -40,11 +40,7 @@ class TestLookupValues : public QObject
     void addAnswer(const QString &path, const QByteArray &body, int status = 200,
                    const QByteArray &location = QByteArray())
     {
-        CCannedServer::Answer answer;
-        answer.body = body;
-        answer.status = status;
-        answer.location = location;
-        m_server->answer(path, answer);
+        m_server->answer(path, body, status, location);
     }
 
 private slots:
@@ -56,7 +52,7 @@ private slots:
         m_bundle = pkLookupFixtureBundle(m_server->host());
         QVERIFY(!m_bundle.sections.isEmpty());
 
-        const QByteArray red = pkPngOf(Qt::red);
+        const QByteArray red = CCannedServer::png(Qt::red);
         m_server->page("/img/red.png", red, "image/png");
         m_server->page("/img/a-b", red, "image/png");
         m_server->page("/img/text", "this is not a picture", "image/png");
@@ -127,7 +123,7 @@ private slots:
         QTest::newRow("empty address") << "" << 0 << "";
         QTest::newRow("file") << "file:///etc/passwd" << 0 << "";
         QTest::newRow("data")
-            << "data:image/png;base64," + QString::fromLatin1(pkPngOf(Qt::red).toBase64()) << 0 << "";
+            << "data:image/png;base64," + QString::fromLatin1(CCannedServer::png(Qt::red).toBase64()) << 0 << "";
         QTest::newRow("qrc") << "qrc:/qt-project.org/qmessagebox/images/qtlogo-64.png" << 0 << "";
     }
     void pictures()
@@ -319,7 +315,7 @@ private slots:
     {
         CCannedServer::Answer slow;
         slow.type = "image/png";
-        slow.body = pkPngOf(Qt::red);
+        slow.body = CCannedServer::png(Qt::red);
         slow.delayMs = 500;
         m_server->answer("/img/red.png", slow);
         addAnswer("/page/77", "<b>Slowland</b>");
@@ -330,7 +326,7 @@ private slots:
         PkMessageLog log;
         QSignalSpy unblocked(&runner, &Script::blockInterface);
         QVERIFY(runner.callScript(sectionOf(m_bundle, "Colnect"), 3));
-        m_server->page("/img/red.png", pkPngOf(Qt::red), "image/png");
+        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
         QCOMPARE(log.count("Script error:"), 0);
         QCOMPARE(runner.getPres().images.size(), 1);
         QCOMPARE(unblocked.size(), 1);

@@ -152,11 +152,7 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
         || m_detailValues.contains(QStringLiteral("Description"))
         || m_detailValues.contains(QStringLiteral("Watermark"));
     if (consultPage) {
-        // The page values describe this item's page only, never an earlier one.
-        m_pageCountry.clear();
-        m_pageTheme.clear();
-        m_pageDescription.clear();
-        m_pageWatermark.clear();
+        // The page values start empty with each look-up (see startLookup).
         getCountry(m_urlRequest2 + m_itemId);
         mergePageValues();
     }

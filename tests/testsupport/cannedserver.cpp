@@ -1,6 +1,8 @@
 #include "cannedserver.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -28,6 +30,27 @@ void CCannedServer::page(const QString &path, const QByteArray &body, const QByt
 void CCannedServer::answer(const QString &path, const Answer &answer)
 {
     m_pages.insert(path, answer);
+}
+
+void CCannedServer::answer(const QString &path, const QByteArray &body, int status,
+                           const QByteArray &location)
+{
+    Answer plain;
+    plain.body = body;
+    plain.status = status;
+    plain.location = location;
+    answer(path, plain);
+}
+
+QByteArray CCannedServer::png(const QColor &colour, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray CCannedServer::fixtureText(const QString &file) const

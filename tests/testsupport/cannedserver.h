@@ -2,6 +2,8 @@
 #define CANNEDSERVER_H
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -45,6 +47,11 @@ public:
     // A page from tests/fixtures.
     void fixture(const QString &path, const QString &file);
     void answer(const QString &path, const Answer &answer);
+    // A plain answer with this status (and a "Location" when given).
+    void answer(const QString &path, const QByteArray &body, int status,
+                const QByteArray &location = QByteArray());
+    // A small PNG of one colour, to serve as a picture.
+    static QByteArray png(const QColor &colour, const QSize &size = QSize(4, 4));
     // The text of a fixture file with "{HOST}" replaced.
     QByteArray fixtureText(const QString &file) const;
 

@@ -1,6 +1,5 @@
 #include "lookupfixture.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -34,17 +33,6 @@ scriptStruct pkLookupFixtureBundle(const QString &host)
     if (!out.isValid() || !pkWriteParserBundle(out.filePath(QStringLiteral("parser.prb")), spec))
         return scriptStruct();
     return Script::loadParsers(out.path());
-}
-
-QByteArray pkPngOf(const QColor &colour, int side)
-{
-    QImage picture(side, side, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }
 
 QColor pkCentreColour(const QImage &picture)

@@ -1,7 +1,6 @@
 #ifndef LOOKUPFIXTURE_H
 #define LOOKUPFIXTURE_H
 
-#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -15,8 +14,6 @@ class QImage;
 // program's own reader; the empty record when that fails.
 scriptStruct pkLookupFixtureBundle(const QString &host);
 
-// A small PNG of one colour, for picture downloads.
-QByteArray pkPngOf(const QColor &colour, int side = 4);
 // The colour at the centre of a picture.
 QColor pkCentreColour(const QImage &picture);
 
