@@ -258,10 +258,13 @@ private slots:
         QTest::newRow("data") << "data:text/html,<p>root:x:0:0</p>";
         QTest::newRow("qrc") << "qrc:/qt-project.org/qmime/freedesktop.org.xml";
         QTest::newRow("ftp") << "ftp://127.0.0.1/";
+        QTest::newRow("redirect to file") << "{B}/tofile";
     }
     void onlyWebAddressesAreLoaded()
     {
         QFETCH(QString, url);
+        m_server->answer("/tofile", QByteArray(), 302, "file:///etc/passwd");
+        url.replace("{B}", m_server->base());
         ParserHtml loader;
         loader.setNetworkAccessManager(m_manager);
         loader.setType(DetailRequest);

@@ -17,9 +17,6 @@ ParserHtml::ParserHtml(QObject *parent)
     settings->setAttribute(QWebSettings::JavaEnabled, false);
     settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebSettings::AutoLoadImages, false);
 
     m_engine = pkNewParserEngine(this);
     connect(m_page->mainFrame(), &QWebFrame::loadStarted, this, &ParserHtml::loadStart);
