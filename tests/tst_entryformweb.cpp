@@ -41,17 +41,6 @@ namespace {
 typedef CEntryFormFixture F;
 typedef CInfoDlgWin::sAnswer Answer;
 
-QByteArray pngBytes(QColor colour, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QString viewHtml(CEntryDlg *dlg)
 {
     return dlg->m_webView->page()->mainFrame()->toHtml();
@@ -202,7 +191,7 @@ private slots:
     {
         configure(CWebSearchSites::EBay, m_server->base());
         m_server->fixture(QStringLiteral("/sch/i.html"), QStringLiteral("tst_entryformweb-ebay.html"));
-        const QByteArray png = pngBytes(Qt::red, QSize(20, 20));
+        const QByteArray png = CCannedServer::png(Qt::red, QSize(20, 20));
         for (int i = 1; i <= 9; ++i)
             m_server->page(QStringLiteral("/thumbs/%1.png").arg(i), png, "image/png");
         phrase()->setText(QStringLiteral("red  coin&#<b>"));
@@ -368,7 +357,7 @@ private slots:
 
     void picturesFromThePage()
     {
-        m_server->page(QStringLiteral("/pic.png"), pngBytes(QColor(10, 200, 30), QSize(200, 100)), "image/png");
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
         m_server->page(QStringLiteral("/page.html"),
                        "<html><body style=\"margin:0\"><img src=\"/pic.png\" "
                        "style=\"position:absolute;left:0;top:0\"><p style=\"margin-top:300px\">text</p>"

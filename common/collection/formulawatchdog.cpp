@@ -95,7 +95,7 @@ CFormulaWatchdog::~CFormulaWatchdog()
 
 void CFormulaWatchdog::check()
 {
-    if (m_clock.elapsed() > m_budgetMs)
+    if (m_paused == 0 && m_clock.elapsed() > m_budgetMs)
         abort();
 }
 
@@ -115,6 +115,18 @@ void CFormulaWatchdog::abort()
         m_timedOut = true;
         m_engine->abortEvaluation(QScriptValue(std::numeric_limits<double>::quiet_NaN()));
     }
+}
+
+void CFormulaWatchdog::pause()
+{
+    if (m_paused++ == 0)
+        m_pauseClock.start();
+}
+
+void CFormulaWatchdog::resume()
+{
+    if (m_paused > 0 && --m_paused == 0)
+        m_budgetMs += int(qMin<qint64>(m_pauseClock.elapsed(), std::numeric_limits<int>::max() - m_budgetMs));
 }
 
 QScriptValue CFormulaWatchdog::evaluate(const QString &program)

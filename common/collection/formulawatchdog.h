@@ -53,6 +53,11 @@ public:
     void abort();
     bool failed() const { return m_failed; }
     bool timedOut() const { return m_timedOut; }
+    // While paused (calls nest) the clock does not count: a script waiting
+    // for something the program does on its behalf, such as a download with
+    // its own time limit, is not spending its budget.
+    void pause();
+    void resume();
 
 private:
     void check();
@@ -65,6 +70,8 @@ private:
     bool m_armed = false;
     bool m_failed = false;
     bool m_timedOut = false;
+    int m_paused = 0;
+    QElapsedTimer m_pauseClock;
     int m_oldInterval = -1;
     QElapsedTimer m_clock;
     QScriptValue m_scope;

@@ -103,18 +103,35 @@ QString CStorage::getUniqueNameID(QString name, int &number) const
     return QString();
 }
 
-QImage CStorage::readPictureFile(const QString &path)
+namespace {
+QImage readPictureFrom(QImageReader &reader)
 {
-    QImageReader reader(path);
     // The size comes from the file's header: refuse before decoding anything
     // that would need more memory than a picture reasonably takes.
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > CStorage::kMaxPicturePixels)
         return QImage();
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
         return QImage();
     return picture;
+}
+} // namespace
+
+QImage CStorage::readPictureFile(const QString &path)
+{
+    QImageReader reader(path);
+    return readPictureFrom(reader);
+}
+
+QImage CStorage::readPicture(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer);
+    return readPictureFrom(reader);
 }
 
 idNameImg CStorage::addImage(QString path)

@@ -67,6 +67,8 @@ public:
     // Reads an outside picture file, refusing undecodable files and pictures
     // above kMaxPicturePixels; a null image on failure.
     static QImage readPictureFile(const QString &path);
+    // The same for a picture that arrives as bytes (a download).
+    static QImage readPicture(const QByteArray &bytes);
 
     int nextImageId;           // where the search for a free picture file name starts
     CStorageSettings settings; // the store's own copy; owners set folders in place

@@ -8,19 +8,11 @@
 #include <QtDebug>
 
 #include "collection/datafile.h"
+#include "lookup/parserscriptrun.h"
 #include "platform/systemsources.h"
 #include "settings/translate.h"
 
 namespace {
-QMap<QString, QString> textMap(const QVariant &value)
-{
-    QMap<QString, QString> texts;
-    const QVariantMap map = value.toMap();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        texts.insert(it.key(), it.value().toString());
-    return texts;
-}
-
 QString plainText(const QString &html)
 {
     QTextDocument document;
@@ -47,7 +39,7 @@ void Script::setDetailData(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return;
-    m_detailData = textMap(value);
+    m_detailData = pkTextMap(value);
 }
 
 void Script::setListFields(const QStringList &value)
@@ -94,12 +86,12 @@ void Script::setParserLangAmazon(const QVariant &langAmazon)
 
 void Script::setParserLang(const QVariant &listLang, const QVariant &firstLang)
 {
-    const QMap<QString, QString> langs = textMap(listLang);
+    const QMap<QString, QString> langs = pkTextMap(listLang);
     m_parserLangs = langs.keys();
     for (auto it = langs.constBegin(); it != langs.constEnd(); ++it)
         m_langCodes.insert(it.key(), it.value());
 
-    const QMap<QString, QString> first = textMap(firstLang);
+    const QMap<QString, QString> first = pkTextMap(firstLang);
     if (first.size() == 1) {
         m_parserLangs.prepend(first.firstKey());
         m_langCodes.insert(first.firstKey(), first.first());
@@ -113,7 +105,7 @@ void Script::setParserList(const QVariant &list)
 
 void Script::setParserIndex(const QVariant &listIndex)
 {
-    m_catNames = textMap(listIndex);
+    m_catNames = pkTextMap(listIndex);
 }
 
 void Script::setParserListColnect(const QVariant &listIndex)
@@ -147,11 +139,9 @@ void Script::setRequestAmazonDetail(const QString &url)
 
 void Script::setFields(const QVariant &field, const QString &imgUrl, const QString &imgUrl2)
 {
-    Q_UNUSED(imgUrl)
-    Q_UNUSED(imgUrl2)
     m_detailValues.clear();
     m_detailImages.clear();
-    const QMap<QString, QString> values = textMap(field);
+    const QMap<QString, QString> values = pkTextMap(field);
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         m_detailValues.insert(it.key(), QString(it.value()).remove(QLatin1Char('\\')));
     m_detailValues.insert(QStringLiteral("Links"), getLinks());
@@ -161,8 +151,13 @@ void Script::setFields(const QVariant &field, const QString &imgUrl, const QStri
         || m_detailValues[QStringLiteral("Themes")].isEmpty()
         || m_detailValues.contains(QStringLiteral("Description"))
         || m_detailValues.contains(QStringLiteral("Watermark"));
-    if (consultPage)
+    if (consultPage) {
+        // The page values start empty with each look-up (see startLookup).
+        getCountry(m_urlRequest2 + m_itemId);
         mergePageValues();
+    }
+    getImg(imgUrl);
+    getImg2(imgUrl2);
     emit blockInterface(false);
 }
 

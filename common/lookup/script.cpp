@@ -6,10 +6,12 @@
 
 #include "collection/formulawatchdog.h"
 #include "lookup/parserbundlereader.h"
+#include "lookup/parserhtml.h"
+#include "lookup/parserscriptrun.h"
+#include "lookup/schemefiltermanager.h"
+#include "lookup/xmlsaxhandler.h"
 
 namespace {
-// While a script runs the engine lets pending events through this often.
-const int processEventsIntervalMs = 5000;
 const QString initSection = QStringLiteral("Init");
 } // namespace
 
@@ -30,18 +32,37 @@ Script::~Script()
     delete m_engine;
 }
 
+void Script::setScriptBudget(int ms)
+{
+    m_budgetMs = ms;
+    m_xml->setScriptBudget(ms);
+    if (m_html)
+        m_html->setScriptBudget(ms);
+}
+
+ParserHtml *Script::pageLoader()
+{
+    // Made on first use: a runner that only reads a bundle's field set, or
+    // searches a web service, needs no web page.
+    if (!m_html) {
+        m_html = new ParserHtml(this);
+        m_html->setNetworkAccessManager(m_manager);
+        m_html->setScriptBudget(m_budgetMs);
+        connect(m_html, &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
+        connect(m_html, &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
+    }
+    return m_html;
+}
+
 void Script::init()
 {
-    m_engine = new QScriptEngine;
     // Scripts reach the runner's own interface and nothing else: no QObject
     // members (deleteLater, objectName, ...) and no child objects.
-    const QScriptValue tools = m_engine->newQObject(
-        this, QScriptEngine::QtOwnership,
-        QScriptEngine::ExcludeSuperClassContents | QScriptEngine::ExcludeDeleteLater
-            | QScriptEngine::ExcludeChildObjects);
-    m_engine->globalObject().setProperty(QStringLiteral("PTools"), tools,
-                                         QScriptValue::ReadOnly | QScriptValue::Undeletable);
-    m_engine->setProcessEventsInterval(processEventsIntervalMs);
+    m_engine = pkNewParserEngine(this);
+    m_manager = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
+    m_xml = new XmlSaxHandler(this);
+    connect(m_xml, &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
+    connect(m_xml, &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
 }
 
 scriptStruct Script::loadParsers(const QString &folder)
@@ -60,6 +81,9 @@ void Script::initData()
     m_sectionIndex.clear();
     for (int i = 0; i < m_bundle.sections.size(); ++i)
         m_sectionIndex.insert(m_bundle.sections.at(i).name, i);
+    const int parserXml = m_sectionIndex.value(QStringLiteral("ParserXml"), -1);
+    if (parserXml >= 0)
+        m_xml->setScript(m_bundle, parserXml);
     callSection(initSection, 0);
 }
 

@@ -15,7 +15,13 @@
 
 class CDataFile;
 class CFormulaWatchdog;
+class CSchemeFilterManager;
+class ParserHtml;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPixmap;
 class QScriptEngine;
+class XmlSaxHandler;
 
 // The parser-script runner: installs one parser bundle, selects one of its
 // sections as the current operation and runs that section's numbered scripts
@@ -87,7 +93,7 @@ public:
 
     QString currentOperation() const { return m_typeOperation; }
     // The time budget of one script (kScriptBudgetMs unless changed).
-    void setScriptBudget(int ms) { m_budgetMs = ms; }
+    void setScriptBudget(int ms);
 
     // Script properties.
     QString getSearchName() const { return m_searchName; }
@@ -153,6 +159,34 @@ public:
     Q_INVOKABLE void setFieldsRequest(const QString &url);
     Q_INVOKABLE void scriptLog(const QVariant &str) const;
 
+    // Searches and detail look-ups. Each new request replaces the one under
+    // way: a reply of an earlier request is dropped, never taken for the
+    // current one.
+    void setNameAndCode(const QString &name, const QString &code, const QString &parser,
+                        const QString &searchIndex, const QString &lang);
+    void addWebId(const QString &id);
+    void editVeruz(const QString &code);
+    void getDetailDataAmazon(const QString &id, const QString &idType);
+    void getDetailData(const QString &id);
+    // A small picture, waited for up to the thumbnail time; null on failure.
+    QPixmap getImagePixmap(const QString &url);
+
+    // The value functions of the look-ups.
+    void getCountry(const QString &url);
+    void getImg(const QString &url);
+    void getImg2(const QString &url);
+    QString getRating(const QString &url);
+
+    // The requests of searches, details, field lists, pages and pictures.
+    QNetworkAccessManager *networkManager() const;
+    XmlSaxHandler *xmlWalker() const { return m_xml; }
+    ParserHtml *pageLoader();
+    QString htmlPage() const { return m_htmlPage; }
+    QStringList pageValues() const
+    {
+        return {m_pageCountry, m_pageTheme, m_pageDescription, m_pageWatermark};
+    }
+
     // The code of a declared field type ("TYPE_YEAR" -> 0, unknown -> -1).
     static int typeCode(const QString &text);
 
@@ -160,6 +194,8 @@ public slots:
     // Makes the section named type the current operation and runs its
     // script 0; a name no section carries gives the operation "ERROR".
     void setTypeOperation(QString type);
+    void setLang(QString lang);
+    void setFieldsColnect(QString index);
 
 signals:
     void searchResult(QStringList images, QStringList names, QStringList ids);
@@ -168,8 +204,25 @@ signals:
     void fieldsClose();
     void finishParserFieldColnect();
 
+private slots:
+    void finishParserCommon(QList<QMap<QString, QString>> records);
+    void finishParserDetail(QMap<QString, QString> data);
+
 private:
     void init();
+    // A new request starts: the record and page values of the last one go,
+    // and its replies are no longer awaited.
+    void startLookup();
+    QNetworkReply *send(const QUrl &url, void (Script::*handler)(QNetworkReply *));
+    void onFinishedSearchRec(QNetworkReply *reply);
+    void parseAndAddF(QNetworkReply *reply);
+    void onFieldsColnect(QNetworkReply *reply);
+    void parserDetailAmazon(QMap<QString, QString> data);
+    void parserDetail(QMap<QString, QString> data);
+    // Downloads a picture (time and size bounded); null when it fails.
+    QImage downloadPicture(const QString &url);
+    void appendPicture(const QString &url);
+    bool hasInit() const;
     void initData();
     // Runs script number of the section named name; false when the bundle
     // has no such section or script.
@@ -188,6 +241,17 @@ private:
     int m_nesting = 0;
     bool m_runaway = false;                  // nesting too deep: stop them all
     int m_budgetMs = kScriptBudgetMs;
+
+    CSchemeFilterManager *m_manager = nullptr;
+    XmlSaxHandler *m_xml = nullptr;
+    ParserHtml *m_html = nullptr;
+    // The reply each kind of request waits for; any other reply is stale.
+    QNetworkReply *m_searchReply = nullptr;
+    QNetworkReply *m_detailReply = nullptr;
+    QNetworkReply *m_fieldsReply = nullptr;
+    // Counts look-ups, so that a detail step interrupted by a newer request
+    // (its picture waits let events through) stops filling the record.
+    int m_lookup = 0;
 
     scriptStruct m_bundle;
     QMap<QString, int> m_sectionIndex;

@@ -17,6 +17,7 @@ if (PTools.findAllElements("main", "", "") > 0) {
         var texts = PTools.getElements(0, 0, labels[label], "", "");
         values[label] = texts.join(label === "Subject" ? ", " : " ");
     }
-    values["Images"] = PTools.getAtribute(0, 0, "img[data-testid='cover']", "src");
+    // The runner downloads the picture under "imgUrl" into the record.
+    values["imgUrl"] = PTools.getAtribute(0, 0, "img[data-testid='cover']", "src");
 }
 PTools.setRequest(values);

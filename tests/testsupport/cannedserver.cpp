@@ -1,7 +1,11 @@
 #include "cannedserver.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 CCannedServer::CCannedServer()
@@ -9,7 +13,7 @@ CCannedServer::CCannedServer()
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { respond(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
@@ -17,23 +21,60 @@ CCannedServer::CCannedServer()
 
 void CCannedServer::page(const QString &path, const QByteArray &body, const QByteArray &type)
 {
-    m_pages.insert(path, qMakePair(type, body));
+    Answer plain;
+    plain.type = type;
+    plain.body = body;
+    answer(path, plain);
+}
+
+void CCannedServer::answer(const QString &path, const Answer &answer)
+{
+    m_pages.insert(path, answer);
+}
+
+void CCannedServer::answer(const QString &path, const QByteArray &body, int status,
+                           const QByteArray &location)
+{
+    Answer plain;
+    plain.body = body;
+    plain.status = status;
+    plain.location = location;
+    answer(path, plain);
+}
+
+QByteArray CCannedServer::png(const QColor &colour, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray CCannedServer::fixtureText(const QString &file) const
+{
+    QFile in(QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/") + file);
+    if (!in.open(QIODevice::ReadOnly))
+        qWarning("fixture %s missing", qPrintable(file));
+    return in.readAll().replace("{HOST}", host().toLatin1());
 }
 
 void CCannedServer::fixture(const QString &path, const QString &file)
 {
-    QFile in(QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/") + file);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    page(path, in.readAll().replace("{HOST}", host().toLatin1()));
+    QVERIFY(QFile::exists(QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/") + file));
+    page(path, fixtureText(file));
 }
 
-void CCannedServer::answer(QTcpSocket *socket)
+void CCannedServer::respond(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     const int end = buffer.indexOf("\r\n\r\n");
     if (end < 0)
         return;
+    rawRequests << buffer.left(end);
     const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
     const QString target = QString::fromLatin1(line.value(1));
     m_buffers.remove(socket);
@@ -45,15 +86,68 @@ void CCannedServer::answer(QTcpSocket *socket)
         return;
     }
     const QString path = target.section(QLatin1Char('?'), 0, 0);
-    QByteArray reply;
+    Answer reply;
     if (m_pages.contains(path)) {
-        const auto &content = m_pages.value(path);
-        reply = "HTTP/1.1 200 OK\r\nContent-Type: " + content.first + "\r\nContent-Length: "
-                + QByteArray::number(content.second.size()) + "\r\nConnection: close\r\n\r\n"
-                + content.second;
+        reply = m_pages.value(path);
     } else {
-        reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        reply.status = 404;
+        reply.type.clear();
     }
-    socket->write(reply);
+    if (reply.delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
+            if (guard)
+                send(guard, reply);
+        });
+        return;
+    }
+    send(socket, reply);
+}
+
+void CCannedServer::send(QTcpSocket *socket, const Answer &answer)
+{
+    static const QHash<int, QByteArray> reasons = {
+        {200, "OK"}, {301, "Moved Permanently"}, {302, "Found"}, {404, "Not Found"},
+        {500, "Internal Server Error"}};
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' '
+                      + reasons.value(answer.status, "Status") + "\r\n";
+    if (!answer.type.isEmpty())
+        head += "Content-Type: " + answer.type + "\r\n";
+    if (!answer.location.isEmpty())
+        head += "Location: " + answer.location + "\r\n";
+    head += "Content-Length: " + QByteArray::number(answer.body.size())
+            + "\r\nConnection: close\r\n\r\n";
+    socket->write(head);
+    if (answer.stall)
+        return;
+    QByteArray body = answer.body;
+    const bool cut = answer.closeAfter >= 0 && answer.closeAfter < body.size();
+    if (cut)
+        body.truncate(answer.closeAfter);
+    if (answer.dripBytes > 0) {
+        drip(socket, body, answer);
+        return;
+    }
+    socket->write(body);
+    if (cut) {
+        socket->flush();
+        socket->abort();
+        return;
+    }
     socket->disconnectFromHost();
+}
+
+void CCannedServer::drip(QTcpSocket *socket, const QByteArray &rest, const Answer &answer)
+{
+    socket->write(rest.left(answer.dripBytes));
+    if (rest.size() <= answer.dripBytes) {
+        socket->disconnectFromHost();
+        return;
+    }
+    QPointer<QTcpSocket> guard(socket);
+    const QByteArray next = rest.mid(answer.dripBytes);
+    QTimer::singleShot(answer.dripIntervalMs, this, [this, guard, next, answer] {
+        if (guard)
+            drip(guard, next, answer);
+    });
 }

@@ -2,7 +2,10 @@
 #define CANNEDSERVER_H
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -14,11 +17,26 @@ class QTcpSocket;
 // A web server on 127.0.0.1 with canned answers by path. "{HOST}" in a page
 // becomes the server's host and port. Paths not known get 404; the modes
 // "silent" (never answers) and "drop" (closes at once) stand for broken sites.
+// A path may also get a shaped answer: any status, a redirect, a delay, a
+// stall after the headers, a body dripped in pieces or cut off mid-way.
 // The cloud service has a fake of its own beside it (fakecloudserver.h).
 class CCannedServer : public QObject
 {
 public:
     enum Mode { Serve, Silent, Drop };
+
+    struct Answer
+    {
+        int status = 200;
+        QByteArray type = "text/html";
+        QByteArray body;
+        QByteArray location;     // sent as "Location" when not empty
+        int delayMs = 0;         // wait this long before answering at all
+        bool stall = false;      // send the headers, then nothing more
+        int dripBytes = 0;       // send the body in pieces of this size ...
+        int dripIntervalMs = 0;  // ... this far apart
+        int closeAfter = -1;     // close after this many body bytes (the length promises all)
+    };
 
     CCannedServer();
 
@@ -28,15 +46,26 @@ public:
     void page(const QString &path, const QByteArray &body, const QByteArray &type = "text/html");
     // A page from tests/fixtures.
     void fixture(const QString &path, const QString &file);
+    void answer(const QString &path, const Answer &answer);
+    // A plain answer with this status (and a "Location" when given).
+    void answer(const QString &path, const QByteArray &body, int status,
+                const QByteArray &location = QByteArray());
+    // A small PNG of one colour, to serve as a picture.
+    static QByteArray png(const QColor &colour, const QSize &size = QSize(4, 4));
+    // The text of a fixture file with "{HOST}" replaced.
+    QByteArray fixtureText(const QString &file) const;
 
     Mode mode = Serve;
     QStringList requests; // request targets, as sent
+    QList<QByteArray> rawRequests; // request line and headers, as sent
 
 private:
-    void answer(QTcpSocket *socket);
+    void respond(QTcpSocket *socket);
+    void send(QTcpSocket *socket, const Answer &answer);
+    void drip(QTcpSocket *socket, const QByteArray &rest, const Answer &answer);
 
     QTcpServer m_server;
-    QHash<QString, QPair<QByteArray, QByteArray>> m_pages;
+    QHash<QString, Answer> m_pages;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

@@ -1,0 +1,128 @@
+// The value functions of the runner: the item's web page, pictures and the
+// rating, each a bounded download that the caller waits for.
+
+#include "lookup/script.h"
+
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include <cmath>
+
+#include "collection/formulawatchdog.h"
+#include "collection/storage.h"
+#include "lookup/blockingdownload.h"
+#include "lookup/lookuplimits.h"
+#include "lookup/schemefiltermanager.h"
+
+namespace {
+// A script that waits for a download is not spending its own time budget;
+// the download has its own limit.
+class BudgetPause
+{
+public:
+    explicit BudgetPause(CFormulaWatchdog *watchdog) : m_watchdog(watchdog)
+    {
+        if (m_watchdog)
+            m_watchdog->pause();
+    }
+    ~BudgetPause()
+    {
+        if (m_watchdog)
+            m_watchdog->resume();
+    }
+    BudgetPause(const BudgetPause &) = delete;
+    BudgetPause &operator=(const BudgetPause &) = delete;
+
+private:
+    CFormulaWatchdog *m_watchdog;
+};
+
+// Addresses come from scripts as already encoded text.
+QUrl encodedUrl(const QString &url)
+{
+    return QUrl::fromEncoded(url.toLatin1());
+}
+
+QByteArray upToZero(const QByteArray &bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return zero < 0 ? bytes : bytes.left(zero);
+}
+} // namespace
+
+void Script::getCountry(const QString &url)
+{
+    if (url.isEmpty())
+        return;
+    BudgetPause pause(m_running);
+    const CLookupLimits &limits = CLookupLimits::current();
+    QNetworkRequest request(encodedUrl(url));
+    request.setRawHeader("User-Agent", "MyOwnBrowser 1.0");
+    CBlockingDownload::Result reply =
+        CBlockingDownload::get(m_manager, request, limits.downloadMs, limits.maxPageBytes);
+    // One redirect is followed; a page that answers directly is the page.
+    if (reply.redirect.isValid()) {
+        request.setUrl(reply.redirect);
+        reply = CBlockingDownload::get(m_manager, request, limits.downloadMs, limits.maxPageBytes);
+    }
+    m_htmlPage = QString::fromUtf8(upToZero(reply.body));
+    callSection(QStringLiteral("Colnect"), 6);
+}
+
+QImage Script::downloadPicture(const QString &url)
+{
+    if (url.isEmpty())
+        return QImage();
+    BudgetPause pause(m_running);
+    const CLookupLimits &limits = CLookupLimits::current();
+    const QString address = QString(url).replace(QStringLiteral("\\/"), QStringLiteral("-"));
+    const CBlockingDownload::Result reply = CBlockingDownload::get(
+        m_manager, QNetworkRequest(encodedUrl(address)), limits.downloadMs, limits.maxPictureBytes);
+    // A picture cut by the time limit or the size limit is not a picture.
+    if (!reply.ok())
+        return QImage();
+    return CStorage::readPicture(reply.body);
+}
+
+void Script::appendPicture(const QString &url)
+{
+    const int lookup = m_lookup;
+    const QImage picture = downloadPicture(url);
+    if (!picture.isNull() && lookup == m_lookup)
+        m_detailImages.append(picture);
+}
+
+void Script::getImg(const QString &url)
+{
+    appendPicture(url);
+}
+
+void Script::getImg2(const QString &url)
+{
+    appendPicture(url);
+}
+
+QString Script::getRating(const QString &url)
+{
+    const QString noRating = QStringLiteral("1");
+    if (url.isEmpty())
+        return noRating;
+    callSection(QStringLiteral("Other"), 0);
+    BudgetPause pause(m_running);
+    const CLookupLimits &limits = CLookupLimits::current();
+    const CBlockingDownload::Result reply = CBlockingDownload::get(
+        m_manager, QNetworkRequest(encodedUrl(url)), limits.downloadMs, limits.maxPageBytes);
+    const QString page = QString::fromLatin1(upToZero(reply.body));
+
+    const QRegularExpressionMatch first = QRegularExpression(m_reg).match(page);
+    if (m_reg.isEmpty() || !first.hasMatch())
+        return noRating;
+    const QRegularExpressionMatch second = QRegularExpression(m_reg2).match(first.captured(0));
+    const double value = second.hasMatch() ? second.captured(0).toDouble() : 0.0;
+    double whole = 0.0;
+    const double fraction = std::modf(value, &whole);
+    if (fraction >= 0.5)
+        whole += 1.0;
+    return QString::number(whole);
+}
