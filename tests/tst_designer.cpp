@@ -167,8 +167,8 @@ private slots:
         QCOMPARE(d->m_fieldList->count(), f->data->doc.fields.size());
         QCOMPARE(d->m_fieldList->item(0)->data(Qt::UserRole).toInt(), -1);
         QCOMPARE(rowOf("thumb"), -1);
-        // Work that is not part of this window yet stays off.
-        QVERIFY(!d->m_okButton->isEnabled());
+        // "Ok" applies the template; the page and field commands stay off.
+        QVERIFY(d->m_okButton->isEnabled());
         QVERIFY(!d->m_addFieldButton->isEnabled());
         QVERIFY(d->m_cancelButton->isEnabled());
         pkSaveShot(win, QStringLiteral("designer.png"));
