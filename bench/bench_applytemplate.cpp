@@ -89,5 +89,6 @@ int main(int argc, char **argv)
     std::printf("items %d x 30 fields, 3 type changes, 5 removals, median of %d\n", items, repeat);
     std::printf("apply template:   %8.3f s  peak +%7.1f MB\n", median(applyTimes), median(applyPeaks));
     std::printf("baseline (move):  %8.3f s  peak +%7.1f MB\n", median(baseTimes), median(basePeaks));
+    std::printf("process peak resident: %.1f MB\n", procStatus("VmHWM:") / 1024.0);
     return 0;
 }

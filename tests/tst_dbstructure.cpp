@@ -18,6 +18,7 @@
 #include "collections/dbstructuredlg.h"
 #include "collections/dbstructuredlgwin.h"
 #include "collections/newfiledlg.h"
+#include "collectionfiles.h"
 #include "entryformfixture.h"
 #include "itemcommandsfixture.h"
 #include "screenshot.h"
@@ -26,24 +27,6 @@
 namespace {
 typedef CEntryFormFixture E;
 
-QByteArray savedBytes(CDataFile *data)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    out.setVersion(QDataStream::Qt_4_6);
-    data->save(out, data->folder, data->fileName, false, true);
-    return bytes;
-}
-
-QStringList boxes()
-{
-    QStringList texts;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        texts << asked.title + QStringLiteral(": ") + asked.text;
-    return texts;
-}
 }
 
 class TestDBStructure : public QObject
@@ -154,7 +137,7 @@ private slots:
         d->m_nextButton->click();
         d->m_fieldTable->item(0, 1)->setText(QStringLiteral("Changed"));
         d->m_finishButton->click();
-        QCOMPARE(boxes(), QStringList({"Error: Wrong collection name!"}));
+        QCOMPARE(askedTexts(), QStringList({"Error: Wrong collection name!"}));
         QCOMPARE(d->m_result, -1);
         QVERIFY(win->isVisible());
         QVERIFY(!d->m_authorOrderChanged);

@@ -15,6 +15,7 @@
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
 #include "dialogs/infodlgwin.h"
+#include "collectionfiles.h"
 #include "entryformfixture.h"
 #include "itemcommandsfixture.h"
 #include "testbuilders.h"
@@ -462,10 +463,7 @@ private slots:
         QCOMPARE(d->m_result, -1);
         QVERIFY(win.isVisible());
         QCOMPARE(f.data->doc.fields.at(E::FNotes).type, int(CDataFile::DT_TEXT));
-        QStringList asked;
-        for (const CInfoDlgWin::sAsked &box : CInfoDlgWin::askedBoxes())
-            asked << box.title + QStringLiteral(": ") + box.text;
-        QCOMPARE(asked, QStringList({"Question: Are You sure?\r\nDo You want to APPLY template changes?"}));
+        QCOMPARE(askedTexts(), QStringList({"Question: Are You sure?\r\nDo You want to APPLY template changes?"}));
 
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         d->m_okButton->click();
