@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 #include "collection/collectionpaths.h"
+#include "collections/dbstructuredlg.h"
+#include "collections/dbstructuredlgwin.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
@@ -374,7 +376,15 @@ private slots:
         f.writeAndOpen(2);
         f.data()->local.modified = false;
         CEntryDlgWin *oldForm = f.c()->m_entryForm;
+        CUiSeam::setDialogHandler([](QDialog *dialog) {
+            CDBStructureDlgWin *window = qobject_cast<CDBStructureDlgWin *>(dialog);
+            if (!window)
+                return false;
+            window->m_content->m_cancelButton->click();
+            return true;
+        });
         f.c()->OnChangeStructure(false);
+        CUiSeam::setDialogHandler(nullptr);
         QVERIFY(!f.data()->local.modified);
         QCOMPARE(f.c()->m_entryForm, oldForm);
         QVERIFY(!f.c()->m_busy);

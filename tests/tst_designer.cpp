@@ -21,6 +21,7 @@
 #include "designer/tepageitemhandle.h"
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
+#include "collectionfiles.h"
 #include "entryformfixture.h"
 #include "itemcommandsfixture.h"
 #include "screenshot.h"
@@ -29,18 +30,6 @@
 
 namespace {
 typedef CEntryFormFixture E;
-
-// The bytes the collection would be saved as.
-QByteArray savedBytes(CDataFile *data)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QDataStream out(&buffer);
-    out.setVersion(QDataStream::Qt_4_6);
-    data->save(out, data->folder, data->fileName, false, true);
-    return bytes;
-}
 
 void press(QWidget *widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
            const QPoint &pos)
@@ -167,8 +156,8 @@ private slots:
         QCOMPARE(d->m_fieldList->count(), f->data->doc.fields.size());
         QCOMPARE(d->m_fieldList->item(0)->data(Qt::UserRole).toInt(), -1);
         QCOMPARE(rowOf("thumb"), -1);
-        // Work that is not part of this window yet stays off.
-        QVERIFY(!d->m_okButton->isEnabled());
+        // "Ok" applies the template; the page and field commands stay off.
+        QVERIFY(d->m_okButton->isEnabled());
         QVERIFY(!d->m_addFieldButton->isEnabled());
         QVERIFY(d->m_cancelButton->isEnabled());
         pkSaveShot(win, QStringLiteral("designer.png"));

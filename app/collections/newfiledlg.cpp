@@ -230,16 +230,17 @@ QImage CNewFileDlg::maskedIcon(const QImage &picture, const QImage &mask)
     return icon;
 }
 
-void CNewFileDlg::addStockIcons(const QImage &mask, bool customTexts)
+void CNewFileDlg::appendStockIcons(QListWidget *list, const QString &folder, const QImage &mask,
+                                   bool customTexts)
 {
     for (int n = 1; n <= kStockIcons; ++n) {
-        const QImage picture(imagesFolder() + stockIconName(n));
+        const QImage picture(folder + stockIconName(n));
         if (picture.isNull())
             continue; // missing pictures close up the numbering
-        const QString number = QString::number(m_iconList->count() + 1);
+        const QString number = QString::number(list->count() + 1);
         const QString text = customTexts ? QStringLiteral("Custom ") + number
                                          : CTranslate::t("Veruz") + QLatin1Char(' ') + number;
-        new QListWidgetItem(iconOf(maskedIcon(picture, mask)), text, m_iconList);
+        new QListWidgetItem(iconOf(maskedIcon(picture, mask)), text, list);
     }
 }
 
@@ -247,7 +248,7 @@ void CNewFileDlg::OnColTypeChanged(int)
 {
     if (m_mode != 1) {
         m_iconList->clear();
-        addStockIcons(m_iconMask, false);
+        appendStockIcons(m_iconList, imagesFolder(), m_iconMask, false);
     } else {
         CDataFile header(nullptr, nullptr, true);
         if (m_templateBytes) {
@@ -426,7 +427,7 @@ void CNewFileDlg::slotShowAllIcon()
         CDataFile::loadDBPreview(QString(), header, imagesFolder() + QStringLiteral("noimage.png"),
                                  m_templateBytes);
     new QListWidgetItem(iconOf(header.icon), QString(), m_iconList);
-    addStockIcons(mask, true);
+    appendStockIcons(m_iconList, imagesFolder(), mask, true);
     m_iconList->setCurrentRow(0);
 }
 

@@ -79,6 +79,10 @@ public:
     // The alpha channel of a picture as an 8-bit grey image (null for a null
     // picture).
     static QImage alphaMask(const QImage &picture);
+    // Appends the stock icons of folder that load, masked, to list; each is
+    // labelled with its 1-based row: "Custom n", or "Veruz n" translated.
+    static void appendStockIcons(QListWidget *list, const QString &folder, const QImage &mask,
+                                 bool customTexts);
 
 public slots:
     void OnOk();
@@ -93,7 +97,6 @@ protected:
 
 private:
     QString imagesFolder() const;
-    void addStockIcons(const QImage &mask, bool customTexts);
     void showError(const QString &text);
     void closeWindow();
 };

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "collection/templateapplier.h"
 #include "designer/tepage.h"
 #include "designer/tepageitem.h"
 #include "dialogs/dialogwindow.h"
+#include "dialogs/infodlgwin.h"
 #include "dialogs/settingsdlg.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -143,8 +145,7 @@ void CTmplEditor::buildWidgets()
     connectFieldList(true);
     connect(m_fieldList, &QListWidget::itemDoubleClicked, this, &CTmplEditor::OnFieldDoubleClicked);
 
-    // Applying the template is not part of this window yet: "Ok" stays off.
-    m_okButton->setEnabled(false);
+    connect(m_okButton, &QPushButton::clicked, this, &CTmplEditor::OnOk);
 }
 
 void CTmplEditor::connectFieldList(bool on)
@@ -240,6 +241,22 @@ void CTmplEditor::updateStates()
     apply(m_addFieldButton, states.addField);
     apply(m_delFieldButton, states.delField);
     apply(m_editFieldButton, states.editField);
+}
+
+void CTmplEditor::OnOk()
+{
+    applyItems();
+    if (m_dataFile && !m_dataFile->isDocEmpty()) {
+        const QString text = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
+                             + CTranslate::t("Do You want to APPLY template changes?");
+        if (CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), text, m_settings, this,
+                                           nullptr)
+            != 0)
+            return;
+    }
+    CTemplateApplier::apply(m_dataFile, m_fields, m_pages);
+    m_result = 0;
+    closeWindow();
 }
 
 void CTmplEditor::OnCancel()

@@ -122,6 +122,9 @@ public:
     static const char kMimeType[];
 
 public slots:
+    // Applies the working copies to the collection (after asking, unless the
+    // collection is empty) and closes with the result 0.
+    void OnOk();
     void OnCancel();
     void OnPageChanged(int index);
     void OnFieldChanged();

@@ -6,6 +6,7 @@
 #include "mainwindow/vuzerized.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,8 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collection/collectionpaths.h"
+#include "collections/dbstructuredlg.h"
+#include "collections/dbstructuredlgwin.h"
 #include "dialogs/cursettingsdlg.h"
 #include "dialogs/cursettingsdlgwin.h"
 #include "browse/datagrid.h"
@@ -755,7 +758,17 @@ int CVuzerized::seamRunTemplateDesigner()
 // count and quality (index + 1), the localize box, the author-name order.
 CVuzerized::sStructureChoice CVuzerized::seamRunStructureDialog()
 {
-    return sStructureChoice();
+    CDBStructureDlgWin *window = new CDBStructureDlgWin(m_dataFile, m_settings, this);
+    pkExecDialog(window);
+    const CDBStructureDlg *dialog = window->m_content;
+    sStructureChoice choice;
+    choice.result = dialog->m_result;
+    choice.pictures = dialog->m_previewCountCombo->currentIndex() + 1;
+    choice.quality = dialog->m_previewQualityCombo->currentIndex() + 1;
+    choice.localize = dialog->m_localizeCheck->isChecked();
+    choice.authorOrderChanged = dialog->m_authorOrderChanged;
+    delete window;
+    return choice;
 }
 
 // CPersonsDlgWin(controller, picture store, settings, collection), run modally.

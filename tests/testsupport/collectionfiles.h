@@ -26,6 +26,9 @@ bool writeTitleCollection(const QString &path, const QString &title, const QStri
 // The title stored in the collection file at path; empty when it cannot be read.
 QString titleOf(const QString &path);
 
+// The bytes the program's writer would save data as (no clean-up).
+QByteArray savedBytes(CDataFile *data);
+
 // Writes bytes to path, creating the folder first.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
