@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/canonicaldouble.h"
 #include "settings/appstyle.h"
 #include "collection/stringmapstream.h"
 #include "settings/translate.h"
@@ -59,7 +60,7 @@ public:
         m_in >> v;
         if (!ok())
             return false;
-        value = v;
+        value = canonicalDouble(v);
         return true;
     }
     bool readDateTime(QDateTime &value)
