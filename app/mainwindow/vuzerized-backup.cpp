@@ -369,18 +369,12 @@ void CVuzerized::manualBackupNow()
 void CVuzerized::OnBackupManager()
 {
     stopTmr();
-    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
-        const int answer = CInfoDlgWin::showAskMessageBox(
-            tr_("Warning"),
-            tr_("All unsaved data will be lost!") + QStringLiteral("\r\n")
-                + tr_("Would you like to save changes?"),
-            m_settings, this, nullptr);
-        // Changes the user wanted kept and that could not be saved are not
-        // put at risk by a restore.
-        if (answer == 0 && !OnSaveDoc()) {
-            startTmr();
-            return;
-        }
+    // Changes the user wanted kept and that could not be saved (or a box
+    // closed without an answer) are not put at risk by a restore.
+    if (!askToSaveChanges(tr_("All unsaved data will be lost!") + QStringLiteral("\r\n")
+                          + tr_("Would you like to save changes?"))) {
+        startTmr();
+        return;
     }
     CBackupManagerDlgWin *window = new CBackupManagerDlgWin(m_dataFile, m_settings, this);
     window->m_pDlg->checkDir(QString());

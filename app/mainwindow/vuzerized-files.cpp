@@ -104,16 +104,9 @@ bool CVuzerized::isTemplatePictureName(const QString &name)
 
 void CVuzerized::OnNewDoc(bool isTemlate)
 {
-    if (!m_dataFile->isDocEmpty() && !isTemlate && m_localRes->modified) {
-        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
-                                           m_settings, this, nullptr)
-            == 0) {
-            // Changes the user wants kept are not dropped for a new collection.
-            if (!OnSaveDoc())
-                return;
-            m_localRes->modified = false;
-        }
-    }
+    // Changes the user wants kept are not dropped for a new collection.
+    if (!isTemlate && !askToSaveChanges(tr_("Would you like to save changes?")))
+        return;
     stopTmr();
     if (newVuzerized(isTemlate) && saveDocument(false)) {
         OnOpenDoc(true);

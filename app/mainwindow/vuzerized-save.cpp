@@ -165,6 +165,16 @@ void CVuzerized::showSaveError(const QString &text)
     CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_settings, this);
 }
 
+bool CVuzerized::askToSaveChanges(const QString &text)
+{
+    if (m_dataFile->isDocEmpty() || !m_localRes->modified)
+        return true;
+    const int answer = CInfoDlgWin::showAskSaveChanges(tr_("Warning"), text, m_settings, this);
+    if (answer == 0)
+        return OnSaveDoc();
+    return answer == -1;
+}
+
 bool CVuzerized::OnSaveDoc()
 {
     if (m_dataFile->isDocEmpty())

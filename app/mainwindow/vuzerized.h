@@ -297,6 +297,10 @@ public:
     // nothing was saved: the collection file stays as it was, the modified
     // flag stays set and no picture is deleted.
     bool saveDocument(bool withoutItems);
+    // Before a command that would drop unsaved changes: asks text ("Yes"
+    // saves, "No" goes on without saving). False when the command must stop:
+    // the box was closed without an answer, or the save failed.
+    bool askToSaveChanges(const QString &text);
     // The busy guard: suspends and resumes auto-save.
     void stopTmr();
     void startTmr();
