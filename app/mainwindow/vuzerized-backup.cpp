@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
@@ -328,11 +329,12 @@ int CVuzerized::restoreBackup(CDataFile *data, const QString &backupFile)
     if (!CCollectionPair::copy(backupPath, backupPictures, work + kExt, work, settings))
         return fail();
 
+    // The picture folders change places first; the file comes last, in one
+    // rename over the one it replaces, so its name never goes missing.
     CCollectionPair renames;
-    const bool swapped = renames.rename(targetFile, old + kExt)
-                         && renames.rename(targetPictures, old)
-                         && renames.rename(work + kExt, targetFile)
-                         && renames.rename(work, targetPictures);
+    const bool swapped = renames.rename(targetPictures, old)
+                         && renames.rename(work, targetPictures)
+                         && duKeepAndReplace(work + kExt, targetFile, old + kExt);
     if (!swapped) {
         renames.undo();
         return fail();

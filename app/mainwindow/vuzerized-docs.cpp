@@ -147,6 +147,7 @@ void CVuzerized::closeOpenRoad()
 
 bool CVuzerized::loadDocument(bool showProgress)
 {
+    offerPreviousVersions();
     const QString folder = m_dataFile->folder;
     const QString name = m_dataFile->fileName;
     auto refuse = [this](const QString &text) {

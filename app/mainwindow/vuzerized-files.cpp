@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
+#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "collections/collectionpair.h"
 #include "collection/collectionpaths.h"
@@ -434,9 +435,11 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         return failed();
     }
 
+    // The picture folders change places first; the file comes last, in one
+    // rename over the one it replaces, so its name never goes missing.
     CCollectionPair renames;
-    const bool swapped = renames.rename(file, old + kExt) && renames.rename(pictures, old)
-                         && renames.rename(work + kExt, file) && renames.rename(work, pictures);
+    const bool swapped = renames.rename(pictures, old) && renames.rename(work, pictures)
+                         && duKeepAndReplace(work + kExt, file, old + kExt);
     if (!swapped) {
         renames.undo();
         cleanUp();

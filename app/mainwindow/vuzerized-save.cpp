@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/infodlgwin.h"
@@ -112,20 +113,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
         return false;
     }
 
-    // The exchange. Each step is checked: a failure leaves the collection
-    // file under its own name.
-    if (present(previous) && !QFile::remove(previous)) {
-        showSaveError(tr_("Can't save DB!"));
-        return false;
-    }
-    const bool hadTarget = present(target);
-    if (hadTarget && !QFile::rename(target, previous)) {
-        showSaveError(tr_("Can't save DB!"));
-        return false;
-    }
-    if (!QFile::rename(temporary, target)) {
-        if (hadTarget)
-            QFile::rename(previous, target);
+    // The exchange: the previous version is kept as ".000" (a link or a
+    // copy), then one rename puts the new file in place, so a stop at any
+    // moment leaves the old or the new collection under its name.
+    if (!duKeepAndReplace(temporary, target, previous)) {
         showSaveError(tr_("Can't save DB!"));
         return false;
     }

@@ -351,6 +351,10 @@ private:
     void restoreQuickSearch();
     void restorePaneSizes();
     void closeOpenRoad();
+    // Before reading (vuzerized-recover.cpp): offers a previous version of a
+    // missing collection file, or of the collection whose ".000" file was
+    // chosen; may change the file name the collection object names.
+    void offerPreviousVersions();
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);
