@@ -112,7 +112,12 @@ bool collectSiblingIds(const QString &collectionFolder, const QString &baseName,
 }
 }
 
-void CDataFile::updateDB()
+QString CDataFile::ownFileName() const
+{
+    return fileName.isEmpty() ? doc.baseName + QStringLiteral(".qvd") : fileName;
+}
+
+void CDataFile::updateDB(const QString &ownName)
 {
     if (!storage)
         return;
@@ -140,7 +145,8 @@ void CDataFile::updateDB()
     // Pictures other files sharing the folder use stay.
     if (ownFolder
         && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
-                             doc.baseName, fileName, allIds)) {
+                             doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
+                             allIds)) {
         QDir dir(imageFolder);
         const QStringList names =
             dir.entryList(QStringList() << QStringLiteral("img*.jpg"),
