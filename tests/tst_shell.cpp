@@ -638,6 +638,33 @@ private slots:
         QCOMPARE(openedUrls().size(), urls.size());
     }
 
+    // A damaged settings file is kept aside before the window writes its
+    // own, and the start-up says once where the copy is.
+    void damagedSettingsAreToldOnce()
+    {
+        const QByteArray damaged("PKSET?? not a settings file");
+        QVERIFY(writeFile(PK::settingsFilePath(), damaged));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        makeWindow();
+        const QString copy = PK::settingsFilePath() + QStringLiteral(".damaged");
+        QCOMPARE(readFile(copy), damaged);
+        for (int tick = 1; tick <= 6; ++tick)
+            c()->OnLUTimer();
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: The settings file was damaged. "
+                                                           "It was kept as:\r\n")
+                                            + copy}));
+        // The next start reads the clean file written at the end and says nothing.
+        m_window.reset();
+        QVERIFY(readFile(PK::settingsFilePath()) != damaged);
+        CInfoDlgWin::setScriptedAnswers({});
+        makeWindow();
+        for (int tick = 1; tick <= 6; ++tick)
+            c()->OnLUTimer();
+        QVERIFY(askedTexts().isEmpty());
+        QCOMPARE(readFile(copy), damaged);
+        QFile::remove(copy);
+    }
+
     void firstStartWritesTheSettings()
     {
         QVERIFY(!QFile::exists(PK::settingsFilePath()));

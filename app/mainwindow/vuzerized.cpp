@@ -362,6 +362,15 @@ void CVuzerized::OnLUTimer()
     m_startupTimer->deleteLater();
     m_startupTimer = nullptr;
 
+    if (!m_settings->damagedSettingsCopy.isEmpty()) {
+        // Said once: the copy stays until a later damaged file replaces it.
+        CInfoDlgWin::showInfoMessageBox(tr_("Warning"),
+                                        tr_("The settings file was damaged. It was kept as:")
+                                            + QStringLiteral("\r\n")
+                                            + QDir::toNativeSeparators(m_settings->damagedSettingsCopy),
+                                        m_settings, this);
+        m_settings->damagedSettingsCopy.clear();
+    }
     if (m_settings->firstStart)
         openAddress(setupHelpUrl());
     seamItemPaneWelcome();
