@@ -3,6 +3,7 @@
 // the new collection; opening finds what a stopped save left; a ".000" file
 // opened directly is offered for restoring; saving one file keeps the
 // pictures of every other file beside it.
+#include <QAction>
 #include <QDialog>
 #include <QDataStream>
 #include <QDir>
@@ -269,6 +270,78 @@ private slots:
             QCOMPARE(c()->m_loadedFileName, QStringLiteral("c.qvd.000"));
             QCOMPARE(titlesIn(path("c.qvd")), QStringList({"Current"}));
         }
+    }
+
+    void backupNowAsksAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("backedUp"); // empty: no backup made
+        QTest::newRow("save first") << 0 << QStringList({"Changed"});
+        QTest::newRow("back up the saved file") << -1 << QStringList({"Saved"});
+        QTest::newRow("box closed") << int(CInfoDlgWin::sAnswer::Closed) << QStringList();
+    }
+    void backupNowAsksAboutUnsavedChanges()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, backedUp);
+        writeCollection(path("c.qvd"), {"Saved"});
+        QVERIFY(open(QStringLiteral("c.qvd")));
+        *c()->m_doc->items.at(0)->values[0].text() = QStringLiteral("Changed");
+        c()->m_localRes->modified = true;
+        const QString folder = path("backups");
+        QVERIFY(QDir().mkpath(folder));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        CUiSeam::setScriptedPaths({{folder}});
+
+        c()->m_actBackupNow->trigger();
+
+        QCOMPARE(askedTexts(), QStringList({"Warning: The collection has unsaved changes.\r\n"
+                                            "Would you like to save them before the backup?"}));
+        const QStringList made = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (backedUp.isEmpty()) {
+            QVERIFY(made.isEmpty());
+            QVERIFY(c()->m_localRes->modified);
+            return;
+        }
+        QCOMPARE(made.size(), 1);
+        const QDir backup(folder + QLatin1Char('/') + made.first());
+        const QStringList files = backup.entryList({QStringLiteral("*.qvd")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(titlesIn(backup.filePath(files.first())), backedUp);
+        QCOMPARE(c()->m_localRes->modified, answer != 0);
+        QStringList status;
+        for (const auto &message : c()->m_statusWidget->m_messages)
+            status << message.text;
+        QVERIFY2(status.contains(QStringLiteral("Backing up database...done: ") + folder),
+                 qPrintable(status.join(QLatin1Char('|'))));
+        QCOMPARE(status.contains(QStringLiteral(
+                     "The backup holds the last saved version, without the unsaved changes")),
+                 answer == -1);
+    }
+
+    // The open collection's file became unreadable on disk: the save says
+    // why and offers Save As, which keeps the work under a new name.
+    void unreadableFileOffersSaveAs()
+    {
+        writeCollection(path("c.qvd"), {"Saved"});
+        QVERIFY(open(QStringLiteral("c.qvd")));
+        *c()->m_doc->items.at(0)->values[0].text() = QStringLiteral("Changed");
+        c()->m_localRes->modified = true;
+        QVERIFY(writeFile(path("c.qvd"), "overwritten by something else"));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        CUiSeam::setScriptedPaths({{path("kept/d.qvd")}});
+        QVERIFY(QDir().mkpath(path("kept")));
+
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(askedTexts().value(0),
+                 QStringLiteral("Error: Can't save DB!\r\nThe collection file on disk can no longer "
+                                "be read:\r\nThis file is not a collection database!\r\nWould you "
+                                "like to save the collection under another name?"));
+        QCOMPARE(readFile(path("c.qvd")), QByteArray("overwritten by something else"));
+        QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("d.qvd"));
+        QVERIFY(!c()->m_localRes->modified);
+        QCOMPARE(titlesIn(c()->m_dataFile->folder + QStringLiteral("/d.qvd")),
+                 QStringList({"Changed"}));
     }
 
     void cleanUpKeepsSiblingPictures_data()

@@ -68,6 +68,15 @@ bool isInsidePictureFolder(const QString &target, const QString &pictureFolder)
 // One backup (automatic or manual): the collection file and its picture
 // folder copied into the folder target as name + ".qvd" and name, built as
 // the folder work first. work and target must not exist.
+// Clears a working name of the backup folder: a link someone left there goes
+// itself (never what it points at); a folder goes through the folder guard.
+bool clearWorkName(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
+    return CDataFile::removeDir(path);
+}
+
 bool buildBackup(const QString &collectionFile, const QString &pictureFolder, const QString &work,
                  const QString &name, CAppSettings *settings)
 {
@@ -122,7 +131,7 @@ bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QStrin
     }
     const QString work = normalised(targetFolder + QStringLiteral("/~") + name + QStringLiteral("-new")
                                     + kExt);
-    if (CCollectionPair::existsOrLink(target) || !CDataFile::removeDir(work)
+    if (CCollectionPair::existsOrLink(target) || !clearWorkName(work)
         || !buildBackup(collectionFile, pictures, work, name, settings)) {
         showError(settings, "Can't create Backup!");
         return false;
@@ -196,7 +205,7 @@ bool CVuzerized::doBackup(CDataFile *data)
 
     const QString work = folder + QLatin1Char('~') + base + QStringLiteral("-new") + kExt;
     const QString aside = folder + QLatin1Char('~') + base + QStringLiteral("-old") + kExt;
-    if (!QDir().mkpath(folder) || !CDataFile::removeDir(work) || !CDataFile::removeDir(aside)
+    if (!QDir().mkpath(folder) || !clearWorkName(work) || !clearWorkName(aside)
         || !buildBackup(collectionFile, pictures, work, base, settings)) {
         showError(settings, "Can't create Backup!");
         return false;
@@ -214,7 +223,7 @@ bool CVuzerized::doBackup(CDataFile *data)
         showError(settings, "Can't create Backup!");
         return false;
     }
-    CDataFile::removeDir(aside);
+    clearWorkName(aside);
     return true;
 }
 
@@ -358,6 +367,21 @@ void CVuzerized::runAutomaticBackup()
 
 void CVuzerized::manualBackupNow()
 {
+    // A backup copies the file on disk: unsaved changes are saved first
+    // ("Yes"), or left out knowingly ("No"); a closed box cancels.
+    bool unsaved = false;
+    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
+        const int answer = CInfoDlgWin::showAskSaveChanges(
+            tr_("Warning"),
+            tr_("The collection has unsaved changes.") + QStringLiteral("\r\n")
+                + tr_("Would you like to save them before the backup?"),
+            m_settings, this);
+        if (answer == 0 && !OnSaveDoc())
+            return;
+        if (answer != 0 && answer != -1)
+            return;
+        unsaved = answer == -1;
+    }
     const QString folder = duCheckDir(pkGetExistingDirectory(
         this, tr_("Backup"), m_settings->backupFolder, QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
@@ -365,7 +389,11 @@ void CVuzerized::manualBackupNow()
     m_statusWidget->addStatus(tr_("Backing up database..."));
     const bool made = manualBackup(m_dataFile, folder);
     m_statusWidget->updateLastStatus(tr_("Backing up database...")
-                                     + (made ? tr_("done") : tr_("failed")));
+                                     + (made ? tr_("done") + QStringLiteral(": ")
+                                                   + QDir::toNativeSeparators(folder)
+                                             : tr_("failed")));
+    if (made && unsaved)
+        m_statusWidget->addStatus(tr_("The backup holds the last saved version, without the unsaved changes"));
 }
 
 void CVuzerized::OnBackupManager()

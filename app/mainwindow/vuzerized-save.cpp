@@ -82,8 +82,18 @@ bool CVuzerized::saveDocument(bool withoutItems)
             return false;
         }
         if (status != CDataFile::kLoadOk) {
-            showSaveError(tr_("Can't save DB!"));
-            return false;
+            // Say why, and offer to keep the work in memory under another name.
+            const QString text = tr_("Can't save DB!") + QStringLiteral("\r\n")
+                                 + tr_("The collection file on disk can no longer be read:")
+                                 + QStringLiteral("\r\n") + loadRefusalText(status)
+                                 + QStringLiteral("\r\n")
+                                 + tr_("Would you like to save the collection under another name?");
+            if (CInfoDlgWin::showAskMessageBox(tr_("Error"), text, m_settings, this, nullptr) != 0
+                || withoutItems)
+                return false;
+            OnSaveCopy(false);
+            // Saved under the new name when the copy became the open collection.
+            return !m_localRes->modified;
         }
     }
 
