@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "collection/collectionreader.h"
+#include "collection/constructbasefile.h"
 #include "collection/datafile.h"
 
 namespace {
@@ -279,6 +280,26 @@ private slots:
         QCOMPARE(loadFromBytes(read, file), CDataFile::kLoadOk);
         QCOMPARE(read.doc.pages.size(), 1);
         QCOMPARE(iconBytes(read.doc.pages.at(0).icon), stored);
+        QCOMPARE(saveToBytes(read), file);
+    }
+
+    // The standard collection with the page icons as shipped reads and
+    // writes back byte for byte.
+    void shippedCollectionRoundTrip()
+    {
+        CDataFile written(nullptr, nullptr);
+        constructBaseFile(&written, QStringLiteral("Books"), QImage(),
+                          pkTestDataFolder() + QStringLiteral("images/"));
+        QVERIFY(!written.doc.pages.isEmpty());
+        QVERIFY(!written.doc.pages.at(0).icon.isNull());
+        addItems(written, 2);
+        const QByteArray file = saveToBytes(written);
+        QVERIFY(!file.isEmpty());
+        CDataFile read(nullptr, nullptr);
+        QCOMPARE(loadFromBytes(read, file), CDataFile::kLoadOk);
+        QCOMPARE(read.doc.pages.size(), written.doc.pages.size());
+        for (int i = 0; i < read.doc.pages.size(); ++i)
+            QCOMPARE(iconBytes(read.doc.pages.at(i).icon), iconBytes(written.doc.pages.at(i).icon));
         QCOMPARE(saveToBytes(read), file);
     }
 

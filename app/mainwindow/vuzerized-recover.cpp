@@ -24,12 +24,6 @@ QString tr_(const char *text)
 const QLatin1String kPrevious(".000");
 const QLatin1String kTemporary(".tmp");
 
-bool presentOrLink(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // A plain file that reads as a whole collection.
 bool readsWhole(const QString &path)
 {
@@ -68,7 +62,7 @@ QString newestReadableVersion(const QString &target)
 bool restoreCopy(const QString &version, const QString &target, const QString &keep)
 {
     const QString work = target + QStringLiteral(".restore");
-    if (presentOrLink(work) && !QFile::remove(work))
+    if (duExistsOrLink(work) && !QFile::remove(work))
         return false;
     if (!QFile::copy(version, work))
         return false;
@@ -88,7 +82,7 @@ void CVuzerized::offerPreviousVersions()
     const QString path = m_dataFile->folder + QLatin1Char('/') + name;
 
     // A missing collection file whose save stopped between its steps.
-    if (!presentOrLink(path)) {
+    if (!duExistsOrLink(path)) {
         const QString version = newestReadableVersion(path);
         if (version.isEmpty())
             return;

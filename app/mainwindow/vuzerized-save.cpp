@@ -28,13 +28,6 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 
-// Something (even a dangling link) has this name.
-bool present(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // The auto-save interval in milliseconds; 0 for off. The settings file may
 // hold any number of minutes.
 int autoSaveInterval(int minutes)
@@ -72,7 +65,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
 
     // A file this program cannot read back (another kind of file, or one of
     // a newer version) is never replaced.
-    if (present(target)) {
+    if (duExistsOrLink(target)) {
         QFile current(target);
         const int status = current.open(QIODevice::ReadOnly) ? headerStatus(current)
                                                              : CDataFile::kLoadNotCollection;

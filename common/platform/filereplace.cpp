@@ -19,12 +19,6 @@ void reached(int step)
         g_hook(step);
 }
 
-bool presentOrLink(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // A copy of source as keep, on the disk before it counts.
 bool copyDurably(const QString &source, const QString &keep)
 {
@@ -40,6 +34,12 @@ bool copyDurably(const QString &source, const QString &keep)
 #endif
 }
 } // namespace
+
+bool duExistsOrLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
 
 void duSetReplaceHook(void (*hook)(int step))
 {
@@ -64,8 +64,8 @@ bool duSyncFolder(const QString &folder)
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep)
 {
     reached(0);
-    if (!keep.isEmpty() && presentOrLink(target)) {
-        if (presentOrLink(keep) && !QFile::remove(keep))
+    if (!keep.isEmpty() && duExistsOrLink(target)) {
+        if (duExistsOrLink(keep) && !QFile::remove(keep))
             return false;
         bool kept = false;
 #ifdef Q_OS_UNIX

@@ -13,6 +13,9 @@
 // and the sync are done. False when a step failed: target is then unchanged.
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
 
+// Something (even a dangling link) has this name.
+bool duExistsOrLink(const QString &path);
+
 // Makes the entries of a folder (renames, new names) durable.
 bool duSyncFolder(const QString &folder);
 
