@@ -367,7 +367,7 @@ private slots:
         // Read again: the entry added meanwhile is listed, marked unreadable.
         QCOMPARE(chooser->m_pDlg->m_pList->count(), 3);
         QCOMPARE(chooser->m_pDlg->m_pList->item(2)->text(),
-                 QStringLiteral("missing.qvd\nUnreadable: the file is missing"));
+                 QStringLiteral("missing.qvd\nUnreadable"));
         QCOMPARE(m_settings->knownCollections.size(), 3);
     }
 };

@@ -3,6 +3,7 @@
 // reordering by drag, title shortening, keys, and its drawing checked by
 // pixels.
 
+#include "screenshot.h"
 #include "testenv.h"
 
 #include <QDataStream>
@@ -139,11 +140,13 @@ private slots:
         QCOMPARE(dlg->m_pList->count(), 4);
         QCOMPARE(dlg->m_pList->item(0)->text(), QStringLiteral("Alpha\nItems: 3"));
         QCOMPARE(dlg->m_pList->item(1)->text(),
-                 QStringLiteral("missing.qvd\nUnreadable: the file is missing"));
+                 QStringLiteral("missing.qvd\nUnreadable"));
         QCOMPARE(dlg->m_pList->item(2)->text(),
-                 QStringLiteral("junk.qvd\nUnreadable: not a readable collection database"));
+                 QStringLiteral("junk.qvd\nUnreadable"));
         QCOMPARE(dlg->m_pList->item(3)->text(), QStringLiteral("Beta\nItems: 0"));
         QCOMPARE(dlg->m_pList->item(3)->data(Qt::UserRole).toInt(), 3);
+        window->show();
+        pkSaveShot(window.data(), QStringLiteral("openchooser-unreadable.png"));
         QVERIFY(dlg->m_pList->item(0)->flags() & Qt::ItemIsDropEnabled);
         QCOMPARE(dlg->m_pList->currentRow(), 0);
         QCOMPARE(dlg->m_result, -1);
@@ -160,7 +163,9 @@ private slots:
         QCOMPARE(m_data->fileName, QStringLiteral("b.qvd"));
         QCOMPARE(m_storage->settings.imageFolder, path("b/"));
         dlg->m_pList->setCurrentRow(1);
-        QCOMPARE(dlg->m_details, QStringLiteral("......"));
+        QCOMPARE(dlg->m_details, QStringLiteral("Unreadable: the file is missing"));
+        dlg->m_pList->setCurrentRow(2);
+        QCOMPARE(dlg->m_details, QStringLiteral("Unreadable: not a readable collection database"));
 
         // A file that vanished while the chooser is open.
         QVERIFY(QFile::remove(path("a/a.qvd")));

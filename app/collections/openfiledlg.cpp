@@ -245,6 +245,7 @@ void COpenFileDlg::loadDBPreviews()
             header = CDataFile::sDBFile();
             header.path = path;
             header.title = QFileInfo(path).fileName();
+            header.icon = QImage(fallback);
             m_dbFiles.append(header);
             m_unreadable.append(QFileInfo(path).isFile() ? t_("not a readable collection database")
                                                          : t_("the file is missing"));
@@ -270,9 +271,8 @@ void COpenFileDlg::loadDBPreviews()
 
 QString COpenFileDlg::rowDetail(int entry) const
 {
-    const QString reason = m_unreadable.value(entry);
-    if (!reason.isEmpty())
-        return t_("Unreadable") + QStringLiteral(": ") + reason;
+    if (!m_unreadable.value(entry).isEmpty())
+        return t_("Unreadable");
     return t_("Items") + QStringLiteral(": ") + QString::number(m_dbFiles.at(entry).itemCount);
 }
 
@@ -313,7 +313,10 @@ void COpenFileDlg::onSelectItem()
     const int row = m_pList->currentRow();
     if (row < 0)
         return;
-    if (row < m_dbFiles.size() && QFileInfo(m_dbFiles.at(row).path).isFile()) {
+    if (!m_unreadable.value(row).isEmpty()) {
+        // Why the entry cannot be opened, below the list.
+        m_details = t_("Unreadable") + QStringLiteral(": ") + m_unreadable.at(row);
+    } else if (row < m_dbFiles.size() && QFileInfo(m_dbFiles.at(row).path).isFile()) {
         const QString path = m_dbFiles.at(row).path;
         const QFileInfo info(path);
         if (m_pDataFile && m_pDataFile->isDocEmpty()) {

@@ -63,7 +63,8 @@ public:
 
     // Rebuilds m_dbFiles and the grid from the known collections.
     void loadDBPreviews();
-    // The second line of an entry's row: its item count, or why it cannot be read.
+    // The second line of an entry's row: its item count, or "Unreadable" (the
+    // reason shows below the list when the entry is chosen).
     QString rowDetail(int entry) const;
     // The shortest prefix of text whose "..." form is wider than maxWidth,
     // followed by "..."; the text itself when that would drop at most one
