@@ -30,6 +30,12 @@ QString defaultBackupFolder()
     return docs() + QStringLiteral("/Ostrel Pellinor Kavest Docs/Backup/");
 }
 
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QJsonArray jsonBytes(const QByteArray &b)
 {
     QJsonArray a;
@@ -545,8 +551,7 @@ private slots:
     }
 
     // Every possible cut of a complete file: records that are whole are taken;
-    // a fixed block that is not whole gives the defaults; an optional record
-    // that is cut leaves it and the later ones as they were.
+    // a record that is cut leaves it and the later ones as they were.
     void everyCut()
     {
         if (m_python.isEmpty())
@@ -564,10 +569,20 @@ private slots:
             const QByteArray where = QByteArray("cut at ") + QByteArray::number(cut);
             QVERIFY2(!s.firstStart, where);
             if (cut < fixedEnd) {
-                QVERIFY2(s.knownCollections.isEmpty(), where);
-                verifyDefaults(s);
+                // Every record of the fixed block that is whole is taken.
+                auto fixedWhole = [&](const char *name) {
+                    return cut >= ends.value(QLatin1String(name)).toInt();
+                };
+                QVERIFY2(s.backupFolder == (fixedWhole("backupFolder") ? QStringLiteral("/srv/backups/pk/")
+                                                                       : defaultBackupFolder()),
+                         where);
+                QVERIFY2(s.language == (fixedWhole("language") ? QStringLiteral("Deutsch") : QString()),
+                         where);
+                QVERIFY2(s.windowHeight == (fixedWhole("windowHeight") ? 777 : 650), where);
+                QVERIFY2(s.paneLayout == (fixedWhole("paneLayout") ? 3 : 2), where);
+                QVERIFY2(s.outerSplitSizes[0] == (fixedWhole("outerSplit0") ? 111 : 100), where);
+                QVERIFY2(s.knownCollections.size() == (fixedWhole("knownCollections") ? 2 : 0), where);
                 verifyOptionalDefaults(s);
-                QVERIFY2(s.translate->entries.isEmpty(), where);
                 continue;
             }
             QVERIFY2(s.windowHeight == 777 && s.autoSaveMinutes == 15, where);
@@ -614,6 +629,102 @@ private slots:
         QVERIFY(s.knownCollections.isEmpty());
         verifyDefaults(s);
         verifyOptionalDefaults(s);
+    }
+
+    void damagedFileIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("lastWhole");
+        QTest::newRow("wrong marker") << "marker" << "";
+        QTest::newRow("odd string length") << "odd backupFolder" << "marker";
+        QTest::newRow("cut inside record 2") << "cut backupFolder" << "marker";
+        QTest::newRow("cut inside record 12") << "cut paneLayout" << "backupsKept";
+        QTest::newRow("cut inside record 13") << "cut outerSplit0" << "paneLayout";
+        QTest::newRow("huge count in reservedStrings") << "count reservedStrings" << "updateInterval";
+        QTest::newRow("huge count in reservedBlobs") << "count reservedBlobs" << "reservedStrings";
+        QTest::newRow("huge count in lastFolders") << "count lastFolders" << "reservedBytes";
+        QTest::newRow("huge reservedBytes") << "count reservedBytes" << "reservedBlobs";
+    }
+    // A settings file that does not read cleanly is kept aside (byte for
+    // byte, mode 0600) before the exit save writes over it, and every record
+    // before the damage is taken.
+    void damagedFileIsKeptAside()
+    {
+        if (m_python.isEmpty())
+            QSKIP("python3 is needed for the independent writer");
+        QFETCH(QString, damage);
+        QFETCH(QString, lastWhole);
+        QByteArray bytes;
+        QJsonObject ends;
+        QVERIFY(writeFullFile(pkTestHome() + QStringLiteral("/kept.cfg"), bytes, ends));
+        static const char *const order[] = {
+            "marker", "backupFolder", "language", "currentStyle", "savePosition", "windowX",
+            "windowY", "windowWidth", "windowHeight", "autoSaveMinutes", "backupsKept",
+            "paneLayout", "outerSplit0", "outerSplit1", "innerSplit0", "innerSplit1", "runMarker",
+            "knownCollections", "lastUpdateCheck", "updateInterval", "reservedStrings",
+            "reservedBlobs", "reservedBytes", "lastFolders"};
+        auto endOf = [&](const QString &name) { return ends.value(name).toInt(); };
+        auto startOf = [&](const QString &name) {
+            QString previous;
+            for (const char *n : order) {
+                if (name == QLatin1String(n))
+                    break;
+                previous = QLatin1String(n);
+            }
+            return previous.isEmpty() ? 0 : endOf(previous);
+        };
+        auto putCount = [&](int at, quint32 count) {
+            bytes[at] = char(count >> 24);
+            bytes[at + 1] = char(count >> 16);
+            bytes[at + 2] = char(count >> 8);
+            bytes[at + 3] = char(count);
+        };
+        const QString record = damage.section(QLatin1Char(' '), 1);
+        if (damage == QLatin1String("marker"))
+            bytes[5] = 'Q'; // "PKSET" becomes "QKSET"
+        else if (damage.startsWith(QLatin1String("odd")))
+            putCount(startOf(record), 7);
+        else if (damage.startsWith(QLatin1String("cut")))
+            bytes = bytes.left(startOf(record) + 2);
+        else
+            putCount(startOf(record), 0x7FFFFFF0u);
+        QVERIFY(writeSettingsBytes(bytes));
+
+        CAppSettings s;
+        s.loadSettings();
+        const QString copy = settingsPath() + QStringLiteral(".damaged");
+        QCOMPARE(s.damagedSettingsCopy, copy);
+        s.saveSettings();
+        QCOMPARE(readFileBytes(copy), bytes);
+        // Mode 0600: the user's and group's and others' bits (0x0FFF) hold
+        // only the user's read and write.
+        QCOMPARE(QFileInfo(copy).permissions() & 0x0FFF,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        // The exit save wrote a clean file.
+        CAppSettings again;
+        again.loadSettings();
+        QVERIFY(again.damagedSettingsCopy.isEmpty());
+
+        // Every record up to the last whole one was taken (and saved again).
+        const int whole = lastWhole.isEmpty() ? -1 : endOf(lastWhole);
+        auto taken = [&](const char *name) { return whole >= endOf(QLatin1String(name)); };
+        for (const CAppSettings *loaded : {&s, &again}) {
+            QCOMPARE(loaded->backupFolder, taken("backupFolder") ? QStringLiteral("/srv/backups/pk/")
+                                                                 : defaultBackupFolder());
+            QCOMPARE(loaded->language, taken("language") ? QStringLiteral("Deutsch") : QString());
+            QCOMPARE(loaded->backupsKept, taken("backupsKept") ? 7 : 0);
+            QCOMPARE(loaded->paneLayout, taken("paneLayout") ? 3 : 2);
+            QCOMPARE(loaded->knownCollections.size(), taken("knownCollections") ? 2 : 0);
+            QCOMPARE(loaded->updateInterval, taken("updateInterval") ? 2 : 1);
+            QCOMPARE(loaded->reservedStrings.size(), taken("reservedStrings") ? 3 : 0);
+            QCOMPARE(loaded->reservedBlobs.size(), taken("reservedBlobs") ? 3 : 0);
+        }
+
+        // A later damaged file replaces the earlier copy.
+        QVERIFY(writeSettingsBytes("damaged again"));
+        CAppSettings third;
+        third.loadSettings();
+        QCOMPARE(readFileBytes(copy), QByteArray("damaged again"));
     }
 
     void wrongMarkerReadsNothing()
@@ -668,8 +779,11 @@ private slots:
             patchCount("knownCollections", 0x7FFFFFFF);
             CAppSettings s;
             s.loadSettings();
-            verifyDefaults(s);
+            // The records before the list are whole and taken.
+            QCOMPARE(s.windowHeight, 777);
+            QCOMPARE(s.backupsKept, 7);
             QVERIFY(s.knownCollections.isEmpty());
+            verifyOptionalDefaults(s);
         }
         for (const char *record : {"reservedStrings", "reservedBlobs", "lastFolders"}) {
             patchCount(record, 0xFFFFFFF0u);

@@ -355,7 +355,7 @@ private slots:
         driver.act(
                   [&listed](QWidget *w) {
                       listed = w->findChild<CBackupManagerDlg *>()->m_list->count();
-                      // The list shrinks while the manager runs: the chooser reads it again.
+                      // The list grows while the manager runs: the chooser reads it again.
                   },
                   "Backup Manager")
             .close("Backup Manager");
@@ -364,8 +364,11 @@ private slots:
         chooser->m_pDlg->OnBckManager();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QCOMPARE(listed, 5);
-        QCOMPARE(chooser->m_pDlg->m_pList->count(), 2);
-        QCOMPARE(m_settings->knownCollections.size(), 2);
+        // Read again: the entry added meanwhile is listed, marked unreadable.
+        QCOMPARE(chooser->m_pDlg->m_pList->count(), 3);
+        QCOMPARE(chooser->m_pDlg->m_pList->item(2)->text(),
+                 QStringLiteral("missing.qvd\nUnreadable"));
+        QCOMPARE(m_settings->knownCollections.size(), 3);
     }
 };
 

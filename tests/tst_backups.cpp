@@ -255,6 +255,61 @@ private slots:
         QCOMPARE(QDir(path("backups")).entryList({"~*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
     }
 
+    void plantedLinkAtAWorkName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("~veruz-old.qvd to a folder") << "~veruz-old.qvd" << false;
+        QTest::newRow("~veruz-new.qvd to a folder") << "~veruz-new.qvd" << false;
+        QTest::newRow("~veruz-old.qvd dangling") << "~veruz-old.qvd" << true;
+    }
+    // A link at a working name of the rotation goes (the link, never what it
+    // points at), and every later backup is made.
+    void plantedLinkAtAWorkName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dangling);
+        openCollection(path("c"));
+        QVERIFY(writeFile(path("precious/keep.txt"), "keep"));
+        QVERIFY(QDir().mkpath(path("backups")));
+        QVERIFY(QFile::link(dangling ? path("nowhere") : path("precious"), path("backups/") + name));
+        for (int round = 0; round < 2; ++round)
+            QVERIFY(CVuzerized::doBackup(m_data.data()));
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        QCOMPARE(readFile(path("precious/keep.txt")), QByteArray("keep"));
+        QVERIFY(QFile::exists(path("backups/veruz.qvd1/veruz.qvd")));
+        QCOMPARE(QDir(path("backups")).entryList({"~*"}, QDir::AllEntries | QDir::Hidden | QDir::System).size(),
+                 0);
+    }
+
+    // A name with dots keeps its pictures and attached files in the folder
+    // named up to the first dot; every backup carries both.
+    void dottedNameCarriesAttachedFiles()
+    {
+        const QString file = path("c/My.books.qvd");
+        QVERIFY(writeTitleCollection(file, QStringLiteral("Books"), QStringLiteral("2d"), 2));
+        QVERIFY(writeFile(path("c/My/img00000001.jpg"), noise(3000, 1)));
+        QVERIFY(writeFile(path("c/My/custom-files/notes.txt"), "notes"));
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QDataStream stream(&in);
+        QCOMPARE(m_data->load(stream, path("c/"), QStringLiteral("My.books.qvd"), nullptr),
+                 int(CDataFile::kLoadOk));
+        m_data->fileName = QStringLiteral("My.books.qvd");
+        m_data->folder = path("c");
+
+        QVERIFY(CVuzerized::doBackup(m_data.data()));
+        const QStringList automatic = tree(path("backups"));
+        QVERIFY2(automatic.contains(QStringLiteral("My.qvd0/My/custom-files/notes.txt 5")),
+                 qPrintable(automatic.join(QLatin1Char('\n'))));
+        QVERIFY(automatic.contains(QStringLiteral("My.qvd0/My/img00000001.jpg 3000")));
+
+        QVERIFY(CVuzerized::manualBackup(m_data.data(), path("manual")));
+        const QStringList manual = tree(path("manual"));
+        QVERIFY2(manual.filter(QStringLiteral("/custom-files/notes.txt 5")).size() == 1,
+                 qPrintable(manual.join(QLatin1Char('\n'))));
+    }
+
     void backupFolderInsidePictureFolder_data()
     {
         QTest::addColumn<QString>("folder");

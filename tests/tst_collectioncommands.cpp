@@ -345,9 +345,14 @@ private slots:
             other.write("my own notes, not a collection");
         }
         f.data()->doc.fields[F::FPrice].title = QStringLiteral("Price paid");
-        CInfoDlgWin::setScriptedAnswers({A(0)});
+        // The save says why and offers Save As; the answer here is "No".
+        CInfoDlgWin::setScriptedAnswers({A(-1)});
         f.c()->applyTemplateChange();
-        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: Can't save DB!")});
+        QCOMPARE(F::askedTexts(),
+                 QStringList{QStringLiteral(
+                     "Error: Can't save DB!\r\nThe collection file on disk can no longer be read:\r\n"
+                     "This file is not a collection database!\r\n"
+                     "Would you like to save the collection under another name?")});
         QCOMPARE(f.data()->doc.fields.at(F::FPrice).title, QStringLiteral("Price paid"));
         QCOMPARE(f.data()->doc.items.size(), 2);
     }

@@ -1,7 +1,11 @@
 // Item pages: filling the item template language with one item, the Text link
 // rules, hiding empty fields, the built-in page, zone HTML from layout blocks
 // and the web map address of a location.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <climits>
@@ -10,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
 #include "itempane/itempreview.h"
+#include "itempane/previewview.h"
 #include "entryform/locationwidget.h"
 #include "collection/storage.h"
 #include "testenv.h"
@@ -356,6 +361,56 @@ private slots:
         QVERIFY(folder.contains(QStringLiteral("coll%20dir")));
         QCOMPARE(fx.fill(QStringLiteral("%%%VARnotes,1%%%")),
                  QStringLiteral("Manual: <a href=\"") + folder + QStringLiteral("My%20Manual.pdf\">[My Manual.pdf]</a> (copy)"));
+    }
+
+    void attachedFileLinksStayInside_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("file inside") << "custom-files:///ok.txt" << true;
+        QTest::newRow("dot-dot") << "custom-files:///../../../../outside/secret.txt" << false;
+        QTest::newRow("encoded dot-dot") << "custom-files:///..%2F..%2F..%2Foutside%2Fsecret.txt" << false;
+        QTest::newRow("absolute path") << "custom-files:///@SECRET@" << false;
+        QTest::newRow("link inside pointing outside") << "custom-files:///evil.txt" << false;
+    }
+    // A "custom-files" link opens only what lies inside the folder, links
+    // resolved; anything else stays an unexpanded link that opens nothing.
+    void attachedFileLinksStayInside()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, openable);
+        Fixture fx;
+        const QString folder = fx.dir.path() + QStringLiteral("/coll dir/books/custom-files/");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(fx.dir.path() + QStringLiteral("/outside")));
+        const QString secret = fx.dir.path() + QStringLiteral("/outside/secret.txt");
+        for (const QString &file : {secret, folder + QStringLiteral("ok.txt")}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("text");
+        }
+        QVERIFY(QFile::link(secret, folder + QStringLiteral("evil.txt")));
+        // Deep enough for the dot-dots to reach the top and come down again.
+        link.replace(QStringLiteral("../../../../outside"),
+                     QStringLiteral("../../..") + fx.dir.path() + QStringLiteral("/../")
+                         + QFileInfo(fx.dir.path()).fileName() + QStringLiteral("/outside"));
+        link.replace(QStringLiteral("@SECRET@"), secret);
+        fx.set(QStringLiteral("notes"), text(QStringLiteral("See ") + link + QStringLiteral(" now")));
+        const QString html = fx.fill(QStringLiteral("%%%VARnotes,1%%%"));
+
+        const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+        bool anyOpenable = false;
+        for (QRegularExpressionMatchIterator it = href.globalMatch(html); it.hasNext();) {
+            const QUrl url(it.next().captured(1));
+            if (CPreviewView::isOpenableLink(url)) {
+                anyOpenable = true;
+                QCOMPARE(QFileInfo(url.toLocalFile()).canonicalFilePath(),
+                         QFileInfo(folder + QStringLiteral("ok.txt")).canonicalFilePath());
+            }
+        }
+        QCOMPARE(anyOpenable, openable);
+        if (!openable)
+            QVERIFY2(html.contains(link), qPrintable(html));
     }
 
     void imageList()

@@ -1,8 +1,9 @@
 // The open-collection chooser: entries read from the known collections (and
-// unreadable ones dropped), the password question, Add Existing, Remove,
+// unreadable ones marked), the password question, Add Existing, Remove,
 // reordering by drag, title shortening, keys, and its drawing checked by
 // pixels.
 
+#include "screenshot.h"
 #include "testenv.h"
 
 #include <QDataStream>
@@ -118,7 +119,9 @@ private slots:
 
     // ---- Entries ----
 
-    void unreadableEntriesAreDropped()
+    // Unreadable known collections stay listed, marked with the reason, until
+    // the user removes them.
+    void unreadableEntriesStayMarked()
     {
         QVERIFY(writeCollection(path("a/a.qvd"), "Alpha", "a1", 3));
         QVERIFY(writeCollection(path("b.qvd"), "Beta", "b2", 0));
@@ -126,17 +129,24 @@ private slots:
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a collection");
         garbage.close();
-        m_settings->knownCollections = QStringList{path("a/a.qvd"), path("missing.qvd"), path("junk.qvd"),
-                                        path("b.qvd")};
+        const QStringList known = {path("a/a.qvd"), path("missing.qvd"), path("junk.qvd"),
+                                   path("b.qvd")};
+        m_settings->knownCollections = known;
 
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         COpenFileDlg *dlg = window->m_pDlg;
-        QCOMPARE(m_settings->knownCollections, QStringList({path("a/a.qvd"), path("b.qvd")}));
-        QCOMPARE(dlg->m_dbFiles.size(), 2);
-        QCOMPARE(dlg->m_pList->count(), 2);
+        QCOMPARE(m_settings->knownCollections, known);
+        QCOMPARE(dlg->m_dbFiles.size(), 4);
+        QCOMPARE(dlg->m_pList->count(), 4);
         QCOMPARE(dlg->m_pList->item(0)->text(), QStringLiteral("Alpha\nItems: 3"));
-        QCOMPARE(dlg->m_pList->item(1)->text(), QStringLiteral("Beta\nItems: 0"));
-        QCOMPARE(dlg->m_pList->item(1)->data(Qt::UserRole).toInt(), 1);
+        QCOMPARE(dlg->m_pList->item(1)->text(),
+                 QStringLiteral("missing.qvd\nUnreadable"));
+        QCOMPARE(dlg->m_pList->item(2)->text(),
+                 QStringLiteral("junk.qvd\nUnreadable"));
+        QCOMPARE(dlg->m_pList->item(3)->text(), QStringLiteral("Beta\nItems: 0"));
+        QCOMPARE(dlg->m_pList->item(3)->data(Qt::UserRole).toInt(), 3);
+        window->show();
+        pkSaveShot(window.data(), QStringLiteral("openchooser-unreadable.png"));
         QVERIFY(dlg->m_pList->item(0)->flags() & Qt::ItemIsDropEnabled);
         QCOMPARE(dlg->m_pList->currentRow(), 0);
         QCOMPARE(dlg->m_result, -1);
@@ -149,9 +159,13 @@ private slots:
                  QFileInfo(path("a/a.qvd")).lastModified().toString(QStringLiteral("MM/dd/yyyy")));
         QVERIFY(dlg->m_pBckManager->isEnabled());
 
-        dlg->m_pList->setCurrentRow(1);
+        dlg->m_pList->setCurrentRow(3);
         QCOMPARE(m_data->fileName, QStringLiteral("b.qvd"));
         QCOMPARE(m_storage->settings.imageFolder, path("b/"));
+        dlg->m_pList->setCurrentRow(1);
+        QCOMPARE(dlg->m_details, QStringLiteral("Unreadable: the file is missing"));
+        dlg->m_pList->setCurrentRow(2);
+        QCOMPARE(dlg->m_details, QStringLiteral("Unreadable: not a readable collection database"));
 
         // A file that vanished while the chooser is open.
         QVERIFY(QFile::remove(path("a/a.qvd")));
@@ -159,6 +173,15 @@ private slots:
         QCOMPARE(dlg->m_details, QStringLiteral("......"));
         // The settings file is not written by the chooser's reading.
         QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+
+        // Removed deliberately: the entry goes, the file stays.
+        dlg->m_pList->setCurrentRow(2);
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        dlg->OnDelete();
+        QCOMPARE(m_settings->knownCollections,
+                 QStringList({path("a/a.qvd"), path("missing.qvd"), path("b.qvd")}));
+        QVERIFY(QFile::exists(path("junk.qvd")));
+        QCOMPARE(dlg->m_pList->count(), 3);
     }
 
     void openCollectionIsLeftAlone()
@@ -181,7 +204,7 @@ private slots:
 
     void emptyList()
     {
-        m_settings->knownCollections = QStringList{path("missing.qvd")};
+        m_settings->knownCollections.clear();
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         COpenFileDlg *dlg = window->m_pDlg;
         QVERIFY(m_settings->knownCollections.isEmpty());

@@ -189,7 +189,10 @@ private slots:
         QTest::newRow("folder at the .000 name") << "folder at 000" << false << kCantSave;
         QTest::newRow("newer version on disk") << "newer on disk" << false
             << "Error: This collection database was written by a newer version of the program!";
-        QTest::newRow("other file on disk") << "other on disk" << false << kCantSave;
+        QTest::newRow("other file on disk") << "other on disk" << false
+            << "Error: Can't save DB!\r\nThe collection file on disk can no longer be read:\r\n"
+               "This file is not a collection database!\r\n"
+               "Would you like to save the collection under another name?";
         QTest::newRow("link at the .tmp name") << "tmp link" << true << "";
     }
     void safeSave()

@@ -16,6 +16,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QScreen>
 #include <QSplitter>
 #include <QTcpServer>
@@ -35,6 +37,7 @@
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
 #include "testenv.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
 
@@ -635,6 +638,33 @@ private slots:
         QCOMPARE(openedUrls().size(), urls.size());
     }
 
+    // A damaged settings file is kept aside before the window writes its
+    // own, and the start-up says once where the copy is.
+    void damagedSettingsAreToldOnce()
+    {
+        const QByteArray damaged("PKSET?? not a settings file");
+        QVERIFY(writeFile(PK::settingsFilePath(), damaged));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        makeWindow();
+        const QString copy = PK::settingsFilePath() + QStringLiteral(".damaged");
+        QCOMPARE(readFile(copy), damaged);
+        for (int tick = 1; tick <= 6; ++tick)
+            c()->OnLUTimer();
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: The settings file was damaged. "
+                                                           "It was kept as:\r\n")
+                                            + copy}));
+        // The next start reads the clean file written at the end and says nothing.
+        m_window.reset();
+        QVERIFY(readFile(PK::settingsFilePath()) != damaged);
+        CInfoDlgWin::setScriptedAnswers({});
+        makeWindow();
+        for (int tick = 1; tick <= 6; ++tick)
+            c()->OnLUTimer();
+        QVERIFY(askedTexts().isEmpty());
+        QCOMPARE(readFile(copy), damaged);
+        QFile::remove(copy);
+    }
+
     void firstStartWritesTheSettings()
     {
         QVERIFY(!QFile::exists(PK::settingsFilePath()));
@@ -758,7 +788,7 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::newRow("close, no") << false << -1;
         QTest::newRow("close, yes") << false << 0;
-        QTest::newRow("menu, closed box") << true << int(CInfoDlgWin::sAnswer::Closed);
+        QTest::newRow("menu, no") << true << -1;
     }
     void exitAsksOnceAndEndsWithZero()
     {
@@ -786,6 +816,69 @@ private slots:
         QCOMPARE(asked.first().title, QStringLiteral("Warning"));
         QCOMPARE(asked.first().text, QStringLiteral("Save changes?"));
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
+    }
+
+    // A save question closed without an answer (window button or Escape, on
+    // the real box) cancels its command: nothing saved, dropped or opened.
+    void closedSaveQuestionCancels_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("escape");
+        for (const char *command : {"exit", "close window", "open", "new", "restore"}) {
+            QTest::newRow(qPrintable(QString::fromLatin1(command) + QStringLiteral(", close button")))
+                << QString::fromLatin1(command) << false;
+            QTest::newRow(qPrintable(QString::fromLatin1(command) + QStringLiteral(", Escape")))
+                << QString::fromLatin1(command) << true;
+        }
+    }
+    void closedSaveQuestionCancels()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, escape);
+        CInfoDlgWin::clearScript();
+        int dialogs = 0;
+        CUiSeam::setDialogHandler([&dialogs](QDialog *) { ++dialogs; return true; });
+        CUiSeam::setScriptedPaths({});
+        makeWindow();
+        CVuzerized *ctl = c();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("veruz.qvd"));
+        writeCollectionFile(path);
+        const QByteArray before = readFile(path);
+        openCollection(ctl, 2, dir.path());
+        ctl->m_localRes->modified = true;
+        m_window->show();
+
+        CModalDriver driver;
+        if (escape)
+            driver.key(Qt::Key_Escape, QStringLiteral("Warning"));
+        else
+            driver.close(QStringLiteral("Warning"));
+        driver.start();
+        bool quit = false;
+        QTimer::singleShot(0, [&]() {
+            if (command == QLatin1String("exit"))
+                quit = ctl->OnExit();
+            else if (command == QLatin1String("close window"))
+                m_window->close();
+            else if (command == QLatin1String("open"))
+                ctl->OnOpenDoc(false);
+            else if (command == QLatin1String("new"))
+                ctl->OnNewDoc(false);
+            else
+                ctl->OnBackupManager();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+        QVERIFY(driver.done());
+        QVERIFY(!quit);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(ctl->m_localRes->modified);
+        QCOMPARE(ctl->m_dataFile->fileName, QStringLiteral("veruz.qvd"));
+        QCOMPARE(ctl->m_dataFile->doc.items.size(), 2);
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(readFile(path), before);
     }
 
     void exitWithoutChangesAsksNothing_data()

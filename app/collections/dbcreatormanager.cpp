@@ -135,9 +135,12 @@ void CDBCreatorManager::slotOpenTemplate()
     }
 
     if (m_dataFile && !m_dataFile->isDocEmpty() && m_dataFile->local.modified) {
-        const int answer = CInfoDlgWin::showAskMessageBox(
+        const int answer = CInfoDlgWin::showAskSaveChanges(
             CTranslate::t("Warning"), CTranslate::t("Would you like to save changes?"), m_settings,
-            this, nullptr);
+            this);
+        // A box closed without an answer cancels; so does a failed save.
+        if (answer != 0 && answer != -1)
+            return;
         if (answer == 0 && m_host && !m_host->saveCollection())
             return; // keep the chooser: the unsaved collection must not be replaced
     }

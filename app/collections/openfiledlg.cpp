@@ -229,20 +229,26 @@ void COpenFileDlg::loadDBPreviews()
 {
     // The grid goes first: its selection signals find no entries meanwhile.
     m_dbFiles.clear();
+    m_unreadable.clear();
     m_pList->clear();
     const QString fallback = imagesFolder() + QStringLiteral("noimage.png");
     if (m_pSettings) {
-        QStringList &known = m_pSettings->knownCollections;
-        int i = 0;
-        while (i < known.size()) {
+        // An unreadable entry stays, marked with the reason, until the user
+        // removes it: the file may be back (a disk not mounted) or restorable.
+        for (const QString &path : qAsConst(m_pSettings->knownCollections)) {
             CDataFile::sDBFile header;
-            if (CDataFile::loadDBPreview(known.at(i), header, fallback, nullptr)) {
+            if (CDataFile::loadDBPreview(path, header, fallback, nullptr)) {
                 m_dbFiles.append(header);
-                ++i;
-            } else {
-                // An unreadable entry leaves the list (saved with the next settings save).
-                known.removeAt(i);
+                m_unreadable.append(QString());
+                continue;
             }
+            header = CDataFile::sDBFile();
+            header.path = path;
+            header.title = QFileInfo(path).fileName();
+            header.icon = QImage(fallback);
+            m_dbFiles.append(header);
+            m_unreadable.append(QFileInfo(path).isFile() ? t_("not a readable collection database")
+                                                         : t_("the file is missing"));
         }
     }
 
@@ -253,7 +259,7 @@ void COpenFileDlg::loadDBPreviews()
         setRowFromEntry(i, i);
         const CDataFile::sDBFile &entry = m_dbFiles.at(i);
         row->setText(cutToLength(entry.title, kRowTextWidth, m_pList->font()) + QLatin1Char('\n')
-                     + t_("Items") + QStringLiteral(": ") + QString::number(entry.itemCount));
+                     + rowDetail(i));
     }
     if (m_pList->count() > 0) {
         m_pList->setCurrentRow(0);
@@ -263,6 +269,13 @@ void COpenFileDlg::loadDBPreviews()
     }
 }
 
+QString COpenFileDlg::rowDetail(int entry) const
+{
+    if (!m_unreadable.value(entry).isEmpty())
+        return t_("Unreadable");
+    return t_("Items") + QStringLiteral(": ") + QString::number(m_dbFiles.at(entry).itemCount);
+}
+
 // Row `row` shows entry `entry`: full title, item count, icon, entry index.
 void COpenFileDlg::setRowFromEntry(int row, int entry)
 {
@@ -270,8 +283,7 @@ void COpenFileDlg::setRowFromEntry(int row, int entry)
     if (!item || entry < 0 || entry >= m_dbFiles.size())
         return;
     const CDataFile::sDBFile &file = m_dbFiles.at(entry);
-    item->setText(file.title + QLatin1Char('\n') + t_("Items") + QStringLiteral(": ")
-                  + QString::number(file.itemCount));
+    item->setText(file.title + QLatin1Char('\n') + rowDetail(entry));
     QIcon icon;
     if (!file.icon.isNull()) {
         const QPixmap picture = QPixmap::fromImage(
@@ -301,7 +313,10 @@ void COpenFileDlg::onSelectItem()
     const int row = m_pList->currentRow();
     if (row < 0)
         return;
-    if (row < m_dbFiles.size() && QFileInfo(m_dbFiles.at(row).path).isFile()) {
+    if (!m_unreadable.value(row).isEmpty()) {
+        // Why the entry cannot be opened, below the list.
+        m_details = t_("Unreadable") + QStringLiteral(": ") + m_unreadable.at(row);
+    } else if (row < m_dbFiles.size() && QFileInfo(m_dbFiles.at(row).path).isFile()) {
         const QString path = m_dbFiles.at(row).path;
         const QFileInfo info(path);
         if (m_pDataFile && m_pDataFile->isDocEmpty()) {
@@ -385,7 +400,16 @@ void COpenFileDlg::OnBrowse()
         pkGetExistingDirectory(this, t_("Add DataBase"), QString(), QFileDialog::ShowDirsOnly));
     if (folder.isEmpty() || !m_pSettings)
         return;
+    // Candidates found now that do not read are not added; entries known
+    // before stay whatever their state.
+    const QStringList before = m_pSettings->knownCollections;
     m_pSettings->findDatabases(folder);
+    QStringList &known = m_pSettings->knownCollections;
+    for (int i = known.size() - 1; i >= 0; --i) {
+        CDataFile::sDBFile header;
+        if (!before.contains(known.at(i)) && !CDataFile::loadDBPreview(known.at(i), header, QString()))
+            known.removeAt(i);
+    }
     m_pSettings->saveSettings();
     loadDBPreviews();
     update();
@@ -435,6 +459,8 @@ void COpenFileDlg::OnMoved()
         }
         if (target >= 0 && m_dragRow < m_dbFiles.size()) {
             m_dbFiles.move(m_dragRow, target);
+            if (m_dragRow < m_unreadable.size() && target < m_unreadable.size())
+                m_unreadable.move(m_dragRow, target);
             if (m_pSettings) {
                 QStringList &known = m_pSettings->knownCollections;
                 if (m_dragRow < known.size() && target < known.size())

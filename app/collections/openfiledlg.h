@@ -53,6 +53,9 @@ public:
     QImage m_background;
     CDataFile *m_pDataFile;     // not owned
     QList<CDataFile::sDBFile> m_dbFiles;
+    // Per entry of m_dbFiles: why its file cannot be read; empty when it can.
+    // Unreadable known collections stay listed until the user removes them.
+    QStringList m_unreadable;
     int m_result;
     QString m_fileName;
     QString m_details;
@@ -60,6 +63,9 @@ public:
 
     // Rebuilds m_dbFiles and the grid from the known collections.
     void loadDBPreviews();
+    // The second line of an entry's row: its item count, or "Unreadable" (the
+    // reason shows below the list when the entry is chosen).
+    QString rowDetail(int entry) const;
     // The shortest prefix of text whose "..." form is wider than maxWidth,
     // followed by "..."; the text itself when that would drop at most one
     // character.

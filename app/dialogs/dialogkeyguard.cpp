@@ -41,5 +41,8 @@ bool CDialogKeyGuard::eventFilter(QObject *watched, QEvent *event)
     // An accepted shortcut override keeps the key from any shortcut; the key
     // press that follows is swallowed here as well.
     event->accept();
+    if (m_escapeCloses && type == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        m_window->close();
     return true;
 }

@@ -21,12 +21,16 @@ public:
 
     // Escape, Return (main keyboard) or Enter (keypad).
     static bool isSwallowedKey(const QKeyEvent *event);
+    // Escape closes the window as its close button does (a question whose
+    // box closed without an answer cancels its command).
+    void setEscapeCloses(bool on) { m_escapeCloses = on; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_window;
+    bool m_escapeCloses = false;
 };
 
 #endif // DIALOGKEYGUARD_H

@@ -10,6 +10,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "dialogs/dialogkeyguard.h"
 #include "dialogs/infodlg.h"
 #include "settings/translate.h"
 
@@ -90,6 +91,19 @@ int CInfoDlgWin::showAskMessageBox(QString title, QString text, CAppSettings *se
         *flag = check->isChecked();
     delete win;
     return result;
+}
+
+int CInfoDlgWin::showAskSaveChanges(QString title, QString text, CAppSettings *settings,
+                                    QWidget *parent)
+{
+    CInfoDlgWin *win = newBox(settings, parent, 400, title, text);
+    CInfoDlg *dlg = win->m_dlg;
+    dlg->m_result = kClosedAnswer;
+    dlg->m_okButton->setText(CTranslate::t("Yes"));
+    dlg->m_cancelButton->setText(CTranslate::t("No"));
+    if (CDialogKeyGuard *guard = win->findChild<CDialogKeyGuard *>())
+        guard->setEscapeCloses(true);
+    return finish(win);
 }
 
 int CInfoDlgWin::showAskMessagePrint(CAppSettings *settings, QWidget *parent)

@@ -94,6 +94,11 @@ public:
                                   QWidget *parent);
     static int showAskMessageBox(QString title, QString text, CAppSettings *settings,
                                  QWidget *parent, bool *flag);
+    // "Yes" (0) / "No" (-1) about saving changes before a command; closing the
+    // box by its close button or Escape gives kClosedAnswer, which cancels.
+    enum { kClosedAnswer = -2 };
+    static int showAskSaveChanges(QString title, QString text, CAppSettings *settings,
+                                  QWidget *parent);
     static int showAskMessagePrint(CAppSettings *settings, QWidget *parent);
     static int showAskAddUserFiles(QString title, QString text, CAppSettings *settings,
                                    QWidget *parent);

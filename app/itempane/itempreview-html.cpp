@@ -9,6 +9,7 @@
 #include "collection/collectionpaths.h"
 #include "entryform/locationwidget.h"
 #include "collection/storage.h"
+#include "platform/diskutils.h"
 
 namespace {
 
@@ -100,6 +101,52 @@ QString customFilesUrl(const CDataFile *data)
     const QString companion =
         CCollectionPaths::pictureFolder(data->folder + QLatin1Char('/') + data->fileName);
     return QString::fromLatin1(QUrl::fromLocalFile(companion + QStringLiteral("custom-files/")).toEncoded());
+}
+
+// True when path, with every link resolved, lies inside folder (also resolved).
+bool resolvesInside(const QString &path, const QString &folder)
+{
+    const QString real = duRealPath(QDir::cleanPath(path));
+    QString realFolder = duRealPath(QDir::cleanPath(folder));
+    if (real.isEmpty() || realFolder.isEmpty())
+        return false;
+    if (!realFolder.endsWith(QLatin1Char('/')))
+        realFolder += QLatin1Char('/');
+    return real.startsWith(realFolder) && real.size() > realFolder.size();
+}
+
+// Expands the "custom-files:///name" links of a Text value to file URLs in the
+// collection's "custom-files" folder. A link that leaves the folder ("..",
+// an absolute path, a link inside the folder that points elsewhere) stays
+// unexpanded, so it opens nothing.
+QString expandCustomFileLinks(const QString &text, const CDataFile *data)
+{
+    static const QString prefix = QStringLiteral("custom-files:///");
+    if (!text.contains(prefix))
+        return text;
+    const QString folder =
+        CCollectionPaths::pictureFolder(data->folder + QLatin1Char('/') + data->fileName)
+        + QStringLiteral("custom-files/");
+    const QString url = customFilesUrl(data);
+    QString out;
+    int from = 0;
+    for (int at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, from)) {
+        out += text.midRef(from, at - from);
+        int end = at + prefix.size();
+        while (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('"')
+               && text.at(end) != QLatin1Char('\'') && text.at(end) != QLatin1Char('<')
+               && text.at(end) != QLatin1Char('>'))
+            ++end;
+        const QString rest = text.mid(at + prefix.size(), end - at - prefix.size());
+        const QString name = QUrl::fromPercentEncoding(rest.toUtf8());
+        if (!name.startsWith(QLatin1Char('/')) && resolvesInside(folder + name, folder))
+            out += url + rest;
+        else
+            out += text.midRef(at, end - at);
+        from = end;
+    }
+    out += text.midRef(from);
+    return out;
 }
 
 // A number with up to six significant digits.
@@ -257,7 +304,7 @@ void CItemPreview::genItemHTML(QString &out, CDataFile *data, CDataFile::slineda
         case CDataFile::DT_TEXT: {
             QString text = value.text() ? *value.text() : QString();
             hide = text.isEmpty();
-            text.replace(QStringLiteral("custom-files:///"), customFilesUrl(data));
+            text = expandCustomFileLinks(text, data);
             html = textValueHtml(text);
             break;
         }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
@@ -67,6 +68,15 @@ bool isInsidePictureFolder(const QString &target, const QString &pictureFolder)
 // One backup (automatic or manual): the collection file and its picture
 // folder copied into the folder target as name + ".qvd" and name, built as
 // the folder work first. work and target must not exist.
+// Clears a working name of the backup folder: a link someone left there goes
+// itself (never what it points at); a folder goes through the folder guard.
+bool clearWorkName(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
+    return CDataFile::removeDir(path);
+}
+
 bool buildBackup(const QString &collectionFile, const QString &pictureFolder, const QString &work,
                  const QString &name, CAppSettings *settings)
 {
@@ -121,7 +131,7 @@ bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QStrin
     }
     const QString work = normalised(targetFolder + QStringLiteral("/~") + name + QStringLiteral("-new")
                                     + kExt);
-    if (CCollectionPair::existsOrLink(target) || !CDataFile::removeDir(work)
+    if (CCollectionPair::existsOrLink(target) || !clearWorkName(work)
         || !buildBackup(collectionFile, pictures, work, name, settings)) {
         showError(settings, "Can't create Backup!");
         return false;
@@ -195,7 +205,7 @@ bool CVuzerized::doBackup(CDataFile *data)
 
     const QString work = folder + QLatin1Char('~') + base + QStringLiteral("-new") + kExt;
     const QString aside = folder + QLatin1Char('~') + base + QStringLiteral("-old") + kExt;
-    if (!QDir().mkpath(folder) || !CDataFile::removeDir(work) || !CDataFile::removeDir(aside)
+    if (!QDir().mkpath(folder) || !clearWorkName(work) || !clearWorkName(aside)
         || !buildBackup(collectionFile, pictures, work, base, settings)) {
         showError(settings, "Can't create Backup!");
         return false;
@@ -213,7 +223,7 @@ bool CVuzerized::doBackup(CDataFile *data)
         showError(settings, "Can't create Backup!");
         return false;
     }
-    CDataFile::removeDir(aside);
+    clearWorkName(aside);
     return true;
 }
 
@@ -328,11 +338,12 @@ int CVuzerized::restoreBackup(CDataFile *data, const QString &backupFile)
     if (!CCollectionPair::copy(backupPath, backupPictures, work + kExt, work, settings))
         return fail();
 
+    // The picture folders change places first; the file comes last, in one
+    // rename over the one it replaces, so its name never goes missing.
     CCollectionPair renames;
-    const bool swapped = renames.rename(targetFile, old + kExt)
-                         && renames.rename(targetPictures, old)
-                         && renames.rename(work + kExt, targetFile)
-                         && renames.rename(work, targetPictures);
+    const bool swapped = renames.rename(targetPictures, old)
+                         && renames.rename(work, targetPictures)
+                         && duKeepAndReplace(work + kExt, targetFile, old + kExt);
     if (!swapped) {
         renames.undo();
         return fail();
@@ -356,6 +367,21 @@ void CVuzerized::runAutomaticBackup()
 
 void CVuzerized::manualBackupNow()
 {
+    // A backup copies the file on disk: unsaved changes are saved first
+    // ("Yes"), or left out knowingly ("No"); a closed box cancels.
+    bool unsaved = false;
+    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
+        const int answer = CInfoDlgWin::showAskSaveChanges(
+            tr_("Warning"),
+            tr_("The collection has unsaved changes.") + QStringLiteral("\r\n")
+                + tr_("Would you like to save them before the backup?"),
+            m_settings, this);
+        if (answer == 0 && !OnSaveDoc())
+            return;
+        if (answer != 0 && answer != -1)
+            return;
+        unsaved = answer == -1;
+    }
     const QString folder = duCheckDir(pkGetExistingDirectory(
         this, tr_("Backup"), m_settings->backupFolder, QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
@@ -363,24 +389,22 @@ void CVuzerized::manualBackupNow()
     m_statusWidget->addStatus(tr_("Backing up database..."));
     const bool made = manualBackup(m_dataFile, folder);
     m_statusWidget->updateLastStatus(tr_("Backing up database...")
-                                     + (made ? tr_("done") : tr_("failed")));
+                                     + (made ? tr_("done") + QStringLiteral(": ")
+                                                   + QDir::toNativeSeparators(folder)
+                                             : tr_("failed")));
+    if (made && unsaved)
+        m_statusWidget->addStatus(tr_("The backup holds the last saved version, without the unsaved changes"));
 }
 
 void CVuzerized::OnBackupManager()
 {
     stopTmr();
-    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
-        const int answer = CInfoDlgWin::showAskMessageBox(
-            tr_("Warning"),
-            tr_("All unsaved data will be lost!") + QStringLiteral("\r\n")
-                + tr_("Would you like to save changes?"),
-            m_settings, this, nullptr);
-        // Changes the user wanted kept and that could not be saved are not
-        // put at risk by a restore.
-        if (answer == 0 && !OnSaveDoc()) {
-            startTmr();
-            return;
-        }
+    // Changes the user wanted kept and that could not be saved (or a box
+    // closed without an answer) are not put at risk by a restore.
+    if (!askToSaveChanges(tr_("All unsaved data will be lost!") + QStringLiteral("\r\n")
+                          + tr_("Would you like to save changes?"))) {
+        startTmr();
+        return;
     }
     CBackupManagerDlgWin *window = new CBackupManagerDlgWin(m_dataFile, m_settings, this);
     window->m_pDlg->checkDir(QString());

@@ -81,16 +81,11 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
     // Changes waiting in the quick-edit form belong to the open collection.
     flushQuickEdit();
 
-    if (!isSkipDlg && !m_dataFile->isDocEmpty() && m_localRes->modified) {
-        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
-                                           m_settings, this, nullptr)
-                == 0
-            && !OnSaveDoc()) {
-            // The changes could not be saved: opening another collection
-            // would drop them.
-            closeOpenRoad();
-            return;
-        }
+    // Unsaved changes that the user did not answer for, or that could not
+    // be saved, stop the command: opening another collection would drop them.
+    if (!isSkipDlg && !askToSaveChanges(tr_("Would you like to save changes?"))) {
+        closeOpenRoad();
+        return;
     }
 
     bool openRoad = isSkipDlg;
@@ -153,6 +148,7 @@ void CVuzerized::closeOpenRoad()
 
 bool CVuzerized::loadDocument(bool showProgress)
 {
+    offerPreviousVersions();
     const QString folder = m_dataFile->folder;
     const QString name = m_dataFile->fileName;
     auto refuse = [this](const QString &text) {

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
+#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
@@ -104,16 +105,9 @@ bool CVuzerized::isTemplatePictureName(const QString &name)
 
 void CVuzerized::OnNewDoc(bool isTemlate)
 {
-    if (!m_dataFile->isDocEmpty() && !isTemlate && m_localRes->modified) {
-        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
-                                           m_settings, this, nullptr)
-            == 0) {
-            // Changes the user wants kept are not dropped for a new collection.
-            if (!OnSaveDoc())
-                return;
-            m_localRes->modified = false;
-        }
-    }
+    // Changes the user wants kept are not dropped for a new collection.
+    if (!isTemlate && !askToSaveChanges(tr_("Would you like to save changes?")))
+        return;
     stopTmr();
     if (newVuzerized(isTemlate) && saveDocument(false)) {
         OnOpenDoc(true);
@@ -441,9 +435,11 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         return failed();
     }
 
+    // The picture folders change places first; the file comes last, in one
+    // rename over the one it replaces, so its name never goes missing.
     CCollectionPair renames;
-    const bool swapped = renames.rename(file, old + kExt) && renames.rename(pictures, old)
-                         && renames.rename(work + kExt, file) && renames.rename(work, pictures);
+    const bool swapped = renames.rename(pictures, old) && renames.rename(work, pictures)
+                         && duKeepAndReplace(work + kExt, file, old + kExt);
     if (!swapped) {
         renames.undo();
         cleanUp();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/infodlgwin.h"
@@ -25,13 +26,6 @@ namespace {
 QString tr_(const char *text)
 {
     return CTranslate::t(QString::fromUtf8(text));
-}
-
-// Something (even a dangling link) has this name.
-bool present(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 // The auto-save interval in milliseconds; 0 for off. The settings file may
@@ -71,7 +65,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
 
     // A file this program cannot read back (another kind of file, or one of
     // a newer version) is never replaced.
-    if (present(target)) {
+    if (duExistsOrLink(target)) {
         QFile current(target);
         const int status = current.open(QIODevice::ReadOnly) ? headerStatus(current)
                                                              : CDataFile::kLoadNotCollection;
@@ -81,8 +75,18 @@ bool CVuzerized::saveDocument(bool withoutItems)
             return false;
         }
         if (status != CDataFile::kLoadOk) {
-            showSaveError(tr_("Can't save DB!"));
-            return false;
+            // Say why, and offer to keep the work in memory under another name.
+            const QString text = tr_("Can't save DB!") + QStringLiteral("\r\n")
+                                 + tr_("The collection file on disk can no longer be read:")
+                                 + QStringLiteral("\r\n") + loadRefusalText(status)
+                                 + QStringLiteral("\r\n")
+                                 + tr_("Would you like to save the collection under another name?");
+            if (CInfoDlgWin::showAskMessageBox(tr_("Error"), text, m_settings, this, nullptr) != 0
+                || withoutItems)
+                return false;
+            OnSaveCopy(false);
+            // Saved under the new name when the copy became the open collection.
+            return !m_localRes->modified;
         }
     }
 
@@ -112,20 +116,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
         return false;
     }
 
-    // The exchange. Each step is checked: a failure leaves the collection
-    // file under its own name.
-    if (present(previous) && !QFile::remove(previous)) {
-        showSaveError(tr_("Can't save DB!"));
-        return false;
-    }
-    const bool hadTarget = present(target);
-    if (hadTarget && !QFile::rename(target, previous)) {
-        showSaveError(tr_("Can't save DB!"));
-        return false;
-    }
-    if (!QFile::rename(temporary, target)) {
-        if (hadTarget)
-            QFile::rename(previous, target);
+    // The exchange: the previous version is kept as ".000" (a link or a
+    // copy), then one rename puts the new file in place, so a stop at any
+    // moment leaves the old or the new collection under its name.
+    if (!duKeepAndReplace(temporary, target, previous)) {
         showSaveError(tr_("Can't save DB!"));
         return false;
     }
@@ -163,6 +157,16 @@ void CVuzerized::writeViewState()
 void CVuzerized::showSaveError(const QString &text)
 {
     CInfoDlgWin::showInfoMessageBox(tr_("Error"), text, m_settings, this);
+}
+
+bool CVuzerized::askToSaveChanges(const QString &text)
+{
+    if (m_dataFile->isDocEmpty() || !m_localRes->modified)
+        return true;
+    const int answer = CInfoDlgWin::showAskSaveChanges(tr_("Warning"), text, m_settings, this);
+    if (answer == 0)
+        return OnSaveDoc();
+    return answer == -1;
 }
 
 bool CVuzerized::OnSaveDoc()

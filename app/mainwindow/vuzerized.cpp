@@ -362,6 +362,15 @@ void CVuzerized::OnLUTimer()
     m_startupTimer->deleteLater();
     m_startupTimer = nullptr;
 
+    if (!m_settings->damagedSettingsCopy.isEmpty()) {
+        // Said once: the copy stays until a later damaged file replaces it.
+        CInfoDlgWin::showInfoMessageBox(tr_("Warning"),
+                                        tr_("The settings file was damaged. It was kept as:")
+                                            + QStringLiteral("\r\n")
+                                            + QDir::toNativeSeparators(m_settings->damagedSettingsCopy),
+                                        m_settings, this);
+        m_settings->damagedSettingsCopy.clear();
+    }
     if (m_settings->firstStart)
         openAddress(setupHelpUrl());
     seamItemPaneWelcome();
@@ -374,16 +383,10 @@ bool CVuzerized::OnExit()
 {
     // Changes waiting in the quick-edit form are part of what is asked about.
     flushQuickEdit();
-    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
-        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Save changes?"), m_settings, this,
-                                           nullptr)
-                == 0
-            && !OnSaveDoc()) {
-            // The user wanted the changes kept and has been told they were
-            // not saved: ending now would lose them.
-            return false;
-        }
-    }
+    // A box closed without an answer, or changes that could not be saved,
+    // keep the program open.
+    if (!askToSaveChanges(tr_("Save changes?")))
+        return false;
     QCoreApplication::exit(0);
     return true;
 }
@@ -416,15 +419,9 @@ void CVuzerized::listenUPDParam(const QString &path)
 
     // Changes waiting in the quick-edit form are part of what is asked about.
     flushQuickEdit();
-    if (!m_dataFile->isDocEmpty() && m_localRes->modified) {
-        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), tr_("Would you like to save changes?"),
-                                           m_settings, this, nullptr)
-                == 0
-            && !OnSaveDoc()) {
-            // Opening another collection would drop the unsaved changes.
-            return;
-        }
-    }
+    // Opening another collection would drop the unsaved changes.
+    if (!askToSaveChanges(tr_("Would you like to save changes?")))
+        return;
 
     m_settings->addDatabase(absolutePath, true);
     m_dataFile->fileName = target.fileName();

@@ -300,6 +300,10 @@ public:
     // nothing was saved: the collection file stays as it was, the modified
     // flag stays set and no picture is deleted.
     bool saveDocument(bool withoutItems);
+    // Before a command that would drop unsaved changes: asks text ("Yes"
+    // saves, "No" goes on without saving). False when the command must stop:
+    // the box was closed without an answer, or the save failed.
+    bool askToSaveChanges(const QString &text);
     // The busy guard: suspends and resumes auto-save.
     void stopTmr();
     void startTmr();
@@ -350,6 +354,10 @@ private:
     void restoreQuickSearch();
     void restorePaneSizes();
     void closeOpenRoad();
+    // Before reading (vuzerized-recover.cpp): offers a previous version of a
+    // missing collection file, or of the collection whose ".000" file was
+    // chosen; may change the file name the collection object names.
+    void offerPreviousVersions();
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);

@@ -229,36 +229,33 @@ QDateTime CCollectionReader::readDateTime()
     }
 }
 
-QImage CCollectionReader::readImage()
+bool CCollectionReader::readPng(QByteArray &png, qint64 &pixels)
 {
-    if (readInt() == 0 || !ok())
-        return QImage();
-
     // Walk the PNG's chunks to find where it ends and how large it claims to be.
-    QByteArray png = readRaw(8);
+    png = readRaw(8);
     if (!ok() || std::memcmp(png.constData(), kPngSignature, 8) != 0) {
         m_damaged = true;
-        return QImage();
+        return false;
     }
     quint32 width = 0, height = 0;
     bool first = true;
     for (;;) {
         const QByteArray head = readRaw(8);
         if (!ok())
-            return QImage();
+            return false;
         const quint32 length = qFromBigEndian<quint32>(head.constData());
         if (length > 0x7FFFFFFFu) {
             m_damaged = true;
-            return QImage();
+            return false;
         }
         const QByteArray rest = readRaw(qint64(length) + 4); // data and CRC
         if (!ok())
-            return QImage();
+            return false;
         const QByteArray type = head.mid(4, 4);
         if (first) {
             if (type != "IHDR" || length < 8) {
                 m_damaged = true;
-                return QImage();
+                return false;
             }
             width = qFromBigEndian<quint32>(rest.constData());
             height = qFromBigEndian<quint32>(rest.constData() + 4);
@@ -269,7 +266,27 @@ QImage CCollectionReader::readImage()
         if (type == "IEND")
             break;
     }
-    if (width == 0 || height == 0 || qint64(width) * qint64(height) > kMaxPicturePixels)
+    pixels = qint64(width) * qint64(height);
+    return true;
+}
+
+bool CCollectionReader::chargePixels(qint64 pixels)
+{
+    m_decodedPixels += pixels;
+    if (m_decodedPixels > kMaxFilePixels)
+        m_damaged = true;
+    return !m_damaged;
+}
+
+QImage CCollectionReader::readImage()
+{
+    if (readInt() == 0 || !ok())
+        return QImage();
+    QByteArray png;
+    qint64 pixels = 0;
+    if (!readPng(png, pixels))
+        return QImage();
+    if (pixels == 0 || pixels > kMaxPicturePixels || !chargePixels(pixels))
         return QImage();
     QImage image;
     image.loadFromData(png, "PNG");
@@ -284,27 +301,61 @@ QIcon CCollectionReader::readIcon()
     if (engine == QLatin1String("QPixmapIconEngine")) {
         // picture (4), file name (4), size (8), mode (4), state (4)
         const int n = readCount(24);
-        QIcon icon;
+        // The checked entries are handed to the toolkit in its own stream
+        // form, which keeps each entry's file name and size as stored.
+        QByteArray checked;
+        QDataStream rebuilt(&checked, QIODevice::WriteOnly);
+        rebuilt.setVersion(QDataStream::Qt_4_6);
+        qint32 kept = 0;
+        QByteArray entries;
+        QDataStream entryOut(&entries, QIODevice::WriteOnly);
+        entryOut.setVersion(QDataStream::Qt_4_6);
         for (int i = 0; i < n && ok(); ++i) {
-            const QImage image = readImage();
-            // An entry may name a picture file instead; a collection file
-            // does not get to pick files on this disk, so such entries are
-            // left out.
-            readString();
-            readSize();
+            QByteArray png;
+            qint64 pixels = 0;
+            const bool hasPicture = readInt() != 0;
+            if (hasPicture && !readPng(png, pixels))
+                break;
+            const QString fileName = readString();
+            const QSize size = readSize();
             const quint32 mode = readUInt();
             const quint32 state = readUInt();
             if (!ok())
                 break;
-            if (image.isNull() || mode > QIcon::Selected || state > QIcon::Off)
+            // An entry without a picture would make the toolkit load the named
+            // file: a collection file does not get to pick files on this disk.
+            if (!hasPicture || pixels == 0 || pixels > kMaxPicturePixels
+                || mode > QIcon::Selected || state > QIcon::Off)
                 continue;
-            icon.addPixmap(QPixmap::fromImage(image), QIcon::Mode(mode), QIcon::State(state));
+            if (!chargePixels(pixels))
+                break;
+            // Only a picture that decodes is passed on (a null one would again
+            // make the toolkit load the file name).
+            if (QImage::fromData(png, "PNG").isNull())
+                continue;
+            entryOut << qint32(1);
+            entryOut.writeRawData(png.constData(), png.size());
+            entryOut << fileName << size << mode << state;
+            ++kept;
         }
-        return ok() ? icon : QIcon();
+        if (!ok() || kept == 0)
+            return QIcon();
+        rebuilt << engine << kept;
+        rebuilt.writeRawData(entries.constData(), entries.size());
+        QDataStream in(checked);
+        in.setVersion(QDataStream::Qt_4_6);
+        QIcon icon;
+        in >> icon;
+        return icon;
     }
     if (engine == QLatin1String("QIconLoaderEngine")) {
         const QString name = readString();
-        return ok() ? QIcon::fromTheme(name) : QIcon();
+        if (!ok())
+            return QIcon();
+        // A theme name is a name: a path would make the toolkit load that file.
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            return QIcon();
+        return QIcon::fromTheme(name);
     }
     m_damaged = true;
     return QIcon();
@@ -511,6 +562,16 @@ int CCollectionReader::minItemBytes(const QVector<CDataFile::sdtype> &fields, in
         }
     }
     return int(qMin<qint64>(n, 0x7FFFFFFF));
+}
+
+int CCollectionReader::readItemCount(const QVector<CDataFile::sdtype> &fields, int version)
+{
+    const int n = readCount(minItemBytes(fields, version));
+    if (ok() && qint64(n) * fields.size() > bytesLeft() + kMaxFreeValues) {
+        m_damaged = true;
+        return 0;
+    }
+    return n;
 }
 
 CDataFile::sPersonInfo CCollectionReader::readPerson(int version)

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "collection/datafile.h"
+#include "platform/canonicaldouble.h"
 
 class QBuffer;
 class QDataStream;
@@ -36,6 +37,13 @@ class CCollectionReader
 public:
     // Outside pictures above this many pixels are not decoded.
     static constexpr qint64 kMaxPicturePixels = 100000000;
+    // All pictures of one file together (the collection icon and the page
+    // icons): beyond this the file is refused, so a small file cannot make
+    // the program decode gigabytes.
+    static constexpr qint64 kMaxFilePixels = 100000000;
+    // Values that store no bytes still take memory: items x fields may go
+    // beyond the bytes left by at most this many values.
+    static constexpr qint64 kMaxFreeValues = 4000000;
     // Saved filters are at most two levels deep when we write them; deeper
     // nesting is accepted up to this depth so a crafted file cannot exhaust
     // the stack.
@@ -80,12 +88,13 @@ public:
         m_pos += 8;
         return v;
     }
+    // Any NaN comes back as the one quiet NaN.
     double readDouble()
     {
         const quint64 bits = quint64(readInt64());
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        return d;
+        return canonicalDouble(d);
     }
     // Length-prefixed forms; null stays null, empty stays empty.
     QString readString();
@@ -130,8 +139,17 @@ public:
 
     // Smallest number of bytes one item takes in the file.
     static int minItemBytes(const QVector<CDataFile::sdtype> &fields, int version);
+    // Reads an item count like readCount, and also makes the reader damaged
+    // when the values of that many items could not be justified by the bytes
+    // left (fields that store nothing still take a value holder each).
+    int readItemCount(const QVector<CDataFile::sdtype> &fields, int version);
 
 private:
+    // The PNG of a picture's stream form (after its int 1) into png, and its
+    // stored size; false when damaged.
+    bool readPng(QByteArray &png, qint64 &pixels);
+    // Adds a picture's pixels to the file's budget; false (damaged) beyond it.
+    bool chargePixels(qint64 pixels);
     CDataFile::sFormulaElement readCondition(int depth);
     QList<idNameImg> readPictureList(int version);
 
@@ -150,6 +168,7 @@ private:
     qint64 m_end = 0;                       // device position of the end of data
     bool m_readAhead = false;
     bool m_damaged = false;
+    qint64 m_decodedPixels = 0;            // pictures decoded from this stream
     QByteArray m_block;                     // bytes taken from the stream
     const char *m_data = nullptr;           // m_block's bytes
     int m_pos = 0;                          // next byte to decode

@@ -79,7 +79,45 @@ void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::s
 }
 }
 
-void CDataFile::updateDB()
+namespace {
+// The picture ids that the other collection files sharing a picture folder
+// refer to: "b.qvd.000", "b.qvd.tmp" or "b.other.qvd" beside "b.qvd" all keep
+// their pictures in "b/". False when one of them cannot be read: then no
+// picture may be deleted.
+bool collectSiblingIds(const QString &collectionFolder, const QString &baseName,
+                       const QString &ownName, QSet<int> &ids)
+{
+    const QDir dir(collectionFolder);
+    const QStringList names =
+        dir.entryList({baseName + QStringLiteral(".*")},
+                      QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : names) {
+        if (name == ownName || !name.contains(QLatin1String(".qvd")))
+            continue;
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_4_6);
+        CDataFile sibling(nullptr, nullptr);
+        if (sibling.load(in, QString(), QString(), nullptr) != CDataFile::kLoadOk)
+            return false;
+        for (const CDataFile::slinedata *item : qAsConst(sibling.doc.items))
+            collectItemIds(item, sibling.doc.fields, ids);
+        collectItemIds(sibling.doc.defaultLine, sibling.doc.fields, ids);
+        for (const CDataFile::sPersonInfo &p : qAsConst(sibling.doc.persons))
+            collectIds(&p.photos, ids);
+    }
+    return true;
+}
+}
+
+QString CDataFile::ownFileName() const
+{
+    return fileName.isEmpty() ? doc.baseName + QStringLiteral(".qvd") : fileName;
+}
+
+void CDataFile::updateDB(const QString &ownName)
 {
     if (!storage)
         return;
@@ -103,7 +141,12 @@ void CDataFile::updateDB()
     // 2: picture files nothing refers to. The folder must be the collection's
     // picture folder (folder + base name + "/").
     const QString expectedTail = QLatin1Char('/') + doc.baseName + QLatin1Char('/');
-    if (!imageFolder.isEmpty() && imageFolder.endsWith(expectedTail)) {
+    const bool ownFolder = !imageFolder.isEmpty() && imageFolder.endsWith(expectedTail);
+    // Pictures other files sharing the folder use stay.
+    if (ownFolder
+        && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
+                             doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
+                             allIds)) {
         QDir dir(imageFolder);
         const QStringList names =
             dir.entryList(QStringList() << QStringLiteral("img*.jpg"),

@@ -300,7 +300,7 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
 
     // 12: the item counts and the default-values item.
     const QDateTime loadTime = CSystemSources::currentDateTimeUtc();
-    const int itemCount = r.readCount(CCollectionReader::minItemBytes(p.fields, v));
+    const int itemCount = r.readItemCount(p.fields, v);
     r.readInt(); // values per item: the field definitions decide
     p.defaultLine.stamp = loadTime;
     r.readItem(p.defaultLine, p.fields, v);

@@ -230,7 +230,7 @@ bool CDataFile::save(QDataStream &out, const QString &folderPath, const QString 
 
     // 8: clean-up.
     if (!skipCleanUp)
-        updateDB();
+        updateDB(QFileInfo(name).fileName());
     return true;
 }
 

@@ -427,7 +427,13 @@ public:
                               const QByteArray *bytes = nullptr);
     // Deletes the picture files ("img" + 8 hex digits + ".jpg") that nothing
     // refers to and the thumbnail cache files of pictures no item refers to.
-    void updateDB();
+    // Pictures that another collection file sharing the picture folder uses
+    // ("b.qvd.000" beside "b.qvd") stay; nothing is deleted when such a file
+    // cannot be read. ownName is the collection's own file (by default
+    // ownFileName()), which the collection in memory stands for.
+    void updateDB(const QString &ownName = QString());
+    // fileName, or the base name + ".qvd" while the collection has none.
+    QString ownFileName() const;
 
     // Password (datafile-password.cpp): kept only scrambled with itself as the
     // key. setPassword needs an open collection; the empty password removes

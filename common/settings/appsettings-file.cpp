@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <functional>
+
+#include "platform/canonicaldouble.h"
 #include "settings/appstyle.h"
 #include "collection/stringmapstream.h"
 #include "settings/translate.h"
@@ -59,7 +62,7 @@ public:
         m_in >> v;
         if (!ok())
             return false;
-        value = v;
+        value = canonicalDouble(v);
         return true;
     }
     bool readDateTime(QDateTime &value)
@@ -170,90 +173,56 @@ private:
 };
 }
 
-void CAppSettings::resetLoadedDefaults()
-{
-    style->currentStyle = 0;
-    setDefaults();
-    reservedStrings.clear();
-    reservedBlobs.clear();
-    reservedBytes.clear();
-}
-
 bool CAppSettings::readSettingsStream(QDataStream &in, QStringList &collections)
 {
     CSettingsReader r(in);
 
-    // The fixed block is read into locals and taken only when it is whole.
-    QString backup, lang;
-    int styleIndex = 0;
-    bool savePos = false;
-    int x = 0, y = 0, w = 0, h = 0, autoSave = 0, backups = 0, layout = 0;
-    int splits[4] = {0, 0, 0, 0};
-    int marker = 0;
-    QStringList known;
-    QDateTime lastCheck;
-    const bool fixedOk = r.readString(backup) && r.readString(lang) && r.readInt(styleIndex)
-                         && r.readBool(savePos) && r.readInt(x) && r.readInt(y) && r.readInt(w)
-                         && r.readInt(h) && r.readInt(autoSave) && r.readInt(backups)
-                         && r.readInt(layout) && r.readInt(splits[0]) && r.readInt(splits[1])
-                         && r.readInt(splits[2]) && r.readInt(splits[3]) && r.readInt(marker)
-                         && r.readStringList(known) && r.readDateTime(lastCheck);
+    // Each record is taken as soon as it is whole, so damage costs only the
+    // records from the damaged one on.
+    const bool fixedOk =
+        r.readString(backupFolder) && r.readString(language) && r.readInt(style->currentStyle)
+        && r.readBool(savePosition) && r.readInt(windowX) && r.readInt(windowY)
+        && r.readInt(windowWidth) && r.readInt(windowHeight) && r.readInt(autoSaveMinutes)
+        && r.readInt(backupsKept) && r.readInt(paneLayout) && r.readInt(outerSplitSizes[0])
+        && r.readInt(outerSplitSizes[1]) && r.readInt(innerSplitSizes[0])
+        && r.readInt(innerSplitSizes[1]) && r.readInt(runMarker) && r.readStringList(collections)
+        && r.readDateTime(lastUpdateCheck);
     if (!fixedOk)
         return false;
-
-    backupFolder = backup;
-    language = lang;
-    style->currentStyle = styleIndex;
-    savePosition = savePos;
-    windowX = x;
-    windowY = y;
-    windowWidth = w;
-    windowHeight = h;
-    autoSaveMinutes = autoSave;
-    backupsKept = backups;
-    paneLayout = layout;
-    outerSplitSizes[0] = splits[0];
-    outerSplitSizes[1] = splits[1];
-    innerSplitSizes[0] = splits[2];
-    innerSplitSizes[1] = splits[3];
-    runMarker = marker;
-    collections = known;
-    lastUpdateCheck = lastCheck;
 
     // Optional records: each only while data is left. A record that does not
     // read whole ends the reading; the members it and later records carry
     // keep their values.
-    if (r.atEnd() || !r.readInt(updateInterval))
-        return true;
-    if (r.atEnd() || !r.readStringList(reservedStrings))
-        return true;
-    if (r.atEnd() || !r.readBytesList(reservedBlobs))
-        return true;
-    if (r.atEnd() || !r.readBytes(reservedBytes))
-        return true;
-    if (r.atEnd() || !r.readStringMap(lastFolders))
-        return true;
-    if (r.atEnd() || !r.readBool(hideDatabasePath))
-        return true;
-    if (r.atEnd() || !r.readString(cloudToken))
-        return true;
-    if (r.atEnd() || !r.readString(cloudTokenSecret))
-        return true;
-    if (r.atEnd() || !r.readDouble(textScale))
-        return true;
-    if (r.atEnd() || !r.readInt8(dropFileMode))
-        return true;
-    if (r.atEnd() || !r.readDouble(marginLeft))
-        return true;
-    if (r.atEnd() || !r.readDouble(marginRight))
-        return true;
-    if (r.atEnd() || !r.readDouble(marginTop))
-        return true;
-    if (r.atEnd() || !r.readDouble(marginBottom))
-        return true;
-    if (r.atEnd() || !r.readString(reservedText))
-        return true;
-    return true;
+    auto optional = [&r](const std::function<bool()> &read) { return r.atEnd() || read(); };
+    return optional([&] { return r.readInt(updateInterval); })
+           && optional([&] { return r.readStringList(reservedStrings); })
+           && optional([&] { return r.readBytesList(reservedBlobs); })
+           && optional([&] { return r.readBytes(reservedBytes); })
+           && optional([&] { return r.readStringMap(lastFolders); })
+           && optional([&] { return r.readBool(hideDatabasePath); })
+           && optional([&] { return r.readString(cloudToken); })
+           && optional([&] { return r.readString(cloudTokenSecret); })
+           && optional([&] { return r.readDouble(textScale); })
+           && optional([&] { return r.readInt8(dropFileMode); })
+           && optional([&] { return r.readDouble(marginLeft); })
+           && optional([&] { return r.readDouble(marginRight); })
+           && optional([&] { return r.readDouble(marginTop); })
+           && optional([&] { return r.readDouble(marginBottom); })
+           && optional([&] { return r.readString(reservedText); });
+}
+
+void CAppSettings::keepDamagedSettingsFile(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".damaged");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy)
+        || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        // Without a copy the damaged file stays as it is.
+        keepSettingsFile = true;
+        qWarning("Damaged settings file could not be kept aside: %s", qPrintable(path));
+        return;
+    }
+    damagedSettingsCopy = copy;
 }
 
 void CAppSettings::loadSettings()
@@ -266,16 +235,15 @@ void CAppSettings::loadSettings()
         in.setVersion(QDataStream::Qt_4_6);
         CSettingsReader r(in);
         QString marker;
+        bool clean = false;
         if (r.readString(marker) && marker == QLatin1String(kMarker)) {
             knownCollections.clear();
             reservedStrings.clear();
-            if (!readSettingsStream(in, collections)) {
-                // A damaged fixed block: nothing of it is trusted.
-                resetLoadedDefaults();
-                collections.clear();
-            }
+            clean = readSettingsStream(in, collections);
         }
         file.close();
+        if (!clean)
+            keepDamagedSettingsFile(file.fileName());
     }
 
     backupFolder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -311,6 +279,10 @@ void CAppSettings::saveSettings()
     const QString path = settingsFilePath();
     if (!QFile::exists(path))
         firstStart = true;
+    if (keepSettingsFile) {
+        qWarning("Settings file not written: %s", qPrintable(path));
+        return;
+    }
 
     // Written to a temporary file and exchanged only when complete, so a
     // failed write never leaves a cut settings file behind.

@@ -76,6 +76,12 @@ public:
     QStringList languageNames;
     QStringList languageFiles;
     QString reservedText;
+    // A settings file that did not read cleanly is kept aside at loading,
+    // before anything can write over it: the copy's path (empty when the
+    // file read cleanly), for the window to tell the user once.
+    QString damagedSettingsCopy;
+    // The damaged file could not be kept aside: it is not written over.
+    bool keepSettingsFile = false;
 
     void loadSettings();
     void saveSettings();
@@ -100,8 +106,13 @@ public:
 private:
     // The values the settings file holds, as on a first start.
     void setDefaults();
-    void resetLoadedDefaults();
+    // Takes every record that reads whole, in order; false when the stream
+    // did not read cleanly (the members from the damaged record on keep
+    // their values).
     bool readSettingsStream(QDataStream &in, QStringList &collections);
+    // Copies the settings file to "qvdset.cfg.damaged" (mode 0600, an
+    // earlier copy replaced).
+    void keepDamagedSettingsFile(const QString &path);
 
     Q_DISABLE_COPY(CAppSettings)
 };

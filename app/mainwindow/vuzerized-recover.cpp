@@ -1,0 +1,131 @@
+// Previous versions at opening: a collection file that a stopped save left
+// missing is restored from its ".tmp" or ".000" file, and a ".000" file opened
+// directly is offered for restoring in place of its collection.
+
+#include "mainwindow/vuzerized.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/statuswidget.h"
+#include "platform/filereplace.h"
+#include "settings/translate.h"
+
+namespace {
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+const QLatin1String kPrevious(".000");
+const QLatin1String kTemporary(".tmp");
+
+// A plain file that reads as a whole collection.
+bool readsWhole(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    CDataFile scratch(nullptr, nullptr);
+    return scratch.load(in, QString(), QString(), nullptr) == CDataFile::kLoadOk;
+}
+
+// The newest of "x.qvd.tmp" and "x.qvd.000" that reads whole; empty for none.
+QString newestReadableVersion(const QString &target)
+{
+    QString best;
+    QDateTime bestTime;
+    for (const QLatin1String &suffix : {kTemporary, kPrevious}) {
+        const QString candidate = target + suffix;
+        if (!readsWhole(candidate))
+            continue;
+        const QDateTime time = QFileInfo(candidate).lastModified();
+        if (best.isEmpty() || time > bestTime) {
+            best = candidate;
+            bestTime = time;
+        }
+    }
+    return best;
+}
+
+// Puts a copy of version in target's place; the present target (if any) is
+// kept as keep. version itself stays.
+bool restoreCopy(const QString &version, const QString &target, const QString &keep)
+{
+    const QString work = target + QStringLiteral(".restore");
+    if (duExistsOrLink(work) && !QFile::remove(work))
+        return false;
+    if (!QFile::copy(version, work))
+        return false;
+    if (!duKeepAndReplace(work, target, keep)) {
+        QFile::remove(work);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void CVuzerized::offerPreviousVersions()
+{
+    const QString name = m_dataFile->fileName;
+    if (name.isEmpty() || m_dataFile->folder.isEmpty())
+        return;
+    const QString path = m_dataFile->folder + QLatin1Char('/') + name;
+
+    // A missing collection file whose save stopped between its steps.
+    if (!duExistsOrLink(path)) {
+        const QString version = newestReadableVersion(path);
+        if (version.isEmpty())
+            return;
+        const QString text = tr_("The collection file is missing, but a previous version was found:")
+                             + QStringLiteral("\r\n") + QFileInfo(version).fileName()
+                             + QStringLiteral("\r\n") + tr_("Would you like to restore it?");
+        if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) != 0)
+            return;
+        const bool restored = version.endsWith(kTemporary)
+                                  ? duKeepAndReplace(version, path, QString())
+                                  : restoreCopy(version, path, QString());
+        if (!restored) {
+            CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't restore the previous version!"),
+                                            m_settings, this);
+            return;
+        }
+        m_statusWidget->addStatus(tr_("Restored from") + QLatin1Char(' ')
+                                  + QFileInfo(version).fileName());
+        return;
+    }
+
+    // "x.qvd.000" opened directly: the previous version of "x.qvd".
+    if (!name.endsWith(kPrevious))
+        return;
+    const QString current = path.left(path.size() - kPrevious.size());
+    const QFileInfo currentInfo(current);
+    if (!currentInfo.isFile())
+        return;
+    const QString text = tr_("This file is the previous version of") + QLatin1Char(' ')
+                         + currentInfo.fileName() + QStringLiteral(".\r\n")
+                         + tr_("Would you like to restore it in place of that collection?");
+    if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) != 0)
+        return;
+    if (!readsWhole(path)) {
+        // The refusal comes from the open that follows, naming the damage.
+        return;
+    }
+    // The two change places: the collection becomes the previous version.
+    if (!restoreCopy(path, current, path)) {
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't restore the previous version!"),
+                                        m_settings, this);
+        return;
+    }
+    m_dataFile->fileName = currentInfo.fileName();
+    m_statusWidget->addStatus(tr_("Restored from") + QLatin1Char(' ') + name);
+}

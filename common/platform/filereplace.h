@@ -1,0 +1,27 @@
+#ifndef FILEREPLACE_H
+#define FILEREPLACE_H
+
+#include <QString>
+
+// Putting a finished file in place of a document so that a stop at any moment
+// leaves the old or the new document under its name.
+
+// Keeps the present target as keep (a hard link, or a copy where links are
+// not possible; whatever had keep's name goes, a link itself and never its
+// target), then renames newFile over target in one step and syncs the
+// folder. Without a present target (or with an empty keep) only the rename
+// and the sync are done. False when a step failed: target is then unchanged.
+bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
+
+// Something (even a dangling link) has this name.
+bool duExistsOrLink(const QString &path);
+
+// Makes the entries of a folder (renames, new names) durable.
+bool duSyncFolder(const QString &folder);
+
+// Fault injection for tests: called with the number of each step of
+// duKeepAndReplace as it is reached (0 before anything, 1 after the previous
+// version is kept, 2 after the rename, 3 after the folder sync). Null: none.
+void duSetReplaceHook(void (*hook)(int step));
+
+#endif // FILEREPLACE_H
