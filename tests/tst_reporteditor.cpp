@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "dialogs/infodlgwin.h"
+#include "dialogs/reportquestions.h"
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
@@ -81,6 +83,7 @@ private slots:
     void deleteKeysOnlyWhenIdle_data();
     void deleteKeysOnlyWhenIdle();
     void deletingRenumbersReferences();
+    void deleteAsksWithTheCommonBox();
     void frontAndBack();
     void drops();
     void moveSnapsToTheGrid();
@@ -109,7 +112,7 @@ void TestReportEditor::init()
     m_doc = new CReportPE(m_fx->data.get(), &m_fx->settings);
     m_asked = 0;
     m_answer = true;
-    CReportPE::setAsker([this](const QString &title, const QString &text, QWidget *) {
+    CReportPE::setAsker([this](const QString &title, const QString &text, CAppSettings *, QWidget *) {
         ++m_asked;
         if (title != QStringLiteral("Question")
             || text != QStringLiteral("Are You sure?\r\nDo You want to delete selected item?"))
@@ -346,6 +349,26 @@ void TestReportEditor::deletingRenumbersReferences()
     refs.at(0)->owner->selected = true;
     m_doc->deleteSelectedItems();
     QCOMPARE(m_doc->currentPage->items.size(), 2);
+}
+
+void TestReportEditor::deleteAsksWithTheCommonBox()
+{
+    installReportQuestions();
+    CREPageItem *a = placeContent(m_doc->currentPage, CREPageItem::KindText, 10, 10, 50, 50);
+    a->owner->selected = true;
+    CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1), CInfoDlgWin::sAnswer::closed(),
+                                     CInfoDlgWin::sAnswer(0)});
+    m_doc->deleteSelectedItems(); // "No"
+    m_doc->deleteSelectedItems(); // closed: cancels
+    QCOMPARE(m_doc->currentPage->items.size(), 1);
+    m_doc->deleteSelectedItems(); // "Yes"
+    QVERIFY(m_doc->currentPage->items.isEmpty());
+    const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+    CInfoDlgWin::clearScript();
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.first().title, QStringLiteral("Question"));
+    QVERIFY(asked.first().text.contains(QStringLiteral("Do You want to delete selected item?")));
+    QVERIFY(!asked.first().checkBox);
 }
 
 void TestReportEditor::frontAndBack()

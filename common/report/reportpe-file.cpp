@@ -24,6 +24,8 @@ int CReportPE::save(QDataStream &out)
 {
     if (reports.isEmpty() || reports.first()->pages.isEmpty())
         return -1;
+    out.setVersion(QDataStream::Qt_4_6);
+    out.setByteOrder(QDataStream::BigEndian);
     CREPage *first = reports.first()->pages.first();
     first->generateThumbnail(true);
     out << qint32(kMarkerBytes);

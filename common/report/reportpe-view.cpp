@@ -278,7 +278,7 @@ void CReportPE::deleteSelectedItems()
     const QString title = CTranslate::t(QStringLiteral("Question"));
     const QString text = CTranslate::t(QStringLiteral("Are You sure?")) + QStringLiteral("\r\n")
                          + CTranslate::t(QStringLiteral("Do You want to delete selected item?"));
-    if (!asker() || !asker()(title, text, owner))
+    if (!asker() || !asker()(title, text, settings, owner))
         return;
     for (CREPageItem *item : selected) {
         dropFades(item);

@@ -58,10 +58,11 @@ public:
     // What the mouse is doing to the current item.
     enum MouseState { Idle = 0, PanContent = 1, MoveFrame = 2, Rotate = 3, Scale = 4, ResizeBox = 12 };
 
-    // Asks the yes/no question before deleting (title, text, parent); true
-    // means yes. The window layer installs the common message box; without
-    // one nothing is deleted.
-    typedef std::function<bool(const QString &title, const QString &text, QWidget *parent)> Asker;
+    // Asks the yes/no question before deleting; true means yes. The window
+    // layer installs the common message box (installReportQuestions);
+    // without one nothing is deleted.
+    typedef std::function<bool(const QString &title, const QString &text, CAppSettings *settings,
+                               QWidget *parent)> Asker;
     static void setAsker(const Asker &asker);
 
     // Pixels between the viewport's edge and the page.
