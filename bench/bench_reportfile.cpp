@@ -61,23 +61,21 @@ void fillReport(CReportPE &doc, CDataFile *data, int pages, int pictures, int ob
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void report(const char *name, const std::function<void()> &round)
 {
-    std::vector<double> seconds;
-    double peak = 0;
-    for (int r = 0; r < 5; ++r) {
-        CMeasure measure;
-        round();
-        seconds.push_back(measure.seconds());
-        peak = std::max(peak, measure.peakMB());
-    }
-    std::printf("%-40s median %8.1f ms, peak +%.1f MB\n", name, median(seconds) * 1e3, peak);
+    const SRunStats stats = measureRuns(5, round);
+    std::printf("%-40s median %8.1f ms, peak +%.1f MB\n", name, stats.medianSeconds * 1e3, stats.peakMB);
+}
+
+// The pictures alone, in the toolkit's stream form.
+QByteArray writePictures(CReportPE &doc, int pictures, int pages)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    for (int i = 0; i < pictures; ++i)
+        out << doc.reports.first()->pages.at(i % pages)->items.first()->child->image;
+    return bytes;
 }
 
 } // namespace
@@ -118,21 +116,9 @@ int main(int argc, char *argv[])
         out.setVersion(QDataStream::Qt_4_6);
         doc.save(out);
     });
-    report("baseline: write the pictures alone", [&] {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_4_6);
-        for (int i = 0; i < pictures; ++i)
-            out << doc.reports.first()->pages.at(i % pages)->items.first()->child->image;
-    });
+    report("baseline: write the pictures alone", [&] { writePictures(doc, pictures, pages); });
 
-    QByteArray picturesOnly;
-    {
-        QDataStream out(&picturesOnly, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_4_6);
-        for (int i = 0; i < pictures; ++i)
-            out << doc.reports.first()->pages.at(i % pages)->items.first()->child->image;
-    }
+    const QByteArray picturesOnly = writePictures(doc, pictures, pages);
     report("read report (CReportPE::load)", [&] {
         CReportPE back(&data, &settings);
         QDataStream in(file);

@@ -303,18 +303,15 @@ void CReportPE::deleteSelectedItems()
 
 void CReportPE::moveToFrontSelItems()
 {
-    if (!currentPage)
-        return;
-    QList<CREPageItem *> selected;
-    currentPage->getSelected(selected, false);
-    for (CREPageItem *item : selected) {
-        currentPage->items.removeOne(item);
-        currentPage->items.append(item);
-    }
-    viewport()->update();
+    moveSelectedToEnd(true);
 }
 
 void CReportPE::moveToBackSelItems()
+{
+    moveSelectedToEnd(false);
+}
+
+void CReportPE::moveSelectedToEnd(bool front)
 {
     if (!currentPage)
         return;
@@ -322,7 +319,10 @@ void CReportPE::moveToBackSelItems()
     currentPage->getSelected(selected, false);
     for (CREPageItem *item : selected) {
         currentPage->items.removeOne(item);
-        currentPage->items.prepend(item);
+        if (front)
+            currentPage->items.append(item);
+        else
+            currentPage->items.prepend(item);
     }
     viewport()->update();
 }

@@ -165,6 +165,9 @@ protected:
 
 private:
     void updateScrollRanges();
+    // Moves the selected frames, in page order, to the end (front) or the
+    // start (back) of the page's drawing order.
+    void moveSelectedToEnd(bool front);
     void drawPageFrame(QPainter &painter, const QRectF &pageRect);
     void drawTrackers(QPainter &painter, const QTransform &view);
     // Drops the fades of item (all fades for none).
