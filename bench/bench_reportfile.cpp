@@ -67,6 +67,17 @@ void report(const char *name, const std::function<void()> &round)
     std::printf("%-40s median %8.1f ms, peak +%.1f MB\n", name, stats.medianSeconds * 1e3, stats.peakMB);
 }
 
+QByteArray saveReport(CReportPE &doc)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_6);
+    doc.save(out);
+    return bytes;
+}
+
 // The pictures alone, in the toolkit's stream form.
 QByteArray writePictures(CReportPE &doc, int pictures, int pages)
 {
@@ -97,25 +108,11 @@ int main(int argc, char *argv[])
     CReportPE doc(&data, &settings);
     fillReport(doc, &data, pages, pictures, objects);
 
-    QByteArray file;
-    {
-        QBuffer buffer(&file);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        out.setVersion(QDataStream::Qt_4_6);
-        doc.save(out);
-    }
+    const QByteArray file = saveReport(doc);
     std::printf("report of %d pages, %d pictures of 1024 x 1024, %d objects: %.1f MB\n", pages, pictures,
                 objects, file.size() / 1048576.0);
 
-    report("write report (CReportPE::save)", [&] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QDataStream out(&buffer);
-        out.setVersion(QDataStream::Qt_4_6);
-        doc.save(out);
-    });
+    report("write report (CReportPE::save)", [&] { saveReport(doc); });
     report("baseline: write the pictures alone", [&] { writePictures(doc, pictures, pages); });
 
     const QByteArray picturesOnly = writePictures(doc, pictures, pages);

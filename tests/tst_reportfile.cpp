@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "report/drawmode.h"
@@ -601,17 +602,32 @@ void TestReportFile::truncatedAtEveryBoundary()
         cuts << i;
     for (int i = 64; i < bytes.size(); i += 97)
         cuts << i;
-    qint64 at = bytes.indexOf(QByteArray("\0\0\0\x02", 4), 40); // block count
-    for (const CREPage *block : doc.blocks) {
-        cuts << int(at) << int(at + 4);
+    auto recordOf = [](const std::function<void(QDataStream &)> &write) {
         QByteArray record;
         QDataStream out(&record, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_4_6);
-        block->save(out);
+        write(out);
+        return record;
+    };
+    // Each record as the writer makes it, found in order in the file.
+    qint64 at = 35;
+    auto mark = [&](const QByteArray &record) {
         at = bytes.indexOf(record, at);
         QVERIFY(at > 0);
-        cuts << int(at) << int(at + record.size() - 1);
-        at += record.size();
+        cuts << int(at) << int(at + 1) << int(at + record.size() - 1);
+    };
+    QList<CREPage *> pages = QList<CREPage *>::fromVector(doc.blocks);
+    for (const CReportPE::SPReport *report : doc.reports)
+        pages += QList<CREPage *>::fromVector(report->pages);
+    for (const CREPage *page : pages) {
+        mark(recordOf([page](QDataStream &out) { page->save(out); }));
+        const qint64 pageAt = at;
+        for (const CREPageItem *frame : page->items) {
+            mark(recordOf([frame](QDataStream &out) { frame->save(out); }));
+            if (frame->child)
+                mark(recordOf([frame](QDataStream &out) { frame->child->save(out); }));
+        }
+        at = pageAt + 1;
     }
     cuts << bytes.size() - 1;
     for (int cut : cuts) {
