@@ -98,24 +98,11 @@ void drawWithLabels(QPainter *painter, CREPage *card, CDrawMode *mode, CStyle *s
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void report(const char *name, int draws, const std::function<void()> &round)
 {
-    std::vector<double> seconds;
-    double peak = 0;
-    for (int r = 0; r < 5; ++r) {
-        CMeasure measure;
-        round();
-        seconds.push_back(measure.seconds());
-        peak = std::max(peak, measure.peakMB());
-    }
-    const double m = median(seconds);
-    std::printf("%-34s median %.3f s (%.2f ms per draw), peak +%.1f MB\n", name, m, m * 1e3 / draws, peak);
+    const SRunStats stats = measureRuns(5, round);
+    const double m = stats.medianSeconds;
+    std::printf("%-34s median %.3f s (%.2f ms per draw), peak +%.1f MB\n", name, m, m * 1e3 / draws, stats.peakMB);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 // Resident memory in kB from /proc/self/status ("VmRSS" or "VmHWM").
 inline long procStatus(const char *key)
 {
@@ -42,5 +46,27 @@ private:
     QElapsedTimer m_timer;
     long m_startRss;
 };
+
+// The median time and the highest peak of several runs of one round.
+struct SRunStats
+{
+    double medianSeconds = 0;
+    double peakMB = 0;
+};
+
+inline SRunStats measureRuns(int runs, const std::function<void()> &round)
+{
+    std::vector<double> seconds;
+    SRunStats stats;
+    for (int r = 0; r < runs; ++r) {
+        CMeasure measure;
+        round();
+        seconds.push_back(measure.seconds());
+        stats.peakMB = std::max(stats.peakMB, measure.peakMB());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    stats.medianSeconds = seconds.empty() ? 0 : seconds[seconds.size() / 2];
+    return stats;
+}
 
 #endif // MEASURE_H

@@ -9,6 +9,7 @@
 
 #include "dialogs/euladlg.h"
 #include "dialogs/euladlgwin.h"
+#include "dialogs/reportquestions.h"
 #include "mainwindow/platformwindow.h"
 #include "mainwindow/vuzerized.h"
 
@@ -22,6 +23,7 @@ PK::PK(QWidget *parent, Qt::WindowFlags flags)
     minimise->setContext(Qt::WindowShortcut);
     connect(minimise, &QShortcut::activated, this, &QWidget::showMinimized);
 
+    installReportQuestions();
     m_controller = new CVuzerized(this);
     // The controller fills the space between the tool bar and the window's
     // bottom edge, so the menu bar and the tool bar never cover a pane.

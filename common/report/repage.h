@@ -16,7 +16,9 @@
 
 class CDrawMode;
 class CREPageItem;
+class CReportReader;
 class CStyle;
+class QDataStream;
 class QPainter;
 
 // One page of a report, or one reusable block. Sizes in page units (quarter
@@ -57,6 +59,11 @@ public:
     void generateThumbnail(bool border);
     // Binds recordIndex and pageNumber to the content items.
     void prefillData();
+    // One page record of the report file. load() reads the record of the
+    // stored version; false when the bytes are cut short or damaged.
+    void save(QDataStream &out) const;
+    bool load(CReportReader &in, int version);
+
     // Whether draw() is running for this page (recursion guard).
     bool isDrawing() const { return m_drawing; }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
@@ -14,8 +15,10 @@
 
 class CDrawMode;
 class CREPage;
+class CReportReader;
 class CStyle;
 class CTranslate;
+class QDataStream;
 class QPainter;
 
 // One placed object of a report page. Every object is a frame item (kind 1)
@@ -35,6 +38,14 @@ public:
         KindBlock = 8,
         KindIcon = 9,
         KindBarcode = 10
+    };
+
+    // The hit rectangles of a selected frame's tracker, in page units:
+    // handles 0..6 (corners tl, tr, bl, br; left, right, bottom), 7 the move
+    // bar, 8 the rotate button, 9 and 10 the content icons.
+    struct STracker
+    {
+        QRectF rects[11];
     };
 
     explicit CREPageItem(CDataFile *file);
@@ -58,6 +69,23 @@ public:
     // Draws a frame with its content, or one content item, in its own box.
     void draw(QPainter *painter, CDrawMode *mode, CStyle *style,
               CDataFile::sFormulaElement *highlight, bool highlightOn);
+
+    // The selection tracker in viewport pixels (view: page to viewport).
+    void drawTracker(QPainter *painter, const QTransform &view, CStyle *style);
+    // The tracker's hit rectangles for the mapped bounding rectangle bound.
+    void genTrackers(STracker *out, QRectF bound, const QTransform &view, CStyle *style) const;
+    // Frames: stretches the outline into target, or (box mode) makes the
+    // outline the target box, its turn snapped to a quarter.
+    void fitToRect(QRectF target, bool boxMode);
+    // A handle's rectangle kept at least 15 x 15 and inside the page,
+    // shortening the other side in proportion (aspect 0: the rectangle's).
+    static QRectF fitToPageR(QRectF rect, QSizeF page, int handle, double aspect);
+    // A rectangle shifted back inside the page.
+    static QRectF fitToPageP(QRectF rect, QSizeF page);
+
+    // One item record of the report file, in the stored version's layout.
+    void save(QDataStream &out) const;
+    bool load(CReportReader &in, int version);
 
     // The barcode or QR picture of text, type and colour (cached).
     QImage drawBarcode(const QString &text, int type, const QColor &color) const;

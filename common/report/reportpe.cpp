@@ -33,6 +33,10 @@ CReportPE::CReportPE(CDataFile *file, CAppSettings *settings, QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setSingleShot(true);
+    connect(m_fadeTimer, &QTimer::timeout, this, &CReportPE::OnFadeTimer);
     newReport();
 }
 
@@ -60,11 +64,14 @@ void CReportPE::newReport()
     gridStepX = 10;
     gridStepY = 10;
     zoom = 0.75;
-    viewport()->update();
+    updateView();
 }
 
 void CReportPE::clear()
 {
+    dropFades(nullptr);
+    m_mouseState = Idle;
+    m_current = nullptr;
     currentPage = nullptr;
     for (SPReport *report : reports) {
         qDeleteAll(report->pages);
