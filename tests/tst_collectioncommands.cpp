@@ -18,6 +18,7 @@
 #include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
+#include "itempane/templatemenu.h"
 #include "mainwindow/lookupsites.h"
 #include "seams/modaldriver.h"
 #include "collection/storage.h"
@@ -264,6 +265,17 @@ private slots:
         QVERIFY(!f.c()->m_busy);
     }
 
+    // Without the designer the command is off and warns of nothing: there
+    // is no change it could make.
+    void templateCommandWithoutDesignerAsksNothing()
+    {
+        f.writeAndOpen(3);
+        QVERIFY(!f.c()->m_actEditTemplate->isEnabled());
+        QVERIFY(!f.c()->m_entryForm->m_dlg->m_editTemplateButton->isEnabled());
+        f.c()->OnEditTemplate(false);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
     void templateCommandDeclinedOrCancelled_data()
     {
         QTest::addColumn<int>("answer");
@@ -275,6 +287,8 @@ private slots:
         QFETCH(int, answer);
         f.writeAndOpen(3);
         f.selectRows({2});
+        // The command's course once a designer is there to run.
+        f.c()->m_actEditTemplate->setEnabled(true);
         CInfoDlgWin::setScriptedAnswers({A(answer)});
         f.c()->OnEditTemplate(false);
         const CInfoDlgWin::sAsked box = CInfoDlgWin::askedBoxes().value(0);

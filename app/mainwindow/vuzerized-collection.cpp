@@ -5,6 +5,8 @@
 
 #include "mainwindow/vuzerized.h"
 
+#include "itempane/templatemenu.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -88,6 +90,7 @@ void CVuzerized::rebuildEntryForm()
     delete m_entryForm;
     m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
     m_entryForm->m_dlg->updateLayout(m_dataFile);
+    disableUnbuiltCommands();
 }
 
 // ---- Structure ----
@@ -157,6 +160,10 @@ void CVuzerized::applyStructureChoice(const sStructureChoice &choice)
 
 void CVuzerized::OnEditTemplate(bool)
 {
+    // Nothing to offer while the designer is not there: no warning about
+    // erased data for a change that cannot happen.
+    if (!m_actEditTemplate->isEnabled())
+        return;
     if (!m_dataFile->isDocEmpty()) {
         const QString text = tr_("Are You sure?") + QStringLiteral("\r\n")
                              + tr_("Do You want to change template?") + QStringLiteral("\r\n")

@@ -2,6 +2,7 @@
 
 #include "mainwindow/vuzerized.h"
 
+#include <QSysInfo>
 #include <QUrl>
 
 #include "settings/appsettings.h"
@@ -15,7 +16,24 @@ namespace {
 const char kMakerSite[] = "https://pellinorkavest.example/";
 const char kSupportMail[] = "support@pellinorkavest.example";
 const char kProduct[] = " Ostrel Veruz Pellinor Kavest";
-const char kPlatform[] = " for Mac";
+}
+
+QString CVuzerized::platformName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("Mac");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
+QString CVuzerized::productOnPlatform()
+{
+    return QLatin1String(kProduct) + QStringLiteral(" for ") + platformName();
 }
 
 QString CVuzerized::makerSiteUrl()
@@ -57,22 +75,20 @@ void CVuzerized::OnManual()
 void CVuzerized::OnSupport()
 {
     openAddress(QStringLiteral("mailto:") + supportMailAddress()
-                + QStringLiteral("?Subject=Support request for") + QLatin1String(kProduct)
-                + QLatin1String(kPlatform));
+                + QStringLiteral("?Subject=Support request for") + productOnPlatform());
 }
 
 void CVuzerized::OnRequest(bool)
 {
     openAddress(QStringLiteral("mailto:") + supportMailAddress()
-                + QStringLiteral("?Subject=New feature request for") + QLatin1String(kProduct)
-                + QLatin1String(kPlatform) + QStringLiteral("&body=Hello,")
+                + QStringLiteral("?Subject=New feature request for") + productOnPlatform()
+                + QStringLiteral("&body=Hello,")
                 + QLatin1Char('\n') + QStringLiteral("I would like to request new features:"));
 }
 
 void CVuzerized::OnAbout()
 {
-    const QString text = QStringLiteral("Ostrel Veruz Pellinor Kavest") + QLatin1String(kPlatform)
-                         + QStringLiteral("\r\n") + CTranslate::t(QStringLiteral("Version"))
+    const QString text = productOnPlatform().mid(1) + QStringLiteral("\r\n") + CTranslate::t(QStringLiteral("Version"))
                          + QLatin1Char(' ') + versionText();
     const int answer = CInfoDlgWin::showCustomMessageBox(
         CTranslate::t(QStringLiteral("About")), text,

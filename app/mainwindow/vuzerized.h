@@ -16,6 +16,7 @@ class CProgressDialog;
 class CStatusWidget;
 class CStorage;
 class CTranslate;
+class CTemplateMenu;
 class QAction;
 class QActionGroup;
 class QFile;
@@ -78,6 +79,11 @@ public:
     // Addresses of the maker's web site, its user guide and set-up help page,
     // and of its support mail box.
     static QString makerSiteUrl();
+    // The system the program runs on ("Linux", "Mac", ...), and the product
+    // name with it as the about box and the mail subjects show it (with a
+    // leading blank).
+    static QString platformName();
+    static QString productOnPlatform();
     static QString userGuideUrl();
     static QString setupHelpUrl();
     static QString supportMailAddress();
@@ -268,7 +274,7 @@ public:
     QString m_savedIdentity;
     QString m_savedTitle;
 
-    QMenu *m_templateMenu;
+    CTemplateMenu *m_templateMenu;
     QActionGroup *m_templateGroup;
     // The cloud transfer object (m_dropBox) comes with cloud sync.
 
@@ -325,6 +331,7 @@ public slots:
 
     void updateControlStatus(bool isSelectedGrid);
     void updateControlStatus() { updateControlStatus(false); }
+    void disableUnbuiltCommands();
 
     void OnManual();
     void OnSupport();
