@@ -130,7 +130,11 @@ void CCamBaseWidget::OnStartCam()
     }
     running = true;
     initCapture(m_mode, this);
-    camStart(chosen - 1);
+    // A camera that fails to start leaves nothing running to capture from.
+    if (camStart(chosen - 1) != 0) {
+        running = false;
+        resCam();
+    }
     updateCamButtons();
 }
 
