@@ -629,7 +629,8 @@ private slots:
         f.c()->OnLookEBayCom();
         QVERIFY(openedUrls().isEmpty());
         QCOMPARE(F::askedTexts(),
-                 QStringList{QStringLiteral("Web search: This web search is not configured.")});
+                 QStringList{QStringLiteral("Web search: This web search is not configured.\r\n"
+                                            "Set its address in Preferences, under Web services.")});
         // Stored addresses lose their trailing "/".
         CLookUpSites::setAddress(f.c()->m_settings, CLookUpSites::Delcampe, QStringLiteral(" http://h/ "));
         QCOMPARE(f.c()->lookUpPrefix(CLookUpSites::Delcampe), QStringLiteral("http://h/items?searchString="));

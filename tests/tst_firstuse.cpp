@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QActionGroup>
 #include <QMenu>
@@ -16,6 +17,8 @@
 #include "collection/storage.h"
 #include "dialogs/settingsdlg.h"
 #include "dialogs/settingsdlgwin.h"
+#include "entryform/locationwidget.h"
+#include "settings/serviceaddresses.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
@@ -248,6 +251,37 @@ private slots:
         QCOMPARE(f.c()->m_settings->language, QStringLiteral("English"));
         QVERIFY(f.c()->m_settings->translate->entries.isEmpty());
         QCOMPARE(CTranslate::t(QStringLiteral("Cancel")), QStringLiteral("Cancel"));
+    }
+
+    // Service addresses are set in the Preferences and reach the parts that
+    // use them at once; a new settings file has none.
+    void webServicesFromThePreferences()
+    {
+        QVERIFY(CLocationWidget::mapBaseAddress().isEmpty());
+        QVERIFY(CVuzerized::makerSiteUrl().isEmpty());
+        CUiSeam::setDialogHandler([](QDialog *dialog) {
+            CSettingsDlgWin *window = qobject_cast<CSettingsDlgWin *>(dialog);
+            if (!window)
+                return false;
+            const QList<CServiceAddresses::sService> services = CServiceAddresses::all();
+            for (int i = 0; i < services.size(); ++i) {
+                if (services.at(i).key == QLatin1String(CServiceAddresses::kWebMap))
+                    window->m_dlg->m_serviceEdits.at(i)->setText(QStringLiteral("http://127.0.0.1:9/map"));
+                if (services.at(i).key == QLatin1String(CServiceAddresses::kMakerSite))
+                    window->m_dlg->m_serviceEdits.at(i)->setText(QStringLiteral("http://127.0.0.1:9/maker"));
+            }
+            window->m_dlg->m_okButton->click();
+            return true;
+        });
+        f.c()->m_actPreferences->trigger();
+        QCOMPARE(CLocationWidget::mapBaseAddress(), QStringLiteral("http://127.0.0.1:9/map/"));
+        QCOMPARE(CVuzerized::userGuideUrl(),
+                 QStringLiteral("http://127.0.0.1:9/maker/veruz-collecting-software-manual.html"));
+        // Kept for the next start.
+        f.window.reset();
+        CLocationWidget::setMapBaseAddress(QString());
+        f.window.reset(new PK);
+        QCOMPARE(CLocationWidget::mapBaseAddress(), QStringLiteral("http://127.0.0.1:9/map/"));
     }
 
     // German, once chosen, is loaded at the next start.

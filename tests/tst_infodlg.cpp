@@ -595,7 +595,8 @@ private slots:
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked[0].title, QString("Update"));
         QCOMPARE(asked[0].result, 1);
-        QCOMPARE(asked[1].text, QString("The change-log page is not configured."));
+        QCOMPARE(asked[1].text, QString("The change-log page is not configured.\r\n"
+                                        "Set its address in Preferences, under Web services."));
     }
 
     // ---- The seam ----

@@ -27,6 +27,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/serviceaddresses.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -601,6 +602,34 @@ private slots:
 
     // ---- Start-up ----
 
+    static void setMakerSite(CVuzerized *ctl, const QString &address)
+    {
+        CServiceAddresses::setAddress(ctl->m_settings, QLatin1String(CServiceAddresses::kMakerSite), address);
+        ctl->applyServiceAddresses();
+    }
+
+    // A new settings file has no maker's site: the first start opens no
+    // page, and the help commands say where to set the address.
+    void firstStartWithoutMakerSiteOpensNothing()
+    {
+        makeWindow();
+        CVuzerized *ctl = c();
+        QVERIFY(ctl->m_settings->firstStart);
+        for (int tick = 1; tick <= 5; ++tick)
+            ctl->OnLUTimer();
+        QVERIFY(openedUrls().isEmpty());
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0),
+                                         CInfoDlgWin::sAnswer(0)});
+        ctl->m_actUserGuide->trigger();
+        ctl->m_actAbout->trigger();
+        QVERIFY(openedUrls().isEmpty());
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 3); // the guide's message; About, then its message
+        QCOMPARE(asked.at(0).text, QStringLiteral("The maker's site is not configured.\r\n"
+                                                  "Set its address in Preferences, under Web services."));
+        QCOMPARE(asked.at(2).text, asked.at(0).text);
+    }
+
     void fifthTick_data()
     {
         QTest::addColumn<bool>("firstStart");
@@ -615,6 +644,8 @@ private slots:
         makeWindow();
         CVuzerized *ctl = c();
         QCOMPARE(ctl->m_settings->firstStart, firstStart);
+        // The set-up page lies on the maker's site, which the user has set.
+        setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker"));
         QPointer<QTimer> timer = ctl->m_startupTimer;
         QVERIFY(timer);
         const QPoint placed = m_window->pos();
@@ -1001,6 +1032,7 @@ private slots:
     {
         makeWindow();
         CVuzerized *ctl = c();
+        setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker/"));
         ctl->m_actUserGuide->trigger();
         ctl->m_actSupport->trigger();
         ctl->m_actFeatureRequest->trigger();
@@ -1045,6 +1077,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, opensSite);
         makeWindow();
+        setMakerSite(c(), QStringLiteral("http://127.0.0.1:9/maker/"));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
         if (viaLogo)
             c()->m_btnLogo->click();

@@ -14,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
+#include "settings/serviceaddresses.h"
 #include "dialogs/dialogwindow.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"
@@ -201,7 +202,7 @@ void CInfoDlg::OnWhatNes()
     const QString address = changeLogAddress();
     if (address.isEmpty()) {
         CInfoDlgWin::showInfoMessageBox(CTranslate::t("Information"),
-                                        CTranslate::t("The change-log page is not configured."),
+                                        CServiceAddresses::notConfiguredText(CTranslate::t("The change-log page")),
                                         m_settings, parentWidget());
         return;
     }

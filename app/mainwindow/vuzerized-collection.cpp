@@ -6,6 +6,7 @@
 #include "mainwindow/vuzerized.h"
 
 #include "itempane/templatemenu.h"
+#include "settings/serviceaddresses.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -599,7 +600,7 @@ void CVuzerized::lookUpSite(int site)
     if (prefix.isEmpty()) {
         if (!chosenItemPositions(false).isEmpty())
             CInfoDlgWin::showInfoMessageBox(tr_("Web search"),
-                                            tr_("This web search is not configured."), m_settings,
+                                            CServiceAddresses::notConfiguredText(tr_("This web search")), m_settings,
                                             this);
         return;
     }

@@ -6,14 +6,17 @@
 #include <QUrl>
 
 #include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
+#include "entryform/locationwidget.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
 namespace {
-// The maker's addresses. The site is a placeholder until the maker's real
-// address is known; nothing at start-up contacts it.
-const char kMakerSite[] = "https://pellinorkavest.example/";
+// The maker's site comes from the settings (empty: not configured); the mail
+// box is the program's own.
+QString g_makerSite;
 const char kSupportMail[] = "support@pellinorkavest.example";
 const char kProduct[] = " Ostrel Veruz Pellinor Kavest";
 }
@@ -38,16 +41,36 @@ QString CVuzerized::productOnPlatform()
 
 QString CVuzerized::makerSiteUrl()
 {
-    return QLatin1String(kMakerSite);
+    return g_makerSite;
+}
+
+void CVuzerized::setMakerSiteUrl(const QString &address)
+{
+    g_makerSite = address.trimmed();
+    if (!g_makerSite.isEmpty() && !g_makerSite.endsWith(QLatin1Char('/')))
+        g_makerSite += QLatin1Char('/');
+}
+
+void CVuzerized::applyServiceAddresses()
+{
+    CLocationWidget::setMapBaseAddress(
+        CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kWebMap)));
+    CInfoDlg::setChangeLogAddress(
+        CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kChangeLog)));
+    setMakerSiteUrl(CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kMakerSite)));
 }
 
 QString CVuzerized::userGuideUrl()
 {
+    if (makerSiteUrl().isEmpty())
+        return QString();
     return makerSiteUrl() + QStringLiteral("veruz-collecting-software-manual.html");
 }
 
 QString CVuzerized::setupHelpUrl()
 {
+    if (makerSiteUrl().isEmpty())
+        return QString();
     return makerSiteUrl() + QStringLiteral("veruz-collecting-software-setup.html");
 }
 
@@ -69,7 +92,19 @@ void CVuzerized::openAddress(const QString &address)
 
 void CVuzerized::OnManual()
 {
+    if (userGuideUrl().isEmpty()) {
+        showMakerSiteNotConfigured(m_settings, this);
+        return;
+    }
     openAddress(userGuideUrl());
+}
+
+void CVuzerized::showMakerSiteNotConfigured(CAppSettings *settings, QWidget *parent)
+{
+    CInfoDlgWin::showInfoMessageBox(
+        CTranslate::t(QStringLiteral("Information")),
+        CServiceAddresses::notConfiguredText(CTranslate::t(QStringLiteral("The maker's site"))),
+        settings, parent);
 }
 
 void CVuzerized::OnSupport()
@@ -94,7 +129,11 @@ void CVuzerized::OnAbout()
         CTranslate::t(QStringLiteral("About")), text,
         CTranslate::t(QStringLiteral("Visit")) + QStringLiteral(" Ostrel"), m_settings,
         m_settings->imagesFolder + QStringLiteral("logo.png"), this, QString());
-    if (answer == 0)
+    if (answer != 0)
+        return;
+    if (makerSiteUrl().isEmpty())
+        showMakerSiteNotConfigured(m_settings, this);
+    else
         openAddress(makerSiteUrl());
 }
 

@@ -282,6 +282,7 @@ void CVuzerized::OnPreferences()
     CSettingsDlgWin *window = new CSettingsDlgWin(m_settings, m_dataFile, this);
     pkExecDialog(window);
     delete window;
+    applyServiceAddresses();
 
     // (The statistics panel is recomputed here once the statistics join.)
     rebuildEntryForm();

@@ -121,6 +121,7 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_settings = new CAppSettings(this);
     m_settings->loadSettings();
     m_translate = m_settings->translate;
+    applyServiceAddresses();
 
     m_searchTimerId = -1;
     clearTmpFolder();
@@ -375,7 +376,8 @@ void CVuzerized::OnLUTimer()
     m_startupTimer->deleteLater();
     m_startupTimer = nullptr;
 
-    if (m_settings->firstStart)
+    // The set-up help opens by itself only where the maker's site is set.
+    if (m_settings->firstStart && !setupHelpUrl().isEmpty())
         openAddress(setupHelpUrl());
     seamItemPaneWelcome();
     if (m_dataFile->fileName.isEmpty() && m_dataFile->folder.isEmpty())

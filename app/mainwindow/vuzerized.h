@@ -76,9 +76,18 @@ public:
     // preview templates into the per-user folder. Existing files stay.
     static void copyFirstStartData(CAppSettings *settings);
 
-    // Addresses of the maker's web site, its user guide and set-up help page,
-    // and of its support mail box.
+    // Addresses of the maker's web site (a setting, empty until configured:
+    // then the pages below are empty too), its user guide and set-up help
+    // page, and of its support mail box.
     static QString makerSiteUrl();
+    // Sets the site; a non-empty address without a trailing "/" gets one.
+    static void setMakerSiteUrl(const QString &address);
+    // Hands the configured outside-service addresses to the parts that use
+    // them (web map, maker's site, change log); after loading the settings
+    // and after the Preferences.
+    void applyServiceAddresses();
+    // The message that the maker's site is not configured, and where to set it.
+    static void showMakerSiteNotConfigured(CAppSettings *settings, QWidget *parent);
     // The system the program runs on ("Linux", "Mac", ...), and the product
     // name with it as the about box and the mail subjects show it (with a
     // leading blank).
