@@ -234,6 +234,12 @@ void CSettingsDlg::buildServicesGroup()
 {
     m_servicesGroup = new QGroupBox(CTranslate::t("Web services"), this);
     m_servicesGroup->setGeometry(kColumnWidth, 10, kServicesWidth - 16, kHeight - 60);
+    // The title sits in the top margin, above the frame, like the captions
+    // of the settings column.
+    m_servicesGroup->setStyleSheet(QStringLiteral(
+        "QGroupBox { margin-top: 22px; border: 1px solid #a8a8a8; border-radius: 4px; font-size: 15px; }"
+        " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 2px;"
+        " padding: 0 2px; }"));
     QVBoxLayout *outer = new QVBoxLayout(m_servicesGroup);
     QScrollArea *scroll = new QScrollArea(m_servicesGroup);
     scroll->setWidgetResizable(true);
@@ -242,10 +248,11 @@ void CSettingsDlg::buildServicesGroup()
     QWidget *rows = new QWidget;
     QVBoxLayout *column = new QVBoxLayout(rows);
     column->setSpacing(2);
-    const QString notSet = CTranslate::t("not configured");
+    const QString notSet = QStringLiteral("(") + CTranslate::t("not configured") + QStringLiteral(")");
     for (const CServiceAddresses::sService &service : CServiceAddresses::all()) {
         QLabel *label = new QLabel(CTranslate::t(service.label), rows);
         label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size: 11px;"));
         QLineEdit *edit = new QLineEdit(rows);
         edit->setPlaceholderText(notSet);
         edit->setText(CServiceAddresses::address(m_settings, service.key));
