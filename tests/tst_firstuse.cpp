@@ -2,8 +2,11 @@
 // command does something, the language, the views, the item-view template
 // menu and the picture column.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QActionGroup>
@@ -22,7 +25,9 @@
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
+#include "settings/appstyle.h"
 #include "settings/translate.h"
+#include "screenshot.h"
 #include "testenv.h"
 
 namespace {
@@ -282,6 +287,85 @@ private slots:
         CLocationWidget::setMapBaseAddress(QString());
         f.window.reset(new PK);
         QCOMPARE(CLocationWidget::mapBaseAddress(), QStringLiteral("http://127.0.0.1:9/map/"));
+    }
+
+    // Under every colour style the highlighted row of a combo-box popup can
+    // be read: its text stands out from its background.
+    void comboPopupRowsReadable_data()
+    {
+        QTest::addColumn<int>("style");
+        CAppSettings settings(nullptr);
+        for (int i = 0; i < settings.style->styleNames.size(); ++i)
+            QTest::addRow("%s", qPrintable(settings.style->styleNames.at(i))) << i;
+    }
+    void comboPopupRowsReadable()
+    {
+        QFETCH(int, style);
+        f.c()->m_styleActions.at(style)->trigger();
+        int spread = -1;
+        CUiSeam::setDialogHandler([&spread](QDialog *dialog) {
+            CSettingsDlgWin *window = qobject_cast<CSettingsDlgWin *>(dialog);
+            if (!window)
+                return false;
+            window->show();
+            QComboBox *combo = window->m_dlg->m_autoSaveCombo;
+            combo->showPopup();
+            QAbstractItemView *view = combo->view();
+            QTest::qWait(50);
+            // The row as the popup shows it: its background is the colour
+            // most of its pixels have; the text must stand out from it.
+            const QRect row =
+                view->visualRect(view->currentIndex()).intersected(view->viewport()->rect());
+            const QImage shot = view->viewport()->grab(row).toImage();
+            QMap<QRgb, int> counts;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    ++counts[shot.pixel(x, y)];
+            QRgb background = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(background))
+                    background = it.key();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    spread = qMax(spread, qAbs(qGray(shot.pixel(x, y)) - qGray(background)));
+            pkSaveShot(view->window(), QStringLiteral("combo-popup.png"));
+            combo->hidePopup();
+            window->m_dlg->m_cancelButton->click();
+            return true;
+        });
+        f.c()->m_actPreferences->trigger();
+        QVERIFY2(spread > 120, qPrintable(QString::number(spread)));
+    }
+
+    // The toolkit's file chooser opened from a styled window takes none of
+    // the program's style sheets and opens over that window.
+    void fileChooserIsUnstyled()
+    {
+        CUiSeam::clear(); // the real chooser
+        CSettingsDlgWin preferences(f.c()->m_settings, f.data(), f.c());
+        preferences.show();
+        QVERIFY(!preferences.m_dlg->styleSheet().isEmpty());
+        bool seen = false;
+        QStringList sheets;
+        QTimer::singleShot(100, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                QFileDialog *chooser = qobject_cast<QFileDialog *>(top);
+                if (!chooser || !chooser->isVisible())
+                    continue;
+                seen = true;
+                for (QWidget *w = chooser; w; w = w->parentWidget())
+                    if (!w->styleSheet().isEmpty())
+                        sheets << QString::fromLatin1(w->metaObject()->className());
+                const QRect over = preferences.frameGeometry();
+                if (!chooser->frameGeometry().intersects(over))
+                    sheets << QStringLiteral("not over its window");
+                chooser->reject();
+            }
+        });
+        QCOMPARE(pkGetExistingDirectory(preferences.m_dlg, QStringLiteral("Backup folder"), pkTestHome()),
+                 QString());
+        QVERIFY(seen);
+        QVERIFY2(sheets.isEmpty(), qPrintable(sheets.join(',')));
     }
 
     // German, once chosen, is loaded at the next start.
