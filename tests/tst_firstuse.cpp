@@ -18,6 +18,7 @@
 
 #include "browse/listview.h"
 #include "collection/storage.h"
+#include "settings/appsettings.h"
 #include "dialogs/settingsdlg.h"
 #include "dialogs/settingsdlgwin.h"
 #include "entryform/locationwidget.h"
@@ -88,6 +89,19 @@ bool buttonHasWork(QAbstractButton *button)
     return commandReceivers(button, {QStringLiteral("clicked(bool)"), QStringLiteral("pressed()"),
                                      QStringLiteral("released()"), QStringLiteral("toggled(bool)")})
            > 0;
+}
+
+// Pixels clearly green: the cover of the sample's first book.
+int greenPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qGreen(p) > qRed(p) + 25 && qGreen(p) > qBlue(p) + 25;
+        }
+    }
+    return count;
 }
 
 QString describe(QObject *object)
@@ -366,6 +380,51 @@ private slots:
                  QString());
         QVERIFY(seen);
         QVERIFY2(sheets.isEmpty(), qPrintable(sheets.join(',')));
+    }
+
+    // The first start copies the shipped sample collection into the user's
+    // documents; it is listed and opens with its books and their covers.
+    void sampleCollectionAtFirstStart()
+    {
+        // setUp started the program without a settings file: a first start.
+        QString docs = CAppSettings::getDefaultDocFolder(QString());
+        if (!docs.endsWith(QLatin1Char('/')))
+            docs += QLatin1Char('/');
+        const QString sample = docs + QStringLiteral("Classic Books.qvd");
+        QVERIFY2(QFile::exists(sample), qPrintable(sample));
+        bool listed = false;
+        for (const QString &known : f.c()->m_settings->knownCollections)
+            listed = listed || QFileInfo(known) == QFileInfo(sample);
+        QVERIFY(listed);
+
+        f.data()->fileName = QStringLiteral("Classic Books.qvd");
+        f.data()->folder = QFileInfo(sample).absolutePath();
+        f.c()->OnOpenDoc(true);
+        QCOMPARE(f.data()->doc.items.size(), 6);
+        QCOMPARE(f.table()->rowCount(), 6);
+        QStringList titles;
+        for (const CDataFile::slinedata *item : f.data()->doc.items)
+            titles << *item->values.at(0).text();
+        QVERIFY2(titles.contains(QStringLiteral("Moby-Dick")), qPrintable(titles.join(',')));
+        // Every book has a cover the picture store can read.
+        int images = -1;
+        for (int i = 0; i < f.data()->doc.fields.size(); ++i)
+            if (f.data()->doc.fields.at(i).fieldId == QLatin1String("images"))
+                images = i;
+        QVERIFY(images >= 0);
+        for (const CDataFile::slinedata *item : f.data()->doc.items) {
+            const SDTImageList *list = item->values.at(images).imageList();
+            QVERIFY(list && list->images.size() == 1);
+            const QImage picture = f.c()->m_storage->getImage(list->images.first().id);
+            QCOMPARE(picture.size(), QSize(300, 450));
+        }
+        // The item pane shows the first book's cover (Alice: green).
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(greenPixels(f.window->grab().toImage()) > 5000, 5000);
+        pkSaveShot(f.window.get(), QStringLiteral("sample-collection.png"));
+        QFile::remove(sample);
+        QDir(docs + QStringLiteral("Classic Books")).removeRecursively();
     }
 
     // German, once chosen, is loaded at the next start.
