@@ -417,6 +417,12 @@ private slots:
         QVERIFY(dlg->m_okButton->y() >= label->y() + label->height());
         QVERIFY(dlg->m_okButton->y() + dlg->m_okButton->height() <= dlg->height());
         QCOMPARE(win->size(), dlg->size());
+        // The last lines are drawn too, above the buttons.
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        const QImage shot = pkSaveShot(win, QStringLiteral("long-message.png"));
+        const QRect drawn = label->geometry().translated(dlg->mapTo(win, QPoint(0, 0)));
+        QVERIFY(pkHasInk(shot, QRect(drawn.left(), drawn.bottom() - 30, drawn.width(), 30)));
         // Still centred over the opener's window.
         QCOMPARE(win->pos(), QPoint(10 + (780 - win->width()) / 2, 20 + (560 - win->height()) / 2));
         delete win;
@@ -659,13 +665,25 @@ private slots:
     {
         m_settings->textScale = 1.0;
         CModalDriver driver;
-        driver.act([this](QWidget *w) { pkSaveShot(w, "messagebox.png"); });
+        bool textShown = false;
+        bool buttonsShown = false;
+        driver.act([&](QWidget *w) {
+            const QImage shot = pkSaveShot(w, "messagebox.png");
+            CInfoDlg *dlg = w->findChild<CInfoDlg *>();
+            QVERIFY(dlg);
+            const QPoint at = dlg->mapTo(w, QPoint(0, 0));
+            textShown = pkHasInk(shot, dlg->m_label->geometry().translated(at));
+            buttonsShown = pkHasInk(shot, dlg->m_okButton->geometry().translated(at))
+                           && pkHasInk(shot, dlg->m_cancelButton->geometry().translated(at));
+        });
         driver.click("No");
         driver.start();
         bool flag = false;
         CInfoDlgWin::showAskMessageBox("Question", "Delete the selected items?\r\nThis cannot be undone.",
                                        m_settings.data(), nullptr, &flag);
         QVERIFY(driver.errors().isEmpty());
+        QVERIFY(textShown);
+        QVERIFY(buttonsShown);
     }
 };
 

@@ -549,7 +549,15 @@ private slots:
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        pkSaveShot(&win, "preferences.png");
+        const QImage shot = pkSaveShot(&win, "preferences.png");
+        CSettingsDlg *dlg = win.m_dlg;
+        // The choices, the Web services group and the buttons are drawn.
+        QVERIFY(pkHasInk(shot, dlg->m_languageCombo->geometry()));
+        QVERIFY(pkHasInk(shot, dlg->m_servicesGroup->geometry()));
+        QVERIFY(pkHasInk(shot, dlg->m_okButton->geometry()));
+        // The captions are painted left of the controls: "Language" above its box.
+        const QRect combo = dlg->m_languageCombo->geometry();
+        QVERIFY(pkHasInk(shot, QRect(combo.left(), combo.top() - 20, 100, 18)));
         win.close();
     }
 
