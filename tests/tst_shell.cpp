@@ -752,6 +752,9 @@ private slots:
     // The update check and the add-on refresh are due at a first start, but
     // no service address is configured: nothing may leave the program. Every
     // request would go through the application proxy, a local listener.
+    // This covers the unconfigured case only: the update check and the
+    // add-on refresh do not exist yet; the case of a configured service
+    // address joins this test when they do.
     void startupSendsNothing()
     {
         QTcpServer listener;
