@@ -345,6 +345,9 @@ private slots:
         QVERIFY(field);
         QCOMPARE(field->text(), text);
         QCOMPARE(field->text().toDouble(), value);
+        // Saving the form writes back the very number the item held.
+        dlg->OnOk(true);
+        QCOMPARE(*item->values[F::FNumber].number(), value);
     }
 
     void fillShowsEveryType()
