@@ -17,3 +17,7 @@ chmod 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$build"
 ctest --output-on-failure -j "$(pk_jobs)" --timeout 600
+# The real drag and drop goes through the window system's own drag
+# machinery: it runs on a virtual X display.
+PK_XVFB_DRAG_TEST=1 QT_QPA_PLATFORM=xcb timeout 300 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tst_chipdrag"

@@ -176,7 +176,7 @@ private:
         QCOMPARE(s.innerSplitSizes[1], 300);
         QCOMPARE(s.savePosition, false);
         QCOMPARE(s.autoSaveMinutes, 3);
-        QCOMPARE(s.language, QString());
+        QCOMPARE(s.language, QStringLiteral("English"));
         QCOMPARE(s.style->currentStyle, 0);
     }
     static void verifyOptionalDefaults(const CAppSettings &s)

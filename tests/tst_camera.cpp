@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <atomic>
 
@@ -167,6 +168,10 @@ private slots:
         QCOMPARE(photo.cameraList->count(), cameras + 1);
         QCOMPARE(photo.cameraList->itemText(0), QStringLiteral("none"));
         if (cameras == 0) {
+            // Nothing to switch on or capture from: the buttons are off.
+            QVERIFY(!photo.onButton->isEnabled());
+            QVERIFY(!photo.offButton->isEnabled());
+            QVERIFY(!photo.captureButton->isEnabled());
             photo.OnStartCam();
             QVERIFY(!photo.running);
             QCOMPARE(camStart(0), 1);
@@ -200,6 +205,30 @@ private slots:
         stopCam();
         QVERIFY(!m_fake->isRunning());
         QCOMPARE(g_log.size(), 1);
+    }
+
+    // On needs a chosen camera; Off and Capture a running one.
+    void buttonsFollowTheCamera()
+    {
+        CCamWidget photo(m_settings, nullptr);
+        QVERIFY(photo.onButton->isEnabled());
+        QVERIFY(!photo.offButton->isEnabled());
+        QVERIFY(!photo.captureButton->isEnabled());
+        photo.onButton->click();
+        QVERIFY(photo.running);
+        QVERIFY(photo.offButton->isEnabled());
+        QVERIFY(photo.captureButton->isEnabled());
+        photo.offButton->click();
+        QVERIFY(!photo.captureButton->isEnabled());
+        photo.cameraList->setCurrentIndex(0);
+        QVERIFY(!photo.onButton->isEnabled());
+
+        // A camera that does not start leaves nothing to capture from.
+        m_fake->brokenDevices = {1};
+        photo.cameraList->setCurrentIndex(2);
+        QVERIFY(!photo.running);
+        QVERIFY(!photo.captureButton->isEnabled());
+        QVERIFY(photo.onButton->isEnabled());
     }
 
     void everyThirdFrame()

@@ -153,7 +153,7 @@ private slots:
         m_engine->removePath(QStringLiteral("/Pellinorkavest/a.qvdsync"));
         m_engine->requestAccessToken();
         QCOMPARE(errors.count(), 4);
-        QCOMPARE(errors.first().first().toString(), QStringLiteral("Cloud storage is not configured."));
+        QVERIFY(errors.first().first().toString().startsWith(QStringLiteral("Cloud storage is not configured.")));
         QCOMPARE(m_engine->getLink(), QString());
         QTest::qWait(50);
         QVERIFY(m_fake->requests.isEmpty());

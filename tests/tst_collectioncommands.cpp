@@ -20,6 +20,7 @@
 #include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
+#include "itempane/templatemenu.h"
 #include "mainwindow/lookupsites.h"
 #include "seams/modaldriver.h"
 #include "collection/storage.h"
@@ -278,6 +279,17 @@ private slots:
         QVERIFY(!f.c()->m_busy);
     }
 
+    // Without the designer the command is off and warns of nothing: there
+    // is no change it could make.
+    void templateCommandWithoutDesignerAsksNothing()
+    {
+        f.writeAndOpen(3);
+        QVERIFY(!f.c()->m_actEditTemplate->isEnabled());
+        QVERIFY(!f.c()->m_entryForm->m_dlg->m_editTemplateButton->isEnabled());
+        f.c()->OnEditTemplate(false);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
     void templateCommandDeclinedOrCancelled_data()
     {
         QTest::addColumn<int>("answer");
@@ -289,6 +301,8 @@ private slots:
         QFETCH(int, answer);
         f.writeAndOpen(3);
         f.selectRows({2});
+        // The command's course once a designer is there to run.
+        f.c()->m_actEditTemplate->setEnabled(true);
         CInfoDlgWin::setScriptedAnswers({A(answer)});
         const QByteArray before = readAll(f.file());
         CModalDriver driver;
@@ -650,7 +664,8 @@ private slots:
         f.c()->OnLookEBayCom();
         QVERIFY(openedUrls().isEmpty());
         QCOMPARE(F::askedTexts(),
-                 QStringList{QStringLiteral("Web search: This web search is not configured.")});
+                 QStringList{QStringLiteral("Web search: This web search is not configured.\r\n"
+                                            "Set its address in Preferences, under Web services.")});
         // Stored addresses lose their trailing "/".
         CLookUpSites::setAddress(f.c()->m_settings, CLookUpSites::Delcampe, QStringLiteral(" http://h/ "));
         QCOMPARE(f.c()->lookUpPrefix(CLookUpSites::Delcampe), QStringLiteral("http://h/items?searchString="));

@@ -315,6 +315,8 @@ private slots:
 
     // ---- Filling ----
 
+    // A Number field shows the shortest text that reads back as the same
+    // number, so that saving the form writes back what the item holds.
     void numberText_data()
     {
         QTest::addColumn<double>("value");
@@ -322,17 +324,30 @@ private slots:
         QTest::newRow("half") << 0.5 << "0.5";
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("negative") << -2.0 << "-2";
-        QTest::newRow("tiny") << 1e-7 << "0";
-        QTest::newRow("tiny negative") << -1e-7 << "0";
+        QTest::newRow("tiny") << 1e-7 << "1e-07";
+        QTest::newRow("tiny negative") << -1e-7 << "-1e-07";
         QTest::newRow("12.5") << 12.5 << "12.5";
         QTest::newRow("100") << 100.0 << "100";
-        QTest::newRow("six decimals") << 1.0000005 << "1.000001";
+        QTest::newRow("seven decimals") << 1.0000005 << "1.0000005";
+        QTest::newRow("a third") << 1.0 / 3.0 << "0.3333333333333333";
     }
     void numberText()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(CEntryDlg::numberToText(value), text);
+        F fx;
+        fx.buildAllTypes();
+        CDataFile::slinedata *item = fx.addItem();
+        *item->values[F::FNumber].number() = value;
+        CEntryDlgWin win(nullptr, fx.storage, fx.settings);
+        CEntryDlg *dlg = fx.editItem(win, item);
+        QLineEdit *field = editor<QLineEdit>(dlg, F::FNumber);
+        QVERIFY(field);
+        QCOMPARE(field->text(), text);
+        QCOMPARE(field->text().toDouble(), value);
+        // Saving the form writes back the very number the item held.
+        dlg->OnOk(true);
+        QCOMPARE(*item->values[F::FNumber].number(), value);
     }
 
     void fillShowsEveryType()

@@ -247,7 +247,7 @@ private slots:
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
         CEntryDlg *dlg = fx.editItem(win, item);
         // Shown as the form shows them...
-        QCOMPARE(editor<QLineEdit>(dlg, F::FNumber)->text(), QStringLiteral("0"));
+        QCOMPARE(editor<QLineEdit>(dlg, F::FNumber)->text(), QStringLiteral("1e-07"));
         QCOMPARE(editor<QComboBox>(dlg, F::FFixed)->currentText(), QStringLiteral("One"));
         // ...but only the rating is changed.
         editor<CRatingWidget>(dlg, F::FRating)->m_starCount = 5;

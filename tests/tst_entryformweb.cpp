@@ -168,7 +168,9 @@ private slots:
         m_dlg->m_eBayButton->click();
         QVERIFY(!m_dlg->isSearching());
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
-        QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("This web search is not configured."));
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().text,
+                 QStringLiteral("This web search is not configured.\r\n"
+                                "Set its address in Preferences, under Web services."));
         QVERIFY(m_dlg->m_eBayButton->isEnabled());
         QVERIFY(m_server->requests.isEmpty());
     }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -392,6 +394,46 @@ private slots:
         QFile::remove(picture);
     }
 
+    // A long message wraps and the box grows to it: every line shows,
+    // nothing is cut mid-word, the buttons stay below the text.
+    void longMessageFits()
+    {
+        QWidget main;
+        main.setGeometry(10, 20, 780, 560);
+        const QString path = QStringLiteral("/home/owner/Documents/Collections/Books/pictures/")
+                             + QString(40, QLatin1Char('x')) + QStringLiteral(".png");
+        const QString text = QStringLiteral("The file is not a picture that can be read: ") + path
+                             + QStringLiteral(" ") + QString(QStringLiteral("word ")).repeated(120);
+        // The box as the message functions build it.
+        CInfoDlgWin *win = new CInfoDlgWin(m_settings.data(), &main, 0, 400);
+        win->m_dlg->m_label->setText(text);
+        win->m_dlg->fitToText();
+        CInfoDlg *dlg = win->m_dlg;
+        QLabel *label = dlg->m_label;
+        QVERIFY(label->wordWrap());
+        const QFontMetrics metrics(label->font());
+        QVERIFY(label->width() >= metrics.horizontalAdvance(path));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(dlg->m_okButton->y() >= label->y() + label->height());
+        QVERIFY(dlg->m_okButton->y() + dlg->m_okButton->height() <= dlg->height());
+        QCOMPARE(win->size(), dlg->size());
+        // The last lines are drawn too, above the buttons.
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        const QImage shot = pkSaveShot(win, QStringLiteral("long-message.png"));
+        const QRect drawn = label->geometry().translated(dlg->mapTo(win, QPoint(0, 0)));
+        QVERIFY(pkHasInk(shot, QRect(drawn.left(), drawn.bottom() - 30, drawn.width(), 30)));
+        // Still centred over the opener's window.
+        QCOMPARE(win->pos(), QPoint(10 + (780 - win->width()) / 2, 20 + (560 - win->height()) / 2));
+        delete win;
+
+        // A short message keeps the standard box.
+        CInfoDlgWin standard(m_settings.data(), &main, 0, 400);
+        standard.m_dlg->m_label->setText(QStringLiteral("Saved."));
+        standard.m_dlg->fitToText();
+        QCOMPARE(standard.size(), QSize(400, 230));
+    }
+
     void placement()
     {
         // Opener without a parent: centred over the opener.
@@ -414,9 +456,17 @@ private slots:
         CInfoDlgWin clipped(m_settings.data(), &small, 0, 400);
         QCOMPARE(clipped.pos(), QPoint(0, 0));
 
-        // No opener: not moved.
+        // An opener deep inside a window: centred over that window.
+        QWidget *pane = new QWidget(controller);
+        QWidget *picture = new QWidget(pane);
+        CInfoDlgWin overDeep(m_settings.data(), picture, 0, 400);
+        QCOMPARE(overDeep.pos(), QPoint(20 + (800 - 400) / 2, 30 + (600 - 230) / 2));
+
+        // No opener: centred on the screen.
         CInfoDlgWin alone(m_settings.data(), nullptr, 0, 400);
-        QCOMPARE(alone.pos(), QPoint(0, 0));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(alone.pos(), QPoint(area.x() + (area.width() - 400) / 2,
+                                     area.y() + (area.height() - 230) / 2));
         QCOMPARE(alone.windowTitle(), QString("Information"));
         QVERIFY(alone.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(alone.windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -551,7 +601,8 @@ private slots:
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked[0].title, QString("Update"));
         QCOMPARE(asked[0].result, 1);
-        QCOMPARE(asked[1].text, QString("The change-log page is not configured."));
+        QCOMPARE(asked[1].text, QString("The change-log page is not configured.\r\n"
+                                        "Set its address in Preferences, under Web services."));
     }
 
     // ---- The seam ----
@@ -614,13 +665,25 @@ private slots:
     {
         m_settings->textScale = 1.0;
         CModalDriver driver;
-        driver.act([this](QWidget *w) { pkSaveShot(w, "messagebox.png"); });
+        bool textShown = false;
+        bool buttonsShown = false;
+        driver.act([&](QWidget *w) {
+            const QImage shot = pkSaveShot(w, "messagebox.png");
+            CInfoDlg *dlg = w->findChild<CInfoDlg *>();
+            QVERIFY(dlg);
+            const QPoint at = dlg->mapTo(w, QPoint(0, 0));
+            textShown = pkHasInk(shot, dlg->m_label->geometry().translated(at));
+            buttonsShown = pkHasInk(shot, dlg->m_okButton->geometry().translated(at))
+                           && pkHasInk(shot, dlg->m_cancelButton->geometry().translated(at));
+        });
         driver.click("No");
         driver.start();
         bool flag = false;
         CInfoDlgWin::showAskMessageBox("Question", "Delete the selected items?\r\nThis cannot be undone.",
                                        m_settings.data(), nullptr, &flag);
         QVERIFY(driver.errors().isEmpty());
+        QVERIFY(textShown);
+        QVERIFY(buttonsShown);
     }
 };
 

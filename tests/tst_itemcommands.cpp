@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QAction>
+
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "itemcommandsfixture.h"
@@ -128,6 +130,9 @@ private slots:
     void addThenEditTemplate()
     {
         f.writeAndOpen(2);
+        // The form's button and the command, as they are once the designer is there.
+        f.c()->m_actEditTemplate->setEnabled(true);
+        f.c()->m_entryForm->m_dlg->m_editTemplateButton->setEnabled(true);
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         CModalDriver driver;
         driver.click(QStringLiteral("Edit Template"), kEditItem);

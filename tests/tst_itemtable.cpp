@@ -766,6 +766,24 @@ private slots:
         QVERIFY(countColor(placeholder, QColor(255, 0, 255)) > 500);
         QCOMPARE(placeholder.pixelColor(1 + 14, 15), QColor(255, 0, 255));
 
+        // Store thumbnails that cannot be decoded (a damaged cache file, a
+        // "picture" that is not one) draw the placeholder, not a blank strip.
+        const QString broken = dir.filePath(QStringLiteral("broken.png"));
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this is no picture");
+        }
+        storage.thumbFileNames.insert(1, broken);
+        const QImage undecodable = paintCell(f.pictures.get(), f.grid.model(), 1, 1, QSize(60, 30));
+        QVERIFY(countColor(undecodable, QColor(255, 0, 255)) > 500);
+        storage.thumbFileNames.remove(1);
+        // The same for an Icon value holding no decodable thumbnail.
+        f.df.doc.items.at(1)->values[1].icon()->thumbnails = {QImage()};
+        const QImage emptyIcon = paintCell(f.pictures.get(), f.grid.model(), 1, 1, QSize(60, 31));
+        QVERIFY(countColor(emptyIcon, QColor(255, 0, 255)) > 500);
+        f.df.doc.items.at(1)->values[1].icon()->thumbnails.clear();
+
         // A value at position 1 that is not an Icon value (left by editing
         // several items) is not read as one.
         f.df.doc.items.at(1)->values[1] = CFieldValue(QStringLiteral("not an icon"));

@@ -817,7 +817,10 @@ private slots:
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
         QTest::qWait(300); // let the chips finish gliding
-        pkSaveShot(&win, QStringLiteral("layoutmanager.png"));
+        const QImage shot = pkSaveShot(&win, QStringLiteral("layoutmanager.png"));
+        // The chosen chip is drawn with its text.
+        QWidget *chip = chipOf(win.m_dlg, 3, 0);
+        QVERIFY(pkHasInk(shot, QRect(chip->mapTo(&win, QPoint(0, 0)), chip->size())));
     }
 };
 

@@ -21,6 +21,7 @@
 #include "collection/datafile.h"
 #include "pictures/elistwidget.h"
 #include "dialogs/infodlgwin.h"
+#include "mainwindow/vuzerized.h"
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
 #include "collection/storage.h"
@@ -450,7 +451,16 @@ private slots:
         QVERIFY(dlg->m_pNew->icon().cacheKey() != normal);
         QVERIFY(!dlg->m_pNew->icon().isNull());
 
+        // Without the maker's site the help says where to set it.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         dlg->onHelp();
+        QVERIFY(CUiSeam::calls().isEmpty());
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QVERIFY(CInfoDlgWin::askedBoxes().first().text.contains(QStringLiteral("Web services")));
+        CInfoDlgWin::clearScript();
+        CVuzerized::setMakerSiteUrl(QStringLiteral("http://127.0.0.1:9/maker"));
+        dlg->onHelp();
+        CVuzerized::setMakerSiteUrl(QString());
         QCOMPARE(CUiSeam::calls().size(), 1);
         QVERIFY(CUiSeam::calls().first().url.toString().endsWith(
             QStringLiteral("veruz-collecting-software-manual.html")));

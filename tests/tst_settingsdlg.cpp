@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "dialogs/euladlg.h"
 #include "dialogs/euladlgwin.h"
 #include "dialogs/infodlgwin.h"
+#include "settings/serviceaddresses.h"
 #include "seams/modaldriver.h"
 #include "dialogs/settingsdlg.h"
 #include "dialogs/settingsdlgwin.h"
@@ -354,6 +356,87 @@ private slots:
         QVERIFY(m_file->doc.properties.value("askDeleteItemDB").isEmpty());
     }
 
+    // ---- Web services ----
+
+    // Every outside-service address has a box; what is typed is stored in
+    // the settings file's string map, an emptied box removes the address.
+    void webServicesStored()
+    {
+        CAppSettings &s = *m_settings;
+        s.lastFolders.clear();
+        s.lastFolders.insert(QStringLiteral("lookUp/amazon"), QStringLiteral("https://old.example.test"));
+        const QList<CServiceAddresses::sService> services = CServiceAddresses::all();
+        QStringList keys;
+        for (const CServiceAddresses::sService &service : services)
+            keys << service.key;
+        QVERIFY(keys.contains(QStringLiteral("services/webMap")));
+        QVERIFY(keys.contains(QStringLiteral("services/makerSite")));
+        QVERIFY(keys.contains(QStringLiteral("webSearch/ebay")));
+        QVERIFY(keys.contains(QStringLiteral("lookUp/delcampe")));
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_servicesGroup->title(), QStringLiteral("Web services"));
+            QCOMPARE(dlg->m_serviceEdits.size(), services.size());
+            const int amazon = keys.indexOf(QStringLiteral("lookUp/amazon"));
+            QCOMPARE(dlg->m_serviceEdits.at(amazon)->text(), QStringLiteral("https://old.example.test"));
+            dlg->m_serviceEdits.at(amazon)->clear();
+            dlg->m_serviceEdits.at(keys.indexOf(QStringLiteral("services/webMap")))
+                ->setText(QStringLiteral("  https://maps.example.test/ "));
+            dlg->m_serviceEdits.at(keys.indexOf(QStringLiteral("webSearch/colnectPictureHost")))
+                ->setText(QStringLiteral("pics.example.test"));
+        });
+        QCOMPARE(s.lastFolders.value(QStringLiteral("services/webMap")), QStringLiteral("https://maps.example.test/"));
+        QCOMPARE(s.lastFolders.value(QStringLiteral("webSearch/colnectPictureHost")),
+                 QStringLiteral("pics.example.test"));
+        QVERIFY(!s.lastFolders.contains(QStringLiteral("lookUp/amazon")));
+        QVERIFY(!s.lastFolders.contains(QStringLiteral("services/makerSite")));
+        // Written with the settings file and read back.
+        CAppSettings back(nullptr);
+        back.loadSettings();
+        QCOMPARE(CServiceAddresses::address(&back, QStringLiteral("services/webMap")),
+                 QStringLiteral("https://maps.example.test/"));
+        s.lastFolders.clear();
+    }
+
+    void webServiceAddressChecked_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << "services/webMap" << "  " << true;
+        QTest::newRow("https") << "services/webMap" << "https://maps.example.test/" << true;
+        QTest::newRow("http with port") << "lookUp/ebay.com" << "http://127.0.0.1:8080" << true;
+        QTest::newRow("no scheme") << "services/webMap" << "maps.example.test" << false;
+        QTest::newRow("file") << "services/makerSite" << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "services/makerSite" << "javascript:alert(1)" << false;
+        QTest::newRow("blank inside") << "webSearch/ebay" << "http://a b.test" << false;
+        QTest::newRow("host") << "webSearch/delcampePictureHost" << "img.example.test" << true;
+        QTest::newRow("host with scheme") << "webSearch/delcampePictureHost" << "http://img.test" << false;
+        QTest::newRow("host with path") << "webSearch/colnectPictureHost" << "img.test/x" << false;
+    }
+    void webServiceAddressChecked()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(CSettingsDlg::isValidServiceAddress(key, address), valid);
+    }
+
+    // A wrong address is refused with a message: nothing is stored.
+    void wrongWebServiceAddressIsRefused()
+    {
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        m_settings->lastFolders.clear();
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        win.m_dlg->m_serviceEdits.first()->setText(QStringLiteral("maps.example.test"));
+        win.m_dlg->m_autoSaveCombo->setCurrentIndex(6);
+        win.m_dlg->OnOk();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QVERIFY(CInfoDlgWin::askedBoxes().first().text.contains(QStringLiteral("Web map: maps.example.test")));
+        QVERIFY(m_settings->lastFolders.isEmpty());
+        QCOMPARE(m_settings->autoSaveMinutes, 3);
+        QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+    }
+
     void browseBackupFolder()
     {
         const QString chosen = QDir::tempPath() + "/pk-prefs-backup";
@@ -434,15 +517,17 @@ private slots:
         QWidget *controller = new QWidget(&main);
         CSettingsDlgWin win(m_settings.data(), m_file.data(), controller);
         QCOMPARE(win.windowTitle(), QString("Preferences"));
-        QCOMPARE(win.size(), QSize(333, 560));
-        QCOMPARE(win.minimumSize(), QSize(333, 560));
-        QCOMPARE(win.maximumSize(), QSize(333, 560));
-        QCOMPARE(win.pos(), QPoint(100 + (1024 - 333) / 2, 40 + (700 - 560) / 2));
+        // The settings column and the "Web services" group beside it.
+        QCOMPARE(win.size(), QSize(713, 560));
+        QCOMPARE(win.minimumSize(), QSize(713, 560));
+        QCOMPARE(win.maximumSize(), QSize(713, 560));
+        QCOMPARE(win.pos(), QPoint(100 + (1024 - 713) / 2, 40 + (700 - 560) / 2));
         QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(win.windowFlags() & Qt::WindowMinimizeButtonHint));
         CSettingsDlg *dlg = win.m_dlg;
-        QCOMPARE(dlg->m_okButton->geometry(), QRect(176, 530, 80, 20));
-        QCOMPARE(dlg->m_cancelButton->geometry(), QRect(76, 530, 80, 20));
+        QCOMPARE(dlg->m_okButton->geometry(), QRect(366, 530, 80, 20));
+        QCOMPARE(dlg->m_cancelButton->geometry(), QRect(266, 530, 80, 20));
+        QVERIFY(dlg->m_servicesGroup->geometry().left() >= 333);
         QCOMPARE(dlg->m_browseButton->geometry(), QRect(276, 128, 40, 20));
         QCOMPARE(dlg->m_browseButton->text(), QString("..."));
         QCOMPARE(dlg->m_backupFolderEdit->geometry(), QRect(16, 128, 250, 22));
@@ -464,7 +549,15 @@ private slots:
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        pkSaveShot(&win, "preferences.png");
+        const QImage shot = pkSaveShot(&win, "preferences.png");
+        CSettingsDlg *dlg = win.m_dlg;
+        // The choices, the Web services group and the buttons are drawn.
+        QVERIFY(pkHasInk(shot, dlg->m_languageCombo->geometry()));
+        QVERIFY(pkHasInk(shot, dlg->m_servicesGroup->geometry()));
+        QVERIFY(pkHasInk(shot, dlg->m_okButton->geometry()));
+        // The captions are painted left of the controls: "Language" above its box.
+        const QRect combo = dlg->m_languageCombo->geometry();
+        QVERIFY(pkHasInk(shot, QRect(combo.left(), combo.top() - 20, 100, 18)));
         win.close();
     }
 

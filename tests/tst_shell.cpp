@@ -29,6 +29,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/serviceaddresses.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -39,6 +40,7 @@
 #include "testenv.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
+#include "itempane/templatemenu.h"
 #include "mainwindow/vuzerized.h"
 
 namespace {
@@ -340,20 +342,18 @@ private slots:
         QTest::addColumn<int>("items");     // -1: no collection open
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("documentOn");
-        QTest::addColumn<bool>("reportOn");
         QTest::addColumn<bool>("selectionOn");
-        QTest::newRow("no collection") << -1 << false << false << true << false;
-        QTest::newRow("no collection, selection") << -1 << true << false << true << true;
-        QTest::newRow("collection without items") << 0 << false << true << false << false;
-        QTest::newRow("collection with items") << 2 << false << true << true << false;
-        QTest::newRow("collection with items, selection") << 2 << true << true << true << true;
+        QTest::newRow("no collection") << -1 << false << false << false;
+        QTest::newRow("no collection, selection") << -1 << true << false << true;
+        QTest::newRow("collection without items") << 0 << false << true << false;
+        QTest::newRow("collection with items") << 2 << false << true << false;
+        QTest::newRow("collection with items, selection") << 2 << true << true << true;
     }
     void enablingRule()
     {
         QFETCH(int, items);
         QFETCH(bool, selected);
         QFETCH(bool, documentOn);
-        QFETCH(bool, reportOn);
         QFETCH(bool, selectionOn);
         makeWindow();
         CVuzerized *ctl = c();
@@ -363,33 +363,40 @@ private slots:
 
         const QList<QAction *> documentActions = {
             ctl->m_actSave, ctl->m_actSaveAs, ctl->m_actSaveTemplate, ctl->m_actSetPassword,
-            ctl->m_exportMenu->menuAction(), ctl->m_actImportCsv, ctl->m_actDbSettings,
-            ctl->m_actEditTemplate, ctl->m_actDefaultValues, ctl->m_actAuthorsManager,
-            ctl->m_actCurrencyDate, ctl->m_actBackupNow, ctl->m_actRefreshDb,
-            ctl->m_actFilesInDatabase, ctl->m_layoutMenu->menuAction(),
+            ctl->m_actDefaultValues, ctl->m_actCurrencyDate, ctl->m_actBackupNow,
+            ctl->m_actRefreshDb, ctl->m_actFilesInDatabase, ctl->m_layoutMenu->menuAction(),
             ctl->m_actCategoryManager, ctl->m_templateMenu->menuAction()};
         for (QAction *action : documentActions)
             QVERIFY2(action->isEnabled() == documentOn, qPrintable(action->text()));
         const QList<QWidget *> documentWidgets = {
-            ctl->m_btnAdd, ctl->m_btnAddWeb, ctl->m_btnList, ctl->m_btnCards,
-            ctl->m_btnCardsManager, ctl->m_btnCardsMenu, ctl->m_btnSorting, ctl->m_btnDetails,
-            ctl->m_btnStatistic, ctl->m_btnFastEdit, ctl->m_btnLayoutManager,
-            ctl->m_btnLayoutMenu, ctl->m_btnStatManager, ctl->m_btnStatMenu, ctl->m_btnFilter,
-            ctl->m_btnFilterOnOff, ctl->m_btnTagsFilter};
+            ctl->m_btnAdd, ctl->m_btnList, ctl->m_btnSorting, ctl->m_btnDetails,
+            ctl->m_btnFastEdit, ctl->m_btnLayoutManager, ctl->m_btnLayoutMenu,
+            ctl->m_btnFilterOnOff};
         for (QWidget *widget : documentWidgets)
             QVERIFY2(widget->isEnabled() == documentOn, qPrintable(widget->toolTip() + widget->objectName()));
 
-        QCOMPARE(ctl->m_actReport->isEnabled(), reportOn);
-        QCOMPARE(ctl->m_btnPrint->isEnabled(), selectionOn);
         QCOMPARE(ctl->m_btnDelete->isEnabled(), selectionOn);
 
-        const QList<QAction *> always = {
-            ctl->m_actNew, ctl->m_actOpen, ctl->m_actExit, ctl->m_actImportDropbox,
-            ctl->m_actBackupManager, ctl->m_actRefreshStatistic, ctl->m_actUpdateAddOns,
-            ctl->m_actCheckForUpdates, ctl->m_actCalculate, ctl->m_actPreferences,
-            ctl->m_styleMenu->menuAction(), ctl->m_actUserGuide, ctl->m_actSupport,
-            ctl->m_actFeatureRequest, ctl->m_actAbout, ctl->m_actItemDelete, ctl->m_actItemEdit,
+        // Commands whose work is not there yet stay off whatever is open.
+        const QList<QAction *> notBuilt = {
+            ctl->m_actReport, ctl->m_actImportCsv, ctl->m_actDbSettings, ctl->m_actEditTemplate,
+            ctl->m_actAuthorsManager, ctl->m_actImportDropbox, ctl->m_actRefreshStatistic,
+            ctl->m_actUpdateAddOns, ctl->m_actCheckForUpdates, ctl->m_exportMenu->menuAction(),
             ctl->m_importMenu->menuAction()};
+        for (QAction *action : notBuilt)
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        const QList<QWidget *> notBuiltWidgets = {
+            ctl->m_btnPrint, ctl->m_btnAddWeb, ctl->m_btnCards, ctl->m_btnCardsManager,
+            ctl->m_btnCardsMenu, ctl->m_btnStatistic, ctl->m_btnStatManager, ctl->m_btnStatMenu,
+            ctl->m_btnFilter, ctl->m_btnTagsFilter};
+        for (QWidget *widget : notBuiltWidgets)
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
+
+        const QList<QAction *> always = {
+            ctl->m_actNew, ctl->m_actOpen, ctl->m_actExit, ctl->m_actBackupManager,
+            ctl->m_actCalculate, ctl->m_actPreferences, ctl->m_styleMenu->menuAction(),
+            ctl->m_actUserGuide, ctl->m_actSupport, ctl->m_actFeatureRequest, ctl->m_actAbout,
+            ctl->m_actItemDelete, ctl->m_actItemEdit};
         for (QAction *action : always)
             QVERIFY2(action->isEnabled(), qPrintable(action->text()));
     }
@@ -407,7 +414,6 @@ private slots:
         ctl->updateControlStatus();
         QVERIFY(!ctl->m_actSave->isEnabled());
         QVERIFY(!ctl->m_btnDelete->isEnabled());
-        QVERIFY(ctl->m_actReport->isEnabled());
     }
 
     void filterButtonsShowTheFilters_data()
@@ -502,10 +508,10 @@ private slots:
         const QRect screen(0, 0, 1600, 1000);
         QTest::newRow("saved position used") << screen << true << QRect(100, 50, 1200, 800)
                                              << QRect(100, 50, 1200, 800) << false;
-        QTest::newRow("not saved: centred 1024 x 650")
-            << screen << false << QRect(100, 50, 1200, 800) << QRect(288, 175, 1024, 650) << false;
-        QTest::newRow("centre ignores the area's offset")
-            << QRect(0, 30, 1600, 970) << false << QRect() << QRect(288, 160, 1024, 650) << false;
+        QTest::newRow("not saved: centred, 80 % of the area")
+            << screen << false << QRect(100, 50, 1200, 800) << QRect(160, 100, 1280, 800) << false;
+        QTest::newRow("centred in the area's offset")
+            << QRect(0, 30, 1600, 970) << false << QRect() << QRect(160, 127, 1280, 776) << false;
         QTest::newRow("larger than the area") << screen << true << QRect(10, 20, 2000, 1200)
                                               << QRect(0, 0, 1600, 1000) << false;
         QTest::newRow("off the right and bottom edges")
@@ -513,10 +519,12 @@ private slots:
         QTest::newRow("off the left and top edges")
             << QRect(0, 30, 1600, 970) << true << QRect(-300, -40, 1024, 650)
             << QRect(0, 30, 1024, 650) << false;
-        QTest::newRow("small screen, defaults") << QRect(0, 0, 800, 600) << false << QRect()
-                                                << QRect(0, 0, 800, 600) << false;
+        QTest::newRow("small screen: the minimum width, as far as it goes")
+            << QRect(0, 0, 800, 600) << false << QRect() << QRect(0, 60, 800, 480) << false;
+        QTest::newRow("minimum width on a narrow screen")
+            << QRect(0, 0, 1100, 900) << false << QRect() << QRect(38, 90, 1024, 720) << false;
         QTest::newRow("maximised") << screen << true << QRect(100, 50, -5, 700)
-                                   << QRect(288, 175, 1024, 650) << true;
+                                   << QRect(160, 100, 1280, 800) << true;
     }
     void placeWindow()
     {
@@ -539,7 +547,10 @@ private slots:
         });
         makeWindow();
         QVERIFY(m_window->isMaximized());
-        QCOMPARE(m_window->size(), QSize(1024, 650));
+        const QRect area = m_window->screen()->availableGeometry();
+        QCOMPARE(m_window->size(), CVuzerized::placeWindow(area, false, 0, 0, 0, 0)
+                                       .rect.size()
+                                       .expandedTo(m_window->minimumSize()));
     }
 
     void geometryFollowsTheScreen()
@@ -594,6 +605,34 @@ private slots:
 
     // ---- Start-up ----
 
+    static void setMakerSite(CVuzerized *ctl, const QString &address)
+    {
+        CServiceAddresses::setAddress(ctl->m_settings, QLatin1String(CServiceAddresses::kMakerSite), address);
+        ctl->applyServiceAddresses();
+    }
+
+    // A new settings file has no maker's site: the first start opens no
+    // page, and the help commands say where to set the address.
+    void firstStartWithoutMakerSiteOpensNothing()
+    {
+        makeWindow();
+        CVuzerized *ctl = c();
+        QVERIFY(ctl->m_settings->firstStart);
+        for (int tick = 1; tick <= 5; ++tick)
+            ctl->OnLUTimer();
+        QVERIFY(openedUrls().isEmpty());
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0),
+                                         CInfoDlgWin::sAnswer(0)});
+        ctl->m_actUserGuide->trigger();
+        ctl->m_actAbout->trigger();
+        QVERIFY(openedUrls().isEmpty());
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 3); // the guide's message; About, then its message
+        QCOMPARE(asked.at(0).text, QStringLiteral("The maker's site is not configured.\r\n"
+                                                  "Set its address in Preferences, under Web services."));
+        QCOMPARE(asked.at(2).text, asked.at(0).text);
+    }
+
     void fifthTick_data()
     {
         QTest::addColumn<bool>("firstStart");
@@ -608,6 +647,8 @@ private slots:
         makeWindow();
         CVuzerized *ctl = c();
         QCOMPARE(ctl->m_settings->firstStart, firstStart);
+        // The set-up page lies on the maker's site, which the user has set.
+        setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker"));
         QPointer<QTimer> timer = ctl->m_startupTimer;
         QVERIFY(timer);
         const QPoint placed = m_window->pos();
@@ -743,6 +784,9 @@ private slots:
     // The update check and the add-on refresh are due at a first start, but
     // no service address is configured: nothing may leave the program. Every
     // request would go through the application proxy, a local listener.
+    // This covers the unconfigured case only: the update check and the
+    // add-on refresh do not exist yet; the case of a configured service
+    // address joins this test when they do.
     void startupSendsNothing()
     {
         QTcpServer listener;
@@ -1086,6 +1130,7 @@ private slots:
     {
         makeWindow();
         CVuzerized *ctl = c();
+        setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker/"));
         ctl->m_actUserGuide->trigger();
         ctl->m_actSupport->trigger();
         ctl->m_actFeatureRequest->trigger();
@@ -1100,14 +1145,14 @@ private slots:
         QCOMPARE(urls.at(1).path(), CVuzerized::supportMailAddress());
         const QUrlQuery support(urls.at(1));
         QCOMPARE(support.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
-                 QStringLiteral("Support request for Ostrel Veruz Pellinor Kavest for Mac"));
+                 QStringLiteral("Support request for Ostrel Veruz Pellinor Kavest for Linux"));
         QVERIFY(!support.hasQueryItem(QStringLiteral("body")));
 
         QCOMPARE(urls.at(2).scheme(), QStringLiteral("mailto"));
         QCOMPARE(urls.at(2).path(), CVuzerized::supportMailAddress());
         const QUrlQuery request(urls.at(2));
         QCOMPARE(request.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
-                 QStringLiteral("New feature request for Ostrel Veruz Pellinor Kavest for Mac"));
+                 QStringLiteral("New feature request for Ostrel Veruz Pellinor Kavest for Linux"));
         QCOMPARE(request.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
                  QStringLiteral("Hello,\nI would like to request new features:"));
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
@@ -1130,6 +1175,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, opensSite);
         makeWindow();
+        setMakerSite(c(), QStringLiteral("http://127.0.0.1:9/maker/"));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
         if (viaLogo)
             c()->m_btnLogo->click();
@@ -1138,7 +1184,7 @@ private slots:
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().title, QStringLiteral("About"));
-        QVERIFY(asked.first().text.startsWith(QStringLiteral("Ostrel Veruz Pellinor Kavest for Mac")));
+        QVERIFY(asked.first().text.startsWith(QStringLiteral("Ostrel Veruz Pellinor Kavest for Linux")));
         QVERIFY(asked.first().text.contains(QStringLiteral("Version 5.12.11")));
         QVERIFY(asked.first().buttons.contains(QStringLiteral("Visit Ostrel")));
         QVERIFY(asked.first().buttons.contains(QStringLiteral("Ok")));

@@ -201,6 +201,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder + QStringLiteral("languages")));
         QVERIFY(writeFile(folder + QStringLiteral("languages/lang.cfg"),
                           "Deutsch,deutsch.lng\n"
+                          "English,english.lng\n"
                           "Two,commas,here.lng\n"
                           "NoComma\n"
                           "Spaced, spaced.lng\r\n"
@@ -209,18 +210,20 @@ private slots:
                           "Polski,polski.lng"));
         settings.dataFolder = folder;
         settings.loadLangsList();
+        // English, the program's own language, comes first, without a file;
+        // a listed "English" does not replace it.
         QCOMPARE(settings.languageNames,
-                 QStringList({QStringLiteral("Deutsch"), QStringLiteral("Spaced"), QString(),
+                 QStringList({QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Spaced"), QString(),
                               QStringLiteral("Polski")}));
         const QString langs = folder + QStringLiteral("languages/");
         QCOMPARE(settings.languageFiles,
-                 QStringList({langs + QStringLiteral("deutsch.lng"), langs + QStringLiteral(" spaced.lng"),
+                 QStringList({QString(""), langs + QStringLiteral("deutsch.lng"), langs + QStringLiteral(" spaced.lng"),
                               langs + QStringLiteral("nameless.lng"), langs + QStringLiteral("polski.lng")}));
 
         // Without a list file the lists stay as they are.
         settings.dataFolder = m_dir.filePath(QStringLiteral("nowhere")) + QLatin1Char('/');
         settings.loadLangsList();
-        QCOMPARE(settings.languageNames.size(), 4);
+        QCOMPARE(settings.languageNames.size(), 5);
     }
 
     void shippedLanguage()

@@ -1,5 +1,7 @@
 #include "browse/icondelegate.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QStyle>
 #include <QTableWidgetItem>
@@ -201,6 +203,11 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             thumbnails = icon->thumbnails;
         else if (!paths.isEmpty() && m_storage)
             thumbnails = m_storage->getThumbImage(pos);
+        // Pictures that could not be decoded are left out; with none left
+        // the placeholder stands in.
+        thumbnails.erase(std::remove_if(thumbnails.begin(), thumbnails.end(),
+                                        [](const QImage &t) { return t.isNull(); }),
+                         thumbnails.end());
         const QImage picture = thumbnails.isEmpty() ? m_dataFile->noImage : makeStrip(thumbnails);
 
         drawn.rect = pictureRect(picture.size(), QRect(0, 0, rect.width(), rect.height()), alignment);

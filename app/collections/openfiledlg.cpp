@@ -440,6 +440,10 @@ void COpenFileDlg::manualBackupNow()
 
 void COpenFileDlg::onHelp()
 {
+    if (CVuzerized::userGuideUrl().isEmpty()) {
+        CVuzerized::showMakerSiteNotConfigured(m_pSettings, this);
+        return;
+    }
     pkOpenUrl(QUrl(CVuzerized::userGuideUrl(), QUrl::TolerantMode));
 }
 

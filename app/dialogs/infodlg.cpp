@@ -1,15 +1,20 @@
 #include "dialogs/infodlg.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QUrl>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
+#include "settings/serviceaddresses.h"
 #include "dialogs/dialogwindow.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"
@@ -93,19 +98,71 @@ void CInfoDlg::initStyle()
     if (!window)
         return;
     fixDialogWindow(window, CTranslate::t("Information"), W, H);
+    centreWindow();
+}
 
-    QWidget *opener = window->parentWidget();
-    if (!opener)
+void CInfoDlg::centreWindow()
+{
+    QWidget *window = parentWidget();
+    if (!window)
         return;
-    QWidget *over = opener->parentWidget() ? opener->parentWidget() : opener;
-    int x = over->x() + (over->width() - W) / 2;
-    int y = over->y() + (over->height() - H) / 2;
-    if (x < 0)
-        x = 0;
-    if (y < 0)
-        y = 0;
+    // The opener may be a widget deep inside a window: its own position says
+    // nothing about where that window is.
+    QWidget *opener = window->parentWidget();
+    QRect over;
+    if (opener)
+        over = opener->window()->geometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        over = screen->availableGeometry();
+    else
+        return;
+    const int x = qMax(0, over.x() + (over.width() - window->width()) / 2);
+    const int y = qMax(0, over.y() + (over.height() - window->height()) / 2);
     window->move(x, y);
     ASCheckScreenBoundary(window);
+}
+
+void CInfoDlg::fitToText()
+{
+    m_label->setWordWrap(true);
+    QRect area(0, 0, 1600, 1000);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    const int margin = m_label->x() * 2;
+
+    // Words do not break: the box widens to the longest one.
+    const QFontMetrics metrics(m_label->font());
+    int longest = 0;
+    const QStringList words = m_label->text().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                    Qt::SkipEmptyParts);
+    for (const QString &word : words)
+        longest = qMax(longest, metrics.horizontalAdvance(word) + 8);
+    const int maxWidth = qMax(width(), int(area.width() * 0.9));
+    const int newWidth = qBound(width(), longest + margin, maxWidth);
+    const int dx = newWidth - width();
+
+    const int labelWidth = m_label->width() + dx;
+    const int needed = m_label->heightForWidth(labelWidth) + 4;
+    const int maxHeight = qMax(height(), int(area.height() * 0.9));
+    const int dy = qBound(0, needed - m_label->height(), maxHeight - height());
+    if (dx == 0 && dy == 0)
+        return;
+
+    // Everything below the message moves down; everything moves right by
+    // half the widening, so that centred rows stay centred.
+    const int labelBottom = m_label->y() + m_label->height();
+    for (QObject *child : children()) {
+        QWidget *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget == m_label)
+            continue;
+        const int down = widget->y() >= labelBottom - 1 ? dy : 0;
+        widget->move(widget->x() + dx / 2, widget->y() + down);
+    }
+    m_label->resize(labelWidth, m_label->height() + dy);
+    resize(width() + dx, height() + dy);
+    if (QWidget *window = parentWidget())
+        fixDialogWindow(window, window->windowTitle(), width(), height());
+    centreWindow();
 }
 
 void CInfoDlg::closeWindow()
@@ -145,7 +202,7 @@ void CInfoDlg::OnWhatNes()
     const QString address = changeLogAddress();
     if (address.isEmpty()) {
         CInfoDlgWin::showInfoMessageBox(CTranslate::t("Information"),
-                                        CTranslate::t("The change-log page is not configured."),
+                                        CServiceAddresses::notConfiguredText(CTranslate::t("The change-log page")),
                                         m_settings, parentWidget());
         return;
     }

@@ -39,6 +39,10 @@ public:
     std::function<bool()> m_acceptCheck;
 
     void initStyle();
+    // Grows the box to its message: wide enough for the longest word (as far
+    // as the screen allows), tall enough for the wrapped lines; the controls
+    // below the message move down with it. Then centres the box again.
+    void fitToText();
 
     // The scaled label font as a sheet: "font-size: 18px;".
     static QString fontSizeSheet(double scale);
@@ -63,6 +67,8 @@ protected:
 
 private:
     void closeWindow();
+    // Centres the box's window over its opener's window, or on the screen.
+    void centreWindow();
 };
 
 #endif // INFODLG_H

@@ -24,6 +24,7 @@ CInfoDlgWin *newBox(CAppSettings *settings, QWidget *parent, int width, const QS
     CInfoDlgWin *win = new CInfoDlgWin(settings, parent, 0, width);
     win->setWindowTitle(title);
     win->m_dlg->m_label->setText(text);
+    win->m_dlg->fitToText();
     return win;
 }
 

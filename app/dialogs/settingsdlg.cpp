@@ -3,15 +3,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
+#include "settings/serviceaddresses.h"
 #include "collection/datafile.h"
 #include "dialogs/dialogwindow.h"
 #include "platform/diskutils.h"
@@ -20,7 +27,10 @@
 #include "seams/uiseam.h"
 
 namespace {
-const int kWidth = 333;
+// The settings column on the left; the "Web services" group beside it.
+const int kColumnWidth = 333;
+const int kServicesWidth = 380;
+const int kWidth = kColumnWidth + kServicesWidth;
 const int kHeight = 560;
 
 const int kAutoSaveMinutes[] = {1, 3, 5, 15, 30, 60, 120, 0};
@@ -137,6 +147,8 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *file, QWidget *par
         }
         m_userFilesCombo->setCurrentIndex(quint8(settings->dropFileMode));
     }
+    buildServicesGroup();
+
     if (file) {
         // A missing key is added empty: the question is asked.
         m_askDeleteItemsCheck->setChecked(file->doc.properties[QLatin1String(kAskDeleteItems)]
@@ -218,6 +230,59 @@ int CSettingsDlg::updateCode(int index)
     return index >= 0 && index < 4 ? kUpdateCodes[index] : 1;
 }
 
+void CSettingsDlg::buildServicesGroup()
+{
+    m_servicesGroup = new QGroupBox(CTranslate::t("Web services"), this);
+    m_servicesGroup->setGeometry(kColumnWidth, 10, kServicesWidth - 16, kHeight - 60);
+    // The title sits in the top margin, above the frame, like the captions
+    // of the settings column.
+    m_servicesGroup->setStyleSheet(QStringLiteral(
+        "QGroupBox { margin-top: 22px; border: 1px solid #a8a8a8; border-radius: 4px; font-size: 15px; }"
+        " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 2px;"
+        " padding: 0 2px; }"));
+    QVBoxLayout *outer = new QVBoxLayout(m_servicesGroup);
+    QScrollArea *scroll = new QScrollArea(m_servicesGroup);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    QWidget *rows = new QWidget;
+    QVBoxLayout *column = new QVBoxLayout(rows);
+    column->setSpacing(2);
+    const QString notSet = QStringLiteral("(") + CTranslate::t("not configured") + QStringLiteral(")");
+    for (const CServiceAddresses::sService &service : CServiceAddresses::all()) {
+        QLabel *label = new QLabel(CTranslate::t(service.label), rows);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        QLineEdit *edit = new QLineEdit(rows);
+        edit->setPlaceholderText(notSet);
+        edit->setText(CServiceAddresses::address(m_settings, service.key));
+        edit->setProperty("serviceKey", service.key);
+        edit->setProperty("serviceLabel", label->text());
+        column->addWidget(label);
+        column->addWidget(edit);
+        column->addSpacing(4);
+        m_serviceEdits.append(edit);
+    }
+    column->addStretch(1);
+    scroll->setWidget(rows);
+}
+
+bool CSettingsDlg::isValidServiceAddress(const QString &key, const QString &address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty())
+        return true;
+    // Picture hosts are plain host names; everything else a web address.
+    if (key.endsWith(QLatin1String("PictureHost"))) {
+        static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?$"));
+        return host.match(text).hasMatch();
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
 void CSettingsDlg::initStyle()
 {
     if (m_settings && m_settings->style) {
@@ -282,6 +347,20 @@ void CSettingsDlg::OnOk()
                                         m_settings, this);
         return;
     }
+    // A wrong service address is refused before anything is stored.
+    for (QLineEdit *edit : qAsConst(m_serviceEdits)) {
+        if (isValidServiceAddress(edit->property("serviceKey").toString(), edit->text()))
+            continue;
+        CInfoDlgWin::showInfoMessageBox(
+            CTranslate::t("Error"),
+            CTranslate::t("This address is not valid:") + QStringLiteral("\r\n")
+                + edit->property("serviceLabel").toString() + QStringLiteral(": ") + edit->text().trimmed()
+                + QStringLiteral("\r\n")
+                + CTranslate::t("Enter a web address (http:// or https://), or leave it empty."),
+            m_settings, this);
+        edit->setFocus();
+        return;
+    }
 
     m_settings->autoSaveMinutes = autoSaveMinutes(m_autoSaveCombo->currentIndex());
     m_settings->backupsKept = backupCount(m_backupCountCombo->currentIndex());
@@ -301,6 +380,9 @@ void CSettingsDlg::OnOk()
                                             m_settings, this);
         m_settings->language = language;
     }
+
+    for (QLineEdit *edit : qAsConst(m_serviceEdits))
+        CServiceAddresses::setAddress(m_settings, edit->property("serviceKey").toString(), edit->text());
 
     m_settings->textScale = m_textScaleCombo->currentData().toDouble();
     m_settings->dropFileMode = qint8(qMax(0, m_userFilesCombo->currentIndex()));

@@ -8,6 +8,7 @@ class CDataFile;
 class CTranslate;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPaintEvent;
 class QPushButton;
@@ -36,6 +37,10 @@ public:
     QComboBox *m_userFilesCombo;
     QCheckBox *m_askDeleteItemsCheck;
     QCheckBox *m_askDeleteImageCheck;
+    // "Web services": one address box per outside service, in the order of
+    // CServiceAddresses::all().
+    QGroupBox *m_servicesGroup;
+    QList<QLineEdit *> m_serviceEdits;
     CDataFile *m_file;          // not owned
     CAppSettings *m_settings;   // not owned
     CTranslate *m_translate;    // not owned
@@ -49,6 +54,9 @@ public:
     static int backupCount(int index);
     static int updateIndex(int code);
     static int updateCode(int index);
+    // Whether an address may be stored for the service key: empty, a
+    // plain host name for picture hosts, else an http or https address.
+    static bool isValidServiceAddress(const QString &key, const QString &address);
 
     // Centres a dialog window of size w x h over its opener's own parent (the
     // main window when the controller opens it), or on the desktop without an
@@ -66,6 +74,7 @@ protected:
 
 private:
     void closeWindow();
+    void buildServicesGroup();
 };
 
 #endif // SETTINGSDLG_H

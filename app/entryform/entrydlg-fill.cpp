@@ -37,25 +37,6 @@ QString textOf(const CFieldValue &value)
 }
 }
 
-QString CEntryDlg::numberToText(double value)
-{
-    QString text = QString::number(value, 'f', 6);
-    while (text.size() >= 2) {
-        const QChar last = text.at(text.size() - 1);
-        if (last == QLatin1Char('0')) {
-            text.chop(1);
-            continue;
-        }
-        if (last == QLatin1Char('.'))
-            text.chop(1);
-        break;
-    }
-    // Fixed notation rounds tiny numbers to "-0".
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
-
 QWidget *CEntryDlg::editorOf(int fieldIndex) const
 {
     for (const sfwidgets &entry : m_fieldWidgets) {
@@ -166,7 +147,7 @@ void CEntryDlg::fillEditor(const sfwidgets &entry, const CDataFile::slinedata *s
     switch (field.type) {
     case CDataFile::DT_NUMBER: {
         const double *number = v.number();
-        static_cast<QLineEdit *>(editor)->setText(numberToText(number ? *number : 0.0));
+        static_cast<QLineEdit *>(editor)->setText(CLineEdit::numberText(number ? *number : 0.0));
         break;
     }
     case CDataFile::DT_INTEGER: {

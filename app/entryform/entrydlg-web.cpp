@@ -24,6 +24,7 @@
 #include "platform/systemsources.h"
 #include "settings/translate.h"
 #include "entryform/websearchsites.h"
+#include "settings/serviceaddresses.h"
 #include "itempane/wview.h"
 
 namespace {
@@ -135,7 +136,7 @@ void CEntryDlg::setSearchButtonsEnabled(bool enabled)
 void CEntryDlg::showNotConfigured()
 {
     CInfoDlgWin::showInfoMessageBox(CTranslate::t("Web search"),
-                                    CTranslate::t("This web search is not configured."), m_settings,
+                                    CServiceAddresses::notConfiguredText(CTranslate::t("This web search")), m_settings,
                                     this);
 }
 

@@ -133,8 +133,6 @@ public:
     // ---- Filling (entrydlg-fill.cpp) ----
     void updateLayout(CDataFile *file, CDataFile::slinedata *item, bool fromDefaults,
                       int itemIndex, bool severalItems, bool firstPage);
-    // The text a Number field shows: six decimals with trailing zeros cut.
-    static QString numberToText(double value);
     // The editor of field j, or null when the field is not placed.
     QWidget *editorOf(int fieldIndex) const;
 

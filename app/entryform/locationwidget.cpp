@@ -9,11 +9,13 @@
 #include "dialogs/infodlgwin.h"
 #include "entryform/lineedit.h"
 #include "widgets/massedit.h"
+#include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
 namespace {
-// Outside service addresses are settings, empty until configured.
+// The web map's address, a setting (empty until configured) that the main
+// window hands over after loading the settings and after the Preferences.
 QString g_mapBaseAddress;
 
 CLineEdit *newEdit(QWidget *parent, bool *ctrlFlag)
@@ -98,7 +100,7 @@ void CLocationWidget::OnViewLocation()
 {
     if (mapBaseAddress().isEmpty()) {
         CInfoDlgWin::showInfoMessageBox(CTranslate::t("Message"),
-                                        CTranslate::t("The web map is not configured."),
+                                        CServiceAddresses::notConfiguredText(CTranslate::t("The web map")),
                                         m_settings, this);
         return;
     }

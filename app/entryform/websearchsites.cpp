@@ -1,6 +1,6 @@
 #include "entryform/websearchsites.h"
 
-#include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
 
 QString CWebSearchSites::key(Site site)
 {
@@ -25,9 +25,7 @@ QString CWebSearchSites::key(Site site)
 
 QString CWebSearchSites::address(const CAppSettings *settings, Site site)
 {
-    if (!settings)
-        return QString();
-    QString value = settings->lastFolders.value(key(site)).trimmed();
+    QString value = CServiceAddresses::address(settings, key(site));
     if (site <= Colnect) {
         while (value.endsWith(QLatin1Char('/')))
             value.chop(1);
@@ -37,10 +35,5 @@ QString CWebSearchSites::address(const CAppSettings *settings, Site site)
 
 void CWebSearchSites::setAddress(CAppSettings *settings, Site site, const QString &address)
 {
-    if (!settings)
-        return;
-    if (address.trimmed().isEmpty())
-        settings->lastFolders.remove(key(site));
-    else
-        settings->lastFolders.insert(key(site), address.trimmed());
+    CServiceAddresses::setAddress(settings, key(site), address);
 }

@@ -1,6 +1,6 @@
 #include "mainwindow/lookupsites.h"
 
-#include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
 
 QString CLookUpSites::key(int site)
 {
@@ -31,9 +31,9 @@ bool CLookUpSites::isEBay(int site)
 QString CLookUpSites::address(const CAppSettings *settings, int site)
 {
     const QString name = key(site);
-    if (!settings || name.isEmpty())
+    if (name.isEmpty())
         return QString();
-    QString value = settings->lastFolders.value(name).trimmed();
+    QString value = CServiceAddresses::address(settings, name);
     while (value.endsWith(QLatin1Char('/')))
         value.chop(1);
     return value;
@@ -41,11 +41,5 @@ QString CLookUpSites::address(const CAppSettings *settings, int site)
 
 void CLookUpSites::setAddress(CAppSettings *settings, int site, const QString &address)
 {
-    const QString name = key(site);
-    if (!settings || name.isEmpty())
-        return;
-    if (address.trimmed().isEmpty())
-        settings->lastFolders.remove(name);
-    else
-        settings->lastFolders.insert(name, address.trimmed());
+    CServiceAddresses::setAddress(settings, key(site), address);
 }

@@ -5,6 +5,9 @@
 
 #include "mainwindow/vuzerized.h"
 
+#include "itempane/templatemenu.h"
+#include "settings/serviceaddresses.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,6 +97,7 @@ void CVuzerized::rebuildEntryForm()
     delete m_entryForm;
     m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
     m_entryForm->m_dlg->updateLayout(m_dataFile);
+    disableUnbuiltCommands();
 }
 
 // ---- Structure ----
@@ -163,6 +167,10 @@ void CVuzerized::applyStructureChoice(const sStructureChoice &choice)
 
 void CVuzerized::OnEditTemplate(bool)
 {
+    // Nothing to offer while the designer is not there: no warning about
+    // erased data for a change that cannot happen.
+    if (!m_actEditTemplate->isEnabled())
+        return;
     if (!m_dataFile->isDocEmpty()) {
         const QString text = tr_("Are You sure?") + QStringLiteral("\r\n")
                              + tr_("Do You want to change template?") + QStringLiteral("\r\n")
@@ -598,7 +606,7 @@ void CVuzerized::lookUpSite(int site)
     if (prefix.isEmpty()) {
         if (!chosenItemPositions(false).isEmpty())
             CInfoDlgWin::showInfoMessageBox(tr_("Web search"),
-                                            tr_("This web search is not configured."), m_settings,
+                                            CServiceAddresses::notConfiguredText(tr_("This web search")), m_settings,
                                             this);
         return;
     }

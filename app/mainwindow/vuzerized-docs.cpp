@@ -259,8 +259,10 @@ void CVuzerized::restoreViewState()
     seamFillList();
     runAutomaticBackup();
 
+    // Read before the table view records itself as the mode.
+    const bool storedCards = props[QStringLiteral("dataViewer")] == QLatin1String("Thumb");
     seamShowView(false);
-    if (props[QStringLiteral("dataViewer")] == QLatin1String("Thumb"))
+    if (storedCards)
         seamShowView(true);
 
     restoreQuickSearch();
@@ -476,9 +478,9 @@ void CVuzerized::seamFillList()
 // OnList (false) or OnThumb (true).
 void CVuzerized::seamShowView(bool cards)
 {
-    if (cards)
-        OnThumb();
-    else
+    // The card view has no cards to show yet: a collection kept in cards mode
+    // opens in the table (its stored mode is left as it is).
+    if (!cards)
         OnList();
 }
 

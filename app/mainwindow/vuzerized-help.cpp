@@ -2,34 +2,75 @@
 
 #include "mainwindow/vuzerized.h"
 
+#include <QSysInfo>
 #include <QUrl>
 
 #include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
+#include "entryform/locationwidget.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
 namespace {
-// The maker's addresses. The site is a placeholder until the maker's real
-// address is known; nothing at start-up contacts it.
-const char kMakerSite[] = "https://pellinorkavest.example/";
+// The maker's site comes from the settings (empty: not configured); the mail
+// box is the program's own.
+QString g_makerSite;
 const char kSupportMail[] = "support@pellinorkavest.example";
 const char kProduct[] = " Ostrel Veruz Pellinor Kavest";
-const char kPlatform[] = " for Mac";
+}
+
+QString CVuzerized::platformName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("Mac");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
+QString CVuzerized::productOnPlatform()
+{
+    return QLatin1String(kProduct) + QStringLiteral(" for ") + platformName();
 }
 
 QString CVuzerized::makerSiteUrl()
 {
-    return QLatin1String(kMakerSite);
+    return g_makerSite;
+}
+
+void CVuzerized::setMakerSiteUrl(const QString &address)
+{
+    g_makerSite = address.trimmed();
+    if (!g_makerSite.isEmpty() && !g_makerSite.endsWith(QLatin1Char('/')))
+        g_makerSite += QLatin1Char('/');
+}
+
+void CVuzerized::applyServiceAddresses()
+{
+    CLocationWidget::setMapBaseAddress(
+        CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kWebMap)));
+    CInfoDlg::setChangeLogAddress(
+        CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kChangeLog)));
+    setMakerSiteUrl(CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kMakerSite)));
 }
 
 QString CVuzerized::userGuideUrl()
 {
+    if (makerSiteUrl().isEmpty())
+        return QString();
     return makerSiteUrl() + QStringLiteral("veruz-collecting-software-manual.html");
 }
 
 QString CVuzerized::setupHelpUrl()
 {
+    if (makerSiteUrl().isEmpty())
+        return QString();
     return makerSiteUrl() + QStringLiteral("veruz-collecting-software-setup.html");
 }
 
@@ -51,34 +92,48 @@ void CVuzerized::openAddress(const QString &address)
 
 void CVuzerized::OnManual()
 {
+    if (userGuideUrl().isEmpty()) {
+        showMakerSiteNotConfigured(m_settings, this);
+        return;
+    }
     openAddress(userGuideUrl());
+}
+
+void CVuzerized::showMakerSiteNotConfigured(CAppSettings *settings, QWidget *parent)
+{
+    CInfoDlgWin::showInfoMessageBox(
+        CTranslate::t(QStringLiteral("Information")),
+        CServiceAddresses::notConfiguredText(CTranslate::t(QStringLiteral("The maker's site"))),
+        settings, parent);
 }
 
 void CVuzerized::OnSupport()
 {
     openAddress(QStringLiteral("mailto:") + supportMailAddress()
-                + QStringLiteral("?Subject=Support request for") + QLatin1String(kProduct)
-                + QLatin1String(kPlatform));
+                + QStringLiteral("?Subject=Support request for") + productOnPlatform());
 }
 
 void CVuzerized::OnRequest(bool)
 {
     openAddress(QStringLiteral("mailto:") + supportMailAddress()
-                + QStringLiteral("?Subject=New feature request for") + QLatin1String(kProduct)
-                + QLatin1String(kPlatform) + QStringLiteral("&body=Hello,")
+                + QStringLiteral("?Subject=New feature request for") + productOnPlatform()
+                + QStringLiteral("&body=Hello,")
                 + QLatin1Char('\n') + QStringLiteral("I would like to request new features:"));
 }
 
 void CVuzerized::OnAbout()
 {
-    const QString text = QStringLiteral("Ostrel Veruz Pellinor Kavest") + QLatin1String(kPlatform)
-                         + QStringLiteral("\r\n") + CTranslate::t(QStringLiteral("Version"))
+    const QString text = productOnPlatform().mid(1) + QStringLiteral("\r\n") + CTranslate::t(QStringLiteral("Version"))
                          + QLatin1Char(' ') + versionText();
     const int answer = CInfoDlgWin::showCustomMessageBox(
         CTranslate::t(QStringLiteral("About")), text,
         CTranslate::t(QStringLiteral("Visit")) + QStringLiteral(" Ostrel"), m_settings,
         m_settings->imagesFolder + QStringLiteral("logo.png"), this, QString());
-    if (answer == 0)
+    if (answer != 0)
+        return;
+    if (makerSiteUrl().isEmpty())
+        showMakerSiteNotConfigured(m_settings, this);
+    else
         openAddress(makerSiteUrl());
 }
 

@@ -287,6 +287,7 @@ void CVuzerized::OnPreferences()
     CSettingsDlgWin *window = new CSettingsDlgWin(m_settings, m_dataFile, this);
     pkExecDialog(window);
     delete window;
+    applyServiceAddresses();
 
     if (m_itemPreview) {
         m_itemPreview->m_stats->updateStat();

@@ -21,6 +21,9 @@
 #include "settings/appstyle.h"
 #include "browse/datagrid.h"
 #include "browse/listwidget.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
+#include "itempane/templatemenu.h"
 #include "settings/translate.h"
 
 namespace {
@@ -132,10 +135,10 @@ void CVuzerized::buildMenus()
     m_actEbayIt = m_ebayMenu->addAction(tr_("ebay.it"));
     m_itemMenu->addAction(m_actFindAmazon);
 
-    // The item-view template pop-up, filled with the item views.
-    m_templateMenu = new QMenu(tr_("Style"), window);
-    m_templateGroup = new QActionGroup(this);
-    m_templateGroup->setExclusive(true);
+    // The item-view template pop-up: it fills itself whenever the item pane
+    // applies a layout.
+    m_templateMenu = new CTemplateMenu(m_dataFile, m_itemPreview, window);
+    m_templateGroup = m_templateMenu->m_group;
 
     // File menu.
     m_fileMenu = new QMenu(tr_("File"), this);
@@ -454,6 +457,45 @@ void CVuzerized::updateControlStatus(bool isSelectedGrid)
     const bool tagsOn = m_doc->tagFilterOn;
     m_btnTagsFilter->setIcon(tagsOn ? style->tagFilterOnIcon : style->tagFilterOffIcon);
     m_btnTagsFilter->setChecked(tagsOn);
+
+    disableUnbuiltCommands();
+}
+
+void CVuzerized::disableUnbuiltCommands()
+{
+    // Commands whose work the program does not have yet stay disabled, so
+    // that none is offered and then silently does nothing. Whoever builds a
+    // command's work connects it and deletes its line here.
+    const QList<QAction *> actions = {
+        m_actReport,                // reports
+        m_actExportAllCsv,          // CSV export
+        m_actExportVisibleCsv,      // CSV export
+        m_actItemExportSelectedCsv, // CSV export
+        m_actItemExportVisibleCsv,  // CSV export
+        m_actImportCsv,             // CSV import
+        m_actItemPrint,             // printing
+        m_actItemSavePdf,           // PDF export
+        m_actItemSaveHtml,          // HTML export
+        m_actUpdateAddOns,          // add-on downloads
+        m_actCheckForUpdates,       // update check
+        m_actAuthorsManager,        // persons dialog
+        m_actItemUpdateSelected,    // book updater
+    };
+    for (QAction *action : actions)
+        action->setEnabled(false);
+
+    const QList<QWidget *> widgets = {
+        m_btnPrint,         // printing
+        m_btnFilter,        // filter editor
+        m_btnTagsFilter,    // tag filter window
+        m_btnCards,         // card view
+        m_btnCardsManager,  // card designer
+        m_btnCardsMenu,     // card designer
+        m_btnStatManager,   // statistics manager
+        m_btnAddWeb,        // online add dialog
+    };
+    for (QWidget *widget : widgets)
+        widget->setEnabled(false);
 }
 
 void CVuzerized::keyPressEvent(QKeyEvent *event)

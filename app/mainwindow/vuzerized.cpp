@@ -36,8 +36,18 @@ namespace {
 // been shown and painted by then.
 const int kStartupTicks = 5;
 const int kStartupTickMs = 15;
-const int kDefaultWidth = 1024;
-const int kDefaultHeight = 650;
+// A first window takes this share of the screen's free area, at least the
+// window's minimum size (as far as the area allows).
+const double kDefaultShare = 0.8;
+const int kMinimumWidth = 1024;
+const int kMinimumHeight = 400;
+
+QSize defaultSize(const QRect &available)
+{
+    return QSize(qMax(kMinimumWidth, int(available.width() * kDefaultShare)),
+                 qMax(kMinimumHeight, int(available.height() * kDefaultShare)))
+        .boundedTo(available.size());
+}
 
 QString tr_(const char *text)
 {
@@ -111,6 +121,7 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_settings = new CAppSettings(this);
     m_settings->loadSettings();
     m_translate = m_settings->translate;
+    applyServiceAddresses();
 
     m_searchTimerId = -1;
     clearTmpFolder();
@@ -183,7 +194,7 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_addOnNam = new QNetworkAccessManager(this);
     if (QMainWindow *window = mainWindow()) {
         window->setWindowTitle(m_windowTitle);
-        window->setMinimumSize(1024, 400);
+        window->setMinimumSize(kMinimumWidth, kMinimumHeight);
     }
 
     applyWindowGeometry();
@@ -283,11 +294,15 @@ CVuzerized::sWindowPlacement CVuzerized::placeWindow(const QRect &available, boo
     const int right = left + availWidth - 1;
     const int bottom = top + availHeight - 1;
 
+    const QSize standard = defaultSize(available);
+    const QRect centred(left + (availWidth - standard.width()) / 2,
+                        top + (availHeight - standard.height()) / 2, standard.width(),
+                        standard.height());
     if (!savePosition) {
-        x = (availWidth - kDefaultWidth) / 2;
-        y = (availHeight - kDefaultHeight) / 2;
-        width = kDefaultWidth;
-        height = kDefaultHeight;
+        x = centred.x();
+        y = centred.y();
+        width = centred.width();
+        height = centred.height();
     }
     width = qMin(width, availWidth);
     height = qMin(height, availHeight);
@@ -301,8 +316,7 @@ CVuzerized::sWindowPlacement CVuzerized::placeWindow(const QRect &available, boo
     sWindowPlacement placement;
     if (width == -5) {
         placement.maximised = true;
-        placement.rect = QRect((availWidth - kDefaultWidth) / 2, (availHeight - kDefaultHeight) / 2,
-                               kDefaultWidth, kDefaultHeight);
+        placement.rect = centred;
     } else {
         placement.rect = QRect(x, y, width, height);
     }
@@ -371,7 +385,8 @@ void CVuzerized::OnLUTimer()
                                         m_settings, this);
         m_settings->damagedSettingsCopy.clear();
     }
-    if (m_settings->firstStart)
+    // The set-up help opens by itself only where the maker's site is set.
+    if (m_settings->firstStart && !setupHelpUrl().isEmpty())
         openAddress(setupHelpUrl());
     seamItemPaneWelcome();
     if (m_dataFile->fileName.isEmpty() && m_dataFile->folder.isEmpty())

@@ -17,6 +17,7 @@ class CProgressDialog;
 class CStatusWidget;
 class CStorage;
 class CTranslate;
+class CTemplateMenu;
 class QAction;
 class QActionGroup;
 class QFile;
@@ -76,9 +77,23 @@ public:
     // preview templates into the per-user folder. Existing files stay.
     static void copyFirstStartData(CAppSettings *settings);
 
-    // Addresses of the maker's web site, its user guide and set-up help page,
-    // and of its support mail box.
+    // Addresses of the maker's web site (a setting, empty until configured:
+    // then the pages below are empty too), its user guide and set-up help
+    // page, and of its support mail box.
     static QString makerSiteUrl();
+    // Sets the site; a non-empty address without a trailing "/" gets one.
+    static void setMakerSiteUrl(const QString &address);
+    // Hands the configured outside-service addresses to the parts that use
+    // them (web map, maker's site, change log); after loading the settings
+    // and after the Preferences.
+    void applyServiceAddresses();
+    // The message that the maker's site is not configured, and where to set it.
+    static void showMakerSiteNotConfigured(CAppSettings *settings, QWidget *parent);
+    // The system the program runs on ("Linux", "Mac", ...), and the product
+    // name with it as the about box and the mail subjects show it (with a
+    // leading blank).
+    static QString platformName();
+    static QString productOnPlatform();
     static QString userGuideUrl();
     static QString setupHelpUrl();
     static QString supportMailAddress();
@@ -269,7 +284,7 @@ public:
     QString m_savedIdentity;
     QString m_savedTitle;
 
-    QMenu *m_templateMenu;
+    CTemplateMenu *m_templateMenu;
     QActionGroup *m_templateGroup;
     // The cloud sync engine of the send command: made by the first send and
     // kept for the run (the sync dialog runs its own).
@@ -332,6 +347,7 @@ public slots:
 
     void updateControlStatus(bool isSelectedGrid);
     void updateControlStatus() { updateControlStatus(false); }
+    void disableUnbuiltCommands();
 
     void OnManual();
     void OnSupport();

@@ -86,6 +86,15 @@ void CCamBaseWidget::addCameraList()
             &CCamBaseWidget::OnStartCam);
     connect(onButton, &QToolButton::clicked, this, &CCamBaseWidget::OnStartCam);
     connect(offButton, &QToolButton::clicked, this, &CCamBaseWidget::OnStopCam);
+    m_liveButtons.prepend(offButton);
+    updateCamButtons();
+}
+
+void CCamBaseWidget::updateCamButtons()
+{
+    onButton->setEnabled(cameraList && cameraList->currentIndex() > 0);
+    for (QToolButton *button : qAsConst(m_liveButtons))
+        button->setEnabled(running);
 }
 
 void CCamBaseWidget::releaseFrames()
@@ -116,11 +125,17 @@ void CCamBaseWidget::OnStartCam()
         running = false;
         stopCam();
         resCam();
+        updateCamButtons();
         return;
     }
     running = true;
     initCapture(m_mode, this);
-    camStart(chosen - 1);
+    // A camera that fails to start leaves nothing running to capture from.
+    if (camStart(chosen - 1) != 0) {
+        running = false;
+        resCam();
+    }
+    updateCamButtons();
 }
 
 void CCamBaseWidget::OnStopCam()
@@ -128,6 +143,7 @@ void CCamBaseWidget::OnStopCam()
     running = false;
     stopCam();
     resCam();
+    updateCamButtons();
 }
 
 void CCamBaseWidget::paintEvent(QPaintEvent *)

@@ -43,6 +43,9 @@ public:
     void getFrame(QImage frame);
     // Shows the blank (white) preview.
     void resCam();
+    // On needs a chosen camera; Off and the widget's own live buttons
+    // (Capture) need a running one.
+    void updateCamButtons();
 
 signals:
     void getFrameEvent(QImage frame);
@@ -66,6 +69,8 @@ protected:
     void addCameraList();
     // After this no frame reaches the widget.
     void releaseFrames();
+    // Buttons that work on a running camera only.
+    QList<QToolButton *> m_liveButtons;
 
     void paintEvent(QPaintEvent *event) override;
 

@@ -11,6 +11,7 @@ CCamWidget::CCamWidget(CAppSettings *settings_, QWidget *parent)
     : CCamBaseWidget(settings_, CaptureToPhoto, 240, parent)
 {
     captureButton = addCamButton(CTranslate::t("Capture"), QStringLiteral("camcapt.png"), 110);
+    m_liveButtons << captureButton;
     addCameraList();
     styleWidget(captureButton, 1);
 

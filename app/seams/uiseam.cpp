@@ -22,6 +22,32 @@ CUiSeam::sCall makeCall(const char *function, const QString &caption, const QStr
     call.options = options;
     return call;
 }
+
+// Runs the toolkit's file chooser. It opens as a window of its own, centred
+// over the window it was asked from: as that window's child it would take
+// over the program's style sheets (labels in bordered boxes, clipped buttons).
+QStringList runFileDialog(QWidget *parent, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                          const QString &caption, const QString &dir, const QString &filter,
+                          QString *selectedFilter, QFileDialog::Options options)
+{
+    QFileDialog dialog(nullptr, caption, dir, filter);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setOptions(options);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    if (parent) {
+        const QRect over = parent->window()->frameGeometry();
+        dialog.adjustSize();
+        dialog.move(over.center() - dialog.rect().center());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles();
+}
 }
 
 void CUiSeam::setScriptedPaths(const QList<QStringList> &answers)
@@ -100,7 +126,9 @@ QString pkGetOpenFileName(QWidget *parent, const QString &caption, const QString
     QStringList answer;
     if (CUiSeam::takeAnswer(makeCall("getOpenFileName", caption, dir, filter, options), answer))
         return answer.value(0);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
+    return runFileDialog(parent, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, caption, dir,
+                         filter, selectedFilter, options)
+        .value(0);
 }
 
 QStringList pkGetOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
@@ -110,7 +138,8 @@ QStringList pkGetOpenFileNames(QWidget *parent, const QString &caption, const QS
     QStringList answer;
     if (CUiSeam::takeAnswer(makeCall("getOpenFileNames", caption, dir, filter, options), answer))
         return answer;
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter, options);
+    return runFileDialog(parent, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, caption, dir,
+                         filter, selectedFilter, options);
 }
 
 QString pkGetSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
@@ -120,7 +149,9 @@ QString pkGetSaveFileName(QWidget *parent, const QString &caption, const QString
     QStringList answer;
     if (CUiSeam::takeAnswer(makeCall("getSaveFileName", caption, dir, filter, options), answer))
         return answer.value(0);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
+    return runFileDialog(parent, QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, dir, filter,
+                         selectedFilter, options)
+        .value(0);
 }
 
 QString pkGetExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
@@ -130,7 +161,9 @@ QString pkGetExistingDirectory(QWidget *parent, const QString &caption, const QS
     if (CUiSeam::takeAnswer(makeCall("getExistingDirectory", caption, dir, QString(), options),
                             answer))
         return answer.value(0);
-    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+    return runFileDialog(parent, QFileDialog::Directory, QFileDialog::AcceptOpen, caption, dir,
+                         QString(), nullptr, options | QFileDialog::ShowDirsOnly)
+        .value(0);
 }
 
 bool pkOpenUrl(const QUrl &url)

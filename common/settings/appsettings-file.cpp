@@ -256,7 +256,12 @@ void CAppSettings::loadSettings()
     // A language takes effect here, at start; empty means English.
     if (!language.isEmpty()) {
         for (int i = 0; i < languageNames.size() && i < languageFiles.size(); ++i) {
-            if (languageNames.at(i) == language)
+            if (languageNames.at(i) != language)
+                continue;
+            // English has no file: the table stays empty.
+            if (languageFiles.at(i).isEmpty())
+                translate->entries.clear();
+            else
                 translate->setLang(languageFiles.at(i));
         }
     }

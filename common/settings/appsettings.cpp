@@ -79,7 +79,8 @@ void CAppSettings::setDefaults()
     innerSplitSizes[1] = 300;
     savePosition = false;
     autoSaveMinutes = 3;
-    language = QString("");
+    // English is the program's own language: it needs no file.
+    language = QStringLiteral("English");
     updateInterval = 1;
 }
 
@@ -109,11 +110,14 @@ void CAppSettings::loadLangsList()
         return;
     languageNames.clear();
     languageFiles.clear();
+    // The program's own language comes first and loads no table.
+    languageNames.append(QStringLiteral("English"));
+    languageFiles.append(QString(""));
     QTextStream in(&file);
     QString line;
     while (in.readLineInto(&line)) {
         const QStringList parts = line.split(QLatin1Char(','), Qt::KeepEmptyParts, Qt::CaseSensitive);
-        if (parts.size() != 2)
+        if (parts.size() != 2 || parts.at(0) == QLatin1String("English"))
             continue;
         languageNames.append(parts.at(0));
         languageFiles.append(dataFolder + QStringLiteral("languages/") + parts.at(1));

@@ -1,10 +1,12 @@
 // Styling widgets and painting window backgrounds in the current colour style.
 #include "settings/appstyle.h"
 
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 namespace {
@@ -115,6 +117,17 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
         break;
     }
     widget->setStyleSheet(currentSheet(slot));
+    // A styled combo box draws its pop-up rows as menu entries, and those
+    // come out black on black under the colour styles' sheets; the item
+    // delegate draws them with the sheet's selection colours instead.
+    // That holds for the combo boxes inside a styled window too.
+    QList<QComboBox *> combos = widget->findChildren<QComboBox *>();
+    if (QComboBox *combo = qobject_cast<QComboBox *>(widget))
+        combos.append(combo);
+    for (QComboBox *combo : qAsConst(combos)) {
+        if (!qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()))
+            combo->setItemDelegate(new QStyledItemDelegate(combo));
+    }
 }
 
 void CAppStyle::setTitleStyle(QPainter &painter, DialogsID)

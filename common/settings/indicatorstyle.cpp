@@ -4,7 +4,6 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <memory>
 
 CIndicatorStyle::CIndicatorStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -27,14 +26,17 @@ void CIndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         return;
     }
     // The option is copied as its own type, so the state and geometry the
-    // base style reads stay as they were; only the colours are replaced.
-    std::unique_ptr<QStyleOption> copy;
+    // base style reads stay as they were; only the colours are replaced. The
+    // copies live on the stack: the options have no virtual destructor, so
+    // one may not be deleted through a pointer to the base type.
+    const auto draw = [&](auto copy) {
+        copy.palette = QApplication::palette();
+        QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+    };
     if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
-        copy.reset(new QStyleOptionButton(*button));
+        draw(QStyleOptionButton(*button));
     else if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
-        copy.reset(new QStyleOptionViewItem(*item));
+        draw(QStyleOptionViewItem(*item));
     else
-        copy.reset(new QStyleOption(*option));
-    copy->palette = QApplication::palette();
-    QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+        draw(QStyleOption(*option));
 }

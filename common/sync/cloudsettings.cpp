@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 
+#include "settings/serviceaddresses.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
@@ -58,7 +59,7 @@ QUrl CCloudSettings::serviceUrl(const CAppSettings *settings, QString *error)
     const QString text = address(settings);
     if (text.isEmpty()) {
         if (error)
-            *error = CTranslate::t(QStringLiteral("Cloud storage is not configured."));
+            *error = CServiceAddresses::notConfiguredText(CTranslate::t(QStringLiteral("Cloud storage")));
         return QUrl();
     }
     const QUrl url(text, QUrl::StrictMode);

@@ -1,11 +1,19 @@
 #ifndef SCREENSHOT_H
 #define SCREENSHOT_H
 
+#include <QImage>
+
+class QRect;
 class QString;
 class QWidget;
 
 // Grabs widget (the grab must work) and, when PK_SCREENSHOT_DIR is set, saves
-// the picture there under name, for a person to look at.
-void pkSaveShot(QWidget *widget, const QString &name);
+// the picture there under name, for a person to look at. Returns the grab,
+// for the test to check what it shows.
+QImage pkSaveShot(QWidget *widget, const QString &name);
+
+// Whether the area of image holds drawn text or lines: enough pixels stand
+// out (by more than 40 grey levels) from the area's most common shade.
+bool pkHasInk(const QImage &image, const QRect &area);
 
 #endif // SCREENSHOT_H

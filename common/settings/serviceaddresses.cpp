@@ -1,0 +1,62 @@
+#include "settings/serviceaddresses.h"
+
+#include "settings/appsettings.h"
+#include "settings/translate.h"
+
+const char CServiceAddresses::kWebMap[] = "services/webMap";
+const char CServiceAddresses::kMakerSite[] = "services/makerSite";
+const char CServiceAddresses::kChangeLog[] = "services/changeLog";
+
+QList<CServiceAddresses::sService> CServiceAddresses::all()
+{
+    // The web-search and look-up keys are the ones their sites store under.
+    static const char *const table[][2] = {
+        {kWebMap, "Web map"},
+        {"webSearch/startPage", "Web search: start page"},
+        {"webSearch/ebay", "Web search: eBay"},
+        {"webSearch/amazon", "Web search: Amazon"},
+        {"webSearch/delcampe", "Web search: Delcampe"},
+        {"webSearch/colnect", "Web search: Colnect"},
+        {"webSearch/delcampePictureHost", "Web search: Delcampe picture host"},
+        {"webSearch/colnectPictureHost", "Web search: Colnect picture host"},
+        {"lookUp/ebay.com", "Find on eBay: ebay.com"},
+        {"lookUp/ebay.co.uk", "Find on eBay: ebay.co.uk"},
+        {"lookUp/ebay.fr", "Find on eBay: ebay.fr"},
+        {"lookUp/ebay.de", "Find on eBay: ebay.de"},
+        {"lookUp/ebay.es", "Find on eBay: ebay.es"},
+        {"lookUp/ebay.it", "Find on eBay: ebay.it"},
+        {"lookUp/amazon", "Find on Amazon"},
+        {"lookUp/delcampe", "Find on Delcampe"},
+        {kMakerSite, "Maker's site (user guide, support pages)"},
+        {kChangeLog, "Maker's change-log page"},
+        {"cloud/address", "Cloud storage"},
+    };
+    QList<sService> services;
+    for (const auto &row : table)
+        services.append({QString::fromLatin1(row[0]), QString::fromUtf8(row[1])});
+    return services;
+}
+
+QString CServiceAddresses::address(const CAppSettings *settings, const QString &key)
+{
+    if (!settings)
+        return QString();
+    return settings->lastFolders.value(key).trimmed();
+}
+
+void CServiceAddresses::setAddress(CAppSettings *settings, const QString &key, const QString &address)
+{
+    if (!settings || key.isEmpty())
+        return;
+    if (address.trimmed().isEmpty())
+        settings->lastFolders.remove(key);
+    else
+        settings->lastFolders.insert(key, address.trimmed());
+}
+
+QString CServiceAddresses::notConfiguredText(const QString &what)
+{
+    return what + QLatin1Char(' ') + CTranslate::t(QStringLiteral("is not configured."))
+           + QStringLiteral("\r\n")
+           + CTranslate::t(QStringLiteral("Set its address in Preferences, under Web services."));
+}

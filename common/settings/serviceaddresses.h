@@ -1,0 +1,40 @@
+#ifndef SERVICEADDRESSES_H
+#define SERVICEADDRESSES_H
+
+#include <QList>
+#include <QString>
+
+class CAppSettings;
+
+// Every address of an outside service the program may contact or open: the
+// web map, the web searches of the entry form, the look-ups of the item menu
+// and the maker's pages. Each is a setting kept in the settings' string map
+// (CAppSettings::lastFolders, saved with the settings file), empty by
+// default; an empty address means the feature is not configured and nothing
+// is requested for it. The Preferences list them all under "Web services".
+class CServiceAddresses
+{
+public:
+    struct sService
+    {
+        QString key;   // the key in CAppSettings::lastFolders
+        QString label; // what the Preferences call it (translated on show)
+    };
+
+    // Keys of the services that are not web searches or look-ups.
+    static const char kWebMap[];
+    static const char kMakerSite[];
+    static const char kChangeLog[];
+
+    // All services, in the order the Preferences show them.
+    static QList<sService> all();
+    // The stored address, trimmed (empty: not configured).
+    static QString address(const CAppSettings *settings, const QString &key);
+    // Stores an address; an empty one removes it.
+    static void setAddress(CAppSettings *settings, const QString &key, const QString &address);
+    // The message for a service without an address: what is missing and
+    // where to set it.
+    static QString notConfiguredText(const QString &what);
+};
+
+#endif // SERVICEADDRESSES_H
