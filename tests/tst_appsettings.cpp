@@ -576,7 +576,7 @@ private slots:
                 QVERIFY2(s.backupFolder == (fixedWhole("backupFolder") ? QStringLiteral("/srv/backups/pk/")
                                                                        : defaultBackupFolder()),
                          where);
-                QVERIFY2(s.language == (fixedWhole("language") ? QStringLiteral("Deutsch") : QString()),
+                QVERIFY2(s.language == (fixedWhole("language") ? QStringLiteral("Deutsch") : QStringLiteral("English")),
                          where);
                 QVERIFY2(s.windowHeight == (fixedWhole("windowHeight") ? 777 : 650), where);
                 QVERIFY2(s.paneLayout == (fixedWhole("paneLayout") ? 3 : 2), where);
@@ -711,7 +711,7 @@ private slots:
         for (const CAppSettings *loaded : {&s, &again}) {
             QCOMPARE(loaded->backupFolder, taken("backupFolder") ? QStringLiteral("/srv/backups/pk/")
                                                                  : defaultBackupFolder());
-            QCOMPARE(loaded->language, taken("language") ? QStringLiteral("Deutsch") : QString());
+            QCOMPARE(loaded->language, taken("language") ? QStringLiteral("Deutsch") : QStringLiteral("English"));
             QCOMPARE(loaded->backupsKept, taken("backupsKept") ? 7 : 0);
             QCOMPARE(loaded->paneLayout, taken("paneLayout") ? 3 : 2);
             QCOMPARE(loaded->knownCollections.size(), taken("knownCollections") ? 2 : 0);

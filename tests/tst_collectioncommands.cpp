@@ -279,17 +279,6 @@ private slots:
         QVERIFY(!f.c()->m_busy);
     }
 
-    // Without the designer the command is off and warns of nothing: there
-    // is no change it could make.
-    void templateCommandWithoutDesignerAsksNothing()
-    {
-        f.writeAndOpen(3);
-        QVERIFY(!f.c()->m_actEditTemplate->isEnabled());
-        QVERIFY(!f.c()->m_entryForm->m_dlg->m_editTemplateButton->isEnabled());
-        f.c()->OnEditTemplate(false);
-        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
-    }
-
     void templateCommandDeclinedOrCancelled_data()
     {
         QTest::addColumn<int>("answer");

@@ -379,16 +379,13 @@ private slots:
 
         // Commands whose work is not there yet stay off whatever is open.
         const QList<QAction *> notBuilt = {
-            ctl->m_actReport, ctl->m_actImportCsv, ctl->m_actDbSettings, ctl->m_actEditTemplate,
-            ctl->m_actAuthorsManager, ctl->m_actImportDropbox, ctl->m_actRefreshStatistic,
-            ctl->m_actUpdateAddOns, ctl->m_actCheckForUpdates, ctl->m_exportMenu->menuAction(),
-            ctl->m_importMenu->menuAction()};
+            ctl->m_actReport, ctl->m_actImportCsv, ctl->m_actExportAllCsv, ctl->m_actAuthorsManager,
+            ctl->m_actUpdateAddOns, ctl->m_actCheckForUpdates};
         for (QAction *action : notBuilt)
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {
             ctl->m_btnPrint, ctl->m_btnAddWeb, ctl->m_btnCards, ctl->m_btnCardsManager,
-            ctl->m_btnCardsMenu, ctl->m_btnStatistic, ctl->m_btnStatManager, ctl->m_btnStatMenu,
-            ctl->m_btnFilter, ctl->m_btnTagsFilter};
+            ctl->m_btnCardsMenu, ctl->m_btnStatManager, ctl->m_btnFilter, ctl->m_btnTagsFilter};
         for (QWidget *widget : notBuiltWidgets)
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
 

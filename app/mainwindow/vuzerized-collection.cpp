@@ -167,10 +167,6 @@ void CVuzerized::applyStructureChoice(const sStructureChoice &choice)
 
 void CVuzerized::OnEditTemplate(bool)
 {
-    // Nothing to offer while the designer is not there: no warning about
-    // erased data for a change that cannot happen.
-    if (!m_actEditTemplate->isEnabled())
-        return;
     if (!m_dataFile->isDocEmpty()) {
         const QString text = tr_("Are You sure?") + QStringLiteral("\r\n")
                              + tr_("Do You want to change template?") + QStringLiteral("\r\n")
