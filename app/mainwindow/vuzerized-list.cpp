@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -45,8 +46,10 @@ QString tr_(const char *text)
 // value-to-text conversion bounds it).
 const int kMaxStars = 1000;
 const QChar kStar(0x2605);
-// Cells of an old list freed per turn of the event loop.
-const int kDropSlice = 20000;
+// Time an old list may take from one turn of the event loop while it is
+// freed, and how many cells go between looks at the clock.
+const qint64 kDropSliceNs = 40 * 1000 * 1000;
+const int kDropChunk = 256;
 
 // The text alignment of a field's list alignment code; invalid for a code
 // without one.
@@ -465,13 +468,20 @@ void CVuzerized::dropOldCells()
 {
     // A slice per turn of the event loop: the window stays responsive while
     // a long list goes.
+    // The slice is bounded by time, not by count: how long freeing takes
+    // depends on the allocator and on what else the machine does.
     m_dropScheduled = false;
-    const int count = m_oldCells.size();
-    const int from = qMax(0, count - kDropSlice);
-    for (int i = from; i < count; ++i)
-        delete m_oldCells.at(i);
-    m_oldCells.resize(from);
-    if (from > 0) {
+    QElapsedTimer slice;
+    slice.start();
+    int count = m_oldCells.size();
+    while (count > 0 && slice.nsecsElapsed() < kDropSliceNs) {
+        const int from = qMax(0, count - kDropChunk);
+        for (int i = from; i < count; ++i)
+            delete m_oldCells.at(i);
+        count = from;
+    }
+    m_oldCells.resize(count);
+    if (count > 0) {
         m_dropScheduled = true;
         QTimer::singleShot(0, this, &CVuzerized::dropOldCells);
     } else {

@@ -217,6 +217,19 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
 {
     if (progress)
         progress->setProgressValue(0);
+    // The picture store answers the item registration from one listing of
+    // each folder, and makes missing thumbnails after the open.
+    struct OpenScanGuard
+    {
+        CStorage *store;
+        ~OpenScanGuard()
+        {
+            if (store)
+                store->endOpenScan();
+        }
+    } scanGuard{headerOnly ? nullptr : storage};
+    if (scanGuard.store)
+        storage->beginOpenScan();
 
     // The collection is the whole stream, so the reader may read ahead.
     CCollectionReader r(in, true);
