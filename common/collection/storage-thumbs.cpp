@@ -161,7 +161,7 @@ void reportProgress(CProgressSink *progress, double value, int &last)
         return;
     last = int(value);
     progress->setProgressValue(last);
-    QCoreApplication::processEvents();
+    letWindowBreathe();
 }
 
 } // namespace
@@ -345,9 +345,9 @@ void CStorage::clearThumbImage()
     thumbImages.delAllImage();
 }
 
-void CStorage::beginOpenScan()
+void CStorage::beginOpenScan(OpenScan scan)
 {
-    m_scan = OpenScan();
+    m_scan = std::move(scan);
     m_scan.active = true;
 }
 
@@ -397,12 +397,19 @@ void CStorage::fullRemoveCahce()
 
 void CStorage::syncThumbsFolderImage(CProgressSink *progress)
 {
-    if (!usableCacheFolder(settings.thumbFolder) || settings.imageFolder.isEmpty())
+    checkThumbFolders(settings.imageFolder, settings.thumbFolder, progress,
+                      m_scan.active ? &m_scan : nullptr);
+}
+
+void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
+                                 CProgressSink *progress, OpenScan *scan)
+{
+    if (!usableCacheFolder(thumbFolder) || imageFolder.isEmpty())
         return;
 
     // Only files named like cache files are ever candidates for deletion.
     QStringList candidates;
-    const QStringList cacheFiles = plainFiles(settings.thumbFolder);
+    const QStringList cacheFiles = plainFiles(thumbFolder);
     for (const QString &name : cacheFiles) {
         if (isThumbFileName(name))
             candidates.append(name);
@@ -417,23 +424,23 @@ void CStorage::syncThumbsFolderImage(CProgressSink *progress)
 
     // While a collection opens, what is listed here answers the
     // registration of every item.
-    const bool recording = m_scan.active;
+    const bool recording = scan != nullptr;
     if (recording) {
-        m_scan.imageFolder = settings.imageFolder;
-        m_scan.thumbFolder = settings.thumbFolder;
+        scan->imageFolder = imageFolder;
+        scan->thumbFolder = thumbFolder;
     }
     int lastProgress = -1;
-    const QStringList pictureFiles = plainFiles(settings.imageFolder);
+    const QStringList pictureFiles = plainFiles(imageFolder);
     const int pictureCount = pictureFiles.size();
     if (recording)
-        m_scan.keyByPicture.reserve(pictureCount);
+        scan->keyByPicture.reserve(pictureCount);
     for (int p = 0; p < pictureCount; ++p) {
         const QString &name = pictureFiles.at(p);
         const int dot = name.indexOf(QLatin1Char('.'));
         const QString tail = (dot >= 0 ? name.left(dot) : name).mid(3);
-        const QString key = thumbKey(settings.thumbFolder, settings.imageFolder + name);
+        const QString key = thumbKey(thumbFolder, imageFolder + name);
         if (recording)
-            m_scan.keyByPicture.insert(name, key);
+            scan->keyByPicture.insert(name, key);
         const auto it = byKey.constFind(key);
         if (it != byKey.constEnd()) {
             for (const int index : it.value()) {
@@ -448,14 +455,14 @@ void CStorage::syncThumbsFolderImage(CProgressSink *progress)
 
     QStringList stale;
     if (recording)
-        m_scan.cacheNames.reserve(candidates.size());
+        scan->cacheNames.reserve(candidates.size());
     for (int i = 0; i < candidates.size(); ++i) {
         if (!keep.at(i))
             stale.append(candidates.at(i));
         else if (recording)
-            m_scan.cacheNames.insert(candidates.at(i));
+            scan->cacheNames.insert(candidates.at(i));
     }
-    const QDir folder(settings.thumbFolder);
+    const QDir folder(thumbFolder);
     const int staleCount = stale.size();
     for (int i = 0; i < staleCount; ++i) {
         const QString path = folder.filePath(stale.at(i));

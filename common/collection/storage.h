@@ -146,8 +146,24 @@ public:
     // cache files are not made then but queued; endOpenScan forgets the lists
     // and hands the queue to a worker thread, which makes them while the list
     // paints placeholders. Rows asked for by getThumbImage go first.
-    void beginOpenScan();
+    // What the folder check listed while a collection opens.
+    struct OpenScan
+    {
+        bool active = false;
+        QString imageFolder;
+        QString thumbFolder;
+        QHash<QString, QString> keyByPicture; // picture file name -> key
+        QSet<QString> cacheNames;             // cache file names present
+    };
+    // scan: what checkThumbFolders listed already (reading may do that on a
+    // worker thread).
+    void beginOpenScan(OpenScan scan);
+    void beginOpenScan() { beginOpenScan(OpenScan()); }
     void endOpenScan();
+    // syncThumbsFolderImage for given folders, thread-safe (files only);
+    // fills scan when it is not null.
+    static void checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
+                                  CProgressSink *progress, OpenScan *scan);
     // Whether the worker still has cache files to make.
     bool thumbnailsPending() const;
     // Makes the cache file of one picture (thread-safe: files only): the
@@ -166,15 +182,6 @@ private:
     void onThumbsMade(const QStringList &cachePaths);
     QString cachePathFor(int id, const QString &key) const;
 
-    // What the folder check listed while a collection opens.
-    struct OpenScan
-    {
-        bool active = false;
-        QString imageFolder;
-        QString thumbFolder;
-        QHash<QString, QString> keyByPicture; // picture file name -> key
-        QSet<QString> cacheNames;             // cache file names present
-    };
     OpenScan m_scan;
     QVector<CThumbMaker::Job> m_deferredThumbs;
     CThumbMaker *m_thumbMaker;
