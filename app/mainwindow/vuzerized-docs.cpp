@@ -276,6 +276,8 @@ void CVuzerized::restoreViewState()
         seamCategoryMenu(m_doc->categoryField);
     }
 
+    // The list is filled in the stored sort: sorting by it below is free.
+    m_fillSortState = m_doc->sortState;
     seamFillList();
     runAutomaticBackup();
 
