@@ -39,6 +39,8 @@ int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const
                              std::unique_ptr<CParsedCollection> &draft)
 {
     CSharedProgress shared;
+    if (shown && shown->progressCanceled())
+        shared.cancel();
     int status = CDataFile::kLoadDamaged;
     QThread *worker = QThread::create([&] {
         QDataStream in(device);
