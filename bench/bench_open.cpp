@@ -1,8 +1,8 @@
 // Opening benchmark: the reference collection opened through the main
 // window's open road, from the file on disk to a shown, painted list.
 //
-//   bench_open [items] [--covers] [--runs N] [--dir FOLDER]
-//   bench_open --step bare|open|cold FILE HOME   (one run in this process)
+//   bench_open [items] [--covers] [--all-thumbs] [--runs N] [--dir FOLDER]
+//   bench_open --step bare|open|cold|coldall FILE HOME   (one run in this process)
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
 // Each run is a fresh process; medians of N runs (default 3) are printed:
@@ -11,7 +11,8 @@
 //          the longest pause of the event loop (a 2 ms timer measures the
 //          gaps), and the peak memory above the start next to the file size
 //   cold   a first open without a thumbnail cache: the same figures, and the
-//          time until every thumbnail was made in the background
+//          time until every thumbnail was made in the background (only
+//          with --all-thumbs: with covers that takes minutes at 100,000)
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ int runBare(const QString &path)
     return ok ? 0 : 1;
 }
 
-int runOpen(const QString &path, bool cold)
+int runOpen(const QString &path, bool cold, bool allThumbs)
 {
     PK window;
     CVuzerized *c = window.m_controller;
@@ -88,7 +89,7 @@ int runOpen(const QString &path, bool cold)
     const double peak = m.peakMB();
 
     double thumbs = 0;
-    if (cold) {
+    if (cold && allThumbs) {
         while (c->m_storage->thumbnailsPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
@@ -151,17 +152,20 @@ int main(int argc, char *argv[])
         CUiSeam::setScriptedPaths({});
         if (kind == QLatin1String("bare"))
             return runBare(path);
-        return runOpen(path, kind == QLatin1String("cold"));
+        return runOpen(path, kind.startsWith(QLatin1String("cold")), kind == QLatin1String("coldall"));
     }
 
     QCoreApplication app(argc, argv);
     int items = 20000;
     int runs = 3;
     bool covers = false;
+    bool allThumbs = false;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--covers"))
             covers = true;
+        else if (args.at(i) == QLatin1String("--all-thumbs"))
+            allThumbs = true;
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
@@ -189,7 +193,7 @@ int main(int argc, char *argv[])
     for (int r = 0; r < runs; ++r) {
         const QByteArray b = runStep({"--step", "bare", path, home});
         bare << fieldOf(b, "time=");
-        const QByteArray cold = runStep({"--step", "cold", path, home});
+        const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, home});
         coldOpen << fieldOf(cold, "time=");
         coldPause << fieldOf(cold, "pause=");
         coldPeak << fieldOf(cold, "peak=");
@@ -205,8 +209,10 @@ int main(int argc, char *argv[])
                 "open, cache made: file to painted list", median(open),
                 median(bare) > 0 ? median(open) / median(bare) : 0.0, median(pause), median(peak),
                 fileMB > 0 ? median(peak) / fileMB : 0.0);
-    std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB; all thumbnails after %.3f s\n",
-                "first open, no cache: file to painted list", median(coldOpen), median(coldPause),
-                median(coldPeak), median(coldThumbs));
+    std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB", "first open, no cache: file to painted list",
+                median(coldOpen), median(coldPause), median(coldPeak));
+    if (allThumbs)
+        std::printf("; all thumbnails after %.1f s", median(coldThumbs));
+    std::printf("\n");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "collection/parsedcollection.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -257,8 +258,12 @@ void CVuzerized::restoreViewState()
     if (style < 0 || style >= m_styleActions.size())
         style = 0;
     seamApplyStyle(style);
+    // The heavy steps of showing a collection each let the window paint and
+    // its timers run in between (input waits), so no single pause adds them up.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     seamRebuildEntryForm();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
     restoreFilters();
@@ -279,6 +284,7 @@ void CVuzerized::restoreViewState()
     // The list is filled in the stored sort: sorting by it below is free.
     m_fillSortState = m_doc->sortState;
     seamFillList();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     runAutomaticBackup();
 
     seamShowView(false);
