@@ -168,16 +168,23 @@ inline QString write(const QString &folder, const QString &name, int items, bool
     if (covers) {
         const QString pictures = folder + QLatin1Char('/') + name + QLatin1Char('/');
         QDir().mkpath(pictures);
-        const QString first = pictures + QStringLiteral("img00000001.jpg");
-        QFile cover(first);
-        if (!cover.open(QIODevice::WriteOnly) || cover.write(coverBytes()) <= 0)
-            return QString();
-        cover.close();
-        for (int i = 2; i <= items; ++i) {
+        // A file system allows some 65,000 links to one file: a fresh copy
+        // starts every 60,000 items.
+        const QByteArray bytes = coverBytes();
+        QString source;
+        for (int i = 1; i <= items; ++i) {
             const QString target = pictures + QStringLiteral("img%1.jpg").arg(i, 8, 16, QLatin1Char('0'));
-            if (!QFile::exists(target)
-                && ::link(QFile::encodeName(first).constData(), QFile::encodeName(target).constData()) != 0)
+            if (QFile::exists(target))
+                continue;
+            if (source.isEmpty() || i % 60000 == 1) {
+                QFile cover(target);
+                if (!cover.open(QIODevice::WriteOnly) || cover.write(bytes) != bytes.size())
+                    return QString();
+                source = target;
+            } else if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
+                       != 0) {
                 return QString();
+            }
         }
     }
     return path;

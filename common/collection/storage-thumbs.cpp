@@ -416,6 +416,14 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     }
     // Candidates by key, in list order, so each picture finds its cache
     // files without scanning the whole list (collections hold 100,000 items).
+    // Pictures saved within one second share a key: the usual picture name
+    // (8 hex digits) finds its file by key and id end directly, so a batch
+    // of thousands does not compare each with all the others.
+    const int kIdTail = 8;
+    QHash<QString, QList<int>> byKeyAndTail;
+    byKeyAndTail.reserve(candidates.size());
+    for (int i = 0; i < candidates.size(); ++i)
+        byKeyAndTail[candidates.at(i).mid(2, 32) + candidates.at(i).right(kIdTail)].append(i);
     QHash<QString, QList<int>> byKey;
     byKey.reserve(candidates.size());
     for (int i = 0; i < candidates.size(); ++i)
@@ -441,8 +449,10 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         const QString key = thumbKey(thumbFolder, imageFolder + name);
         if (recording)
             scan->keyByPicture.insert(name, key);
-        const auto it = byKey.constFind(key);
-        if (it != byKey.constEnd()) {
+        const bool usualName = tail.size() == kIdTail;
+        const QHash<QString, QList<int>> &table = usualName ? byKeyAndTail : byKey;
+        const auto it = table.constFind(usualName ? key + tail : key);
+        if (it != table.constEnd()) {
             for (const int index : it.value()) {
                 if (!keep.at(index) && candidates.at(index).endsWith(tail)) {
                     keep[index] = true;
