@@ -266,6 +266,40 @@ private slots:
         tzset();
     }
 
+    // Pictures saved within the same second share a key: each keeps its own
+    // cache file, and only a changed one loses it.
+    void picturesOfOneSecondKeepTheirCacheFiles()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        writePictures(pictures(), 60);
+        const QDateTime when(QDate(2022, 5, 5), QTime(10, 0), Qt::UTC);
+        for (int id = 1; id <= 60; ++id) {
+            QFile f(pictures() + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        CStorageSettings settings;
+        settings.imageFolder = pictures();
+        settings.thumbFolder = thumbs;
+        settings.previewQuality = 1;
+        CStorage store(nullptr, settings);
+        for (int id = 1; id <= 60; ++id)
+            store.loadThumbIcon(id - 1, {}, 0, {idNameImg(id, QString(""))}, false, false);
+        QCOMPARE(cacheFiles(thumbs).size(), 60);
+        const QString changed = store.genNamebyID(0x2a);
+        QFile f(pictures() + QStringLiteral("img0000002a.jpg"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when.addSecs(5), QFileDevice::FileModificationTime));
+        f.close();
+
+        store.syncThumbsFolderImage(nullptr);
+        const QStringList left = cacheFiles(thumbs);
+        QCOMPARE(left.size(), 59);
+        QVERIFY(!left.contains(QFileInfo(changed).fileName()));
+        QVERIFY(left.contains(QFileInfo(store.genNamebyID(0x2b)).fileName()));
+    }
+
     // A store that drops its tables (a new open, a full cache removal)
     // stops the worker: nothing is written afterwards.
     void clearingStopsTheWorker()
