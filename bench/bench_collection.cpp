@@ -5,9 +5,10 @@
 //   bench_collection [items] --step bare|load|preview FOLDER   (one step on
 //                    the file a run with --dir left in FOLDER)
 //
-// items defaults to 20000; every item has 30 fields of mixed types.
-// --pictures gives every item two pictures (files are written, so the
-// clean-up after the save and the thumbnail registration have work to do).
+// items defaults to 20000: the reference collection (the standard book
+// collection cut to 30 fields). --pictures gives every item its ~100 KB
+// cover file (so the clean-up after the save and the thumbnail registration
+// have work to do).
 // --formula adds a Formula field (every item is then evaluated by the script
 // engine while loading). The bare pass, the load and the preview each run
 // in fresh processes N times (default 3); the fastest run is shown.
@@ -29,6 +30,7 @@
 #include "collection/datafile.h"
 #include "barereader.h"
 #include "measure.h"
+#include "referencecollection.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 
@@ -44,124 +46,7 @@ private:
     int m_v = 0;
 };
 
-const int kTypes[30] = {3, 13, 0, 1, 2, 4, 7, 8, 9, 10, 11, 6, 15, 16, 3,
-                        3, 4, 0, 1, 3, 7, 2, 3, 0, 1, 3, 4, 3, 12, 3};
 
-QString word(int n)
-{
-    static const char *const words[] = {"amber", "violet", "harbour", "lantern", "meadow",
-                                        "quartz", "saffron", "thistle", "willow", "zephyr"};
-    return QString::fromLatin1(words[n % 10]);
-}
-
-void buildCollection(CDataFile &d, int items, bool pictures, bool formula)
-{
-    d.clearDoc();
-    d.doc.title = "Benchmark";
-    d.doc.identity = "00112233445566778899aabbccddeeff";
-    d.doc.headerValue = 100;
-    d.doc.icon = QImage(64, 64, QImage::Format_RGB32);
-    d.doc.icon.fill(Qt::darkCyan);
-    d.doc.previewImages = 1;
-    d.doc.properties.insert("viewMode", "0");
-    for (int i = 0; i < 30; ++i) {
-        CDataFile::sdtype f;
-        f.type = (formula && i == 29) ? CDataFile::DT_FORMULA : kTypes[i];
-        f.title = QString("Field %1").arg(i);
-        f.fieldId = i == 0 ? QString("title") : QString("f%1").arg(i);
-        f.longName = QString("The field number %1").arg(i);
-        if (f.type == 7 || f.type == 8 || f.type == 9)
-            f.values = {"alpha", "beta", "gamma", "delta"};
-        if (f.type == CDataFile::DT_FORMULA)
-            f.values = {"item_id + 1"};
-        f.listPos = i + 1;
-        f.listAvailable = 1;
-        d.doc.fields.append(f);
-    }
-    d.doc.pages.append({"General", QIcon()});
-    d.construcDataLine(d.doc.defaultLine);
-    for (int k = 0; k < items; ++k) {
-        auto *item = new CDataFile::slinedata;
-        d.construcDataLine(item);
-        item->staticId = 1600000000000LL + k;
-        for (int i = 0; i < 30; ++i) {
-            CFieldValue &v = item->values[i];
-            switch (d.doc.fields.at(i).type) {
-            case 0:
-                *v.number() = k * 1.25 + i;
-                break;
-            case 1:
-            case 10:
-            case 12:
-            case 16:
-                *v.integer() = (k + i) % 500;
-                break;
-            case 2:
-                *v.integer() = ((1950 + k % 70) << 16) | ((1 + k % 12) << 8) | (1 + k % 28);
-                break;
-            case 3:
-                *v.text() = QString("%1 %2 %3").arg(word(k), word(k / 10 + i)).arg(k);
-                break;
-            case 4:
-                *v.text() = QString("A longer note about item %1: %2 %3 %4 %5, with a second "
-                                    "sentence that makes it a realistic paragraph.")
-                                .arg(k).arg(word(k), word(k + 1), word(k + 2), word(k + 3));
-                break;
-            case 7:
-            case 8:
-                *v.text() = word(k + i);
-                break;
-            case 9:
-                v.categorySet()->indexes = {k % 4, (k + 1) % 4};
-                break;
-            case 11:
-                v.icon()->pictureId = pictures ? 2 * k + 1 : 0;
-                v.icon()->changeKey = 1600000000000LL + k;
-                break;
-            case 6:
-                if (pictures) {
-                    v.imageList()->images = {idNameImg(2 * k + 1, "front.jpg"),
-                                             idNameImg(2 * k + 2, "back.jpg")};
-                }
-                break;
-            case 13:
-                v.stringList()->names = QStringList({word(k) + ", " + word(k + 5), word(k + 3) + ", Anna"});
-                break;
-            case 15:
-                v.location()->latitude = 48.1 + k * 1e-4;
-                v.location()->longitude = 11.5;
-                break;
-            default:
-                break;
-            }
-        }
-        d.doc.items.append(item);
-    }
-    CDataFile::sPersonInfo p;
-    p.firstName = "Anna";
-    p.lastName = "Amber";
-    d.doc.persons.append(p);
-}
-
-void writePictures(const QString &folder, int items)
-{
-    QDir().mkpath(folder);
-    QImage img(32, 24, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    QByteArray jpeg;
-    {
-        QFile tmp(folder + "img00000001.jpg");
-        img.save(&tmp, "JPG");
-    }
-    QFile first(folder + "img00000001.jpg");
-    first.open(QIODevice::ReadOnly);
-    jpeg = first.readAll();
-    for (int id = 2; id <= 2 * items; ++id) {
-        QFile f(folder + QString("img%1.jpg").arg(id, 8, 16, QChar('0')));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(jpeg);
-    }
-}
 
 void printLine(const char *op, int items, double seconds, double peakMB, const QString &extra)
 {
@@ -311,9 +196,9 @@ int main(int argc, char *argv[])
     CStorage storage(nullptr, CStorageSettings());
 
     std::unique_ptr<CDataFile> source(new CDataFile(&storage, &settings, false));
-    buildCollection(*source, items, pictures, formula);
-    if (pictures)
-        writePictures(folder + "Bench/", items);
+    reference::build(*source, items, pictures, formula);
+    if (pictures && !reference::writeCovers(folder + "Bench/", items))
+        return 1;
     {
         QFile file(filePath);
         if (!file.open(QIODevice::WriteOnly))
@@ -332,7 +217,7 @@ int main(int argc, char *argv[])
     {
         // A small collection of the same kind for the warm-up of each step.
         CDataFile warm(&storage, &settings, false);
-        buildCollection(warm, 50, false, formula);
+        reference::build(warm, 50, false, formula);
         QFile file(folder + "Warm.qvd");
         if (!file.open(QIODevice::WriteOnly))
             return 1;

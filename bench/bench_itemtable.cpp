@@ -111,7 +111,8 @@ int main(int argc, char *argv[])
     table->viewport()->repaint();
     report("repaint after page down (cold)", timer);
 
-    // A rebuild sets the old list aside and frees it a slice per turn.
+    // A rebuild sets the old list aside; a worker frees it once the new one
+    // shows. The turns of the event loop until the hand-over are timed.
     c->UpdateList(true);
     report("rebuild keeping the sort", timer);
     double longest = 0;
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
         longest = qMax(longest, turn.nsecsElapsed() / 1e6);
         ++turns;
     }
-    std::printf("%-40s %9.1f ms  in %d turns, longest %.1f ms\n", "old list freed",
+    std::printf("%-40s %9.1f ms  in %d turns, longest %.1f ms\n", "old list handed to the worker",
                 timer.nsecsElapsed() / 1e6, turns, longest);
     timer.restart();
     return 0;

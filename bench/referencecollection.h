@@ -64,13 +64,15 @@ inline QByteArray coverBytes()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    cover.save(&buffer, "JPG", 90);
+    cover.save(&buffer, "JPG", 85);
     return bytes;
 }
 
 // Fills data with the reference collection of the given size. With covers,
-// item i shows picture id i + 1.
-inline void build(CDataFile &data, int items, bool covers)
+// item i shows picture id i + 1. With formula the last field that is no
+// picture field becomes a Formula field ("item_id + 1"), which every load
+// then evaluates.
+inline void build(CDataFile &data, int items, bool covers, bool formula = false)
 {
     constructBaseFile(&data, QStringLiteral("Reference"), QImage(), QString());
     QVector<CDataFile::sdtype> &fields = data.doc.fields;
@@ -78,6 +80,15 @@ inline void build(CDataFile &data, int items, bool covers)
     for (int i = fields.size() - 1; i >= 0 && fields.size() > kFields; --i) {
         if (fields.at(i).type != CDataFile::DT_ICON && fields.at(i).type != CDataFile::DT_IMAGELIST)
             fields.remove(i);
+    }
+    if (formula) {
+        for (int i = fields.size() - 1; i >= 0; --i) {
+            if (fields.at(i).type != CDataFile::DT_ICON && fields.at(i).type != CDataFile::DT_IMAGELIST) {
+                fields[i].type = CDataFile::DT_FORMULA;
+                fields[i].values = {QStringLiteral("item_id + 1")};
+                break;
+            }
+        }
     }
     data.doc.previewImages = 1;
     data.construcDataLine(data.doc.defaultLine);
@@ -148,6 +159,32 @@ inline void build(CDataFile &data, int items, bool covers)
     data.genLocalData();
 }
 
+// Writes the cover files of items 1 .. items (ids 1 .. items) into a
+// picture folder; existing ones stay.
+inline bool writeCovers(const QString &pictures, int items)
+{
+    QDir().mkpath(pictures);
+    // A file system allows some 65,000 links to one file: a fresh copy
+    // starts every 60,000 items.
+    const QByteArray bytes = coverBytes();
+    QString source;
+    for (int i = 1; i <= items; ++i) {
+        const QString target = pictures + QStringLiteral("img%1.jpg").arg(i, 8, 16, QLatin1Char('0'));
+        if (QFile::exists(target))
+            continue;
+        if (source.isEmpty() || i % 60000 == 1) {
+            QFile cover(target);
+            if (!cover.open(QIODevice::WriteOnly) || cover.write(bytes) != bytes.size())
+                return false;
+            source = target;
+        } else if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
+                   != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Writes the reference collection to folder + "/" + name (".qvd") with the
 // program's writer, and with covers one picture file per item into its
 // picture folder. Returns the file's path; empty on failure.
@@ -165,28 +202,8 @@ inline QString write(const QString &folder, const QString &name, int items, bool
     if (!data.save(out, folder + QLatin1Char('/'), name + QStringLiteral(".qvd"), false, true))
         return QString();
     file.close();
-    if (covers) {
-        const QString pictures = folder + QLatin1Char('/') + name + QLatin1Char('/');
-        QDir().mkpath(pictures);
-        // A file system allows some 65,000 links to one file: a fresh copy
-        // starts every 60,000 items.
-        const QByteArray bytes = coverBytes();
-        QString source;
-        for (int i = 1; i <= items; ++i) {
-            const QString target = pictures + QStringLiteral("img%1.jpg").arg(i, 8, 16, QLatin1Char('0'));
-            if (QFile::exists(target))
-                continue;
-            if (source.isEmpty() || i % 60000 == 1) {
-                QFile cover(target);
-                if (!cover.open(QIODevice::WriteOnly) || cover.write(bytes) != bytes.size())
-                    return QString();
-                source = target;
-            } else if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
-                       != 0) {
-                return QString();
-            }
-        }
-    }
+    if (covers && !writeCovers(folder + QLatin1Char('/') + name + QLatin1Char('/'), items))
+        return QString();
     return path;
 }
 

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -20,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -47,10 +47,6 @@ QString tr_(const char *text)
 // value-to-text conversion bounds it).
 const int kMaxStars = 1000;
 const QChar kStar(0x2605);
-// Time an old list may take from one turn of the event loop while it is
-// freed, and how many cells go between looks at the clock.
-const qint64 kDropSliceNs = 40 * 1000 * 1000;
-const int kDropChunk = 256;
 
 // The text alignment of a field's list alignment code; invalid for a code
 // without one.
@@ -162,6 +158,7 @@ void CVuzerized::releaseBrowsing()
     }
     if (m_itemPreview)
         disconnect(m_itemPreview, nullptr, this, nullptr);
+    waitForCellDrop();
     qDeleteAll(m_oldCells);
     m_oldCells.clear();
     m_listWidget = nullptr;
@@ -482,27 +479,27 @@ void CVuzerized::setAsideCells()
 
 void CVuzerized::dropOldCells()
 {
-    // A slice per turn of the event loop: the window stays responsive while
-    // a long list goes.
-    // The slice is bounded by time, not by count: how long freeing takes
-    // depends on the allocator and on what else the machine does.
+    // Freeing a long list's cells (and the allocator's tidying after it) can
+    // take longer than any slice of the event loop may: a worker frees them.
+    // Taken out of the table, they refer to nothing the window uses.
     m_dropScheduled = false;
-    QElapsedTimer slice;
-    slice.start();
-    int count = m_oldCells.size();
-    while (count > 0 && slice.nsecsElapsed() < kDropSliceNs) {
-        const int from = qMax(0, count - kDropChunk);
-        for (int i = from; i < count; ++i)
-            delete m_oldCells.at(i);
-        count = from;
-    }
-    m_oldCells.resize(count);
-    if (count > 0) {
-        m_dropScheduled = true;
-        QTimer::singleShot(0, this, &CVuzerized::dropOldCells);
-    } else {
-        m_oldCells.squeeze();
-    }
+    if (m_oldCells.isEmpty())
+        return;
+    waitForCellDrop();
+    QVector<QTableWidgetItem *> cells;
+    cells.swap(m_oldCells);
+    m_cellDropper = QThread::create([cells] { qDeleteAll(cells); });
+    m_cellDropper->setObjectName(QStringLiteral("old list"));
+    m_cellDropper->start(QThread::LowPriority);
+}
+
+void CVuzerized::waitForCellDrop()
+{
+    if (!m_cellDropper)
+        return;
+    m_cellDropper->wait();
+    delete m_cellDropper;
+    m_cellDropper = nullptr;
 }
 
 void CVuzerized::fillColumnCells(int column)

@@ -531,6 +531,10 @@ public:
     // freed once the new list shows (dropOldCells); owned.
     QVector<class QTableWidgetItem *> m_oldCells;
     bool m_dropScheduled = false;
+    // Frees the cells of an old list away from the window's thread; waited
+    // for before the next one starts and when the list goes.
+    class QThread *m_cellDropper = nullptr;
+    void waitForCellDrop();
     // Set by an open to the stored sort, so the list's fill sorts by it
     // once; -1 otherwise.
     int m_fillSortState = -1;
