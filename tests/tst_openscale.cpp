@@ -33,6 +33,10 @@
 #include "browsefixture.h"
 #include "collectionfiles.h"
 #include "testenv.h"
+#include "widgets/progressdialog.h"
+
+#include <QApplication>
+#include <QPushButton>
 
 namespace {
 
@@ -378,6 +382,42 @@ private slots:
         // A changed item keeps the filled hidden column in step.
         c->UpdateList(true);
         QCOMPARE(pkColumnTexts(c, pages).first(), QStringLiteral("976"));
+    }
+
+    // The progress window's Cancel during the read keeps the open collection
+    // as it was, list included.
+    void cancelDuringTheReadKeepsTheOpenCollection()
+    {
+        writeBooks(20000, false);
+        const QString small = m_dir->path() + QStringLiteral("/Small/Small.qvd");
+        QVERIFY(writeTitleCollection(small, QStringLiteral("Small"), QStringLiteral("5a"), 3));
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        window->show();
+        c->m_dataFile->fileName = QStringLiteral("Small.qvd");
+        c->m_dataFile->folder = QFileInfo(small).absolutePath();
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_listWidget->m_table->rowCount(), 3);
+
+        bool clicked = false;
+        QTimer::singleShot(0, [&clicked] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                CProgressDialog *progress = qobject_cast<CProgressDialog *>(w);
+                if (progress && progress->isVisible() && progress->m_cancelButton->isVisible()) {
+                    progress->m_cancelButton->click();
+                    clicked = true;
+                }
+            }
+        });
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        QVERIFY(clicked);
+        QCOMPARE(c->m_dataFile->fileName, QStringLiteral("Small.qvd"));
+        QCOMPARE(c->m_dataFile->doc.title, QStringLiteral("Small"));
+        QCOMPARE(c->m_dataFile->doc.items.size(), 3);
+        QCOMPARE(c->m_listWidget->m_table->rowCount(), 3);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
     }
 
     // An open fills the list in the stored sort and does not sort again.

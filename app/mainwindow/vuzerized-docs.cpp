@@ -11,6 +11,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QSplitter>
 
 #include "settings/appsettings.h"
@@ -200,6 +201,7 @@ bool CVuzerized::loadDocument(bool showProgress)
     const bool wasBusy = m_busy;
     m_busy = true;
     std::unique_ptr<CParsedCollection> draft;
+    const QSignalBlocker noAutoSave(m_autoSaveTimer);
     const int status = CCollectionReadTask::run(*m_dataFile, &file,
                                                 info.absolutePath() + QLatin1Char('/'),
                                                 info.fileName(), showProgress ? &progress : nullptr,
