@@ -63,8 +63,9 @@ int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     follow.start();
     worker->start();
-    // Input to other windows is the caller's to block (a modal progress).
-    loop.exec();
+    // With a shown progress the caller blocks input elsewhere (a modal
+    // progress whose Cancel must work); without one no input is taken.
+    loop.exec(shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
     return status;

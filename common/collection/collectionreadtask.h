@@ -19,8 +19,8 @@ class CCollectionReadTask
 {
 public:
     // The device must be open and positioned at the file's start; neither it
-    // nor dataFile may be used by anyone else until this returns. shown may
-    // be null.
+    // nor dataFile may be changed by anyone else until this returns. shown
+    // may be null: user input then waits until the reading ends.
     static int run(const CDataFile &dataFile, QIODevice *device, const QString &folder,
                    const QString &fileName, CProgressSink *shown,
                    std::unique_ptr<CParsedCollection> &draft);
