@@ -121,6 +121,18 @@ private:
     QString file() const { return folder() + QStringLiteral("Books.qvd"); }
     QString pictures() const { return folder() + QStringLiteral("Books/"); }
 
+    // The store's settings for the picture folder and a cache folder; one
+    // picture per item is listed.
+    CStorageSettings storeSettings(const QString &thumbs, int quality) const
+    {
+        CStorageSettings settings;
+        settings.imageFolder = pictures();
+        settings.thumbFolder = thumbs;
+        settings.previewPictures = 1;
+        settings.previewQuality = quality;
+        return settings;
+    }
+
     void writeBooks(int items, bool withPictures)
     {
         CDataFile data(nullptr, nullptr, false);
@@ -203,12 +215,7 @@ private slots:
         const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
         QVERIFY(QDir().mkpath(thumbs));
         writePictures(pictures(), 30);
-        CStorageSettings settings;
-        settings.imageFolder = pictures();
-        settings.thumbFolder = thumbs;
-        settings.previewPictures = 1;
-        settings.previewQuality = 1;
-        CStorage store(nullptr, settings);
+        CStorage store(nullptr, storeSettings(thumbs, 1));
         // Picture 1 has its cache file already.
         store.loadThumbIcon(0, {}, 0, {idNameImg(1, QString(""))}, false, false);
         const QString made1 = store.genNamebyID(1);
@@ -252,10 +259,7 @@ private slots:
         const QDateTime when(QDate(2019, 3, 31), QTime(1, 30), Qt::UTC);
         QVERIFY(touch.setFileTime(when, QFileDevice::FileModificationTime));
         touch.close();
-        CStorageSettings settings;
-        settings.imageFolder = pictures();
-        settings.thumbFolder = thumbs;
-        CStorage store(nullptr, settings);
+        CStorage store(nullptr, storeSettings(thumbs, 1));
         const QByteArray key = QCryptographicHash::hash(
                                    (thumbs + QString::number(when.toSecsSinceEpoch())).toUtf8(),
                                    QCryptographicHash::Md5)
@@ -283,11 +287,7 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
         }
-        CStorageSettings settings;
-        settings.imageFolder = pictures();
-        settings.thumbFolder = thumbs;
-        settings.previewQuality = 1;
-        CStorage store(nullptr, settings);
+        CStorage store(nullptr, storeSettings(thumbs, 1));
         for (int id = 1; id <= 60; ++id)
             store.loadThumbIcon(id - 1, {}, 0, {idNameImg(id, QString(""))}, false, false);
         QCOMPARE(cacheFiles(thumbs).size(), 60);
@@ -311,11 +311,7 @@ private slots:
         const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
         QVERIFY(QDir().mkpath(thumbs));
         writePictures(pictures(), 200);
-        CStorageSettings settings;
-        settings.imageFolder = pictures();
-        settings.thumbFolder = thumbs;
-        settings.previewQuality = 3;
-        CStorage store(nullptr, settings);
+        CStorage store(nullptr, storeSettings(thumbs, 3));
         store.beginOpenScan();
         store.syncThumbsFolderImage(nullptr);
         for (int i = 0; i < 200; ++i)
