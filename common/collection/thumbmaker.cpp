@@ -9,6 +9,11 @@ namespace {
 // How often finished files are reported: often enough to look live, seldom
 // enough that repainting costs nothing.
 const int kReportMs = 100;
+// Decoding pictures is the work: a few threads, leaving cores to the window.
+int workerCount()
+{
+    return qBound(1, QThread::idealThreadCount() / 2, 3);
+}
 }
 
 CThumbMaker::CThumbMaker(QObject *parent)
@@ -39,15 +44,19 @@ void CThumbMaker::start(const QVector<Job> &jobs, const QSize &square)
         m_square = square;
         m_stop = false;
     }
-    m_thread = QThread::create([this] { run(); });
-    m_thread->setObjectName(QStringLiteral("thumbnails"));
-    m_thread->start(QThread::LowPriority);
+    const int workers = qMin(workerCount(), jobs.size());
+    for (int i = 0; i < workers; ++i) {
+        QThread *thread = QThread::create([this] { run(); });
+        thread->setObjectName(QStringLiteral("thumbnails"));
+        thread->start(QThread::LowPriority);
+        m_threads.append(thread);
+    }
     m_reportTimer.start();
 }
 
 void CThumbMaker::cancel()
 {
-    if (!m_thread)
+    if (m_threads.isEmpty())
         return;
     {
         QMutexLocker lock(&m_mutex);
@@ -57,10 +66,19 @@ void CThumbMaker::cancel()
         m_prioritized.clear();
         m_madeSinceReport.clear();
     }
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    joinWorkers();
     m_reportTimer.stop();
+    QMutexLocker lock(&m_mutex);
+    m_working.clear();
+}
+
+void CThumbMaker::joinWorkers()
+{
+    for (QThread *thread : qAsConst(m_threads)) {
+        thread->wait();
+        delete thread;
+    }
+    m_threads.clear();
 }
 
 void CThumbMaker::prioritize(const QStringList &cachePaths)
@@ -79,7 +97,7 @@ void CThumbMaker::prioritize(const QStringList &cachePaths)
 bool CThumbMaker::isBusy() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_thread && !m_pending.isEmpty();
+    return !m_threads.isEmpty() && !m_pending.isEmpty();
 }
 
 bool CThumbMaker::isPending(const QString &cachePath) const
@@ -97,16 +115,21 @@ void CThumbMaker::run()
             QMutexLocker lock(&m_mutex);
             if (m_stop)
                 return;
-            while (!m_queue.empty() && !m_pending.contains(m_queue.front().cachePath))
+            // Made already, or being made by another worker.
+            while (!m_queue.empty()
+                   && (!m_pending.contains(m_queue.front().cachePath)
+                       || m_working.contains(m_queue.front().cachePath)))
                 m_queue.pop_front();
             if (m_queue.empty())
                 return;
             job = m_queue.front();
             m_queue.pop_front();
+            m_working.insert(job.cachePath);
             square = m_square;
         }
         CStorage::makeCacheFile(job.picturePath, job.cachePath, square);
         QMutexLocker lock(&m_mutex);
+        m_working.remove(job.cachePath);
         if (m_pending.remove(job.cachePath))
             m_madeSinceReport.append(job.cachePath);
     }
@@ -121,10 +144,8 @@ void CThumbMaker::reportMade()
         ready.swap(m_madeSinceReport);
         done = m_pending.isEmpty();
     }
-    if (done && m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
+    if (done && !m_threads.isEmpty()) {
+        joinWorkers();
         m_reportTimer.stop();
     }
     if (!ready.isEmpty())

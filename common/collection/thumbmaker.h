@@ -9,12 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include <deque>
 
 class QThread;
 
-// Makes missing thumbnail cache files on a worker thread, so that a
+// Makes missing thumbnail cache files on worker threads, so that a
 // collection opened without its cache shows its list at once and the
 // thumbnails fill in as they are made. Jobs are plain file work (read the
 // picture scaled while decoding, write the cache file); the owner is told on
@@ -53,6 +54,7 @@ signals:
 private:
     void run();
     void reportMade();
+    void joinWorkers();
 
     mutable QMutex m_mutex;
     std::deque<Job> m_queue;     // front first; prioritized jobs may appear twice
@@ -61,7 +63,8 @@ private:
     QStringList m_madeSinceReport;
     QSize m_square;
     bool m_stop = false;
-    QThread *m_thread = nullptr;
+    QSet<QString> m_working;           // being made right now
+    QVector<QThread *> m_threads;
     QTimer m_reportTimer;        // collects finished files into batches
 };
 
