@@ -1,8 +1,8 @@
-// Automatic backup benchmark: one backup of a collection whose items each
-// have a picture of about 100 KB, against "cp -r" of the same collection
+// Automatic backup benchmark: one backup of the reference collection with
+// its cover files (about 100 KB each), against "cp -r" of the same collection
 // file and picture folder, with time and peak memory.
 //
-//   bench_backup [items] [--dir FOLDER] [--picture-kb N]
+//   bench_backup [items] [--dir FOLDER]
 //
 // items defaults to 5000. The collection and the backups are written into a
 // temporary folder (or FOLDER, which must be empty). "cp -r" runs once before
@@ -25,65 +25,27 @@
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
 #include "measure.h"
+#include "referencecollection.h"
 #include "collection/storage.h"
 #include "mainwindow/vuzerized.h"
 
 namespace {
 
 // Bytes that do not compress (pictures do not either).
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray bytes(size, '\0');
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x & 0xff);
-    }
-    return bytes;
-}
 
 // folder/bench.qvd with `items` items, each with its own picture file.
-bool buildCollection(CDataFile &data, const QString &folder, int items, int pictureBytes)
+// The reference collection with its cover files, written into folder and
+// read back into data (the backup works on the open collection).
+bool buildCollection(CDataFile &data, const QString &folder, int items)
 {
-    const QString pictures = folder + QStringLiteral("/bench/");
-    if (!QDir().mkpath(pictures))
+    const QString path = reference::write(folder, QStringLiteral("bench"), items, true);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
-    CDataFile::sdtype title;
-    title.type = CDataFile::DT_STRING;
-    title.fieldId = QStringLiteral("title");
-    title.title = QStringLiteral("Title");
-    data.doc.fields.append(title);
-    CDataFile::sdtype list;
-    list.type = CDataFile::DT_IMAGELIST;
-    list.fieldId = QStringLiteral("pictures");
-    list.title = QStringLiteral("Pictures");
-    data.doc.fields.append(list);
-    data.construcDataLine(data.doc.defaultLine);
-    const QByteArray base = noise(pictureBytes, 7);
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        *item->values[0].text() = QStringLiteral("Item %1").arg(i);
-        item->values[1].imageList()->images.append(idNameImg(i + 1, QString()));
-        data.doc.items.append(item);
-        QByteArray bytes = base;
-        // Every picture differs from the others.
-        memcpy(bytes.data(), &i, sizeof(i));
-        QFile file(pictures + QStringLiteral("img%1.jpg").arg(i + 1, 8, 16, QLatin1Char('0')));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return false;
-    }
-    data.doc.title = QStringLiteral("Benchmark");
-    data.doc.identity = QStringLiteral("be0c");
-    data.fileName = QStringLiteral("bench.qvd");
-    data.folder = folder;
-    QFile file(folder + QStringLiteral("/bench.qvd"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    return data.save(out, folder + QLatin1Char('/'), data.fileName, false, true);
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    return data.load(in, folder + QLatin1Char('/'), QStringLiteral("bench.qvd"), nullptr)
+           == CDataFile::kLoadOk;
 }
 
 double runCopy(const QString &folder, const QString &target)
@@ -106,19 +68,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     int items = 5000;
-    int pictureKb = 100;
     QString dirArg;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
             dirArg = args.at(++i);
-        else if (args.at(i) == QLatin1String("--picture-kb") && i + 1 < args.size())
-            pictureKb = args.at(++i).toInt();
         else
             items = args.at(i).toInt();
     }
-    if (items <= 0 || pictureKb <= 0) {
-        std::fprintf(stderr, "usage: bench_backup [items] [--dir FOLDER] [--picture-kb N]\n");
+    if (items <= 0) {
+        std::fprintf(stderr, "usage: bench_backup [items] [--dir FOLDER]\n");
         return 2;
     }
 
@@ -134,12 +93,13 @@ int main(int argc, char *argv[])
     settings.backupFolder = root + QStringLiteral("/backups/");
     settings.backupsKept = 3;
     CDataFile data(nullptr, &settings, false);
-    if (!buildCollection(data, collection, items, pictureKb * 1024)) {
+    if (!buildCollection(data, collection, items)) {
         std::fprintf(stderr, "cannot write the collection in %s\n", qPrintable(root));
         return 1;
     }
-    const double megabytes = double(items) * pictureKb / 1024.0;
-    std::printf("collection: %d items, %d pictures of %d KB (%.0f MB)\n", items, items, pictureKb,
+    const double pictureKb = QFileInfo(collection + QStringLiteral("/bench/img00000001.jpg")).size() / 1024.0;
+    const double megabytes = items * pictureKb / 1024.0;
+    std::printf("collection: %d items, %d covers of %.0f KB (%.0f MB)\n", items, items, pictureKb,
                 megabytes);
 
     // Both start from clean page caches of written data: what was written

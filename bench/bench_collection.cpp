@@ -5,9 +5,10 @@
 //   bench_collection [items] --step bare|load|preview FOLDER   (one step on
 //                    the file a run with --dir left in FOLDER)
 //
-// items defaults to 20000; every item has 30 fields of mixed types.
-// --pictures gives every item two pictures (files are written, so the
-// clean-up after the save and the thumbnail registration have work to do).
+// items defaults to 20000: the reference collection (the standard book
+// collection cut to 30 fields). --pictures gives every item its ~100 KB
+// cover file (so the clean-up after the save and the thumbnail registration
+// have work to do).
 // --formula adds a Formula field (every item is then evaluated by the script
 // engine while loading). The bare pass, the load and the preview each run
 // in fresh processes N times (default 3); the fastest run is shown.
@@ -27,8 +28,9 @@
 
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
-#include "benchgenerator.h"
+#include "barereader.h"
 #include "measure.h"
+#include "referencecollection.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 
@@ -44,148 +46,7 @@ private:
     int m_v = 0;
 };
 
-// Reads the file with nothing but the stream's own operators: the floor any
-// reader of this format has to pay.
-bool bareRead(const QString &path, qint64 *values)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_4_6);
-    qint32 i32;
-    qint64 i64;
-    qint8 i8;
-    double dbl;
-    bool b;
-    QString s;
-    QStringList sl;
-    QByteArray ba;
-    QList<QByteArray> bal;
-    QImage img;
-    QIcon icon;
-    QDateTime dt;
-    QSize size;
-    quint32 len;
-    char marker[26];
-    in >> len;
-    in.readRawData(marker, 26);
-    qint32 version, fieldCount;
-    in >> version >> s >> s >> i32 >> s >> i32 >> i32 >> img >> fieldCount;
-    in >> sl >> sl >> bal;
-    auto readMap = [&in, &s]() {
-        quint32 n;
-        in >> n;
-        for (quint32 i = 0; i < n; ++i)
-            in >> s >> s;
-    };
-    readMap();
-    in >> sl >> i32 >> i8 >> s >> size >> b;
-    QVector<int> types;
-    for (int f = 0; f < fieldCount; ++f) {
-        qint32 type;
-        in >> type >> s >> s >> s >> sl;
-        for (int k = 0; k < 17; ++k)
-            in >> i32;
-        in >> s;
-        readMap();
-        in >> i8;
-        types.append(type);
-    }
-    qint32 pages;
-    in >> pages;
-    for (int p = 0; p < pages; ++p)
-        in >> s >> icon;
-    qint32 items, perItem;
-    in >> items >> perItem;
-    qint64 count = 0;
-    for (int it = 0; it <= items; ++it) {
-        in >> dt >> i64;
-        for (int type : qAsConst(types)) {
-            ++count;
-            switch (type) {
-            case 0:
-                in >> dbl;
-                break;
-            case 1:
-            case 2:
-            case 10:
-            case 12:
-            case 16:
-                in >> i32;
-                break;
-            case 3:
-            case 4:
-            case 7:
-            case 8:
-                in >> s;
-                break;
-            case 6: {
-                qint32 n;
-                in >> n;
-                for (int k = 0; k < n; ++k)
-                    in >> i32 >> s;
-                break;
-            }
-            case 9: {
-                qint32 n;
-                in >> n;
-                for (int k = 0; k < n; ++k)
-                    in >> i32;
-                break;
-            }
-            case 11:
-                in >> i32 >> i64;
-                break;
-            case 13:
-                in >> sl;
-                break;
-            case 14:
-                in >> dbl >> s >> s >> i32 >> s;
-                break;
-            case 15:
-                in >> dbl >> dbl;
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    qint32 persons;
-    in >> persons;
-    for (int p = 0; p < persons; ++p) {
-        in >> s >> s >> s >> s >> s >> s >> i32 >> i32 >> i32 >> s >> s >> s;
-        qint32 n;
-        in >> n;
-        for (int k = 0; k < n; ++k)
-            in >> i32 >> s;
-    }
-    qint32 filters;
-    in >> filters; // the benchmark collection has none
-    in >> i32 >> s >> i32 >> i32 >> s >> s >> i32 >> i32;
-    *values = count;
-    return in.status() == QDataStream::Ok;
-}
 
-void writePictures(const QString &folder, int items)
-{
-    QDir().mkpath(folder);
-    QImage img(32, 24, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    QByteArray jpeg;
-    {
-        QFile tmp(folder + "img00000001.jpg");
-        img.save(&tmp, "JPG");
-    }
-    QFile first(folder + "img00000001.jpg");
-    first.open(QIODevice::ReadOnly);
-    jpeg = first.readAll();
-    for (int id = 2; id <= 2 * items; ++id) {
-        QFile f(folder + QString("img%1.jpg").arg(id, 8, 16, QChar('0')));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(jpeg);
-    }
-}
 
 void printLine(const char *op, int items, double seconds, double peakMB, const QString &extra)
 {
@@ -335,9 +196,9 @@ int main(int argc, char *argv[])
     CStorage storage(nullptr, CStorageSettings());
 
     std::unique_ptr<CDataFile> source(new CDataFile(&storage, &settings, false));
-    pkbench::buildCollection(*source, items, pictures, formula);
-    if (pictures)
-        writePictures(folder + "Bench/", items);
+    reference::build(*source, items, pictures, formula);
+    if (pictures && !reference::writeCovers(folder + "Bench/", items))
+        return 1;
     {
         QFile file(filePath);
         if (!file.open(QIODevice::WriteOnly))
@@ -356,7 +217,7 @@ int main(int argc, char *argv[])
     {
         // A small collection of the same kind for the warm-up of each step.
         CDataFile warm(&storage, &settings, false);
-        pkbench::buildCollection(warm, 50, false, formula);
+        reference::build(warm, 50, false, formula);
         QFile file(folder + "Warm.qvd");
         if (!file.open(QIODevice::WriteOnly))
             return 1;

@@ -12,6 +12,7 @@
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listview.h"
+#include "collection/storage.h"
 #include "settings/translate.h"
 
 namespace {
@@ -60,6 +61,13 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     m_cardsView->setResizeMode(QListView::Adjust);
     m_cardsView->setSpacing(2);
     m_cardsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Thumbnails made after the open replace their placeholders.
+    if (storage) {
+        connect(storage, &CStorage::thumbnailsMade, m_table->viewport(),
+                qOverload<>(&QWidget::update));
+        connect(storage, &CStorage::thumbnailsMade, m_cardsView->viewport(),
+                qOverload<>(&QWidget::update));
+    }
 
     m_zoomPanel = new QLabel(this);
     m_zoomPanel->setFixedSize(145, 22);

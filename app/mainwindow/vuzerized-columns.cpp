@@ -52,6 +52,13 @@ void CVuzerized::sortTable(int column, Qt::SortOrder order)
     CDataGrid *table = m_listWidget->m_table;
     QHeaderView *header = table->horizontalHeader();
     const bool changed = header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order;
+    // The fill has just sorted by this: a second pass would change nothing.
+    const int wanted = column | (order == Qt::DescendingOrder ? 0x10000 : 0);
+    const bool fresh = m_freshSortState == wanted && table->isSortingEnabled();
+    m_freshSortState = -1;
+    if (fresh && !changed)
+        return;
+    fillColumnCells(column);
     if (table->isSortingEnabled() && changed) {
         // The table sorts itself when its indicator changes.
         header->setSortIndicator(column, order);

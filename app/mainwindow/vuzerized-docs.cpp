@@ -3,10 +3,15 @@
 
 #include "mainwindow/vuzerized.h"
 
+#include "collection/collectionreadtask.h"
+#include "collection/parsedcollection.h"
+
 #include <QAction>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QSplitter>
 
 #include "settings/appsettings.h"
@@ -178,24 +183,39 @@ bool CVuzerized::loadDocument(bool showProgress)
     CProgressDialog progress(tr_("Loading database..."), tr_("Cancel"), 0, 100, this,
                              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     progress.setStyleSheet(m_settings->style->progressBarSheet);
-    progress.hideCancelButton();
     progress.setWindowModality(Qt::WindowModal);
 
     seamCategoryForget();
 
     const QFileInfo info(file);
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_4_6);
     if (showProgress) {
         progress.show();
         progress.setValue(0);
     }
-    const int status = m_dataFile->load(in, info.absolutePath() + QLatin1Char('/'),
-                                        info.fileName(), showProgress ? &progress : nullptr);
-    if (showProgress)
-        progress.setValue(100);
+    // The file is read on a worker thread while the window keeps running;
+    // auto-save waits, and the collection in memory stays as it is until the
+    // whole file was read.
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    std::unique_ptr<CParsedCollection> draft;
+    const QSignalBlocker noAutoSave(m_autoSaveTimer);
+    const int status = CCollectionReadTask::run(*m_dataFile, &file,
+                                                info.absolutePath() + QLatin1Char('/'),
+                                                info.fileName(), showProgress ? &progress : nullptr,
+                                                draft);
+    m_busy = wasBusy;
     file.close();
+    if (status == CDataFile::kLoadOk) {
+        m_dataFile->adoptCollection(std::move(draft));
+        if (showProgress)
+            progress.setValue(100);
+    }
     progress.hide();
+    if (status == CDataFile::kLoadCanceled) {
+        m_dataFile->fileName = m_loadedFileName;
+        m_dataFile->folder = m_loadedFolder;
+        return false;
+    }
     if (status != CDataFile::kLoadOk)
         return refuse(loadRefusalText(status));
 
@@ -237,8 +257,12 @@ void CVuzerized::restoreViewState()
     if (style < 0 || style >= m_styleActions.size())
         style = 0;
     seamApplyStyle(style);
+    // The heavy steps of showing a collection each let the window paint and
+    // its timers run in between (input waits), so no single pause adds them up.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     seamRebuildEntryForm();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
     restoreFilters();
@@ -256,7 +280,10 @@ void CVuzerized::restoreViewState()
         seamCategoryMenu(m_doc->categoryField);
     }
 
+    // The list is filled in the stored sort: sorting by it below is free.
+    m_fillSortState = m_doc->sortState;
     seamFillList();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     runAutomaticBackup();
 
     // Read before the table view records itself as the mode.

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -45,8 +47,6 @@ QString tr_(const char *text)
 // value-to-text conversion bounds it).
 const int kMaxStars = 1000;
 const QChar kStar(0x2605);
-// Cells of an old list freed per turn of the event loop.
-const int kDropSlice = 20000;
 
 // The text alignment of a field's list alignment code; invalid for a code
 // without one.
@@ -162,6 +162,7 @@ void CVuzerized::releaseBrowsing()
     }
     if (m_itemPreview)
         disconnect(m_itemPreview, nullptr, this, nullptr);
+    waitForCellDrop();
     qDeleteAll(m_oldCells);
     m_oldCells.clear();
     m_listWidget = nullptr;
@@ -392,6 +393,13 @@ void CVuzerized::UpdateList(bool keep)
             admitted.append(j);
     }
 
+    // Hidden columns get no cells (column 0 always carries the line number):
+    // most of a collection's fields are hidden, and a cell costs hundreds of
+    // bytes. Sorting by a hidden column makes its cells first.
+    QVector<bool> filled(columnCount);
+    for (int c = 0; c < columnCount; ++c)
+        filled[c] = c == 0 || !table->isColumnHidden(c);
+
     // One row height for all rows, then complete cells into a table that
     // neither sorts nor repaints meanwhile.
     const double scale = m_settings->textScale;
@@ -407,6 +415,8 @@ void CVuzerized::UpdateList(bool keep)
         for (int r = 0; r < admitted.size(); ++r) {
             const CDataFile::slinedata *item = items.at(admitted.at(r));
             for (int c = 0; c < columnCount; ++c) {
+                if (!filled.at(c))
+                    continue;
                 cellContent(item, columns.at(c), text, sortValue);
                 MyTableWidgetItem *cell = new MyTableWidgetItem;
                 cell->setFlags(flags);
@@ -422,16 +432,22 @@ void CVuzerized::UpdateList(bool keep)
         }
     }
 
-    // Sorting on again sorts once, by the header's indicator: with keep that
-    // is the stored sort.
-    if (keep && columnCount > 0) {
-        int column = m_doc->sortState & 0xffff;
+    // Sorting on again sorts once, by the header's indicator: with keep (or
+    // for an open) that is the stored sort.
+    const int storedSort = keep ? m_doc->sortState : m_fillSortState;
+    m_fillSortState = -1;
+    if (storedSort >= 0 && columnCount > 0) {
+        int column = storedSort & 0xffff;
         if (column >= columnCount)
             column = columnCount - 1;
-        header->setSortIndicator(column, (m_doc->sortState & 0x10000) ? Qt::DescendingOrder
-                                                                        : Qt::AscendingOrder);
+        header->setSortIndicator(column, (storedSort & 0x10000) ? Qt::DescendingOrder
+                                                                 : Qt::AscendingOrder);
+        fillColumnCells(column);
+    } else if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < columnCount) {
+        fillColumnCells(header->sortIndicatorSection());
     }
     table->setSortingEnabled(true);
+    m_freshSortState = sortIndicatorState();
 
     table->setIconSize(QSize(m_doc->previewImages * 80 - 2, int(m_rowHeight * scale - 2)));
     table->setUpdatesEnabled(true);
@@ -467,20 +483,76 @@ void CVuzerized::setAsideCells()
 
 void CVuzerized::dropOldCells()
 {
-    // A slice per turn of the event loop: the window stays responsive while
-    // a long list goes.
+    // Freeing a long list's cells (and the allocator's tidying after it) can
+    // take longer than any slice of the event loop may: a worker frees them.
+    // Taken out of the table, they refer to nothing the window uses.
     m_dropScheduled = false;
-    const int count = m_oldCells.size();
-    const int from = qMax(0, count - kDropSlice);
-    for (int i = from; i < count; ++i)
-        delete m_oldCells.at(i);
-    m_oldCells.resize(from);
-    if (from > 0) {
-        m_dropScheduled = true;
-        QTimer::singleShot(0, this, &CVuzerized::dropOldCells);
-    } else {
-        m_oldCells.squeeze();
+    if (m_oldCells.isEmpty())
+        return;
+    waitForCellDrop();
+    QVector<QTableWidgetItem *> cells;
+    cells.swap(m_oldCells);
+    m_cellDropper = QThread::create([cells] { qDeleteAll(cells); });
+    m_cellDropper->setObjectName(QStringLiteral("old list"));
+    m_cellDropper->start(QThread::LowPriority);
+}
+
+void CVuzerized::waitForCellDrop()
+{
+    if (!m_cellDropper)
+        return;
+    m_cellDropper->wait();
+    delete m_cellDropper;
+    m_cellDropper = nullptr;
+}
+
+void CVuzerized::fillColumnCells(int column)
+{
+    CDataGrid *table = m_listWidget->m_table;
+    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
+    if (column <= 0 || column >= columns.size() || column >= table->columnCount())
+        return;
+    const int rows = table->rowCount();
+    int missing = 0;
+    for (int r = 0; r < rows && missing == 0; ++r)
+        missing = table->item(r, column) ? 0 : 1;
+    if (missing == 0)
+        return;
+
+    QHash<int, const CDataFile::slinedata *> byLine;
+    byLine.reserve(m_doc->items.size());
+    for (const CDataFile::slinedata *item : qAsConst(m_doc->items)) {
+        if (item)
+            byLine.insert(item->lineNo, item);
     }
+    const CDataFile::snames &record = columns.at(column);
+    const int f = record.fieldIndex;
+    const QVariant alignment = f >= 0 && f < m_doc->fields.size()
+                                   ? alignmentFor(m_doc->fields.at(f).columnAlign)
+                                   : QVariant();
+    const QVariant fieldId = record.fieldId;
+    const bool sorting = table->isSortingEnabled();
+    table->setSortingEnabled(false);
+    {
+        const QSignalBlocker quiet(table->model());
+        QString text;
+        QVariant sortValue;
+        for (int r = 0; r < rows; ++r) {
+            int lineNo = 0;
+            if (table->item(r, column) || !lineOf(table, r, lineNo))
+                continue;
+            cellContent(byLine.value(lineNo), record, text, sortValue);
+            MyTableWidgetItem *cell = new MyTableWidgetItem;
+            cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            cell->setData(Qt::DisplayRole, text);
+            if (alignment.isValid())
+                cell->setData(Qt::TextAlignmentRole, alignment);
+            cell->setData(MyTableWidgetItem::kSortRole, sortValue);
+            cell->setData(MyTableWidgetItem::kFieldIdRole, fieldId);
+            table->setItem(r, column, cell);
+        }
+    }
+    table->setSortingEnabled(sorting);
 }
 
 void CVuzerized::SetItemData(int row, int column, int itemPos, const QString &text,
@@ -495,6 +567,9 @@ void CVuzerized::SetItemData(int row, int column, int itemPos, const QString &te
     const int lineNo = m_doc->items.at(itemPos)->lineNo;
 
     QTableWidgetItem *cell = table->item(row, column);
+    // A hidden column without cells stays so (sorting by it fills it).
+    if (!cell && column != 0 && table->isColumnHidden(column))
+        return;
     if (cell) {
         cell->setData(Qt::DisplayRole, text);
         cell->setData(MyTableWidgetItem::kSortRole, sortValue);

@@ -546,6 +546,9 @@ private:
     void rebuildAfterFilter(bool redrawItem);
     void setAsideCells();
     void dropOldCells();
+    // Makes the missing cells of one column (hidden columns get cells only
+    // when something sorts by them).
+    void fillColumnCells(int column);
 
 public:
     // Set while the controller itself changes the header (rebuild, shown
@@ -555,6 +558,17 @@ public:
     // freed once the new list shows (dropOldCells); owned.
     QVector<class QTableWidgetItem *> m_oldCells;
     bool m_dropScheduled = false;
+    // Frees the cells of an old list away from the window's thread; waited
+    // for before the next one starts and when the list goes.
+    class QThread *m_cellDropper = nullptr;
+    void waitForCellDrop();
+    // Set by an open to the stored sort, so the list's fill sorts by it
+    // once; -1 otherwise.
+    int m_fillSortState = -1;
+    // The sort the last fill left the rows in (section | 0x10000 for
+    // descending), -1 once anything may have moved them: asking for the same
+    // sort again right away costs nothing.
+    int m_freshSortState = -1;
     // The quick-edit pane follows the current item when it is shown.
     void refillQuickEdit();
     // The entry form's camera tab stops when the item pane leaves quick edit.

@@ -31,6 +31,7 @@ public:
     // Pictures held (for the bound) and whether an item is held.
     int count() const { return m_images.size(); }
     bool contains(int itemIndex) const { return m_images.contains(itemIndex); }
+    QList<int> heldItems() const { return m_images.uniqueKeys(); }
 
 private:
     QMultiHash<int, QImage> m_images;

@@ -12,6 +12,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/collectionreader.h"
+#include "collection/parsedcollection.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 #include "platform/systemsources.h"
@@ -20,49 +21,6 @@
 
 namespace {
 
-// Everything a file holds, read but not yet taken over.
-struct CParsedCollection
-{
-    int version = 0;
-    QString title;
-    QString identity;
-    int passwordFlag = 0;
-    QString password;
-    int headerValue = 0;
-    QImage icon;
-    int fieldCount = 0;
-    QStringList statsSettings;
-    QStringList cardSettings;
-    QList<QByteArray> cardTemplates;
-    QMap<QString, QString> properties;
-    QStringList layoutStrings;
-    int currentLayout = 0;
-    qint8 previewImages = 1;
-    QString statsVersion = QStringLiteral("0");
-    QSize storedPictureSize = QSize(-1, -1); // as read, for the picture store
-    QSize maxPictureSize = QSize(-1, -1);    // after the upgrades
-    bool hideEmptyFields = false;
-    QVector<CDataFile::sdtype> fields;
-    qint8 previewQuality = 2;
-    QVector<CDataFile::sentryform> pages;
-    CDataFile::slinedata defaultLine;
-    QVector<CDataFile::slinedata *> items; // owned until taken over
-    QVector<CDataFile::sPersonInfo> persons;
-    QVector<CDataFile::sFilter> filters;
-    int rowHeight = 0;
-    QString reservedText = QString(QLatin1String(""));
-    int numberFormat = 0;
-    int currencyPos = 0;
-    QString currency = QString(QLatin1String(""));
-    QString dateFormat;
-    int sortState = 0;
-    int categoryField = 0;
-
-    CParsedCollection() = default;
-    CParsedCollection(const CParsedCollection &) = delete;
-    CParsedCollection &operator=(const CParsedCollection &) = delete;
-    ~CParsedCollection() { qDeleteAll(items); }
-};
 
 // The header part of a read file, as a header-only object holds it.
 void takeHeader(CDataFile::sdoc &doc, const CParsedCollection &p)
@@ -207,7 +165,7 @@ void setProgress(CProgressSink *progress, int value)
     if (!progress)
         return;
     progress->setProgressValue(value);
-    QCoreApplication::processEvents();
+    letWindowBreathe();
 }
 
 } // namespace
@@ -215,15 +173,34 @@ void setProgress(CProgressSink *progress, int value)
 int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &name,
                     CProgressSink *progress)
 {
+    std::unique_ptr<CParsedCollection> draft;
+    const int status = readCollection(in, folderPath, name, progress, draft);
+    if (status != kLoadOk)
+        return status;
+    if (headerOnly) {
+        // 8: a header-only object takes the header and stops.
+        oldVersion = draft->version <= 534;
+        takeHeader(doc, *draft);
+        return kLoadOk;
+    }
+    adoptCollection(std::move(draft));
+    return kLoadOk;
+}
+
+int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const QString &name,
+                              CProgressSink *progress,
+                              std::unique_ptr<CParsedCollection> &draft) const
+{
     if (progress)
         progress->setProgressValue(0);
+    draft.reset(new CParsedCollection);
+    CParsedCollection &p = *draft;
 
     // The collection is the whole stream, so the reader may read ahead.
     CCollectionReader r(in, true);
     // 2, 3: marker and version come first; nothing changes before both pass.
     if (!r.readMarker())
         return kLoadNotCollection;
-    CParsedCollection p;
     const int v = r.readInt();
     p.version = v;
     if (!r.ok())
@@ -262,12 +239,8 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
     if (!r.ok())
         return kLoadDamaged;
 
-    if (headerOnly) {
-        // 8: a header-only object takes the header and stops.
-        oldVersion = v <= 534;
-        takeHeader(doc, p);
+    if (headerOnly)
         return kLoadOk;
-    }
 
     // 9
     if (v >= 535) {
@@ -300,6 +273,7 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
 
     // 12: the item counts and the default-values item.
     const QDateTime loadTime = CSystemSources::currentDateTimeUtc();
+    p.loadTime = loadTime;
     const int itemCount = r.readItemCount(p.fields, v);
     r.readInt(); // values per item: the field definitions decide
     p.defaultLine.stamp = loadTime;
@@ -308,6 +282,8 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
         return kLoadDamaged;
 
     const QString baseName = QFileInfo(name).baseName();
+    p.folderPath = folderPath;
+    p.fileName = name;
     const bool named = !folderPath.isEmpty() && !name.isEmpty();
     QString imageFolder, thumbFolder;
     if (named) {
@@ -315,16 +291,16 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
         if (settings)
             thumbFolder = CStorage::thumbFolderFor(settings->userFolder, p.identity, baseName);
     }
+    p.baseName = baseName;
+    p.imageFolder = imageFolder;
+    p.thumbFolder = thumbFolder;
     if (storage && named && !thumbFolder.isEmpty()) {
         // Stale cache files of the collection being opened go now, so the
-        // progress runs 0 to 10 before the items; the store's own settings
-        // are put back until the file is known to be good.
-        const CStorageSettings saved = storage->settings;
-        storage->settings.imageFolder = imageFolder;
-        storage->settings.thumbFolder = thumbFolder;
+        // progress runs 0 to 10 before the items; what the check lists
+        // answers the registration of the items later. The store itself is
+        // not touched until the file is known to be good.
         QDir().mkpath(thumbFolder);
-        storage->syncThumbsFolderImage(progress);
-        storage->settings = saved;
+        CStorage::checkThumbFolders(imageFolder, thumbFolder, progress, &p.thumbScan);
     }
 
     // 13: the items; the progress runs from 10 to 98.
@@ -338,6 +314,8 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
         if (!r.ok())
             return kLoadDamaged;
         if (progress) {
+            if (progress->progressCanceled())
+                return kLoadCanceled;
             const int value = int(((qint64(i) * 98) / itemCount + 1) * 0.9 + 10);
             if (value != shown) {
                 shown = value;
@@ -372,6 +350,31 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
     }
     if (!r.ok())
         return kLoadDamaged;
+    return kLoadOk;
+}
+
+void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
+{
+    CParsedCollection &p = *draft;
+    const int v = p.version;
+    // The picture store answers the item registration from one listing of
+    // each folder, and makes missing thumbnails after the open.
+    struct OpenScanGuard
+    {
+        CStorage *store;
+        ~OpenScanGuard()
+        {
+            if (store)
+                store->endOpenScan();
+        }
+    } scanGuard{storage};
+    if (storage)
+        storage->beginOpenScan(std::move(p.thumbScan));
+    const QString &baseName = p.baseName;
+    const QString &imageFolder = p.imageFolder;
+    const QString &thumbFolder = p.thumbFolder;
+    const QString &folderPath = p.folderPath;
+    const QString &name = p.fileName;
 
     // The file is good: take it over.
     clearDoc();
@@ -441,7 +444,6 @@ int CDataFile::load(QDataStream &in, const QString &folderPath, const QString &n
 
     // 17
     genLocalData();
-    return kLoadOk;
 }
 
 bool CDataFile::loadDataLine(QDataStream &in, slinedata *item, int version, int itemNo,

@@ -16,9 +16,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "collection/fieldvalue.h"
 
 class CStorage;
+struct CParsedCollection;
 class CStorageSettings;
 class CAppSettings;
 class CFormulaWatchdog;
@@ -410,6 +413,17 @@ public:
     // ("class" declares the progress interface of progresssink.h at global scope.)
     int load(QDataStream &in, const QString &folder, const QString &fileName,
              CProgressSink *progress);
+    // load in two steps, so that reading can run on a worker thread.
+    // readCollection reads and checks the whole file into a draft: it changes
+    // nothing of this object or the picture store (it reads the defaults the
+    // file may leave unset and cleans the new collection's thumbnail folder);
+    // kLoadCanceled when the progress reports a cancel. A header-only object
+    // stops after the header. adoptCollection takes a good draft over, on the
+    // window's thread: the rest of what load does.
+    static constexpr int kLoadCanceled = -3;
+    int readCollection(QDataStream &in, const QString &folder, const QString &fileName,
+                       CProgressSink *progress, std::unique_ptr<CParsedCollection> &draft) const;
+    void adoptCollection(std::unique_ptr<CParsedCollection> draft);
     // Reads one item record of the given version into item, which gets one
     // value per field; registers its thumbnails and recomputes its formulas.
     // False (item unchanged) when the stream is damaged.

@@ -16,6 +16,9 @@
 #include <QImageReader>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+#include <cstdio>
+
 namespace {
 
 // "ij" + 32 hex digits of the key + 16 hex digits of the picture id.
@@ -27,13 +30,15 @@ QString md5Hex(const QByteArray &bytes)
 }
 
 // The key that ties a cache file to one state of its picture file: the cache
-// folder and the picture file's modification time (all ones when missing).
+// folder and the picture file's modification time in seconds since 1970 UTC
+// (all ones when missing). The time comes straight from stat: no time-zone
+// work, which would cost more than the stat itself at 100,000 pictures.
 QString thumbKey(const QString &thumbFolder, const QString &picturePath)
 {
     quint32 seconds = 0xFFFFFFFFu;
-    const QFileInfo info(picturePath);
-    if (info.exists()) {
-        const qint64 t = info.lastModified().toSecsSinceEpoch();
+    struct stat st;
+    if (::stat(QFile::encodeName(picturePath).constData(), &st) == 0) {
+        const qint64 t = st.st_mtime;
         if (t >= 0 && t < 0xFFFFFFFFLL)
             seconds = quint32(t);
     }
@@ -88,12 +93,36 @@ QImage makeThumbnail(const QString &picturePath, const QSize &square, bool *deco
     return thumb;
 }
 
-// Files of a folder as the cache code sees them: no links, no hidden files,
-// sorted by name ignoring case.
+// Files of a folder as the cache code sees them: no links, no hidden files.
+// Unsorted: nothing depends on the order, and sorting 100,000 names ignoring
+// case costs more than listing them.
 QStringList plainFiles(const QString &folder)
 {
     return QDir(folder).entryList(QStringList(QStringLiteral("*")), QDir::Files | QDir::NoSymLinks,
-                                  QDir::Name | QDir::IgnoreCase);
+                                  QDir::Unsorted);
+}
+
+// Writes a cache file: the pictures as JPEGs one after another (none leaves
+// an empty file). Written beside and renamed into place, so that the list,
+// which may read the file at any moment, never decodes half of one.
+void writeCacheFile(const QString &path, const QList<QImage> &pictures)
+{
+    // Never write through a link planted under a cache name.
+    if (QFileInfo(path).isSymLink())
+        return;
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    bool ok = true;
+    for (const QImage &picture : pictures)
+        ok = picture.save(&file, "JPG") && ok;
+    file.close();
+    if (file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(part);
+    Q_UNUSED(ok) // an unsaveable picture leaves what was written, as before
 }
 
 // The cache folder may be touched only when it is configured and is a real
@@ -132,7 +161,7 @@ void reportProgress(CProgressSink *progress, double value, int &last)
         return;
     last = int(value);
     progress->setProgressValue(last);
-    QCoreApplication::processEvents();
+    letWindowBreathe();
 }
 
 } // namespace
@@ -170,8 +199,12 @@ bool CStorage::isThumbFileName(const QString &fileName)
 QString CStorage::genNamebyID(int id, qint64 stamp) const
 {
     Q_UNUSED(stamp)
-    const QString &folder = settings.thumbFolder;
-    return folder + QStringLiteral("ij") + thumbKey(folder, getNamebyID(id, false))
+    return cachePathFor(id, thumbKey(settings.thumbFolder, getNamebyID(id, false)));
+}
+
+QString CStorage::cachePathFor(int id, const QString &key) const
+{
+    return settings.thumbFolder + QStringLiteral("ij") + key
            + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
 }
 
@@ -216,15 +249,19 @@ void CStorage::saveThumbIcon(const QList<QImage> &pictures, qint64 stamp, int id
     Q_UNUSED(stamp)
     if (!usableCacheFolder(settings.thumbFolder))
         return;
-    const QString path = genNamebyID(id);
-    // Never write through a link planted under a cache name.
-    if (QFileInfo(path).isSymLink())
+    writeCacheFile(genNamebyID(id), pictures);
+}
+
+void CStorage::makeCacheFile(const QString &picturePath, const QString &cachePath,
+                             const QSize &square)
+{
+    if (!usableCacheFolder(QFileInfo(cachePath).path()))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    for (const QImage &picture : pictures)
-        picture.save(&file, "JPG");
+    bool decoded = false;
+    const QImage thumb = makeThumbnail(picturePath, square, &decoded);
+    // An unreadable picture leaves an empty file, so the next load does not
+    // try it again.
+    writeCacheFile(cachePath, decoded ? QList<QImage>{thumb} : QList<QImage>());
 }
 
 void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 stamp,
@@ -240,17 +277,33 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
 
     const int limit = qMin(pictures.size(), int(settings.previewPictures));
     const QSize square = getImageSize();
+    // While a collection opens, the folder check's lists answer for the disk.
+    const bool scanned = checkOnly && m_scan.active && m_scan.imageFolder == settings.imageFolder
+                         && m_scan.thumbFolder == settings.thumbFolder;
     for (int i = 0; i < pictures.size(); ++i) {
         const int id = pictures.at(i).id;
+        const QString picturePath = getNamebyID(id, false);
+        if (scanned) {
+            const QString pictureName = picturePath.mid(settings.imageFolder.size());
+            const auto key = m_scan.keyByPicture.constFind(pictureName);
+            // A picture the listing left out (missing, a link) is asked for.
+            const QString path = cachePathFor(id, key != m_scan.keyByPicture.constEnd()
+                                                      ? key.value()
+                                                      : thumbKey(settings.thumbFolder, picturePath));
+            const QString cacheName = path.mid(settings.thumbFolder.size());
+            if (!m_scan.cacheNames.contains(cacheName)) {
+                m_scan.cacheNames.insert(cacheName);
+                if (usableCacheFolder(settings.thumbFolder))
+                    m_deferredThumbs.append(CThumbMaker::Job{picturePath, path});
+            }
+            if (i < limit)
+                thumbFileNames.insert(itemIndex, path);
+            continue;
+        }
         const QString path = genNamebyID(id);
         const bool good = checkOnly ? QFileInfo::exists(path) : !readCacheFile(path).isNull();
-        if (!good) {
-            bool decoded = false;
-            const QImage thumb = makeThumbnail(getNamebyID(id, false), square, &decoded);
-            // An unreadable picture leaves an empty file, so the next load
-            // does not try it again.
-            saveThumbIcon(decoded ? QList<QImage>{thumb} : QList<QImage>(), 0, id);
-        }
+        if (!good && usableCacheFolder(settings.thumbFolder))
+            makeCacheFile(picturePath, path, square);
         if (i < limit)
             thumbFileNames.insert(itemIndex, path);
     }
@@ -263,6 +316,9 @@ QList<QImage> CStorage::getThumbImage(int itemIndex)
     const QList<QString> paths = thumbFileNames.values(itemIndex);
     if (paths.isEmpty())
         return QList<QImage>();
+    // A row being painted whose cache files are still to be made goes first.
+    if (!thumbImages.contains(itemIndex) && m_thumbMaker->isBusy())
+        m_thumbMaker->prioritize(paths);
     return thumbImages.getImage(itemIndex, paths);
 }
 
@@ -283,8 +339,47 @@ QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 
 void CStorage::clearThumbImage()
 {
+    m_thumbMaker->cancel();
+    m_deferredThumbs.clear();
     thumbFileNames.clear();
     thumbImages.delAllImage();
+}
+
+void CStorage::beginOpenScan(OpenScan scan)
+{
+    m_scan = std::move(scan);
+    m_scan.active = true;
+}
+
+void CStorage::endOpenScan()
+{
+    m_scan = OpenScan();
+    QVector<CThumbMaker::Job> jobs;
+    jobs.swap(m_deferredThumbs);
+    if (!jobs.isEmpty())
+        m_thumbMaker->start(jobs, getImageSize());
+}
+
+bool CStorage::thumbnailsPending() const
+{
+    return m_thumbMaker->isBusy();
+}
+
+void CStorage::onThumbsMade(const QStringList &cachePaths)
+{
+    // Only decoded items can hold a stand-in; there are at most a few dozen.
+    const QSet<QString> made(cachePaths.begin(), cachePaths.end());
+    const QList<int> held = thumbImages.heldItems();
+    for (const int item : held) {
+        const QList<QString> paths = thumbFileNames.values(item);
+        for (const QString &path : paths) {
+            if (made.contains(path)) {
+                thumbImages.delImageId(item, false);
+                break;
+            }
+        }
+    }
+    emit thumbnailsMade();
 }
 
 void CStorage::fullRemoveCahce()
@@ -302,34 +397,62 @@ void CStorage::fullRemoveCahce()
 
 void CStorage::syncThumbsFolderImage(CProgressSink *progress)
 {
-    if (!usableCacheFolder(settings.thumbFolder) || settings.imageFolder.isEmpty())
+    checkThumbFolders(settings.imageFolder, settings.thumbFolder, progress,
+                      m_scan.active ? &m_scan : nullptr);
+}
+
+void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
+                                 CProgressSink *progress, OpenScan *scan)
+{
+    if (!usableCacheFolder(thumbFolder) || imageFolder.isEmpty())
         return;
 
     // Only files named like cache files are ever candidates for deletion.
     QStringList candidates;
-    const QStringList cacheFiles = plainFiles(settings.thumbFolder);
+    const QStringList cacheFiles = plainFiles(thumbFolder);
     for (const QString &name : cacheFiles) {
         if (isThumbFileName(name))
             candidates.append(name);
     }
     // Candidates by key, in list order, so each picture finds its cache
     // files without scanning the whole list (collections hold 100,000 items).
+    // Pictures saved within one second share a key: the usual picture name
+    // (8 hex digits) finds its file by key and id end directly, so a batch
+    // of thousands does not compare each with all the others.
+    const int kIdTail = 8;
+    QHash<QString, QList<int>> byKeyAndTail;
+    byKeyAndTail.reserve(candidates.size());
+    for (int i = 0; i < candidates.size(); ++i)
+        byKeyAndTail[candidates.at(i).mid(2, 32) + candidates.at(i).right(kIdTail)].append(i);
     QHash<QString, QList<int>> byKey;
     byKey.reserve(candidates.size());
     for (int i = 0; i < candidates.size(); ++i)
         byKey[candidates.at(i).mid(2, 32)].append(i);
     QVector<bool> keep(candidates.size(), false);
 
+    // While a collection opens, what is listed here answers the
+    // registration of every item.
+    const bool recording = scan != nullptr;
+    if (recording) {
+        scan->imageFolder = imageFolder;
+        scan->thumbFolder = thumbFolder;
+    }
     int lastProgress = -1;
-    const QStringList pictureFiles = plainFiles(settings.imageFolder);
+    const QStringList pictureFiles = plainFiles(imageFolder);
     const int pictureCount = pictureFiles.size();
+    if (recording)
+        scan->keyByPicture.reserve(pictureCount);
     for (int p = 0; p < pictureCount; ++p) {
         const QString &name = pictureFiles.at(p);
         const int dot = name.indexOf(QLatin1Char('.'));
         const QString tail = (dot >= 0 ? name.left(dot) : name).mid(3);
-        const QString key = thumbKey(settings.thumbFolder, settings.imageFolder + name);
-        const auto it = byKey.constFind(key);
-        if (it != byKey.constEnd()) {
+        const QString key = thumbKey(thumbFolder, imageFolder + name);
+        if (recording)
+            scan->keyByPicture.insert(name, key);
+        const bool usualName = tail.size() == kIdTail;
+        const QHash<QString, QList<int>> &table = usualName ? byKeyAndTail : byKey;
+        const auto it = table.constFind(usualName ? key + tail : key);
+        if (it != table.constEnd()) {
             for (const int index : it.value()) {
                 if (!keep.at(index) && candidates.at(index).endsWith(tail)) {
                     keep[index] = true;
@@ -341,11 +464,15 @@ void CStorage::syncThumbsFolderImage(CProgressSink *progress)
     }
 
     QStringList stale;
+    if (recording)
+        scan->cacheNames.reserve(candidates.size());
     for (int i = 0; i < candidates.size(); ++i) {
         if (!keep.at(i))
             stale.append(candidates.at(i));
+        else if (recording)
+            scan->cacheNames.insert(candidates.at(i));
     }
-    const QDir folder(settings.thumbFolder);
+    const QDir folder(thumbFolder);
     const int staleCount = stale.size();
     for (int i = 0; i < staleCount; ++i) {
         const QString path = folder.filePath(stale.at(i));

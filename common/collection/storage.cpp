@@ -58,10 +58,11 @@ bool writeNewFile(const QString &path, const QByteArray &bytes)
 } // namespace
 
 CStorage::CStorage(QObject *parent, CStorageSettings storageSettings)
-    : QObject(parent), nextImageId(1), settings(storageSettings)
+    : QObject(parent), nextImageId(1), settings(storageSettings), m_thumbMaker(new CThumbMaker(this))
 {
     for (int i = 0; i < settings.cacheCells; ++i)
         m_cells.append(CStorageImage32Cell());
+    connect(m_thumbMaker, &CThumbMaker::made, this, &CStorage::onThumbsMade);
 }
 
 CStorage::~CStorage() = default;

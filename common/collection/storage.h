@@ -14,6 +14,9 @@
 #include <QSize>
 
 #include "collection/cashthumbimages.h"
+#include "collection/thumbmaker.h"
+
+#include <QSet>
 
 class CProgressSink;
 // ---- end of thumbnail cache includes ----
@@ -137,6 +140,53 @@ public:
 
     // Whether a file name (without folder) has the form of a cache file.
     static bool isThumbFileName(const QString &fileName);
+
+    // Opening a collection: from beginOpenScan to endOpenScan the folder
+    // check (syncThumbsFolderImage) keeps what it listed (each picture's key,
+    // the cache files that stay), and registering with checkOnly takes its
+    // answers from there instead of asking the disk per picture. Missing
+    // cache files are not made then but queued; endOpenScan forgets the lists
+    // and hands the queue to a worker thread, which makes them while the list
+    // paints placeholders. Rows asked for by getThumbImage go first.
+    // What the folder check listed while a collection opens.
+    struct OpenScan
+    {
+        bool active = false;
+        QString imageFolder;
+        QString thumbFolder;
+        QHash<QString, QString> keyByPicture; // picture file name -> key
+        QSet<QString> cacheNames;             // cache file names present
+    };
+    // scan: what checkThumbFolders listed already (reading may do that on a
+    // worker thread).
+    void beginOpenScan(OpenScan scan);
+    void beginOpenScan() { beginOpenScan(OpenScan()); }
+    void endOpenScan();
+    // syncThumbsFolderImage for given folders, thread-safe (files only);
+    // fills scan when it is not null.
+    static void checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
+                                  CProgressSink *progress, OpenScan *scan);
+    // Whether the worker still has cache files to make.
+    bool thumbnailsPending() const;
+    // Makes the cache file of one picture (thread-safe: files only): the
+    // picture scaled into square, or an empty file when it cannot be read.
+    // Nothing is written when the cache folder is unusable or the cache path
+    // is a link.
+    static void makeCacheFile(const QString &picturePath, const QString &cachePath,
+                              const QSize &square);
+
+signals:
+    // Cache files made by the worker are ready; decoded thumbnails that
+    // stood in for them are forgotten already.
+    void thumbnailsMade();
+
+private:
+    void onThumbsMade(const QStringList &cachePaths);
+    QString cachePathFor(int id, const QString &key) const;
+
+    OpenScan m_scan;
+    QVector<CThumbMaker::Job> m_deferredThumbs;
+    CThumbMaker *m_thumbMaker;
     // ---- end of thumbnail cache ----
 };
 

@@ -1,0 +1,218 @@
+// Opening benchmark: the reference collection opened through the main
+// window's open road, from the file on disk to a shown, painted list.
+//
+//   bench_open [items] [--covers] [--all-thumbs] [--runs N] [--dir FOLDER]
+//   bench_open --step bare|open|cold|coldall FILE HOME   (one run in this process)
+//
+// items defaults to 20000. --covers gives every item a ~100 KB cover file.
+// Each run is a fresh process; medians of N runs (default 3) are printed:
+//   bare   a bare QDataStream pass over the file that keeps the values
+//   open   a second open (thumbnail cache made): time to the painted list,
+//          the longest pause of the event loop (a 2 ms timer measures the
+//          gaps), and the peak memory above the start next to the file size
+//   cold   a first open without a thumbnail cache: the same figures, and the
+//          time until every thumbnail was made in the background (only
+//          with --all-thumbs: with covers that takes minutes at 100,000)
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "barereader.h"
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "mainwindow/vuzerized.h"
+#include "measure.h"
+#include "referencecollection.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+
+namespace {
+
+int runBare(const QString &path)
+{
+    CMeasure m;
+    qint64 values = 0;
+    const bool ok = bareRead(path, &values);
+    std::printf("time=%.4f peak=%.1f values=%lld ok=%d\n", m.seconds(), m.peakMB(),
+                static_cast<long long>(values), ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+int runOpen(const QString &path, bool cold, bool allThumbs)
+{
+    PK window;
+    CVuzerized *c = window.m_controller;
+    if (c->m_startupTimer)
+        c->m_startupTimer->stop();
+    c->m_statusWidget->m_timer->stop();
+    window.show();
+    QCoreApplication::processEvents();
+    if (cold)
+        QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
+
+    // The longest gap between two ticks of a 2 ms timer is the longest time
+    // the window could not react.
+    QElapsedTimer sinceTick;
+    double longestPause = 0;
+    QTimer ticker;
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
+        sinceTick.restart();
+    });
+
+    const QFileInfo info(path);
+    CMeasure m;
+    sinceTick.start();
+    ticker.start();
+    c->m_dataFile->fileName = info.fileName();
+    c->m_dataFile->folder = info.absolutePath();
+    c->OnOpenDoc(true);
+    QCoreApplication::processEvents();
+    CDataGrid *table = c->m_listWidget->m_table;
+    table->viewport()->repaint();
+    const double open = m.seconds();
+    longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
+    const double openPause = longestPause;
+    const double peak = m.peakMB();
+
+    double thumbs = 0;
+    if (cold && allThumbs) {
+        while (c->m_storage->thumbnailsPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        thumbs = m.seconds();
+    }
+    ticker.stop();
+    std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f\n", open,
+                openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause);
+    return table->rowCount() > 0 ? 0 : 1;
+}
+
+double fieldOf(const QByteArray &line, const char *name)
+{
+    const int at = line.indexOf(name);
+    if (at < 0)
+        return -1;
+    return line.mid(at + int(qstrlen(name))).split(' ').first().toDouble();
+}
+
+QByteArray runStep(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed();
+}
+
+double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QStringList args = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+
+    const int step = args.indexOf(QStringLiteral("--step"));
+    if (step >= 0 && step + 3 < args.size() + 1 && args.size() >= step + 4) {
+        const QString kind = args.at(step + 1);
+        const QString path = args.at(step + 2);
+        qputenv("HOME", args.at(step + 3).toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        QApplication app(argc, argv);
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        if (kind == QLatin1String("bare"))
+            return runBare(path);
+        return runOpen(path, kind.startsWith(QLatin1String("cold")), kind == QLatin1String("coldall"));
+    }
+
+    QCoreApplication app(argc, argv);
+    int items = 20000;
+    int runs = 3;
+    bool covers = false;
+    bool allThumbs = false;
+    QString folder;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--covers"))
+            covers = true;
+        else if (args.at(i) == QLatin1String("--all-thumbs"))
+            allThumbs = true;
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
+            folder = args.at(++i);
+        else if (args.at(i).toInt() > 0)
+            items = args.at(i).toInt();
+    }
+    QTemporaryDir temporary;
+    if (folder.isEmpty())
+        folder = temporary.path();
+    const QString home = folder + QStringLiteral("/home");
+    QDir().mkpath(home);
+    const QString name = QStringLiteral("reference%1%2").arg(items).arg(covers ? "c" : "");
+    QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
+    if (!QFileInfo::exists(path))
+        path = reference::write(folder, name, items, covers);
+    if (path.isEmpty()) {
+        std::printf("could not write the reference collection\n");
+        return 1;
+    }
+    std::printf("items %d, fields %d, covers %s, file %.1f MB, %d runs (medians)\n", items,
+                reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs);
+
+    QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs;
+    for (int r = 0; r < runs; ++r) {
+        const QByteArray b = runStep({"--step", "bare", path, home});
+        bare << fieldOf(b, "time=");
+        const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, home});
+        coldOpen << fieldOf(cold, "time=");
+        coldPause << fieldOf(cold, "pause=");
+        coldPeak << fieldOf(cold, "peak=");
+        coldThumbs << fieldOf(cold, "thumbs=");
+        const QByteArray warm = runStep({"--step", "open", path, home});
+        open << fieldOf(warm, "time=");
+        pause << fieldOf(warm, "pause=");
+        peak << fieldOf(warm, "peak=");
+    }
+    const double fileMB = QFileInfo(path).size() / 1048576.0;
+    std::printf("%-44s %8.3f s\n", "bare QDataStream pass (keeps the values)", median(bare));
+    std::printf("%-44s %8.3f s  (%.1f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)\n",
+                "open, cache made: file to painted list", median(open),
+                median(bare) > 0 ? median(open) / median(bare) : 0.0, median(pause), median(peak),
+                fileMB > 0 ? median(peak) / fileMB : 0.0);
+    std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB", "first open, no cache: file to painted list",
+                median(coldOpen), median(coldPause), median(coldPeak));
+    if (allThumbs)
+        std::printf("; all thumbnails after %.1f s", median(coldThumbs));
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "collection/thumbmaker.h"
+
+#include "collection/storage.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+namespace {
+// How often finished files are reported: often enough to look live, seldom
+// enough that repainting costs nothing.
+const int kReportMs = 100;
+// Decoding pictures is the work: a few threads, leaving cores to the window.
+int workerCount()
+{
+    return qBound(1, QThread::idealThreadCount() / 2, 3);
+}
+}
+
+CThumbMaker::CThumbMaker(QObject *parent)
+    : QObject(parent)
+{
+    m_reportTimer.setInterval(kReportMs);
+    connect(&m_reportTimer, &QTimer::timeout, this, &CThumbMaker::reportMade);
+}
+
+CThumbMaker::~CThumbMaker()
+{
+    cancel();
+}
+
+void CThumbMaker::start(const QVector<Job> &jobs, const QSize &square)
+{
+    cancel();
+    if (jobs.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue.assign(jobs.begin(), jobs.end());
+        m_pending.clear();
+        m_prioritized.clear();
+        m_pending.reserve(jobs.size());
+        for (const Job &job : jobs)
+            m_pending.insert(job.cachePath, job.picturePath);
+        m_square = square;
+        m_stop = false;
+    }
+    const int workers = qMin(workerCount(), jobs.size());
+    for (int i = 0; i < workers; ++i) {
+        QThread *thread = QThread::create([this] { run(); });
+        thread->setObjectName(QStringLiteral("thumbnails"));
+        thread->start(QThread::LowPriority);
+        m_threads.append(thread);
+    }
+    m_reportTimer.start();
+}
+
+void CThumbMaker::cancel()
+{
+    if (m_threads.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = true;
+        m_queue.clear();
+        m_pending.clear();
+        m_prioritized.clear();
+        m_madeSinceReport.clear();
+    }
+    joinWorkers();
+    m_reportTimer.stop();
+    QMutexLocker lock(&m_mutex);
+    m_working.clear();
+}
+
+void CThumbMaker::joinWorkers()
+{
+    for (QThread *thread : qAsConst(m_threads)) {
+        thread->wait();
+        delete thread;
+    }
+    m_threads.clear();
+}
+
+void CThumbMaker::prioritize(const QStringList &cachePaths)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const QString &path : cachePaths) {
+        const auto it = m_pending.constFind(path);
+        // The later copy in the queue is skipped once this one is made.
+        if (it != m_pending.constEnd() && !m_prioritized.contains(path)) {
+            m_prioritized.insert(path);
+            m_queue.push_front(Job{it.value(), path});
+        }
+    }
+}
+
+bool CThumbMaker::isBusy() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_threads.isEmpty() && !m_pending.isEmpty();
+}
+
+bool CThumbMaker::isPending(const QString &cachePath) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pending.contains(cachePath);
+}
+
+void CThumbMaker::run()
+{
+    for (;;) {
+        Job job;
+        QSize square;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_stop)
+                return;
+            // Made already, or being made by another worker.
+            while (!m_queue.empty()
+                   && (!m_pending.contains(m_queue.front().cachePath)
+                       || m_working.contains(m_queue.front().cachePath)))
+                m_queue.pop_front();
+            if (m_queue.empty())
+                return;
+            job = m_queue.front();
+            m_queue.pop_front();
+            m_working.insert(job.cachePath);
+            square = m_square;
+        }
+        CStorage::makeCacheFile(job.picturePath, job.cachePath, square);
+        QMutexLocker lock(&m_mutex);
+        m_working.remove(job.cachePath);
+        if (m_pending.remove(job.cachePath))
+            m_madeSinceReport.append(job.cachePath);
+    }
+}
+
+void CThumbMaker::reportMade()
+{
+    QStringList ready;
+    bool done = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        ready.swap(m_madeSinceReport);
+        done = m_pending.isEmpty();
+    }
+    if (done && !m_threads.isEmpty()) {
+        joinWorkers();
+        m_reportTimer.stop();
+    }
+    if (!ready.isEmpty())
+        emit made(ready);
+    if (done)
+        emit finished();
+}

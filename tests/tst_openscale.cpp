@@ -1,0 +1,449 @@
+// Opening large collections: the reader on a worker thread with Cancel,
+// thumbnails made after the open while the list shows, the cache checks
+// answered from one listing per folder, and the list's cells for hidden
+// columns and its one sort per open.
+#include <QAbstractItemModel>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include <ctime>
+
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "collection/collectionreadtask.h"
+#include "collection/constructbasefile.h"
+#include "collection/datafile.h"
+#include "collection/parsedcollection.h"
+#include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "platform/progresssink.h"
+#include "seams/uiseam.h"
+#include "browsefixture.h"
+#include "collectionfiles.h"
+#include "testenv.h"
+#include "widgets/progressdialog.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+
+// A progress that asks to stop once the value passes a mark.
+class CStoppingSink : public CProgressSink
+{
+public:
+    explicit CStoppingSink(int mark) : m_mark(mark) {}
+    void setProgressValue(int value) override { m_value = value; }
+    int progressValue() const override { return m_value; }
+    bool progressCanceled() const override { return m_value >= m_mark; }
+
+private:
+    int m_mark;
+    int m_value = 0;
+};
+
+int fieldIndex(const CDataFile &data, const QString &id)
+{
+    return data.indexByFieldID(id);
+}
+
+// The standard book collection as the program ships it (page icons from the
+// program data), `items` items titled "Book 0000", ... with falling page
+// counts, item i showing picture id i + 1 when pictures is set.
+void buildBooks(CDataFile &data, int items, bool pictures)
+{
+    constructBaseFile(&data, QStringLiteral("Books"), QImage(),
+                      pkTestDataFolder() + QStringLiteral("images/"));
+    data.construcDataLine(data.doc.defaultLine);
+    const int title = fieldIndex(data, QStringLiteral("title"));
+    const int pages = fieldIndex(data, QStringLiteral("pages"));
+    const int images = fieldIndex(data, QStringLiteral("images"));
+    for (int i = 0; i < items; ++i) {
+        CDataFile::slinedata *item = new CDataFile::slinedata;
+        data.construcDataLine(item);
+        item->lineNo = i + 1;
+        *item->values[title].text() = QStringLiteral("Book %1").arg(i, 4, 10, QLatin1Char('0'));
+        *item->values[pages].integer() = 1000 - i;
+        if (pictures)
+            item->values[images].imageList()->images = {idNameImg(i + 1, QString(""))};
+        data.doc.items.append(item);
+    }
+    data.doc.nextLineNo = items + 1;
+    data.genLocalData();
+}
+
+void writePictures(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    QImage cover(300, 200, QImage::Format_RGB32);
+    cover.fill(Qt::darkRed);
+    for (int id = 1; id <= count; ++id)
+        QVERIFY(cover.save(folder + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')), "JPG"));
+}
+
+QStringList cacheFiles(const QString &folder)
+{
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (CStorage::isThumbFileName(name))
+            names << name;
+    }
+    return names;
+}
+
+void waitForThumbnails(CStorage *store)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), 20000);
+    QTest::qWait(150); // the last batch report
+}
+
+} // namespace
+
+class TestOpenScale : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+
+    QString folder() const { return m_dir->path() + QStringLiteral("/Books/"); }
+    QString file() const { return folder() + QStringLiteral("Books.qvd"); }
+    QString pictures() const { return folder() + QStringLiteral("Books/"); }
+
+    // The store's settings for the picture folder and a cache folder; one
+    // picture per item is listed.
+    CStorageSettings storeSettings(const QString &thumbs, int quality) const
+    {
+        CStorageSettings settings;
+        settings.imageFolder = pictures();
+        settings.thumbFolder = thumbs;
+        settings.previewPictures = 1;
+        settings.previewQuality = quality;
+        return settings;
+    }
+
+    void writeBooks(int items, bool withPictures)
+    {
+        CDataFile data(nullptr, nullptr, false);
+        buildBooks(data, items, withPictures);
+        QVERIFY(saveCollection(data, file()));
+        if (withPictures)
+            writePictures(pictures(), items);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+    }
+    void cleanup()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    // Reading alone changes nothing; a cancel stops it; adopting gives what
+    // load gives.
+    void readingIsSeparateFromTakingOver()
+    {
+        writeBooks(40, false);
+        CDataFile data(nullptr, nullptr, false);
+        fillTitleCollection(data, QStringLiteral("Open one"), QStringLiteral("abc"), 3);
+
+        QFile in(file());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        std::unique_ptr<CParsedCollection> draft;
+        {
+            QDataStream stream(&in);
+            stream.setVersion(QDataStream::Qt_4_6);
+            CStoppingSink stopAt(50);
+            QCOMPARE(data.readCollection(stream, folder(), QStringLiteral("Books.qvd"), &stopAt, draft),
+                     CDataFile::kLoadCanceled);
+            QVERIFY(stopAt.progressValue() < 60);
+        }
+        QCOMPARE(data.doc.title, QStringLiteral("Open one"));
+        QCOMPARE(data.doc.items.size(), 3);
+        // The shown progress's Cancel reaches the worker.
+        QVERIFY(in.seek(0));
+        CStoppingSink stopped(0);
+        QCOMPARE(CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), &stopped,
+                                          draft),
+                 CDataFile::kLoadCanceled);
+        QCOMPARE(data.doc.items.size(), 3);
+
+        QVERIFY(in.seek(0));
+        const int status = CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"),
+                                                    nullptr, draft);
+        QCOMPARE(status, CDataFile::kLoadOk);
+        QCOMPARE(data.doc.items.size(), 3); // still the open one
+        data.adoptCollection(std::move(draft));
+        QCOMPARE(data.doc.title, QStringLiteral("Books"));
+        QCOMPARE(data.doc.items.size(), 40);
+        QCOMPARE(data.fileName, QStringLiteral("Books.qvd"));
+
+        // A damaged file is refused by the worker the same way.
+        QFile cut(folder() + QStringLiteral("Cut.qvd"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(readFile(file()).left(int(QFileInfo(file()).size() / 2)));
+        cut.close();
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        QCOMPARE(CCollectionReadTask::run(data, &cut, folder(), QStringLiteral("Cut.qvd"), nullptr,
+                                          draft),
+                 CDataFile::kLoadDamaged);
+        QCOMPARE(data.doc.items.size(), 40);
+    }
+
+    // Registering while a collection opens asks the disk nothing per picture:
+    // missing cache files are made afterwards on the worker, existing ones
+    // are left alone, and decoded stand-ins are replaced.
+    void missingThumbnailsAreMadeAfterTheOpen()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        writePictures(pictures(), 30);
+        CStorage store(nullptr, storeSettings(thumbs, 1));
+        // Picture 1 has its cache file already.
+        store.loadThumbIcon(0, {}, 0, {idNameImg(1, QString(""))}, false, false);
+        const QString made1 = store.genNamebyID(1);
+        const QDateTime madeAt = QFileInfo(made1).lastModified();
+        QTest::qWait(1100);
+
+        QSignalSpy ready(&store, &CStorage::thumbnailsMade);
+        store.beginOpenScan();
+        store.syncThumbsFolderImage(nullptr);
+        for (int i = 0; i < 30; ++i)
+            store.loadThumbIcon(i, {}, 0, {idNameImg(i + 1, QString(""))}, false, true);
+        // Nothing is made while the items register.
+        QCOMPARE(cacheFiles(thumbs).size(), 1);
+        QCOMPARE(store.thumbFileNames.values(7), QList<QString>{store.genNamebyID(8)});
+        // A row painted now gets a stand-in.
+        QVERIFY(store.getThumbImage(29).first().isNull());
+        store.endOpenScan();
+        waitForThumbnails(&store);
+        QVERIFY(ready.count() >= 1);
+
+        QCOMPARE(cacheFiles(thumbs).size(), 30);
+        QCOMPARE(QFileInfo(made1).lastModified(), madeAt);
+        QCOMPARE(QImageReader(store.genNamebyID(30), "jpeg").size(),
+                 QSize(300, 200).scaled(256, 256, Qt::KeepAspectRatio));
+        const QList<QImage> shown = store.getThumbImage(29);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!shown.first().isNull());
+        QVERIFY(QDir(thumbs).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+    }
+
+    // The cache key takes the picture's time in UTC seconds whatever the
+    // local zone: names made before stay valid.
+    void cacheKeyIgnoresTheTimeZone()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        writePictures(pictures(), 1);
+        const QString picture = pictures() + QStringLiteral("img00000001.jpg");
+        QFile touch(picture);
+        QVERIFY(touch.open(QIODevice::ReadWrite));
+        const QDateTime when(QDate(2019, 3, 31), QTime(1, 30), Qt::UTC);
+        QVERIFY(touch.setFileTime(when, QFileDevice::FileModificationTime));
+        touch.close();
+        CStorage store(nullptr, storeSettings(thumbs, 1));
+        const QByteArray key = QCryptographicHash::hash(
+                                   (thumbs + QString::number(when.toSecsSinceEpoch())).toUtf8(),
+                                   QCryptographicHash::Md5)
+                                   .toHex();
+        const QString expected = thumbs + QStringLiteral("ij") + QString::fromLatin1(key)
+                                 + QStringLiteral("0000000000000001");
+        QCOMPARE(store.genNamebyID(1), expected);
+        qputenv("TZ", "Pacific/Chatham");
+        tzset();
+        QCOMPARE(store.genNamebyID(1), expected);
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    // Pictures saved within the same second share a key: each keeps its own
+    // cache file, and only a changed one loses it.
+    void picturesOfOneSecondKeepTheirCacheFiles()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        writePictures(pictures(), 60);
+        const QDateTime when(QDate(2022, 5, 5), QTime(10, 0), Qt::UTC);
+        for (int id = 1; id <= 60; ++id) {
+            QFile f(pictures() + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        CStorage store(nullptr, storeSettings(thumbs, 1));
+        for (int id = 1; id <= 60; ++id)
+            store.loadThumbIcon(id - 1, {}, 0, {idNameImg(id, QString(""))}, false, false);
+        QCOMPARE(cacheFiles(thumbs).size(), 60);
+        const QString changed = store.genNamebyID(0x2a);
+        QFile f(pictures() + QStringLiteral("img0000002a.jpg"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when.addSecs(5), QFileDevice::FileModificationTime));
+        f.close();
+
+        store.syncThumbsFolderImage(nullptr);
+        const QStringList left = cacheFiles(thumbs);
+        QCOMPARE(left.size(), 59);
+        QVERIFY(!left.contains(QFileInfo(changed).fileName()));
+        QVERIFY(left.contains(QFileInfo(store.genNamebyID(0x2b)).fileName()));
+    }
+
+    // A store that drops its tables (a new open, a full cache removal)
+    // stops the worker: nothing is written afterwards.
+    void clearingStopsTheWorker()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        writePictures(pictures(), 200);
+        CStorage store(nullptr, storeSettings(thumbs, 3));
+        store.beginOpenScan();
+        store.syncThumbsFolderImage(nullptr);
+        for (int i = 0; i < 200; ++i)
+            store.loadThumbIcon(i, {}, 0, {idNameImg(i + 1, QString(""))}, false, true);
+        store.endOpenScan();
+        store.fullRemoveCahce();
+        QVERIFY(!store.thumbnailsPending());
+        const QStringList left = cacheFiles(thumbs);
+        QTest::qWait(200);
+        QCOMPARE(cacheFiles(thumbs), left);
+        QVERIFY(left.isEmpty());
+    }
+
+    // Through the main window: the list shows every book at once while the
+    // thumbnails are still being made, and can be sorted meanwhile.
+    void firstOpenShowsTheListBeforeTheThumbnails()
+    {
+        writeBooks(120, true);
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        window->show();
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        CDataGrid *table = c->m_listWidget->m_table;
+        QCOMPARE(table->rowCount(), 120);
+        const QString thumbs = c->m_storage->settings.thumbFolder;
+
+        const int title = pkColumnOf(c, QStringLiteral("title"));
+        c->OnGridMouseClicked(title, Qt::DescendingOrder);
+        QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0119"));
+        table->viewport()->repaint();
+
+        waitForThumbnails(c->m_storage);
+        QCOMPARE(cacheFiles(thumbs).size(), 120);
+        const QList<QImage> icons = c->m_storage->getThumbImage(0);
+        QCOMPARE(icons.size(), 1);
+        QVERIFY(!icons.first().isNull());
+    }
+
+    // Hidden columns hold no cells until something sorts by them; the sort
+    // by a hidden column is the same as by a shown one.
+    void hiddenColumnsGetCellsWhenSorted()
+    {
+        writeBooks(25, false);
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        CDataGrid *table = c->m_listWidget->m_table;
+        const int pages = pkColumnOf(c, QStringLiteral("pages"));
+        const int title = pkColumnOf(c, QStringLiteral("title"));
+        QVERIFY(pages > 0 && title >= 0);
+        QVERIFY(table->isColumnHidden(pages));
+        QCOMPARE(pkColumnTexts(c, pages).count(QStringLiteral("<none>")), 25);
+
+        c->OnGridMouseClicked(pages, Qt::AscendingOrder);
+        const QStringList counts = pkColumnTexts(c, pages);
+        QCOMPARE(counts.first(), QStringLiteral("976"));
+        QCOMPARE(counts.last(), QStringLiteral("1000"));
+        QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0024"));
+
+        // A changed item keeps the filled hidden column in step.
+        c->UpdateList(true);
+        QCOMPARE(pkColumnTexts(c, pages).first(), QStringLiteral("976"));
+    }
+
+    // The progress window's Cancel during the read keeps the open collection
+    // as it was, list included.
+    void cancelDuringTheReadKeepsTheOpenCollection()
+    {
+        writeBooks(20000, false);
+        const QString small = m_dir->path() + QStringLiteral("/Small/Small.qvd");
+        QVERIFY(writeTitleCollection(small, QStringLiteral("Small"), QStringLiteral("5a"), 3));
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        window->show();
+        c->m_dataFile->fileName = QStringLiteral("Small.qvd");
+        c->m_dataFile->folder = QFileInfo(small).absolutePath();
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_listWidget->m_table->rowCount(), 3);
+
+        bool clicked = false;
+        QTimer::singleShot(0, [&clicked] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                CProgressDialog *progress = qobject_cast<CProgressDialog *>(w);
+                if (progress && progress->isVisible() && progress->m_cancelButton->isVisible()) {
+                    progress->m_cancelButton->click();
+                    clicked = true;
+                }
+            }
+        });
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        QVERIFY(clicked);
+        QCOMPARE(c->m_dataFile->fileName, QStringLiteral("Small.qvd"));
+        QCOMPARE(c->m_dataFile->doc.title, QStringLiteral("Small"));
+        QCOMPARE(c->m_dataFile->doc.items.size(), 3);
+        QCOMPARE(c->m_listWidget->m_table->rowCount(), 3);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    // An open fills the list in the stored sort and does not sort again.
+    void openSortsOnce()
+    {
+        {
+            CDataFile data(nullptr, nullptr, false);
+            buildBooks(data, 30, false);
+            data.doc.sortState = 0x10000 | 0; // first column, descending
+            QVERIFY(saveCollection(data, file()));
+        }
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        CDataGrid *table = c->m_listWidget->m_table;
+        int sorts = 0;
+        // Only sorts of the new rows count (the old, empty list may be rebuilt
+        // when the open forgets the category choice).
+        connect(table->model(), &QAbstractItemModel::layoutChanged, this, [&sorts, table] {
+            if (table->rowCount() > 0)
+                ++sorts;
+        });
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        QCOMPARE(table->rowCount(), 30);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(sorts, 1);
+    }
+};
+
+PK_TEST_MAIN(TestOpenScale)
+#include "tst_openscale.moc"
