@@ -29,19 +29,6 @@
 #include "settings/appsettings.h"
 
 namespace {
-void report(const char *name, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    double peak = 0;
-    for (int run = 0; run < 5; ++run) {
-        CMeasure measure;
-        work();
-        times.push_back(measure.seconds());
-        peak = measure.peakMB();
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-38s median %8.2f ms  peak +%6.1f MB\n", name, times[2] * 1000, peak);
-}
 
 void writeBundle(const QString &path)
 {
@@ -78,15 +65,15 @@ int main(int argc, char *argv[])
     const QString pageScript = QStringLiteral("PTools.setTitle(t); PTools.setAddAuthor(a); PTools.setPrice(p);");
 
     std::printf("%d reads of the mapping, %d new items\n", items, items);
-    report("baseline: split stored text", [&] {
+    reportMedian("baseline: split stored text", [&] {
         for (int i = 0; i < items; ++i)
             CParserMapping::parseStored(stored);
     });
-    report("load stored mapping (page script)", [&] {
+    reportMedian("load stored mapping (page script)", [&] {
         for (int i = 0; i < items; ++i)
             CParserMapping::load(&data, pageScript, false);
     });
-    report("load NEW_SCRIPT mapping", [&] {
+    reportMedian("load NEW_SCRIPT mapping", [&] {
         for (int i = 0; i < items; ++i)
             CParserMapping::load(&data, QStringLiteral("NEW_SCRIPT;Title;Price;"), false);
     });
@@ -94,7 +81,7 @@ int main(int argc, char *argv[])
 
     CParserTools tools;
     tools.dataFile = &data;
-    report("baseline: copy default item", [&] {
+    reportMedian("baseline: copy default item", [&] {
         for (int i = 0; i < items; ++i) {
             auto *item = new CDataFile::slinedata;
             data.construcDataLine(item);
@@ -103,7 +90,7 @@ int main(int argc, char *argv[])
             delete item;
         }
     });
-    report("getFields with 5 reported values", [&] {
+    reportMedian("getFields with 5 reported values", [&] {
         for (int i = 0; i < items; ++i) {
             tools.setTitle(QStringLiteral("Dune"));
             tools.setAddAuthor(QStringLiteral("Frank Herbert"));

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
 // Resident memory in kB from /proc/self/status ("VmRSS" or "VmHWM").
 inline long procStatus(const char *key)
 {
@@ -42,5 +47,21 @@ private:
     QElapsedTimer m_timer;
     long m_startRss;
 };
+
+// Runs work 5 times and prints the median time with the peak memory rise of
+// the last run.
+inline void reportMedian(const char *name, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    double peak = 0;
+    for (int run = 0; run < 5; ++run) {
+        CMeasure measure;
+        work();
+        times.push_back(measure.seconds());
+        peak = measure.peakMB();
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-38s median %8.2f ms  peak +%6.1f MB\n", name, times[2] * 1000, peak);
+}
 
 #endif // MEASURE_H
