@@ -40,19 +40,6 @@ void writeBundle(const QString &path, int sections, qint32 claimedCount)
     }
 }
 
-void report(const char *name, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    double peak = 0;
-    for (int run = 0; run < 5; ++run) {
-        CMeasure measure;
-        work();
-        times.push_back(measure.seconds());
-        peak = measure.peakMB();
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-34s median %8.2f ms  peak +%6.1f MB\n", name, times[2] * 1000, peak);
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -66,7 +53,7 @@ int main(int argc, char *argv[])
     std::printf("bundle: %d sections, %lld bytes\n", sections,
                 QFile(good.filePath(QStringLiteral("parser.prb"))).size());
 
-    report("baseline: QDataStream read", [&]() {
+    reportMedian("baseline: QDataStream read", [&]() {
         QFile file(good.filePath(QStringLiteral("parser.prb")));
         file.open(QIODevice::ReadOnly);
         QDataStream in(&file);
@@ -81,10 +68,10 @@ int main(int argc, char *argv[])
             list.append(section);
         }
     });
-    report("Script::loadParsers", [&]() { Script::loadParsers(good.path()); });
-    report("Script::loadParsers, count 0x7FFFFFFF", [&]() { Script::loadParsers(damaged.path()); });
+    reportMedian("Script::loadParsers", [&]() { Script::loadParsers(good.path()); });
+    reportMedian("Script::loadParsers, count 0x7FFFFFFF", [&]() { Script::loadParsers(damaged.path()); });
     const scriptStruct bundle = Script::loadParsers(good.path());
-    report("Script::setScript (runs Init)", [&]() {
+    reportMedian("Script::setScript (runs Init)", [&]() {
         Script runner;
         runner.setScript(bundle);
     });

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,13 @@ inline SRunStats measureRuns(int runs, const std::function<void()> &round)
     std::sort(seconds.begin(), seconds.end());
     stats.medianSeconds = seconds.empty() ? 0 : seconds[seconds.size() / 2];
     return stats;
+}
+
+// Runs work 5 times and prints the median time with the highest peak memory rise.
+inline void reportMedian(const char *name, const std::function<void()> &work)
+{
+    const SRunStats stats = measureRuns(5, work);
+    std::printf("%-38s median %8.2f ms  peak +%6.1f MB\n", name, stats.medianSeconds * 1000, stats.peakMB);
 }
 
 #endif // MEASURE_H

@@ -244,9 +244,9 @@ private slots:
         QTest::newRow("3.5") << QByteArray("rating: 3.5 of 5") << "/r" << "4";
         QTest::newRow("whole") << QByteArray("rating: 4 of 5") << "/r" << "4";
         QTest::newRow("second expression finds no number") << QByteArray("rating: . of") << "/r" << "0";
-        QTest::newRow("no match") << QByteArray("no stars here") << "/r" << "1";
-        QTest::newRow("empty address") << QByteArray("rating: 4.5 of 5") << "" << "1";
-        QTest::newRow("missing page") << QByteArray() << "/nothing-here" << "1";
+        QTest::newRow("no match gives no rating") << QByteArray("no stars here") << "/r" << "";
+        QTest::newRow("empty address") << QByteArray("rating: 4.5 of 5") << "" << "";
+        QTest::newRow("missing page") << QByteArray() << "/nothing-here" << "";
     }
     void rating()
     {

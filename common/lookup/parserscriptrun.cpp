@@ -19,12 +19,17 @@ QScriptEngine *pkNewParserEngine(QObject *host)
     return engine;
 }
 
-bool pkRunParserScript(QScriptEngine *engine, const QString &program, int budgetMs)
+bool pkRunParserScript(QScriptEngine *engine, const QString &program, int budgetMs,
+                       CFormulaWatchdog **running)
 {
     CFormulaWatchdog run(engine, budgetMs);
     if (!run.isReady())
         return false;
+    if (running)
+        *running = &run;
     const QScriptValue result = run.evaluate(program);
+    if (running)
+        *running = nullptr;
     if (run.timedOut())
         qDebug().noquote() << "Script error:" << QStringLiteral("stopped after %1 ms").arg(budgetMs);
     else if (run.failed())

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+class CFormulaWatchdog;
 class QObject;
 class QScriptEngine;
 
@@ -15,8 +16,11 @@ QScriptEngine *pkNewParserEngine(QObject *host);
 
 // Runs one parser script in a fresh scope under a time budget. An error or
 // an overrun is written to the debug output as "Script error:" and the
-// caller goes on. False when the engine is busy and nothing ran.
-bool pkRunParserScript(QScriptEngine *engine, const QString &program, int budgetMs);
+// caller goes on. False when the engine is busy and nothing ran. While it
+// runs, *running (when given) points at its watchdog, so that waits the
+// script asks for can pause the budget.
+bool pkRunParserScript(QScriptEngine *engine, const QString &program, int budgetMs,
+                       CFormulaWatchdog **running = nullptr);
 
 // A script's object as a label -> text map; any other value gives an empty map.
 QMap<QString, QString> pkTextMap(const QVariant &value);

@@ -9,35 +9,13 @@
 
 #include <cmath>
 
-#include "collection/formulawatchdog.h"
 #include "collection/storage.h"
 #include "lookup/blockingdownload.h"
+#include "lookup/budgetpause.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/schemefiltermanager.h"
 
 namespace {
-// A script that waits for a download is not spending its own time budget;
-// the download has its own limit.
-class BudgetPause
-{
-public:
-    explicit BudgetPause(CFormulaWatchdog *watchdog) : m_watchdog(watchdog)
-    {
-        if (m_watchdog)
-            m_watchdog->pause();
-    }
-    ~BudgetPause()
-    {
-        if (m_watchdog)
-            m_watchdog->resume();
-    }
-    BudgetPause(const BudgetPause &) = delete;
-    BudgetPause &operator=(const BudgetPause &) = delete;
-
-private:
-    CFormulaWatchdog *m_watchdog;
-};
-
 // Addresses come from scripts as already encoded text.
 QUrl encodedUrl(const QString &url)
 {
@@ -105,7 +83,8 @@ void Script::getImg2(const QString &url)
 
 QString Script::getRating(const QString &url)
 {
-    const QString noRating = QStringLiteral("1");
+    // No rating found: no value, so the item keeps its default rating.
+    const QString noRating;
     if (url.isEmpty())
         return noRating;
     callSection(QStringLiteral("Other"), 0);

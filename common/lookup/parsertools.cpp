@@ -1,0 +1,209 @@
+#include "lookup/parsertools.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScriptEngine>
+#include <QUrl>
+#include <QWebElement>
+
+#include <QtDebug>
+
+#include "collection/storage.h"
+#include "lookup/blockingdownload.h"
+#include "lookup/budgetpause.h"
+#include "lookup/lookuplimits.h"
+#include "lookup/parserscriptrun.h"
+#include "lookup/schemefiltermanager.h"
+
+namespace {
+
+const QString authorsLabel = QStringLiteral("Authors");
+const QString authorCheckList = QStringLiteral("Author");
+
+} // namespace
+
+CParserTools::CParserTools(QWidget *parent) : QWidget(parent)
+{
+    m_engine = pkNewParserEngine(this);
+}
+
+CParserTools::~CParserTools()
+{
+    delete m_engine;
+}
+
+void CParserTools::runScript(const QString &program)
+{
+    pkRunParserScript(m_engine, program, m_budgetMs, &m_running);
+}
+
+void CParserTools::setPictureChannels(QNetworkAccessManager *first, QNetworkAccessManager *second)
+{
+    if (m_firstChannel)
+        disconnect(m_firstChannel, nullptr, this, nullptr);
+    if (m_secondChannel)
+        disconnect(m_secondChannel, nullptr, this, nullptr);
+    m_firstChannel = first;
+    m_secondChannel = second;
+    if (first)
+        connect(first, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished);
+    if (second)
+        connect(second, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished2);
+}
+
+void CParserTools::setRecord(const QString &name, const QString &code)
+{
+    m_recName = name;
+    m_recCode = code;
+}
+
+void CParserTools::clearResults()
+{
+    resultLinks.clear();
+    thumbnailAddresses.clear();
+    resultTexts.clear();
+    thumbnails.clear();
+}
+
+QString CParserTools::getRecName()
+{
+    return m_recName;
+}
+
+void CParserTools::appendToAhrefpx()
+{
+    if (m_thumbnailReply) {
+        m_thumbnailReply->abort();
+        m_thumbnailReply = nullptr;
+    }
+    if (thumbnailAddresses.isEmpty())
+        return;
+    const QString address = thumbnailAddresses.last();
+    {
+        BudgetPause pause(m_running);
+        CSchemeFilterManager manager(CSchemeFilterManager::webSchemes());
+        const CLookupLimits &limits = CLookupLimits::current();
+        const CBlockingDownload::Result reply = CBlockingDownload::get(
+            &manager, QNetworkRequest(QUrl(address, QUrl::TolerantMode)), limits.thumbnailMs,
+            limits.maxPictureBytes);
+        // Entry i of the thumbnails belongs to result i only while every
+        // download gives one; a failed one appends nothing.
+        if (reply.ok())
+            thumbnails.append(QPixmap::fromImage(CStorage::readPicture(reply.body)));
+    }
+    thumbnailAddresses.removeLast();
+}
+
+QWebElement CParserTools::elementAt(int level) const
+{
+    if (!m_element)
+        return QWebElement();
+    QWebElement element = *m_element;
+    for (int i = 0; i < level && !element.isNull(); ++i)
+        element = element.parent();
+    return element;
+}
+
+QString CParserTools::getWebTagName() const
+{
+    return elementAt(0).tagName().toLower();
+}
+
+QString CParserTools::getAttribute(const QString &tag, int isLower) const
+{
+    const QString value = elementAt(0).attribute(tag);
+    return isLower == 1 ? value.toLower() : value;
+}
+
+QString CParserTools::getPlainText(int mode) const
+{
+    const QString text = elementAt(0).toPlainText();
+    return mode == 1 ? text : text.toLower();
+}
+
+int CParserTools::elementIsNull(int level) const
+{
+    return elementAt(level).isNull() ? 1 : 0;
+}
+
+QString CParserTools::getPWebTagName(int level) const
+{
+    return elementAt(level).tagName().toLower();
+}
+
+QString CParserTools::getPAttribute(const QString &tag, int level) const
+{
+    return elementAt(level).attribute(tag).toLower();
+}
+
+void CParserTools::addCheckVal(const QString &key, const QString &val)
+{
+    m_checkLists[key].append(val);
+}
+
+bool CParserTools::isAddVal(const QString &key, const QString &val, int CaseSensitivity)
+{
+    return m_checkLists[key].contains(val, CaseSensitivity != 0 ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+void CParserTools::setAddAuthor(const QString &author, bool checkAdd)
+{
+    // The check looks at the name as passed, before its commas go.
+    if (checkAdd && m_checkLists.value(authorCheckList).contains(author, Qt::CaseInsensitive))
+        return;
+    QString name = author;
+    name.remove(QLatin1Char(','));
+    QString &authors = values[authorsLabel];
+    if (!authors.isEmpty())
+        authors += QStringLiteral(", ");
+    authors += name;
+    m_checkLists[authorCheckList].append(name);
+}
+
+void CParserTools::setRating(const QString &rating)
+{
+    bool ok = false;
+    const int whole = rating.toInt(&ok, 10);
+    setLabel(QStringLiteral("Rating"), ok && whole > 5 ? QStringLiteral("5") : rating);
+}
+
+void CParserTools::getImg(const QString &url)
+{
+    requestPicture(m_firstChannel, url);
+}
+
+void CParserTools::getImg2(const QString &url)
+{
+    requestPicture(m_secondChannel, url);
+}
+
+void CParserTools::requestPicture(QNetworkAccessManager *channel, const QString &url)
+{
+    // Without the channel nothing is asked, and nothing is awaited.
+    if (!channel)
+        return;
+    const QUrl address(QUrl::fromPercentEncoding(url.toLatin1()), QUrl::StrictMode);
+    channel->get(QNetworkRequest(address));
+    ++m_pendingPictures;
+}
+
+void CParserTools::imreplyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    // A reply that nobody waits for any more (the item was built) is dropped.
+    if (m_pendingPictures <= 0)
+        return;
+    if (reply->bytesAvailable() <= CLookupLimits::current().maxPictureBytes) {
+        const QImage picture = CStorage::readPicture(reply->readAll());
+        if (!picture.isNull())
+            pictures.append(picture);
+    }
+    if (--m_pendingPictures == 0)
+        emit loadedImage();
+}
+
+void CParserTools::imreplyFinished2(QNetworkReply *reply)
+{
+    imreplyFinished(reply);
+}
