@@ -514,11 +514,7 @@ private slots:
         QVERIFY(!m.c()->m_localRes->modified);
 
         CDataFile reread(nullptr, nullptr, false);
-        QFile file(m.file());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QDataStream in(&file);
-        in.setVersion(QDataStream::Qt_4_6);
-        QCOMPARE(reread.load(in, QString(), QString(), nullptr), int(CDataFile::kLoadOk));
+        QVERIFY(loadCollection(reread, m.file()));
         QCOMPARE(reread.indexByFieldID(QStringLiteral("notes")), -1);
         const int shelf = reread.indexByFieldID(QStringLiteral("shelf"));
         QVERIFY(shelf >= 0);

@@ -25,6 +25,7 @@
 #include "collectionfiles.h"
 #include "entryformfixture.h"
 #include "screenshot.h"
+#include "testbuilders.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 
@@ -83,12 +84,7 @@ CDataFile::sdtype newField()
 
 CDataFile::sdtype fieldOf(int type, const QString &id, const QVector<QString> &values = {})
 {
-    CDataFile::sdtype field;
-    field.type = type;
-    field.fieldId = id;
-    field.title = id;
-    field.values = values;
-    return field;
+    return makeTitledField(type, id, id, values);
 }
 } // namespace
 

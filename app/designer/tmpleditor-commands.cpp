@@ -339,6 +339,17 @@ bool CTmplEditor::runFieldDialog(CDataFile::sdtype &field, bool newField)
     return accepted;
 }
 
+void CTmplEditor::addFromDialog(CDataFile::sdtype field)
+{
+    placeAt(field, freeCell(canvasCells()));
+    if (runFieldDialog(field, true)) {
+        field.longName = QString("");
+        m_fields.append(field);
+    }
+    refresh();
+    selectLastField();
+}
+
 void CTmplEditor::OnAddField()
 {
     const int i = m_pageCombo->currentIndex();
@@ -358,13 +369,7 @@ void CTmplEditor::OnAddField()
     field.previewZone = 1000000;
     field.cellSize[0] = packCells(16, 2);
     field.cellSize[1] = packCells(16, 3);
-    placeAt(field, freeCell(canvasCells()));
-    if (runFieldDialog(field, true)) {
-        field.longName = QString("");
-        m_fields.append(field);
-    }
-    refresh();
-    selectLastField();
+    addFromDialog(field);
 }
 
 void CTmplEditor::OnEditField()
@@ -384,13 +389,7 @@ void CTmplEditor::OnCopyField()
     if (i < 0 || m_pageCombo->currentIndex() < 0 || m_fieldList->count() > kMaxFieldRows)
         return;
     CDataFile::sdtype field = m_fields.at(i);
-    placeAt(field, freeCell(canvasCells()));
-    if (runFieldDialog(field, true)) {
-        field.longName = QString("");
-        m_fields.append(field);
-    }
-    refresh();
-    selectLastField();
+    addFromDialog(field);
 }
 
 void CTmplEditor::OnDelField()

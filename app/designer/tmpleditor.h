@@ -182,6 +182,9 @@ private:
     int fieldListIndex() const;
     // Runs the field dialog on field; true (and field updated) on OK.
     bool runFieldDialog(CDataFile::sdtype &field, bool newField);
+    // Places field at the free spot of the page shown, runs the dialog on it
+    // and appends it on OK.
+    void addFromDialog(CDataFile::sdtype field);
     bool askToDelete(const QString &question);
 };
 
