@@ -156,9 +156,10 @@ private slots:
         QCOMPARE(d->m_fieldList->count(), f->data->doc.fields.size());
         QCOMPARE(d->m_fieldList->item(0)->data(Qt::UserRole).toInt(), -1);
         QCOMPARE(rowOf("thumb"), -1);
-        // "Ok" applies the template; the page and field commands stay off.
+        // "Ok" applies the template; a field can be added, none is chosen to delete.
         QVERIFY(d->m_okButton->isEnabled());
-        QVERIFY(!d->m_addFieldButton->isEnabled());
+        QVERIFY(d->m_addFieldButton->isEnabled());
+        QVERIFY(!d->m_delFieldButton->isEnabled());
         QVERIFY(d->m_cancelButton->isEnabled());
         pkSaveShot(win, QStringLiteral("designer.png"));
     }
@@ -270,8 +271,8 @@ private slots:
         QCOMPARE(selected(), QList<int>({num, integer, date}));
         QTRY_VERIFY(d->m_contextMenu->isVisible());
         QCOMPARE(currentFieldId(), QStringLiteral("date"));
-        // Its field commands are not part of this window yet.
-        QVERIFY(!d->m_editAction->isEnabled());
+        QVERIFY(d->m_editAction->isEnabled());
+        QVERIFY(d->m_moveToPageMenu->isEnabled());
         d->m_contextMenu->hide();
     }
 

@@ -495,11 +495,7 @@ private slots:
         CUiSeam::setDialogHandler(nullptr);
         QVERIFY(!m.c()->m_localRes->modified);
         CDataFile reread(nullptr, nullptr, false);
-        QFile file(m.file());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QDataStream in(&file);
-        in.setVersion(QDataStream::Qt_4_6);
-        QCOMPARE(reread.load(in, QString(), QString(), nullptr), int(CDataFile::kLoadOk));
+        QVERIFY(loadCollection(reread, m.file()));
         QCOMPARE(reread.indexByFieldID(QStringLiteral("notes")), -1);
         QCOMPARE(reread.doc.fields.size(), int(CItemCommandsFixture::FFieldCount) - 1);
         QCOMPARE(reread.doc.fields.at(CItemCommandsFixture::FPrice).type, int(CDataFile::DT_STRING));

@@ -27,10 +27,6 @@ namespace {
 const DialogsID kDialog = 1;
 const int kWidth = 850;
 const int kHeight = 595;
-// The field list offers "+" (add field) up to this many rows.
-const int kMaxFieldRows = 100;
-// The page chooser offers "+" (add page) below this many pages.
-const int kMaxPages = 10;
 }
 
 CTmplEditor::CTmplEditor(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
@@ -76,12 +72,9 @@ CTmplEditor::CTmplEditor(CDataFile *dataFile, CAppSettings *settings, QWidget *p
     m_contextMenu->addSeparator();
     m_moveToPageMenu = m_contextMenu->addMenu(CTranslate::t("Move to page"));
     m_moveToPageGroup = new QActionGroup(m_moveToPageMenu);
-    // The field commands join with the field dialog; until then the menu
-    // offers nothing it cannot do.
-    m_deleteAction->setEnabled(false);
-    m_editAction->setEnabled(false);
-    m_copyAction->setEnabled(false);
+    // Filled by OnLoadPagesMenuList once the pages are known.
     m_moveToPageMenu->setEnabled(false);
+    connectCommands();
 }
 
 CTmplEditor::~CTmplEditor()
@@ -162,6 +155,7 @@ void CTmplEditor::init()
 {
     updatePagesList();
     updateFields();
+    updateStates();
 }
 
 void CTmplEditor::resizeEvent(QResizeEvent *event)
@@ -198,6 +192,7 @@ void CTmplEditor::updatePagesList()
         m_pageCombo->addItem(QIcon(), page.title);
     m_pageCombo->setCurrentIndex(0);
     updateStates();
+    OnLoadPagesMenuList();
 }
 
 void CTmplEditor::updateFields()
@@ -285,8 +280,7 @@ void CTmplEditor::OnPageChanged(int index)
 
 void CTmplEditor::OnFieldDoubleClicked(QListWidgetItem *)
 {
-    // Editing a field is the field "Edit" command's work; it acts only on a
-    // field that has an item selected on the canvas.
-    if (!getSelected().isEmpty() && m_editFieldButton->isEnabled())
-        m_editFieldButton->click();
+    // Acts only on a field that has an item selected on the canvas.
+    if (!getSelected().isEmpty())
+        OnEditField();
 }

@@ -118,6 +118,11 @@ public:
     typedef std::function<Qt::DropAction(QDrag *drag, CTmplEditor *source)> DragRunner;
     static void setDragRunner(const DragRunner &runner);
 
+    // Page and field limits: "+" for pages stops at kMaxPages pages, "+" for
+    // fields while the field list holds more than kMaxFieldRows rows.
+    static constexpr int kMaxPages = 10;
+    static constexpr int kMaxFieldRows = 100;
+
     // The private drag type of canvas items.
     static const char kMimeType[];
 
@@ -129,6 +134,23 @@ public slots:
     void OnPageChanged(int index);
     void OnFieldChanged();
     void OnFieldDoubleClicked(QListWidgetItem *item);
+    void OnLoadPagesMenuList();
+    void OnMoveSelectedTopage();
+    void OnAddPage();
+    void OnEditPage();
+    void OnDelPage();
+    void OnAddField();
+    void OnEditField();
+    void OnCopyField();
+    void OnDelField();
+
+public:
+    // Rectangles (x, y, width, height) that overlap; touching edges or an
+    // empty size do not.
+    static bool rectIntersects(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
+    // The first cell (row by row) where a new field's block of 16 x 5 cells
+    // overlaps none of taken (in cells); (0, 0) when the page is full.
+    static QPoint freeCell(const QVector<QRect> &taken);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -151,6 +173,19 @@ private:
     int rowOfField(const QString &fieldId) const;
     QRect canvasRect() const;
     void closeWindow();
+    void connectCommands();
+    void refresh();
+    void selectLastField();
+    QVector<QRect> canvasCells() const;
+    QVector<QRect> fieldCells(int pageMember) const;
+    QList<QString> selectedIds() const;
+    int fieldListIndex() const;
+    // Runs the field dialog on field; true (and field updated) on OK.
+    bool runFieldDialog(CDataFile::sdtype &field, bool newField);
+    // Places field at the free spot of the page shown, runs the dialog on it
+    // and appends it on OK.
+    void addFromDialog(CDataFile::sdtype field);
+    bool askToDelete(const QString &question);
 };
 
 #endif // TMPLEDITOR_H

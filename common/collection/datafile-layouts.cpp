@@ -5,22 +5,13 @@
 // twelve parts joined by "|" (see layoutBlock). Older collections hold blocks
 // of four parts (zone | style word | field | carried) or no strings at all.
 #include "collection/datafile.h"
+#include "settings/fonttext.h"
 
 namespace {
 
 const QChar layoutSep = QLatin1Char('&');
 const QChar blockSep = QLatin1Char('#');
 const QChar partSep = QLatin1Char('|');
-
-// Font description texts are kept in the ten-field form; newer toolkits append
-// a style name as an eleventh field.
-QString fontText(const QFont &font)
-{
-    QStringList fields = font.toString().split(QLatin1Char(','));
-    while (fields.size() > 10)
-        fields.removeLast();
-    return fields.join(QLatin1Char(','));
-}
 
 QString colorText(const QColor &color)
 {

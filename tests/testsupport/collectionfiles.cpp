@@ -56,6 +56,16 @@ bool writeTitleCollection(const QString &path, const QString &title, const QStri
     return saveCollection(data, path);
 }
 
+bool loadCollection(CDataFile &data, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    return data.load(in, QString(), QString(), nullptr) == CDataFile::kLoadOk;
+}
+
 QString titleOf(const QString &path)
 {
     CDataFile::sDBFile header;

@@ -23,6 +23,8 @@ bool saveCollection(CDataFile &data, const QString &path);
 // fillTitleCollection and saveCollection in one.
 bool writeTitleCollection(const QString &path, const QString &title, const QString &identity,
                           int items);
+// Reads the collection file at path into data (no passwords); true when it loaded.
+bool loadCollection(CDataFile &data, const QString &path);
 // The title stored in the collection file at path; empty when it cannot be read.
 QString titleOf(const QString &path);
 
