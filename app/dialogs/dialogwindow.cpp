@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -48,4 +49,25 @@ QListWidget *newInsertList(QWidget *parent)
     list->setFlow(QListView::TopToBottom);
     list->setViewMode(QListView::ListMode);
     return list;
+}
+
+void insertListEntry(QPlainTextEdit *edit, const QListWidgetItem *item, bool carried)
+{
+    if (!item || item->text().isEmpty())
+        return;
+    edit->insertPlainText(carried ? item->data(Qt::UserRole).toString() : item->text());
+}
+
+QStringList formulaFunctionNames(bool withScriptHost)
+{
+    // Script syntax: shown untranslated.
+    QStringList names = {"+", "-", "*", "/", "%", ""};
+    if (withScriptHost)
+        names << "DB.getItemNumber(,)" << "DB.getItemString(,)" << "DB.outRes()" << "";
+    names << "(" << ")" << ""
+          << "Math.abs()" << "Math.ceil()" << "Math.floor()" << "Math.round()" << "Math.sqrt()"
+          << "Math.max(,)" << "Math.min(,)" << "Math.pow(,)" << "Math.log()" << "Math.exp()"
+          << "Math.cos()" << "Math.sin()" << "Math.tan()" << ""
+          << "Math.E" << "Math.PI" << "Math.SQRT2";
+    return names;
 }

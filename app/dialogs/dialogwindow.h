@@ -2,8 +2,11 @@
 #define DIALOGWINDOW_H
 
 class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
 class QPushButton;
 class QString;
+class QStringList;
 class QWidget;
 
 // Frames the window around a dialog's content: the title, a size of w x h
@@ -17,5 +20,11 @@ void centreDialogWindow(QWidget *window, int w, int h);
 QPushButton *newDialogButton(const QString &text, QWidget *parent);
 // A static top-to-bottom list of entries that a double-click inserts.
 QListWidget *newInsertList(QWidget *parent);
+// Inserts a double-clicked list entry at the text cursor: the text it
+// carries (user role) or its shown text. Blank entries insert nothing.
+void insertListEntry(QPlainTextEdit *edit, const QListWidgetItem *item, bool carried);
+// The operators and functions of the formula and script editors (a blank
+// entry separates groups); withScriptHost adds the statistic script host's.
+QStringList formulaFunctionNames(bool withScriptHost);
 
 #endif // DIALOGWINDOW_H

@@ -54,14 +54,7 @@ CFormulaDlg::CFormulaDlg(CDataFile *file, CAppSettings *settings, int field, QWi
     m_okButton = newDialogButton(CTranslate::t("Ok"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CFormulaDlg::OnOk);
 
-    // Operators and functions are script syntax and stay untranslated.
-    const QStringList functions = {
-        "+", "-", "*", "/", "%", "", "(", ")", "",
-        "Math.abs()", "Math.ceil()", "Math.floor()", "Math.round()", "Math.sqrt()",
-        "Math.max(,)", "Math.min(,)", "Math.pow(,)", "Math.log()", "Math.exp()",
-        "Math.cos()", "Math.sin()", "Math.tan()", "",
-        "Math.E", "Math.PI", "Math.SQRT2"};
-    m_functionsList->addItems(functions);
+    m_functionsList->addItems(formulaFunctionNames(false));
 
     if (m_file)
         updateFieldsList(m_file->doc.fields);
@@ -141,16 +134,12 @@ CDataFile::sdtype *CFormulaDlg::formulaField() const
 
 void CFormulaDlg::OnItemDoubleClicked(QListWidgetItem *item)
 {
-    if (!item || item->text().isEmpty())
-        return;
-    m_formulaEdit->insertPlainText(item->data(Qt::UserRole).toString());
+    insertListEntry(m_formulaEdit, item, true);
 }
 
 void CFormulaDlg::OnOpsDoubleClicked(QListWidgetItem *item)
 {
-    if (!item || item->text().isEmpty())
-        return;
-    m_formulaEdit->insertPlainText(item->text());
+    insertListEntry(m_formulaEdit, item, false);
 }
 
 void CFormulaDlg::OnClear()

@@ -69,16 +69,7 @@ CScriptDlg::CScriptDlg(CDataFile *file, CAppSettings *settings, CSDLItem *item, 
     m_okButton = newDialogButton(CTranslate::t("Ok"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CScriptDlg::OnOk);
 
-    // Operators and functions are script syntax and stay untranslated.
-    QStringList functions = {"+", "-", "*", "/", "%", ""};
-    if (script)
-        functions << "DB.getItemNumber(,)" << "DB.getItemString(,)" << "DB.outRes()" << "";
-    functions << "(" << ")" << ""
-              << "Math.abs()" << "Math.ceil()" << "Math.floor()" << "Math.round()" << "Math.sqrt()"
-              << "Math.max(,)" << "Math.min(,)" << "Math.pow(,)" << "Math.log()" << "Math.exp()"
-              << "Math.cos()" << "Math.sin()" << "Math.tan()" << ""
-              << "Math.E" << "Math.PI" << "Math.SQRT2";
-    m_functionsList->addItems(functions);
+    m_functionsList->addItems(formulaFunctionNames(script));
 
     updateFieldsList(m_file ? m_file->doc.fields : QVector<CDataFile::sdtype>());
     initStyle();
@@ -178,16 +169,12 @@ void CScriptDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
 
 void CScriptDlg::OnItemDoubleClicked(QListWidgetItem *item)
 {
-    if (!item || item->text().isEmpty())
-        return;
-    m_scriptEdit->insertPlainText(item->data(Qt::UserRole).toString());
+    insertListEntry(m_scriptEdit, item, true);
 }
 
 void CScriptDlg::OnOpsDoubleClicked(QListWidgetItem *item)
 {
-    if (!item || item->text().isEmpty())
-        return;
-    m_scriptEdit->insertPlainText(item->text());
+    insertListEntry(m_scriptEdit, item, false);
 }
 
 void CScriptDlg::OnClear()
