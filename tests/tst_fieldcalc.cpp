@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "dialogs/formuladlg.h"
-#include "dialogs/formuladlgwin.h"
+#include "statistics/scriptdlg.h"
+#include "statistics/scriptdlgwin.h"
 #include "itemcommandsfixture.h"
 #include "seams/modaldriver.h"
 #include "testenv.h"
@@ -190,14 +190,15 @@ private slots:
         QLineEdit line;
         f.c()->m_calcFormulaEdit = &line;
         QString shown;
-        bool defaultsOffered = true;
+        QString title;
+        bool runOffered = true;
         CModalDriver driver;
         driver.act([&](QWidget *w) {
-                  CFormulaDlg *editor = qobject_cast<CFormulaDlgWin *>(w)->m_dlg;
-                  shown = editor->m_formulaEdit->toPlainText();
-                  defaultsOffered = editor->m_defaultButton->isVisible()
-                                    || editor->m_setDefaultButton->isVisible();
-                  editor->m_formulaEdit->setPlainText(QStringLiteral("f_price * 3"));
+                  CScriptDlg *editor = qobject_cast<CScriptDlgWin *>(w)->m_dlg;
+                  shown = editor->m_scriptEdit->toPlainText();
+                  title = w->windowTitle();
+                  runOffered = editor->m_runButton != nullptr;
+                  editor->m_scriptEdit->setPlainText(QStringLiteral("f_price * 3"));
               })
             .click(button);
         driver.start();
@@ -206,9 +207,11 @@ private slots:
         QVERIFY(driver.done());
         f.c()->m_calcFormulaEdit = nullptr;
         QCOMPARE(shown, QStringLiteral("old"));
-        QVERIFY(!defaultsOffered);
+        QCOMPARE(title, QStringLiteral("Edit Formula"));
+        QVERIFY(!runOffered);
         QCOMPARE(f.data()->doc.properties.value(QStringLiteral("calcFieldScript")), stored);
-        QCOMPARE(line.text(), button == QLatin1String("Ok") ? stored : QString());
+        // The editor hands back the formula either way; the line shows what is stored.
+        QCOMPARE(line.text(), stored);
     }
 
     // ---- Statistics of chosen items ----

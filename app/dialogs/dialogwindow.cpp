@@ -1,5 +1,11 @@
 #include "dialogs/dialogwindow.h"
 
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
 #include <QString>
 #include <QWidget>
 
@@ -10,4 +16,58 @@ void fixDialogWindow(QWidget *window, const QString &title, int w, int h)
     window->setFixedSize(w, h);
     window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                            | Qt::WindowCloseButtonHint);
+}
+
+void centreDialogWindow(QWidget *window, int w, int h)
+{
+    QRect over;
+    QWidget *opener = window->parentWidget();
+    if (opener && opener->parentWidget()) {
+        const QWidget *main = opener->parentWidget();
+        over = QRect(main->pos(), main->size());
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        over = screen->availableGeometry();
+    } else {
+        return;
+    }
+    window->move(qMax(0, over.x() + (over.width() - w) / 2),
+                 qMax(0, over.y() + (over.height() - h) / 2));
+}
+
+QPushButton *newDialogButton(const QString &text, QWidget *parent)
+{
+    QPushButton *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QListWidget *newInsertList(QWidget *parent)
+{
+    QListWidget *list = new QListWidget(parent);
+    list->setMovement(QListView::Static);
+    list->setFlow(QListView::TopToBottom);
+    list->setViewMode(QListView::ListMode);
+    return list;
+}
+
+void insertListEntry(QPlainTextEdit *edit, const QListWidgetItem *item, bool carried)
+{
+    if (!item || item->text().isEmpty())
+        return;
+    edit->insertPlainText(carried ? item->data(Qt::UserRole).toString() : item->text());
+}
+
+QStringList formulaFunctionNames(bool withScriptHost)
+{
+    // Script syntax: shown untranslated.
+    QStringList names = {"+", "-", "*", "/", "%", ""};
+    if (withScriptHost)
+        names << "DB.getItemNumber(,)" << "DB.getItemString(,)" << "DB.outRes()" << "";
+    names << "(" << ")" << ""
+          << "Math.abs()" << "Math.ceil()" << "Math.floor()" << "Math.round()" << "Math.sqrt()"
+          << "Math.max(,)" << "Math.min(,)" << "Math.pow(,)" << "Math.log()" << "Math.exp()"
+          << "Math.cos()" << "Math.sin()" << "Math.tan()" << ""
+          << "Math.E" << "Math.PI" << "Math.SQRT2";
+    return names;
 }

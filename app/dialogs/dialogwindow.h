@@ -1,11 +1,30 @@
 #ifndef DIALOGWINDOW_H
 #define DIALOGWINDOW_H
 
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
 class QString;
+class QStringList;
 class QWidget;
 
 // Frames the window around a dialog's content: the title, a size of w x h
 // that the user can't change, and a title bar with only the close button.
 void fixDialogWindow(QWidget *window, const QString &title, int w, int h);
+
+// Centres the window over its opener's parent, or on the desktop when the
+// opener or its parent is missing; never at a negative position.
+void centreDialogWindow(QWidget *window, int w, int h);
+// A push button that Return does not click (the windows ignore Return).
+QPushButton *newDialogButton(const QString &text, QWidget *parent);
+// A static top-to-bottom list of entries that a double-click inserts.
+QListWidget *newInsertList(QWidget *parent);
+// Inserts a double-clicked list entry at the text cursor: the text it
+// carries (user role) or its shown text. Blank entries insert nothing.
+void insertListEntry(QPlainTextEdit *edit, const QListWidgetItem *item, bool carried);
+// The operators and functions of the formula and script editors (a blank
+// entry separates groups); withScriptHost adds the statistic script host's.
+QStringList formulaFunctionNames(bool withScriptHost);
 
 #endif // DIALOGWINDOW_H

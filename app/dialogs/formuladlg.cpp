@@ -18,42 +18,6 @@
 namespace {
 const int kWidth = 500;
 const int kHeight = 380;
-
-QListWidget *newList(QWidget *parent)
-{
-    QListWidget *list = new QListWidget(parent);
-    list->setMovement(QListView::Static);
-    list->setFlow(QListView::TopToBottom);
-    list->setViewMode(QListView::ListMode);
-    return list;
-}
-
-QPushButton *newButton(const QString &text, QWidget *parent)
-{
-    QPushButton *button = new QPushButton(text, parent);
-    // Return must not click a focused button: the window ignores it.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-// Centres the window over its opener's parent, or on the desktop when the
-// opener or its parent is missing; never at a negative position.
-void placeWindow(QWidget *window, int w, int h)
-{
-    QRect over;
-    QWidget *opener = window->parentWidget();
-    if (opener && opener->parentWidget()) {
-        const QWidget *main = opener->parentWidget();
-        over = QRect(main->pos(), main->size());
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        over = screen->availableGeometry();
-    } else {
-        return;
-    }
-    window->move(qMax(0, over.x() + (over.width() - w) / 2),
-                 qMax(0, over.y() + (over.height() - h) / 2));
-}
 }
 
 CFormulaDlg::CFormulaDlg(CDataFile *file, CAppSettings *settings, int field, QWidget *parent)
@@ -69,35 +33,28 @@ CFormulaDlg::CFormulaDlg(CDataFile *file, CAppSettings *settings, int field, QWi
     m_formulaEdit = new QPlainTextEdit(this);
     m_formulaEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    m_clearButton = newButton(CTranslate::t("Clear"), this);
+    m_clearButton = newDialogButton(CTranslate::t("Clear"), this);
     connect(m_clearButton, &QPushButton::clicked, this, &CFormulaDlg::OnClear);
-    m_defaultButton = newButton(CTranslate::t("Default"), this);
+    m_defaultButton = newDialogButton(CTranslate::t("Default"), this);
     m_defaultButton->setToolTip(CTranslate::t("Use default DB formula"));
     connect(m_defaultButton, &QPushButton::clicked, this, &CFormulaDlg::OnDefaultBut);
-    m_setDefaultButton = newButton(CTranslate::t("Set Default"), this);
+    m_setDefaultButton = newDialogButton(CTranslate::t("Set Default"), this);
     m_setDefaultButton->setToolTip(CTranslate::t("Set current formula as Default for this DB field"));
     connect(m_setDefaultButton, &QPushButton::clicked, this, &CFormulaDlg::OnApplyToDB);
 
     m_fieldsLabel = new QLabel(CTranslate::t("Fields"), this);
-    m_fieldsList = newList(this);
+    m_fieldsList = newInsertList(this);
     connect(m_fieldsList, &QListWidget::itemDoubleClicked, this, &CFormulaDlg::OnItemDoubleClicked);
     m_functionsLabel = new QLabel(CTranslate::t("Functions"), this);
-    m_functionsList = newList(this);
+    m_functionsList = newInsertList(this);
     connect(m_functionsList, &QListWidget::itemDoubleClicked, this, &CFormulaDlg::OnOpsDoubleClicked);
 
-    m_cancelButton = newButton(CTranslate::t("Cancel"), this);
+    m_cancelButton = newDialogButton(CTranslate::t("Cancel"), this);
     connect(m_cancelButton, &QPushButton::clicked, this, &CFormulaDlg::OnExit);
-    m_okButton = newButton(CTranslate::t("Ok"), this);
+    m_okButton = newDialogButton(CTranslate::t("Ok"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CFormulaDlg::OnOk);
 
-    // Operators and functions are script syntax and stay untranslated.
-    const QStringList functions = {
-        "+", "-", "*", "/", "%", "", "(", ")", "",
-        "Math.abs()", "Math.ceil()", "Math.floor()", "Math.round()", "Math.sqrt()",
-        "Math.max(,)", "Math.min(,)", "Math.pow(,)", "Math.log()", "Math.exp()",
-        "Math.cos()", "Math.sin()", "Math.tan()", "",
-        "Math.E", "Math.PI", "Math.SQRT2"};
-    m_functionsList->addItems(functions);
+    m_functionsList->addItems(formulaFunctionNames(false));
 
     if (m_file)
         updateFieldsList(m_file->doc.fields);
@@ -140,7 +97,7 @@ void CFormulaDlg::initStyle()
     if (!window)
         return;
     fixDialogWindow(window, CTranslate::t("Edit Formula"), kWidth, kHeight);
-    placeWindow(window, kWidth, kHeight);
+    centreDialogWindow(window, kWidth, kHeight);
 }
 
 void CFormulaDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
@@ -177,16 +134,12 @@ CDataFile::sdtype *CFormulaDlg::formulaField() const
 
 void CFormulaDlg::OnItemDoubleClicked(QListWidgetItem *item)
 {
-    if (!item || item->text().isEmpty())
-        return;
-    m_formulaEdit->insertPlainText(item->data(Qt::UserRole).toString());
+    insertListEntry(m_formulaEdit, item, true);
 }
 
 void CFormulaDlg::OnOpsDoubleClicked(QListWidgetItem *item)
 {
-    if (!item || item->text().isEmpty())
-        return;
-    m_formulaEdit->insertPlainText(item->text());
+    insertListEntry(m_formulaEdit, item, false);
 }
 
 void CFormulaDlg::OnClear()

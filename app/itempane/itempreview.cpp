@@ -17,6 +17,7 @@
 #include "itempane/fastedit.h"
 #include "itempane/previewview.h"
 #include "settings/translate.h"
+#include "statistics/statsdlgwin.h"
 #include "statistics/stats.h"
 
 const char *const CItemPreview::kHighlightColor = "#F6CA29";
@@ -125,6 +126,18 @@ void CItemPreview::slotStatsRefresh()
     m_stats->clearCache(true);
     m_stats->updateStat();
     m_stats->repaint();
+}
+
+void CItemPreview::slotStatsDialog()
+{
+    if (!m_collection)
+        return;
+    slotStatsRefresh();
+    CStatsDlgWin *window = new CStatsDlgWin(m_collection, m_collection->settings, m_stats, this);
+    if (QWidget *main = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        window->move(qMax(0, main->x()), qMax(0, main->y()));
+    execSuspended(window);
+    delete window;
 }
 
 void CItemPreview::slotStatSettings()

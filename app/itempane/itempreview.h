@@ -23,9 +23,8 @@ class QScrollArea;
 // layout manager), or hosts the entry form in its quick-edit view, and owns
 // the "Layout" and "Settings" menus the controller's buttons pop up.
 // Its third view is the statistics panel (CStats) in a scroll area, with the
-// menu of statistics settings. The statistics manager (slotStatsDialog, to
-// come) runs through execSuspended, so the controller's auto-save pauses
-// meanwhile.
+// menu of statistics settings. The statistics manager (slotStatsDialog) runs
+// through execSuspended, so the controller's auto-save pauses meanwhile.
 //
 // Files: itempreview.cpp (pane, views, menus, links), itempreview-html.cpp
 // (filling a template with an item), itempreview-template.cpp (templates from
@@ -101,6 +100,8 @@ public slots:
     // Pops up the menu of statistics settings below the button that asked
     // (or the pane's corner).
     void slotStatSettings();
+    // Runs the statistic manager on the panel (auto-save suspended).
+    void slotStatsDialog();
     // Makes the checked statistics setting current, stores it and marks the
     // collection modified.
     void OnCatChange();

@@ -33,7 +33,9 @@ CChipItem::CChipItem(CAppSettings *settings, QWidget *parent)
       m_timerId(-1),
       m_settings(settings),
       m_targetX(0),
-      m_targetY(0)
+      m_targetY(0),
+      m_timerOnlyWhileMoving(false),
+      m_placed(false)
 {
 }
 
@@ -47,21 +49,36 @@ void CChipItem::setPos(int x, int y)
 {
     m_targetX = x;
     m_targetY = y;
-    if (m_timerId == -1) {
+    if (m_timerId != -1)
+        return;
+    if (!m_placed || !m_timerOnlyWhileMoving)
         move(x, y);
-        m_timerId = startTimer(kGlideMs);
+    m_placed = true;
+    if (m_timerOnlyWhileMoving && (m_parked || (x == this->x() && y == this->y())))
+        return;
+    m_timerId = startTimer(kGlideMs);
+}
+
+void CChipItem::stopIdleTimer()
+{
+    if (m_timerOnlyWhileMoving && m_timerId != -1) {
+        killTimer(m_timerId);
+        m_timerId = -1;
     }
 }
 
 void CChipItem::glideStep()
 {
-    if (m_parked)
+    if (m_parked) {
+        stopIdleTimer();
         return;
+    }
     const int dx = m_targetX - x();
     const int dy = m_targetY - y();
     if (dx == 0 && dy == 0) {
         if (m_pool)
             m_parked = true;
+        stopIdleTimer();
         return;
     }
     move(x() + glideStepOf(dx), y() + glideStepOf(dy));
@@ -100,8 +117,9 @@ void CChipItem::drawItem(QPixmap *pixmap)
 {
     if (!pixmap)
         return;
-    if (m_settings && m_settings->style && !m_settings->style->chipPixmap.isNull()) {
-        *pixmap = m_settings->style->chipPixmap.copy();
+    const QPixmap picture = chipPicture();
+    if (!picture.isNull()) {
+        *pixmap = picture.copy();
     } else {
         // Without the program's pictures the chip still gets a drag picture.
         *pixmap = QPixmap(size());
@@ -110,4 +128,11 @@ void CChipItem::drawItem(QPixmap *pixmap)
     QPainter painter(pixmap);
     painter.setFont(font());
     drawItem(&painter, false);
+}
+
+QPixmap CChipItem::chipPicture() const
+{
+    if (m_settings && m_settings->style)
+        return m_settings->style->chipPixmap;
+    return QPixmap();
 }

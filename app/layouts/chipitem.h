@@ -38,6 +38,11 @@ public:
     CAppSettings *m_settings; // not owned; gives the chip picture
     int m_targetX;           // where the chip is to stand in its list
     int m_targetY;
+    // A family may stop the glide timer whenever its chip stands still (and
+    // start it again when the chip gets a new target) instead of keeping it
+    // running for the chip's whole life.
+    bool m_timerOnlyWhileMoving;
+    bool m_placed;           // the chip has had its first placement
 
     // Sets the target; a chip without a running timer jumps there and starts
     // its timer, one with a timer glides there.
@@ -57,6 +62,8 @@ public:
     virtual void drawItem(QPainter *painter, bool background);
     // The drag picture: a copy of the chip picture with the chip painted on.
     void drawItem(QPixmap *pixmap);
+    // The picture a chip is painted on.
+    virtual QPixmap chipPicture() const;
 
     // Pen colours of the text.
     static const QColor kSelectedColor;
@@ -70,6 +77,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void stopIdleTimer();
 };
 
 #endif // CHIPITEM_H

@@ -33,11 +33,13 @@
 #include "designer/tmpleditorwin.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
-#include "dialogs/formuladlg.h"
-#include "dialogs/formuladlgwin.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
+#include "statistics/scriptdlg.h"
+#include "statistics/scriptdlgwin.h"
+#include "statistics/sdlitem.h"
+#include "statistics/statssettings.h"
 #include "statistics/stats.h"
 #include "layouts/layoutmanagerdlg.h"
 #include "layouts/layoutmanagerdlgwin.h"
@@ -496,20 +498,19 @@ void CVuzerized::OnFieldCalculator()
 void CVuzerized::OnShowFormulaEditor()
 {
     QMap<QString, QString> &props = m_doc->properties;
-    CFormulaDlgWin *window = new CFormulaDlgWin(m_dataFile, m_settings, -1, this);
-    CFormulaDlg *editor = window->m_dlg;
-    // The calculator's formula belongs to no field: no field default to use or set.
-    editor->m_defaultButton->hide();
-    editor->m_setDefaultButton->hide();
-    editor->m_formulaEdit->setPlainText(props[QLatin1String(kCalcFieldScript)]);
+    // A lone Formula chip carries the calculator's formula through the editor.
+    CSDLItem *chip = new CSDLItem(m_settings, nullptr);
+    chip->m_kind = CStatsSettings::Formula;
+    chip->m_script = props[QLatin1String(kCalcFieldScript)];
+    CScriptDlgWin *window = new CScriptDlgWin(m_dataFile, m_settings, chip, this);
+    // The formula is a property of its own, not part of a statistics setting.
+    window->m_dlg->m_refuseSeparators = false;
     pkExecDialog(window);
-    if (editor->m_result == 1) {
-        const QString formula = editor->m_formulaEdit->toPlainText();
-        props[QLatin1String(kCalcFieldScript)] = formula;
-        if (m_calcFormulaEdit)
-            m_calcFormulaEdit->setText(formula);
-    }
+    props[QLatin1String(kCalcFieldScript)] = chip->m_script;
+    if (m_calcFormulaEdit)
+        m_calcFormulaEdit->setText(chip->m_script);
     delete window;
+    delete chip;
 }
 
 // ---- Statistics of chosen items ----

@@ -143,6 +143,8 @@ void CVuzerized::connectBrowsing()
     connect(m_btnStatMenu, &QAbstractButton::clicked, m_itemPreview, &CItemPreview::slotStatSettings);
     m_actRefreshStatistic->setEnabled(true);
     m_btnStatMenu->setEnabled(true);
+    connect(m_btnStatManager, &QAbstractButton::clicked, m_itemPreview, &CItemPreview::slotStatsDialog);
+    m_btnStatManager->setEnabled(true);
     connect(m_actCategoryManager, &QAction::triggered, this, &CVuzerized::OnCategoryManager);
 }
 

@@ -198,3 +198,8 @@ statsSetting *CStatsSettings::currentSetting()
         return nullptr;
     return &settings[current];
 }
+
+bool CStatsSettings::containsSeparator(const QString &text)
+{
+    return text.contains(kNameMark) || text.contains(kItemMark) || text.contains(QStringLiteral("[,]"));
+}

@@ -48,6 +48,9 @@ public:
     // A setting read from its stored form: items are read until the first one
     // that is not twelve parts; items of an unknown kind are dropped.
     static statsSetting settingFromString(const QString &text);
+    // Whether text holds one of the separators of the stored form ("[NAM]",
+    // "[|]", "[,]"): such a name or script would cut its setting apart.
+    static bool containsSeparator(const QString &text);
     // The catalogue's script of a new Script item.
     static QString defaultScript();
 };
