@@ -16,8 +16,18 @@ mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$build"
+# The real drag-and-drop tests go through the window system's own drag
+# machinery: they run on a virtual X display, before the suite, so that
+# ctest's summary closes the output.
+for drag in "$build"/bin/tst_*drag; do
+    [ -x "$drag" ] || continue
+    log="$TMPDIR/$(basename "$drag").log"
+    if ! PK_XVFB_DRAG_TEST=1 QT_QPA_PLATFORM=xcb timeout 300 \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$drag" > "$log" 2>&1; then
+        cat "$log"
+        echo "$(basename "$drag") failed on the virtual display"
+        exit 1
+    fi
+    echo "$(basename "$drag") passed on the virtual display"
+done
 ctest --output-on-failure -j "$(pk_jobs)" --timeout 600
-# The real drag and drop goes through the window system's own drag
-# machinery: it runs on a virtual X display.
-PK_XVFB_DRAG_TEST=1 QT_QPA_PLATFORM=xcb timeout 300 \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/tst_chipdrag"
