@@ -89,6 +89,8 @@ private slots:
     {
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
+        // The tag filter window is closed unchanged, as by its title bar.
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
         QFile::remove(PK::settingsFilePath());
         m_window.reset(pkMakeBrowseWindow());
         pkBuildBrowseCollection(c()->m_dataFile, library());

@@ -14,6 +14,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/catmanagerdlgwin.h"
+#include "dialogs/tagsdlgwin.h"
 #include "browse/datagrid.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
@@ -348,25 +349,17 @@ void CVuzerized::OnFilterTrig()
 
 void CVuzerized::storeTagFilterState()
 {
-    QStringList parts;
-    parts.reserve(m_doc->fields.size());
-    for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
-        parts << (field.tagFilterOn ? QStringLiteral("true") : QStringLiteral("false"))
-                     + QStringLiteral("[|]") + field.tagFilterValues.join(kIdSeparator);
-    }
-    QMap<QString, QString> &props = m_doc->properties;
-    props[QStringLiteral("tagFilterEna")] = m_doc->tagFilterOn ? QStringLiteral("true")
-                                                               : QStringLiteral("false");
-    props[QStringLiteral("filterEnaAndVal")] = parts.join(QLatin1Char('#'));
+    m_dataFile->storeTagFilterState();
 }
 
 void CVuzerized::OnTagsTrig()
 {
     stopTmr();
-    // The tag filter window (CTagsDlgWin) runs here and sets the collection's
-    // tag-filter switch and each field's flag and allowed values. It comes
-    // with the classification managers; until then the state stays as it
-    // is, as when the window is closed without a change.
+    {
+        CTagsDlgWin window(m_dataFile, m_settings, this);
+        pkExecDialog(&window);
+    }
+    // Not marked modified: the keys reach the file with the next save.
     storeTagFilterState();
     startTmr();
     rebuildAfterFilter(false);
