@@ -385,7 +385,7 @@ private slots:
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {
             ctl->m_btnPrint, ctl->m_btnAddWeb, ctl->m_btnCards, ctl->m_btnCardsManager,
-            ctl->m_btnCardsMenu, ctl->m_btnFilter};
+            ctl->m_btnCardsMenu};
         for (QWidget *widget : notBuiltWidgets)
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
 

@@ -137,8 +137,7 @@ void CVuzerized::connectBrowsing()
     connect(m_btnStatistic, &QAbstractButton::clicked, this, &CVuzerized::OnStat);
     connect(m_btnFilterOnOff, &QAbstractButton::clicked, this, &CVuzerized::OnFilterTrig);
     connect(m_btnTagsFilter, &QAbstractButton::clicked, this, &CVuzerized::OnTagsTrig);
-    // "Filter" is connected to OnFilter together with the filter editor it
-    // runs.
+    connect(m_btnFilter, &QAbstractButton::clicked, this, &CVuzerized::OnFilter);
     connect(m_actRefreshDb, &QAction::triggered, this, &CVuzerized::OnRefreshAll);
     connect(m_actRefreshStatistic, &QAction::triggered, m_itemPreview, &CItemPreview::slotStatsRefresh);
     connect(m_btnStatMenu, &QAbstractButton::clicked, m_itemPreview, &CItemPreview::slotStatSettings);

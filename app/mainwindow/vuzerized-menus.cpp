@@ -485,7 +485,6 @@ void CVuzerized::disableUnbuiltCommands()
 
     const QList<QWidget *> widgets = {
         m_btnPrint,         // printing
-        m_btnFilter,        // filter editor
         m_btnCards,         // card view
         m_btnCardsManager,  // card designer
         m_btnCardsMenu,     // card designer

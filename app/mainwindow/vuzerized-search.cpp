@@ -14,6 +14,8 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/catmanagerdlgwin.h"
+#include "dialogs/datafilterdlg.h"
+#include "dialogs/datafilterdlgwin.h"
 #include "dialogs/tagsdlgwin.h"
 #include "browse/datagrid.h"
 #include "dialogs/infodlg.h"
@@ -76,12 +78,12 @@ int propertyNumber(const QString &value)
 
 int CVuzerized::opToID(int code)
 {
-    return isOperator(code) ? code - 1 : 0;
+    return CDataFilterDlg::opToID(code);
 }
 
 int CVuzerized::idToOp(int index)
 {
-    return index >= 0 && index <= 9 ? index + 1 : 1;
+    return CDataFilterDlg::idToOp(index);
 }
 
 void CVuzerized::slotOnSearch(const QString &val)
@@ -308,12 +310,13 @@ void CVuzerized::rebuildAfterFilter(bool redrawItem)
 void CVuzerized::OnFilter()
 {
     stopTmr();
-    // The filter editor (CDataFilterDlgWin) runs here with its list of
-    // filters ("None", "Search", then the saved filters) on the row of the
-    // active filter, and its current row afterwards is the choice. It comes
-    // with the filters; until then the choice is the row it opens on, as
-    // when the editor is closed without choosing another.
-    const int row = m_localRes->activeFilter;
+    int row = 0;
+    {
+        CDataFilterDlgWin window(m_dataFile, m_settings, this);
+        window.m_dlg->filterList->setCurrentRow(m_localRes->activeFilter);
+        pkExecDialog(&window);
+        row = window.m_dlg->filterList->currentRow();
+    }
     applyFilterChoice(row);
 }
 
