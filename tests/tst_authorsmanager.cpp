@@ -1,6 +1,7 @@
 // The Authors Manager: the persons list and its order, the form and what
 // Apply writes (packed dates, gender, country, photos), Add and Delete, bad
 // input, and the run from the main window with auto-save held back.
+#include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -48,6 +49,15 @@ class TestAuthorsManager : public QObject
     Q_OBJECT
 
     CItemCommandsFixture f;
+
+    CDataFile::sPersonInfo &austen()
+    {
+        for (CDataFile::sPersonInfo &p : f.data()->doc.persons) {
+            if (p.lastName == "Austen")
+                return p;
+        }
+        return f.data()->doc.persons[0];
+    }
 
     CPersonsDlgWin *newManager()
     {
@@ -112,7 +122,7 @@ private slots:
     // The form's year-only date goes into the person as 1850 * 65536.
     void applyWritesTheForm()
     {
-        f.data()->doc.persons[0].gender = 5;
+        austen().gender = 5;
         QScopedPointer<CPersonsDlgWin> win(newManager());
         CPersonsDlg *dlg = win->m_dlg;
         dlg->personList->setCurrentRow(1);
@@ -179,7 +189,7 @@ private slots:
     // Apply; a reference with id 0 is dropped.
     void missingPhotos()
     {
-        CDataFile::sPersonInfo &p = f.data()->doc.persons[0];
+        CDataFile::sPersonInfo &p = austen();
         p.photos.images << idNameImg(101, "a") << idNameImg(0, "zero") << idNameImg(102, "b")
                         << idNameImg(103, "c");
         QScopedPointer<CPersonsDlgWin> win(newManager());

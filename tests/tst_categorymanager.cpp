@@ -456,6 +456,9 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QStringList, values);
         m_file->doc.fields[1].listAvailable = 1;
+        // Named, so that it counts as an open collection with list columns.
+        m_file->folder = QStringLiteral("/tmp/categories");
+        m_file->fileName = QStringLiteral("c.qvd");
         m_file->genLocalData();
         QScopedPointer<CCatManagerDlgWin> win(newManager());
         CCatManagerDlg *dlg = win->m_dlg;

@@ -231,7 +231,7 @@ private slots:
         CDataFilterDlg *dlg = win->m_dlg;
         dlg->filterList->setCurrentRow(2);
         QCOMPARE(texts(dlg->conditionTree),
-                 QStringList({"\"title\" Equal \"Dune\"", "OR \"kind\" Equal \"Novel\"",
+                 QStringList({"\"Title\" Equal \"Dune\"", "OR \"Kind\" Equal \"Novel\"",
                               "AND \"\" > \"x\""}));
         dlg->opCombo->setCurrentIndex(4);
         dlg->joinCombo->setCurrentIndex(3);
@@ -307,7 +307,8 @@ private slots:
             dlg->filterList->setCurrentRow(2);
             for (const sTyped &t : typed) {
                 dlg->joinCombo->setCurrentIndex(t.join - 1);
-                dlg->fieldCombo->setCurrentIndex(dlg->fieldCombo->findText(t.field));
+                dlg->fieldCombo->setCurrentIndex(dlg->fieldCombo->findData(field(qPrintable(t.field))));
+                QVERIFY(dlg->fieldCombo->currentIndex() >= 0);
                 dlg->opCombo->setCurrentIndex(t.op - 1);
                 dlg->valueEdit->setText(t.value);
                 dlg->m_addButton->click();
@@ -318,7 +319,7 @@ private slots:
         QStringList admitted;
         for (const CDataFile::slinedata *item : qAsConst(data()->doc.items)) {
             if (data()->checkFilter(item, &data()->doc.filters[0]))
-                admitted << item->values.at(0).string();
+                admitted << *item->values.at(0).text();
         }
         QCOMPARE(admitted, listed);
         QCOMPARE(titles(), listed);

@@ -2,6 +2,7 @@
 // the whole collection, what "Done" writes into the collection's tag filter
 // (and so which items the list keeps), closing without a change, and the
 // stored state across a save and reopen.
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
