@@ -21,29 +21,6 @@ const int kWidth = 800;
 const int kHeight = 600;
 const int kFirstSaved = 2;
 
-// Field types a condition can compare.
-bool isFilterable(int type)
-{
-    switch (type) {
-    case CDataFile::DT_NUMBER:
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_DATE:
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
-    case CDataFile::DT_TAGS:
-    case CDataFile::DT_RATING:
-    case CDataFile::DT_AUTHORS:
-    case CDataFile::DT_FORMULA:
-    case CDataFile::DT_LOCATION:
-    case CDataFile::DT_TIME:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QPushButton *placedButton(const QString &text, QWidget *parent, int x, int y, int w)
 {
     QPushButton *button = newDialogButton(text, parent);
@@ -138,6 +115,28 @@ void CDataFilterDlg::initStyle()
         return;
     fixDialogWindow(window, CTranslate::t("Filter Editor"), kWidth, kHeight);
     centreDialogWindow(window, kWidth, kHeight);
+}
+
+bool CDataFilterDlg::isFilterable(int type)
+{
+    switch (type) {
+    case CDataFile::DT_NUMBER:
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_DATE:
+    case CDataFile::DT_STRING:
+    case CDataFile::DT_TEXT:
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY:
+    case CDataFile::DT_TAGS:
+    case CDataFile::DT_RATING:
+    case CDataFile::DT_AUTHORS:
+    case CDataFile::DT_FORMULA:
+    case CDataFile::DT_LOCATION:
+    case CDataFile::DT_TIME:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int CDataFilterDlg::opToID(int code)

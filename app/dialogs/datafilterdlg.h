@@ -44,6 +44,8 @@ public:
     QLineEdit *valueEdit;
     QCheckBox *caseCheck;
 
+    // Field types a condition (or the quick search) can compare.
+    static bool isFilterable(int type);
     // Operator code 1..10 <-> combo index 0..9; out of range gives the
     // first entry.
     static int opToID(int code);

@@ -40,24 +40,7 @@ const QString kIdSeparator = QStringLiteral("[,]");
 
 bool isSearchable(int type)
 {
-    switch (type) {
-    case CDataFile::DT_NUMBER:
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_DATE:
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
-    case CDataFile::DT_TAGS:
-    case CDataFile::DT_RATING:
-    case CDataFile::DT_AUTHORS:
-    case CDataFile::DT_FORMULA:
-    case CDataFile::DT_LOCATION:
-    case CDataFile::DT_TIME:
-        return true;
-    default:
-        return false;
-    }
+    return CDataFilterDlg::isFilterable(type);
 }
 
 bool isOperator(int code)
