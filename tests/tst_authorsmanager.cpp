@@ -16,6 +16,7 @@
 #include "pictures/imagemanager.h"
 #include "screenshot.h"
 #include "testenv.h"
+#include "windowtakeover.h"
 #include "widgets/dateedit.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
@@ -223,21 +224,18 @@ private slots:
         QVERIFY(f.c()->m_actAuthorsManager->isEnabled());
         int runs = 0;
         int photoId = -1;
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CPersonsDlgWin *win = qobject_cast<CPersonsDlgWin *>(dialog);
-            if (!win)
-                return false;
-            ++runs;
-            CPersonsDlg *dlg = win->m_dlg;
-            dlg->personList->setCurrentRow(1);
-            if (!dlg->photoManager->addImage(picture))
-                return true;
-            photoId = dlg->photoManager->pictureRefs.last().id;
-            QMetaObject::invokeMethod(f.c()->m_autoSaveTimer, "timeout");
-            dlg->applyButton->click();
-            dlg->closeButton->click();
-            return true;
-        });
+        pkTakeOverWindows<CPersonsDlgWin>(
+            [&](CPersonsDlgWin *win) {
+                CPersonsDlg *dlg = win->m_dlg;
+                dlg->personList->setCurrentRow(1);
+                if (!dlg->photoManager->addImage(picture))
+                    return;
+                photoId = dlg->photoManager->pictureRefs.last().id;
+                QMetaObject::invokeMethod(f.c()->m_autoSaveTimer, "timeout");
+                dlg->applyButton->click();
+                dlg->closeButton->click();
+            },
+            &runs);
         const QDateTime before = QFileInfo(f.file()).lastModified();
         QTest::qWait(20);
         f.c()->m_actAuthorsManager->trigger();

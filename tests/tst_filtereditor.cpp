@@ -25,6 +25,7 @@
 #include "settings/appsettings.h"
 #include "testbuilders.h"
 #include "testenv.h"
+#include "windowtakeover.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 Q_DECLARE_METATYPE(CInfoDlgWin::sAnswer)
@@ -111,14 +112,8 @@ class TestFilterEditor : public QObject
     void runEditor(const std::function<void(CDataFilterDlg *)> &act)
     {
         int runs = 0;
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CDataFilterDlgWin *win = qobject_cast<CDataFilterDlgWin *>(dialog);
-            if (!win)
-                return false;
-            ++runs;
-            act(win->m_dlg);
-            return true;
-        });
+        pkTakeOverWindows<CDataFilterDlgWin>([act](CDataFilterDlgWin *win) { act(win->m_dlg); },
+                                             &runs);
         QVERIFY(c()->m_btnFilter->isEnabled());
         c()->m_btnFilter->click();
         QCOMPARE(runs, 1);

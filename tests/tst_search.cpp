@@ -28,6 +28,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "testenv.h"
+#include "windowtakeover.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
 
@@ -579,10 +580,7 @@ private slots:
         QVERIFY(column >= 0);
         const QStringList before = pkColumnTexts(ctl, column);
         QCOMPARE(before.at(0), QString("Science Fiction; "));
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CCatManagerDlgWin *win = qobject_cast<CCatManagerDlgWin *>(dialog);
-            if (!win)
-                return false;
+        pkTakeOverWindows<CCatManagerDlgWin>([&](CCatManagerDlgWin *win) {
             CCatManagerDlg *dlg = win->m_dlg;
             dlg->setCurrentCat(field("tags"));
             dlg->valueList->setCurrentRow(1);
@@ -591,7 +589,6 @@ private slots:
                 dlg->OnUpSelCat(false);
             else
                 dlg->OnAZSelCat(command == "za");
-            return true;
         });
         ctl->OnCategoryManager();
         QVERIFY(ctl->m_doc->fields[field("tags")].values != QVector<QString>({"Fiction", "Science Fiction", "Poetry"}));
@@ -603,10 +600,7 @@ private slots:
         ctl->m_doc->fields[field("tags")].tagFilterValues = QStringList({"Poetry"});
         ctl->UpdateList(true);
         QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CCatManagerDlgWin *win = qobject_cast<CCatManagerDlgWin *>(dialog);
-            if (!win)
-                return false;
+        pkTakeOverWindows<CCatManagerDlgWin>([&](CCatManagerDlgWin *win) {
             CCatManagerDlg *dlg = win->m_dlg;
             dlg->setCurrentCat(field("tags"));
             const int row = ctl->m_doc->fields[field("tags")].values.indexOf("Poetry");
@@ -614,7 +608,6 @@ private slots:
             dlg->slotUpdateButtons();
             dlg->nameBox->setText("Poems");
             dlg->OnReplaceSelCat();
-            return true;
         });
         ctl->OnCategoryManager();
         QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));

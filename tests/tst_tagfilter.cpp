@@ -22,6 +22,7 @@
 #include "settings/appsettings.h"
 #include "testbuilders.h"
 #include "testenv.h"
+#include "windowtakeover.h"
 
 namespace {
 // Tags: 0 Fiction, 1 Science Fiction, 2 Poetry; kind is a Category field.
@@ -94,14 +95,7 @@ class TestTagFilter : public QObject
     void runWindow(const std::function<void(CTagsDlg *)> &act)
     {
         m_runs = 0;
-        CUiSeam::setDialogHandler([this, act](QDialog *dialog) {
-            CTagsDlgWin *win = qobject_cast<CTagsDlgWin *>(dialog);
-            if (!win)
-                return false;
-            ++m_runs;
-            act(win->m_dlg);
-            return true;
-        });
+        pkTakeOverWindows<CTagsDlgWin>([act](CTagsDlgWin *win) { act(win->m_dlg); }, &m_runs);
         c()->m_btnTagsFilter->click();
         QCOMPARE(m_runs, 1);
         QVERIFY(!c()->m_busy);
