@@ -438,6 +438,90 @@ private slots:
         QVERIFY(!dlg->m_delButton->isEnabled());
     }
 
+    // The list columns carry copies of the value names: moves and sorts
+    // must refresh them, or the table shows every item's tags by the old
+    // names until the collection is reopened.
+    void orderRefreshesListColumns_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("Up") << "up" << QStringList{"B", "A", "C", "D"};
+        QTest::newRow("Down") << "down" << QStringList{"A", "C", "B", "D"};
+        QTest::newRow("A-Z") << "az" << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("Z-A") << "za" << QStringList{"D", "C", "B", "A"};
+    }
+
+    void orderRefreshesListColumns()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, values);
+        m_file->doc.fields[1].listAvailable = 1;
+        // Named, so that it counts as an open collection with list columns.
+        m_file->folder = QStringLiteral("/tmp/categories");
+        m_file->fileName = QStringLiteral("c.qvd");
+        m_file->genLocalData();
+        QScopedPointer<CCatManagerDlgWin> win(newManager());
+        CCatManagerDlg *dlg = win->m_dlg;
+        dlg->valueList->setCurrentRow(1);
+        dlg->slotUpdateButtons();
+        if (command == "up")
+            dlg->OnUpSelCat(false);
+        else if (command == "down")
+            dlg->OnDownSelCat();
+        else if (command == "az")
+            dlg->OnAZSelCat(false);
+        else
+            dlg->OnZASelCat();
+        QCOMPARE(valuesOf(*m_file, 1), values);
+        const CDataFile::snames *column = nullptr;
+        for (const CDataFile::snames &c : qAsConst(m_file->local.listColumns)) {
+            if (c.fieldIndex == 1)
+                column = &c;
+        }
+        QVERIFY(column);
+        QCOMPARE(column->values.toList(), values);
+        // The first item still reads D, B, A whatever the order.
+        QStringList names;
+        for (int pos : positionsOf(m_file->doc.items.at(0), 1))
+            names << column->values.at(pos);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, QStringList({"A", "B", "D"}));
+    }
+
+    // With the tag filter accepting B on Genre: a rename follows B, a delete
+    // drops it, and the stored state is written again.
+    void tagFilterFollowsRenameAndDelete()
+    {
+        m_file->doc.tagFilterOn = true;
+        m_file->doc.fields[1].tagFilterOn = true;
+        m_file->doc.fields[1].tagFilterValues = QStringList{"B", "Uncategorized"};
+        const CDataFile::slinedata *withB = m_file->doc.items.at(1);
+        QVERIFY(m_file->checkFilter(withB));
+
+        QScopedPointer<CCatManagerDlgWin> win(newManager());
+        CCatManagerDlg *dlg = win->m_dlg;
+        dlg->valueList->setCurrentRow(1);
+        dlg->nameBox->setText("Bee");
+        dlg->OnReplaceSelCat();
+        QCOMPARE(valuesOf(*m_file, 1), QStringList({"A", "Bee", "C", "D"}));
+        QCOMPARE(m_file->doc.fields[1].tagFilterValues, QStringList({"Bee", "Uncategorized"}));
+        QVERIFY(m_file->checkFilter(withB));
+        QCOMPARE(m_file->doc.properties.value("tagFilterEna"), QString("true"));
+        QCOMPARE(m_file->doc.properties.value("filterEnaAndVal"),
+                 QString("false[|]#true[|]Bee[,]Uncategorized#false[|]#false[|]"));
+
+        dlg->valueList->setCurrentRow(1);
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        dlg->OnDelCat();
+        QCOMPARE(valuesOf(*m_file, 1), QStringList({"A", "C", "D"}));
+        QCOMPARE(m_file->doc.fields[1].tagFilterValues, QStringList({"Uncategorized"}));
+        QCOMPARE(m_file->doc.properties.value("filterEnaAndVal"),
+                 QString("false[|]#true[|]Uncategorized#false[|]#false[|]"));
+        // The item that held only B now has no tags and stays listed.
+        QVERIFY(m_file->checkFilter(withB));
+        QVERIFY(!m_file->checkFilter(m_file->doc.items.at(0)));
+    }
+
     void withoutTagsFields()
     {
         m_file->clearDoc();

@@ -1,4 +1,5 @@
 // Author names and the persons list.
+#include "collection/constructbasefile.h"
 #include "collection/datafile.h"
 #include "testenv.h"
 
@@ -131,6 +132,22 @@ private slots:
         QCOMPARE(results, QStringList({"Frank Herbert", "Asimov, Isaac", "Ursula K. Le Guin", "Frank Herbert",
                                        "Isaac Asimov", "Ursula K. Le Guin", "Ursula K. Le Guin"}));
         QCOMPARE(rowsFrom(df.doc.persons), QStringList({"Isaac|Asimov", "Ursula K. Le|Guin", "Frank|Herbert"}));
+    }
+
+    // The countries offered for a person: the standard list's names, once
+    // each, in code-unit order.
+    void countryList()
+    {
+        const QStringList names = standardCountryNames();
+        QCOMPARE(names.size(), 257);
+        for (int i = 1; i < names.size(); ++i)
+            QVERIFY2(names.at(i - 1) < names.at(i), qPrintable(names.at(i)));
+        QCOMPARE(names.mid(names.size() - 3), QStringList({"Yemen", "Zambia", "Zimbabwe"}));
+        QVERIFY(names.contains("France"));
+        QVERIFY(!names.contains("france"));
+        // Every standard value is offered.
+        for (const QString &name : standardValueList("country"))
+            QVERIFY(names.contains(name));
     }
 };
 

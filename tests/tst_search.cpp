@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,12 +18,17 @@
 #include "browsefixture.h"
 #include "collection/datafile.h"
 #include "browse/datagrid.h"
+#include "dialogs/catmanagerdlg.h"
+#include "dialogs/catmanagerdlgwin.h"
+#include "dialogs/datafilterdlgwin.h"
 #include "dialogs/infodlgwin.h"
+#include "dialogs/tagsdlgwin.h"
 #include "browse/listwidget.h"
 #include "seams/modaldriver.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "testenv.h"
+#include "windowtakeover.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
 
@@ -89,6 +95,11 @@ private slots:
     {
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
+        // The tag filter window and the filter editor are closed unchanged,
+        // as by their title bars.
+        CUiSeam::setDialogHandler([](QDialog *dialog) {
+            return qobject_cast<CTagsDlgWin *>(dialog) || qobject_cast<CDataFilterDlgWin *>(dialog);
+        });
         QFile::remove(PK::settingsFilePath());
         m_window.reset(pkMakeBrowseWindow());
         pkBuildBrowseCollection(c()->m_dataFile, library());
@@ -548,6 +559,59 @@ private slots:
         QVERIFY(!ctl->m_busy);
         QCOMPARE(ctl->m_statusWidget->m_messages.first().text, QStringLiteral("Categories updated"));
         QCOMPARE(titles(), kAll);
+    }
+
+    // Moves and sorts in the manager show at once in the table: every item
+    // keeps the tag names it had. Renaming a value the tag filter accepts
+    // keeps its items listed.
+    void categoryManagerKeepsTableAndTagFilter_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Up") << "up";
+        QTest::newRow("A-Z") << "az";
+        QTest::newRow("Z-A") << "za";
+    }
+
+    void categoryManagerKeepsTableAndTagFilter()
+    {
+        QFETCH(QString, command);
+        CVuzerized *ctl = c();
+        const int column = pkColumnOf(ctl, "tags");
+        QVERIFY(column >= 0);
+        const QStringList before = pkColumnTexts(ctl, column);
+        QCOMPARE(before.at(0), QString("Science Fiction; "));
+        pkTakeOverWindows<CCatManagerDlgWin>([&](CCatManagerDlgWin *win) {
+            CCatManagerDlg *dlg = win->m_dlg;
+            dlg->setCurrentCat(field("tags"));
+            dlg->valueList->setCurrentRow(1);
+            dlg->slotUpdateButtons();
+            if (command == "up")
+                dlg->OnUpSelCat(false);
+            else
+                dlg->OnAZSelCat(command == "za");
+        });
+        ctl->OnCategoryManager();
+        QVERIFY(ctl->m_doc->fields[field("tags")].values != QVector<QString>({"Fiction", "Science Fiction", "Poetry"}));
+        QCOMPARE(pkColumnTexts(ctl, column), before);
+
+        // With the tag filter on Poetry, rename Poetry.
+        ctl->m_doc->tagFilterOn = true;
+        ctl->m_doc->fields[field("tags")].tagFilterOn = true;
+        ctl->m_doc->fields[field("tags")].tagFilterValues = QStringList({"Poetry"});
+        ctl->UpdateList(true);
+        QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+        pkTakeOverWindows<CCatManagerDlgWin>([&](CCatManagerDlgWin *win) {
+            CCatManagerDlg *dlg = win->m_dlg;
+            dlg->setCurrentCat(field("tags"));
+            const int row = ctl->m_doc->fields[field("tags")].values.indexOf("Poetry");
+            dlg->valueList->setCurrentRow(row);
+            dlg->slotUpdateButtons();
+            dlg->nameBox->setText("Poems");
+            dlg->OnReplaceSelCat();
+        });
+        ctl->OnCategoryManager();
+        QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+        QVERIFY(ctl->m_doc->properties.value("filterEnaAndVal").contains("true[|]Poems"));
     }
 };
 

@@ -379,13 +379,13 @@ private slots:
 
         // Commands whose work is not there yet stay off whatever is open.
         const QList<QAction *> notBuilt = {
-            ctl->m_actReport, ctl->m_actImportCsv, ctl->m_actExportAllCsv, ctl->m_actAuthorsManager,
+            ctl->m_actReport, ctl->m_actImportCsv, ctl->m_actExportAllCsv,
             ctl->m_actUpdateAddOns, ctl->m_actCheckForUpdates};
         for (QAction *action : notBuilt)
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {
             ctl->m_btnPrint, ctl->m_btnAddWeb, ctl->m_btnCards, ctl->m_btnCardsManager,
-            ctl->m_btnCardsMenu, ctl->m_btnFilter, ctl->m_btnTagsFilter};
+            ctl->m_btnCardsMenu};
         for (QWidget *widget : notBuiltWidgets)
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
 

@@ -250,6 +250,14 @@ void CCatManagerDlg::OnReplaceSelCat()
     const int pos = values.indexOf(oldName);
     if (pos >= 0)
         values[pos] = name;
+    // The tag filter names accepted values by text: follow the rename so
+    // the items of this value stay listed.
+    QStringList &accepted = m_file->doc.fields[field].tagFilterValues;
+    for (QString &value : accepted) {
+        if (value == oldName)
+            value = name;
+    }
+    m_file->storeTagFilterState();
     m_file->genLocalData();
     setCategories(field);
     nameBox->clear();
@@ -315,7 +323,14 @@ void CCatManagerDlg::OnDelCat()
         if (!targets.contains(pos))
             kept.append(values.at(pos));
     }
+    // A deleted value no longer names anything the tag filter could accept.
+    QStringList &accepted = m_file->doc.fields[field].tagFilterValues;
+    for (int target : qAsConst(targets)) {
+        if (target < values.size() && !kept.contains(values.at(target)))
+            accepted.removeAll(values.at(target));
+    }
     values = kept;
+    m_file->storeTagFilterState();
     m_file->genLocalData();
     setCategories(field);
     nameBox->clear();
@@ -348,6 +363,8 @@ void CCatManagerDlg::applyOrder(int field, const QList<conformitySN> &order)
     for (const conformitySN &record : order)
         values.append(record.name);
     m_file->doc.fields[field].values = values;
+    // The list columns carry their own copy of the value names.
+    m_file->genLocalData();
 }
 
 void CCatManagerDlg::OnUpSelCat(bool down)

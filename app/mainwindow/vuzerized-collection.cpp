@@ -27,6 +27,7 @@
 #include "collections/dbstructuredlg.h"
 #include "collections/dbstructuredlgwin.h"
 #include "dialogs/cursettingsdlg.h"
+#include "persons/personsdlgwin.h"
 #include "dialogs/cursettingsdlgwin.h"
 #include "browse/datagrid.h"
 #include "designer/tmpleditor.h"
@@ -309,7 +310,11 @@ void CVuzerized::OnDataDefValues()
 
 void CVuzerized::OnAuthorsMgr()
 {
+    // Each save deletes pictures nothing refers to yet, so a photo added in
+    // the manager but not applied would be lost to an auto-save tick.
+    stopTmr();
     seamRunAuthorsManager();
+    startTmr();
 }
 
 // ---- Layouts ----
@@ -777,7 +782,11 @@ CVuzerized::sStructureChoice CVuzerized::seamRunStructureDialog()
 }
 
 // CPersonsDlgWin(controller, picture store, settings, collection), run modally.
-void CVuzerized::seamRunAuthorsManager() {}
+void CVuzerized::seamRunAuthorsManager()
+{
+    CPersonsDlgWin window(this, m_storage, m_settings, m_dataFile);
+    pkExecDialog(&window);
+}
 
 // CBookUpdateDlgWin(collection, settings, item table, picture store,
 // controller): its result.

@@ -136,8 +136,8 @@ void CVuzerized::connectBrowsing()
     connect(m_btnDetails, &QAbstractButton::clicked, this, &CVuzerized::OnDetails);
     connect(m_btnStatistic, &QAbstractButton::clicked, this, &CVuzerized::OnStat);
     connect(m_btnFilterOnOff, &QAbstractButton::clicked, this, &CVuzerized::OnFilterTrig);
-    // "Filter" and "Tags Filter" are connected to OnFilter and OnTagsTrig
-    // together with the filter editor and the tag filter window they run.
+    connect(m_btnTagsFilter, &QAbstractButton::clicked, this, &CVuzerized::OnTagsTrig);
+    connect(m_btnFilter, &QAbstractButton::clicked, this, &CVuzerized::OnFilter);
     connect(m_actRefreshDb, &QAction::triggered, this, &CVuzerized::OnRefreshAll);
     connect(m_actRefreshStatistic, &QAction::triggered, m_itemPreview, &CItemPreview::slotStatsRefresh);
     connect(m_btnStatMenu, &QAbstractButton::clicked, m_itemPreview, &CItemPreview::slotStatSettings);

@@ -478,7 +478,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actItemSaveHtml,          // HTML export
         m_actUpdateAddOns,          // add-on downloads
         m_actCheckForUpdates,       // update check
-        m_actAuthorsManager,        // persons dialog
         m_actItemUpdateSelected,    // book updater
     };
     for (QAction *action : actions)
@@ -486,8 +485,6 @@ void CVuzerized::disableUnbuiltCommands()
 
     const QList<QWidget *> widgets = {
         m_btnPrint,         // printing
-        m_btnFilter,        // filter editor
-        m_btnTagsFilter,    // tag filter window
         m_btnCards,         // card view
         m_btnCardsManager,  // card designer
         m_btnCardsMenu,     // card designer

@@ -14,6 +14,9 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/catmanagerdlgwin.h"
+#include "dialogs/datafilterdlg.h"
+#include "dialogs/datafilterdlgwin.h"
+#include "dialogs/tagsdlgwin.h"
 #include "browse/datagrid.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
@@ -37,24 +40,7 @@ const QString kIdSeparator = QStringLiteral("[,]");
 
 bool isSearchable(int type)
 {
-    switch (type) {
-    case CDataFile::DT_NUMBER:
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_DATE:
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
-    case CDataFile::DT_TAGS:
-    case CDataFile::DT_RATING:
-    case CDataFile::DT_AUTHORS:
-    case CDataFile::DT_FORMULA:
-    case CDataFile::DT_LOCATION:
-    case CDataFile::DT_TIME:
-        return true;
-    default:
-        return false;
-    }
+    return CDataFilterDlg::isFilterable(type);
 }
 
 bool isOperator(int code)
@@ -75,12 +61,12 @@ int propertyNumber(const QString &value)
 
 int CVuzerized::opToID(int code)
 {
-    return isOperator(code) ? code - 1 : 0;
+    return CDataFilterDlg::opToID(code);
 }
 
 int CVuzerized::idToOp(int index)
 {
-    return index >= 0 && index <= 9 ? index + 1 : 1;
+    return CDataFilterDlg::idToOp(index);
 }
 
 void CVuzerized::slotOnSearch(const QString &val)
@@ -307,12 +293,13 @@ void CVuzerized::rebuildAfterFilter(bool redrawItem)
 void CVuzerized::OnFilter()
 {
     stopTmr();
-    // The filter editor (CDataFilterDlgWin) runs here with its list of
-    // filters ("None", "Search", then the saved filters) on the row of the
-    // active filter, and its current row afterwards is the choice. It comes
-    // with the filters; until then the choice is the row it opens on, as
-    // when the editor is closed without choosing another.
-    const int row = m_localRes->activeFilter;
+    int row = 0;
+    {
+        CDataFilterDlgWin window(m_dataFile, m_settings, this);
+        window.m_dlg->filterList->setCurrentRow(m_localRes->activeFilter);
+        pkExecDialog(&window);
+        row = window.m_dlg->filterList->currentRow();
+    }
     applyFilterChoice(row);
 }
 
@@ -348,25 +335,17 @@ void CVuzerized::OnFilterTrig()
 
 void CVuzerized::storeTagFilterState()
 {
-    QStringList parts;
-    parts.reserve(m_doc->fields.size());
-    for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
-        parts << (field.tagFilterOn ? QStringLiteral("true") : QStringLiteral("false"))
-                     + QStringLiteral("[|]") + field.tagFilterValues.join(kIdSeparator);
-    }
-    QMap<QString, QString> &props = m_doc->properties;
-    props[QStringLiteral("tagFilterEna")] = m_doc->tagFilterOn ? QStringLiteral("true")
-                                                               : QStringLiteral("false");
-    props[QStringLiteral("filterEnaAndVal")] = parts.join(QLatin1Char('#'));
+    m_dataFile->storeTagFilterState();
 }
 
 void CVuzerized::OnTagsTrig()
 {
     stopTmr();
-    // The tag filter window (CTagsDlgWin) runs here and sets the collection's
-    // tag-filter switch and each field's flag and allowed values. It comes
-    // with the classification managers; until then the state stays as it
-    // is, as when the window is closed without a change.
+    {
+        CTagsDlgWin window(m_dataFile, m_settings, this);
+        pkExecDialog(&window);
+    }
+    // Not marked modified: the keys reach the file with the next save.
     storeTagFilterState();
     startTmr();
     rebuildAfterFilter(false);

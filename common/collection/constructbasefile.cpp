@@ -328,3 +328,11 @@ void constructBaseFile(CDataFile *data, const QString &title, const QImage &icon
             *value = doc.fields.at(status).values.first();
     }
 }
+
+QStringList standardCountryNames()
+{
+    QStringList names = standardValueList(QStringLiteral("country")).toList();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}

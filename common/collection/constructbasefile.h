@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class CDataFile;
@@ -23,6 +24,10 @@ void constructBaseFile(CDataFile *data, const QString &title, const QImage &icon
 // "stat", "format", "subj", "genre", "series", "lang", "country", "psize",
 // "rar", "condition"); empty for any other ID.
 QVector<QString> standardValueList(const QString &fieldId);
+
+// The built-in country list offered for persons: the distinct names of the
+// standard "country" value list, sorted by code unit.
+QStringList standardCountryNames();
 
 // The item-preview zone and layout number of the standard placement for a
 // field ID; false (and nothing written) for an ID without one.

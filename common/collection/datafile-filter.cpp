@@ -439,3 +439,16 @@ QString CDataFile::addFilterSelectBackground(const CDataFile *data, const QStrin
         return html;
     return addSelectBackground(html, data->local.search.conditions.first().value, color);
 }
+
+void CDataFile::storeTagFilterState()
+{
+    QStringList parts;
+    parts.reserve(doc.fields.size());
+    for (const sdtype &field : qAsConst(doc.fields)) {
+        parts << (field.tagFilterOn ? QStringLiteral("true") : QStringLiteral("false"))
+                     + QStringLiteral("[|]") + field.tagFilterValues.join(QStringLiteral("[,]"));
+    }
+    doc.properties[QStringLiteral("tagFilterEna")] =
+        doc.tagFilterOn ? QStringLiteral("true") : QStringLiteral("false");
+    doc.properties[QStringLiteral("filterEnaAndVal")] = parts.join(QLatin1Char('#'));
+}

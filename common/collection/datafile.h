@@ -348,6 +348,9 @@ public:
     bool checkFilter(const slinedata *item, sFilter *filter) const;
     // Whether item passes the tag filter and the active filter.
     bool checkFilter(const slinedata *item);
+    // Writes the tag-filter switches and accepted values into the
+    // "tagFilterEna" and "filterEnaAndVal" properties.
+    void storeTagFilterState();
     // Wraps every occurrence of search in the text of html (never inside tags,
     // entities, scripts or style sheets) in a span with the given background.
     static QString addSelectBackground(const QString &html, const QString &search, const QString &color);

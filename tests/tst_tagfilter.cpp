@@ -1,0 +1,297 @@
+// The tag filter window: its tree of classification values with counts over
+// the whole collection, what "Done" writes into the collection's tag filter
+// (and so which items the list keeps), closing without a change, and the
+// stored state across a save and reopen.
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "browsefixture.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/tagsdlg.h"
+#include "dialogs/tagsdlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "screenshot.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "testbuilders.h"
+#include "testenv.h"
+#include "windowtakeover.h"
+
+namespace {
+// Tags: 0 Fiction, 1 Science Fiction, 2 Poetry; kind is a Category field.
+QList<sBrowseItem> library()
+{
+    QList<sBrowseItem> items;
+    auto add = [&items](const char *title, QList<int> tags, const char *kind) {
+        sBrowseItem item;
+        item.title = QString::fromLatin1(title);
+        item.tags = tags;
+        item.kind = QString::fromLatin1(kind);
+        items << item;
+    };
+    add("Dune", {1}, "Novel");
+    add("Emma", {0}, "Novel");
+    add("Odes", {2}, "Verse");
+    add("Mixed", {0, 2}, "");
+    add("Bare", {}, "");
+    return items;
+}
+
+const QStringList kAll = {"Dune", "Emma", "Odes", "Mixed", "Bare"};
+
+QTreeWidgetItem *nodeOf(QTreeWidget *tree, int field)
+{
+    for (int n = 0; n < tree->topLevelItemCount(); ++n) {
+        if (tree->topLevelItem(n)->data(0, Qt::UserRole).toInt() == field)
+            return tree->topLevelItem(n);
+    }
+    return nullptr;
+}
+
+QStringList childTexts(const QTreeWidgetItem *node)
+{
+    QStringList texts;
+    for (int c = 0; node && c < node->childCount(); ++c)
+        texts << node->child(c)->text(0);
+    return texts;
+}
+
+// Checks exactly the entries of field whose stored text is listed.
+void checkStored(QTreeWidget *tree, int field, const QStringList &stored)
+{
+    QTreeWidgetItem *node = nodeOf(tree, field);
+    QVERIFY(node);
+    for (int c = 0; c < node->childCount(); ++c) {
+        QTreeWidgetItem *entry = node->child(c);
+        entry->setCheckState(0, stored.contains(entry->data(0, Qt::UserRole).toString())
+                                    ? Qt::Checked
+                                    : Qt::Unchecked);
+    }
+}
+}
+
+class TestTagFilter : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    int m_runs = 0;
+    CVuzerized *c() const { return m_window->m_controller; }
+    QStringList titles() const { return pkColumnTexts(c(), 0); }
+    int field(const char *id) const
+    {
+        return c()->m_dataFile->indexByFieldID(QString::fromLatin1(id));
+    }
+
+    // Runs the window through the "Tags Filter" button; act works on the
+    // window in place of the user.
+    void runWindow(const std::function<void(CTagsDlg *)> &act)
+    {
+        m_runs = 0;
+        pkTakeOverWindows<CTagsDlgWin>([act](CTagsDlgWin *win) { act(win->m_dlg); }, &m_runs);
+        c()->m_btnTagsFilter->click();
+        QCOMPARE(m_runs, 1);
+        QVERIFY(!c()->m_busy);
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        QFile::remove(PK::settingsFilePath());
+        m_window.reset(pkMakeBrowseWindow());
+        pkBuildBrowseCollection(c()->m_dataFile, library());
+        c()->UpdateList(false);
+        c()->updateControlStatus(false);
+        c()->m_localRes->modified = false;
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    // One node per classification field; an entry per held value with its
+    // count, "Uncategorized" last; counts ignore the active tag filter.
+    void tree()
+    {
+        QVERIFY(c()->m_btnTagsFilter->isEnabled());
+        CDataFile::sdoc *doc = c()->m_doc;
+        doc->tagFilterOn = true;
+        doc->fields[field("tags")].tagFilterOn = true;
+        doc->fields[field("tags")].tagFilterValues = QStringList({"Poetry"});
+        c()->UpdateList(true);
+        QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+        runWindow([this](CTagsDlg *dlg) {
+            QCOMPARE(dlg->tagTree->topLevelItemCount(), 2);
+            QTreeWidgetItem *tags = nodeOf(dlg->tagTree, field("tags"));
+            QVERIFY(tags);
+            QCOMPARE(childTexts(tags), QStringList({"Fiction (2)", "Science Fiction (1)",
+                                                    "Poetry (2)", "Uncategorized (1)"}));
+            QCOMPARE(tags->checkState(0), Qt::PartiallyChecked);
+            QVERIFY(tags->isExpanded());
+            QCOMPARE(tags->child(2)->checkState(0), Qt::Checked);
+            QTreeWidgetItem *kind = nodeOf(dlg->tagTree, field("kind"));
+            QVERIFY(kind);
+            QCOMPARE(childTexts(kind),
+                     QStringList({"Novel (2)", "Verse (1)", "Uncategorized (2)"}));
+            QCOMPARE(kind->child(2)->data(0, Qt::UserRole).toString(),
+                     QString("Uncategorized"));
+            QCOMPARE(kind->checkState(0), Qt::Unchecked);
+            QVERIFY(!kind->isExpanded());
+            pkSaveShot(dlg->window(), "tagfilter.png");
+        });
+        // Closed without "Done": nothing changed.
+        QVERIFY(doc->tagFilterOn);
+        QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+    }
+
+    void done_data()
+    {
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QStringList>("kind");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QString>("tagsState");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList every = {"Fiction", "Science Fiction", "Poetry", "Uncategorized"};
+        QTest::newRow("nothing checked") << QStringList() << QStringList() << false
+                                         << "false[|]" << kAll;
+        QTest::newRow("all values checked stores nothing")
+            << every << QStringList() << false << "false[|]" << kAll;
+        QTest::newRow("Uncategorized alone") << QStringList({"Uncategorized"}) << QStringList()
+                                             << true << "true[|]Uncategorized"
+                                             << QStringList({"Bare"});
+        QTest::newRow("two values") << QStringList({"Fiction", "Poetry"}) << QStringList()
+                                    << true << "true[|]Fiction[,]Poetry"
+                                    << QStringList({"Emma", "Odes", "Mixed"});
+        QTest::newRow("two fields must both hold")
+            << QStringList({"Fiction", "Poetry"}) << QStringList({"Uncategorized"}) << true
+            << "true[|]Fiction[,]Poetry" << QStringList({"Mixed"});
+        QTest::newRow("category uncategorized only")
+            << QStringList() << QStringList({"Uncategorized"}) << true << "false[|]"
+            << QStringList({"Mixed", "Bare"});
+    }
+
+    void done()
+    {
+        QFETCH(QStringList, tags);
+        QFETCH(QStringList, kind);
+        QFETCH(bool, switchOn);
+        QFETCH(QString, tagsState);
+        QFETCH(QStringList, listed);
+        runWindow([&](CTagsDlg *dlg) {
+            checkStored(dlg->tagTree, field("tags"), tags);
+            checkStored(dlg->tagTree, field("kind"), kind);
+            dlg->m_doneButton->click();
+        });
+        CDataFile::sdoc *doc = c()->m_doc;
+        QCOMPARE(doc->tagFilterOn, switchOn);
+        QCOMPARE(doc->properties.value("tagFilterEna"),
+                 switchOn ? QString("true") : QString("false"));
+        const QStringList parts = doc->properties.value("filterEnaAndVal").split('#');
+        QCOMPARE(parts.size(), doc->fields.size());
+        QCOMPARE(parts.at(field("tags")), tagsState);
+        QCOMPARE(titles(), listed);
+        // The command leaves the modified mark to the next change.
+        QVERIFY(!c()->m_localRes->modified);
+        QCOMPARE(c()->m_btnTagsFilter->isChecked(), switchOn);
+    }
+
+    // "Clear" unchecks everything; with "Done" the filter goes off.
+    void clearThenDone()
+    {
+        CDataFile::sdoc *doc = c()->m_doc;
+        doc->tagFilterOn = true;
+        doc->fields[field("tags")].tagFilterOn = true;
+        doc->fields[field("tags")].tagFilterValues = QStringList({"Poetry", "Gone"});
+        runWindow([](CTagsDlg *dlg) {
+            dlg->m_clearButton->click();
+            for (int n = 0; n < dlg->tagTree->topLevelItemCount(); ++n)
+                QCOMPARE(dlg->tagTree->topLevelItem(n)->checkState(0), Qt::Unchecked);
+            dlg->m_doneButton->click();
+        });
+        QVERIFY(!doc->tagFilterOn);
+        QVERIFY(doc->fields[field("tags")].tagFilterValues.isEmpty());
+        QCOMPARE(titles(), kAll);
+    }
+
+    // Checked boxes are forgotten when the window is closed by its title bar.
+    void closeChangesNothing()
+    {
+        runWindow([this](CTagsDlg *dlg) {
+            checkStored(dlg->tagTree, field("tags"), {"Poetry"});
+            dlg->window()->close();
+        });
+        QVERIFY(!c()->m_doc->tagFilterOn);
+        QVERIFY(!c()->m_doc->fields[field("tags")].tagFilterOn);
+        QCOMPARE(titles(), kAll);
+    }
+
+    void survivesSaveAndReopen()
+    {
+        QTemporaryDir dir;
+        c()->m_dataFile->folder = dir.path();
+        runWindow([this](CTagsDlg *dlg) {
+            checkStored(dlg->tagTree, field("tags"), {"Poetry", "Uncategorized"});
+            dlg->m_doneButton->click();
+        });
+        QVERIFY(c()->OnSaveDoc());
+        c()->OnOpenDoc(true);
+        QCOMPARE(c()->m_doc->items.size(), 5);
+        QVERIFY(c()->m_doc->tagFilterOn);
+        QCOMPARE(c()->m_doc->fields[field("tags")].tagFilterValues,
+                 QStringList({"Poetry", "Uncategorized"}));
+        QCOMPARE(titles(), QStringList({"Odes", "Mixed", "Bare"}));
+        // And the window shows the stored marks again.
+        runWindow([this](CTagsDlg *dlg) {
+            QTreeWidgetItem *tags = nodeOf(dlg->tagTree, field("tags"));
+            QCOMPARE(tags->checkState(0), Qt::PartiallyChecked);
+            QCOMPARE(tags->child(2)->checkState(0), Qt::Checked);
+            QCOMPARE(tags->child(3)->checkState(0), Qt::Checked);
+        });
+    }
+
+    // Without classification fields: an empty tree, "Done" switches off;
+    // a value no item holds leaves its field node empty.
+    void badInput()
+    {
+        CAppSettings settings(nullptr);
+        CDataFile file(nullptr, &settings);
+        file.doc.fields << makeTitledField(CDataFile::DT_STRING, "Title", "title");
+        file.doc.tagFilterOn = true;
+        {
+            CTagsDlgWin win(&file, &settings, nullptr);
+            QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 0);
+            win.m_dlg->OnNone();
+        }
+        QVERIFY(!file.doc.tagFilterOn);
+
+        file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", {"A"});
+        {
+            CTagsDlgWin win(&file, &settings, nullptr);
+            QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 1);
+            QCOMPARE(win.m_dlg->tagTree->topLevelItem(0)->childCount(), 0);
+            // A stale field index in a node is skipped.
+            win.m_dlg->tagTree->topLevelItem(0)->setData(0, Qt::UserRole, 7);
+            win.m_dlg->OnNone();
+        }
+        QVERIFY(!file.doc.tagFilterOn);
+        // No collection at all.
+        CTagsDlgWin none(nullptr, &settings, nullptr);
+        none.m_dlg->OnNone();
+        QCOMPARE(none.m_dlg->tagTree->topLevelItemCount(), 0);
+    }
+};
+
+PK_TEST_MAIN(TestTagFilter)
+#include "tst_tagfilter.moc"
