@@ -4,16 +4,21 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextCodec>
 
 #include "csv/csvcells.h"
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
 #include "itemcommandsfixture.h"
+#include "screenshot.h"
 #include "collection/storage.h"
 #include "testenv.h"
 
@@ -117,7 +122,8 @@ class TestCsv : public QObject
     {
         answerOptions(delimiter, encoding);
         CUiSeam::setScriptedPaths({{path}});
-        f.c()->OnImportCSV();
+        QVERIFY(f.c()->m_actImportCsv->isEnabled());
+        f.c()->m_actImportCsv->trigger();
     }
 
     // Imports the lines (UTF-8, ",") below the fixture's header rows.
@@ -157,6 +163,7 @@ private slots:
         QTest::newRow("empty cells") << ",,\n" << Records{{"", "", ""}};
         QTest::newRow("json") << "\"{\"\"a\"\": 1}\"\n" << Records{{"{\"a\": 1}"}};
         QTest::newRow("utf8") << QString::fromUtf8("\"ü\",\"★\"\n") << Records{{QString::fromUtf8("ü"), QString::fromUtf8("★")}};
+        QTest::newRow("quote inside unquoted text") << QString::fromUtf8("37°36'37.8\"N,x\n") << Records{{QString::fromUtf8("37°36'37.8\"N"), "x"}};
         QTest::newRow("unbalanced") << "\"a,b\nc\n" << Records{{"a,b\nc\n"}};
     }
     void splitter()
@@ -174,6 +181,45 @@ private slots:
             splitter.feed(QString(ch));
         splitter.finish();
         QCOMPARE(pieces, records);
+    }
+
+    // Every csv-spectrum case (UTF-8, ","), as its JSON expects: the first
+    // record names the keys of the objects the later records make.
+    void spectrum()
+    {
+        const QString folder = QCoreApplication::applicationDirPath()
+                               + QStringLiteral("/../npm/node_modules/csv-spectrum/");
+        const QStringList cases = QDir(folder + QStringLiteral("csvs")).entryList({QStringLiteral("*.csv")});
+        if (cases.isEmpty())
+            QSKIP("csv-spectrum is not installed (scripts/setup.sh, pk_install_csv_spectrum)");
+        for (const QString &name : cases) {
+            // One case (location_coordinates) is Latin-1, not UTF-8.
+            const QByteArray bytes = readAll(folder + QStringLiteral("csvs/") + name);
+            QTextCodec::ConverterState state;
+            QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+            if (state.invalidChars > 0)
+                text = QString::fromLatin1(bytes);
+            const Records records = CCsvSplitter::splitAll(text, QLatin1Char(','));
+            const QString base = QFileInfo(name).completeBaseName();
+            const QJsonDocument json
+                = QJsonDocument::fromJson(readAll(folder + QStringLiteral("json/") + base + QStringLiteral(".json")));
+            if (!json.isArray()) {
+                // location_coordinates.json is one object whose values are not
+                // those of its CSV: the table above covers that case.
+                qWarning("%s: the package's JSON is no array, skipped", qPrintable(name));
+                continue;
+            }
+            const QJsonArray expected = json.array();
+            QVERIFY2(!records.isEmpty(), qPrintable(name));
+            QJsonArray made;
+            for (int r = 1; r < records.size(); ++r) {
+                QJsonObject object;
+                for (int c = 0; c < records.first().size(); ++c)
+                    object.insert(records.first().at(c), records.at(r).value(c));
+                made.append(object);
+            }
+            QVERIFY2(made == expected, qPrintable(name + QLatin1Char(' ') + QString::fromUtf8(QJsonDocument(made).toJson())));
+        }
     }
 
     void detection_data()
@@ -219,6 +265,8 @@ private slots:
             QTest::keyClick(&exportWin, Qt::Key(key));
             QVERIFY(exportWin.isVisible());
         }
+        const QImage shot = pkSaveShot(&exportWin, QStringLiteral("csv-options.png"));
+        QVERIFY(pkHasInk(shot, QRect(25, 15, 100, 50)));
         exportWin.close();
         QCOMPARE(exportWin.m_dlg->m_accepted, 0);
 
@@ -507,7 +555,11 @@ private slots:
         exportTo(QStringLiteral("out/again.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
                  [this]() { f.c()->OnExportCSV(); });
         QCOMPARE(readAll(clash), QByteArray("other"));
-        QVERIFY(readAll(f.path(QStringLiteral("out/again.csv"))).contains("_1.jpg\r\n"));
+        const QByteArray again = readAll(f.path(QStringLiteral("out/again.csv")));
+        QVERIFY(again.contains("_1.jpg\r\n"));
+        // Two pictures: two names, each ended by CR LF inside the quotes.
+        QVERIFY(again.contains(".jpg\r\nimg"));
+        QVERIFY(again.contains(".jpg\r\n\"\r\n"));
     }
 };
 

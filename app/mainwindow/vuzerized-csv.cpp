@@ -69,6 +69,12 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
+// A fresh change stamp for an Icon value, so that its thumbnails are made anew.
+qint64 newIconStamp()
+{
+    return QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
+}
+
 bool isPictureName(const QString &name)
 {
     for (const char *suffix : {"bmp", "gif", "png", "jpg", "jpeg"}) {
@@ -274,7 +280,7 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
             && m_doc->fields.at(1).type == CDataFile::DT_ICON && item->values.size() > 1) {
             if (SDTIcon *icon = item->values[1].icon()) {
                 icon->pictureId = pictures->images.first().id;
-                icon->changeKey = QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
+                icon->changeKey = newIconStamp();
             }
         }
     }
@@ -384,7 +390,7 @@ void CVuzerized::OnImportCSV()
             CDataFile::slinedata *item = m_doc->items.at(position);
             if (iconField >= 0 && iconField < item->values.size()) {
                 if (SDTIcon *icon = item->values[iconField].icon())
-                    icon->changeKey = QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
+                    icon->changeKey = newIconStamp();
             }
             reloadItemThumbs(position, false);
         }

@@ -31,7 +31,9 @@ bool CCsvSplitter::feed(const QString &text)
             }
             m_inQuotes = false;
         }
-        if (ch == quote) {
+        if (ch == quote && (m_inQuotes || m_cell.isEmpty())) {
+            // Quotes group a cell from its start; a quote inside an
+            // unquoted text (37°36'37.8"N) is part of the text.
             if (m_inQuotes)
                 m_quoteSeen = true;
             else
