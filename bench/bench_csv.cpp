@@ -102,6 +102,8 @@ int main(int argc, char *argv[])
     // The import into an empty collection of the same fields, with a timer
     // that records the longest gap between two turns of the event loop.
     pkbench::buildCollection(*data, 0, false, false);
+    data->fileName = QStringLiteral("bench.qvd");
+    data->folder = home.path();
     data->genLocalData();
     c->UpdateList(false);
     qint64 longestGap = 0;
@@ -116,9 +118,13 @@ int main(int argc, char *argv[])
     timer.start();
     gap.restart();
     c->OnImportCSV();
+    // The refresh after the last record (list rebuild, thumbnails) runs
+    // without a turn of the event loop: its length is the last gap.
+    const qint64 closingGap = gap.elapsed();
     report("import, no pictures", timer.nsecsElapsed() / 1e6);
     ticker.stop();
-    std::printf("items imported: %d, longest event-loop pause while importing: %lld ms\n",
-                int(data->doc.items.size()), longestGap);
+    std::printf("items imported: %d, longest event-loop pause while reading records: %lld ms, "
+                "final refresh block: %lld ms\n",
+                int(data->doc.items.size()), longestGap, closingGap);
     return 0;
 }

@@ -241,7 +241,7 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
     m_dataFile->construcDataLine(item);
     if (m_doc->defaultLine)
         m_dataFile->copyDataLine(m_doc->defaultLine, item);
-    const QString base = CCollectionPair::realPath(folder);
+    QString base; // the CSV file's real folder, found at the first picture name
 
     for (int column = 0; column < cells.size(); ++column) {
         const int field = columns.at(column);
@@ -262,6 +262,8 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
                 continue;
             // Only names of files in the CSV file's folder or below are read:
             // a cell must not make the import read anywhere else on the disk.
+            if (base.isEmpty())
+                base = CCollectionPair::realPath(folder);
             const QString path = CCollectionPair::realPath(folder + part);
             if (QDir::isAbsolutePath(part) || !CCollectionPair::sameOrInside(path, base)) {
                 ++m_csvOutsidePictures;
