@@ -7,6 +7,7 @@ top="$(cd "$(dirname "$0")" && pwd)"
 pk_install_packages "$top"
 build="${PK_TEST_BUILD_DIR:-$top/build-test}"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPK_WERROR=ON
+pk_install_csv_spectrum "$build"
 cmake --build "$build" -j "$(pk_jobs)"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT

@@ -21,3 +21,14 @@ pk_install_packages() {
 pk_jobs() {
     nproc 2>/dev/null || echo 2
 }
+
+# The csv-spectrum cases (npm), the oracle of the CSV record splitter's test:
+# installed below the build folder, where the test looks for them.
+pk_install_csv_spectrum() {
+    local build="$1"
+    [ -d "$build/npm/node_modules/csv-spectrum/csvs" ] && return 0
+    command -v npm >/dev/null || { echo "npm missing: the csv-spectrum cases are skipped"; return 0; }
+    mkdir -p "$build/npm"
+    npm install --no-audit --no-fund --prefix "$build/npm" csv-spectrum@2.0.0 \
+        || echo "csv-spectrum could not be installed: its cases are skipped"
+}

@@ -365,7 +365,7 @@ private slots:
             ctl->m_actSave, ctl->m_actSaveAs, ctl->m_actSaveTemplate, ctl->m_actSetPassword,
             ctl->m_actDefaultValues, ctl->m_actCurrencyDate, ctl->m_actBackupNow,
             ctl->m_actRefreshDb, ctl->m_actFilesInDatabase, ctl->m_layoutMenu->menuAction(),
-            ctl->m_actCategoryManager, ctl->m_templateMenu->menuAction()};
+            ctl->m_actCategoryManager, ctl->m_templateMenu->menuAction(), ctl->m_actImportCsv};
         for (QAction *action : documentActions)
             QVERIFY2(action->isEnabled() == documentOn, qPrintable(action->text()));
         const QList<QWidget *> documentWidgets = {
@@ -379,8 +379,7 @@ private slots:
 
         // Commands whose work is not there yet stay off whatever is open.
         const QList<QAction *> notBuilt = {
-            ctl->m_actReport, ctl->m_actImportCsv, ctl->m_actExportAllCsv,
-            ctl->m_actUpdateAddOns, ctl->m_actCheckForUpdates};
+            ctl->m_actReport, ctl->m_actUpdateAddOns, ctl->m_actCheckForUpdates};
         for (QAction *action : notBuilt)
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {

@@ -118,6 +118,8 @@ void CVuzerized::buildMenus()
     m_itemMenu->addAction(m_actItemSaveHtml);
     m_itemMenu->addAction(m_actItemExportSelectedCsv);
     m_itemMenu->addAction(m_actItemExportVisibleCsv);
+    connect(m_actItemExportSelectedCsv, &QAction::triggered, this, [this]() { OnExportCSVSel(false); });
+    connect(m_actItemExportVisibleCsv, &QAction::triggered, this, &CVuzerized::OnExportCSVVisible);
     m_itemMenu->addSeparator();
     m_itemMenu->addAction(m_actItemStatSelected);
     m_itemMenu->addAction(m_actItemStatVisible);
@@ -160,6 +162,9 @@ void CVuzerized::buildMenus()
     connect(m_actExit, &QAction::triggered, this, &CVuzerized::OnExit);
     connect(m_actSendDropbox, &QAction::triggered, this, &CVuzerized::OnSendDropBox);
     connect(m_actImportDropbox, &QAction::triggered, this, &CVuzerized::onSyncDropBox);
+    connect(m_actExportAllCsv, &QAction::triggered, this, &CVuzerized::OnExportCSV);
+    connect(m_actExportVisibleCsv, &QAction::triggered, this, &CVuzerized::OnExportCSVVisible);
+    connect(m_actImportCsv, &QAction::triggered, this, &CVuzerized::OnImportCSV);
     connect(m_actNew, &QAction::triggered, this, &CVuzerized::slotCreatDBDialog);
     connect(m_actSaveAs, &QAction::triggered, this, [this]() { OnSaveCopy(false); });
     connect(m_actSaveTemplate, &QAction::triggered, this, &CVuzerized::OnSaveTemplate);
@@ -468,11 +473,6 @@ void CVuzerized::disableUnbuiltCommands()
     // command's work connects it and deletes its line here.
     const QList<QAction *> actions = {
         m_actReport,                // reports
-        m_actExportAllCsv,          // CSV export
-        m_actExportVisibleCsv,      // CSV export
-        m_actItemExportSelectedCsv, // CSV export
-        m_actItemExportVisibleCsv,  // CSV export
-        m_actImportCsv,             // CSV import
         m_actItemPrint,             // printing
         m_actItemSavePdf,           // PDF export
         m_actItemSaveHtml,          // HTML export

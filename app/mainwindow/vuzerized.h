@@ -834,6 +834,34 @@ private slots:
     void dropBoxTokenExpired(QString url);
     void regDropBox();
     // ---- end of cloud sync ----
+    // ---- CSV export and import (vuzerized-csv.cpp) ----
+public slots:
+    // "Export All to .CSV": every item in collection order.
+    void OnExportCSV();
+    // The table exports: every table row (isVisible) or the selected rows.
+    void OnExportCSVSel(bool isVisible = false);
+    void OnExportCSVVisible();
+    // "Import from .CSV".
+    void OnImportCSV();
+    // Sets the stop flag that long exports read between rows.
+    void onStopReport();
+
+public:
+    // One new item from the cells of a record (not yet in the collection);
+    // null when the cell count differs from the column map's.
+    CDataFile::slinedata *importCSVLine(const QStringList &cells, const QList<int> &columns,
+                                        QString &folder);
+
+private:
+    // The shared body of the three exports.
+    void exportCsvItems(bool allItems, bool isVisible);
+    // Copies the item's pictures beside the CSV file; the cell text of names.
+    QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder);
+    // The shared progress window made ready for a CSV transfer.
+    void startCsvProgress(const QString &title);
+    // Picture names of the last import that were refused as outside paths.
+    int m_csvOutsidePictures = 0;
+    // ---- end of CSV export and import ----
 };
 
 #endif // VUZERIZED_H

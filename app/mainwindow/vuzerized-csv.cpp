@@ -1,0 +1,402 @@
+// CSV export and import: two header rows (field IDs, field titles), then one
+// row per item; pictures travel as files beside the CSV file.
+
+#include "mainwindow/vuzerized.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include "browse/listwidget.h"
+#include "collection/collectionpair.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "csv/csvcells.h"
+#include "csv/csvsplitter.h"
+#include "dialogs/csvtransferdlg.h"
+#include "dialogs/csvtransferdlgwin.h"
+#include "dialogs/infodlgwin.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/translate.h"
+#include "widgets/progressdialog.h"
+
+namespace {
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// Pictures an Image List may hold after an import.
+const int kMaxPictures = 50;
+// Longest first line the delimiter detection looks at.
+const qint64 kDetectionBytes = 16375;
+// Longest pause between two looks at the event loop while importing.
+const int kEventSliceMs = 50;
+
+// Runs the options dialog; false when it was not accepted.
+bool askCsvOptions(CDataFile *data, CAppSettings *settings, QWidget *parent, int mode,
+                   QString &delimiter, QString &encoding)
+{
+    CCSVTransferDlgWin *window = new CCSVTransferDlgWin(data, settings, parent, mode);
+    pkExecDialog(window);
+    const bool accepted = window->m_dlg->m_accepted == 1;
+    delimiter = window->m_dlg->delimiter();
+    encoding = window->m_dlg->encoding();
+    delete window;
+    return accepted && !delimiter.isEmpty();
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile first(a), second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly)
+        || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 16) != second.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+// A fresh change stamp for an Icon value, so that its thumbnails are made anew.
+qint64 newIconStamp()
+{
+    return QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
+}
+
+bool isPictureName(const QString &name)
+{
+    for (const char *suffix : {"bmp", "gif", "png", "jpg", "jpeg"}) {
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+}
+
+void CVuzerized::onStopReport()
+{
+    m_stopReport = true;
+}
+
+void CVuzerized::OnExportCSV()
+{
+    exportCsvItems(true, false);
+}
+
+void CVuzerized::OnExportCSVSel(bool isVisible)
+{
+    exportCsvItems(false, isVisible);
+}
+
+void CVuzerized::OnExportCSVVisible()
+{
+    OnExportCSVSel(true);
+}
+
+void CVuzerized::startCsvProgress(const QString &title)
+{
+    m_progress->setWindowTitle(title);
+    m_progress->setLabelText(title);
+    m_progress->setRange(0, 100);
+    if (m_progressCancel) {
+        disconnect(m_progressCancel, &QPushButton::clicked, this, &CVuzerized::onStopReport);
+        connect(m_progressCancel, &QPushButton::clicked, this, &CVuzerized::onStopReport);
+    }
+    disconnect(m_progress, &CProgressDialog::canceled, this, &CVuzerized::onStopReport);
+    connect(m_progress, &CProgressDialog::canceled, this, &CVuzerized::onStopReport);
+    m_progress->m_canceled = false;
+    m_progress->show();
+    m_progress->setValue(0);
+    m_stopReport = false;
+}
+
+QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int field,
+                                      const QString &folder)
+{
+    const SDTImageList *pictures = item->values.at(field).imageList();
+    if (!pictures)
+        return QString();
+    QString cell;
+    for (const idNameImg &picture : pictures->images) {
+        const QString source = m_storage->getNamebyID(picture.id, false);
+        QString name = QFileInfo(source).fileName();
+        QString target = folder + name;
+        // A file of that name with other content (an earlier export of
+        // another collection) is kept; this picture goes under a fresh name.
+        for (int n = 1; QFileInfo::exists(target) && !sameContent(source, target); ++n) {
+            name = QFileInfo(source).completeBaseName() + QStringLiteral("_%1.").arg(n)
+                   + QFileInfo(source).suffix();
+            target = folder + name;
+        }
+        if (!QFileInfo::exists(target))
+            QFile::copy(source, target); // a picture that can't be copied keeps its name
+        cell += name + QStringLiteral("\r\n");
+    }
+    return cell;
+}
+
+void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
+{
+    if (m_dataFile->isDocEmpty())
+        return;
+    QString delimiter, encoding;
+    if (!askCsvOptions(m_dataFile, m_settings, this, 0, delimiter, encoding))
+        return;
+    const QString filter = allItems ? QStringLiteral("CSV ") + tr_("Files") + QStringLiteral(" (*.csv);;")
+                                          + tr_("Text files") + QStringLiteral("(*.txt)")
+                                    : QStringLiteral("CSV ") + tr_("Files") + QStringLiteral(" (*.csv)");
+    const QString caption = allItems ? tr_("Export to file") : tr_("Export to") + QStringLiteral(" .CSV");
+    QString path = pkGetSaveFileName(this, caption, CAppSettings::getDefaultDocFolder(QString()), filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+
+    const QList<int> positions = allItems ? QList<int>() : chosenItemPositions(isVisible);
+    const int rows = allItems ? m_doc->items.size() : positions.size();
+
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    stopTmr();
+    startCsvProgress(tr_("Export") + QStringLiteral("..."));
+
+    // Written beside and put in place at the end, so that a failed export
+    // never leaves half a file under the chosen name.
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        QTextStream stream(&file);
+        if (QTextCodec *codec = QTextCodec::codecForName(encoding.toLatin1()))
+            stream.setCodec(codec);
+        stream.setGenerateByteOrderMark(false);
+        const QVector<CDataFile::sdtype> &fields = m_doc->fields;
+        const QString end = QStringLiteral("\r\n");
+
+        QStringList ids, titles;
+        for (const CDataFile::sdtype &field : fields) {
+            ids << CCsvCells::quoted(field.fieldId);
+            titles << CCsvCells::quoted(field.title);
+        }
+        stream << ids.join(delimiter) << end << titles.join(delimiter) << end;
+
+        const CCsvCells::RatingMarks marks = allItems ? CCsvCells::Asterisks : CCsvCells::Stars;
+        const double step = rows > 0 ? 100.0 / rows : 0.0;
+        double progress = 0.0;
+        for (int row = 0; row < rows && ok; ++row) {
+            const int position = allItems ? row : positions.at(row);
+            const CDataFile::slinedata *item = m_doc->items.value(position);
+            if (item) {
+                QString line;
+                for (int field = 0; field < fields.size(); ++field) {
+                    if (field > 0)
+                        line += delimiter;
+                    const QString text = fields.at(field).type == CDataFile::DT_IMAGELIST
+                                                 && field < item->values.size()
+                                             ? exportCsvPictures(item, field, folder)
+                                             : CCsvCells::cellText(m_dataFile, item, field, marks);
+                    line += CCsvCells::quoted(text);
+                }
+                stream << line << end;
+            }
+            ok = stream.status() == QTextStream::Ok;
+            if (m_stopReport)
+                break;
+            progress += step;
+            m_progress->setValue(progress);
+            QApplication::processEvents();
+        }
+        stream.flush();
+        ok = ok && stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+        ok = ok && file.commit();
+        if (!ok)
+            file.cancelWriting();
+    }
+    m_progress->hide();
+    startTmr();
+    m_busy = wasBusy;
+    if (!ok)
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't create file!"), m_settings, this);
+}
+
+CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const QList<int> &columns,
+                                                QString &folder)
+{
+    if (cells.isEmpty() || cells.size() != columns.size())
+        return nullptr;
+    CDataFile::slinedata *item = new CDataFile::slinedata;
+    m_dataFile->construcDataLine(item);
+    if (m_doc->defaultLine)
+        m_dataFile->copyDataLine(m_doc->defaultLine, item);
+    QString base; // the CSV file's real folder, found at the first picture name
+
+    for (int column = 0; column < cells.size(); ++column) {
+        const int field = columns.at(column);
+        if (field < 0 || field >= m_doc->fields.size() || field >= item->values.size())
+            continue;
+        if (m_doc->fields.at(field).type != CDataFile::DT_IMAGELIST) {
+            CCsvCells::setFromText(m_dataFile, item, field, cells.at(column));
+            continue;
+        }
+        SDTImageList *pictures = item->values[field].imageList();
+        if (!pictures)
+            continue;
+        for (QString part : cells.at(column).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (pictures->images.size() >= kMaxPictures)
+                break;
+            part.remove(QLatin1Char('\r'));
+            if (!isPictureName(part))
+                continue;
+            // Only names of files in the CSV file's folder or below are read:
+            // a cell must not make the import read anywhere else on the disk.
+            if (base.isEmpty())
+                base = CCollectionPair::realPath(folder);
+            const QString path = CCollectionPair::realPath(folder + part);
+            if (QDir::isAbsolutePath(part) || !CCollectionPair::sameOrInside(path, base)) {
+                ++m_csvOutsidePictures;
+                continue;
+            }
+            const idNameImg stored = m_storage->addImage(path);
+            if (stored.id < 0) {
+                CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
+                                                tr_("The file %1 corrupted or is too large!").arg(part),
+                                                m_settings, this);
+                continue;
+            }
+            pictures->images.append(stored);
+        }
+        if (!pictures->images.isEmpty() && m_doc->fields.size() > 1
+            && m_doc->fields.at(1).type == CDataFile::DT_ICON && item->values.size() > 1) {
+            if (SDTIcon *icon = item->values[1].icon()) {
+                icon->pictureId = pictures->images.first().id;
+                icon->changeKey = newIconStamp();
+            }
+        }
+    }
+    return item;
+}
+
+void CVuzerized::OnImportCSV()
+{
+    if (m_dataFile->isDocEmpty())
+        return;
+    QString delimiterText, encoding;
+    if (!askCsvOptions(m_dataFile, m_settings, this, 1, delimiterText, encoding))
+        return;
+    const QString path = pkGetOpenFileName(this, tr_("Import from file"),
+                                           CAppSettings::getDefaultDocFolder(QString()),
+                                           QStringLiteral("CSV ") + tr_("Files") + QStringLiteral(" (*.csv);;")
+                                               + tr_("Text files") + QStringLiteral("(*.txt)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't open file!"), m_settings, this);
+        return;
+    }
+    const qint64 size = file.size();
+    if (size == 0)
+        return;
+    QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+
+    QChar delimiter = delimiterText.at(0);
+    if (delimiterText == QLatin1String("Auto"))
+        delimiter = CCsvSplitter::detectDelimiter(file.readLine(kDetectionBytes));
+    file.seek(0);
+
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    stopTmr();
+    startCsvProgress(tr_("Import") + QStringLiteral("..."));
+    m_csvOutsidePictures = 0;
+
+    QTextStream stream(&file);
+    if (QTextCodec *codec = QTextCodec::codecForName(encoding.toLatin1()))
+        stream.setCodec(codec);
+    stream.setAutoDetectUnicode(true);
+
+    QList<int> columns;
+    bool refused = false;
+    int record = 0;
+    int dropped = 0;
+    const int firstNew = m_doc->items.size();
+    QElapsedTimer slice;
+    slice.start();
+    CCsvSplitter splitter(delimiter, [&](const QStringList &cells) {
+        if (record == 0) {
+            for (const QString &id : cells)
+                columns.append(m_dataFile->indexByFieldID(id));
+            refused = !std::any_of(columns.cbegin(), columns.cend(), [](int f) { return f >= 0; });
+        } else if (record >= 2) {
+            if (CDataFile::slinedata *item = importCSVLine(cells, columns, folder)) {
+                m_doc->items.append(item);
+                // Formula cells are not read: the new item computes its own.
+                m_dataFile->calcFormula(item, m_doc->items.size() - 1);
+            } else {
+                ++dropped;
+            }
+        }
+        ++record;
+        if (slice.elapsed() >= kEventSliceMs) {
+            m_progress->setValue(100.0 * file.pos() / size);
+            QApplication::processEvents();
+            slice.restart();
+        }
+        return !refused && !m_stopReport;
+    });
+    while (!stream.atEnd() && splitter.feed(stream.read(1 << 16))) {
+    }
+    splitter.finish();
+    file.close();
+    m_progress->hide();
+
+    const int imported = m_doc->items.size() - firstNew;
+    if (refused) {
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Error"), tr_("The first row of the file names no field of this collection."),
+            m_settings, this);
+    } else {
+        QString text = QString::number(imported) + QLatin1Char(' ') + tr_("items successfully imported");
+        if (dropped > 0)
+            text += QStringLiteral("\r\n") + tr_("Records skipped (wrong number of cells):")
+                    + QLatin1Char(' ') + QString::number(dropped);
+        if (m_csvOutsidePictures > 0)
+            text += QStringLiteral("\r\n") + tr_("Pictures skipped (outside the file's folder):")
+                    + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
+        CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
+    }
+
+    if (!refused) {
+        m_localRes->modified = true;
+        UpdateList(true);
+        if (cardsShown())
+            OnThumb();
+        updateControlStatus(false);
+        OnChectDBToUStaticID();
+        // Thumbnails of the new items only; the others are unchanged.
+        const int iconField = m_dataFile->indexByFieldType(CDataFile::DT_ICON);
+        for (int position = firstNew; position < m_doc->items.size(); ++position) {
+            CDataFile::slinedata *item = m_doc->items.at(position);
+            if (iconField >= 0 && iconField < item->values.size()) {
+                if (SDTIcon *icon = item->values[iconField].icon())
+                    icon->changeKey = newIconStamp();
+            }
+            reloadItemThumbs(position, false);
+        }
+    }
+    startTmr();
+    m_busy = wasBusy;
+}

@@ -1,0 +1,567 @@
+// CSV options dialog, export and import: the record splitter and delimiter
+// detection, byte-exact exports in every encoding (checked against iconv),
+// import conversions and guards, and a round trip through the main window.
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextCodec>
+
+#include "csv/csvcells.h"
+#include "csv/csvsplitter.h"
+#include "dialogs/csvtransferdlg.h"
+#include "dialogs/csvtransferdlgwin.h"
+#include "itemcommandsfixture.h"
+#include "screenshot.h"
+#include "collection/storage.h"
+#include "testenv.h"
+
+namespace {
+typedef CItemCommandsFixture F;
+typedef QList<QStringList> Records;
+
+// Answers the next CSV options window with a delimiter and codec name.
+void answerOptions(const QString &delimiter, const QString &encoding, bool accept = true)
+{
+    CUiSeam::setDialogHandler([=](QDialog *dialog) {
+        CCSVTransferDlgWin *window = qobject_cast<CCSVTransferDlgWin *>(dialog);
+        if (!window)
+            return false;
+        CCSVTransferDlg *dlg = window->m_dlg;
+        dlg->m_delimiterBox->setCurrentIndex(dlg->m_delimiterBox->findData(delimiter));
+        dlg->m_encodingBox->setCurrentIndex(dlg->m_encodingBox->findData(encoding));
+        if (accept)
+            dlg->OnOk();
+        return true;
+    });
+}
+
+// The bytes iconv makes of a UTF-8 text (the independent encoder).
+QByteArray iconv(const QByteArray &utf8, const QString &to)
+{
+    QProcess process;
+    process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                            QStringLiteral("-t"), to});
+    process.write(utf8);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return process.readAllStandardOutput();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The header rows of the fixture collection, as the export writes them.
+QByteArray headerRows(const char *delimiter)
+{
+    QByteArray ids, row;
+    for (const char *id : {"title", "price", "count", "date", "notes", "rating", "tags", "authors",
+                           "total", "place", "id", "thumb", "images"}) {
+        row += (row.isEmpty() ? "" : delimiter) + QByteArray("\"") + id + "\"";
+    }
+    return row + "\r\n" + row + "\r\n";
+}
+
+bool isRed(const QColor &color)
+{
+    return color.red() > 240 && color.green() < 16 && color.blue() < 16;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QImage testPicture(QColor color)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+} // namespace
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+    CItemCommandsFixture f;
+
+    QString exportTo(const QString &name, const QString &delimiter, const QString &encoding,
+                     const std::function<void()> &command)
+    {
+        answerOptions(delimiter, encoding);
+        const QString path = f.path(name);
+        CUiSeam::setScriptedPaths({{path}});
+        command();
+        return path;
+    }
+
+    void importFile(const QString &path, const QString &delimiter = QStringLiteral("Auto"),
+                    const QString &encoding = QStringLiteral("UTF-8"))
+    {
+        answerOptions(delimiter, encoding);
+        CUiSeam::setScriptedPaths({{path}});
+        QVERIFY(f.c()->m_actImportCsv->isEnabled());
+        f.c()->m_actImportCsv->trigger();
+    }
+
+    // Imports the lines (UTF-8, ",") below the fixture's header rows.
+    int importRows(const QByteArray &rows)
+    {
+        const int before = f.data()->doc.items.size();
+        const QString path = f.path(QStringLiteral("in.csv"));
+        writeFile(path, headerRows(",") + rows);
+        importFile(path);
+        return f.data()->doc.items.size() - before;
+    }
+
+    CDataFile::slinedata *last() const { return f.data()->doc.items.last(); }
+
+private slots:
+    void initTestCase() { pkPrepareTestEnvironment(); }
+    void cleanupTestCase() { pkFinishTestEnvironment(); }
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    // ---- Splitter ----
+
+    void splitter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Records>("records");
+        QTest::newRow("CR LF") << "a,b\r\nc,d\r\n" << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("LF") << "a,b\nc,d\n" << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("CR") << "a,b\rc,d\r" << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("blank lines") << "a\r\n\r\n\nb\n" << Records{{"a"}, {"b"}};
+        QTest::newRow("leading empty line") << "\r\na,b\n" << Records{{"a", "b"}};
+        QTest::newRow("no final line end") << "a,b\nc,d" << Records{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("quoted delimiter") << "\"a,b\",c\n" << Records{{"a,b", "c"}};
+        QTest::newRow("quoted line breaks") << "\"a\r\nb\n\nc\",d\n" << Records{{"a\r\nb\n\nc", "d"}};
+        QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\",x\n" << Records{{"say \"hi\"", "x"}};
+        QTest::newRow("only quotes") << "\"\"\"\"\"\",\"\"\n" << Records{{"\"\"", ""}};
+        QTest::newRow("empty cells") << ",,\n" << Records{{"", "", ""}};
+        QTest::newRow("json") << "\"{\"\"a\"\": 1}\"\n" << Records{{"{\"a\": 1}"}};
+        QTest::newRow("utf8") << QString::fromUtf8("\"ü\",\"★\"\n") << Records{{QString::fromUtf8("ü"), QString::fromUtf8("★")}};
+        QTest::newRow("quote inside unquoted text") << QString::fromUtf8("37°36'37.8\"N,x\n") << Records{{QString::fromUtf8("37°36'37.8\"N"), "x"}};
+        QTest::newRow("unbalanced") << "\"a,b\nc\n" << Records{{"a,b\nc\n"}};
+    }
+    void splitter()
+    {
+        QFETCH(QString, text);
+        QFETCH(Records, records);
+        QCOMPARE(CCsvSplitter::splitAll(text, QLatin1Char(',')), records);
+        // Fed one character at a time (a doubled quote split across reads).
+        Records pieces;
+        CCsvSplitter splitter(QLatin1Char(','), [&pieces](const QStringList &r) {
+            pieces << r;
+            return true;
+        });
+        for (const QChar ch : text)
+            splitter.feed(QString(ch));
+        splitter.finish();
+        QCOMPARE(pieces, records);
+    }
+
+    // Every csv-spectrum case (UTF-8, ","), as its JSON expects: the first
+    // record names the keys of the objects the later records make.
+    void spectrum()
+    {
+        const QString folder = QCoreApplication::applicationDirPath()
+                               + QStringLiteral("/../npm/node_modules/csv-spectrum/");
+        const QStringList cases = QDir(folder + QStringLiteral("csvs")).entryList({QStringLiteral("*.csv")});
+        if (cases.isEmpty())
+            QSKIP("csv-spectrum is not installed (scripts/setup.sh, pk_install_csv_spectrum)");
+        for (const QString &name : cases) {
+            // One case (location_coordinates) is Latin-1, not UTF-8.
+            const QByteArray bytes = readAll(folder + QStringLiteral("csvs/") + name);
+            QTextCodec::ConverterState state;
+            QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+            if (state.invalidChars > 0)
+                text = QString::fromLatin1(bytes);
+            const Records records = CCsvSplitter::splitAll(text, QLatin1Char(','));
+            const QString base = QFileInfo(name).completeBaseName();
+            const QJsonDocument json
+                = QJsonDocument::fromJson(readAll(folder + QStringLiteral("json/") + base + QStringLiteral(".json")));
+            if (!json.isArray()) {
+                // location_coordinates.json is one object whose values are not
+                // those of its CSV: the table above covers that case.
+                qWarning("%s: the package's JSON is no array, skipped", qPrintable(name));
+                continue;
+            }
+            const QJsonArray expected = json.array();
+            QVERIFY2(!records.isEmpty(), qPrintable(name));
+            QJsonArray made;
+            for (int r = 1; r < records.size(); ++r) {
+                QJsonObject object;
+                for (int c = 0; c < records.first().size(); ++c)
+                    object.insert(records.first().at(c), records.at(r).value(c));
+                made.append(object);
+            }
+            QVERIFY2(made == expected, qPrintable(name + QLatin1Char(' ') + QString::fromUtf8(QJsonDocument(made).toJson())));
+        }
+    }
+
+    void detection_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("commas") << QByteArray("a,b,c;d") << ",";
+        QTest::newRow("semicolons") << QByteArray("a;b;c,d") << ";";
+        QTest::newRow("tie ; ,") << QByteArray("a;b,c") << ";";
+        QTest::newRow("tabs") << QByteArray("a\tb\tc,d") << "\t";
+        QTest::newRow("none") << QByteArray("abc") << "\t";
+    }
+    void detection()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, delimiter);
+        QCOMPARE(QString(CCsvSplitter::detectDelimiter(line)), delimiter);
+    }
+
+    // ---- Options dialog ----
+
+    void optionsDialog()
+    {
+        f.writeAndOpen(0);
+        CCSVTransferDlgWin importWin(f.data(), f.c()->m_settings, f.c(), 1);
+        QComboBox *delimiters = importWin.m_dlg->m_delimiterBox;
+        QCOMPARE(delimiters->count(), 4);
+        QCOMPARE(delimiters->currentData().toString(), QStringLiteral("Auto"));
+        QCOMPARE(importWin.m_dlg->m_encodingBox->count(), 12);
+        QCOMPARE(importWin.m_dlg->encoding(), QStringLiteral("UTF-8"));
+        QCOMPARE(importWin.m_dlg->m_encodingBox->itemData(4).toString(), QStringLiteral("Windows-1251"));
+        delimiters->setCurrentIndex(delimiters->findText(QStringLiteral("Tab")));
+        QCOMPARE(importWin.m_dlg->delimiter(), QStringLiteral("\t"));
+
+        CCSVTransferDlgWin exportWin(f.data(), f.c()->m_settings, f.c(), 0);
+        QCOMPARE(exportWin.m_dlg->m_delimiterBox->count(), 3);
+        QCOMPARE(exportWin.m_dlg->delimiter(), QStringLiteral(","));
+        QCOMPARE(exportWin.windowTitle(), QStringLiteral("Export"));
+
+        // Return and Escape do nothing; the close button leaves it unaccepted.
+        exportWin.show();
+        for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QTest::keyClick(&exportWin, Qt::Key(key));
+            QVERIFY(exportWin.isVisible());
+        }
+        const QImage shot = pkSaveShot(&exportWin, QStringLiteral("csv-options.png"));
+        QVERIFY(pkHasInk(shot, QRect(25, 15, 100, 50)));
+        exportWin.close();
+        QCOMPARE(exportWin.m_dlg->m_accepted, 0);
+
+        // A cancelled options dialog asks for no file.
+        answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"), false);
+        f.c()->OnExportCSV();
+        QCOMPARE(CUiSeam::calls().size(), 0);
+    }
+
+    // ---- Export ----
+
+    void exportEncodings_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("iconvName");
+        QTest::newRow("UTF-8") << "UTF-8" << "UTF-8";
+        QTest::newRow("UTF-16") << "UTF-16" << "UTF-16LE";
+        QTest::newRow("UTF-16BE") << "UTF-16BE" << "UTF-16BE";
+        QTest::newRow("UTF-16LE") << "UTF-16LE" << "UTF-16LE";
+        for (int page = 1251; page <= 1258; ++page)
+            QTest::newRow(qPrintable(QString::number(page)))
+                << QStringLiteral("Windows-%1").arg(page) << QStringLiteral("WINDOWS-%1").arg(page);
+    }
+    void exportEncodings()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, iconvName);
+        f.writeAndOpen(1, [](CDataFile *data) {
+            CDataFile::slinedata *item = data->doc.items.first();
+            *item->values[F::FTitle].text() = QStringLiteral("A \"quoted\" title");
+            *item->values[F::FNotes].text() = QStringLiteral("two\r\nlines");
+            *item->values[F::FPrice].number() = 1234567;
+            *item->values[F::FCount].integer() = -3;
+            *item->values[F::FDate].integer() = (2021 << 16) | (3 << 8) | 9;
+            *item->values[F::FRating].integer() = 3;
+            item->values[F::FTags].categorySet()->indexes = {0, 2};
+            item->values[F::FAuthors].stringList()->names = QStringList{QStringLiteral("Doe, Jane"), QStringLiteral("Roe")};
+            item->values[F::FPlace].location()->latitude = -33.9;
+            item->values[F::FPlace].location()->longitude = 151.2;
+            *item->values[F::FId].text() = QString("");
+        });
+        const QString path = exportTo(QStringLiteral("out"), QStringLiteral(";"), encoding,
+                                      [this]() { f.c()->OnExportCSV(); });
+        const QByteArray expected
+            = headerRows(";")
+              + "\"A \"\"quoted\"\" title\";\"1234567\";\"-3\";\"03/09/2021\";\"two\r\nlines\";"
+                "\"***\";\"red; blue; \";\"Doe, Jane; Roe\";\"2.46913e+06\";\"-33.9; 151.2\";\"\";\"\";\"\"\r\n";
+        const QByteArray written = readAll(path + QStringLiteral(".csv"));
+        if (written != iconv(expected, iconvName))
+            qWarning("%s", written.toHex().constData());
+        QCOMPARE(written, iconv(expected, iconvName));
+    }
+
+    void exportTableCommands()
+    {
+        f.writeAndOpen(3, [](CDataFile *data) {
+            *data->doc.items[1]->values[F::FRating].integer() = 2;
+        });
+        f.sortByTitle();
+        // Nothing selected: the two header rows only.
+        f.table()->clearSelection();
+        QString path = exportTo(QStringLiteral("sel.txt"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                                [this]() { f.c()->OnExportCSVSel(false); });
+        QCOMPARE(readAll(path), headerRows(","));
+        f.selectRows({1});
+        path = exportTo(QStringLiteral("sel2.csv"), QStringLiteral("\t"), QStringLiteral("UTF-8"),
+                        [this]() { f.c()->m_actItemExportSelectedCsv->trigger(); });
+        const QByteArray text = readAll(path);
+        QVERIFY(text.startsWith(headerRows("\t")));
+        QVERIFY2(text.contains("\"Item 02\"\t\"2.5\"\t\"1\""), text);
+        QVERIFY2(text.contains(QString::fromUtf8("\"★★\"").toUtf8()), text);
+        QCOMPARE(text.count("\r\n"), 3);
+        // Visible: every row.
+        path = exportTo(QStringLiteral("vis.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                        [this]() { f.c()->m_actExportVisibleCsv->trigger(); });
+        QCOMPARE(readAll(path).count("\r\n"), 5);
+    }
+
+    void exportFileThatCantBeCreated()
+    {
+        f.writeAndOpen(2);
+        answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"));
+        CUiSeam::setScriptedPaths({{QStringLiteral("/nonexistent-folder/out.csv")}});
+        f.c()->OnExportCSV();
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: Can't create file!")});
+    }
+
+    // ---- Import ----
+
+    void importConversions_data()
+    {
+        QTest::addColumn<QByteArray>("cells"); // title,price,count,date,rating,tags,place,time-free
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number sign and exponent") << QByteArray("-1.5e3") << "price" << "-1500";
+        QTest::newRow("number comma") << QByteArray("$ 12,5") << "price" << "12.5";
+        QTest::newRow("integer sign") << QByteArray("-3") << "count" << "-3";
+        QTest::newRow("integer with point") << QByteArray("1.5") << "count" << "0";
+        QTest::newRow("date") << QByteArray("12/24/1999") << "date" << "12/24/1999";
+        QTest::newRow("date open parts") << QByteArray("-/-/-0001") << "date" << "-/-/-0001";
+        QTest::newRow("month 300 kept in range") << QByteArray("300/1/2000") << "date" << "<255>";
+        QTest::newRow("rating asterisks") << QByteArray("***") << "rating" << "3";
+        QTest::newRow("rating stars") << QByteArray("\xe2\x98\x85\xe2\x98\x85\xe2\x98\x85") << "rating" << "3";
+        QTest::newRow("rating number") << QByteArray("3") << "rating" << "3";
+        QTest::newRow("tags any case") << QByteArray("RED;  Blue ;pink") << "tags" << "red; blue; ";
+        QTest::newRow("location sign") << QByteArray("-33.9; 151.25") << "place" << "-33.9; 151.25";
+        QTest::newRow("authors empty parts") << QByteArray("Ann Bee;; ;") << "authors" << "Ann Bee";
+    }
+    void importConversions()
+    {
+        QFETCH(QByteArray, cells);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        f.writeAndOpen(0);
+        const QString path = f.path(QStringLiteral("c.csv"));
+        writeFile(path, "\"" + field.toUtf8() + "\"\r\ntitles\r\n\"" + cells + "\"\r\n");
+        importFile(path, QStringLiteral(","));
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        const int position = f.data()->indexByFieldID(field);
+        const CDataFile::slinedata *item = last();
+        if (shown == QLatin1String("<255>")) {
+            QCOMPARE((*item->values.at(position).integer() >> 8) & 0xff, 255);
+            QCOMPARE(*item->values.at(position).integer() >> 16, 2000);
+            return;
+        }
+        QString text = CCsvCells::cellText(f.data(), item, position, CCsvCells::Asterisks);
+        if (field == QLatin1String("rating"))
+            text = QString::number(*item->values.at(position).integer());
+        QCOMPARE(text, shown);
+        if (field == QLatin1String("authors"))
+            QCOMPARE(item->values.at(position).stringList()->names.size(), 1);
+    }
+
+    void importRecordsAndCounts()
+    {
+        f.writeAndOpen(0);
+        QCOMPARE(importRows("\"a\",\"1\"\r\n"), 0); // too few cells
+        QVERIFY(F::askedTexts().last().contains(QStringLiteral("0 items successfully imported")));
+        QVERIFY(F::askedTexts().last().contains(QStringLiteral("skipped (wrong number of cells): 1")));
+        QByteArray row = "\"x\",\"1\",\"2\",\"01/02/2003\",\"n\",\"*\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
+        QCOMPARE(importRows(row + "\n" + row + ",\"extra\"\r" + row), 2);
+        QVERIFY(F::askedTexts().last().startsWith(QStringLiteral("Import: 2 items")));
+        QVERIFY(f.data()->local.modified);
+        QCOMPARE(f.table()->rowCount(), 2);
+        QVERIFY(last()->staticId != 0);
+    }
+
+    void importEncodings()
+    {
+        f.writeAndOpen(0);
+        const QByteArray utf8 = QByteArray("title\r\nx\r\n\"") + "\xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0" + "\"\r\n";
+        QString path = f.path(QStringLiteral("cp.csv"));
+        writeFile(path, iconv(utf8, QStringLiteral("WINDOWS-1251")));
+        importFile(path, QStringLiteral("Auto"), QStringLiteral("Windows-1251"));
+        QCOMPARE(*last()->values.at(F::FTitle).text(), QString::fromUtf8("\xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0"));
+        // A UTF-16 byte-order mark wins over the chosen encoding.
+        path = f.path(QStringLiteral("u16.csv"));
+        writeFile(path, iconv(utf8, QStringLiteral("UTF-16")));
+        QVERIFY(readAll(path).startsWith("\xff\xfe") || readAll(path).startsWith("\xfe\xff"));
+        importFile(path, QStringLiteral(","), QStringLiteral("Windows-1252"));
+        QCOMPARE(f.data()->doc.items.size(), 2);
+        QCOMPARE(*last()->values.at(F::FTitle).text(), QString::fromUtf8("\xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0"));
+    }
+
+    void importBadInput()
+    {
+        f.writeAndOpen(1);
+        // A 0-byte file: nothing, no message.
+        QString path = f.path(QStringLiteral("empty.csv"));
+        writeFile(path, QByteArray());
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList());
+        // Only unknown IDs: refused with a message, nothing imported.
+        path = f.path(QStringLiteral("unknown.csv"));
+        writeFile(path, "nope,zilch\r\na,b\r\nc,d\r\n");
+        importFile(path);
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        QVERIFY(F::askedTexts().last().startsWith(QStringLiteral("Error: The first row")));
+        QVERIFY(!f.data()->local.modified);
+        // Unbalanced quotes: the open cell swallows the rest; that record is dropped.
+        path = f.path(QStringLiteral("quotes.csv"));
+        writeFile(path, "title,count\r\nx,y\r\n\"ok\",1\r\n\"broken,2\r\nz,3\r\n");
+        importFile(path);
+        QCOMPARE(f.data()->doc.items.size(), 2);
+    }
+
+    void importPicturesStayInsideTheFolder()
+    {
+        f.writeAndOpen(0);
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("csv/pics"))));
+        QVERIFY(testPicture(Qt::red).save(f.path(QStringLiteral("csv/pics/a.png"))));
+        QVERIFY(testPicture(Qt::blue).save(f.path(QStringLiteral("outside.png"))));
+        // A 30,000 x 30,000 picture: only its size is read, then it is refused.
+        {
+            QFile png(f.path(QStringLiteral("csv/huge.png")));
+            QVERIFY(png.open(QIODevice::WriteOnly));
+            QImage small(1, 1, QImage::Format_Mono);
+            small.fill(0);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            small.save(&buffer, "PNG");
+            // Width and height of the IHDR chunk, then its CRC made anew.
+            QByteArray ihdr = bytes.mid(12, 17);
+            const quint32 side = 30000;
+            for (int i = 0; i < 4; ++i) {
+                ihdr[4 + i] = char(side >> (24 - 8 * i));
+                ihdr[8 + i] = char(side >> (24 - 8 * i));
+            }
+            const quint32 crc = crc32(ihdr);
+            for (int i = 0; i < 4; ++i)
+                ihdr.append(char(crc >> (24 - 8 * i)));
+            bytes.replace(12, 21, ihdr);
+            png.write(bytes);
+        }
+        const QString path = f.path(QStringLiteral("csv/in.csv"));
+        writeFile(path, "title,images\r\nt,i\r\n\"one\",\"pics/a.png\r\n../outside.png\r\n"
+                            + f.path(QStringLiteral("outside.png")).toUtf8()
+                            + "\r\nhuge.png\r\nnotes.txt\"\r\n");
+        importFile(path);
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        const SDTImageList *pictures = last()->values.at(F::FImages).imageList();
+        QCOMPARE(pictures->images.size(), 1);
+        const QStringList asked = F::askedTexts();
+        QVERIFY2(asked.join('|').contains(QStringLiteral("huge.png corrupted or is too large")), qPrintable(asked.join('|')));
+        QVERIFY(asked.last().contains(QStringLiteral("outside the file's folder): 2")));
+        QImage stored(f.c()->m_storage->getNamebyID(pictures->images.first().id, false));
+        QVERIFY(isRed(stored.pixelColor(3, 3)));
+    }
+
+    // ---- Round trip ----
+
+    void roundTrip()
+    {
+        f.writeAndOpen(2, [](CDataFile *data) {
+            CDataFile::slinedata *item = data->doc.items.first();
+            *item->values[F::FTitle].text() = QStringLiteral("Quote \" and ; and\nline");
+            *item->values[F::FPrice].number() = 1234567;
+            *item->values[F::FCount].integer() = -3;
+            *item->values[F::FDate].integer() = int(0xFFFF0000u) | 5;
+            *item->values[F::FRating].integer() = 4;
+            item->values[F::FTags].categorySet()->indexes = {2, 0};
+            item->values[F::FAuthors].stringList()->names = QStringList{QStringLiteral("Jane Doe"), QStringLiteral("Ann Lee")};
+            item->values[F::FPlace].location()->latitude = -33.9;
+            item->values[F::FPlace].location()->longitude = 151.2;
+            *data->doc.items[1]->values[F::FPrice].number() = 0.1 + 0.2;
+        });
+        for (int i = 0; i < 2; ++i)
+            f.data()->addPerson(f.data()->doc.items.first()->values.at(F::FAuthors).stringList()->names.at(i));
+        CStorage *storage = f.c()->m_storage;
+        const QImage red = testPicture(Qt::red), green = testPicture(Qt::green);
+        SDTImageList *pictures = f.data()->doc.items.first()->values[F::FImages].imageList();
+        pictures->images << storage->addImage(&red, QStringLiteral("r.png"))
+                         << storage->addImage(&green, QStringLiteral("g.png"));
+        QVERIFY(pictures->images.at(1).id >= 0);
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("out"))));
+        const QString path = exportTo(QStringLiteral("out/all.csv"), QStringLiteral(","), QStringLiteral("UTF-16"),
+                                      [this]() { f.c()->OnExportCSV(); });
+        for (const idNameImg &picture : pictures->images)
+            QVERIFY(QFile::exists(f.path(QStringLiteral("out/")) + QFileInfo(storage->getNamebyID(picture.id, false)).fileName()));
+
+        importFile(path, QStringLiteral("Auto"), QStringLiteral("UTF-16"));
+        QCOMPARE(f.data()->doc.items.size(), 4);
+        for (int i = 0; i < 2; ++i) {
+            const CDataFile::slinedata *original = f.data()->doc.items.at(i);
+            const CDataFile::slinedata *copy = f.data()->doc.items.at(i + 2);
+            for (int field = 0; field < f.data()->doc.fields.size(); ++field)
+                QCOMPARE(f.data()->fieldToText(copy, field, false),
+                         f.data()->fieldToText(original, field, false));
+            QCOMPARE(*copy->values.at(F::FPrice).number(), *original->values.at(F::FPrice).number());
+            QCOMPARE(copy->values.at(F::FPlace).location()->latitude, original->values.at(F::FPlace).location()->latitude);
+            QCOMPARE(*copy->values.at(F::FDate).integer(), *original->values.at(F::FDate).integer());
+        }
+        const SDTImageList *copies = f.data()->doc.items.at(2)->values.at(F::FImages).imageList();
+        QCOMPARE(copies->images.size(), 2);
+        // Stored pictures are JPEG: compare the decoded pixels with the originals.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(QImage(storage->getNamebyID(copies->images.at(i).id, false)),
+                     QImage(storage->getNamebyID(pictures->images.at(i).id, false)));
+        QCOMPARE(f.data()->doc.persons.size(), 2);
+
+        // An export beside a file of the same name but other content keeps
+        // that file and writes the fresh name.
+        const QString clash = f.path(QStringLiteral("out/")) + QFileInfo(storage->getNamebyID(pictures->images.at(0).id, false)).fileName();
+        writeFile(clash, "other");
+        exportTo(QStringLiteral("out/again.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                 [this]() { f.c()->OnExportCSV(); });
+        QCOMPARE(readAll(clash), QByteArray("other"));
+        const QByteArray again = readAll(f.path(QStringLiteral("out/again.csv")));
+        QVERIFY(again.contains("_1.jpg\r\n"));
+        // Two pictures: two names, each ended by CR LF inside the quotes.
+        QVERIFY(again.contains(".jpg\r\nimg"));
+        QVERIFY(again.contains(".jpg\r\n\"\r\n"));
+    }
+};
+
+PK_TEST_MAIN(TestCsv)
+#include "tst_csv.moc"
