@@ -2,7 +2,9 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -13,7 +15,12 @@
 #include "dialogs/dialogwindow.h"
 #include "dialogs/infodlgwin.h"
 #include "report/reportfolder.h"
+#include "report/repage.h"
 #include "report/reportpe.h"
+#include "reports/papersizedlg.h"
+#include "reports/papersizedlgwin.h"
+#include "reports/reportcreator.h"
+#include "reports/reportcreatorwin.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -52,6 +59,8 @@ CCustomReport::CCustomReport(CDataFile *file, CAppSettings *settings, QWidget *p
     m_addButton = newToolButton(CTranslate::t("Add"), QStringLiteral("badd.png"));
     m_copyButton = newToolButton(CTranslate::t("Copy"), QStringLiteral("bcopy.png"));
     m_deleteButton = newToolButton(CTranslate::t("Delete"), QStringLiteral("bdelete.png"));
+    connect(m_newButton, &QToolButton::clicked, this, &CCustomReport::OnNew);
+    connect(m_editButton, &QToolButton::clicked, this, &CCustomReport::OnEdit);
     connect(m_addButton, &QToolButton::clicked, this, &CCustomReport::OnAdd);
     connect(m_copyButton, &QToolButton::clicked, this, &CCustomReport::OnCopy);
     connect(m_deleteButton, &QToolButton::clicked, this, &CCustomReport::OnDelete);
@@ -163,9 +172,10 @@ void CCustomReport::updateStatus()
     const bool valid = currentEntry() >= 0;
     m_deleteButton->setEnabled(valid);
     m_copyButton->setEnabled(valid);
+    m_editButton->setEnabled(valid);
     m_addButton->setEnabled(true);
-    // New, Edit, Print and PDF need the designer and the print run, which
-    // this window does not have yet: they stay disabled.
+    m_newButton->setEnabled(true);
+    // Print and PDF wait for the print run: they stay disabled.
 }
 
 void CCustomReport::OnItemChanged()
@@ -247,6 +257,58 @@ void CCustomReport::OnDelete()
         != 0)
         return;
     QFile::remove(m_reports.at(entry).path);
+    loadDBPreviews();
+    updateList();
+}
+
+void CCustomReport::OnNew()
+{
+    CPaperSizeDlgWin sizeWin(m_settings, this, false, -5);
+    sizeWin.m_dlg->selPaperCombo();
+    pkExecDialog(&sizeWin);
+    if (sizeWin.m_dlg->m_result != 0)
+        return;
+    const QString fileName = CReportFolder::nextFreeName(storageFolder());
+    if (fileName.isEmpty()) {
+        showError(CTranslate::t("Can't save report!"));
+        return;
+    }
+    CReportCreatorWin creator(m_file, m_settings, this, 0);
+    CReportPE *doc = creator.m_dlg->m_pageEditor;
+    doc->reportName = sizeWin.m_dlg->m_nameEdit->text();
+    if (doc->currentPage)
+        doc->currentPage->setPageSize(
+            QSizeF(sizeWin.m_dlg->pageWidthQmm(), sizeWin.m_dlg->pageHeightQmm()));
+    doc->fileName = fileName;
+    creator.m_dlg->init();
+    doc->OnZoomNormal();
+    pkExecDialog(&creator);
+    loadDBPreviews();
+    updateList();
+}
+
+void CCustomReport::OnEdit()
+{
+    const int entry = currentEntry();
+    if (entry < 0)
+        return;
+    QFile file(m_reports.at(entry).path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    CReportCreatorWin creator(m_file, m_settings, this, 0);
+    CReportPE *doc = creator.m_dlg->m_pageEditor;
+    doc->fileName = QFileInfo(file.fileName()).fileName();
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    // A damaged body must not open as an empty document that Save would
+    // write over the file.
+    if (doc->load(in) != 0) {
+        showError(CTranslate::t("Can't open file!"));
+        return;
+    }
+    file.close();
+    creator.m_dlg->init();
+    pkExecDialog(&creator);
     loadDBPreviews();
     updateList();
 }

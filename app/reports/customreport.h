@@ -58,6 +58,8 @@ public:
     bool m_stop;
 
 public slots:
+    void OnNew();
+    void OnEdit();
     void OnAdd();
     void OnCopy();
     void OnDelete();
