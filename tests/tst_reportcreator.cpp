@@ -20,6 +20,7 @@
 #include "report/repageitem.h"
 #include "report/reportfolder.h"
 #include "report/reportpe.h"
+#include "collectionfiles.h"
 #include "reportfixture.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
@@ -31,47 +32,6 @@
 #include "screenshot.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
-
-namespace {
-
-const QString kGenerator = QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/gen_pkr.py");
-
-QByteArray generated()
-{
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/f.pkr");
-    QProcess p;
-    p.start(QStringLiteral("python3"), {kGenerator, QStringLiteral("write"), QStringLiteral("262"),
-                                        path});
-    p.waitForFinished(60000);
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray sha256(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-QStringList askedTexts()
-{
-    QStringList texts;
-    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
-        texts << asked.text;
-    return texts;
-}
-
-} // namespace
 
 class TestReportCreator : public QObject
 {
@@ -111,7 +71,7 @@ private slots:
     void saveOverAnOldFile()
     {
         const QString path = m_folder + "report1.pkr";
-        putFile(path, generated());
+        QVERIFY(writeFile(path, generatedReport(262)));
         QScopedPointer<CReportCreatorWin> win(newCreator(0));
         CReportCreator *dlg = win->m_dlg;
         QCOMPARE(win->windowTitle(), QStringLiteral("Report Creator"));
@@ -138,8 +98,8 @@ private slots:
     void failedSaveKeepsTheOldFile()
     {
         const QString path = m_folder + "report1.pkr";
-        putFile(path, generated());
-        const QByteArray before = sha256(path);
+        QVERIFY(writeFile(path, generatedReport(262)));
+        const QByteArray before = fileSha256(path);
         QVERIFY(QDir(m_folder).mkdir("report1.pkr.000"));
         QScopedPointer<CReportCreatorWin> win(newCreator(0));
         CReportCreator *dlg = win->m_dlg;
@@ -147,16 +107,16 @@ private slots:
         dlg->init();
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         dlg->OnOk();
-        QCOMPARE(askedTexts(), QStringList{"Can't save report!"});
+        QCOMPARE(askedTexts(), QStringList{"Error: Can't save report!"});
         QCOMPARE(dlg->m_result, -1);
-        QCOMPARE(sha256(path), before);
+        QCOMPARE(fileSha256(path), before);
         QVERIFY(QFileInfo(path + ".000").isDir());
 
         // A name that leaves the folder is refused as well.
         dlg->m_pageEditor->fileName = "../escape.pkr";
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         dlg->OnOk();
-        QCOMPARE(askedTexts(), QStringList{"Can't save report!"});
+        QCOMPARE(askedTexts(), QStringList{"Error: Can't save report!"});
         QVERIFY(!QFile::exists(m_fx->dir.path() + "/escape.pkr"));
     }
 
@@ -196,7 +156,7 @@ private slots:
         win->show();
         dlg->OnOk();
         QVERIFY(QFile::exists(path));
-        const QByteArray saved = sha256(path);
+        const QByteArray saved = fileSha256(path);
 
         // An edit after Save: the frame's close box asks; closing the
         // question keeps the window.
@@ -204,13 +164,13 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer::closed()});
         win->close();
         QVERIFY(win->isVisible());
-        QCOMPARE(askedTexts(), QStringList{"Save changes?"});
+        QCOMPARE(askedTexts(), QStringList{"Warning: Save changes?"});
 
         // No: closes and writes nothing.
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);
         QVERIFY(!win->isVisible());
-        QCOMPARE(sha256(path), saved);
+        QCOMPARE(fileSha256(path), saved);
         QVERIFY(!QFile::exists(path + ".000"));
     }
 
@@ -271,19 +231,19 @@ private slots:
         QVERIFY(qAbs(check.currentPage->width - 863.6) < 1e-6);
 
         // Edit of a good head over a damaged body opens no designer.
-        const QByteArray good = generated();
-        putFile(m_folder + "report1.pkr", good.left(good.size() - 30));
-        const QByteArray before = sha256(m_folder + "report1.pkr");
+        const QByteArray good = generatedReport(262);
+        QVERIFY(writeFile(m_folder + "report1.pkr", good.left(good.size() - 30)));
+        const QByteArray before = fileSha256(m_folder + "report1.pkr");
         mgr->setCurentToPath(m_folder + "report1.pkr");
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         QVERIFY(mgr->m_editButton->isEnabled());
         QTest::mouseClick(mgr->m_editButton, Qt::LeftButton);
         QCOMPARE(creators, 1);
-        QCOMPARE(askedTexts(), QStringList{"Can't open file!"});
-        QCOMPARE(sha256(m_folder + "report1.pkr"), before);
+        QCOMPARE(askedTexts(), QStringList{"Error: Can't open file!"});
+        QCOMPARE(fileSha256(m_folder + "report1.pkr"), before);
 
         // Edit of a whole report opens it and saves it back in place.
-        putFile(m_folder + "report1.pkr", good);
+        QVERIFY(writeFile(m_folder + "report1.pkr", good));
         QTest::mouseClick(mgr->m_editButton, Qt::LeftButton);
         QCOMPARE(creators, 2);
         QCOMPARE(QDir(m_folder).entryList({"*.pkr*"}), QStringList{"report1.pkr"});

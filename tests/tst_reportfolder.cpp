@@ -11,44 +11,9 @@
 #include "report/repage.h"
 #include "report/reportfolder.h"
 #include "report/reportpe.h"
+#include "collectionfiles.h"
 #include "reportfixture.h"
 #include "testenv.h"
-
-namespace {
-
-const QString kGenerator = QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/gen_pkr.py");
-
-// A version-262 report from the plain-Python writer: name "Old report",
-// null preview.
-QByteArray goodReport()
-{
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/f.pkr");
-    QProcess p;
-    p.start(QStringLiteral("python3"), {kGenerator, QStringLiteral("write"),
-                                        QStringLiteral("262"), path});
-    p.waitForFinished(60000);
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray sha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
 
 class TestReportFolder : public QObject
 {
@@ -61,7 +26,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("listed");
-        const QByteArray good = goodReport();
+        const QByteArray good = generatedReport(262);
         QVERIFY(good.size() > 100);
         QTest::newRow("good") << good << true;
         QByteArray foreign = good;
@@ -92,7 +57,7 @@ private slots:
         QFETCH(bool, listed);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report1.pkr"));
-        writeFile(path, bytes);
+        QVERIFY(writeFile(path, bytes));
         CReportFolder::SHead head;
         QCOMPARE(CReportFolder::readHead(path, head), listed);
         if (head.name.size())
@@ -102,8 +67,8 @@ private slots:
     void listing()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("a.pkr"), "x");
-        writeFile(dir.filePath("b.txt"), "x");
+        QVERIFY(writeFile(dir.filePath("a.pkr"), "x"));
+        QVERIFY(writeFile(dir.filePath("b.txt"), "x"));
         QVERIFY(QDir(dir.path()).mkdir("c.pkr"));
         QVERIFY(QFile::link(dir.filePath("a.pkr"), dir.filePath("d.pkr")));
         QCOMPARE(CReportFolder::reportFiles(dir.path()), QStringList{"a.pkr"});
@@ -113,9 +78,9 @@ private slots:
     {
         QTemporaryDir dir;
         QCOMPARE(CReportFolder::nextFreeName(dir.path()), QStringLiteral("report1.pkr"));
-        writeFile(dir.filePath("report1.pkr"), "1");
-        writeFile(dir.filePath("report2.pkr"), "2");
-        writeFile(dir.filePath("report3.pkr"), "3");
+        QVERIFY(writeFile(dir.filePath("report1.pkr"), "1"));
+        QVERIFY(writeFile(dir.filePath("report2.pkr"), "2"));
+        QVERIFY(writeFile(dir.filePath("report3.pkr"), "3"));
         QCOMPARE(CReportFolder::nextFreeName(dir.path()), QStringLiteral("report4.pkr"));
         QVERIFY(QFile::remove(dir.filePath("report2.pkr")));
         QCOMPARE(CReportFolder::nextFreeName(dir.path()), QStringLiteral("report2.pkr"));
@@ -126,9 +91,9 @@ private slots:
         CReportFolder::setNumberLimit(3);
         QCOMPARE(CReportFolder::nextFreeName(dir.path()), QString());
         const QString source = dir.filePath("source.bin");
-        writeFile(source, "new");
+        QVERIFY(writeFile(source, "new"));
         QCOMPARE(CReportFolder::copyIn(source, dir.path()), QString());
-        QCOMPARE(sha256(dir.filePath("report3.pkr")),
+        QCOMPARE(fileSha256(dir.filePath("report3.pkr")),
                  QCryptographicHash::hash("3", QCryptographicHash::Sha256));
     }
 
@@ -136,11 +101,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString first = dir.filePath("report1.pkr");
-        writeFile(first, goodReport());
+        QVERIFY(writeFile(first, generatedReport(262)));
         const QString copy = CReportFolder::copyIn(first, dir.path());
         QCOMPARE(copy, dir.filePath("report2.pkr"));
-        QCOMPARE(sha256(copy), sha256(first));
-        writeFile(first, "changed");
+        QCOMPARE(fileSha256(copy), fileSha256(first));
+        QVERIFY(writeFile(first, "changed"));
         CReportFolder::SHead head;
         QVERIFY(CReportFolder::readHead(copy, head)); // independent of the original
         QCOMPARE(CReportFolder::copyIn(dir.filePath("missing"), dir.path()), QString());
@@ -154,7 +119,7 @@ private slots:
         doc.reportName = QStringLiteral("Saved");
         QTemporaryDir dir;
         const QString path = dir.filePath("report1.pkr");
-        writeFile(path, goodReport());
+        QVERIFY(writeFile(path, generatedReport(262)));
 
         QVERIFY(CReportFolder::saveReport(&doc, path));
         QVERIFY(!QFile::exists(path + ".000"));
@@ -164,18 +129,18 @@ private slots:
 
         // A folder where the temporary file goes: the save fails, the old
         // bytes and the folder stay.
-        const QByteArray before = sha256(path);
+        const QByteArray before = fileSha256(path);
         QVERIFY(QDir(dir.path()).mkdir("report1.pkr.000"));
         doc.reportName = QStringLiteral("Lost");
         QVERIFY(!CReportFolder::saveReport(&doc, path));
-        QCOMPARE(sha256(path), before);
+        QCOMPARE(fileSha256(path), before);
         QVERIFY(QFileInfo(path + ".000").isDir());
         QVERIFY(QDir(dir.path()).rmdir("report1.pkr.000"));
 
         // A document that cannot be written leaves no temporary file.
         doc.clear();
         QVERIFY(!CReportFolder::saveReport(&doc, path));
-        QCOMPARE(sha256(path), before);
+        QCOMPARE(fileSha256(path), before);
         QVERIFY(!QFile::exists(path + ".000"));
 
         // A full disk: /dev/full takes the open and refuses the bytes.

@@ -25,35 +25,6 @@
 
 namespace {
 
-const QString kGenerator = QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/gen_pkr.py");
-
-QByteArray generated(int version)
-{
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/f.pkr");
-    QProcess p;
-    p.start(QStringLiteral("python3"), {kGenerator, QStringLiteral("write"),
-                                        QString::number(version), path});
-    p.waitForFinished(60000);
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray sha256(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
 QStringList names(const CCustomReport *dlg)
 {
     QStringList list;
@@ -81,7 +52,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_good = generated(262); }
+    void initTestCase() { m_good = generatedReport(262); }
 
     void init()
     {
@@ -122,19 +93,19 @@ private slots:
 
     void listing()
     {
-        putFile(m_folder + "report1.pkr", m_good);
+        QVERIFY(writeFile(m_folder + "report1.pkr", m_good));
         QByteArray foreign = m_good;
         foreign.replace(4, 8, "Wrongful");
-        putFile(m_folder + "report2.pkr", foreign);
+        QVERIFY(writeFile(m_folder + "report2.pkr", foreign));
         QByteArray zero = m_good;
         zero[30] = 'X';
-        putFile(m_folder + "report3.pkr", zero);
+        QVERIFY(writeFile(m_folder + "report3.pkr", zero));
         QByteArray newer = m_good;
         newer[33] = char(1);
         newer[34] = char(7);
-        putFile(m_folder + "report4.pkr", newer);
-        putFile(m_folder + "report5.pkr", m_good.left(20));
-        putFile(m_folder + "notes.txt", m_good);
+        QVERIFY(writeFile(m_folder + "report4.pkr", newer));
+        QVERIFY(writeFile(m_folder + "report5.pkr", m_good.left(20)));
+        QVERIFY(writeFile(m_folder + "notes.txt", m_good));
 
         QScopedPointer<CCustomReportWin> win(newManager());
         CCustomReport *dlg = win->m_dlg;
@@ -157,9 +128,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("added");
-        const QByteArray good = generated(262);
+        const QByteArray good = generatedReport(262);
         QTest::newRow("good") << good << true;
-        QTest::newRow("older version") << generated(258) << true;
+        QTest::newRow("older version") << generatedReport(258) << true;
         QByteArray zero = good;
         zero[30] = 'X';
         QTest::newRow("27th byte") << zero << false;
@@ -177,7 +148,7 @@ private slots:
         QFETCH(bool, added);
         QTemporaryDir outside;
         const QString source = outside.filePath("picked.pkr");
-        putFile(source, bytes);
+        QVERIFY(writeFile(source, bytes));
         QScopedPointer<CCustomReportWin> win(newManager());
         CUiSeam::setScriptedPaths({{source}});
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
@@ -196,16 +167,16 @@ private slots:
 
     void copyDeleteAndNumbers()
     {
-        putFile(m_folder + "report1.pkr", m_good);
+        QVERIFY(writeFile(m_folder + "report1.pkr", m_good));
         QScopedPointer<CCustomReportWin> win(newManager());
         CCustomReport *dlg = win->m_dlg;
         QTest::mouseClick(dlg->m_copyButton, Qt::LeftButton);
         QVERIFY(QFile::exists(m_folder + "report2.pkr"));
         QCOMPARE(names(dlg), QStringList({"Old report", "Old report"}));
-        putFile(m_folder + "report1.pkr", "changed");
-        QCOMPARE(sha256(m_folder + "report2.pkr"),
+        QVERIFY(writeFile(m_folder + "report1.pkr", "changed"));
+        QCOMPARE(fileSha256(m_folder + "report2.pkr"),
                  QCryptographicHash::hash(m_good, QCryptographicHash::Sha256));
-        putFile(m_folder + "report1.pkr", m_good);
+        QVERIFY(writeFile(m_folder + "report1.pkr", m_good));
 
         // No: nothing goes. Yes on report2: the number is free again.
         dlg->setCurentToPath(m_folder + "report2.pkr");
@@ -234,7 +205,7 @@ private slots:
     // Saving the collection cleans its picture folder; the reports stay.
     void reportsSurviveSavingTheCollection()
     {
-        putFile(m_folder + "report1.pkr", m_good);
+        QVERIFY(writeFile(m_folder + "report1.pkr", m_good));
         const QString path = QFileInfo(m_fx->dir.path() + "/coll.qvd").absoluteFilePath();
         QVERIFY(saveCollection(*m_fx->data, path));
         QVERIFY(saveCollection(*m_fx->data, path));
