@@ -14,7 +14,6 @@
 namespace {
 const char kMarker[] = "PellinorkavestReportFile->";
 const int kMarkerBytes = 27; // 26 characters and the terminating zero
-const int kVersion = 262;
 const int kDefaultLimit = 999999;
 int g_numberLimit = kDefaultLimit;
 
@@ -32,8 +31,7 @@ bool CReportFolder::readHead(const QString &path, SHead &head)
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_4_6);
     CReportReader reader(in);
-    reader.readInt(); // the marker's length field
-    if (reader.readRaw(kMarkerBytes) != QByteArray(kMarker, kMarkerBytes) || !reader.ok())
+    if (!readMarker(reader))
         return false;
     const int version = reader.readInt();
     if (!reader.ok() || version > kVersion)
@@ -42,6 +40,19 @@ bool CReportFolder::readHead(const QString &path, SHead &head)
     reader.readInt(); // constant 1
     head.preview = reader.readImage();
     return reader.ok();
+}
+
+bool CReportFolder::readMarker(CReportReader &reader)
+{
+    reader.readInt(); // the marker's length field
+    const QByteArray marker = reader.readRaw(kMarkerBytes);
+    return reader.ok() && marker == QByteArray(kMarker, kMarkerBytes);
+}
+
+void CReportFolder::writeMarker(QDataStream &out)
+{
+    out << qint32(kMarkerBytes);
+    out.writeRawData(kMarker, kMarkerBytes);
 }
 
 QStringList CReportFolder::reportFiles(const QString &folder)

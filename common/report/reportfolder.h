@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class CReportPE;
+class CReportReader;
+class QDataStream;
 
 // The report files of a collection's companion folder: listing them by
 // their head, the next free "reportN.pkr" name, copying a file in and
@@ -24,6 +26,13 @@ public:
     // 27-byte marker, a version up to the current one, then the name and
     // preview. Reads nothing beyond the head.
     static bool readHead(const QString &path, SHead &head);
+
+    // Reads the length field and the 27-byte marker of a report file: true
+    // when every marker byte, the terminating zero included, is as written.
+    static bool readMarker(CReportReader &reader);
+    static void writeMarker(QDataStream &out);
+    // The newest stored version this program reads and writes.
+    enum { kVersion = 262 };
 
     // The "*.pkr" files of folder (plain files only, no links), as listed.
     static QStringList reportFiles(const QString &folder);
