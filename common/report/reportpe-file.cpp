@@ -7,14 +7,13 @@
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
+#include "report/reportfolder.h"
 #include "report/reportstream.h"
 #include "settings/translate.h"
 
 namespace {
 
-const char kMarker[] = "PellinorkavestReportFile->";
-const int kMarkerBytes = 27; // 26 characters and the terminating zero
-const int kVersion = 262;
+const int kVersion = CReportFolder::kVersion;
 // width, height and item count of the oldest page record
 const int kMinPageBytes = 20;
 
@@ -28,8 +27,7 @@ int CReportPE::save(QDataStream &out)
     out.setByteOrder(QDataStream::BigEndian);
     CREPage *first = reports.first()->pages.first();
     first->generateThumbnail(true);
-    out << qint32(kMarkerBytes);
-    out.writeRawData(kMarker, kMarkerBytes);
+    CReportFolder::writeMarker(out);
     out << qint32(kVersion) << reportName << qint32(1)
         << (first->thumbnail ? *first->thumbnail : QImage());
     first->generateThumbnail(false);
@@ -68,9 +66,7 @@ int CReportPE::load(QDataStream &in)
 {
     currentPage = nullptr;
     CReportReader reader(in);
-    reader.readInt(); // the marker's length field
-    const QByteArray marker = reader.readRaw(kMarkerBytes);
-    if (!reader.ok() || marker != QByteArray(kMarker, kMarkerBytes))
+    if (!CReportFolder::readMarker(reader))
         return -1;
     const int version = reader.readInt();
     if (!reader.ok() || version > kVersion) {

@@ -1,5 +1,9 @@
 #include "reportfixture.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "testbuilders.h"
@@ -60,4 +64,27 @@ QImage colourSquare(const QColor &color, int side)
     QImage square(side, side, QImage::Format_RGB32);
     square.fill(color);
     return square;
+}
+
+QByteArray generatedReport(int version)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/f.pkr");
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/gen_pkr.py"), QStringLiteral("write"),
+             QString::number(version), path});
+    p.waitForFinished(60000);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QByteArray fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }

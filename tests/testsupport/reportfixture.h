@@ -43,4 +43,10 @@ CREPageItem *placeContent(CREPage *page, int kind, double x, double y, double w,
 // A square picture of one colour.
 QImage colourSquare(const QColor &color, int side);
 
+// A report file of that stored version from the plain-Python writer
+// (tests/fixtures/gen_pkr.py): name "Old report", a null preview.
+QByteArray generatedReport(int version);
+// SHA-256 of a file's bytes (of nothing when it cannot be read).
+QByteArray fileSha256(const QString &path);
+
 #endif // REPORTFIXTURE_H

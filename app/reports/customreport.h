@@ -1,0 +1,87 @@
+#ifndef CUSTOMREPORT_H
+#define CUSTOMREPORT_H
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class CAppSettings;
+class CDataFile;
+class CListWidget;
+class QLabel;
+class QListWidget;
+class QPaintEvent;
+class QPushButton;
+class QResizeEvent;
+class QToolButton;
+
+// The report manager ("Choose Report"): the report files of the open
+// collection's companion folder with their previews, and the commands that
+// add, copy and delete them. Content of CCustomReportWin.
+class CCustomReport : public QWidget
+{
+    Q_OBJECT
+public:
+    // One listed report file.
+    struct sDBFile
+    {
+        QString name;
+        QString path;
+        QImage preview;
+    };
+
+    CCustomReport(CDataFile *file, CAppSettings *settings, QWidget *parent);
+
+    // Makes current the first row whose file is path.
+    void setCurentToPath(const QString &path);
+    // The companion folder the report files live in (ends with "/").
+    QString storageFolder() const;
+
+    QList<sDBFile> m_reports;
+    int m_result;
+    QPushButton *m_doneButton;
+    CDataFile *m_file;        // not owned
+    CAppSettings *m_settings; // not owned
+    QListWidget *m_list;
+    QLabel *m_preview;
+    QToolButton *m_printButton;
+    QToolButton *m_pdfButton;
+    QToolButton *m_editButton;
+    QToolButton *m_newButton;
+    QToolButton *m_copyButton;
+    QToolButton *m_deleteButton;
+    QToolButton *m_addButton;
+    QList<int> m_records;
+    CListWidget *m_itemList; // not owned; set by the opener
+    int m_currentRow;
+    bool m_stop;
+
+public slots:
+    void OnNew();
+    void OnEdit();
+    void OnAdd();
+    void OnCopy();
+    void OnDelete();
+    void OnOk();
+    void OnItemChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadDBPreviews();
+    bool loadDBPreview(const QString &path, sDBFile &entry);
+    void updateList();
+    void updateStatus();
+    // The entry of the current row, or -1.
+    int currentEntry() const;
+    // Whether path holds a whole report this program can open.
+    bool isReadableReport(const QString &path);
+    void showError(const QString &text);
+    QToolButton *newToolButton(const QString &caption, const QString &icon);
+    void initStyle();
+};
+
+#endif // CUSTOMREPORT_H

@@ -1,0 +1,294 @@
+#include "reports/reportcreator.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "dialogs/dialogwindow.h"
+#include "dialogs/infodlgwin.h"
+#include "report/repage.h"
+#include "report/repageitem.h"
+#include "report/reportfolder.h"
+#include "report/reportpe.h"
+#include "reports/reportcreatorw1.h"
+#include "reports/reportcreatorw2.h"
+#include "reports/reportcreatorw3.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/appwindow.h"
+#include "settings/translate.h"
+
+namespace {
+const int kWidth = 1000;
+const int kHeight = 640;
+// x of each tool button in the row, in creation order.
+const int kToolX[] = {0, 45, 85, 325, 365, 165, 205, 245, 445, 485};
+} // namespace
+
+CReportCreator::CReportCreator(CDataFile *file, CAppSettings *settings, QWidget *parent,
+                               int mode)
+    : QWidget(parent),
+      m_mode(mode),
+      m_cardIndex(-1),
+      m_result(-1),
+      m_file(file),
+      m_settings(settings)
+{
+    if (parent)
+        parent->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
+                               | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    m_splitter = new QSplitter(this);
+    m_splitter->move(5, 10);
+    // Cards have no page or block panel.
+    if (mode == 1) {
+        m_pane1 = new CReportCreatorW1(this);
+        m_pane1->hide();
+    } else {
+        m_pane1 = new CReportCreatorW1(m_splitter);
+        connect(m_pane1, &CReportCreatorW1::updateWidgetGeometry, this,
+                &CReportCreator::OnUpdateWidgetGeometry);
+    }
+    m_pane1->setFixedWidth(100);
+    m_pane2 = new CReportCreatorW2(m_splitter);
+    m_pane2->setMinimumWidth(300);
+    m_pane3 = new CReportCreatorW3(m_splitter);
+    m_pane3->setMinimumWidth(100);
+    m_pane3->setMaximumWidth(300);
+    connect(m_pane2, &CReportCreatorW2::updateWidgetGeometry, this,
+            &CReportCreator::OnUpdateWidgetGeometry);
+    connect(m_pane3, &CReportCreatorW3::updateWidgetGeometry, this,
+            &CReportCreator::OnUpdateWidgetGeometry);
+    m_splitter->setSizes(mode == 1 ? QList<int>{700, 200} : QList<int>{100, 700, 200});
+
+    m_saveButton = newDialogButton(CTranslate::t("Save"), m_pane2);
+    m_saveButton->resize(80, 20);
+    connect(m_saveButton, &QPushButton::clicked, this, &CReportCreator::OnOk);
+    m_closeButton = newDialogButton(CTranslate::t("Close"), m_pane2);
+    m_closeButton->resize(80, 20);
+    connect(m_closeButton, &QPushButton::clicked, this, &CReportCreator::OnCancel);
+
+    m_pageEditor = new CReportPE(file, settings, m_pane2);
+    connect(m_pageEditor, &CReportPE::selectionChanged, this,
+            &CReportCreator::OnPageSelectionChanged);
+
+    auto add = [this](const QString &picture, const QString &tip, auto slot, auto *target) {
+        QPushButton *button = newToolButton(picture, tip);
+        connect(button, &QPushButton::clicked, target, slot);
+        return button;
+    };
+    CReportPE *pe = m_pageEditor;
+    add(QStringLiteral("bzoomn.png"), QStringLiteral("100%"), &CReportPE::OnZoomNormal, pe);
+    add(QStringLiteral("bzoomi.png"), CTranslate::t("Zoom In"), &CReportPE::OnZoomIn, pe);
+    add(QStringLiteral("bzoomo.png"), CTranslate::t("Zoom Out"), &CReportPE::OnZoomOut, pe);
+    // The property sheets are not part of this window yet: the button
+    // stays disabled.
+    m_propsButton = newToolButton(QStringLiteral("bprops.png"),
+                                  mode == 1 ? CTranslate::t("Card Properties")
+                                            : CTranslate::t("Report Properties"));
+    m_propsButton->setEnabled(false);
+    m_deleteButton = add(QStringLiteral("bdelete.png"), CTranslate::t("Delete"),
+                         &CReportCreator::OnDelete, this);
+    add(QStringLiteral("bgrid.png"), CTranslate::t("Show Grid"), &CReportPE::OnGrid, pe);
+    add(QStringLiteral("bsnap.png"), CTranslate::t("Snap to Grid"), &CReportPE::OnSnap, pe);
+    add(QStringLiteral("bbound.png"), CTranslate::t("Boundaries"), &CReportPE::OnBoundaries, pe);
+    add(QStringLiteral("bbringfront.png"), CTranslate::t("Bring to Front"),
+        &CReportPE::moveToFrontSelItems, pe);
+    add(QStringLiteral("bbringback.png"), CTranslate::t("Send to Back"),
+        &CReportPE::moveToBackSelItems, pe);
+
+    m_fieldsLabel = new QLabel(CTranslate::t("Fields:"), m_pane3);
+    m_fieldsLabel->resize(150, 20);
+    m_propertiesLabel = new QLabel(CTranslate::t("Properties"), m_pane3);
+    m_propertiesLabel->resize(150, 20);
+
+    initStyle();
+    m_savedBytes = documentBytes();
+    updateStates();
+}
+
+QPushButton *CReportCreator::newToolButton(const QString &picture, const QString &tip)
+{
+    QPushButton *button = new QPushButton(m_pane2);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    if (m_settings)
+        button->setIcon(QIcon(m_settings->imagesFolder + picture));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tip);
+    button->resize(35, 26);
+    m_toolButtons.append(button);
+    return button;
+}
+
+void CReportCreator::initStyle()
+{
+    if (m_settings && m_settings->style) {
+        CAppStyle *style = m_settings->style;
+        style->setWidgetStyle(this, 1, 0);
+        style->setWidgetStyle(m_saveButton, 1, 23);
+        style->setWidgetStyle(m_closeButton, 1, 24);
+        style->setWidgetStyle(m_splitter, 1, 16);
+        style->setWidgetStyle(m_pageEditor, 1, 4);
+        for (QPushButton *button : qAsConst(m_toolButtons))
+            style->setWidgetStyle(button, 1, 1);
+        style->setWidgetStyle(m_fieldsLabel, 1, 9);
+        style->setWidgetStyle(m_propertiesLabel, 1, 9);
+    }
+    QWidget *window = parentWidget();
+    if (window) {
+        window->setWindowTitle(m_mode == 1 ? CTranslate::t("Cards Creator")
+                                           : CTranslate::t("Report Creator"));
+        window->setMinimumSize(800, 500);
+        window->resize(kWidth, kHeight);
+    }
+    resize(kWidth, kHeight);
+    if (window) {
+        centreDialogWindow(window, kWidth, kHeight);
+        ASCheckScreenBoundary(window);
+    }
+}
+
+void CReportCreator::init()
+{
+    m_savedBytes = documentBytes();
+    updateStates();
+}
+
+void CReportCreator::updateStates()
+{
+    QList<CREPageItem *> selected;
+    if (m_pageEditor->currentPage)
+        m_pageEditor->currentPage->getSelected(selected, false);
+    m_deleteButton->setEnabled(!selected.isEmpty());
+}
+
+void CReportCreator::OnPageSelectionChanged()
+{
+    updateStates();
+}
+
+void CReportCreator::OnDelete()
+{
+    m_pageEditor->deleteSelectedItems();
+    updateStates();
+}
+
+QByteArray CReportCreator::documentBytes(bool *ok)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_4_6);
+    const bool written = m_pageEditor->save(out) == 0 && out.status() == QDataStream::Ok;
+    if (ok)
+        *ok = written;
+    return bytes;
+}
+
+bool CReportCreator::isModified()
+{
+    return documentBytes() != m_savedBytes;
+}
+
+bool CReportCreator::saveToFile()
+{
+    const QString name = m_pageEditor->fileName;
+    QString folder = m_file && m_file->storage ? m_file->storage->getNamebyID(0, true) : QString();
+    // The file name is one plain name inside the collection's folder.
+    if (folder.isEmpty() || name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return false;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return CReportFolder::saveReport(m_pageEditor, folder + name);
+}
+
+void CReportCreator::OnOk()
+{
+    bool saved = false;
+    if (m_mode == 1) {
+        bool ok = false;
+        const QByteArray bytes = documentBytes(&ok);
+        if (ok && m_file) {
+            QList<QByteArray> &templates = m_file->doc.cardTemplates;
+            if (m_cardIndex < 0 || m_cardIndex >= templates.size()) {
+                templates.append(bytes);
+                m_cardIndex = templates.size() - 1;
+            } else {
+                templates[m_cardIndex] = bytes;
+            }
+            m_file->local.modified = true;
+            saved = true;
+        }
+    } else {
+        saved = saveToFile();
+    }
+    if (!saved) {
+        CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), CTranslate::t("Can't save report!"),
+                                        m_settings, this);
+        return;
+    }
+    m_result = 0;
+    m_savedBytes = documentBytes();
+}
+
+bool CReportCreator::mayClose()
+{
+    if (m_closeDecided)
+        return true;
+    if (m_result != 0 || isModified()) {
+        const int answer = CInfoDlgWin::showAskSaveChanges(
+            CTranslate::t("Warning"), CTranslate::t("Save changes?"), m_settings, this);
+        if (answer == CInfoDlgWin::kClosedAnswer)
+            return false;
+        if (answer == 0) {
+            OnOk();
+            // A failed save keeps the window and the work.
+            if (m_result != 0 || isModified())
+                return false;
+        }
+    }
+    m_closeDecided = true;
+    return true;
+}
+
+void CReportCreator::OnCancel()
+{
+    if (QWidget *window = parentWidget())
+        window->close();
+}
+
+void CReportCreator::OnUpdateWidgetGeometry()
+{
+    const int w2 = m_pane2->width();
+    const int h2 = m_pane2->height();
+    m_pageEditor->setGeometry(0, 30, w2, qMax(0, h2 - 75));
+    for (int i = 0; i < m_toolButtons.size() && i < int(sizeof(kToolX) / sizeof(int)); ++i)
+        m_toolButtons.at(i)->move(kToolX[i], 0);
+    const int c = (w2 - 10) / 2;
+    m_closeButton->move(c - 90, h2 - 30);
+    m_saveButton->move(c + 10, h2 - 30);
+
+    const int h3 = m_pane3->height();
+    const int i3 = h3 - h3 / 8 - 85;
+    m_fieldsLabel->move(0, 0);
+    m_propertiesLabel->move(0, i3 - 35);
+}
+
+void CReportCreator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_settings && m_settings->style)
+        m_settings->style->drawMainDlg(painter, this, 1, true);
+}
+
+void CReportCreator::resizeEvent(QResizeEvent *event)
+{
+    ASProcessResizeEvent(this, event);
+    m_splitter->setGeometry(5, 10, qMax(0, width() - 10), qMax(0, height() - 10));
+}
