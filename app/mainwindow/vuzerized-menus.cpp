@@ -2,6 +2,7 @@
 // the controller's keys.
 
 #include "mainwindow/vuzerized.h"
+#include "categories/categorylist.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -439,8 +440,8 @@ void CVuzerized::updateControlStatus(bool isSelectedGrid)
         widget->setEnabled(open);
     if (m_listWidget)
         m_listWidget->m_zoomPanel->setEnabled(open);
-    // The category tree and the quick search join this rule with their
-    // subsystems.
+    m_categoryList->setEnabled(open);
+    // The quick search joins this rule with its box.
 
     m_actReport->setEnabled(open ? !m_dataFile->isNewDoc() : true);
 
