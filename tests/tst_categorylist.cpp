@@ -121,9 +121,10 @@ private slots:
             << QStringList{"All (2)", "Fiction (2): A, B"};
         QTest::newRow("nothing passes")
             << "tags-filtered" << QList<sBrowseItem>{item("A", {0})} << QStringList{"All (0)"};
+        // The tests run in the C locale: code-unit order.
         QTest::newRow("category, case kept apart")
             << "kind" << QList<sBrowseItem>{item("A", {}, "Poetry"), item("B", {}, "poetry"), item("C", {})}
-            << QStringList{"All (3)", "Poetry (1): A", "poetry (1): B", "Uncategorized (1): C"};
+            << QStringList{"All (3)", "Poetry (1): A", "Uncategorized (1): C", "poetry (1): B"};
         QTest::newRow("fixed, value off the list counted in the root only")
             << "fixed" << QList<sBrowseItem>{item("A", {}, "Novel"), item("B", {}, "Stray")}
             << QStringList{"All (2)", "Novel (1): A"};

@@ -3,6 +3,8 @@
 
 #include "mainwindow/vuzerized.h"
 #include "categories/categorylist.h"
+#include "widgets/fastsearch.h"
+#include <QLineEdit>
 
 #include <QAction>
 #include <QActionGroup>
@@ -385,10 +387,30 @@ void CVuzerized::buildToolBar()
                             m_sheetSingle, false);
     add(printBox, m_btnPrint);
 
-    // The quick-search box comes with the filters and quick search.
+    QWidget *searchBox = toolBox(0, 7);
+    searchBox->layout()->setSpacing(0);
+    m_fastSearch = new CFastSearch(m_dataFile, this);
+    m_fastSearch->hide();
+    QToolButton *searchButton = m_fastSearch->settingsButton;
+    QLineEdit *searchEdit = m_fastSearch->searchEdit;
+    searchButton->setFixedSize(26, 22);
+    searchButton->setToolTip(tr_("Search Settings"));
+    searchButton->setStyleSheet(QStringLiteral("QToolButton { border-image: url(") + mac
+                                + QStringLiteral("search_but.png); border: none; }")
+                                + QLatin1String(kRuleGap)
+                                + QStringLiteral("QToolButton:hover { border-image: url(") + mac
+                                + QStringLiteral("search_but-h.png); }"));
+    searchEdit->setFixedSize(130, 22);
+    searchEdit->setStyleSheet(QStringLiteral("QLineEdit { border-image: url(") + mac
+                              + QStringLiteral("search_edit.png); border: none; padding-left: 3px; }"));
+    searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    add(searchBox, searchButton);
+    add(searchBox, searchEdit);
+    connect(searchButton, &QToolButton::clicked, this, &CVuzerized::slotOnSearchSetting);
+    connect(searchEdit, &QLineEdit::textEdited, this, &CVuzerized::slotOnSearch);
 
     QList<QWidget *> boxes = {viewsBox, m_cardsBox, m_sortingBox, panesBox, m_layoutBox,
-                              m_statBox, filterBox, tagsBox, printBox};
+                              m_statBox, filterBox, tagsBox, printBox, searchBox};
     // The zoom box of the item list follows the sorting box.
     if (m_listWidget)
         boxes.insert(3, m_listWidget->m_zoomPanel);
@@ -441,7 +463,8 @@ void CVuzerized::updateControlStatus(bool isSelectedGrid)
     if (m_listWidget)
         m_listWidget->m_zoomPanel->setEnabled(open);
     m_categoryList->setEnabled(open);
-    // The quick search joins this rule with its box.
+    m_fastSearch->settingsButton->setEnabled(open);
+    m_fastSearch->searchEdit->setEnabled(open);
 
     m_actReport->setEnabled(open ? !m_dataFile->isNewDoc() : true);
 

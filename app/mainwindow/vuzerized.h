@@ -12,6 +12,7 @@
 #include "collection/storagesettings.h"
 
 class CCategoryList;
+class CFastSearch;
 class CAppSettings;
 class CDropBoxManager;
 class CProgressDialog;
@@ -105,8 +106,7 @@ public:
     bool m_busy;
     QString m_windowTitle;
     QToolBar *m_toolBar;
-    // The quick-search box (m_fastSearch) and its field list come with the
-    // filters and quick search.
+    CFastSearch *m_fastSearch = nullptr;
     QListWidget *m_searchFieldList;
 
     QMenu *m_fileMenu;
