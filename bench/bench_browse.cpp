@@ -10,6 +10,7 @@
 // writes its settings there).
 #include <QAction>
 #include "categories/categorylist.h"
+#include <QTreeWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -248,8 +249,17 @@ int main(int argc, char *argv[])
     endPause(c);
     report("search pause \"e\": list and tree", timer, table->rowCount());
     timer.restart();
+    int passing = 0;
+    for (CDataFile::slinedata *item : c->m_doc->items)
+        passing += c->m_dataFile->checkFilter(item) ? 1 : 0;
+    report("baseline: one filter test per item", timer, passing);
+    timer.restart();
     tree->updateMenu(c->m_dataFile);
     report("tree rebuild: after the search pause", timer);
+    tree->categoryTree->clear();
+    report("tree cleared", timer);
+    tree->OnCatChange();
+    report("tree rebuild: from an empty tree", timer);
     c->slotOnSearch(QString());
     endPause(c);
 

@@ -275,12 +275,10 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
         QList<int> lines;
         lines.reserve(bucket.size());
         for (const CDataFile::slinedata *item : bucket) {
-            QTreeWidgetItem *leaf = new QTreeWidgetItem;
             const QString title = hasTitle ? collection->fieldToText(item, 0, false) : QString();
-            leaf->setText(0, title);
-            leaf->setText(1, entryText);
-            leaf->setText(2, QString::number(item->lineNo));
-            leaf->setText(3, match);
+            // All four columns at once: one allocation per leaf.
+            QTreeWidgetItem *leaf = new QTreeWidgetItem(
+                QStringList{title, entryText, QString::number(item->lineNo), match});
             leaves.append({leaf, collator.sortKey(title)});
             lines.append(item->lineNo);
         }
