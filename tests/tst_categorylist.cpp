@@ -17,6 +17,9 @@
 #include "mainwindow/pk.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
+#include "screenshot.h"
+#include <QTemporaryDir>
+#include <QSplitter>
 #include "mainwindow/vuzerized.h"
 
 namespace {
@@ -76,6 +79,7 @@ class TestCategoryList : public QObject
         pkBuildBrowseCollection(data(), items);
         c()->m_localRes->modified = false;
         c()->UpdateList(false);
+        tree()->updateMenu(data());
     }
     // Chooses a category field by its position among the category fields.
     void choose(int position)
@@ -242,6 +246,41 @@ private slots:
         tree()->fieldActions.at(1)->trigger();
         QVERIFY(c()->m_localRes->modified);
         QCOMPARE(tree()->checkedFieldPos, 1);
+    }
+
+    // The chosen field is saved with the collection and chosen again when
+    // it is opened; opening leaves the collection unmodified.
+    void openingRestoresChosenField()
+    {
+        QTemporaryDir dir;
+        load({item("A", {0}, "Novel"), item("B", {1}, "")});
+        // Stored items carry their ids (else opening assigns them: a change).
+        for (int k = 0; k < data()->doc.items.size(); ++k)
+            data()->doc.items[k]->staticId = k + 1;
+        tree()->fieldActions.at(1)->trigger();
+        data()->fileName = QStringLiteral("Cats.qvd");
+        data()->folder = dir.path() + QStringLiteral("/");
+        QVERIFY(c()->saveDocument(false));
+        tree()->fieldActions.at(0)->trigger();
+        QCOMPARE(tree()->checkedFieldPos, 0);
+        tree()->expandState.insert(QStringLiteral("Novel"), QStringLiteral("expand"));
+        c()->OnOpenDoc(true);
+        QCOMPARE(data()->doc.categoryField, 1);
+        QCOMPARE(tree()->checkedFieldPos, 1);
+        QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Kind"));
+        QCOMPARE(treeLines(tree()->categoryTree),
+                 QStringList({"All (2)", "Novel (1): A", "Uncategorized (1): B"}));
+        QVERIFY(tree()->expandState.isEmpty());
+        QVERIFY(!c()->m_localRes->modified);
+
+        m_window->resize(1000, 600);
+        m_window->show();
+        // The stored pane layout may keep the tree folded away.
+        c()->m_outerSplitter->setSizes({220, 780});
+        nodeNamed(tree()->categoryTree, "Novel")->setExpanded(true);
+        const QImage shot = pkSaveShot(m_window.get(), QStringLiteral("categorytree.png"));
+        QVERIFY(pkHasInk(shot, QRect(QPoint(0, 0), tree()->mapTo(m_window.get(),
+                                                                  QPoint(tree()->width(), tree()->height())))));
     }
 
     void disabledWithoutCollection()

@@ -488,7 +488,8 @@ void CVuzerized::seamCategoryForget()
     m_categoryList->expandState.clear();
 }
 
-// Rebuilds the tree's field menu and chooses grouping entry number entry.
+// After reading a collection: rebuilds the tree's field menu and chooses
+// grouping entry number entry.
 void CVuzerized::seamCategoryMenu(int entry)
 {
     m_categoryList->updateMenu(m_dataFile);
@@ -496,6 +497,8 @@ void CVuzerized::seamCategoryMenu(int entry)
         m_categoryList->fieldActions.at(entry)->setChecked(true);
         m_categoryList->OnCatChange();
     }
+    // A newly opened collection starts with every value node collapsed.
+    m_categoryList->expandState.clear();
 }
 
 // The category tree's checked grouping entry, for saving.
