@@ -1,7 +1,7 @@
 // Item browser benchmark: the main window's list filled from a generated
 // collection, the quick search from the end of the typing pause to the
 // filled list, switching a saved filter on and off, sorting with and
-// without a sub-sort, and a category choice.
+// without a sub-sort, a category choice, and the category tree rebuilt.
 //
 //   bench_browse [items]      (default 20000; the reference collection)
 //
@@ -9,6 +9,8 @@
 // offscreen platform in a temporary home folder (the main window reads and
 // writes its settings there).
 #include <QAction>
+#include "categories/categorylist.h"
+#include <QTreeWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -212,6 +214,54 @@ int main(int argc, char *argv[])
     c->m_doc->fields[genre].tagFilterValues = QStringList({genres.value(1), genres.value(2)});
     c->OnTagsTrig();
     report("tag filter: two genres", timer, table->rowCount());
+
+    // The category tree alone: one rebuild per change of the filter or a
+    // search pause, grouped by the genre Tags field given 100 values.
+    c->m_doc->tagFilterOn = false;
+    c->m_doc->fields[genre].tagFilterOn = false;
+    QVector<QString> hundred;
+    for (int k = 0; k < 100; ++k)
+        hundred.append(QStringLiteral("Genre %1").arg(k));
+    c->m_doc->fields[genre].values = hundred;
+    for (int i = 0; i < c->m_doc->items.size(); ++i) {
+        SDTCategorySet *set = c->m_doc->items.at(i)->values[genre].categorySet();
+        if (set)
+            set->indexes = i % 10 == 0 ? QList<int>() : QList<int>({i % 100, (i * 7 + 3) % 100});
+    }
+    CCategoryList *tree = c->m_categoryList;
+    c->applyFilterChoice(0);
+    tree->updateMenu(c->m_dataFile);
+    int genrePos = 0;
+    for (int k = 0; k < tree->fieldIds.size(); ++k) {
+        if (tree->fieldIds.at(k) == QLatin1String("genre"))
+            genrePos = k;
+    }
+    tree->fieldActions.at(genrePos)->setChecked(true);
+    timer.restart();
+    tree->OnCatChange();
+    report("tree rebuild: 100 Tags values, all items", timer);
+    c->applyFilterChoice(2);
+    timer.restart();
+    tree->updateMenu(c->m_dataFile);
+    report("tree rebuild: under saved filter", timer);
+    c->applyFilterChoice(0);
+    c->slotOnSearch(QStringLiteral("e"));
+    endPause(c);
+    report("search pause \"e\": list and tree", timer, table->rowCount());
+    timer.restart();
+    int passing = 0;
+    for (CDataFile::slinedata *item : c->m_doc->items)
+        passing += c->m_dataFile->checkFilter(item) ? 1 : 0;
+    report("baseline: one filter test per item", timer, passing);
+    timer.restart();
+    tree->updateMenu(c->m_dataFile);
+    report("tree rebuild: after the search pause", timer);
+    tree->categoryTree->clear();
+    report("tree cleared", timer);
+    tree->OnCatChange();
+    report("tree rebuild: from an empty tree", timer);
+    c->slotOnSearch(QString());
+    endPause(c);
 
     table->setRowCount(0);
     report("clear table", timer);

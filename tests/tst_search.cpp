@@ -143,9 +143,10 @@ private slots:
                                                    << "" << "" << QStringList({"Bare"});
         QTest::newRow("tag filter switched off") << 0 << "" << false << QStringList({"Fiction"}) << ""
                                                  << "" << kAll;
-        QTest::newRow("tag category, also inside a longer tag")
+        // Tags match whole values: "Science Fiction" is not under "Fiction".
+        QTest::newRow("tag category, whole values only")
             << 0 << "" << false << none << "tags" << "Fiction"
-            << QStringList({"Dune", "Emma", "Mixed"});
+            << QStringList({"Emma", "Mixed"});
         QTest::newRow("tag category") << 0 << "" << false << none << "tags" << "Science Fiction"
                                       << QStringList({"Dune"});
         QTest::newRow("tags uncategorized") << 0 << "" << false << none << "tags" << ""

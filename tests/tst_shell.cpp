@@ -292,7 +292,7 @@ private slots:
                                     "Item Details", "Statistic", "Fast edit", "Layout Manager",
                                     "", "Statistic Manager", "", "Filter",
                                     "On/Off Filter & Search", "Tags Filter",
-                                    "Print Selected Items"}));
+                                    "Print Selected Items", "Search Settings"}));
         QCOMPARE(ctl->m_btnList->size(), QSize(41, 23));
         QCOMPARE(ctl->m_btnCardsMenu->size(), QSize(22, 23));
         QCOMPARE(ctl->m_btnFilterOnOff->size(), QSize(22, 23));

@@ -4,6 +4,7 @@
 // chosen items and the book updater.
 
 #include "mainwindow/vuzerized.h"
+#include "categories/categorylist.h"
 
 #include "itempane/templatemenu.h"
 #include "settings/serviceaddresses.h"
@@ -796,7 +797,10 @@ int CVuzerized::seamRunBookUpdater()
 }
 
 // CCategoryList::updateMenu(collection).
-void CVuzerized::seamCategoryUpdateMenu() {}
+void CVuzerized::seamCategoryUpdateMenu()
+{
+    m_categoryList->updateMenu(m_dataFile);
+}
 
 void CVuzerized::seamStatsChosenItems(const QList<int> &positions)
 {

@@ -2,6 +2,7 @@
 // the view state the collection keeps in its property map.
 
 #include "mainwindow/vuzerized.h"
+#include "categories/categorylist.h"
 
 #include "collection/collectionreadtask.h"
 #include "collection/parsedcollection.h"
@@ -278,6 +279,8 @@ void CVuzerized::restoreViewState()
     if (groupings > 0) {
         m_doc->categoryField = qBound(0, m_doc->categoryField, groupings - 1);
         seamCategoryMenu(m_doc->categoryField);
+    } else {
+        seamCategoryMenu(-1);
     }
 
     // The list is filled in the stored sort: sorting by it below is free.
@@ -482,16 +485,26 @@ void CVuzerized::seamRebuildEntryForm()
 void CVuzerized::seamCategoryForget()
 {
     forgetCategoryChoice();
+    m_categoryList->expandState.clear();
 }
 
-// CCategoryList::updateMenu and triggering grouping entry number entry.
-void CVuzerized::seamCategoryMenu(int) {}
+// After reading a collection: rebuilds the tree's field menu and chooses
+// grouping entry number entry.
+void CVuzerized::seamCategoryMenu(int entry)
+{
+    m_categoryList->updateMenu(m_dataFile);
+    if (entry >= 0 && entry < m_categoryList->fieldActions.size()) {
+        m_categoryList->fieldActions.at(entry)->setChecked(true);
+        m_categoryList->OnCatChange();
+    }
+    // A newly opened collection starts with every value node collapsed.
+    m_categoryList->expandState.clear();
+}
 
-// The category tree's checked grouping entry, for saving; until the tree
-// joins, the collection keeps the index it was read with.
+// The category tree's checked grouping entry, for saving.
 int CVuzerized::seamCategoryMenuIndex() const
 {
-    return m_doc->categoryField;
+    return m_categoryList->checkedFieldPos;
 }
 
 // UpdateList(false).

@@ -302,10 +302,25 @@ bool CVuzerized::checkItemFilter(CDataFile::slinedata *item)
     const int field = m_treeCategoryField;
     if (field < 0)
         return false;
-    const QString text = m_dataFile->fieldToText(item, field, false);
-    const bool tags = field < m_doc->fields.size() && m_doc->fields.at(field).type == CDataFile::DT_TAGS;
     const QString &value = m_treeCategoryValue;
-    if (text != value && !(tags && text.contains(value)))
+    if (field < m_doc->fields.size() && m_doc->fields.at(field).type == CDataFile::DT_TAGS) {
+        // Tags match whole values: the item's positions against the
+        // positions that carry the value (a list may repeat a name).
+        const SDTCategorySet *set =
+            field < item->values.size() ? item->values.at(field).categorySet() : nullptr;
+        const QList<int> none;
+        const QList<int> &positions = set ? set->indexes : none;
+        if (value.isEmpty())
+            return !positions.isEmpty();
+        const QVector<QString> &names = m_doc->fields.at(field).values;
+        for (int k : positions) {
+            if (k >= 0 && k < names.size() && names.at(k) == value)
+                return false;
+        }
+        return true;
+    }
+    const QString text = m_dataFile->fieldToText(item, field, false);
+    if (text != value)
         return true;
     // "Uncategorized": only items without a value there.
     return value.isEmpty() && !text.isEmpty();

@@ -2,6 +2,9 @@
 // the controller's keys.
 
 #include "mainwindow/vuzerized.h"
+#include "categories/categorylist.h"
+#include "widgets/fastsearch.h"
+#include <QLineEdit>
 
 #include <QAction>
 #include <QActionGroup>
@@ -389,10 +392,30 @@ void CVuzerized::buildToolBar()
                             m_sheetSingle, false);
     add(printBox, m_btnPrint);
 
-    // The quick-search box comes with the filters and quick search.
+    QWidget *searchBox = toolBox(0, 7);
+    searchBox->layout()->setSpacing(0);
+    m_fastSearch = new CFastSearch(m_dataFile, this);
+    m_fastSearch->hide();
+    QToolButton *searchButton = m_fastSearch->settingsButton;
+    QLineEdit *searchEdit = m_fastSearch->searchEdit;
+    searchButton->setFixedSize(26, 22);
+    searchButton->setToolTip(tr_("Search Settings"));
+    searchButton->setStyleSheet(QStringLiteral("QToolButton { border-image: url(") + mac
+                                + QStringLiteral("search_but.png); border: none; }")
+                                + QLatin1String(kRuleGap)
+                                + QStringLiteral("QToolButton:hover { border-image: url(") + mac
+                                + QStringLiteral("search_but-h.png); }"));
+    searchEdit->setFixedSize(130, 22);
+    searchEdit->setStyleSheet(QStringLiteral("QLineEdit { border-image: url(") + mac
+                              + QStringLiteral("search_edit.png); border: none; padding-left: 3px; }"));
+    searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    add(searchBox, searchButton);
+    add(searchBox, searchEdit);
+    connect(searchButton, &QToolButton::clicked, this, &CVuzerized::slotOnSearchSetting);
+    connect(searchEdit, &QLineEdit::textEdited, this, &CVuzerized::slotOnSearch);
 
     QList<QWidget *> boxes = {viewsBox, m_cardsBox, m_sortingBox, panesBox, m_layoutBox,
-                              m_statBox, filterBox, tagsBox, printBox};
+                              m_statBox, filterBox, tagsBox, printBox, searchBox};
     // The zoom box of the item list follows the sorting box.
     if (m_listWidget)
         boxes.insert(3, m_listWidget->m_zoomPanel);
@@ -444,8 +467,9 @@ void CVuzerized::updateControlStatus(bool isSelectedGrid)
         widget->setEnabled(open);
     if (m_listWidget)
         m_listWidget->m_zoomPanel->setEnabled(open);
-    // The category tree and the quick search join this rule with their
-    // subsystems.
+    m_categoryList->setEnabled(open);
+    m_fastSearch->settingsButton->setEnabled(open);
+    m_fastSearch->searchEdit->setEnabled(open);
 
     m_actReport->setEnabled(open ? !m_dataFile->isNewDoc() : true);
 

@@ -3,6 +3,7 @@
 // filter, the category choice of the category tree and the Category Manager.
 
 #include "mainwindow/vuzerized.h"
+#include "categories/categorylist.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -128,8 +129,7 @@ void CVuzerized::timerEvent(QTimerEvent *event)
         forgetCategoryChoice();
     if (cardsShown())
         OnThumb();
-    // Refreshing the category tree (CCategoryList::updateMenu) comes with
-    // the tree.
+    seamCategoryUpdateMenu();
     if (m_itemPreview)
         m_itemPreview->updateDetails();
 }
@@ -283,8 +283,7 @@ void CVuzerized::rebuildAfterFilter(bool redrawItem)
     UpdateList(true);
     if (cardsShown())
         OnThumb();
-    // Refreshing the category tree (CCategoryList::updateMenu) comes with
-    // the tree.
+    seamCategoryUpdateMenu();
     updateControlStatus(false);
     if (redrawItem && m_itemPreview)
         m_itemPreview->updateDetails();
@@ -357,9 +356,20 @@ void CVuzerized::forgetCategoryChoice()
 {
     // The category tree's CCategoryList::OnItemChanged(no entry): the tree
     // drops its choice and reports itemSelected(-1).
+    if (m_categoryList) {
+        m_categoryList->OnItemChanged(nullptr, 0);
+        return;
+    }
     m_treeCategoryField = -1;
     m_treeCategoryValue.clear();
     OnCatItemSelected(-1);
+}
+
+void CVuzerized::OnTreeChoice(int id)
+{
+    m_treeCategoryField = m_categoryList->chosenFieldIndex;
+    m_treeCategoryValue = m_categoryList->chosenValue;
+    OnCatItemSelected(id);
 }
 
 void CVuzerized::OnCatItemSelected(int id)
@@ -398,8 +408,7 @@ void CVuzerized::OnCategoryManager()
     }
     m_localRes->modified = true;
     UpdateList(true);
-    // Refreshing the category tree (CCategoryList::updateMenu) comes with
-    // the tree.
+    seamCategoryUpdateMenu();
     if (cardsShown())
         OnThumb();
     // The entry form's editors show the value lists.

@@ -30,6 +30,7 @@
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
 #include "settings/translate.h"
+#include "categories/categorylist.h"
 
 namespace {
 // Ticks of the start-up timer before the start-up work runs: the window has
@@ -54,14 +55,6 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 
-// An empty stand-in for a pane whose widget comes with a later subsystem.
-QWidget *emptyPane(const char *name, int minWidth, int minHeight)
-{
-    QWidget *pane = new QWidget;
-    pane->setObjectName(QString::fromLatin1(name));
-    pane->setMinimumSize(minWidth, minHeight);
-    return pane;
-}
 }
 
 CVuzerized::CVuzerized(QWidget *parent)
@@ -277,8 +270,14 @@ void CVuzerized::buildPanes()
     m_outerSplitter->setObjectName(QStringLiteral("outerSplitter"));
     m_innerSplitter = new QSplitter(Qt::Horizontal);
     m_innerSplitter->setObjectName(QStringLiteral("innerSplitter"));
-    // The category tree comes with the classification managers.
-    m_outerSplitter->addWidget(emptyPane("categoryPane", 100, 0));
+    m_categoryList = new CCategoryList(m_settings, this);
+    m_categoryList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_categoryList, &CCategoryList::itemSelected, this, &CVuzerized::OnTreeChoice);
+    connect(m_categoryList, &CCategoryList::signalItemDoubleClicked, this,
+            &CVuzerized::OnThumbItemDoubleClicked);
+    connect(m_categoryList, &QWidget::customContextMenuRequested, this,
+            &CVuzerized::OnThreeMouseContext);
+    m_outerSplitter->addWidget(m_categoryList);
     m_outerSplitter->addWidget(m_innerSplitter);
     // The item list and the item pane (vuzerized-list.cpp).
     buildBrowsingPanes();

@@ -11,6 +11,8 @@
 #include "collection/datafile.h"
 #include "collection/storagesettings.h"
 
+class CCategoryList;
+class CFastSearch;
 class CAppSettings;
 class CDropBoxManager;
 class CProgressDialog;
@@ -104,8 +106,7 @@ public:
     bool m_busy;
     QString m_windowTitle;
     QToolBar *m_toolBar;
-    // The quick-search box (m_fastSearch) and its field list come with the
-    // filters and quick search.
+    CFastSearch *m_fastSearch = nullptr;
     QListWidget *m_searchFieldList;
 
     QMenu *m_fileMenu;
@@ -428,9 +429,9 @@ public:
     class CItemPreview *m_itemPreview = nullptr;
 
     // The category tree's choice, which the list applies: a field position
-    // (-1 none) and a value (empty: "Uncategorized" or none). The tree
-    // (CCategoryList) publishes these once it joins the main window; until
-    // then they stay at none.
+    // (-1 none) and a value (empty: "Uncategorized" or none), as the tree
+    // (m_categoryList) published it.
+    CCategoryList *m_categoryList = nullptr;
     int m_treeCategoryField = -1;
     QString m_treeCategoryValue;
     // What the quick-search line holds. The quick-search box (CFastSearch)
@@ -525,6 +526,8 @@ public slots:
     void OnFilterTrig();
     void OnTagsTrig();
     void OnCatItemSelected(int id);
+    // Takes the tree's published field and value, then applies them.
+    void OnTreeChoice(int id);
     void OnCategoryManager();
 
 protected:

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "collection/datafile.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+
+class CAppSettings;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The left pane: the items that pass the filter grouped by the values of
+// one Tags, Fixed Category or Category field. A click publishes the chosen
+// field and value (and the clicked item's line number) to the main window.
+class CCategoryList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CCategoryList(CAppSettings *settings, QWidget *parent);
+    ~CCategoryList() override;
+
+    // Takes the collection and rebuilds the field menu and the tree.
+    void updateMenu(CDataFile *collection);
+
+    CAppSettings *settings;
+    CDataFile *collection = nullptr;
+    QTreeWidget *categoryTree;
+    QPushButton *fieldButton;
+    QToolButton *expandButton;
+    QToolButton *collapseButton;
+    QMenu *fieldMenu;
+    QList<QAction *> fieldActions;
+    QStringList fieldTitles;
+    QStringList fieldIds;
+    int checkedFieldPos = -1;
+    QString chosenFieldId;
+    int chosenFieldIndex = -1;
+    QString chosenValue;
+    QList<QList<int>> nodeLines;
+    QMap<QString, QString> expandState;
+
+public slots:
+    void OnCatChange();
+    void OnItemChanged(QTreeWidgetItem *entry, int column);
+    void OnSort();
+    void slotExpandAll();
+    void slotCollapseAll();
+    void slotSaveExpandState(QTreeWidgetItem *entry);
+    void slotSaveCollapseState(QTreeWidgetItem *entry);
+    void sizeUpdate();
+
+signals:
+    void itemSelected(int id);
+    void signalItemDoubleClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Grouping for one rebuild: the chosen field, the passing items and,
+    // per entry of the value list, the passing items under it.
+    const CDataFile::sdtype *chosenField(int *index) const;
+    void fillTree(const CDataFile::sdtype &field, int fieldIndex);
+
+    QActionGroup *m_fieldGroup = nullptr;
+};

@@ -1,0 +1,332 @@
+// The category tree beside the item list: grouping, counts, the published
+// choice, the expand state and the chosen field, alone and in the window.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QSignalSpy>
+#include <memory>
+#include "browsefixture.h"
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "categories/categorylist.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "seams/uiseam.h"
+#include "testenv.h"
+#include "screenshot.h"
+#include <QTemporaryDir>
+#include <QSplitter>
+#include "mainwindow/vuzerized.h"
+
+namespace {
+
+sBrowseItem item(const QString &title, QList<int> tags, const QString &kind = QString(""))
+{
+    sBrowseItem it;
+    it.title = title;
+    it.tags = tags;
+    it.kind = kind;
+    return it;
+}
+
+// "All (n)" then one "Node (c): leaf, leaf" line per value node.
+QStringList treeLines(const QTreeWidget *tree)
+{
+    QStringList lines;
+    const QTreeWidgetItem *root = tree->topLevelItem(0);
+    if (!root)
+        return lines;
+    lines << root->text(0);
+    for (int k = 0; k < root->childCount(); ++k) {
+        const QTreeWidgetItem *node = root->child(k);
+        QStringList leaves;
+        for (int j = 0; j < node->childCount(); ++j)
+            leaves << node->child(j)->text(0);
+        lines << node->text(0) + ": " + leaves.join(", ");
+    }
+    return lines;
+}
+
+QTreeWidgetItem *nodeNamed(QTreeWidget *tree, const QString &entryText)
+{
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    for (int k = 0; root && k < root->childCount(); ++k) {
+        if (root->child(k)->text(1) == entryText)
+            return root->child(k);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<sBrowseItem>)
+
+class TestCategoryList : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    CVuzerized *c() const { return m_window->m_controller; }
+    CCategoryList *tree() const { return c()->m_categoryList; }
+    CDataFile *data() const { return c()->m_dataFile; }
+
+    void load(const QList<sBrowseItem> &items)
+    {
+        pkBuildBrowseCollection(data(), items);
+        c()->m_localRes->modified = false;
+        c()->UpdateList(false);
+        tree()->updateMenu(data());
+    }
+    // Chooses a category field by its position among the category fields.
+    void choose(int position)
+    {
+        tree()->updateMenu(data());
+        tree()->fieldActions.at(position)->setChecked(true);
+        tree()->OnCatChange();
+    }
+    int fieldIndex(const char *id) const { return data()->indexByFieldID(QString::fromLatin1(id)); }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        m_window.reset(pkMakeBrowseWindow());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+    }
+
+    // ---- Grouping and counts ----
+
+    void grouping_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QList<sBrowseItem>>("items");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("tags, one item under three nodes")
+            << "tags"
+            << QList<sBrowseItem>{item("Dune", {0, 1, 2}), item("Emma", {0}), item("Bare", {})}
+            << QStringList{"All (3)", "Fiction (2): Dune, Emma", "Poetry (1): Dune",
+                           "Science Fiction (1): Dune", "Uncategorized (1): Bare"};
+        QTest::newRow("tags, dead position goes nowhere")
+            << "tags" << QList<sBrowseItem>{item("Ghost", {7, -1}), item("Real", {2})}
+            << QStringList{"All (2)", "Poetry (1): Real"};
+        QTest::newRow("no uncategorized when every item has a value")
+            << "tags" << QList<sBrowseItem>{item("A", {0}), item("B", {0})}
+            << QStringList{"All (2)", "Fiction (2): A, B"};
+        QTest::newRow("nothing passes")
+            << "tags-filtered" << QList<sBrowseItem>{item("A", {0})} << QStringList{"All (0)"};
+        // The tests run in the C locale: code-unit order.
+        QTest::newRow("category, case kept apart")
+            << "kind" << QList<sBrowseItem>{item("A", {}, "Poetry"), item("B", {}, "poetry"), item("C", {})}
+            << QStringList{"All (3)", "Poetry (1): A", "Uncategorized (1): C", "poetry (1): B"};
+        QTest::newRow("fixed, value off the list counted in the root only")
+            << "fixed" << QList<sBrowseItem>{item("A", {}, "Novel"), item("B", {}, "Stray")}
+            << QStringList{"All (2)", "Novel (1): A"};
+    }
+    void grouping()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QList<sBrowseItem>, items);
+        QFETCH(QStringList, expected);
+        load(items);
+        int position = 0; // tags come before kind
+        if (setup == "kind") {
+            position = 1;
+        } else if (setup == "fixed") {
+            CDataFile::sdtype &kind = data()->doc.fields[fieldIndex("kind")];
+            kind.type = CDataFile::DT_FIXEDCATEGORY;
+            kind.values = {"Novel", "Essay"};
+            position = 1;
+        } else if (setup == "tags-filtered") {
+            // A quick search that matches nothing, after its typing pause.
+            c()->slotOnSearch(QStringLiteral("zzz-no-such-title"));
+            QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+            QVERIFY(!c()->m_localRes->modified);
+        }
+        choose(position);
+        QCOMPARE(treeLines(tree()->categoryTree), expected);
+    }
+
+    // ---- Publishing a choice ----
+
+    void clicks()
+    {
+        load({item("Dune", {0, 1}), item("Emma", {0})});
+        choose(0);
+        QSignalSpy spy(tree(), &CCategoryList::itemSelected);
+        QTreeWidget *t = tree()->categoryTree;
+        QTreeWidgetItem *fiction = nodeNamed(t, "Fiction");
+        QVERIFY(fiction);
+        tree()->OnItemChanged(fiction, 0);
+        QCOMPARE(spy.takeLast().at(0).toInt(), -1);
+        QCOMPARE(tree()->chosenFieldIndex, fieldIndex("tags"));
+        QCOMPARE(tree()->chosenValue, QStringLiteral("Fiction"));
+        QTreeWidgetItem *leaf = fiction->child(1);
+        QCOMPARE(leaf->text(0), QStringLiteral("Emma"));
+        tree()->OnItemChanged(leaf, 0);
+        QCOMPARE(spy.takeLast().at(0).toInt(), data()->doc.items.at(1)->lineNo);
+        tree()->OnItemChanged(t->topLevelItem(0), 0);
+        QCOMPARE(spy.takeLast().at(0).toInt(), -1);
+        QCOMPARE(tree()->chosenFieldIndex, -1);
+        QVERIFY(tree()->chosenValue.isNull());
+    }
+
+    // ---- Expand state and the chosen field ----
+
+    void expandStateAcrossRebuilds()
+    {
+        load({item("Dune", {0, 1}), item("Emma", {0})});
+        choose(0);
+        nodeNamed(tree()->categoryTree, "Fiction")->setExpanded(true);
+        tree()->updateMenu(data());
+        QVERIFY(nodeNamed(tree()->categoryTree, "Fiction")->isExpanded());
+        QVERIFY(!nodeNamed(tree()->categoryTree, "Science Fiction")->isExpanded());
+        tree()->slotCollapseAll();
+        tree()->updateMenu(data());
+        QVERIFY(!nodeNamed(tree()->categoryTree, "Fiction")->isExpanded());
+        tree()->slotExpandAll();
+        tree()->updateMenu(data());
+        QVERIFY(nodeNamed(tree()->categoryTree, "Science Fiction")->isExpanded());
+        // The field menu forgets the state even when closed without a choice.
+        QTimer::singleShot(50, tree()->fieldMenu, &QMenu::close);
+        tree()->OnSort();
+        QVERIFY(tree()->expandState.isEmpty());
+        tree()->updateMenu(data());
+        QVERIFY(!nodeNamed(tree()->categoryTree, "Fiction")->isExpanded());
+    }
+
+    void chosenFieldAfterTemplateChange()
+    {
+        load({item("A", {0}, "Novel")});
+        choose(1);
+        QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Kind"));
+        tree()->updateMenu(data());
+        QCOMPARE(tree()->checkedFieldPos, 1);
+        // Another title at that position: back to the first field.
+        data()->doc.fields[fieldIndex("kind")].title = QStringLiteral("Genre");
+        tree()->updateMenu(data());
+        QCOMPARE(tree()->checkedFieldPos, 0);
+        QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Tags"));
+    }
+
+    // ---- Through the main window ----
+
+    void clickNarrowsListWholeTags()
+    {
+        load({item("Painting", {0}), item("Karate", {1}), item("Plain", {})});
+        data()->doc.fields[fieldIndex("tags")].values = {"Art", "Martial arts", "Poetry"};
+        tree()->updateMenu(data());
+        QTreeWidgetItem *art = nodeNamed(tree()->categoryTree, "Art");
+        QVERIFY(art);
+        emit tree()->categoryTree->itemClicked(art, 0);
+        QCOMPARE(pkColumnTexts(c(), 0), QStringList{"Painting"});
+        emit tree()->categoryTree->itemClicked(nodeNamed(tree()->categoryTree, "Uncategorized"), 0);
+        QCOMPARE(pkColumnTexts(c(), 0), QStringList{"Plain"});
+        emit tree()->categoryTree->itemClicked(tree()->categoryTree->topLevelItem(0), 0);
+        QCOMPARE(pkColumnTexts(c(), 0).size(), 3);
+        QVERIFY(!c()->m_localRes->modified);
+    }
+
+    void fieldChoiceMarksModifiedOnlyWhenItChanges()
+    {
+        load({item("A", {0}, "Novel")});
+        tree()->updateMenu(data());
+        tree()->updateMenu(data());
+        QVERIFY(!c()->m_localRes->modified);
+        tree()->fieldActions.at(1)->trigger();
+        QVERIFY(c()->m_localRes->modified);
+        QCOMPARE(tree()->checkedFieldPos, 1);
+    }
+
+    // The chosen field is saved with the collection and chosen again when
+    // it is opened; opening leaves the collection unmodified.
+    void openingRestoresChosenField()
+    {
+        QTemporaryDir dir;
+        load({item("A", {0}, "Novel"), item("B", {1}, "")});
+        // Stored items carry their ids (else opening assigns them: a change).
+        for (int k = 0; k < data()->doc.items.size(); ++k)
+            data()->doc.items[k]->staticId = k + 1;
+        tree()->fieldActions.at(1)->trigger();
+        data()->fileName = QStringLiteral("Cats.qvd");
+        data()->folder = dir.path() + QStringLiteral("/");
+        QVERIFY(c()->saveDocument(false));
+        tree()->fieldActions.at(0)->trigger();
+        QCOMPARE(tree()->checkedFieldPos, 0);
+        tree()->expandState.insert(QStringLiteral("Novel"), QStringLiteral("expand"));
+        c()->OnOpenDoc(true);
+        QCOMPARE(data()->doc.categoryField, 1);
+        QCOMPARE(tree()->checkedFieldPos, 1);
+        QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Kind"));
+        QCOMPARE(treeLines(tree()->categoryTree),
+                 QStringList({"All (2)", "Novel (1): A", "Uncategorized (1): B"}));
+        QVERIFY(tree()->expandState.isEmpty());
+        QVERIFY(!c()->m_localRes->modified);
+
+        m_window->resize(1000, 600);
+        m_window->show();
+        // The stored pane layout may keep the tree folded away.
+        c()->m_outerSplitter->setSizes({220, 780});
+        nodeNamed(tree()->categoryTree, "Novel")->setExpanded(true);
+        const QImage shot = pkSaveShot(m_window.get(), QStringLiteral("categorytree.png"));
+        QVERIFY(pkHasInk(shot, QRect(QPoint(0, 0), tree()->mapTo(m_window.get(),
+                                                                  QPoint(tree()->width(), tree()->height())))));
+    }
+
+    void disabledWithoutCollection()
+    {
+        c()->updateControlStatus(false);
+        QVERIFY(!tree()->isEnabled());
+        load({item("A", {0})});
+        c()->updateControlStatus(false);
+        QVERIFY(tree()->isEnabled());
+    }
+
+    // ---- Bad input ----
+
+    void badInput()
+    {
+        // No category fields at all: empty menu, "All" alone.
+        load({item("A", {0})});
+        QVector<CDataFile::sdtype> &fields = data()->doc.fields;
+        for (CDataFile::sdtype &f : fields) {
+            if (f.type == CDataFile::DT_TAGS || f.type == CDataFile::DT_CATEGORY)
+                f.type = CDataFile::DT_STRING;
+        }
+        tree()->updateMenu(data());
+        QVERIFY(tree()->fieldActions.isEmpty());
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
+        tree()->OnSort(); // does nothing, opens nothing
+
+        // No fields at all.
+        data()->doc.fields.clear();
+        tree()->updateMenu(data());
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
+    }
+
+    void storedPositionOutOfRangeAndLongValues()
+    {
+        const QString longTitle(100000, QChar('w'));
+        load({item(longTitle, {0, 99})});
+        tree()->updateMenu(data());
+        QCOMPARE(tree()->checkedFieldPos, 0);
+        QCOMPARE(treeLines(tree()->categoryTree),
+                 QStringList({"All (1)", "Fiction (1): " + longTitle}));
+        tree()->resize(120, 300);
+        tree()->categoryTree->expandAll();
+        tree()->grab();
+    }
+};
+
+QTEST_MAIN(TestCategoryList)
+#include "tst_categorylist.moc"
