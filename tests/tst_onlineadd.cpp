@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QPainter>
 #include <QProcess>
+#include <QTimer>
 #include <QPushButton>
 #include <functional>
 
@@ -34,6 +35,7 @@
 #include "online/adddlg.h"
 #include "online/adddlgwin.h"
 #include "parserbundles.h"
+#include "screenshot.h"
 #include "testenv.h"
 
 namespace {
@@ -42,8 +44,10 @@ const char *kWalkScript =
     "if (PTools.getWebTagName() == 'a' && PTools.getAttribute('class') == 'hit') {\n"
     "  PTools.appendToAhref(PTools.getAttribute('href', 0));\n"
     "  PTools.appendToAhreftext(PTools.getPlainText());\n"
-    "  PTools.appendToAhrefi(PTools.getAttribute('data-img', 0));\n"
-    "  PTools.appendToAhrefpx();\n"
+    "  if (PTools.getAttribute('data-img', 0) != '') {\n"
+    "    PTools.appendToAhrefi(PTools.getAttribute('data-img', 0));\n"
+    "    PTools.appendToAhrefpx();\n"
+    "  }\n"
     "}\n";
 
 // Runs the event loop until done() holds or ms pass; for use inside handlers.
@@ -122,8 +126,8 @@ private slots:
         const QByteArray base = m_server->base().toLatin1();
         m_server->page("/web/search",
                        "<html><body><a class='hit' href='/i/1' data-img='" + base + "/img/red.png'>One</a>"
-                       "<a class='hit' href='/i/2' data-img='" + base + "/img/blue.png'>Two</a>"
-                       "<a class='hit' href='/i/3' data-img='" + base + "/img/missing.png'>Three</a>"
+                       "<a class='hit' href='/i/2' data-img='" + base + "/img/missing.png'>Two\\</a>"
+                       "<a class='hit' href='/i/3'>Three</a>"
                        "</body></html>");
         QVERIFY(writeBundle());
     }
@@ -178,6 +182,8 @@ private slots:
         QCOMPARE(dlg->m_searchedCode, QString("9780000000002"));
         QVERIFY(dlg->m_codeClear->isVisibleTo(dlg));
         QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), 8000);
+        const QImage shot = pkSaveShot(&win, "onlineadd-hits.png");
+        QVERIFY(pkHasInk(shot, QRect(12, 85, 60, 20)));
         // Retyping the same terms starts nothing.
         type(dlg, QString(), "978-0-00-000000-2");
         QTest::qWait(1200);
@@ -207,11 +213,66 @@ private slots:
         QCOMPARE(dlg->m_parserBox->currentText(), QString("Web"));
         const int before = m_server->requests.size();
         type(dlg, "a&b #1", QString());
-        QTest::qWait(3000);
-        qDebug() << entries(dlg) << m_server->requests << dlg->resultTexts << dlg->thumbnails.size();
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two"}), 8000);
+        // Three texts, two thumbnails (the second failed and keeps its place).
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), 8000);
         QVERIFY(m_server->requests.mid(before).contains("/web/search?q=a%26b+%231"));
         QVERIFY(!dlg->m_hitList->item(0)->icon().isNull());
+        QVERIFY(dlg->m_hitList->item(1)->icon().isNull());
+    }
+
+    // Runner hits: names lose "\\", lists of unequal length and thumbnails
+    // that are no picture show entries without icons.
+    void runnerHitsOfUnequalLists()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        const QString base = m_server->base();
+        dlg->searchResult({base + "/img/text.png", base + "/img/red.png"},
+                          {"A\\b", "C"}, {"1", "2", "3"});
+        QCOMPARE(entries(dlg), QStringList({"Ab", "C", ""}));
+        QVERIFY(dlg->m_hitList->item(0)->icon().isNull());
+        QVERIFY(!dlg->m_hitList->item(1)->icon().isNull());
+        QVERIFY(dlg->m_hitList->item(2)->icon().isNull());
+        QCOMPARE(dlg->resultTexts.value(0), QString("Ab"));
+    }
+
+    void doubleClickDuringFillingTakesThatHit()
+    {
+        CCannedServer::Answer slow;
+        slow.type = "image/png";
+        slow.body = CCannedServer::png(Qt::green);
+        slow.delayMs = 300;
+        for (const char *path : {"/slow/1", "/slow/2", "/slow/3"})
+            m_server->answer(path, slow);
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        const QString base = m_server->base();
+        const int before = m_server->requests.size();
+        QTimer::singleShot(150, dlg, [dlg] {
+            QVERIFY(dlg->m_filling);
+            dlg->m_hitList->setCurrentRow(0);
+            dlg->OnItemDoubleClicked(dlg->m_hitList->item(0));
+        });
+        dlg->searchResult({base + "/slow/1", base + "/slow/2", base + "/slow/3"},
+                          {"First", "Second", "Third"}, {"B1", "B2", "B3"});
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
+        QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
+    }
+
+    void pageWithoutHitsSaysNotFound()
+    {
+        m_server->page("/web/search", "<html><body><p>nothing</p></body></html>");
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Web[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        type(win.m_dlg, "none here", QString());
+        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), 8000);
     }
 
     void autoAddBuildsTheMappedItem()

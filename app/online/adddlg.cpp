@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScriptEngine>
@@ -641,6 +642,27 @@ void CAddDlg::hideEvent(QHideEvent *event)
     stopPoll();
     m_camScan->OnStopCam();
     CParserTools::hideEvent(event);
+}
+
+void CAddDlg::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPos = event->pos();
+    m_dragging = true;
+    grabMouse();
+}
+
+void CAddDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget *frame = parentWidget();
+    if (!m_dragging || !frame || event->pos() == m_pressPos)
+        return;
+    frame->move(frame->pos() + (event->pos() - m_pressPos));
+}
+
+void CAddDlg::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging = false;
+    releaseMouse();
 }
 
 void CAddDlg::paintEvent(QPaintEvent *)

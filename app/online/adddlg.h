@@ -89,6 +89,10 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // The window has no frame of its own to drag: any free spot moves it.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void fillLocalizations(const QString &wanted);
@@ -112,6 +116,8 @@ private:
     QTimer *m_detailTimer;
     bool m_fetching = false;
     bool m_closed = false;
+    bool m_dragging = false;
+    QPoint m_pressPos;
 };
 
 #endif // ADDDLG_H
