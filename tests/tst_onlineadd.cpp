@@ -102,6 +102,14 @@ class TestOnlineAdd : public QObject
         dlg->m_titleEdit->setText(title);
         dlg->m_codeEdit->setText(code);
     }
+    // Auto-Add on a single shown hit with the id "B1".
+    static void takeOneHit(CAddDlg *dlg)
+    {
+        dlg->resultLinks = QStringList({"B1"});
+        dlg->m_hitList->addItem("First");
+        dlg->m_hitList->setCurrentRow(0);
+        dlg->OnAdd();
+    }
     static QStringList entries(CAddDlg *dlg)
     {
         QStringList out;
@@ -340,11 +348,8 @@ private slots:
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         win.show();
         CAddDlg *dlg = win.m_dlg;
-        dlg->resultLinks = QStringList({"B1"});
-        dlg->m_hitList->addItem("First");
-        dlg->m_hitList->setCurrentRow(0);
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(), CInfoDlgWin::sAnswer()});
-        dlg->OnAdd();
+        takeOneHit(dlg);
         QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), 5000);
         QTest::qWait(2000);
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
@@ -366,10 +371,7 @@ private slots:
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         win.show();
         CAddDlg *dlg = win.m_dlg;
-        dlg->resultLinks = QStringList({"B1"});
-        dlg->m_hitList->addItem("First");
-        dlg->m_hitList->setCurrentRow(0);
-        dlg->OnAdd();
+        takeOneHit(dlg);
         win.close();
         QTest::qWait(1200);
         QCOMPARE(dlg->m_result, -1);

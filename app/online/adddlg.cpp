@@ -292,22 +292,20 @@ bool CAddDlg::isRunnerParser() const
 
 void CAddDlg::enableUI()
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_titleEdit), static_cast<QWidget *>(m_codeEdit),
-                       static_cast<QWidget *>(m_btnAdd), static_cast<QWidget *>(m_btnManual),
-                       static_cast<QWidget *>(m_hitList), static_cast<QWidget *>(m_parserBox),
-                       static_cast<QWidget *>(m_langBox), static_cast<QWidget *>(m_titleClear),
-                       static_cast<QWidget *>(m_codeClear)})
-        w->setEnabled(true);
+    setInputsEnabled(true);
 }
 
 void CAddDlg::disableUI()
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_titleEdit), static_cast<QWidget *>(m_codeEdit),
-                       static_cast<QWidget *>(m_btnAdd), static_cast<QWidget *>(m_btnManual),
-                       static_cast<QWidget *>(m_hitList), static_cast<QWidget *>(m_parserBox),
-                       static_cast<QWidget *>(m_langBox), static_cast<QWidget *>(m_titleClear),
-                       static_cast<QWidget *>(m_codeClear)})
-        w->setEnabled(false);
+    setInputsEnabled(false);
+}
+
+void CAddDlg::setInputsEnabled(bool on)
+{
+    const QList<QWidget *> inputs = {m_titleEdit, m_codeEdit,  m_btnAdd,     m_btnManual, m_hitList,
+                                     m_parserBox, m_langBox,   m_titleClear, m_codeClear};
+    for (QWidget *w : inputs)
+        w->setEnabled(on);
 }
 
 void CAddDlg::startPoll()

@@ -97,6 +97,7 @@ protected:
 private:
     void fillLocalizations(const QString &wanted);
     void connectChoice(bool on);
+    void setInputsEnabled(bool on);
     bool isRunnerParser() const;
     void examineChildElements(const QWebElement &parent, const QString &script);
     QString walkScript() const;
