@@ -247,10 +247,11 @@ private slots:
         QVERIFY(near(pkCentreColour(tools.thumbnails.first().toImage()), QColor::fromHsv(300, 255, 255)));
         QCOMPARE(tools.thumbnailAddresses.size(), 2);
         QCOMPARE(m_server->requests.mid(before), QStringList{"/t3"});
-        // A failed download adds no thumbnail but uses up its address.
+        // A failed download keeps its place with an empty picture.
         tools.thumbnailAddresses = QStringList{m_server->base() + "/missing"};
         tools.appendToAhrefpx();
-        QCOMPARE(tools.thumbnails.size(), 1);
+        QCOMPARE(tools.thumbnails.size(), 2);
+        QVERIFY(tools.thumbnails.last().isNull());
         QVERIFY(tools.thumbnailAddresses.isEmpty());
     }
 

@@ -5,6 +5,8 @@
 
 #include "mainwindow/vuzerized.h"
 #include "categories/categorylist.h"
+#include "online/adddlg.h"
+#include "online/adddlgwin.h"
 
 #include "itempane/templatemenu.h"
 #include "settings/serviceaddresses.h"
@@ -736,7 +738,16 @@ int CVuzerized::seamRunOnlineAdd(CDataFile::slinedata **item)
 {
     if (item)
         *item = nullptr;
-    return -1;
+    CAddDlgWin *window = new CAddDlgWin(m_dataFile, m_settings, this);
+    pkExecDialog(window);
+    const int result = window->m_dlg->m_result;
+    // The new item passes to the caller; the window no longer owns it.
+    if (item && result >= 0) {
+        *item = window->m_dlg->newItem;
+        window->m_dlg->newItem = nullptr;
+    }
+    delete window;
+    return result;
 }
 
 // The template designer on the open collection, with the three page icons it

@@ -512,7 +512,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_btnCards,         // card view
         m_btnCardsManager,  // card designer
         m_btnCardsMenu,     // card designer
-        m_btnAddWeb,        // online add dialog
     };
     for (QWidget *widget : widgets)
         widget->setEnabled(false);

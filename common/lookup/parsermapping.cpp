@@ -74,6 +74,11 @@ QString bundleFolder()
 
 } // namespace
 
+QString CParserMapping::bundleFolderPath()
+{
+    return bundleFolder();
+}
+
 QString CParserMapping::addKey()
 {
     return QStringLiteral("parserSetting");

@@ -56,6 +56,7 @@ public:
     // Where the bundle is read from under "NEW_SCRIPT" (tests point it
     // elsewhere); empty means the per-user data folder + "/OstrelPK/".
     static void setBundleFolder(const QString &folder);
+    static QString bundleFolderPath();
     // How often a bundle's declared labels were read (once per parser change).
     static int bundleReads();
 };

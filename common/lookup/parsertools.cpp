@@ -87,10 +87,10 @@ void CParserTools::appendToAhrefpx()
         const CBlockingDownload::Result reply = CBlockingDownload::get(
             &manager, QNetworkRequest(QUrl(address, QUrl::TolerantMode)), limits.thumbnailMs,
             limits.maxPictureBytes);
-        // Entry i of the thumbnails belongs to result i only while every
-        // download gives one; a failed one appends nothing.
-        if (reply.ok())
-            thumbnails.append(QPixmap::fromImage(CStorage::readPicture(reply.body)));
+        // Entry i of the thumbnails belongs to result i: a failed download
+        // keeps its place with an empty picture.
+        thumbnails.append(reply.ok() ? QPixmap::fromImage(CStorage::readPicture(reply.body))
+                                     : QPixmap());
     }
     thumbnailAddresses.removeLast();
 }

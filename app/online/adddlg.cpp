@@ -1,0 +1,671 @@
+#include "online/adddlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScriptEngine>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "dialogs/parsersettings.h"
+#include "lookup/lookuplimits.h"
+#include "lookup/parsermapping.h"
+#include "lookup/schemefiltermanager.h"
+#include "lookup/script.h"
+#include "pictures/camscanwidget.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/translate.h"
+
+namespace {
+const int kWidth = 930;
+const int kHeight = 410;
+const int kPollMs = 200;
+const int kDialogsId = 5;
+const QString kChoiceSeparator = QStringLiteral("[#]");
+
+QToolButton *newToolButton(const QString &text, const QString &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    return button;
+}
+
+// Result pages are only read: no scripts, plugins or pictures of their own.
+void quietPage(QWebPage *page, QObject *owner)
+{
+    QWebSettings *s = page->settings();
+    s->setAttribute(QWebSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebSettings::JavaEnabled, false);
+    s->setAttribute(QWebSettings::PluginsEnabled, false);
+    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebSettings::AutoLoadImages, false);
+    page->setNetworkAccessManager(new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), owner));
+}
+} // namespace
+
+CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
+    : CParserTools(parent), m_settings(settings)
+{
+    dataFile = collection;
+    m_script = new Script(collection);
+    setMouseTracking(true);
+
+    auto *titleCaption = new QLabel(CTranslate::t("Title") + ", " + CTranslate::t("Author"), this);
+    titleCaption->setGeometry(10, 5, 200, 24);
+    auto *codeCaption = new QLabel(CTranslate::t("ISBN / Barcode"), this);
+    codeCaption->setGeometry(530, 5, 200, 24);
+    m_titleEdit = new QLineEdit(this);
+    m_titleEdit->setGeometry(10, 30, 500, 24);
+    m_codeEdit = new QLineEdit(this);
+    m_codeEdit->setGeometry(520, 30, 200, 24);
+    m_titleClear = new QPushButton(QStringLiteral("X"), this);
+    m_titleClear->setGeometry(488, 32, 20, 20);
+    m_titleClear->hide();
+    m_codeClear = new QPushButton(QStringLiteral("X"), this);
+    m_codeClear->setGeometry(698, 32, 20, 20);
+    m_codeClear->hide();
+    connect(m_titleClear, &QPushButton::clicked, m_titleEdit, &QLineEdit::clear);
+    connect(m_codeClear, &QPushButton::clicked, m_codeEdit, &QLineEdit::clear);
+
+    m_hitList = new QListWidget(this);
+    m_hitList->setGeometry(10, 60, 500, 250);
+    m_hitList->setIconSize(QSize(64, 64));
+    m_hitList->setMovement(QListView::Static);
+    m_hitList->setSpacing(1);
+    m_hitList->setWordWrap(true);
+    m_hitList->setMinimumHeight(64);
+    connect(m_hitList, &QListWidget::itemDoubleClicked, this, &CAddDlg::OnItemDoubleClicked);
+
+    m_camScan = new CCamScanWidget(settings, this);
+    m_camScan->setGeometry(520, 60, 400, 300);
+    connect(m_camScan, &CCamScanWidget::codeReady, this, &CAddDlg::OnCodeReady);
+
+    const QString images = settings ? settings->imagesFolder : QString();
+    m_btnAdd = newToolButton(CTranslate::t("Auto-Add"), images + "badd.png", this);
+    m_btnAdd->setGeometry(10, kHeight - 60, 120, 44);
+    m_btnManual = newToolButton(CTranslate::t("Manual"), images + "badd.png", this);
+    m_btnManual->setGeometry(140, kHeight - 60, 120, 44);
+    connect(m_btnAdd, &QToolButton::clicked, this, &CAddDlg::OnAdd);
+    connect(m_btnManual, &QToolButton::clicked, this, &CAddDlg::OnManual);
+
+    auto *parserCaption = new QLabel(CTranslate::t("Get info from:"), this);
+    parserCaption->setGeometry(340, kHeight - 65, 120, 24);
+    auto *langCaption = new QLabel(CTranslate::t("Localization"), this);
+    langCaption->setGeometry(525, kHeight - 65, 120, 24);
+    m_parserBox = new QComboBox(this);
+    m_parserBox->setGeometry(340, kHeight - 41, 170, 25);
+    m_langBox = new QComboBox(this);
+    m_langBox->setGeometry(525, kHeight - 41, 170, 25);
+    m_btnSettings = new QToolButton(this);
+    m_btnSettings->setIcon(QIcon(images + "manager.png"));
+    m_btnSettings->setToolTip(CTranslate::t("Settings"));
+    m_btnSettings->setGeometry(710, kHeight - 41, 30, 25);
+    connect(m_btnSettings, &QToolButton::clicked, this, &CAddDlg::slotOpenParserSet);
+
+    m_searchPage = new QWebPage;
+    quietPage(m_searchPage, this);
+    connect(m_searchPage, &QWebPage::loadFinished, this, &CAddDlg::pageFinished);
+
+    m_detailTimer = new QTimer(this);
+    m_detailTimer->setSingleShot(true);
+    connect(m_detailTimer, &QTimer::timeout, this, &CAddDlg::detailFailed);
+
+    if (settings && settings->style) {
+        CAppStyle *style = settings->style;
+        style->setWidgetStyle(this, kDialogsId, 0);
+        for (QWidget *w : {static_cast<QWidget *>(m_btnAdd), static_cast<QWidget *>(m_btnManual),
+                           static_cast<QWidget *>(m_btnSettings)})
+            style->setWidgetStyle(w, kDialogsId, 1);
+        style->setWidgetStyle(m_titleEdit, kDialogsId, 10);
+        style->setWidgetStyle(m_codeEdit, kDialogsId, 10);
+        for (QWidget *w : {titleCaption, codeCaption, parserCaption, langCaption})
+            style->setWidgetStyle(w, kDialogsId, 9);
+        style->setWidgetStyle(m_parserBox, kDialogsId, 14);
+        style->setWidgetStyle(m_langBox, kDialogsId, 14);
+        style->setWidgetStyle(m_hitList, kDialogsId, 4);
+    }
+    // Typed text stops short of the clear buttons inside the boxes.
+    const QString padding = QStringLiteral(" QWidget { padding: 0px 22px 0px 0px; }");
+    m_titleEdit->setStyleSheet(m_titleEdit->styleSheet() + padding);
+    m_codeEdit->setStyleSheet(m_codeEdit->styleSheet() + padding);
+
+    connect(m_script, &Script::searchResult, this, &CAddDlg::searchResult);
+    connect(m_script, &Script::statusMes, this, &CAddDlg::statusMes);
+    connect(m_script, &Script::blockInterface, this, &CAddDlg::finish);
+
+    auto *first = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
+    auto *second = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
+    setPictureChannels(first, second);
+    scriptEngine()->globalObject().setProperty(QStringLiteral("PTools"),
+                                               scriptEngine()->newQObject(this));
+
+    if (QWidget *frame = parentWidget()) {
+        frame->setWindowTitle(CTranslate::t("Add"));
+        frame->setFixedSize(kWidth, kHeight);
+        QWidget *main = frame->parentWidget();
+        const QRect area = main ? main->geometry() : QGuiApplication::primaryScreen()->availableGeometry();
+        frame->move(qMax(0, area.x() + (area.width() - kWidth) / 2),
+                    qMax(0, area.y() + (area.height() - kHeight) / 2));
+        frame->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                              | Qt::WindowCloseButtonHint);
+    }
+    resize(kWidth, kHeight);
+
+    loadScripts();
+    startPoll();
+}
+
+CAddDlg::~CAddDlg()
+{
+    stopPoll();
+    m_camScan->OnStopCam();
+    delete m_searchPage;
+    delete m_script;
+    // An item nobody took over.
+    delete newItem;
+    newItem = nullptr;
+}
+
+QString CAddDlg::searchableCode(const QString &typed)
+{
+    QString digits;
+    for (const QChar c : typed) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    return digits.size() == 10 || digits.size() == 13 ? digits : QString();
+}
+
+QString CAddDlg::templateAddress(const QString &addressTemplate, const QStringList &words)
+{
+    QStringList encoded;
+    for (const QString &word : words)
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(word)));
+    return addressTemplate + encoded.join(QLatin1Char('+'));
+}
+
+void CAddDlg::connectChoice(bool on)
+{
+    if (on) {
+        connect(m_parserBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                QOverload<int>::of(&CAddDlg::slotParserSel), Qt::UniqueConnection);
+        connect(m_parserBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &CAddDlg::slotParserSave, Qt::UniqueConnection);
+        connect(m_langBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &CAddDlg::slotParserSave, Qt::UniqueConnection);
+    } else {
+        disconnect(m_parserBox, nullptr, this, nullptr);
+        disconnect(m_langBox, nullptr, this, nullptr);
+    }
+}
+
+void CAddDlg::loadScripts()
+{
+    connectChoice(false);
+    m_parserBox->clear();
+    bundle = Script::loadParsers(CParserMapping::bundleFolderPath());
+    m_script->setScript(bundle);
+    if (bundle.sections.isEmpty()) {
+        disableUI();
+        return;
+    }
+    enableUI();
+    m_parserBox->addItems(m_script->getParserList());
+
+    QString savedLang;
+    const QString saved = dataFile ? dataFile->doc.properties.value(QStringLiteral("parsersName"))
+                                   : QString();
+    if (!saved.isEmpty()) {
+        const QStringList parts = saved.split(kChoiceSeparator);
+        savedLang = parts.value(1);
+        m_parserBox->setCurrentIndex(m_parserBox->findText(parts.value(0), Qt::MatchExactly));
+    } else {
+        m_parserBox->setCurrentIndex(0);
+    }
+    m_script->setTypeOperation(m_parserBox->currentText());
+    fillLocalizations(savedLang);
+    connectChoice(true);
+}
+
+void CAddDlg::fillLocalizations(const QString &wanted)
+{
+    m_langBox->clear();
+    m_langBox->addItems(m_script->getParserLang());
+    const int found = m_langBox->findText(wanted, Qt::MatchExactly);
+    m_langBox->setCurrentIndex(found >= 0 ? found : 0);
+    m_script->setLang(m_langBox->currentText());
+}
+
+void CAddDlg::slotParserSel(int)
+{
+    connectChoice(false);
+    m_script->setTypeOperation(m_parserBox->currentText());
+    fillLocalizations(QString());
+    connectChoice(true);
+    slotParserSave(0);
+}
+
+void CAddDlg::slotParserSave(int)
+{
+    m_searchedTitle.clear();
+    m_searchedCode.clear();
+    m_script->setLang(m_langBox->currentText());
+    if (dataFile)
+        dataFile->doc.properties.insert(QStringLiteral("parsersName"),
+                                        m_parserBox->currentText() + kChoiceSeparator
+                                            + m_langBox->currentText());
+}
+
+void CAddDlg::slotOpenParserSet()
+{
+    const QString parserText = m_script->getParserSel(m_parserBox->currentText());
+    CParserSettings *dialog = new CParserSettings(dataFile, parserText, this, false);
+    dialog->exec();
+    delete dialog;
+}
+
+bool CAddDlg::isRunnerParser() const
+{
+    const QString parser = m_parserBox->currentText();
+    return parser.contains(QStringLiteral("Amazon")) || parser.contains(QStringLiteral("Worldcat"));
+}
+
+void CAddDlg::enableUI()
+{
+    setInputsEnabled(true);
+}
+
+void CAddDlg::disableUI()
+{
+    setInputsEnabled(false);
+}
+
+void CAddDlg::setInputsEnabled(bool on)
+{
+    const QList<QWidget *> inputs = {m_titleEdit, m_codeEdit,  m_btnAdd,     m_btnManual, m_hitList,
+                                     m_parserBox, m_langBox,   m_titleClear, m_codeClear};
+    for (QWidget *w : inputs)
+        w->setEnabled(on);
+}
+
+void CAddDlg::startPoll()
+{
+    if (m_pollTimer < 0)
+        m_pollTimer = startTimer(kPollMs);
+}
+
+void CAddDlg::stopPoll()
+{
+    if (m_pollTimer >= 0) {
+        killTimer(m_pollTimer);
+        m_pollTimer = -1;
+    }
+}
+
+void CAddDlg::showSingle(const QString &text)
+{
+    m_hitList->clear();
+    m_hitList->addItem(text);
+}
+
+void CAddDlg::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_pollTimer) {
+        CParserTools::timerEvent(event);
+        return;
+    }
+    if (!m_parserBox->isEnabled())
+        return;
+    const QString title = m_titleEdit->text();
+    const QString typed = m_codeEdit->text();
+    m_titleClear->setVisible(!title.isEmpty());
+    m_codeClear->setVisible(!typed.isEmpty());
+    if (title.isEmpty() && typed.isEmpty() && !m_filling)
+        m_hitList->clear();
+
+    const QString code = searchableCode(typed);
+    if (title == m_seenTitle && code == m_seenCode) {
+        if (m_stableTicks <= 999)
+            ++m_stableTicks;
+    } else {
+        m_stableTicks = 0;
+        m_seenTitle = title;
+        m_seenCode = code;
+    }
+    if (m_stableTicks < 4 || (title == m_searchedTitle && code == m_searchedCode))
+        return;
+    m_searchedTitle = title;
+    m_searchedCode = code;
+    m_newSearch = true;
+    if (title.size() > 1 || code.size() >= 2) {
+        if (!m_filling)
+            showSingle(CTranslate::t("Searching online ..."));
+        checkOnCurenParser(title, code);
+    }
+}
+
+void CAddDlg::checkOnCurenParser(const QString &title, const QString &code)
+{
+    ++m_searchCount;
+    setInputTitle(title);
+    setInputCode(code);
+    if (isRunnerParser()) {
+        m_script->setNameAndCode(title, code, m_parserBox->currentText(), QStringLiteral("Veruz"),
+                                 m_langBox->currentText());
+        return;
+    }
+    if (!m_parserBox->isEnabled())
+        return;
+    QString query = (title + QLatin1Char(' ') + code).simplified();
+    query = query.replace(QLatin1Char(','), QLatin1Char(' ')).simplified();
+    const QStringList words = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    clearResults();
+
+    const QString name = m_parserBox->currentText() + kChoiceSeparator + m_langBox->currentText();
+    int section = 0;
+    for (int i = 0; i < bundle.sections.size(); ++i) {
+        if (bundle.sections.at(i).name == name) {
+            section = i;
+            break;
+        }
+    }
+    const QString script = bundle.sections.value(section).scripts.value(0);
+    QString address;
+    if (!script.contains(QLatin1Char('\n'))) {
+        if (!script.isEmpty())
+            address = templateAddress(script, words);
+    } else {
+        // The address script reads the terms; they reach the address encoded.
+        setRecord(QString::fromLatin1(QUrl::toPercentEncoding(title)),
+                  QString::fromLatin1(QUrl::toPercentEncoding(code)));
+        runScript(script);
+        pageAddress.replace(QLatin1Char(' '), QLatin1Char('+'));
+        address = pageAddress;
+    }
+    if (!address.isEmpty())
+        m_searchPage->mainFrame()->load(QUrl(address, QUrl::TolerantMode));
+}
+
+void CAddDlg::OnCodeReady(QString code)
+{
+    m_codeEdit->setText(code);
+    m_titleEdit->clear();
+}
+
+void CAddDlg::searchResult(QStringList images, QStringList names, QStringList ids)
+{
+    startFilling(images, names, ids, m_searchCount);
+}
+
+void CAddDlg::startFilling(const QStringList &images, const QStringList &names,
+                           const QStringList &ids, int search)
+{
+    if (m_fetching)
+        return;
+    m_newSearch = false;
+    clearResults();
+    resultLinks = ids;
+    resultTexts = names;
+    thumbnailAddresses = images;
+    m_hitList->clear();
+    m_filling = true;
+    m_doubleClick = false;
+
+    QPointer<CAddDlg> self(this);
+    for (int i = 0; i < resultLinks.size(); ++i) {
+        if (m_newSearch || search != m_searchCount) {
+            if (!(m_hitList->count() == 1
+                  && m_hitList->item(0)->text() == CTranslate::t("Searching online ..."))) {
+                m_hitList->clear();
+                clearResults();
+                if (m_titleEdit->text().size() > 1 || m_codeEdit->text().size() > 1)
+                    showSingle(CTranslate::t("Searching online ..."));
+            }
+            break;
+        }
+        if (m_doubleClick)
+            break;
+        // Lists of unequal length: a hit without a name or picture shows none.
+        QString name = resultTexts.value(i);
+        name.remove(QLatin1Char('\\'));
+        if (i < resultTexts.size())
+            resultTexts[i] = name;
+        auto *entry = new QListWidgetItem(name);
+        entry->setSizeHint(QSize(480, 68));
+        entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_hitList->addItem(entry);
+        const QString address = thumbnailAddresses.value(i);
+        if (!address.isEmpty()) {
+            const QPixmap picture = m_script->getImagePixmap(address);
+            // The download let events through: the window may be gone.
+            if (!self)
+                return;
+            if (!picture.isNull())
+                entry->setIcon(QIcon(picture));
+        }
+        // Closed by its close button while pictures came in: stop filling.
+        if (m_closed)
+            break;
+    }
+    m_filling = false;
+    if (m_doubleClick) {
+        m_doubleClick = false;
+        const int row = m_hitList->currentRow();
+        if (row >= 0 && row < resultLinks.size())
+            OnAdd();
+    }
+}
+
+void CAddDlg::statusMes(QString message)
+{
+    if (message.isEmpty() || m_fetching)
+        return;
+    showSingle(CTranslate::t(message));
+}
+
+QString CAddDlg::walkScript() const
+{
+    int section = 0;
+    for (int i = 0; i < bundle.sections.size(); ++i) {
+        if (bundle.sections.at(i).name == pageWalkSectionKey()) {
+            section = i;
+            break;
+        }
+    }
+    return bundle.sections.value(section).scripts.value(1);
+}
+
+void CAddDlg::pageFinished(bool ok)
+{
+    clearCheckLists();
+    if (!ok || m_fetching)
+        return;
+    clearResults();
+    examineChildElements(m_searchPage->mainFrame()->documentElement(), walkScript());
+    setCurrentElement(nullptr);
+    m_hitList->clear();
+    for (int i = 0; i < resultTexts.size(); ++i) {
+        if (i >= thumbnails.size())
+            break;
+        auto *entry = new QListWidgetItem(QIcon(thumbnails.at(i)), resultTexts.at(i));
+        entry->setSizeHint(QSize(480, 68));
+        entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_hitList->addItem(entry);
+    }
+    if (resultTexts.isEmpty())
+        showSingle(CTranslate::t("Not found"));
+}
+
+void CAddDlg::examineChildElements(const QWebElement &parent, const QString &script)
+{
+    for (QWebElement e = parent.firstChild(); !e.isNull(); e = e.nextSibling()) {
+        setCurrentElement(&e);
+        runScript(script);
+        examineChildElements(e, script);
+    }
+}
+
+void CAddDlg::OnItemDoubleClicked(QListWidgetItem *)
+{
+    if (m_filling) {
+        m_doubleClick = true;
+        return;
+    }
+    const int row = m_hitList->currentRow();
+    if (row >= 0 && row < resultLinks.size())
+        OnAdd();
+}
+
+void CAddDlg::OnAdd()
+{
+    disableUI();
+    stopPoll();
+    const int row = m_hitList->currentRow();
+    if (row < 0 || row >= resultLinks.size()) {
+        OnManual();
+        return;
+    }
+    m_fetching = true;
+    m_script->addWebId(resultLinks.at(row));
+    // The runner may have answered at once.
+    if (!m_fetching)
+        return;
+    showSingle(CTranslate::t("Downloading item info ..."));
+    m_detailTimer->start(CLookupLimits::current().reviewMs);
+}
+
+void CAddDlg::finish(bool busy)
+{
+    if (busy || !m_fetching || m_closed)
+        return;
+    m_fetching = false;
+    m_detailTimer->stop();
+    const presData fetched = m_script->getPres();
+    pictures = fetched.images;
+    values = fetched.values;
+    getFields(m_script->getParserSel(m_parserBox->currentText()));
+}
+
+void CAddDlg::getFields()
+{
+    getFields(QString());
+}
+
+void CAddDlg::getFields(const QString &parserText)
+{
+    m_result = 1;
+    CParserTools::getFields(parserText);
+    closeWindow();
+}
+
+void CAddDlg::detailFailed()
+{
+    m_fetching = false;
+    m_detailTimer->stop();
+    // A newer request replaces the one that failed, so its late reply is dropped.
+    m_script->setTypeOperation(m_parserBox->currentText());
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
+                                    CTranslate::t("Unable to connect and get data!"), m_settings,
+                                    this);
+    m_hitList->clear();
+    m_searchedTitle.clear();
+    m_searchedCode.clear();
+    startPoll();
+    enableUI();
+}
+
+void CAddDlg::OnManual()
+{
+    stopPoll();
+    m_fetching = false;
+    m_detailTimer->stop();
+    if (dataFile) {
+        auto *item = new CDataFile::slinedata;
+        dataFile->construcDataLine(item);
+        if (dataFile->doc.defaultLine)
+            dataFile->copyDataLine(dataFile->doc.defaultLine, item);
+        delete newItem;
+        newItem = item;
+        const QString title = m_titleEdit->text();
+        const QString code = m_codeEdit->text();
+        for (int field = 0; field < dataFile->doc.fields.size() && field < item->values.size();
+             ++field) {
+            const QString &id = dataFile->doc.fields.at(field).fieldId;
+            // Only text fields take the typed words; others keep their default.
+            QString *stored = item->values[field].text();
+            if (!stored)
+                continue;
+            if (id == QLatin1String("title") && !title.isEmpty())
+                *stored = title;
+            else if (id == QLatin1String("id") && !code.isEmpty())
+                *stored = code;
+        }
+    }
+    m_result = 0;
+    closeWindow();
+}
+
+void CAddDlg::closeWindow()
+{
+    if (QWidget *frame = parentWidget())
+        frame->close();
+}
+
+void CAddDlg::hideEvent(QHideEvent *event)
+{
+    // The window is closing: what is still under way no longer counts.
+    m_closed = true;
+    m_fetching = false;
+    m_detailTimer->stop();
+    stopPoll();
+    m_camScan->OnStopCam();
+    CParserTools::hideEvent(event);
+}
+
+void CAddDlg::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPos = event->pos();
+    m_dragging = true;
+    grabMouse();
+}
+
+void CAddDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget *frame = parentWidget();
+    if (!m_dragging || !frame || event->pos() == m_pressPos)
+        return;
+    frame->move(frame->pos() + (event->pos() - m_pressPos));
+}
+
+void CAddDlg::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging = false;
+    releaseMouse();
+}
+
+void CAddDlg::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_settings && m_settings->style)
+        m_settings->style->drawMainDlg(painter, this, 2, false);
+}

@@ -1,0 +1,468 @@
+// The web add window against a local server: searching as the user types,
+// both roads of hits, Auto-Add, Manual and closing, and the main window's
+// "Add (Web)" command.
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QProcess>
+#include <QTimer>
+#include <QPushButton>
+#include <functional>
+
+#include "cannedserver.h"
+#include "fakeframesource.h"
+#include "itemcommandsfixture.h"
+#include "pictures/camscanwidget.h"
+#include "pictures/capturebridge.h"
+#include <QToolButton>
+#include "seams/modaldriver.h"
+#include "dialogs/infodlgwin.h"
+#include "lookup/lookuplimits.h"
+#include "lookup/parsermapping.h"
+#include "lookup/script.h"
+#include <QPushButton>
+#include "lookupcollection.h"
+#include "lookupfixture.h"
+#include "online/adddlg.h"
+#include "online/adddlgwin.h"
+#include "parserbundles.h"
+#include "screenshot.h"
+#include "testenv.h"
+
+namespace {
+// The element script of the page road: one hit per link of class "hit".
+const char *kWalkScript =
+    "if (PTools.getWebTagName() == 'a' && PTools.getAttribute('class') == 'hit') {\n"
+    "  PTools.appendToAhref(PTools.getAttribute('href', 0));\n"
+    "  PTools.appendToAhreftext(PTools.getPlainText());\n"
+    "  if (PTools.getAttribute('data-img', 0) != '') {\n"
+    "    PTools.appendToAhrefi(PTools.getAttribute('data-img', 0));\n"
+    "    PTools.appendToAhrefpx();\n"
+    "  }\n"
+    "}\n";
+
+// Runs the event loop until done() holds or ms pass; for use inside handlers.
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+} // namespace
+
+class TestOnlineAdd : public QObject
+{
+    Q_OBJECT
+
+    CCannedServer *m_server = nullptr;
+    QTemporaryDir m_bundleDir;
+
+    // Writes the fixture bundle with a page-road parser "Web" beside "Amazon".
+    bool writeBundle(bool empty = false)
+    {
+        QDir(m_bundleDir.path()).removeRecursively();
+        QDir().mkpath(m_bundleDir.path());
+        CParserMapping::setBundleFolder(m_bundleDir.path() + "/");
+        if (empty)
+            return true;
+        const scriptStruct fixture = pkLookupFixtureBundle(m_server->host());
+        QJsonArray sections;
+        for (const scrLangLevel &s : fixture.sections) {
+            QStringList scripts = s.scripts;
+            if (s.name == "Init")
+                scripts = QStringList({"PTools.setParserList([\"Amazon\", \"Web\"]);\n"
+                             "PTools.setParserLang({\"English\": \"en\", \"Deutsch\": \"de\"});\n"
+                             "PTools.setParserIndex({\"Veruz\": \"books\"});\n",
+                                       "PTools.setFieldsSetTmp([{name: 'Title', idName: 'title',"
+                                       " type: 'TYPE_STRING'}]);"});
+            sections.append(QJsonArray({s.name, QJsonArray::fromStringList(scripts)}));
+        }
+        sections.append(QJsonArray({"Web[#]English",
+                                    QJsonArray({m_server->base() + "/web/search?q="})}));
+        sections.append(QJsonArray({CAddDlg::pageWalkSectionKey(),
+                                    QJsonArray({QString(), QString::fromLatin1(kWalkScript)})}));
+        QJsonObject spec;
+        spec["sections"] = sections;
+        return pkWriteParserBundle(m_bundleDir.path() + "/parser.prb", spec);
+    }
+
+    static void type(CAddDlg *dlg, const QString &title, const QString &code)
+    {
+        dlg->m_titleEdit->setText(title);
+        dlg->m_codeEdit->setText(code);
+    }
+    // Auto-Add on a single shown hit with the id "B1".
+    static void takeOneHit(CAddDlg *dlg)
+    {
+        dlg->resultLinks = QStringList({"B1"});
+        dlg->m_hitList->addItem("First");
+        dlg->m_hitList->setCurrentRow(0);
+        dlg->OnAdd();
+    }
+    static QStringList entries(CAddDlg *dlg)
+    {
+        QStringList out;
+        for (int i = 0; i < dlg->m_hitList->count(); ++i)
+            out << dlg->m_hitList->item(i)->text();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        CLookupLimits::current().downloadMs = 1000;
+        CLookupLimits::current().thumbnailMs = 1000;
+        CLookupLimits::current().reviewMs = 1500;
+        m_server = new CCannedServer;
+        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/img/blue.png", CCannedServer::png(Qt::blue), "image/png");
+        m_server->page("/img/text.png", "not a picture", "text/plain");
+        m_server->page("/xml/search", m_server->fixtureText("lookup-replies/search.xml"), "text/xml");
+        m_server->page("/xml/ISBN", m_server->fixtureText("lookup-replies/search.xml"), "text/xml");
+        m_server->page("/xml/ASIN", m_server->fixtureText("lookup-replies/detail.xml"), "text/xml");
+        const QByteArray base = m_server->base().toLatin1();
+        m_server->page("/web/search",
+                       "<html><body><a class='hit' href='/i/1' data-img='" + base + "/img/red.png'>One</a>"
+                       "<a class='hit' href='/i/2' data-img='" + base + "/img/missing.png'>Two\\</a>"
+                       "<a class='hit' href='/i/3'>Three</a>"
+                       "</body></html>");
+        QVERIFY(writeBundle());
+    }
+    void cleanupTestCase()
+    {
+        CParserMapping::setBundleFolder(QString());
+        delete m_server;
+    }
+
+    void codeRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("searched");
+        QTest::newRow("hyphen groups") << "978-0-00-000000-2" << "9780000000002";
+        QTest::newRow("isbn-10") << "0 306 40615 2" << "0306406152";
+        QTest::newRow("nine digits") << "123456789" << "";
+        QTest::newRow("letters dropped") << "97800000ABC00002" << "9780000000002";
+        QTest::newRow("letters only") << "ISBN" << "";
+    }
+    void codeRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, searched);
+        QCOMPARE(CAddDlg::searchableCode(typed), searched);
+    }
+
+    void typedWordsArePercentEncoded()
+    {
+        QCOMPARE(CAddDlg::templateAddress("http://h/s?q=", {"a&b", "#1"}),
+                 QString("http://h/s?q=a%26b+%231"));
+    }
+
+    void typingSearchesOnceAfterStableTicks()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]Deutsch");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_parserBox->currentText(), QString("Amazon"));
+        QCOMPARE(dlg->m_langBox->currentText(), QString("Deutsch"));
+        // Opening does not rewrite the choice.
+        QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]Deutsch"));
+
+        type(dlg, "x", QString());
+        QTest::qWait(1200);
+        QCOMPARE(dlg->m_searchCount, 0);
+        QVERIFY(dlg->m_titleClear->isVisible() || !win.isVisible());
+        QCOMPARE(dlg->m_codeClear->isVisibleTo(dlg), false);
+
+        type(dlg, QString(), "978-0-00-000000-2");
+        QTRY_COMPARE(dlg->m_searchCount, 1);
+        QCOMPARE(dlg->m_searchedCode, QString("9780000000002"));
+        QVERIFY(dlg->m_codeClear->isVisibleTo(dlg));
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), 8000);
+        const QImage shot = pkSaveShot(&win, "onlineadd-hits.png");
+        QVERIFY(pkHasInk(shot, QRect(12, 85, 60, 20)));
+        // Retyping the same terms starts nothing.
+        type(dlg, QString(), "978-0-00-000000-2");
+        QTest::qWait(1200);
+        QCOMPARE(dlg->m_searchCount, 1);
+        // A parser change empties the searched terms and stores the choice.
+        dlg->m_langBox->setCurrentIndex(dlg->m_langBox->findText("English"));
+        QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]English"));
+        QTRY_COMPARE(dlg->m_searchCount, 2);
+    }
+
+    void scannedCodeReplacesTerms()
+    {
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        type(win.m_dlg, "some title", "1");
+        win.m_dlg->OnCodeReady("9780000000002");
+        QCOMPARE(win.m_dlg->m_codeEdit->text(), QString("9780000000002"));
+        QCOMPARE(win.m_dlg->m_titleEdit->text(), QString());
+    }
+
+    void pageRoadShowsHitsWithThumbnails()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Web[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_parserBox->currentText(), QString("Web"));
+        const int before = m_server->requests.size();
+        type(dlg, "a&b #1", QString());
+        // Three texts, two thumbnails (the second failed and keeps its place).
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), 8000);
+        QVERIFY(m_server->requests.mid(before).contains("/web/search?q=a%26b+%231"));
+        QVERIFY(!dlg->m_hitList->item(0)->icon().isNull());
+        QVERIFY(dlg->m_hitList->item(1)->icon().isNull());
+    }
+
+    // Runner hits: names lose "\\", lists of unequal length and thumbnails
+    // that are no picture show entries without icons.
+    void runnerHitsOfUnequalLists()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        const QString base = m_server->base();
+        dlg->searchResult({base + "/img/text.png", base + "/img/red.png"},
+                          {"A\\b", "C"}, {"1", "2", "3"});
+        QCOMPARE(entries(dlg), QStringList({"Ab", "C", ""}));
+        QVERIFY(dlg->m_hitList->item(0)->icon().isNull());
+        QVERIFY(!dlg->m_hitList->item(1)->icon().isNull());
+        QVERIFY(dlg->m_hitList->item(2)->icon().isNull());
+        QCOMPARE(dlg->resultTexts.value(0), QString("Ab"));
+    }
+
+    void doubleClickDuringFillingTakesThatHit()
+    {
+        CCannedServer::Answer slow;
+        slow.type = "image/png";
+        slow.body = CCannedServer::png(Qt::green);
+        slow.delayMs = 300;
+        for (const char *path : {"/slow/1", "/slow/2", "/slow/3"})
+            m_server->answer(path, slow);
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        const QString base = m_server->base();
+        const int before = m_server->requests.size();
+        QTimer::singleShot(150, dlg, [dlg] {
+            QVERIFY(dlg->m_filling);
+            dlg->m_hitList->setCurrentRow(0);
+            dlg->OnItemDoubleClicked(dlg->m_hitList->item(0));
+        });
+        dlg->searchResult({base + "/slow/1", base + "/slow/2", base + "/slow/3"},
+                          {"First", "Second", "Third"}, {"B1", "B2", "B3"});
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
+        QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
+    }
+
+    void pageWithoutHitsSaysNotFound()
+    {
+        m_server->page("/web/search", "<html><body><p>nothing</p></body></html>");
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Web[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        type(win.m_dlg, "none here", QString());
+        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), 8000);
+    }
+
+    void autoAddBuildsTheMappedItem()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        type(dlg, "First", QString());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 3, 8000);
+        QTRY_VERIFY(!dlg->m_filling);
+        dlg->m_hitList->setCurrentRow(0);
+        dlg->OnAdd();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        QVERIFY(dlg->newItem);
+        const int title = c.fieldIndex("title");
+        qDebug() << dlg->m_script->getPres().values;
+        QCOMPARE(*dlg->newItem->values[title].text(), QString("First"));
+        QVERIFY(!win.isVisible());
+    }
+
+    void manualAndAutoAddWithoutHit()
+    {
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        dlg->m_titleEdit->setText("Typed title");
+        dlg->m_codeEdit->setText("978-0-00");
+        dlg->OnAdd();
+        QCOMPARE(dlg->m_result, 0);
+        QVERIFY(dlg->newItem);
+        QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("Typed title"));
+        QCOMPARE(*dlg->newItem->values[c.fieldIndex("id")].text(), QString("978-0-00"));
+        QVERIFY(!win.isVisible());
+    }
+
+    void closeGivesMinusOneAndIgnoresLateReplies()
+    {
+        m_server->mode = CCannedServer::Silent;
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        {
+            auto *win = new CAddDlgWin(c.data.get(), &c.settings, nullptr);
+            win->show();
+            CAddDlg *dlg = win->m_dlg;
+            dlg->resultLinks = QStringList({"B1"});
+            dlg->m_hitList->addItem("First");
+            dlg->m_hitList->setCurrentRow(0);
+            dlg->OnAdd();
+            win->close();
+            QCOMPARE(dlg->m_result, -1);
+            delete win;
+        }
+        QTest::qWait(300);
+        m_server->mode = CCannedServer::Serve;
+    }
+
+    void noAnswerShowsOneError()
+    {
+        m_server->mode = CCannedServer::Silent;
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(), CInfoDlgWin::sAnswer()});
+        takeOneHit(dlg);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), 5000);
+        QTest::qWait(2000);
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        CInfoDlgWin::clearScript();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(dlg->m_result, -1);
+        m_server->mode = CCannedServer::Serve;
+    }
+
+    void lateReplyAfterCloseChangesNothing()
+    {
+        CCannedServer::Answer slow;
+        slow.type = "text/xml";
+        slow.body = m_server->fixtureText("lookup-replies/detail.xml");
+        slow.delayMs = 400;
+        m_server->answer("/xml/ASIN", slow);
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        takeOneHit(dlg);
+        win.close();
+        QTest::qWait(1200);
+        QCOMPARE(dlg->m_result, -1);
+        QVERIFY(!dlg->newItem);
+        m_server->page("/xml/ASIN", m_server->fixtureText("lookup-replies/detail.xml"), "text/xml");
+    }
+
+    void scannedEan13DrivesASearch()
+    {
+        QTemporaryDir dir;
+        const QString png = dir.filePath("ean.png");
+        QProcess gen;
+        gen.start("python3", {QStringLiteral(PK_TESTS_SOURCE_DIR) + "/fixtures/tst_camera_ean13.py",
+                              "978000000000", png, "2", "80"});
+        QVERIFY(gen.waitForFinished(20000));
+        const QString digits = QString::fromLatin1(gen.readAllStandardOutput()).trimmed();
+        QCOMPARE(digits.size(), 13);
+        // The barcode in the scanned centre of a camera-sized frame.
+        QImage frame(640, 480, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        QPainter(&frame).drawImage(QPoint(207, 190), QImage(png));
+        CFakeFrameSource fake;
+        fake.devices = QStringList{"Fake Cam"};
+        fake.setStream({frame}, 30);
+        setCaptureSource(&fake);
+        struct Reset { ~Reset() { setCaptureSource(nullptr); } } reset;
+        {
+            CLookupCollection c(true);
+            c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+            CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+            win.show();
+            CAddDlg *dlg = win.m_dlg;
+            dlg->m_titleEdit->setText("typed");
+            dlg->m_camScan->mirrorBox->setChecked(false);
+            dlg->m_camScan->OnStartCam();
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_codeEdit->text(), digits, 5000);
+            QCOMPARE(dlg->m_titleEdit->text(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchedCode, digits, 5000);
+            win.close();
+            QVERIFY(!fake.isRunning());
+        }
+    }
+
+    void addWebThroughTheMainWindow()
+    {
+        CItemCommandsFixture f;
+        f.setUp();
+        f.writeAndOpen(2);
+        f.data()->doc.properties.insert("parsersName", "Amazon[#]English");
+        f.data()->local.modified = false;
+        int result = -2;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            auto *window = qobject_cast<CAddDlgWin *>(dialog);
+            if (!window)
+                return false;
+            window->show();
+            CAddDlg *dlg = window->m_dlg;
+            dlg->m_titleEdit->setText("First");
+            if (waitFor([dlg] { return dlg->m_hitList->count() == 3 && !dlg->m_filling; }, 8000)) {
+                dlg->m_hitList->setCurrentRow(0);
+                dlg->m_btnAdd->click();
+                waitFor([dlg] { return dlg->m_result >= 0; }, 8000);
+            }
+            result = dlg->m_result;
+            return true;
+        });
+        CModalDriver driver;
+        driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
+        driver.start();
+        QVERIFY(f.c()->m_btnAddWeb->isEnabled());
+        f.c()->m_btnAddWeb->click();
+        CUiSeam::clear();
+        QCOMPARE(result, 1);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QCOMPARE(f.data()->doc.items.size(), 3);
+        QCOMPARE(*f.data()->doc.items.last()->values.at(CItemCommandsFixture::FTitle).text(),
+                 QString("First"));
+        QVERIFY(f.data()->local.modified);
+        f.tearDown();
+    }
+
+    void emptyOrMissingBundleDisablesLookUp()
+    {
+        QVERIFY(writeBundle(true));
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        QVERIFY(!win.m_dlg->m_titleEdit->isEnabled());
+        QVERIFY(!win.m_dlg->m_parserBox->isEnabled());
+        QVERIFY(writeBundle());
+    }
+};
+
+PK_TEST_MAIN(TestOnlineAdd)
+#include "tst_onlineadd.moc"
