@@ -209,6 +209,7 @@ void CVuzerized::buildMenus()
     m_actCategoryManager = new QAction(tr_("Category Manager"), this);
     connect(m_actBackupNow, &QAction::triggered, this, &CVuzerized::manualBackupNow);
     connect(m_actBackupManager, &QAction::triggered, this, &CVuzerized::OnBackupManager);
+    connect(m_actCheckForUpdates, &QAction::triggered, this, &CVuzerized::onUpdate);
 
     m_toolsMenu->addAction(m_actReport);
     m_toolsMenu->addSeparator();
@@ -477,7 +478,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actItemSavePdf,           // PDF export
         m_actItemSaveHtml,          // HTML export
         m_actUpdateAddOns,          // add-on downloads
-        m_actCheckForUpdates,       // update check
         m_actAuthorsManager,        // persons dialog
         m_actItemUpdateSelected,    // book updater
     };
