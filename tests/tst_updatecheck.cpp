@@ -1,5 +1,6 @@
 // The version check and the self-update against a server on 127.0.0.1 and a
 // fake installer that records what it was given.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -355,33 +356,6 @@ private slots:
         QVERIFY(!m_server->requests.contains(QStringLiteral("/files/ostrel-veruz-pk-update.pkg")));
     }
 
-    // "Update Now": the package lands in a private folder and goes to the
-    // installer as one argument; success closes the window.
-    void updateNowInstalls()
-    {
-        m_server->page("/qvdupd2.php", "50c0c;5.12.12");
-        m_server->page("/files/ostrel-veruz-pk-update.pkg", kPackage, "application/octet-stream");
-        configure(1, QDateTime::currentDateTimeUtc(), fakeInstaller(0) + " --install 'two words'");
-        makeWindow();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1)});
-        c()->onUpdate();
-        QTRY_VERIFY(!m_window->isVisible());
-        QCOMPARE(askedTexts().size(), 1); // the offer only
-        const QString package = c()->lastUpdatePackage();
-        QCOMPARE(recordedArguments(), (QStringList{"--install", "two words", package}));
-        QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("ostrel_vuzerized_update.pkg"));
-        QFile mode(m_tools.filePath("mode.txt"));
-        QVERIFY(mode.open(QIODevice::ReadOnly));
-        QCOMPARE(mode.readAll().trimmed(), QByteArray("700"));
-        QFile copy(m_tools.filePath("copy.bin"));
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), kPackage);
-        // The private folder goes once the installer is done.
-        QVERIFY(!QFileInfo::exists(package));
-    }
-
     // Failures say "Update error" and keep the window open; a cancel says nothing.
     void updateFailures_data()
     {
@@ -435,6 +409,37 @@ private slots:
             QCOMPARE(recordedArguments().size(), 1);
         if (failure == "404" || failure == "stall" || failure == "cancel" || failure == "insecure")
             QVERIFY(recordedArguments().isEmpty());
+    }
+
+    // "Update Now": the package lands in a private folder and goes to the
+    // installer as one argument; success closes the window.
+    void updateNowInstalls()
+    {
+        m_server->page("/qvdupd2.php", "50c0c;5.12.12");
+        m_server->page("/files/ostrel-veruz-pk-update.pkg", kPackage, "application/octet-stream");
+        configure(1, QDateTime::currentDateTimeUtc(), fakeInstaller(0) + " --install \"two words\"");
+        makeWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1)});
+        c()->onUpdate();
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(askedTexts().size(), 1); // the offer only
+        const QString package = c()->lastUpdatePackage();
+        QCOMPARE(recordedArguments(), (QStringList{"--install", "two words", package}));
+        QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("ostrel_vuzerized_update.pkg"));
+        QFile mode(m_tools.filePath("mode.txt"));
+        QVERIFY(mode.open(QIODevice::ReadOnly));
+        QCOMPARE(mode.readAll().trimmed(), QByteArray("700"));
+        QFile copy(m_tools.filePath("copy.bin"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), kPackage);
+        // The private folder goes once the installer is done.
+        QVERIFY(!QFileInfo::exists(package));
+        // Closing the window asked the application to quit; a pass through
+        // its loop clears that, so later local loops run again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        qApp->exec();
     }
 };
 

@@ -3,6 +3,8 @@
 // hands it to the configured installer command.
 #include "mainwindow/vuzerized.h"
 
+#include <climits>
+
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -186,10 +188,12 @@ bool CVuzerized::installUpdate(const QString &package)
             &QEventLoop::quit);
     connect(&installer, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     installer.start(program, arguments);
-    if (installer.waitForStarted())
+    if (installer.waitForStarted()) {
         loop.exec();
-    else
-        installer.waitForFinished(0);
+        // A local loop returns at once while the program is quitting.
+        if (installer.state() != QProcess::NotRunning)
+            installer.waitForFinished(-1);
+    }
     const bool ok = installer.error() == QProcess::UnknownError
                     && installer.exitStatus() == QProcess::NormalExit && installer.exitCode() == 0;
     if (!ok)

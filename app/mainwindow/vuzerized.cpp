@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
