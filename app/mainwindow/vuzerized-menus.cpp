@@ -217,6 +217,7 @@ void CVuzerized::buildMenus()
     m_actCategoryManager = new QAction(tr_("Category Manager"), this);
     connect(m_actBackupNow, &QAction::triggered, this, &CVuzerized::manualBackupNow);
     connect(m_actBackupManager, &QAction::triggered, this, &CVuzerized::OnBackupManager);
+    connect(m_actCheckForUpdates, &QAction::triggered, this, &CVuzerized::onUpdate);
 
     m_toolsMenu->addAction(m_actReport);
     m_toolsMenu->addSeparator();
@@ -501,7 +502,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actItemSavePdf,           // PDF export
         m_actItemSaveHtml,          // HTML export
         m_actUpdateAddOns,          // add-on downloads
-        m_actCheckForUpdates,       // update check
         m_actItemUpdateSelected,    // book updater
     };
     for (QAction *action : actions)

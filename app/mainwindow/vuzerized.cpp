@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
@@ -143,7 +144,10 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_localRes = &m_dataFile->local;
 
     m_updateNam = new QNetworkAccessManager(this);
-    // Its replies (replyFinished) come with the online services.
+    connect(m_updateNam, &QNetworkAccessManager::finished, this, &CVuzerized::replyFinished);
+    // How long the update download may wait for its next bytes.
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(30000);
 
     if (QMainWindow *window = mainWindow())
         m_toolBar = window->addToolBar(QStringLiteral("Main"));
@@ -208,8 +212,9 @@ CVuzerized::CVuzerized(QWidget *parent)
     connect(m_startupTimer, &QTimer::timeout, this, &CVuzerized::OnLUTimer);
     m_startupTimer->start(kStartupTickMs);
 
-    // The automatic version check and the add-on refresh come with the online
-    // services; they send nothing unless their service address is configured.
+    // The automatic version check sends nothing unless the update server is
+    // configured; the add-on refresh comes with the add-on downloads.
+    startUpdateCheckIfDue();
     m_forcedAddOnUpdate = false;
 }
 

@@ -865,6 +865,37 @@ private:
     // Picture names of the last import that were refused as outside paths.
     int m_csvOutsidePictures = 0;
     // ---- end of CSV export and import ----
+
+    // ---- Version check and self-update (vuzerized-update.cpp) ----
+public:
+    // Sends the version request when the update server is configured; a
+    // user-started check says so when it is not.
+    void checkForUpdates();
+    // Start-up: checks when the server is set and the interval says it is due.
+    void startUpdateCheckIfDue();
+    // The folder the last update download went to (empty before one).
+    QString lastUpdatePackage() const { return m_updatePackage; }
+
+public slots:
+    // "Check for updates".
+    void onUpdate();
+    void replyFinished(QNetworkReply *reply);
+    // "Update Now": downloads the package and hands it to the installer.
+    void OnDownloadUpdate();
+
+signals:
+    void updateSize(int size);
+    void loadedBytes(int bytes);
+
+private slots:
+    void setValueUpdateRpogress(qint64 bytes, qint64 bytesTotal);
+
+private:
+    // Runs the installer on the package; false (with "Update error") on failure.
+    bool installUpdate(const QString &package);
+    void showUpdateError();
+    QString m_updatePackage;
+    // ---- end of version check and self-update ----
 };
 
 #endif // VUZERIZED_H

@@ -6,6 +6,9 @@
 const char CServiceAddresses::kWebMap[] = "services/webMap";
 const char CServiceAddresses::kMakerSite[] = "services/makerSite";
 const char CServiceAddresses::kChangeLog[] = "services/changeLog";
+const char CServiceAddresses::kUpdateServer[] = "services/updateServer";
+const char CServiceAddresses::kDownloadPage[] = "services/downloadPage";
+const char CServiceAddresses::kUpdateInstaller[] = "services/updateInstaller";
 
 QList<CServiceAddresses::sService> CServiceAddresses::all()
 {
@@ -29,6 +32,9 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
         {"lookUp/delcampe", "Find on Delcampe"},
         {kMakerSite, "Maker's site (user guide, support pages)"},
         {kChangeLog, "Maker's change-log page"},
+        {kUpdateServer, "Update server (version check)"},
+        {kDownloadPage, "Maker's download page"},
+        {kUpdateInstaller, "Update installer command"},
         {"cloud/address", "Cloud storage"},
     };
     QList<sService> services;

@@ -25,6 +25,9 @@ public:
     static const char kWebMap[];
     static const char kMakerSite[];
     static const char kChangeLog[];
+    static const char kUpdateServer[];
+    static const char kDownloadPage[];
+    static const char kUpdateInstaller[];
 
     // All services, in the order the Preferences show them.
     static QList<sService> all();
