@@ -33,26 +33,7 @@
 #include "mainwindow/vuzerized.h"
 
 namespace {
-// Tags: 0 Fiction, 1 Science Fiction, 2 Poetry.
-QList<sBrowseItem> library()
-{
-    QList<sBrowseItem> items;
-    auto add = [&items](const char *title, QList<int> tags, const char *kind) {
-        sBrowseItem item;
-        item.title = QString::fromLatin1(title);
-        item.tags = tags;
-        item.kind = QString::fromLatin1(kind);
-        items << item;
-    };
-    add("Dune", {1}, "Novel");
-    add("Emma", {0}, "Novel");
-    add("Odes", {2}, "Verse");
-    add("Mixed", {0, 2}, "");
-    add("Bare", {}, "");
-    return items;
-}
-
-const QStringList kAll = {"Dune", "Emma", "Odes", "Mixed", "Bare"};
+const QStringList kAll = pkTagLibraryTitles();
 }
 
 class TestSearch : public QObject
@@ -102,7 +83,7 @@ private slots:
         });
         QFile::remove(PK::settingsFilePath());
         m_window.reset(pkMakeBrowseWindow());
-        pkBuildBrowseCollection(c()->m_dataFile, library());
+        pkBuildBrowseCollection(c()->m_dataFile, pkTagLibrary());
         addSavedFilters();
         c()->UpdateList(false);
         c()->m_localRes->modified = false;

@@ -25,26 +25,7 @@
 #include "windowtakeover.h"
 
 namespace {
-// Tags: 0 Fiction, 1 Science Fiction, 2 Poetry; kind is a Category field.
-QList<sBrowseItem> library()
-{
-    QList<sBrowseItem> items;
-    auto add = [&items](const char *title, QList<int> tags, const char *kind) {
-        sBrowseItem item;
-        item.title = QString::fromLatin1(title);
-        item.tags = tags;
-        item.kind = QString::fromLatin1(kind);
-        items << item;
-    };
-    add("Dune", {1}, "Novel");
-    add("Emma", {0}, "Novel");
-    add("Odes", {2}, "Verse");
-    add("Mixed", {0, 2}, "");
-    add("Bare", {}, "");
-    return items;
-}
-
-const QStringList kAll = {"Dune", "Emma", "Odes", "Mixed", "Bare"};
+const QStringList kAll = pkTagLibraryTitles();
 
 QTreeWidgetItem *nodeOf(QTreeWidget *tree, int field)
 {
@@ -108,7 +89,7 @@ private slots:
         CUiSeam::setScriptedPaths({});
         QFile::remove(PK::settingsFilePath());
         m_window.reset(pkMakeBrowseWindow());
-        pkBuildBrowseCollection(c()->m_dataFile, library());
+        pkBuildBrowseCollection(c()->m_dataFile, pkTagLibrary());
         c()->UpdateList(false);
         c()->updateControlStatus(false);
         c()->m_localRes->modified = false;

@@ -93,3 +93,26 @@ int pkColumnOf(const CVuzerized *controller, const QString &fieldId)
     }
     return -1;
 }
+
+QList<sBrowseItem> pkTagLibrary()
+{
+    QList<sBrowseItem> items;
+    auto add = [&items](const char *title, QList<int> tags, const char *kind) {
+        sBrowseItem item;
+        item.title = QString::fromLatin1(title);
+        item.tags = tags;
+        item.kind = QString::fromLatin1(kind);
+        items << item;
+    };
+    add("Dune", {1}, "Novel");
+    add("Emma", {0}, "Novel");
+    add("Odes", {2}, "Verse");
+    add("Mixed", {0, 2}, "");
+    add("Bare", {}, "");
+    return items;
+}
+
+QStringList pkTagLibraryTitles()
+{
+    return {"Dune", "Emma", "Odes", "Mixed", "Bare"};
+}

@@ -28,6 +28,12 @@ struct sBrowseItem
     QString kind = QString("");
 };
 
+// Five small items over the Tags values 0 Fiction, 1 Science Fiction and
+// 2 Poetry; kind is the Category field. pkTagLibraryTitles() lists their
+// titles in order.
+QList<sBrowseItem> pkTagLibrary();
+QStringList pkTagLibraryTitles();
+
 // Fills data (an empty collection object) with the fields above and the
 // items, and names a file so that it counts as open; the list columns are
 // made (genLocalData).
