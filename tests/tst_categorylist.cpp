@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QSignalSpy>
@@ -281,6 +282,16 @@ private slots:
         const QImage shot = pkSaveShot(m_window.get(), QStringLiteral("categorytree.png"));
         QVERIFY(pkHasInk(shot, QRect(QPoint(0, 0), tree()->mapTo(m_window.get(),
                                                                   QPoint(tree()->width(), tree()->height())))));
+    }
+
+    // The two tool buttons carry their pictures from the shipped program data.
+    void treeButtonsShowShippedPictures()
+    {
+        for (QToolButton *button : {tree()->expandButton, tree()->collapseButton}) {
+            const QImage picture = button->icon().pixmap(16, 16).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(button->toolTip()));
+            QVERIFY2(pkHasInk(picture, picture.rect()), qPrintable(button->toolTip()));
+        }
     }
 
     void disabledWithoutCollection()

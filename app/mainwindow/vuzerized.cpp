@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include <cstdlib>
@@ -277,6 +278,9 @@ void CVuzerized::buildPanes()
     m_innerSplitter->setObjectName(QStringLiteral("innerSplitter"));
     m_categoryList = new CCategoryList(m_settings, this);
     m_categoryList->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The panel sets geometry only; its buttons' pictures come from here.
+    m_categoryList->expandButton->setIcon(QIcon(m_settings->imagesFolder + QStringLiteral("expand.png")));
+    m_categoryList->collapseButton->setIcon(QIcon(m_settings->imagesFolder + QStringLiteral("collapse.png")));
     connect(m_categoryList, &CCategoryList::itemSelected, this, &CVuzerized::OnTreeChoice);
     connect(m_categoryList, &CCategoryList::signalItemDoubleClicked, this,
             &CVuzerized::OnThumbItemDoubleClicked);
