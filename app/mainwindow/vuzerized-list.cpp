@@ -27,6 +27,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "browse/celltext.h"
 #include "browse/customheaderview.h"
 #include "browse/datagrid.h"
 #include "itempane/itempreview.h"
@@ -42,11 +43,6 @@ QString tr_(const char *text)
 {
     return CTranslate::t(QString::fromUtf8(text));
 }
-
-// A damaged file may hold any rating: the star row stays bounded (as the
-// value-to-text conversion bounds it).
-const int kMaxStars = 1000;
-const QChar kStar(0x2605);
 
 // The text alignment of a field's list alignment code; invalid for a code
 // without one.
@@ -181,118 +177,10 @@ void CVuzerized::connectSortHandler(bool on)
 
 // ---- Filling ----
 
-QString CVuzerized::authorsText(const QStringList &names, bool reverse)
-{
-    QStringList shown;
-    shown.reserve(names.size());
-    for (const QString &name : names) {
-        if (!reverse) {
-            shown << name;
-            continue;
-        }
-        const QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() >= 3)
-            shown << words.at(2) + QLatin1Char(' ') + words.at(0) + QLatin1Char(' ') + words.at(1);
-        else if (words.size() == 2)
-            shown << words.at(1) + QLatin1Char(' ') + words.at(0);
-        else
-            shown << name;
-    }
-    return shown.join(QStringLiteral("; ")).simplified();
-}
-
-QString CVuzerized::authorsSortKey(const QStringList &names)
-{
-    if (names.isEmpty())
-        return QStringLiteral(" ");
-    const QString first = names.first().simplified();
-    const QStringList words = first.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() >= 3)
-        return words.at(2) + QLatin1Char(' ') + words.at(0);
-    if (words.size() == 2)
-        return words.at(1) + QLatin1Char(' ') + words.at(0);
-    return first;
-}
-
 void CVuzerized::cellContent(const CDataFile::slinedata *item, const CDataFile::snames &column,
                              QString &text, QVariant &sortValue) const
 {
-    text = QString();
-    sortValue = QVariant();
-    const int f = column.fieldIndex;
-    // Records and items out of step with the fields (a damaged file, a
-    // structure change not yet shown) show an empty cell.
-    if (!item || f < 0 || f >= item->values.size() || f >= m_doc->fields.size())
-        return;
-    const CFieldValue &value = item->values.at(f);
-
-    switch (column.type) {
-    case CDataFile::DT_NUMBER:
-        text = m_dataFile->fieldToText(item, f, true);
-        if (const double *d = value.number())
-            sortValue = *d;
-        break;
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_TIME:
-        text = m_dataFile->fieldToText(item, f, true);
-        if (const int *i = value.integer())
-            sortValue = *i;
-        break;
-    case CDataFile::DT_DATE:
-        if (const int *i = value.integer()) {
-            // -1 is an item without a date: nothing to show.
-            if (*i != -1)
-                text = CDataFile::dateToString(*i >> 16, (*i >> 8) & 0xff, *i & 0xff,
-                                               m_doc->docSettings.dateFormat);
-            sortValue = *i;
-        }
-        break;
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
-        if (const QString *s = value.text())
-            text = *s;
-        sortValue = text.isNull() ? QString("") : text;
-        break;
-    case CDataFile::DT_TAGS:
-        if (const SDTCategorySet *set = value.categorySet()) {
-            for (const int index : set->indexes) {
-                if (index >= 0 && index < column.values.size())
-                    text += column.values.at(index) + QStringLiteral("; ");
-            }
-        }
-        sortValue = text.isNull() ? QString("") : text;
-        break;
-    case CDataFile::DT_RATING:
-        if (const int *i = value.integer()) {
-            if (*i > 0)
-                text = QString(qMin(*i, kMaxStars), kStar);
-            sortValue = *i;
-        }
-        break;
-    case CDataFile::DT_ICON:
-        sortValue = QString("");
-        break;
-    case CDataFile::DT_AUTHORS: {
-        const SDTStringList *list = value.stringList();
-        const QStringList names = list ? list->names : QStringList();
-        text = authorsText(names, m_reverseAuthorNames);
-        sortValue = QStringList(authorsSortKey(names));
-        break;
-    }
-    case CDataFile::DT_FORMULA:
-        text = m_dataFile->fieldToText(item, f, true);
-        if (const SDTFormula *formula = value.formula())
-            sortValue = formula->number;
-        break;
-    case CDataFile::DT_LOCATION:
-        text = m_dataFile->fieldToText(item, f, true);
-        sortValue = text;
-        break;
-    default:
-        break;
-    }
+    CCellText::cellContent(*m_dataFile, item, column, m_reverseAuthorNames, text, sortValue);
 }
 
 bool CVuzerized::checkItemFilter(CDataFile::slinedata *item)

@@ -455,10 +455,6 @@ public:
     // Display text and sort value of one cell, by field type.
     void cellContent(const CDataFile::slinedata *item, const CDataFile::snames &column,
                      QString &text, QVariant &sortValue) const;
-    // Authors as shown (reverse: last name first) and the sort key of the
-    // first name.
-    static QString authorsText(const QStringList &names, bool reverse);
-    static QString authorsSortKey(const QStringList &names);
     // Whether the cards view is the view shown.
     bool cardsShown() const;
     // The header's sort as the collection stores it: section in bits 0..15,

@@ -1,0 +1,24 @@
+#ifndef CELLTEXT_H
+#define CELLTEXT_H
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "collection/datafile.h"
+
+// How an item's value reads in a list column: the display text and the
+// typed value the column sorts by.
+class CCellText
+{
+public:
+    static void cellContent(const CDataFile &data, const CDataFile::slinedata *item,
+                            const CDataFile::snames &column, bool reverseAuthorNames,
+                            QString &text, QVariant &sortValue);
+    // "First Middle Last" shown as "Last First Middle" when reverse is set.
+    static QString authorsText(const QStringList &names, bool reverse);
+    // The sort key of an Authors cell: the first author's last name first.
+    static QString authorsSortKey(const QStringList &names);
+};
+
+#endif
