@@ -626,6 +626,9 @@ public:
 
 public slots:
     void slotCreatDBDialog();
+    // "Browse On-line Templates": the template gallery, after offering to
+    // save a modified collection.
+    void OnLoadTemplate();
     void OnNewDoc(bool isTemlate);
     void OnNewDoc() { OnNewDoc(false); }
     void OnSaveCopy(bool isTemplate);

@@ -10,6 +10,7 @@ const char CServiceAddresses::kUpdateServer[] = "services/updateServer";
 const char CServiceAddresses::kDownloadPage[] = "services/downloadPage";
 const char CServiceAddresses::kUpdateInstaller[] = "services/updateInstaller";
 const char CServiceAddresses::kAddOnServer[] = "services/addOnServer";
+const char CServiceAddresses::kTemplateGallery[] = "services/templateGallery";
 
 QList<CServiceAddresses::sService> CServiceAddresses::all()
 {
@@ -37,6 +38,7 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
         {kDownloadPage, "Maker's download page"},
         {kUpdateInstaller, "Update installer command"},
         {kAddOnServer, "Add-on server (parsers and item-view templates)"},
+        {kTemplateGallery, "Template gallery server"},
         {"cloud/address", "Cloud storage"},
     };
     QList<sService> services;
