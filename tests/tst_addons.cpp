@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "cannedserver.h"
+#include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
@@ -53,30 +54,6 @@ QByteArray bundleBytes(const QString &version, const QString &kind = QStringLite
         return QByteArray();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every file below folder, relative, sorted.
-QStringList tree(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 } // namespace
@@ -306,7 +283,7 @@ private slots:
         run();
         QTEST(m_progress, "steps");
         QCOMPARE(bundleVersion(), bundle ? QStringLiteral("2.0") : QStringLiteral("1.0"));
-        QCOMPARE(tree(templateFolder()).filter(".html").size(), 4);
+        QCOMPARE(fileTree(templateFolder()).filter(".html").size(), 4);
         QVERIFY(!c()->m_progress->isVisible());
     }
 
@@ -328,7 +305,7 @@ private slots:
 
         run(true);
         QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 1);
-        QCOMPARE(tree(templateFolder()), (QStringList{"keep.html", "keep/p.png"}));
+        QCOMPARE(fileTree(templateFolder()), (QStringList{"keep.html", "keep/p.png"}));
         QCOMPARE(readFile(templateFolder() + "keep.html"), QByteArray("fresh copy"));
         QVERIFY(!QFileInfo::exists(c()->templateStagingFolder()));
     }
@@ -353,7 +330,7 @@ private slots:
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
         m_server->answer(kTemplateIndex, body, status);
         run(true);
-        QCOMPARE(tree(templateFolder()), QStringList{"mine.html"});
+        QCOMPARE(fileTree(templateFolder()), QStringList{"mine.html"});
     }
 
     void shippedBundleOrder_data()
@@ -450,10 +427,10 @@ private slots:
         m_server->page("/qvd/layouts/good.html", "<p>good</p>");
         m_server->page("/qvd/layouts/good/ok.png", CCannedServer::png(Qt::blue));
         m_server->answer("/qvd/layouts/gone.html", "<html>Not Found</html>", 404);
-        const QStringList before = tree(pkTestHome());
+        const QStringList before = fileTree(pkTestHome());
         run();
         QStringList added;
-        for (const QString &file : tree(pkTestHome())) {
+        for (const QString &file : fileTree(pkTestHome())) {
             if (!before.contains(file))
                 added << file;
         }
@@ -496,7 +473,7 @@ private slots:
         QCOMPARE(count("/qvd/layouts/two.html"), 0);
         QCOMPARE(count("/qvd/layouts/three.html"), 0);
         // The forced run was cut: the user's templates stay as they were.
-        QCOMPARE(tree(templateFolder()), QStringList{"mine.html"});
+        QCOMPARE(fileTree(templateFolder()), QStringList{"mine.html"});
         QVERIFY(!QFileInfo::exists(c()->templateStagingFolder()));
     }
 

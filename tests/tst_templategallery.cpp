@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "cannedserver.h"
+#include "collectionfiles.h"
 #include "collection/datafile.h"
 #include "collections/creationhost.h"
 #include "collections/loadtemplatedlg.h"
@@ -38,22 +39,12 @@ namespace {
 
 const QString kError = QStringLiteral("Template load ERROR!");
 
-QStringList askedTexts()
+QStringList askedMessages()
 {
     QStringList texts;
     for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
         texts << asked.text;
     return texts;
-}
-
-QStringList tree(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 QByteArray templateCollection()
@@ -204,7 +195,7 @@ private slots:
         m_server->page("/qvdtemplates/set1/img0000aa01.jpg", "jpeg one", "image/jpeg");
         m_server->page("/qvdtemplates/set1/img0000aa02.jpg", "jpeg two", "image/jpeg");
         m_server->page("/qvdtemplates/t/Books.qvd", "collection bytes", "application/octet-stream");
-        const QStringList before = tree(pkTestHome());
+        const QStringList before = fileTree(pkTestHome());
         QList<double> values;
         connect(gallery()->m_progress->m_bar, &QProgressBar::valueChanged, this,
                 [&](int value) { values << value; });
@@ -221,7 +212,7 @@ private slots:
                 QVERIFY2(!request.contains("..") && !request.contains("etc"), qPrintable(request));
         }
         QCOMPARE(m_server->requests.size(), 4);
-        QCOMPARE(tree(pkTestHome()), before);
+        QCOMPARE(fileTree(pkTestHome()), before);
         // Five entries: a sixth of the bar each (of 101), then 99 on arrival.
         QCOMPARE(values.first(), 0.0);
         QCOMPARE(values.mid(1, 5), (QList<double>{16, 33, 50, 66, 83}));
@@ -252,7 +243,7 @@ private slots:
         m_server->page("/qvdtemplates/t/Books.qvd", "collection bytes", "application/octet-stream");
         m_server->answer(path, body, status);
         click(link("t/Books.qvd?set1/img0000aa01.jpg"));
-        QTRY_COMPARE(askedTexts(), QStringList{kError});
+        QTRY_COMPARE(askedMessages(), QStringList{kError});
         QVERIFY(m_host.calls.isEmpty());
         QTRY_VERIFY(!m_win->isVisible());
         if (path.endsWith(".jpg"))
@@ -264,7 +255,7 @@ private slots:
         openGallery();
         const QString port = QString::number(QUrl(m_server->base()).port());
         click("http://127.0.0.2:" + port + "/qvdtemplates/t/Books.qvd?set1/img0000aa01.jpg");
-        QTRY_COMPARE(askedTexts(), QStringList{kError});
+        QTRY_COMPARE(askedMessages(), QStringList{kError});
         QCOMPARE(m_server->requests, QStringList{"/qvdtemplates/"});
         QVERIFY(m_host.calls.isEmpty());
     }
@@ -278,7 +269,7 @@ private slots:
         stall.body = QByteArray(1000, 'x');
         m_server->answer("/qvdtemplates/t/Books.qvd", stall);
         click(link("t/Books.qvd?"));
-        QTRY_COMPARE(askedTexts(), QStringList{kError});
+        QTRY_COMPARE(askedMessages(), QStringList{kError});
         QVERIFY(m_host.calls.isEmpty());
     }
 
@@ -360,7 +351,7 @@ private slots:
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QCOMPARE(c->m_dataFile->fileName, QStringLiteral("fromweb.qvd"));
         QCOMPARE(c->m_dataFile->doc.title, QStringLiteral("From The Gallery"));
-        QCOMPARE(tree(target.path()), (QStringList{"fromweb.qvd/fromweb.qvd", "fromweb.qvd/fromweb.qvd.000",
+        QCOMPARE(fileTree(target.path()), (QStringList{"fromweb.qvd/fromweb.qvd", "fromweb.qvd/fromweb.qvd.000",
                                                     "fromweb.qvd/fromweb/img00000001.jpg"}));
         QVERIFY(c->m_templateData.isEmpty());
         QVERIFY(!c->m_busy);

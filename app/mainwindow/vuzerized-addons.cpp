@@ -107,13 +107,7 @@ void CVuzerized::onUpdateAddOns()
     const QString root = addOnRoot();
     if (root.isEmpty())
         return;
-    if (m_addOnReply) {
-        QNetworkReply *running = m_addOnReply;
-        m_addOnReply = nullptr;
-        running->abort();
-    }
-    if (m_addOnDownloader)
-        m_addOnDownloader->cancel();
+    abortAddOnRequests();
     m_downloadTimer.stop();
     m_addOnRunning = true;
     m_installedTemplates =
@@ -397,6 +391,17 @@ QByteArray CVuzerized::qerRequest(const QString &url)
     return ok ? body : QByteArray();
 }
 
+void CVuzerized::abortAddOnRequests()
+{
+    if (m_addOnReply) {
+        QNetworkReply *running = m_addOnReply;
+        m_addOnReply = nullptr;
+        running->abort();
+    }
+    if (m_addOnDownloader)
+        m_addOnDownloader->cancel();
+}
+
 void CVuzerized::setAddOnProgress(double value)
 {
     m_addOnProgressValue = value;
@@ -423,13 +428,7 @@ void CVuzerized::slotDownloadDataClose()
     m_downloadTimer.stop();
     if (m_progress->isVisible() && wasRunning)
         m_progress->hide();
-    if (m_addOnReply) {
-        QNetworkReply *running = m_addOnReply;
-        m_addOnReply = nullptr;
-        running->abort();
-    }
-    if (m_addOnDownloader)
-        m_addOnDownloader->cancel();
+    abortAddOnRequests();
     m_addOnStage = AddOnIdle;
     m_addOnRunning = false;
     if (m_templateMenu)

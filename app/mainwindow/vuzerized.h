@@ -913,6 +913,8 @@ private:
     // The end of a run that was not cancelled.
     void finishAddOnRun();
     void setAddOnProgress(double value);
+    // Aborts the chained request and a waiting page or picture request.
+    void abortAddOnRequests();
     CDownloader *m_addOnDownloader = nullptr;
     // ---- end of add-on downloads ----
 
