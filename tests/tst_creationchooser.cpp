@@ -86,6 +86,12 @@ public:
         if (onNewDoc)
             onNewDoc(fromTemplate);
     }
+    void setDownloadedTemplate(const QByteArray &data, const QList<sTemplateDownload> &) override
+    {
+        calls << "downloaded";
+        templateData = data;
+    }
+    void OnLoadTemplate() override { calls << "gallery"; }
 };
 
 class TestCreationChooser : public QObject
@@ -171,15 +177,17 @@ private slots:
         QScopedPointer<CDBCreatorManagerWin> win(newChooser(&host));
         CDBCreatorManager *content = win->m_content;
         QCOMPARE(win->windowTitle(), QString("Create New"));
-        QCOMPARE(win->size(), QSize(408, 180));
+        QCOMPARE(win->size(), QSize(604, 180));
         QCOMPARE(win->minimumSize(), win->maximumSize());
         const QList<QToolButton *> buttons = content->findChildren<QToolButton *>();
         pkSaveShot(win.data(), "chooser.png");
-        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.size(), 3);
+        QCOMPARE(content->m_onlineButton->text(), QString("Browse On-line Templates"));
+        QCOMPARE(content->m_onlineButton->geometry(), QRect(16, 35, 180, 128));
         QCOMPARE(content->m_standardButton->text(), QString("Generate standard Template"));
         QCOMPARE(content->m_existingButton->text(), QString("Use existing DB as Template"));
-        QCOMPARE(content->m_standardButton->geometry(), QRect(16, 35, 180, 128));
-        QCOMPARE(content->m_existingButton->geometry(), QRect(212, 35, 180, 128));
+        QCOMPARE(content->m_standardButton->geometry(), QRect(212, 35, 180, 128));
+        QCOMPARE(content->m_existingButton->geometry(), QRect(408, 35, 180, 128));
         for (QToolButton *button : buttons) {
             QVERIFY(!button->icon().isNull());
             QCOMPARE(button->iconSize(), QSize(64, 64));
@@ -275,6 +283,23 @@ private slots:
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(openAfterCancel);
         QCOMPARE(host.calls, QStringList({"new standard"}));
+    }
+
+    void onlineChoiceHandsOver()
+    {
+        CStandInHost host;
+        QScopedPointer<CDBCreatorManagerWin> win(newChooser(&host));
+        bool closedFirst = false;
+        CModalDriver driver;
+        driver.act([&, win = win.data()](QWidget *) {
+            win->m_content->m_onlineButton->click();
+            closedFirst = !win->isVisible();
+        }, "Create New");
+        driver.start();
+        win->exec();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QCOMPARE(host.calls, QStringList({"gallery"}));
+        QVERIFY(closedFirst);
     }
 
     void refusedFiles_data()

@@ -379,7 +379,7 @@ private slots:
 
         // Commands whose work is not there yet stay off whatever is open.
         const QList<QAction *> notBuilt = {
-            ctl->m_actReport, ctl->m_actUpdateAddOns};
+            ctl->m_actReport};
         for (QAction *action : notBuilt)
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {

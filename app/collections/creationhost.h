@@ -14,6 +14,14 @@ struct sTemplatePicture
     QString sourcePath; // the picture in the template's picture folder
 };
 
+// One file downloaded with a template from the on-line gallery: a picture
+// name (checked again before it becomes a file) and its bytes.
+struct sTemplateDownload
+{
+    QString fileName;
+    QByteArray data;
+};
+
 // The commands of the main window's controller that the creation chooser
 // hands over to. The controller implements it; tests give a stand-in.
 class CCreationHost
@@ -31,6 +39,11 @@ public:
     // The new-collection command: false the standard book collection, true a
     // collection made from the template store.
     virtual void OnNewDoc(bool fromTemplate) = 0;
+    // The template store from the on-line gallery: the collection file's
+    // bytes and the pictures downloaded with it.
+    virtual void setDownloadedTemplate(const QByteArray &data, const QList<sTemplateDownload> &pictures) = 0;
+    // The on-line template gallery.
+    virtual void OnLoadTemplate() = 0;
 };
 
 #endif // CREATIONHOST_H

@@ -41,7 +41,8 @@ CDBCreatorManager::CDBCreatorManager(CDataFile *dataFile, CAppSettings *settings
       m_dataFile(dataFile),
       m_host(host)
 {
-    // The on-line template gallery joins these choices with the online services.
+    m_onlineButton = newChoice(CTranslate::t("Browse On-line Templates"), QStringLiteral("new-web.png"));
+    connect(m_onlineButton, &QToolButton::clicked, this, &CDBCreatorManager::OnLoadTemplate);
     m_standardButton = newChoice(CTranslate::t("Generate standard Template"),
                                  QStringLiteral("new-gen.png"));
     connect(m_standardButton, &QToolButton::clicked, this, &CDBCreatorManager::OnNewDoc);
@@ -53,7 +54,7 @@ CDBCreatorManager::CDBCreatorManager(CDataFile *dataFile, CAppSettings *settings
     initStyle();
 
     int x = kLeft;
-    for (QToolButton *button : {m_standardButton, m_existingButton}) {
+    for (QToolButton *button : {m_onlineButton, m_standardButton, m_existingButton}) {
         button->move(x, 35);
         x += kButtonStep;
     }
@@ -76,10 +77,11 @@ void CDBCreatorManager::initStyle()
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
         style->setWidgetStyle(this, 1, 0);
+        style->setWidgetStyle(m_onlineButton, 1, 1);
         style->setWidgetStyle(m_standardButton, 1, 1);
         style->setWidgetStyle(m_existingButton, 1, 1);
     }
-    const int width = kLeft + 2 * kButtonStep;
+    const int width = kLeft + 3 * kButtonStep;
     resize(width, kHeight);
     QWidget *window = parentWidget();
     if (!window)
@@ -97,6 +99,13 @@ void CDBCreatorManager::closeWindow()
 void CDBCreatorManager::showError(const QString &text)
 {
     CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), text, m_settings, this);
+}
+
+void CDBCreatorManager::OnLoadTemplate()
+{
+    closeWindow();
+    if (m_host)
+        m_host->OnLoadTemplate();
 }
 
 void CDBCreatorManager::OnNewDoc()

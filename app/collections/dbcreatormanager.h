@@ -32,6 +32,7 @@ public:
     CDBCreatorManager(CDataFile *dataFile, CAppSettings *settings, CCreationHost *host,
                       QWidget *parent);
 
+    QToolButton *m_onlineButton;
     QToolButton *m_standardButton;
     QToolButton *m_existingButton;
     CAppSettings *m_settings;   // not owned
@@ -53,6 +54,7 @@ public:
 
 private slots:
     void slotOpenTemplate();
+    void OnLoadTemplate();
     void OnNewDoc();
 
 protected:

@@ -27,9 +27,12 @@
 #include "collections/newfiledlg.h"
 #include "collections/newfiledlgwin.h"
 #include "collections/openfiledlg.h"
+#include "collections/loadtemplatedlg.h"
+#include "collections/loadtemplatedlgwin.h"
 #include "collections/openfiledlgwin.h"
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
+#include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
@@ -63,6 +66,15 @@ public:
         m_pictures = pictures;
     }
     void OnNewDoc(bool fromTemplate) override { m_owner->OnNewDoc(fromTemplate); }
+    void setDownloadedTemplate(const QByteArray &data, const QList<sTemplateDownload> &pictures) override
+    {
+        m_owner->m_templateData = data;
+        m_owner->m_templateFiles.clear();
+        for (const sTemplateDownload &picture : pictures)
+            m_owner->m_templateFiles.append({picture.fileName, picture.data});
+        m_pictures.clear();
+    }
+    void OnLoadTemplate() override { m_owner->OnLoadTemplate(); }
 
     // Pictures of a template chosen on disk; copied when the collection is made.
     QList<sTemplatePicture> m_pictures;
@@ -95,6 +107,26 @@ void CVuzerized::slotCreatDBDialog()
         new CDBCreatorManagerWin(m_dataFile, m_settings, this, creationHost());
     pkExecDialog(window);
     delete window;
+}
+
+void CVuzerized::OnLoadTemplate()
+{
+    if (!CLoadTemplateDlg::galleryFolder(m_settings).isValid()) {
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Load Template"),
+            CServiceAddresses::notConfiguredText(tr_("The template gallery")), m_settings, this);
+        return;
+    }
+    // Changes the user wants kept are not dropped for a new collection.
+    if (!askToSaveChanges(tr_("Would you like to save changes?")))
+        return;
+    const bool wasBusy = m_busy;
+    stopTmr();
+    CLoadTemplateDlgWin *window = new CLoadTemplateDlgWin(m_dataFile, m_settings, creationHost(), this);
+    pkExecDialog(window);
+    delete window;
+    if (!wasBusy)
+        startTmr();
 }
 
 bool CVuzerized::isTemplatePictureName(const QString &name)

@@ -129,8 +129,8 @@ void CVuzerized::initStyle()
         m_progressCancel = new QPushButton(m_progress);
         m_progressCancel->setFixedSize(80, 23);
         m_progressCancel->move(160, 82);
-        // Cancelling emits the window's canceled(): the add-on downloads
-        // (slotDownloadDataClose) end on it once the online services join.
+        // Cancelling emits the window's canceled(), which also ends a
+        // running add-on refresh.
         connect(m_progressCancel, &QPushButton::clicked, m_progress, &CProgressDialog::cancel);
     }
     m_progressCancel->setText(CTranslate::t(QStringLiteral("Cancel")));

@@ -218,6 +218,7 @@ void CVuzerized::buildMenus()
     connect(m_actBackupNow, &QAction::triggered, this, &CVuzerized::manualBackupNow);
     connect(m_actBackupManager, &QAction::triggered, this, &CVuzerized::OnBackupManager);
     connect(m_actCheckForUpdates, &QAction::triggered, this, &CVuzerized::onUpdate);
+    connect(m_actUpdateAddOns, &QAction::triggered, this, &CVuzerized::onForcedUpdate);
 
     m_toolsMenu->addAction(m_actReport);
     m_toolsMenu->addSeparator();
@@ -501,7 +502,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actItemPrint,             // printing
         m_actItemSavePdf,           // PDF export
         m_actItemSaveHtml,          // HTML export
-        m_actUpdateAddOns,          // add-on downloads
         m_actItemUpdateSelected,    // book updater
     };
     for (QAction *action : actions)

@@ -103,12 +103,18 @@ CVuzerized::CVuzerized(QWidget *parent)
     , m_templateMenu(nullptr)
     , m_templateGroup(nullptr)
 {
-    // The time-out of add-on downloads; its receiver comes with the online services.
+    // The time-out of the chained add-on requests: 30 s of silence ends a run.
     m_downloadTimer.setSingleShot(true);
+    m_downloadTimer.setInterval(30000);
+    connect(&m_downloadTimer, &QTimer::timeout, this, &CVuzerized::slotDownloadDataClose);
 
     m_progress = new CProgressDialog(this);
     m_progress->setModal(true);
-    // Cancelling a download (slotDownloadDataClose) comes with the online services.
+    // The window is shared: its Cancel ends an add-on run only while one runs.
+    connect(m_progress, &CProgressDialog::canceled, this, [this]() {
+        if (m_addOnRunning)
+            slotDownloadDataClose();
+    });
 
     srand(static_cast<unsigned>(time(nullptr)));
     m_templateData.clear();
@@ -190,6 +196,7 @@ CVuzerized::CVuzerized(QWidget *parent)
 
     m_windowTitle = QStringLiteral("Veruz Pellinor Kavest");
     m_addOnNam = new QNetworkAccessManager(this);
+    connect(m_addOnNam, &QNetworkAccessManager::finished, this, &CVuzerized::onAddOnReplyFinished);
     if (QMainWindow *window = mainWindow()) {
         window->setWindowTitle(m_windowTitle);
         window->setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -213,10 +220,11 @@ CVuzerized::CVuzerized(QWidget *parent)
     connect(m_startupTimer, &QTimer::timeout, this, &CVuzerized::OnLUTimer);
     m_startupTimer->start(kStartupTickMs);
 
-    // The automatic version check sends nothing unless the update server is
-    // configured; the add-on refresh comes with the add-on downloads.
+    // The automatic version check and the add-on refresh send nothing unless
+    // their servers are configured.
     startUpdateCheckIfDue();
     m_forcedAddOnUpdate = false;
+    onUpdateAddOns();
 }
 
 CVuzerized::~CVuzerized()

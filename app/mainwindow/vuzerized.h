@@ -30,6 +30,7 @@ class QMainWindow;
 class QMenu;
 class QNetworkAccessManager;
 class QNetworkReply;
+class CDownloader;
 class QPushButton;
 class QSplitter;
 class QTextDocument;
@@ -625,6 +626,9 @@ public:
 
 public slots:
     void slotCreatDBDialog();
+    // "Browse On-line Templates": the template gallery, after offering to
+    // save a modified collection.
+    void OnLoadTemplate();
     void OnNewDoc(bool isTemlate);
     void OnNewDoc() { OnNewDoc(false); }
     void OnSaveCopy(bool isTemplate);
@@ -861,6 +865,58 @@ private:
     // Picture names of the last import that were refused as outside paths.
     int m_csvOutsidePictures = 0;
     // ---- end of CSV export and import ----
+
+    // ---- Add-on downloads (vuzerized-addons.cpp) ----
+public:
+    // The stages of an add-on run: which reply the add-on network access
+    // waits for.
+    enum AddOnStage { AddOnIdle, AddOnParserIndex, AddOnBundle, AddOnTemplateIndex, AddOnTemplates };
+    // Synchronous GET of a template page or picture: the body of a good reply,
+    // nothing after an error, an error status, a time-out or a cancel.
+    QByteArray qerRequest(const QString &url);
+    // The add-on server's root as configured (empty: not configured).
+    QString addOnRoot() const;
+    // The folder a forced update fills before it takes the templates' place.
+    QString templateStagingFolder() const;
+    AddOnStage m_addOnStage = AddOnIdle;
+    // Time-out of each template page or picture; restarted by arriving bytes.
+    int m_addOnRequestTimeoutMs = 20000;
+    // The share of the run done so far, as the progress window shows it.
+    double m_addOnProgressValue = 0.0;
+    // From the start of a run until it ends, fails or is cancelled.
+    bool m_addOnRunning = false;
+
+signals:
+    // Each value the progress window of an add-on run is given.
+    void addOnProgress(double value);
+
+public slots:
+    // Start-up and "Update Add-ons" (forced: everything again).
+    void onUpdateAddOns();
+    void onForcedUpdate();
+    void slotRepFinPars(QNetworkReply *reply);
+    void slotLoadParsersList(QNetworkReply *reply);
+    void slotLoadItemTemplates(QNetworkReply *reply);
+    // Ends a run: the time-out of a chained request, Cancel.
+    void slotDownloadDataClose();
+
+private slots:
+    // Routes a finished add-on reply to the handler of the current stage.
+    void onAddOnReplyFinished(QNetworkReply *reply);
+
+private:
+    void sendAddOnRequest(const QString &url, AddOnStage stage, bool timed);
+    // Replaces the user's bundle by bytes (already read as a bundle).
+    bool installParserBundle(const QByteArray &bytes);
+    // Asks for the template index (the last chained request).
+    void requestTemplateIndex();
+    // The end of a run that was not cancelled.
+    void finishAddOnRun();
+    void setAddOnProgress(double value);
+    // Aborts the chained request and a waiting page or picture request.
+    void abortAddOnRequests();
+    CDownloader *m_addOnDownloader = nullptr;
+    // ---- end of add-on downloads ----
 
     // ---- Version check and self-update (vuzerized-update.cpp) ----
 public:

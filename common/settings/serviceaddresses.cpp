@@ -9,6 +9,8 @@ const char CServiceAddresses::kChangeLog[] = "services/changeLog";
 const char CServiceAddresses::kUpdateServer[] = "services/updateServer";
 const char CServiceAddresses::kDownloadPage[] = "services/downloadPage";
 const char CServiceAddresses::kUpdateInstaller[] = "services/updateInstaller";
+const char CServiceAddresses::kAddOnServer[] = "services/addOnServer";
+const char CServiceAddresses::kTemplateGallery[] = "services/templateGallery";
 
 QList<CServiceAddresses::sService> CServiceAddresses::all()
 {
@@ -35,6 +37,8 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
         {kUpdateServer, "Update server (version check)"},
         {kDownloadPage, "Maker's download page"},
         {kUpdateInstaller, "Update installer command"},
+        {kAddOnServer, "Add-on server (parsers and item-view templates)"},
+        {kTemplateGallery, "Template gallery server"},
         {"cloud/address", "Cloud storage"},
     };
     QList<sService> services;

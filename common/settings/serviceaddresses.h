@@ -28,6 +28,8 @@ public:
     static const char kUpdateServer[];
     static const char kDownloadPage[];
     static const char kUpdateInstaller[];
+    static const char kAddOnServer[];
+    static const char kTemplateGallery[];
 
     // All services, in the order the Preferences show them.
     static QList<sService> all();

@@ -36,6 +36,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Every file below folder (hidden ones too), relative to it, sorted.
+QStringList fileTree(const QString &folder);
+
 // "title: text" of every message box asked so far.
 QStringList askedTexts();
 

@@ -1,0 +1,527 @@
+// The add-on refresh against a server on 127.0.0.1: the parser index and
+// bundle, the template index with its pages and pictures, forced updates,
+// version order, damaged bodies, names that would leave the template folder,
+// cancel and silence. Bundles come from the independent generator.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "cannedserver.h"
+#include "collectionfiles.h"
+#include "dialogs/infodlgwin.h"
+#include "itempane/templatemenu.h"
+#include "lookup/parserbundlereader.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "online/addonindex.h"
+#include "parserbundles.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
+#include "settingsfile.h"
+#include "testenv.h"
+#include "widgets/progressdialog.h"
+
+namespace {
+
+const QString kParserIndex = QStringLiteral("/qvd/desk-parsers/1/index.php");
+const QString kTemplateIndex = QStringLiteral("/qvd/layouts/index.php");
+
+QJsonObject bundleSpec(const QString &version, const QString &kind = QStringLiteral("books"))
+{
+    QJsonObject spec;
+    spec.insert(QStringLiteral("version"), version);
+    spec.insert(QStringLiteral("kind"), kind);
+    spec.insert(QStringLiteral("sections"),
+                QJsonArray{QJsonArray{QStringLiteral("Test-EN"),
+                                      QJsonArray{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}});
+    return spec;
+}
+
+QByteArray bundleBytes(const QString &version, const QString &kind = QStringLiteral("books"))
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("b.prb"));
+    if (!pkWriteParserBundle(path, bundleSpec(version, kind)))
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestAddOns : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    std::unique_ptr<CCannedServer> m_server;
+    QList<double> m_progress;
+    QTemporaryDir m_noProgramData;
+
+    CVuzerized *c() const { return m_window->m_controller; }
+    QString userFolder() const { return c()->m_settings->userFolder + QStringLiteral("/OstrelPK"); }
+    QString templateFolder() const { return CTemplateMenu::templateFolder(c()->m_settings); }
+    QString userBundle() const { return userFolder() + QStringLiteral("/parser.prb"); }
+
+    // A window whose settings point the add-on server at the local server
+    // (or at nothing); the start-up run is left to the test.
+    void makeWindow(bool configured = true, bool shippedBundle = false)
+    {
+        const QString base = m_server->base();
+        writeSettings([&](CAppSettings &s) {
+            CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kAddOnServer),
+                                          configured ? base + QStringLiteral("/") : QString());
+        });
+        m_window.reset(new PK);
+        if (c()->m_startupTimer)
+            c()->m_startupTimer->stop();
+        // The start-up run of the constructor: let it end before the test's own.
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        // Most cases compare the user's bundle with the server alone.
+        if (!shippedBundle)
+            c()->m_settings->templatesFolder = m_noProgramData.path() + QLatin1Char('/');
+        m_server->requests.clear();
+        m_progress.clear();
+        connect(c(), &CVuzerized::addOnProgress, this, [this](double v) { m_progress << v; });
+    }
+
+    void serveParserIndex(const QString &version, const QString &kind = QStringLiteral("books"),
+                          const QString &file = QStringLiteral("parser-new.prb"))
+    {
+        m_server->page(kParserIndex, QStringLiteral("x[,]%1[,]%2[,]%3[n]ignored[,]9[,]9[,]9")
+                                         .arg(version, kind, file)
+                                         .toLatin1(),
+                       "text/plain");
+    }
+
+    void run(bool forced = false)
+    {
+        if (forced)
+            c()->onForcedUpdate();
+        else
+            c()->onUpdateAddOns();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+    }
+
+    int count(const QString &path) const { return m_server->requests.count(path); }
+
+    QString bundleVersion() const { return CParserBundleReader::readFolder(userFolder()).bundleVersion; }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
+        QFile::remove(PK::settingsFilePath());
+        m_server.reset(new CCannedServer);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_server.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QDir(pkTestHome()).removeRecursively();
+        QDir().mkpath(pkTestHome());
+    }
+
+    // ---- the index files and the name and version rules ----
+
+    void parserIndex_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << QByteArray("x[,]2.0[,]books[,]p.prb") << true << "2.0" << "p.prb";
+        QTest::newRow("only the first line") << QByteArray("x[,]3[,]k[,]a.prb[n]y[,]4[,]k[,]b.prb") << true
+                                             << "3" << "a.prb";
+        QTest::newRow("NUL bytes dropped") << QByteArray("x[,]2\0.1[,]k[,]p.prb", 20) << true << "2.1"
+                                           << "p.prb";
+        QTest::newRow("three fields") << QByteArray("x[,]2.0[,]books") << false << "" << "";
+        QTest::newRow("empty body") << QByteArray() << false << "" << "";
+        QTest::newRow("an error page") << QByteArray("<html>Not found</html>") << false << "" << "";
+    }
+
+    void parserIndex()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
+        CAddOnIndex::sParserOffer offer;
+        QCOMPARE(CAddOnIndex::readParserIndex(body, offer), read);
+        QTEST(offer.version, "version");
+        QTEST(offer.fileName, "file");
+    }
+
+    void templateIndex()
+    {
+        const QList<CAddOnIndex::sTemplateEntry> entries = CAddOnIndex::readTemplateIndex(
+            "garden.html[,]a.png[|]b.jpg[,]unused[#]plain.html[#]");
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).fileName, QStringLiteral("garden.html"));
+        QCOMPARE(entries.at(0).pictures, (QStringList{"a.png", "b.jpg"}));
+        QCOMPARE(CAddOnIndex::pageName(entries.at(0).fileName), QStringLiteral("garden"));
+        QVERIFY(entries.at(1).pictures.isEmpty());
+        QCOMPARE(entries.at(2).fileName, QString());
+        QVERIFY(CAddOnIndex::readTemplateIndex(QByteArray()).isEmpty());
+    }
+
+    void versionOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("10 after 9") << "9" << "10" << -1;
+        QTest::newRow("2015.10 after 2015.3") << "2015.3" << "2015.10" << -1;
+        QTest::newRow("leading zeros are equal") << "2024.03.01" << "2024.3.1" << 0;
+        QTest::newRow("longer is newer") << "1.2" << "1.2.1" << -1;
+        QTest::newRow("letters as text") << "1.0b" << "1.0a" << 1;
+        QTest::newRow("empty first") << "" << "1" << -1;
+        QTest::newRow("same") << "7.1" << "7.1" << 0;
+    }
+
+    void versionOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(CAddOnIndex::compareVersions(a, b), order);
+        QCOMPARE(CAddOnIndex::compareVersions(b, a), -order);
+    }
+
+    void plainNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("picture") << "a b.png" << true;
+        QTest::newRow("up") << "../x" << false;
+        QTest::newRow("up inside") << "a/img/../../x" << false;
+        QTest::newRow("absolute") << "/etc/x" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("control") << QString("a\nb") << false;
+    }
+
+    void plainNames()
+    {
+        QFETCH(QString, name);
+        QTEST(CAddOnIndex::isPlainName(name), "plain");
+    }
+
+    // ---- runs through the main window ----
+
+    void notConfiguredSendsNothing()
+    {
+        makeWindow(false);
+        c()->onUpdateAddOns();
+        QTest::qWait(200);
+        QVERIFY(m_server->requests.isEmpty());
+        // The menu command says what is missing, and sends nothing either.
+        QVERIFY(c()->m_actUpdateAddOns->isEnabled());
+        c()->m_actUpdateAddOns->trigger();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QVERIFY(m_server->requests.isEmpty());
+    }
+
+    void startUpWithTheShippedBundle()
+    {
+        // The program's own bundle, as the first start copied it.
+        const scriptStruct shipped =
+            CParserBundleReader::readFolder(pkTestDataFolder() + QStringLiteral("templates/parsers"));
+        QVERIFY(!shipped.sections.isEmpty());
+        serveParserIndex(shipped.bundleVersion, shipped.bundleKind);
+        m_server->page(kTemplateIndex, "garden.html[,]leaf.png[#]plain.html", "text/plain");
+        m_server->page(QStringLiteral("/qvd/layouts/garden.html"), "<html>garden</html>");
+        m_server->page(QStringLiteral("/qvd/layouts/garden/leaf.png"), CCannedServer::png(Qt::green));
+        m_server->page(QStringLiteral("/qvd/layouts/plain.html"), "<html>plain</html>");
+        makeWindow(true, true);
+
+        // The start-up run of the constructor did it all.
+        QCOMPARE(bundleVersion(), shipped.bundleVersion);
+        QCOMPARE(readFile(templateFolder() + "garden.html"), QByteArray("<html>garden</html>"));
+        QCOMPARE(readFile(templateFolder() + "garden/leaf.png"), CCannedServer::png(Qt::green));
+        QVERIFY(QFile::exists(templateFolder() + "plain.html"));
+        QVERIFY(!c()->m_progress->isVisible());
+
+        // A second run finds everything in place: no bundle, no page, no window.
+        run();
+        QCOMPARE(count(kParserIndex), 1);
+        QCOMPARE(count(kTemplateIndex), 1);
+        QCOMPARE(m_server->requests.size(), 2);
+        QVERIFY(m_progress.isEmpty());
+    }
+
+    void progressSteps_data()
+    {
+        QTest::addColumn<bool>("bundle");
+        QTest::addColumn<QList<double>>("steps");
+        QTest::newRow("after a bundle") << true << QList<double>{0, 50, 50, 61.5, 74, 86.5, 99, 99};
+        QTest::newRow("templates only") << false << QList<double>{10, 23, 48, 73, 98, 99};
+    }
+
+    void progressSteps()
+    {
+        QFETCH(bool, bundle);
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex(bundle ? "2.0" : "1.0");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("2.0"), "application/octet-stream");
+        m_server->page(kTemplateIndex, "a.html[#]b.html[#]c.html[#]d.html", "text/plain");
+        for (const char *page : {"a", "b", "c", "d"})
+            m_server->page(QStringLiteral("/qvd/layouts/%1.html").arg(page), "<p>page</p>");
+        run();
+        QTEST(m_progress, "steps");
+        QCOMPARE(bundleVersion(), bundle ? QStringLiteral("2.0") : QStringLiteral("1.0"));
+        QCOMPARE(fileTree(templateFolder()).filter(".html").size(), 4);
+        QVERIFY(!c()->m_progress->isVisible());
+    }
+
+    void forcedReplacesEverything()
+    {
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        QVERIFY(writeFile(templateFolder() + "old.html", "old"));
+        QVERIFY(writeFile(templateFolder() + "keep.html", "stale copy"));
+        serveParserIndex("1.0");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
+        m_server->page(kTemplateIndex, "keep.html[,]p.png", "text/plain");
+        m_server->page("/qvd/layouts/keep.html", "fresh copy");
+        m_server->page("/qvd/layouts/keep/p.png", CCannedServer::png(Qt::red));
+
+        // Not forced: up to date, and keep.html is present, so nothing is fetched.
+        run();
+        QCOMPARE(m_server->requests.size(), 2);
+
+        run(true);
+        QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 1);
+        QCOMPARE(fileTree(templateFolder()), (QStringList{"keep.html", "keep/p.png"}));
+        QCOMPARE(readFile(templateFolder() + "keep.html"), QByteArray("fresh copy"));
+        QVERIFY(!QFileInfo::exists(c()->templateStagingFolder()));
+    }
+
+    void forcedWithABadIndexKeepsTemplates_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404") << 404 << QByteArray("<html>missing</html>");
+        QTest::newRow("500 with a page") << 500 << QByteArray("keep.html");
+        QTest::newRow("empty") << 200 << QByteArray();
+    }
+
+    void forcedWithABadIndexKeepsTemplates()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        QVERIFY(writeFile(templateFolder() + "mine.html", "mine"));
+        serveParserIndex("1.0");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
+        m_server->answer(kTemplateIndex, body, status);
+        run(true);
+        QCOMPARE(fileTree(templateFolder()), QStringList{"mine.html"});
+    }
+
+    void shippedBundleOrder_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("shipped");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("10 replaces 9") << "9" << "10" << true;
+        QTest::newRow("2015.10 replaces 2015.3") << "2015.3" << "2015.10" << true;
+        QTest::newRow("2024.3.1 is 2024.03.01") << "2024.03.01" << "2024.3.1" << false;
+        QTest::newRow("older stays") << "5" << "4" << false;
+    }
+
+    void shippedBundleOrder()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, shipped);
+        QFETCH(bool, replaced);
+        makeWindow();
+        QTemporaryDir programData;
+        QVERIFY(writeFile(programData.filePath("parsers/parser.prb"), bundleBytes(shipped)));
+        c()->m_settings->templatesFolder = programData.path() + QLatin1Char('/');
+        QVERIFY(writeFile(userBundle(), bundleBytes(user)));
+        // The index offers nothing new, so only the shipped bundle can change it.
+        serveParserIndex(QStringLiteral("offered"), QStringLiteral("books"), QStringLiteral("parser-new.prb"));
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", "<html>busy</html>");
+        m_server->page(kTemplateIndex, "", "text/plain");
+        run();
+        QCOMPARE(bundleVersion(), replaced ? shipped : user);
+    }
+
+    void damagedUserBundleIsReplaced()
+    {
+        makeWindow();
+        QTemporaryDir programData;
+        const QByteArray good = bundleBytes("3.1");
+        QVERIFY(writeFile(programData.filePath("parsers/parser.prb"), good));
+        c()->m_settings->templatesFolder = programData.path() + QLatin1Char('/');
+        // The same version text, cut inside its sections.
+        QVERIFY(writeFile(userBundle(), good.left(good.size() - 6)));
+        QVERIFY(CParserBundleReader::readFolder(userFolder()).sections.isEmpty());
+        serveParserIndex("3.1");
+        m_server->page(kTemplateIndex, "", "text/plain");
+        run();
+        QCOMPARE(readFile(userBundle()), good);
+        // The repaired bundle is the offered one: nothing was downloaded.
+        QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 0);
+    }
+
+    void badBundleBodiesKeepTheUsers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("an html page") << 200 << QByteArray("<html>Service unavailable</html>");
+        QTest::newRow("404") << 404 << QByteArray("missing");
+        QTest::newRow("a cut bundle") << 200 << QByteArray("cut");
+        QTest::newRow("another format") << 200 << QByteArray("\x00\x70\x72\x73\x00\x00\x00\x03", 8);
+    }
+
+    void badBundleBodiesKeepTheUsers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        makeWindow();
+        const QByteArray mine = bundleBytes("1.0");
+        QVERIFY(writeFile(userBundle(), mine));
+        serveParserIndex("2.0");
+        m_server->answer("/qvd/desk-parsers/1/parser-new.prb", body, status);
+        m_server->page(kTemplateIndex, "t.html", "text/plain");
+        m_server->page("/qvd/layouts/t.html", "<p>t</p>");
+        run();
+        QCOMPARE(readFile(userBundle()), mine);
+        // The run goes on with the templates.
+        QVERIFY(QFile::exists(templateFolder() + "t.html"));
+    }
+
+    void shortParserIndexEndsCleanly()
+    {
+        makeWindow();
+        m_server->page(kParserIndex, "x[,]2.0[,]books", "text/plain");
+        run();
+        QCOMPARE(m_server->requests, QStringList{kParserIndex});
+        QVERIFY(!c()->m_progress->isVisible());
+    }
+
+    void errorPagesAndOutsideNamesWriteNothing()
+    {
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex("1.0");
+        m_server->page(kTemplateIndex,
+                       "../evil.html[#]a/b.html[#]good.html[,]../x[|]a/img/../../x[|]/etc/x[|]ok.png[#]gone.html",
+                       "text/plain");
+        m_server->page("/qvd/layouts/good.html", "<p>good</p>");
+        m_server->page("/qvd/layouts/good/ok.png", CCannedServer::png(Qt::blue));
+        m_server->answer("/qvd/layouts/gone.html", "<html>Not Found</html>", 404);
+        const QStringList before = fileTree(pkTestHome());
+        run();
+        QStringList added;
+        for (const QString &file : fileTree(pkTestHome())) {
+            if (!before.contains(file))
+                added << file;
+        }
+        const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');
+        QCOMPARE(added, (QStringList{prefix + "good.html", prefix + "good/ok.png"}));
+        // The bad names were never asked for.
+        for (const QString &request : m_server->requests)
+            QVERIFY2(!request.contains("..") && !request.contains("evil"), qPrintable(request));
+    }
+
+    void cancelStopsTheRun()
+    {
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        QVERIFY(writeFile(templateFolder() + "mine.html", "mine"));
+        serveParserIndex("1.0");
+        m_server->page(kTemplateIndex, "one.html[,]slow.png[#]two.html[#]three.html", "text/plain");
+        m_server->page("/qvd/layouts/one.html", "<p>one</p>");
+        CCannedServer::Answer stall;
+        stall.stall = true;
+        stall.body = QByteArray(1000, 'x');
+        m_server->answer("/qvd/layouts/one/slow.png", stall);
+        m_server->page("/qvd/layouts/two.html", "<p>two</p>");
+        // Cancel while the picture hangs: the run waits inside the request,
+        // so a timer looks for it rather than a nested wait.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [this, &poll]() {
+            if (!m_server->requests.contains("/qvd/layouts/one/slow.png"))
+                return;
+            poll.stop();
+            // The window's own Cancel button, the one it shows.
+            for (QPushButton *button : c()->m_progress->findChildren<QPushButton *>()) {
+                if (button->isVisible())
+                    button->click();
+            }
+        });
+        poll.start(20);
+        run(true);
+        QVERIFY(!c()->m_progress->isVisible());
+        QCOMPARE(count("/qvd/layouts/two.html"), 0);
+        QCOMPARE(count("/qvd/layouts/three.html"), 0);
+        // The forced run was cut: the user's templates stay as they were.
+        QCOMPARE(fileTree(templateFolder()), QStringList{"mine.html"});
+        QVERIFY(!QFileInfo::exists(c()->templateStagingFolder()));
+    }
+
+    void silenceEndsTheRun()
+    {
+        makeWindow();
+        c()->m_downloadTimer.setInterval(400);
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex("1.0");
+        CCannedServer::Answer stall;
+        stall.stall = true;
+        stall.body = QByteArray(1000, 'x');
+        m_server->answer(kTemplateIndex, stall);
+        run();
+        QCOMPARE(m_server->requests, (QStringList{kParserIndex, kTemplateIndex}));
+        QVERIFY(c()->m_addOnCancelled);
+
+        // A slow index that keeps sending is not silence.
+        CCannedServer::Answer drip;
+        drip.body = "slow.html[#]" + QByteArray(60, ' ');
+        drip.type = "text/plain";
+        drip.dripBytes = 10;
+        drip.dripIntervalMs = 150;
+        m_server->answer(kTemplateIndex, drip);
+        m_server->page("/qvd/layouts/slow.html", "<p>slow</p>");
+        run();
+        QVERIFY(!c()->m_addOnCancelled);
+        QVERIFY(QFile::exists(templateFolder() + "slow.html"));
+    }
+
+    void templatePageTimeOut()
+    {
+        makeWindow();
+        c()->m_addOnRequestTimeoutMs = 300;
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex("1.0");
+        m_server->page(kTemplateIndex, "hang.html[#]next.html", "text/plain");
+        CCannedServer::Answer stall;
+        stall.stall = true;
+        stall.body = QByteArray(1000, 'x');
+        m_server->answer("/qvd/layouts/hang.html", stall);
+        m_server->page("/qvd/layouts/next.html", "<p>next</p>");
+        run();
+        // The hanging page is skipped and the run goes on.
+        QVERIFY(!QFile::exists(templateFolder() + "hang.html"));
+        QVERIFY(QFile::exists(templateFolder() + "next.html"));
+    }
+};
+
+PK_TEST_MAIN(TestAddOns)
+#include "tst_addons.moc"
