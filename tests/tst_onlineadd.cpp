@@ -50,6 +50,14 @@ const char *kWalkScript =
     "  }\n"
     "}\n";
 
+// The detail script of the page road: the title from the page's heading,
+// the cover from the picture of class "cover".
+const char *kDetailScript =
+    "if (PTools.getWebTagName() == 'h1')\n"
+    "  PTools.setTitle(PTools.getPlainText());\n"
+    "if (PTools.getWebTagName() == 'img' && PTools.getAttribute('class') == 'cover')\n"
+    "  PTools.getImg(PTools.getAttribute('src', 0));\n";
+
 // Runs the event loop until done() holds or ms pass; for use inside handlers.
 bool waitFor(const std::function<bool()> &done, int ms)
 {
@@ -85,13 +93,16 @@ class TestOnlineAdd : public QObject
                              "PTools.setParserLang({\"English\": \"en\", \"Deutsch\": \"de\"});\n"
                              "PTools.setParserIndex({\"Veruz\": \"books\"});\n",
                                        "PTools.setFieldsSetTmp([{name: 'Title', idName: 'title',"
-                                       " type: 'TYPE_STRING'}]);"});
+                                       " type: 'TYPE_STRING'}, {name: 'Links', idName: 'links',"
+                                       " type: 'TYPE_STRING'}, {name: 'Images', idName: 'images',"
+                                       " type: 'TYPE_IMAGE'}]);"});
             sections.append(QJsonArray({s.name, QJsonArray::fromStringList(scripts)}));
         }
         sections.append(QJsonArray({"Web[#]English",
                                     QJsonArray({m_server->base() + "/web/search?q="})}));
         sections.append(QJsonArray({CAddDlg::pageWalkSectionKey(),
-                                    QJsonArray({QString(), QString::fromLatin1(kWalkScript)})}));
+                                    QJsonArray({QString(), QString::fromLatin1(kWalkScript),
+                                                QString::fromLatin1(kDetailScript)})}));
         QJsonObject spec;
         spec["sections"] = sections;
         return pkWriteParserBundle(m_bundleDir.path() + "/parser.prb", spec);
@@ -134,9 +145,12 @@ private slots:
         const QByteArray base = m_server->base().toLatin1();
         m_server->page("/web/search",
                        "<html><body><a class='hit' href='/i/1' data-img='" + base + "/img/red.png'>One</a>"
-                       "<a class='hit' href='/i/2' data-img='" + base + "/img/missing.png'>Two\\</a>"
+                       "<a class='hit' href='/i/2?ref=list' data-img='" + base + "/img/missing.png'>Two\\</a>"
                        "<a class='hit' href='/i/3'>Three</a>"
                        "</body></html>");
+        m_server->page("/i/1", "<html><body><h1>One in detail</h1><img class='cover' src='" + base
+                                   + "/img/red.png'></body></html>");
+        m_server->page("/i/2", "<html><body><h1>Two in detail</h1></body></html>");
         QVERIFY(writeBundle());
     }
     void cleanupTestCase()
@@ -271,6 +285,88 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
         QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
         QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
+    }
+
+    void detailAddresses_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("query cut") << "http://h/b/1?ref=x" << "http://h/b/1";
+        QTest::newRow("cut at the last") << "http://h/a?b?c" << "http://h/a?b";
+        QTest::newRow("only a leading ?") << "?abc" << "?abc";
+        QTest::newRow("no query") << "/i/3" << "/i/3";
+    }
+    void detailAddresses()
+    {
+        QFETCH(QString, link);
+        QTEST(CAddDlg::detailAddress(link), "page");
+    }
+
+    // The page road reads a chosen hit's own page with the detail script:
+    // its values, its pictures and "Links"; a page without pictures is
+    // complete at once, and a hit's query part is not sent.
+    void reviewRoadBuildsTheItem_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pictureCount");
+        QTest::newRow("with a cover") << 0 << "/i/1" << "One in detail" << 1;
+        QTest::newRow("no picture, query cut") << 1 << "/i/2" << "Two in detail" << 0;
+    }
+    void reviewRoadBuildsTheItem()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, page);
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Web[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        type(dlg, "review", QString());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 2, 8000);
+        const int before = m_server->requests.size();
+        dlg->m_hitList->setCurrentRow(row);
+        dlg->OnAdd();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        const QStringList asked = m_server->requests.mid(before);
+        QVERIFY2(asked.contains(page), qPrintable(asked.join(' ')));
+        QVERIFY(!asked.join(' ').contains("ref=list"));
+        QVERIFY(dlg->newItem);
+        QTEST(*dlg->newItem->values[c.fieldIndex("title")].text(), "title");
+        QCOMPARE(*dlg->newItem->values[c.fieldIndex("links")].text(), "Web(English): " + dlg->detailAddress(
+                                                                           row == 0 ? "/i/1" : "/i/2?ref=list"));
+        QTEST(dlg->newItem->values[c.fieldIndex("images")].imageList()->images.size(), "pictureCount");
+        QVERIFY(!win.isVisible());
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    void reviewRoadFailureShowsOneError()
+    {
+        CCannedServer::Answer stall;
+        stall.stall = true;
+        stall.body = QByteArray(500, 'x');
+        m_server->answer("/i/stall", stall);
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Web[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        CInfoDlgWin::setScriptedAnswers({});
+        dlg->resultLinks = QStringList({m_server->base() + "/i/stall"});
+        dlg->m_hitList->addItem("Stalled");
+        dlg->m_hitList->setCurrentRow(0);
+        dlg->OnAdd();
+        QTRY_COMPARE_WITH_TIMEOUT(CInfoDlgWin::askedBoxes().size(), 1, 8000);
+        QCOMPARE(CInfoDlgWin::askedBoxes().at(0).text, QString("Unable to connect and get data!"));
+        // Back to searching: the window stays, nothing was taken, and a
+        // late page or picture changes nothing.
+        QCOMPARE(dlg->m_result, -1);
+        QVERIFY(dlg->m_titleEdit->isEnabled());
+        QTest::qWait(2000);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QCOMPARE(dlg->m_result, -1);
+        QVERIFY(win.isVisible());
     }
 
     void pageWithoutHitsSaysNotFound()

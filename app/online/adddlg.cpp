@@ -129,6 +129,8 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     m_detailTimer = new QTimer(this);
     m_detailTimer->setSingleShot(true);
     connect(m_detailTimer, &QTimer::timeout, this, &CAddDlg::detailFailed);
+    // The detail script's last picture ends a review-site look-up.
+    connect(this, &CParserTools::loadedImage, this, &CAddDlg::detailDone);
 
     if (settings && settings->style) {
         CAppStyle *style = settings->style;
@@ -180,6 +182,7 @@ CAddDlg::~CAddDlg()
     stopPoll();
     m_camScan->OnStopCam();
     delete m_searchPage;
+    delete m_detailPage;
     delete m_script;
     // An item nobody took over.
     delete newItem;
@@ -483,7 +486,7 @@ void CAddDlg::statusMes(QString message)
     showSingle(CTranslate::t(message));
 }
 
-QString CAddDlg::walkScript() const
+QString CAddDlg::walkScript(int n) const
 {
     int section = 0;
     for (int i = 0; i < bundle.sections.size(); ++i) {
@@ -492,7 +495,64 @@ QString CAddDlg::walkScript() const
             break;
         }
     }
-    return bundle.sections.value(section).scripts.value(1);
+    return bundle.sections.value(section).scripts.value(n);
+}
+
+QString CAddDlg::getNameIdParse() const
+{
+    for (const scrLangLevel &section : bundle.sections) {
+        if (section.name == pageWalkSectionKey())
+            return m_parserBox->currentText() + QLatin1Char('(') + m_langBox->currentText() + QLatin1Char(')');
+    }
+    return QString();
+}
+
+QString CAddDlg::detailAddress(const QString &link)
+{
+    if (link.indexOf(QLatin1Char('?')) > 0)
+        return link.left(link.lastIndexOf(QLatin1Char('?')));
+    return link;
+}
+
+void CAddDlg::reCreateWebPPage()
+{
+    // A fresh page per look-up: nothing of an earlier one can still report.
+    if (m_detailPage) {
+        m_detailPage->disconnect(this);
+        m_detailPage->triggerAction(QWebPage::Stop);
+        m_detailPage->deleteLater();
+    }
+    m_detailPage = new QWebPage;
+    quietPage(m_detailPage, this);
+    connect(m_detailPage, &QWebPage::loadFinished, this, &CAddDlg::ppageFinished);
+}
+
+void CAddDlg::ppageFinished(bool ok)
+{
+    clearCheckLists();
+    if (!m_fetching || !m_detailRoad || m_closed)
+        return;
+    if (!ok) {
+        detailFailed();
+        return;
+    }
+    forgetPictures();
+    examineChildElements(m_detailPage->mainFrame()->documentElement(), walkScript(2));
+    setCurrentElement(nullptr);
+    // A detail without pictures is complete as soon as its page is read.
+    if (m_fetching && pendingPictures() == 0)
+        detailDone();
+}
+
+void CAddDlg::detailDone()
+{
+    if (!m_fetching || !m_detailRoad || m_closed)
+        return;
+    m_fetching = false;
+    m_detailRoad = false;
+    m_detailTimer->stop();
+    // The mapping the Settings button edits is the one used.
+    getFields(m_script->getParserSel(m_parserBox->currentText()));
 }
 
 void CAddDlg::pageFinished(bool ok)
@@ -546,6 +606,22 @@ void CAddDlg::OnAdd()
         return;
     }
     m_fetching = true;
+    if (!isRunnerParser()) {
+        // The hit's own page, read by the detail script. Hits may name it
+        // relative to the result page; only web addresses are loaded.
+        const QString address = detailAddress(resultLinks.at(row));
+        const QUrl url = m_searchPage->mainFrame()->url().resolved(QUrl(address, QUrl::StrictMode));
+        m_detailRoad = true;
+        forgetPictures();
+        values.clear();
+        reCreateWebPPage();
+        values.insert(QStringLiteral("Links"), getNameIdParse() + QStringLiteral(": ") + address);
+        showSingle(CTranslate::t("Downloading item info ..."));
+        m_detailTimer->start(CLookupLimits::current().reviewMs);
+        m_detailPage->mainFrame()->load(url);
+        return;
+    }
+    m_detailRoad = false;
     m_script->addWebId(resultLinks.at(row));
     // The runner may have answered at once.
     if (!m_fetching)
@@ -556,7 +632,7 @@ void CAddDlg::OnAdd()
 
 void CAddDlg::finish(bool busy)
 {
-    if (busy || !m_fetching || m_closed)
+    if (busy || !m_fetching || m_detailRoad || m_closed)
         return;
     m_fetching = false;
     m_detailTimer->stop();
@@ -582,6 +658,16 @@ void CAddDlg::detailFailed()
 {
     m_fetching = false;
     m_detailTimer->stop();
+    if (m_detailRoad) {
+        // The page stops loading and its late answers, pictures included, count no more.
+        m_detailRoad = false;
+        if (m_detailPage) {
+            m_detailPage->disconnect(this);
+            m_detailPage->triggerAction(QWebPage::Stop);
+        }
+        forgetPictures();
+        values.clear();
+    }
     // A newer request replaces the one that failed, so its late reply is dropped.
     m_script->setTypeOperation(m_parserBox->currentText());
     CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
@@ -636,7 +722,12 @@ void CAddDlg::hideEvent(QHideEvent *event)
     // The window is closing: what is still under way no longer counts.
     m_closed = true;
     m_fetching = false;
+    m_detailRoad = false;
     m_detailTimer->stop();
+    if (m_detailPage) {
+        m_detailPage->disconnect(this);
+        m_detailPage->triggerAction(QWebPage::Stop);
+    }
     stopPoll();
     m_camScan->OnStopCam();
     CParserTools::hideEvent(event);

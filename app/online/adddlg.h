@@ -35,6 +35,9 @@ public:
 
     // The name of the bundle section whose script 1 walks result pages.
     static QString pageWalkSectionKey() { return QStringLiteral("PageWalk"); }
+    // The page a review-site hit is read from: its address without the query
+    // (cut at the last "?", unless that is the first character).
+    static QString detailAddress(const QString &link);
     // The digits of a typed code when they make an ISBN-10 or EAN-13, else "".
     static QString searchableCode(const QString &typed);
     // The address of a page search: template followed by the words, every
@@ -60,6 +63,8 @@ public:
 
     Script *m_script;
     QWebPage *m_searchPage;
+    // The hit's page on the review-site road; made anew for each look-up.
+    QWebPage *m_detailPage = nullptr;
     int m_result = -1;
     QString m_searchedTitle;
     QString m_searchedCode;
@@ -84,6 +89,8 @@ public slots:
     void getFields();
     void getFields(const QString &parserText);
     void pageFinished(bool ok);
+    // The hit's page has loaded: the detail script reads it.
+    void ppageFinished(bool ok);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -100,7 +107,14 @@ private:
     void setInputsEnabled(bool on);
     bool isRunnerParser() const;
     void examineChildElements(const QWebElement &parent, const QString &script);
-    QString walkScript() const;
+    // Script n of the page-walk section (1 walks result pages, 2 a hit's page).
+    QString walkScript(int n = 1) const;
+    // The parser and localization as "Links" names them; empty without a
+    // page-walk section.
+    QString getNameIdParse() const;
+    void reCreateWebPPage();
+    // The hit's values and pictures are in: the item is built.
+    void detailDone();
     void showSingle(const QString &text);
     void startPoll();
     void stopPoll();
@@ -116,6 +130,8 @@ private:
     // Bounds one detail look-up; stopped on success, failure and a new one.
     QTimer *m_detailTimer;
     bool m_fetching = false;
+    // The look-up in progress reads the hit's page (not the runner).
+    bool m_detailRoad = false;
     bool m_closed = false;
     bool m_dragging = false;
     QPoint m_pressPos;

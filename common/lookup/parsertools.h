@@ -49,6 +49,13 @@ public:
     void setInputTitle(const QString &v) { setLabel(QStringLiteral("Input Title"), v); }
     void setInputCode(const QString &v) { setLabel(QStringLiteral("Input Code"), v); }
     void clearCheckLists() { m_checkLists.clear(); }
+    // Forgets the pictures of a look-up that was given up: late answers are
+    // dropped instead of joining the next one.
+    void forgetPictures()
+    {
+        m_pendingPictures = 0;
+        pictures.clear();
+    }
     void clearResults();
     int pendingPictures() const { return m_pendingPictures; }
 
