@@ -518,7 +518,9 @@ private slots:
         // Cancel as soon as the first item page is there.
         QTimer watch;
         watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, this, [this, &watch]() {
+        bool busyDuring = false;
+        connect(&watch, &QTimer::timeout, this, [this, &watch, &busyDuring]() {
+            busyDuring = f.c()->m_busy;
             if (QFileInfo::exists(site() + QStringLiteral("/items/item1.html"))) {
                 // The progress window's own "Cancel" button, as a user clicks it.
                 for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>()) {
@@ -533,6 +535,8 @@ private slots:
         exportSelected(f.c(), site());
         QVERIFY(!watch.isActive());
         QVERIFY(f.c()->m_stopReport);
+        // Auto-save waited while the export ran, and runs again after it.
+        QVERIFY(busyDuring);
 
         if (folderExisted)
             QCOMPARE(filesBelow(site()), QStringList({"items/images/mine.png", "keep.txt"}));
