@@ -15,24 +15,6 @@ namespace {
 
 const QString kTokenMark = QStringLiteral("%%%");
 
-bool startsWithScheme(const QString &text, int pos)
-{
-    static const char *const schemes[] = {"http://", "https://", "ftp://", "file://"};
-    for (const char *scheme : schemes) {
-        if (text.midRef(pos, int(qstrlen(scheme))).compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The visible name of a link to a local file: its decoded last path component.
-QString linkedFileName(const QString &link)
-{
-    const QUrl url(link);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    return QFileInfo(path).fileName();
-}
-
 // A Text value as HTML. The field carries markup by design, so the text goes
 // in as typed; only URLs become links and line feeds line breaks.
 QString textValueHtml(const QString &text)
@@ -44,11 +26,11 @@ QString textValueHtml(const QString &text)
     for (int p = 0; p < n;) {
         if (starts.size() == ends.size()) {
             // A URL already quoted in an attribute is left alone.
-            if (text.at(p) == QLatin1Char('"') && startsWithScheme(text, p + 1)) {
+            if (text.at(p) == QLatin1Char('"') && CItemPreview::startsWithLinkScheme(text, p + 1)) {
                 p += 2;
                 continue;
             }
-            if (startsWithScheme(text, p))
+            if (CItemPreview::startsWithLinkScheme(text, p))
                 starts.append(p);
             ++p;
             continue;
@@ -72,7 +54,7 @@ QString textValueHtml(const QString &text)
             const QString link = text.mid(starts.at(k), ends.at(k) - starts.at(k) + 1);
             html += QStringLiteral("<a href=\"") + link + QStringLiteral("\">");
             if (link.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
-                html += QLatin1Char('[') + linkedFileName(link).toHtmlEscaped() + QLatin1Char(']');
+                html += QLatin1Char('[') + CItemPreview::linkedFileName(link).toHtmlEscaped() + QLatin1Char(']');
                 skip = true;
             } else {
                 html += c;
@@ -192,6 +174,35 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
 
 } // namespace
 
+bool CItemPreview::startsWithLinkScheme(const QString &text, int pos)
+{
+    static const char *const schemes[] = {"http://", "https://", "ftp://", "file://"};
+    for (const char *scheme : schemes) {
+        if (text.midRef(pos, int(qstrlen(scheme))).compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString CItemPreview::linkedFileName(const QString &link)
+{
+    const QUrl url(link);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    return QFileInfo(path).fileName();
+}
+
+int CItemPreview::tokenField(const QString &piece, const QVector<CDataFile::sdtype> &fields)
+{
+    if (!piece.startsWith(QLatin1String("VAR")))
+        return -1;
+    const QStringRef name = piece.leftRef(piece.indexOf(QLatin1Char(',')));
+    for (int k = 0; k < fields.size(); ++k) {
+        if (name.size() == 3 + fields.at(k).fieldId.size() && name.endsWith(fields.at(k).fieldId))
+            return k;
+    }
+    return -1;
+}
+
 void CItemPreview::removeHtmRow(QStringList &pieces, int index)
 {
     if (index < 0 || index >= pieces.size())
@@ -244,15 +255,8 @@ void CItemPreview::genItemHTML(QString &out, CDataFile *data, CDataFile::slineda
     QStringList pieces = m_template.split(kTokenMark, Qt::KeepEmptyParts, Qt::CaseSensitive);
     for (int i = 0; i < pieces.size(); ++i) {
         const QString piece = pieces.at(i);
-        if (!piece.startsWith(QLatin1String("VAR")))
-            continue;
-        int f = -1;
-        for (int k = 0; k < fields.size(); ++k) {
-            if (piece.startsWith(QStringLiteral("VAR") + fields.at(k).fieldId + QLatin1Char(','))) {
-                f = k;
-                break;
-            }
-        }
+        // A token without a mode stays as it is here.
+        const int f = piece.contains(QLatin1Char(',')) ? tokenField(piece, fields) : -1;
         if (f < 0)
             continue;
 

@@ -73,6 +73,14 @@ public:
     // "%%%": from the nearest "<div" before it through the first "</div>"
     // after it. Without such a pair only the token goes.
     static void removeHtmRow(QStringList &pieces, int index);
+    // The field a piece of a template split at "%%%" names: the field whose
+    // "VAR" + ID equals the piece up to its first comma; -1 for none.
+    static int tokenField(const QString &piece, const QVector<CDataFile::sdtype> &fields);
+    // Whether text at pos starts, in any case, with "http://", "https://",
+    // "ftp://" or "file://".
+    static bool startsWithLinkScheme(const QString &text, int pos);
+    // The visible name of a link to a local file: its decoded last path component.
+    static QString linkedFileName(const QString &link);
 
     // ---- Templates from layouts (itempreview-template.cpp) ----
     // The built-in page with its six zone placeholders, for a text scale.

@@ -23,6 +23,7 @@
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
 #include "dialogs/infodlgwin.h"
+#include "reports/sitewriter.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -54,19 +55,6 @@ bool askCsvOptions(CDataFile *data, CAppSettings *settings, QWidget *parent, int
     encoding = window->m_dlg->encoding();
     delete window;
     return accepted && !delimiter.isEmpty();
-}
-
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile first(a), second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly)
-        || !second.open(QIODevice::ReadOnly))
-        return false;
-    while (!first.atEnd()) {
-        if (first.read(1 << 16) != second.read(1 << 16))
-            return false;
-    }
-    return true;
 }
 
 // A fresh change stamp for an Icon value, so that its thumbnails are made anew.
@@ -132,15 +120,10 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
     QString cell;
     for (const idNameImg &picture : pictures->images) {
         const QString source = m_storage->getNamebyID(picture.id, false);
-        QString name = QFileInfo(source).fileName();
-        QString target = folder + name;
         // A file of that name with other content (an earlier export of
         // another collection) is kept; this picture goes under a fresh name.
-        for (int n = 1; QFileInfo::exists(target) && !sameContent(source, target); ++n) {
-            name = QFileInfo(source).completeBaseName() + QStringLiteral("_%1.").arg(n)
-                   + QFileInfo(source).suffix();
-            target = folder + name;
-        }
+        const QString name = CSiteWriter::freeCopyName(source, folder);
+        const QString target = folder + name;
         if (!QFileInfo::exists(target))
             QFile::copy(source, target); // a picture that can't be copied keeps its name
         cell += name + QStringLiteral("\r\n");

@@ -123,6 +123,7 @@ void CVuzerized::buildMenus()
     m_itemMenu->addAction(m_actItemExportVisibleCsv);
     connect(m_actItemExportSelectedCsv, &QAction::triggered, this, [this]() { OnExportCSVSel(false); });
     connect(m_actItemExportVisibleCsv, &QAction::triggered, this, &CVuzerized::OnExportCSVVisible);
+    connect(m_actItemSaveHtml, &QAction::triggered, this, &CVuzerized::OnSaveHTMLItem);
     m_itemMenu->addSeparator();
     m_itemMenu->addAction(m_actItemStatSelected);
     m_itemMenu->addAction(m_actItemStatVisible);
@@ -501,7 +502,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actReport,                // reports
         m_actItemPrint,             // printing
         m_actItemSavePdf,           // PDF export
-        m_actItemSaveHtml,          // HTML export
         m_actItemUpdateSelected,    // book updater
     };
     for (QAction *action : actions)

@@ -918,6 +918,29 @@ private:
     CDownloader *m_addOnDownloader = nullptr;
     // ---- end of add-on downloads ----
 
+    // ---- HTML site export (vuzerized-reports.cpp) ----
+public:
+    // Writes chosen rows of the item table as a static site into a folder the
+    // user names: "index.html", "items/itemN.html" and "items/images/". With
+    // presetRows the rows are m_reportRows; otherwise they are asked for
+    // (Selected/Visible) when cells are selected, else every row.
+    void genHTMLReport(bool presetRows);
+    // Table rows chosen by an item command for a report, and the position of
+    // the next one to print.
+    QList<int> m_reportRows;
+    int m_reportRowPos = 0;
+
+public slots:
+    // "Save to HTML": the site of the selected rows.
+    void OnSaveHTMLItem();
+
+private:
+    // The index page of the site, with its thumbnails; false when cancelled.
+    bool genSiteIndex(const QList<int> &rows, class CSiteWriter &site, QString &html);
+    // The header item's, or the cell's, text as the index shows it.
+    static QString siteCellText(const QString &text);
+    // ---- end of HTML site export ----
+
     // ---- Version check and self-update (vuzerized-update.cpp) ----
 public:
     // Sends the version request when the update server is configured; a

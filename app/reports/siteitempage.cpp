@@ -1,0 +1,247 @@
+// The item pages of an HTML site, filled from the item pane's page.
+#include "reports/siteitempage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
+#include "collection/collectionpair.h"
+#include "collection/storage.h"
+#include "entryform/locationwidget.h"
+#include "itempane/itempreview.h"
+#include "itempane/templatemenu.h"
+#include "reports/sitewriter.h"
+
+namespace {
+
+const QString kTokenMark = QStringLiteral("%%%");
+const QString kPictures = QStringLiteral("items/images");
+
+QString escaped(QChar c)
+{
+    return QString(c).toHtmlEscaped();
+}
+
+// The template's picture folder name: one plain path component.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+// The pictures of an Image List token with eight parts, copied into the site.
+QString gallery(CDataFile *data, const SDTImageList *list, const QStringList &parts, CSiteWriter &site)
+{
+    if (!list || list->images.isEmpty() || parts.size() != 8)
+        return QString();
+    const QString &width = parts.at(3);
+    const QString &height = parts.at(4);
+    const QString &prefix = parts.at(5);
+    const QString &namePos = parts.at(6);
+    const QString &separator = parts.at(7);
+    QString html;
+    for (const idNameImg &picture : list->images) {
+        const QString stored = data->storage ? data->storage->getNamebyID(picture.id, false) : QString();
+        QString file = site.copyPicture(stored, kPictures);
+        if (file.isEmpty()) // not copied: the page still names the picture
+            file = QFileInfo(stored).fileName();
+        const QString src = CSiteItemPage::attributeUrl(QStringLiteral("images/") + file);
+        const QString name = picture.name.toHtmlEscaped();
+        if (namePos == QLatin1String("top"))
+            html += name + QStringLiteral("<br>");
+        html += prefix + QStringLiteral("<div class=\"thumbnail\">");
+        html += prefix + QStringLiteral("<span><img style=\"max-width: 550px; max-height: 350px;\" ");
+        html += QStringLiteral("src=\"") + src + QStringLiteral("\" /></span>");
+        html += QStringLiteral("<a target=\"_blank\" href=\"") + src;
+        html += QStringLiteral("\"><img style=\"max-width: ") + width + QStringLiteral("px; max-height: ")
+                + height + QStringLiteral("px;\" ");
+        html += QStringLiteral("src=\"") + src + QStringLiteral("\" /></a>");
+        html += QStringLiteral("</div>");
+        if (namePos == QLatin1String("bottom"))
+            html += name + QStringLiteral("<br>");
+        html += separator;
+    }
+    return html;
+}
+
+// The mode "1" value of one field, or a null text to leave the token as it is.
+QString valueHtml(CDataFile *data, const CDataFile::slinedata *item, int f)
+{
+    static const CFieldValue noValue;
+    const CDataFile::sdtype &def = data->doc.fields.at(f);
+    const CFieldValue &value = f < item->values.size() ? item->values.at(f) : noValue;
+    CDataFile::slinedata *line = const_cast<CDataFile::slinedata *>(item);
+    switch (def.type) {
+    case CDataFile::DT_NUMBER:
+    case CDataFile::DT_INTEGER:
+    case CDataFile::DT_FORMULA:
+        return data->fieldToText(line, f, true).toHtmlEscaped();
+    case CDataFile::DT_DATE: {
+        const int v = value.integer() ? *value.integer() : 0;
+        return CDataFile::dateToString(v >> 16, (v >> 8) & 255, v & 255, data->doc.docSettings.dateFormat)
+            .toHtmlEscaped();
+    }
+    case CDataFile::DT_STRING:
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY:
+        return (value.text() ? *value.text() : QString("")).toHtmlEscaped();
+    case CDataFile::DT_TEXT:
+        return CSiteItemPage::textWithLinks(value.text() ? *value.text() : QString(""));
+    case CDataFile::DT_TAGS: {
+        QString html("");
+        if (const SDTCategorySet *set = value.categorySet()) {
+            for (const int index : set->indexes) {
+                if (index >= 0 && index < def.values.size())
+                    html += def.values.at(index).toHtmlEscaped() + QStringLiteral("; ");
+            }
+        }
+        return html;
+    }
+    case CDataFile::DT_RATING:
+        // The collection's bounded star row, written with "*".
+        return data->fieldToText(line, f, false).replace(QChar(0x2605), QLatin1Char('*'));
+    case CDataFile::DT_AUTHORS:
+        return data->fieldToText(line, f, false).simplified().toHtmlEscaped();
+    case CDataFile::DT_LOCATION: {
+        const SDTLocation *place = value.location();
+        const QString url = place ? CLocationWidget::genLocationURL(place->latitude, place->longitude) : QString();
+        return QStringLiteral("<a href=\"") + CSiteItemPage::attributeUrl(url) + QStringLiteral("\">")
+               + data->fieldToText(line, f, false).toHtmlEscaped() + QStringLiteral("</a>");
+    }
+    case CDataFile::DT_TIME:
+        return data->fieldToText(line, f, false).toHtmlEscaped();
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString CSiteItemPage::attributeUrl(const QString &url)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(url, "/:?#[]@!$&'()*+,;=%~")).toHtmlEscaped();
+}
+
+QString CSiteItemPage::textWithLinks(const QString &text)
+{
+    // Where the links start and end (both positions inside the link).
+    QList<int> starts, ends;
+    const int n = text.size();
+    bool inLink = false;
+    for (int i = 0; i < n; ++i) {
+        if (!inLink) {
+            if (CItemPreview::startsWithLinkScheme(text, i)) {
+                starts.append(i);
+                inLink = true;
+            }
+        } else if (i == n - 1) {
+            ends.append(i);
+            inLink = false;
+        } else if (text.at(i).isSpace()) {
+            ends.append(i - 1);
+            inLink = false;
+        }
+    }
+    if (ends.size() < starts.size())
+        ends.append(n - 1);
+
+    QString html;
+    html.reserve(n + 64 * starts.size());
+    int k = 0;
+    bool fileLink = false;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (k < starts.size() && i == starts.at(k)) {
+            const QString link = text.mid(i, ends.at(k) - i + 1);
+            html += QStringLiteral("<a href=\"") + attributeUrl(link) + QStringLiteral("\">");
+            fileLink = link.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
+            if (fileLink)
+                html += QLatin1Char('[') + CItemPreview::linkedFileName(link).toHtmlEscaped() + QLatin1Char(']');
+            else
+                html += escaped(c);
+            continue; // a start is never also the end
+        }
+        if (k < starts.size() && i == ends.at(k)) {
+            if (!fileLink)
+                html += escaped(c);
+            html += QStringLiteral("</a>");
+            fileLink = false;
+            ++k;
+            continue;
+        }
+        if (c == QLatin1Char('\n'))
+            html += QStringLiteral("<br />");
+        else if (!fileLink)
+            html += escaped(c);
+    }
+    return html;
+}
+
+void CSiteItemPage::prepareSiteTemplate(QString &page, CDataFile *data, CSiteWriter &site)
+{
+    const int current = data->doc.currentLayout;
+    if (current < 0 || current >= data->layouts.size())
+        return;
+    const QString name = data->layouts.at(current).templateName;
+    if (name == QLatin1String("default"))
+        return;
+    QString base = name;
+    base.remove(QStringLiteral(".html"));
+    const QString root = CTemplateMenu::templateFolder(data->settings);
+    // The name comes from the collection: only a folder of the template root
+    // is copied, and only to a folder of the site's "items".
+    if (root.isEmpty() || !isPlainName(base))
+        return;
+    const QString source = root + base;
+    if (!QFileInfo(source).isDir()
+        || !CCollectionPair::sameOrInside(CCollectionPair::realPath(source), CCollectionPair::realPath(root)))
+        return;
+    const QString target = site.path(QStringLiteral("items/") + base);
+    const bool existed = QFileInfo::exists(target);
+    if (!site.makeFolder(QStringLiteral("items/") + base))
+        return;
+    if (!existed) {
+        // A rollback removes the copy as a whole, not file by file.
+        site.m_created.removeAll(target);
+        site.addCreatedTree(target);
+    }
+    if (!CDataFile::cpDir(source, target)) {
+        ++site.m_failures;
+        return;
+    }
+    // The pane made the template's references absolute with this prefix.
+    page.remove(QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded));
+}
+
+QString CSiteItemPage::genSiteItemPage(const QString &page, CDataFile *data,
+                                       const CDataFile::slinedata *item, CSiteWriter &site)
+{
+    const QVector<CDataFile::sdtype> &fields = data->doc.fields;
+    QStringList pieces = page.split(kTokenMark, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    for (QString &piece : pieces) {
+        const int f = CItemPreview::tokenField(piece, fields);
+        if (f < 0)
+            continue;
+        const CDataFile::sdtype &def = fields.at(f);
+        const QStringList parts = piece.split(QLatin1Char(','));
+        const QString mode = parts.value(1);
+        if (def.type == CDataFile::DT_ICON || def.type == CDataFile::DT_NONE || def.type == CDataFile::DT_RESERVED)
+            continue;
+        if (parts.size() >= 2 && mode == QLatin1String("0")) {
+            piece = def.title.toHtmlEscaped();
+            continue;
+        }
+        if (def.type == CDataFile::DT_IMAGELIST) {
+            const CFieldValue *value = f < item->values.size() ? &item->values.at(f) : nullptr;
+            piece = gallery(data, value ? value->imageList() : nullptr, parts, site);
+            continue;
+        }
+        if (parts.size() < 2 || mode != QLatin1String("1"))
+            continue;
+        const QString html = valueHtml(data, item, f);
+        if (!html.isNull())
+            piece = html;
+    }
+    return pieces.join(QString());
+}

@@ -1,0 +1,35 @@
+#ifndef SITEITEMPAGE_H
+#define SITEITEMPAGE_H
+
+#include <QString>
+
+#include "collection/datafile.h"
+
+class CSiteWriter;
+
+// Fills the item page of an HTML site: the item pane's current page with one
+// item's values, in the item template language the pane uses. Unlike the
+// pane it copies the item's pictures into the site and refers to them by
+// relative paths, writes ratings with "*", highlights nothing, keeps the
+// rows of empty fields and leaves attached-file links as plain text. Every
+// value goes in as text (escaped), every address percent-encoded.
+class CSiteItemPage
+{
+public:
+    // Once per export, before the first item page: for a user template,
+    // copies its picture folder to "items/" + base name of the site and
+    // makes the page's references to it relative. Nothing for the built-in
+    // page, or for a template name that is not one plain file name.
+    static void prepareSiteTemplate(QString &page, CDataFile *data, CSiteWriter &site);
+    // page filled with item's values; copies its pictures to "items/images".
+    static QString genSiteItemPage(const QString &page, CDataFile *data,
+                                   const CDataFile::slinedata *item, CSiteWriter &site);
+
+    // A Text value: escaped, addresses as links, line feeds as "<br />".
+    static QString textWithLinks(const QString &text);
+    // An address for an href or src attribute: percent-encoded where an
+    // address may not hold the character, and escaped for the attribute.
+    static QString attributeUrl(const QString &url);
+};
+
+#endif // SITEITEMPAGE_H

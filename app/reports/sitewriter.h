@@ -1,0 +1,60 @@
+#ifndef SITEWRITER_H
+#define SITEWRITER_H
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class QImage;
+
+// The files of one HTML site export. Every file and folder goes through it,
+// so that it knows what this run wrote: a cancelled run removes exactly
+// that, and never a file that was in the chosen folder before. Write
+// failures are counted, not lost.
+//
+// Paths handed in are relative to the site folder ("items/item3.html").
+class CSiteWriter
+{
+public:
+    explicit CSiteWriter(const QString &siteFolder);
+    ~CSiteWriter();
+
+    QString m_folder;           // the site folder, without a trailing "/"
+    QStringList m_written;      // files this run made or replaced (absolute)
+    QStringList m_created;      // folders this run made, parents first (absolute)
+    int m_failures = 0;         // files and folders that could not be written
+
+    QString path(const QString &relative) const;
+    // Makes the folder and its missing parents, recording those it made.
+    bool makeFolder(const QString &relative);
+    // Writes text as UTF-8 without a byte-order mark; an existing file is
+    // emptied first. Checks the stream and the close.
+    bool writeText(const QString &relative, const QString &text);
+    // Saves a picture in format ("PNG", "JPG") at the writer's default quality.
+    bool writeImage(const QString &relative, const QImage &image, const char *format);
+    // Copies a picture file into the folder (relative) under its own name and
+    // returns the name the page must use: the file of that name when it is
+    // already there with the same content, else a fresh name beside it, so
+    // that a different picture left by an earlier export stays. An empty
+    // result when nothing could be copied (counted as a failure).
+    QString copyPicture(const QString &source, const QString &relative);
+    // Notes a folder copied in whole (a template's pictures) that did not
+    // exist before; a cancelled run removes it.
+    void addCreatedTree(const QString &absolute);
+    // Removes what this run wrote: its files, the trees it copied and then
+    // the folders it made, if they are empty.
+    void rollback();
+
+    // Whether two files hold the same bytes.
+    static bool sameContent(const QString &a, const QString &b);
+    // source's file name in folder, or the first "base_N.suffix" there that
+    // is free or already holds the same bytes.
+    static QString freeCopyName(const QString &source, const QString &folder);
+
+private:
+    void noteWritten(const QString &absolute);
+    QStringList m_trees;        // folders copied in whole by this run
+    QHash<QString, bool> m_known; // written paths, for a quick look-up
+};
+
+#endif // SITEWRITER_H

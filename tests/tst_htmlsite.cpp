@@ -1,0 +1,601 @@
+// "Save to HTML": the site's index page (byte for byte), the rows and
+// columns it takes, the item pages' token filler, pictures and thumbnails,
+// the template picture folder, and the safety of names, cancel and full
+// disks. Pages are checked with xmllint and with a small link checker.
+#include <QAction>
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include "browsefixture.h"
+#include "collection/storage.h"
+#include "itemcommandsfixture.h"
+#include "itempane/itempreview.h"
+#include "itempane/templatemenu.h"
+#include "platform/diskutils.h"
+#include "reports/siteitempage.h"
+#include "reports/sitewriter.h"
+#include "testenv.h"
+#include "widgets/progressdialog.h"
+
+namespace {
+typedef CItemCommandsFixture F;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every file below folder, as relative paths, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// What xmllint says about a page: nothing when it is well formed. The index
+// page (XHTML) is read as XML with a local stand-in for the XHTML DTD's
+// entities; the item pages follow the user's template, which may be plain
+// HTML, and are read with the HTML parser, which still rejects a bare "&".
+QString xmllint(const QString &page, bool xhtml)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XML_CATALOG_FILES"),
+               QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/xhtml-catalog/catalog.xml"));
+    process.setProcessEnvironment(env);
+    QStringList args = {QStringLiteral("--noout"), QStringLiteral("--nonet")};
+    args << (xhtml ? QStringLiteral("--loaddtd") : QStringLiteral("--html")) << page;
+    process.start(QStringLiteral("xmllint"), args);
+    if (!process.waitForFinished(30000))
+        return QStringLiteral("xmllint did not run");
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    return process.exitCode() == 0 ? errors : QStringLiteral("exit %1: ").arg(process.exitCode()) + errors;
+}
+
+// Broken href and src references of the site (the independent checker).
+QString brokenLinks(const QString &site)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"),
+                  {QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/check_site_links.py"), site});
+    if (!process.waitForFinished(30000))
+        return QStringLiteral("checker did not run");
+    return process.exitCode() == 0 ? QString()
+                                   : QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Both checks over every page of a site.
+void checkPages(const QString &site)
+{
+    for (const QString &file : filesBelow(site)) {
+        if (!file.endsWith(QLatin1String(".html")))
+            continue;
+        const QString errors = xmllint(site + QLatin1Char('/') + file, file == QLatin1String("index.html"));
+        QVERIFY2(errors.isEmpty(), qPrintable(file + QStringLiteral(": ") + errors));
+    }
+    const QString broken = brokenLinks(site);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+}
+
+QImage testPicture(QColor color, int width = 160, int height = 120)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+const char *const kIndexHead =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"> \t\t\t\r\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"> \t\t\t\r\n"
+    "<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n"
+    "<title>Browse</title>\r\n"
+    "<style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\nth {\r\n"
+    "padding: 4px 4px 4px 4px; } </style></head>\r\n<body>\r\n"
+    "<table rules=\"all\" border=\"1\" align=\"center\"><thead>\r\n<tr>";
+const char *const kIndexTail = "\r\n</tbody></table>\r\n</body>\r\n</html>";
+} // namespace
+
+class TestHtmlSite : public QObject
+{
+    Q_OBJECT
+    CItemCommandsFixture f;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PK> m_browse;
+
+    CVuzerized *b() const { return m_browse->m_controller; }
+
+    // The browse fixture's two items, with only the title, thumb, year and
+    // rating columns listed.
+    void openBrowse()
+    {
+        m_browse.reset(pkMakeBrowseWindow());
+        QList<sBrowseItem> items;
+        sBrowseItem dune;
+        dune.title = QStringLiteral("Dune");
+        dune.year = 1965;
+        dune.rating = 3;
+        sBrowseItem emma;
+        emma.title = QStringLiteral("Emma & <b>Co</b>");
+        emma.year = 1815;
+        items << dune << emma;
+        CDataFile *data = b()->m_dataFile;
+        pkBuildBrowseCollection(data, items, m_dir->path());
+        int position = 1;
+        for (CDataFile::sdtype &field : data->doc.fields) {
+            const bool listed = QStringList({"title", "thumb", "year", "rating"}).contains(field.fieldId);
+            field.listAvailable = listed ? 1 : 0;
+            field.listPos = listed ? position++ : 0;
+        }
+        data->genLocalData();
+        // The legacy "Default" layout, as opening a collection makes it.
+        data->checkOldSetLay();
+        QVERIFY(CDataFile::loadLayTemplList(data, &data->layouts));
+        b()->m_itemPreview->loadMenuTemplates();
+        b()->UpdateList(false);
+    }
+
+    QString site(const QString &name = QStringLiteral("site")) const
+    {
+        return m_dir->path() + QLatin1Char('/') + name;
+    }
+
+    void selectBrowseRows(const QList<int> &rows)
+    {
+        CDataGrid *grid = b()->m_listWidget->m_table;
+        grid->clearSelection();
+        for (int row : rows)
+            grid->selectionModel()->select(grid->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // The collection of the item commands' fixture with its thumb column
+    // listed, two pictures on the first item (the first one also on the
+    // second item) and their thumbnails.
+    void openWithPictures(const QString &title = QStringLiteral("Item 01"))
+    {
+        f.writeAndOpen(2, [title](CDataFile *data) {
+            data->doc.fields[F::FThumb].listAvailable = 1;
+            data->doc.fields[F::FThumb].listPos = 5;
+            *data->doc.items[0]->values[F::FTitle].text() = title;
+        });
+        CStorage *storage = f.c()->m_storage;
+        const QImage red = testPicture(Qt::red, 200, 100), green = testPicture(Qt::green);
+        const idNameImg first = storage->addImage(&red, QStringLiteral("red <1>.png"));
+        const idNameImg second = storage->addImage(&green, QStringLiteral("g.png"));
+        QVERIFY(first.id >= 0 && second.id >= 0);
+        f.data()->doc.items[0]->values[F::FImages].imageList()->images << first << second;
+        f.data()->doc.items[1]->values[F::FImages].imageList()->images << first;
+        f.data()->doc.items[0]->values[F::FThumb].icon()->pictureId = first.id;
+        f.c()->reloadItemThumbs(0, false);
+        f.c()->UpdateList(false);
+    }
+
+    void exportSelected(CVuzerized *controller, const QString &folder)
+    {
+        CUiSeam::setScriptedPaths({{folder}});
+        QVERIFY(controller->m_actItemSaveHtml->isEnabled());
+        controller->m_actItemSaveHtml->trigger();
+        QCOMPARE(CUiSeam::pendingAnswers(), 0);
+    }
+
+    QString storeName(int id) const
+    {
+        return QFileInfo(f.c()->m_storage->getNamebyID(id, false)).fileName();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(QStandardPaths::findExecutable(QStringLiteral("xmllint")).size() > 0); }
+
+    void init()
+    {
+        f.setUp();
+        m_dir.reset(new QTemporaryDir);
+    }
+
+    void cleanup()
+    {
+        m_browse.reset();
+        f.tearDown();
+        m_dir.reset();
+    }
+
+    // ---- Index page ----
+
+    void indexPageByteExact()
+    {
+        openBrowse();
+        selectBrowseRows({0, 1});
+        exportSelected(b(), site());
+
+        QByteArray expected = kIndexHead;
+        expected += "<th>Title</th><th>Thumb</th><th>Year</th><th>Rating</th></tr></thead>\r\n<tbody>";
+        expected += "<tr><td><a href=\"items/item1.html\">Dune</a></td>"
+                    "<td><img src=\"items/images/thumb-noimage.png\" hspace=\"1\" vspace=\"1\" /></td>"
+                    "<td>1965</td><td>&#9734;&#9734;&#9734;</td></tr>";
+        expected += "<tr><td><a href=\"items/item2.html\">Emma &amp; &lt;b&gt;Co&lt;/b&gt;</a></td>"
+                    "<td><img src=\"items/images/thumb-noimage.png\" hspace=\"1\" vspace=\"1\" /></td>"
+                    "<td>1815</td><td>&nbsp;</td></tr>";
+        expected += kIndexTail;
+        const QByteArray index = readAll(site() + QStringLiteral("/index.html"));
+        QCOMPARE(index, expected);
+        QVERIFY(!index.startsWith("\xEF\xBB\xBF"));
+
+        QCOMPARE(filesBelow(site()), QStringList({"index.html", "items/images/thumb-noimage.png",
+                                                  "items/item1.html", "items/item2.html"}));
+        const QImage placeholder(site() + QStringLiteral("/items/images/thumb-noimage.png"));
+        QVERIFY(!placeholder.isNull());
+        QVERIFY(placeholder.width() <= 80 && placeholder.height() <= 80);
+        QVERIFY(qMax(placeholder.width(), placeholder.height()) == 80);
+        checkPages(site());
+        QVERIFY(!b()->m_busy);
+    }
+
+    void rowsChosen_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("answer"); // the print question's answer; 99: not asked
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("selected") << QList<int>({1}) << 0 << QStringList({"item2.html"});
+        QTest::newRow("visible") << QList<int>({1}) << -1 << QStringList({"item1.html", "item2.html"});
+        QTest::newRow("closed") << QList<int>({1}) << int(CInfoDlgWin::sAnswer::Closed) << QStringList();
+        QTest::newRow("nothing selected") << QList<int>() << 99 << QStringList({"item1.html", "item2.html"});
+    }
+
+    void rowsChosen()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, answer);
+        QFETCH(QStringList, pages);
+        openBrowse();
+        selectBrowseRows(selected);
+        if (answer != 99)
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        CUiSeam::setScriptedPaths({{site()}});
+        b()->genHTMLReport(false);
+
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), answer == 99 ? 0 : 1);
+        QCOMPARE(QDir(site() + QStringLiteral("/items")).entryList(QDir::Files), pages);
+        if (answer == int(CInfoDlgWin::sAnswer::Closed)) {
+            // The folders stay, nothing is written.
+            QVERIFY(QFileInfo(site() + QStringLiteral("/items/images")).isDir());
+            QCOMPARE(filesBelow(site()), QStringList());
+            return;
+        }
+        const QByteArray index = readAll(site() + QStringLiteral("/index.html"));
+        QCOMPARE(index.count("<tr><td>"), pages.size());
+        for (const QString &page : pages)
+            QVERIFY(index.contains("href=\"items/" + page.toLatin1() + "\""));
+        QVERIFY(!b()->m_progress->isVisible());
+    }
+
+    void cancelledChooserWritesNothing()
+    {
+        openBrowse();
+        selectBrowseRows({0});
+        CUiSeam::setScriptedPaths({{}});
+        b()->m_actItemSaveHtml->trigger();
+        QVERIFY(!QFileInfo::exists(site()));
+        QVERIFY(!b()->m_progress->isVisible());
+        QCOMPARE(CUiSeam::calls().value(0).caption, QStringLiteral("Save folder"));
+        QCOMPARE(CUiSeam::calls().value(0).filter, QStringLiteral("All Files (*.*)"));
+    }
+
+    void movedAndHiddenColumns()
+    {
+        openBrowse();
+        CDataGrid *grid = b()->m_listWidget->m_table;
+        QHeaderView *header = grid->horizontalHeader();
+        const int title = pkColumnOf(b(), QStringLiteral("title"));
+        const int year = pkColumnOf(b(), QStringLiteral("year"));
+        const int rating = pkColumnOf(b(), QStringLiteral("rating"));
+        const int thumb = pkColumnOf(b(), QStringLiteral("thumb"));
+        header->moveSection(header->visualIndex(rating), 0); // rating, title, thumb, year
+        header->setSectionHidden(thumb, true);
+        QCOMPARE(grid->item(0, title)->text(), QStringLiteral("Dune"));
+        selectBrowseRows({0, 1});
+        exportSelected(b(), site());
+
+        QByteArray expected = kIndexHead;
+        expected += "<th>Rating</th><th>Title</th><th>Year</th></tr></thead>\r\n<tbody>";
+        expected += "<tr><td><a href=\"items/item1.html\">&#9734;&#9734;&#9734;</a></td><td>Dune</td>"
+                    "<td>1965</td></tr>";
+        // An empty cell is a filled cell: it carries the link.
+        expected += "<tr><td><a href=\"items/item2.html\">&nbsp;</a></td>"
+                    "<td>Emma &amp; &lt;b&gt;Co&lt;/b&gt;</td><td>1815</td></tr>";
+        expected += kIndexTail;
+        const QByteArray index = readAll(site() + QStringLiteral("/index.html"));
+        QVERIFY(index.startsWith(kIndexHead));
+        // The rows alone, so that a difference shows in the message.
+        QCOMPARE(index.mid(int(qstrlen(kIndexHead))), expected.mid(int(qstrlen(kIndexHead))));
+        Q_UNUSED(year);
+    }
+
+    // ---- Item pages ----
+
+    void itemPageTokens_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tags") << "[%%%VARtags,1%%%]" << "" << "[red; blue; ]";
+        QTest::newRow("title mode 0") << "%%%VARtitle,0%%%" << "" << "title";
+        QTest::newRow("token without mode") << "a%%%VARtitle%%%b" << "" << "aVARtitleb";
+        QTest::newRow("another mode") << "%%%VARtitle,7%%%" << "" << "VARtitle,7";
+        QTest::newRow("id prefix of another") << "%%%VARid,1%%%|%%%VARidx,1%%%" << "" << "ID-1|longer";
+        QTest::newRow("unknown field") << "%%%VARnope,1%%%" << "" << "VARnope,1";
+        QTest::newRow("picture list ,2") << "<br>%%%VARimages,2%%%" << "" << "<br>";
+        QTest::newRow("picture list without mode") << "%%%VARimages%%%" << "" << "";
+        QTest::newRow("rating") << "%%%VARrating,1%%%" << "" << "***";
+        QTest::newRow("escaped value") << "%%%VARtitle,1%%%" << ""
+                                       << "&lt;script&gt;x&lt;/script&gt; a&amp;b &quot;q&quot;";
+        QTest::newRow("address then space") << "%%%VARnotes,1%%%" << "see http://a.example/c d"
+                                            << "see <a href=\"http://a.example/c\">http://a.example/c</a> d";
+        QTest::newRow("address at the end") << "%%%VARnotes,1%%%" << "go ftp://a.example/f"
+                                            << "go <a href=\"ftp://a.example/f\">ftp://a.example/f</a>";
+        QTest::newRow("address ends the text with a space")
+            << "%%%VARnotes,1%%%" << "https://a.example/x "
+            << "<a href=\"https://a.example/x%20\">https://a.example/x </a>";
+        QTest::newRow("address with & and quote")
+            << "%%%VARnotes,1%%%" << "http://a.example/?a=1&b=\"2\" x"
+            << "<a href=\"http://a.example/?a=1&amp;b=%222%22\">http://a.example/?a=1&amp;b=&quot;2&quot;</a> x";
+        QTest::newRow("file link") << "%%%VARnotes,1%%%" << "open file:///tmp/My%20Doc.pdf now"
+                                   << "open <a href=\"file:///tmp/My%20Doc.pdf\">[My Doc.pdf]</a> now";
+        QTest::newRow("line feeds") << "%%%VARnotes,1%%%" << "a\nb <i>\r\nc"
+                                    << "a<br />b &lt;i&gt;\r<br />c";
+        QTest::newRow("attached file stays plain") << "%%%VARnotes,1%%%" << "custom-files:///a b.pdf"
+                                                   << "custom-files:///a b.pdf";
+    }
+
+    void itemPageTokens()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, notes);
+        QFETCH(QString, expected);
+        f.writeAndOpen(1, [notes](CDataFile *data) {
+            F::addField(data, QStringLiteral("idx"), CDataFile::DT_STRING, 1, 40);
+            data->construcDataLine(data->doc.defaultLine);
+            CDataFile::slinedata *item = data->doc.items[0];
+            data->construcDataLine(item);
+            *item->values[F::FTitle].text() = QStringLiteral("<script>x</script> a&b \"q\"");
+            *item->values[F::FId].text() = QStringLiteral("ID-1");
+            *item->values[F::FFieldCount].text() = QStringLiteral("longer");
+            *item->values[F::FNotes].text() = notes;
+            *item->values[F::FRating].integer() = 3;
+            item->values[F::FTags].categorySet()->indexes = {0, 7, 2};
+        });
+        CSiteWriter writer(site());
+        QCOMPARE(CSiteItemPage::genSiteItemPage(page, f.data(), f.data()->doc.items.at(0), writer), expected);
+        QCOMPARE(writer.m_written, QStringList());
+    }
+
+    void picturesAndThumbnails()
+    {
+        openWithPictures(QStringLiteral("<script>alert(1)</script> a&b \"q\""));
+        *f.data()->doc.items[1]->values[F::FNotes].text() = QStringLiteral("x < y & \"z\" http://a.example/?q=1&r=2");
+        f.selectRows({0, 1});
+        exportSelected(f.c(), site());
+
+        const QList<idNameImg> pictures = f.data()->doc.items.at(0)->values.at(F::FImages).imageList()->images;
+        const QString red = storeName(pictures.at(0).id), green = storeName(pictures.at(1).id);
+        const int first = f.c()->rowItemPosition(0);
+        const QString thumb = QStringLiteral("thumb") + QString::number(first) + QStringLiteral("0.jpg");
+        QStringList expected = {"index.html", "items/images/" + green, "items/images/" + red,
+                                "items/images/thumb-noimage.png", "items/images/" + thumb,
+                                "items/item1.html", "items/item2.html"};
+        expected.sort();
+        QCOMPARE(filesBelow(site()), expected);
+
+        const QImage small(site() + QStringLiteral("/items/images/") + thumb);
+        QVERIFY(!small.isNull());
+        QVERIFY(small.width() <= 80 && small.height() <= 80);
+        const QByteArray index = readAll(site() + QStringLiteral("/index.html"));
+        QVERIFY(index.contains("<img src=\"items/images/" + thumb.toLatin1() + "\" hspace=\"1\" vspace=\"1\" />"));
+        QVERIFY(index.contains("<img src=\"items/images/thumb-noimage.png\""));
+        QVERIFY(!index.contains("<script>"));
+
+        // The shared picture is one file that both pages name.
+        for (const char *page : {"/items/item1.html", "/items/item2.html"}) {
+            const QByteArray html = readAll(site() + QLatin1String(page));
+            QVERIFY2(html.contains("src=\"images/" + red.toLatin1() + "\""), page);
+            QVERIFY(!html.contains("<script>"));
+        }
+        checkPages(site());
+
+        // A gallery token with every part: names above, prefix, separator,
+        // sizes as written; the picture already in the site is not copied again.
+        CSiteWriter writer(site());
+        const QString gallery = CSiteItemPage::genSiteItemPage(
+            QStringLiteral("%%%VARimages,1,x,90,60,P,top,|%%%"), f.data(), f.data()->doc.items.at(1), writer);
+        const QString src = QStringLiteral("images/") + red;
+        QCOMPARE(gallery, QStringLiteral("red &lt;1&gt;.png<br>P<div class=\"thumbnail\">P<span><img style=\"max-width: "
+                                         "550px; max-height: 350px;\" src=\"%1\" /></span><a target=\"_blank\" "
+                                         "href=\"%1\"><img style=\"max-width: 90px; max-height: 60px;\" src=\"%1\" "
+                                         "/></a></div>|").arg(src));
+        QCOMPARE(writer.m_written, QStringList());
+    }
+
+    void secondCollectionKeepsOtherPicture()
+    {
+        openWithPictures();
+        const QString red = storeName(f.data()->doc.items.at(0)->values.at(F::FImages).imageList()->images.at(0).id);
+        // A picture of that name from another collection's export.
+        writeFile(site() + QStringLiteral("/items/images/") + red, "another picture");
+        f.selectRows({0});
+        exportSelected(f.c(), site());
+        QCOMPARE(readAll(site() + QStringLiteral("/items/images/") + red), QByteArray("another picture"));
+        const QString fresh = QFileInfo(red).completeBaseName() + QStringLiteral("_1.jpg");
+        QVERIFY(QFileInfo::exists(site() + QStringLiteral("/items/images/") + fresh));
+        QVERIFY(readAll(site() + QStringLiteral("/items/item1.html")).contains("src=\"images/" + fresh.toLatin1() + "\""));
+        checkPages(site());
+    }
+
+    // ---- The shipped template and its picture folder ----
+
+    void shippedTemplateFolderIsCopied()
+    {
+        f.writeAndOpen(1);
+        const QString root = CTemplateMenu::templateFolder(f.c()->m_settings);
+        copyFolder(pkTestDataFolder() + QStringLiteral("templates/templatePreview"), root);
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("Classic.html")));
+        f.data()->layouts[f.data()->doc.currentLayout].templateName = QStringLiteral("Classic.html");
+        f.c()->m_itemPreview->OnTemplateChange();
+        QVERIFY(f.c()->m_itemPreview->m_template.contains(QStringLiteral("Classic/banner.png")));
+        f.selectRows({0});
+        exportSelected(f.c(), site());
+
+        QCOMPARE(readAll(site() + QStringLiteral("/items/Classic/banner.png")),
+                 readAll(root + QStringLiteral("Classic/banner.png")));
+        const QByteArray page = readAll(site() + QStringLiteral("/items/item1.html"));
+        QVERIFY(page.contains("src=\"Classic/banner.png\""));
+        QVERIFY(!page.contains("file://"));
+        QVERIFY(page.contains("Item 01"));
+        checkPages(site());
+    }
+
+    void templateNameStaysInsideItems_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../x.html";
+        QTest::newRow("only the suffix") << ".html";
+        QTest::newRow("absolute") << "ABS/x.html";
+        QTest::newRow("dot") << "..html";
+    }
+
+    void templateNameStaysInsideItems()
+    {
+        QFETCH(QString, name);
+        f.writeAndOpen(1);
+        const QString root = CTemplateMenu::templateFolder(f.c()->m_settings);
+        // Folders the names could reach if they were taken as paths.
+        const QString outside = m_dir->path() + QStringLiteral("/outside");
+        writeFile(root + QStringLiteral("../x/secret.txt"), "not for the site");
+        writeFile(outside + QStringLiteral("/x/secret.txt"), "not for the site");
+        writeFile(root + QStringLiteral("x/secret.txt"), "not for the site");
+        name.replace(QStringLiteral("ABS"), outside);
+        f.data()->layouts[f.data()->doc.currentLayout].templateName = name;
+        f.selectRows({0});
+        exportSelected(f.c(), site());
+
+        QCOMPARE(filesBelow(site()), QStringList({"index.html", "items/images/thumb-noimage.png", "items/item1.html"}));
+        QCOMPARE(filesBelow(m_dir->path() + QStringLiteral("/x")), QStringList());
+        QVERIFY(!QFileInfo::exists(site() + QStringLiteral("/x")));
+    }
+
+    // ---- Cancel and failures ----
+
+    void cancelRemovesOnlyThisRun_data()
+    {
+        QTest::addColumn<bool>("folderExisted");
+        QTest::newRow("chosen folder existed") << true;
+        QTest::newRow("new folder") << false;
+    }
+
+    void cancelRemovesOnlyThisRun()
+    {
+        QFETCH(bool, folderExisted);
+        openWithPictures();
+        if (folderExisted) {
+            writeFile(site() + QStringLiteral("/keep.txt"), "mine");
+            writeFile(site() + QStringLiteral("/items/images/mine.png"), "mine too");
+        }
+        // Cancel as soon as the first item page is there.
+        QTimer watch;
+        watch.setInterval(0);
+        bool busyDuring = false;
+        connect(&watch, &QTimer::timeout, this, [this, &watch, &busyDuring]() {
+            busyDuring = f.c()->m_busy;
+            if (QFileInfo::exists(site() + QStringLiteral("/items/item1.html"))) {
+                // The progress window's own "Cancel" button, as a user clicks it.
+                for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>()) {
+                    if (button->isVisible() && button->text() == QLatin1String("Cancel"))
+                        button->click();
+                }
+                watch.stop();
+            }
+        });
+        watch.start();
+        f.selectRows({0, 1});
+        exportSelected(f.c(), site());
+        QVERIFY(!watch.isActive());
+        QVERIFY(f.c()->m_stopReport);
+        // Auto-save waited while the export ran, and runs again after it.
+        QVERIFY(busyDuring);
+
+        if (folderExisted)
+            QCOMPARE(filesBelow(site()), QStringList({"items/images/mine.png", "keep.txt"}));
+        else
+            QVERIFY(!QFileInfo::exists(site()));
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+        QVERIFY(!f.c()->m_busy);
+    }
+
+    void fullDiskIsReported()
+    {
+        const QString mount = m_dir->path() + QStringLiteral("/full");
+        QVERIFY(QDir().mkpath(mount));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                      QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                      QStringLiteral("tmpfs"), mount}) != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        struct Unmount {
+            QString path;
+            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+        } unmount{mount};
+        // Fill it up, leaving room for the folders only.
+        QFile filler(mount + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+
+        openWithPictures();
+        f.selectRows({0, 1});
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        exportSelected(f.c(), mount + QStringLiteral("/site"));
+        const QStringList asked = F::askedTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Error: Can't create file!")), qPrintable(asked.first()));
+        QVERIFY(!f.c()->m_busy);
+    }
+
+    void writerRollbackKeepsForeignFiles()
+    {
+        // Folder clean-up goes innermost first and keeps folders that hold
+        // anything the run did not write.
+        const QString root = site(QStringLiteral("w"));
+        writeFile(root + QStringLiteral("/a/old.txt"), "old");
+        CSiteWriter writer(root);
+        QVERIFY(writer.makeFolder(QStringLiteral("a/b/c")));
+        QCOMPARE(writer.m_created.size(), 2);
+        QVERIFY(writer.writeText(QStringLiteral("a/b/c/new.html"), QStringLiteral("é")));
+        QCOMPARE(readAll(root + QStringLiteral("/a/b/c/new.html")), QByteArray("\xC3\xA9"));
+        QVERIFY(writer.writeText(QStringLiteral("a/old2.txt"), QStringLiteral("x")));
+        writer.rollback();
+        QCOMPARE(filesBelow(root), QStringList({"a/old.txt"}));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/a/b")));
+        QCOMPARE(writer.m_failures, 0);
+        QVERIFY(!writer.writeText(QStringLiteral("missing/x.html"), QStringLiteral("x")));
+        QCOMPARE(writer.m_failures, 1);
+    }
+};
+
+PK_TEST_MAIN(TestHtmlSite)
+#include "tst_htmlsite.moc"
