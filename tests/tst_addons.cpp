@@ -86,6 +86,10 @@ class TestAddOns : public QObject
             c()->m_startupTimer->stop();
         // The start-up run of the constructor: let it end before the test's own.
         QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        // Each case starts from an empty template folder (the first start
+        // copies the shipped item-view template there).
+        if (!shippedBundle)
+            QDir(templateFolder()).removeRecursively();
         // Most cases compare the user's bundle with the server alone.
         if (!shippedBundle)
             c()->m_settings->templatesFolder = m_noProgramData.path() + QLatin1Char('/');
