@@ -502,7 +502,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actItemSavePdf,           // PDF export
         m_actItemSaveHtml,          // HTML export
         m_actUpdateAddOns,          // add-on downloads
-        m_actItemUpdateSelected,    // book updater
     };
     for (QAction *action : actions)
         action->setEnabled(false);

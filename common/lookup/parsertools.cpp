@@ -184,7 +184,9 @@ void CParserTools::requestPicture(QNetworkAccessManager *channel, const QString 
     if (!channel)
         return;
     const QUrl address(QUrl::fromPercentEncoding(url.toLatin1()), QUrl::StrictMode);
-    channel->get(QNetworkRequest(address));
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::User, pictureTag);
+    channel->get(request);
     ++m_pendingPictures;
 }
 

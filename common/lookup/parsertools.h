@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "collection/datafile.h"
+#include "lookup/datatype.h"
 #include "lookup/scriptstruct.h"
 
 class CFormulaWatchdog;
@@ -55,6 +56,11 @@ public:
     // Turns the collected values and pictures into a new item (newItem) by
     // the add mapping for parserText; empties both afterwards.
     void getFields(const QString &parserText);
+    // Writes the collected values and pictures into item by rows. An update
+    // keeps a date that is not a full "yyyy-MM-dd" and keeps the item's
+    // pictures when none were collected; a new item completes a bare year and
+    // takes the (maybe empty) picture list.
+    void writeMappedValues(CDataFile::slinedata *item, const QList<dataType> &rows, bool updating);
 
     // ---- Members the dialogs read and set ----
     CDataFile::slinedata *newItem = nullptr;
@@ -67,6 +73,9 @@ public:
     QList<QPixmap> thumbnails;
     QString pageAddress;
     scriptStruct bundle;
+    // Travels with every picture request (request attribute QNetworkRequest::User),
+    // so that a host can tell replies of an earlier task from current ones.
+    int pictureTag = 0;
 
     // ---- Record texts and results (script interface) ----
     Q_INVOKABLE virtual QString getRecName();
@@ -183,7 +192,7 @@ private:
     void requestPicture(QNetworkAccessManager *channel, const QString &url);
     // The element level steps up from the visited one; null outside a walk.
     QWebElement elementAt(int level) const;
-    void fillField(CDataFile::slinedata *item, int field, const QString &label);
+    void fillField(CDataFile::slinedata *item, int field, const QString &label, bool updating);
 
     QScriptEngine *m_engine = nullptr;
     CFormulaWatchdog *m_running = nullptr;

@@ -1,0 +1,24 @@
+#include "browse/columnorder.h"
+
+#include <QHeaderView>
+
+void CColumnOrder::orderVisibleSections(QHeaderView *header, const QVector<int> &listPositions)
+{
+    QVector<int> places;
+    QVector<int> positions;
+    for (int s = 0; s < header->count() && s < listPositions.size(); ++s) {
+        if (header->isSectionHidden(s))
+            continue;
+        places << header->visualIndex(s);
+        positions << listPositions.at(s);
+    }
+    const int shown = places.size();
+    for (int pass = 0; pass < shown; ++pass) {
+        for (int j = 0; j + 1 < shown; ++j) {
+            if (positions.at(j) > positions.at(j + 1)) {
+                header->swapSections(places.at(j), places.at(j + 1));
+                qSwap(positions[j], positions[j + 1]);
+            }
+        }
+    }
+}
