@@ -536,6 +536,11 @@ private slots:
         choose(dlg, "Amazon");
         dlg->m_btnStart->click();
         QCOMPARE(colours(dlg), QList<QColor>({colour(0), colour(3), colour(0)}));
+        const QImage shot = pkSaveShot(&win, "bookupdater-outcomes.png");
+        // The picture column draws the row's colour as well.
+        const QRect pictureCell = dlg->m_table->visualRect(dlg->m_table->model()->index(1, Books::FIcon));
+        const QPoint inside = dlg->m_table->viewport()->mapTo(&win, pictureCell.topLeft() + QPoint(2, 2));
+        QVERIFY(near(shot.pixelColor(inside), colour(3)));
         QCOMPARE(c.title(1), QString("Old 2"));
         QCOMPARE(c.title(2), QString("New 333"));
         QTest::qWait(600);

@@ -2,15 +2,20 @@
 
 #include <QHeaderView>
 
-void CColumnOrder::orderVisibleSections(QHeaderView *header, const QVector<int> &listPositions)
+void CColumnOrder::arrangeHeader(QHeaderView *header, const QVector<CDataFile::snames> &columns)
 {
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+
+    // Passes of neighbour swaps over the places the visible sections hold.
     QVector<int> places;
     QVector<int> positions;
-    for (int s = 0; s < header->count() && s < listPositions.size(); ++s) {
+    for (int s = 0; s < header->count() && s < columns.size(); ++s) {
         if (header->isSectionHidden(s))
             continue;
         places << header->visualIndex(s);
-        positions << listPositions.at(s);
+        positions << columns.at(s).listPos;
     }
     const int shown = places.size();
     for (int pass = 0; pass < shown; ++pass) {

@@ -3,16 +3,17 @@
 
 #include <QVector>
 
+#include "collection/datafile.h"
+
 class QHeaderView;
 
-// The order of an item table's visible columns.
+// The header of an item table whose columns are the collection's list columns.
 class CColumnOrder
 {
 public:
-    // Moves the visible sections into ascending list position (listPositions
-    // by logical column; equal positions keep the order they had): passes of
-    // neighbour swaps over the places the visible sections hold.
-    static void orderVisibleSections(QHeaderView *header, const QVector<int> &listPositions);
+    // Sort indicator shown, sections clickable and movable, and the visible
+    // sections in ascending list position (equal positions keep field order).
+    static void arrangeHeader(QHeaderView *header, const QVector<CDataFile::snames> &columns);
 };
 
 #endif // COLUMNORDER_H

@@ -266,16 +266,7 @@ void CVuzerized::UpdateList(bool keep)
     }
 
     table->clearSelection();
-    header->setSortIndicatorShown(true);
-    header->setSectionsClickable(true);
-    header->setSectionsMovable(true);
-
-    // Visible columns in ascending list position (equal positions in field
-    // order): passes of neighbour swaps over the visible sections' places.
-    QVector<int> listPositions;
-    for (const CDataFile::snames &column : columns)
-        listPositions << column.listPos;
-    CColumnOrder::orderVisibleSections(header, listPositions);
+    CColumnOrder::arrangeHeader(header, columns);
 
     // Which items are listed, decided before the table grows.
     const QVector<CDataFile::slinedata *> &items = m_doc->items;

@@ -15,7 +15,6 @@
 #include <QScriptEngine>
 #include <QToolButton>
 #include <QWebPage>
-#include <QWebSettings>
 
 #include "browse/celltext.h"
 #include "browse/columnorder.h"
@@ -131,16 +130,8 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     connect(m_btnStart, &QPushButton::clicked, this, &CBookUpdateDlg::OnOk);
     connect(m_btnClose, &QPushButton::clicked, this, &CBookUpdateDlg::OnExit);
 
-    // Pages are only read: no scripts, plugins or pictures of their own.
     m_page = new QWebPage;
-    QWebSettings *web = m_page->settings();
-    web->setAttribute(QWebSettings::JavascriptEnabled, false);
-    web->setAttribute(QWebSettings::JavaEnabled, false);
-    web->setAttribute(QWebSettings::PluginsEnabled, false);
-    web->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    web->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    web->setAttribute(QWebSettings::AutoLoadImages, false);
-    m_page->setNetworkAccessManager(new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), m_page));
+    readOnlyPage(m_page);
 
     initStyle();
     m_btnStart->setGeometry(width() / 2 + 10, height() - 30, 80, 20);
@@ -213,14 +204,7 @@ void CBookUpdateDlg::UpdateList()
         m_table->setColumnHidden(c, column.listPos == 0);
     }
     m_table->clearSelection();
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setSortIndicatorShown(true);
-    header->setSectionsClickable(true);
-    header->setSectionsMovable(true);
-    QVector<int> listPositions;
-    for (const CDataFile::snames &column : columns)
-        listPositions << column.listPos;
-    CColumnOrder::orderVisibleSections(header, listPositions);
+    CColumnOrder::arrangeHeader(m_table->horizontalHeader(), columns);
     m_table->setSortingEnabled(false);
     m_table->setSortingEnabled(true);
     m_table->setIconSize(QSize(62, 62));

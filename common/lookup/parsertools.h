@@ -19,6 +19,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QScriptEngine;
 class QWebElement;
+class QWebPage;
 
 // The host of the look-up dialogs' page scripts. The dialogs derive from it;
 // in its script engine it is the global "PTools", through which a script
@@ -37,6 +38,9 @@ public:
     ~CParserTools() override;
 
     // ---- For the deriving dialog ----
+    // Pages that the dialogs only read: no scripts, Java, plug-ins or pictures
+    // of their own, and only web addresses reach the network.
+    static void readOnlyPage(QWebPage *page);
     // Runs a page script in the host's engine under the time budget.
     void runScript(const QString &program);
     QScriptEngine *scriptEngine() const { return m_engine; }
