@@ -143,9 +143,9 @@ class TestBookUpdater : public QObject
         add("ParserXml", {QString(), QString::fromLatin1(kXmlDetail)});
         add(CBookUpdateDlg::reviewSiteKey(), {host + "/gr/search/", QString::fromLatin1(kReviewWalk),
                                               QString::fromLatin1(kReviewDetail)});
-        QJsonObject spec;
-        spec["sections"] = sections;
-        return pkWriteParserBundle(m_bundleDir.path() + "/parser.prb", spec);
+        QJsonObject layout;
+        layout["sections"] = sections;
+        return pkWriteParserBundle(m_bundleDir.path() + "/parser.prb", layout);
     }
 
     void serveDefaults()
@@ -656,11 +656,11 @@ private slots:
     {
         QTemporaryDir dir;
         CParserMapping::setBundleFolder(dir.path() + "/");
-        QJsonObject spec;
-        spec["sections"] = QJsonArray(
+        QJsonObject layout;
+        layout["sections"] = QJsonArray(
             {QJsonArray({"Init", QJsonArray({"PTools.setParserList([\"Goodreads\"]);"})}),
              QJsonArray({CBookUpdateDlg::reviewSiteKey(), QJsonArray({m_server->base() + "/gr/search/"})})});
-        QVERIFY(pkWriteParserBundle(dir.path() + "/parser.prb", spec));
+        QVERIFY(pkWriteParserBundle(dir.path() + "/parser.prb", layout));
         Books c;
         {
             CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);
