@@ -22,6 +22,8 @@
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
 #include "mainwindow/lookupsites.h"
+#include "online/bookupdatedlg.h"
+#include "online/bookupdatedlgwin.h"
 #include "seams/modaldriver.h"
 #include "collection/storage.h"
 #include "testenv.h"
@@ -666,7 +668,20 @@ private slots:
     {
         f.writeAndOpen(2);
         f.data()->local.modified = false;
+        f.selectRows({0, 1});
+        // The updater closed without a run: nothing to refresh, nothing changed.
+        int rows = -1;
+        CUiSeam::setDialogHandler([&rows](QDialog *dialog) {
+            auto *window = qobject_cast<CBookUpdateDlgWin *>(dialog);
+            if (!window)
+                return false;
+            rows = window->m_dlg->m_table->rowCount();
+            window->m_dlg->m_btnClose->click();
+            return true;
+        });
         f.c()->OnBookUpdater();
+        CUiSeam::setDialogHandler(nullptr);
+        QCOMPARE(rows, 2);
         QVERIFY(!f.c()->m_busy);
         QVERIFY(!f.data()->local.modified);
     }

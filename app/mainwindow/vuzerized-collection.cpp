@@ -7,6 +7,8 @@
 #include "categories/categorylist.h"
 #include "online/adddlg.h"
 #include "online/adddlgwin.h"
+#include "online/bookupdatedlg.h"
+#include "online/bookupdatedlgwin.h"
 
 #include "itempane/templatemenu.h"
 #include "settings/serviceaddresses.h"
@@ -804,7 +806,12 @@ void CVuzerized::seamRunAuthorsManager()
 // controller): its result.
 int CVuzerized::seamRunBookUpdater()
 {
-    return 0;
+    CBookUpdateDlgWin window(m_dataFile, m_settings, chosenItemPositions(false), m_storage, this);
+    // Written pictures need fresh previews.
+    connect(window.m_dlg, &CBookUpdateDlg::itemUpdated, this,
+            [this](int position) { reloadItemThumbs(position, true); });
+    pkExecDialog(&window);
+    return window.m_dlg->m_result;
 }
 
 // CCategoryList::updateMenu(collection).

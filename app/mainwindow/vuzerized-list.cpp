@@ -5,6 +5,7 @@
 // vuzerized-selection.cpp.
 
 #include "mainwindow/vuzerized.h"
+#include "browse/columnorder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -265,29 +266,7 @@ void CVuzerized::UpdateList(bool keep)
     }
 
     table->clearSelection();
-    header->setSortIndicatorShown(true);
-    header->setSectionsClickable(true);
-    header->setSectionsMovable(true);
-
-    // Visible columns in ascending list position (equal positions in field
-    // order): passes of neighbour swaps over the visible sections' places.
-    QVector<int> places;
-    QVector<int> positions;
-    for (int s = 0; s < header->count(); ++s) {
-        if (header->isSectionHidden(s))
-            continue;
-        places << header->visualIndex(s);
-        positions << columns.at(s).listPos;
-    }
-    const int shown = places.size();
-    for (int pass = 0; pass < shown; ++pass) {
-        for (int j = 0; j + 1 < shown; ++j) {
-            if (positions.at(j) > positions.at(j + 1)) {
-                header->swapSections(places.at(j), places.at(j + 1));
-                qSwap(positions[j], positions[j + 1]);
-            }
-        }
-    }
+    CColumnOrder::arrangeHeader(header, columns);
 
     // Which items are listed, decided before the table grows.
     const QVector<CDataFile::slinedata *> &items = m_doc->items;

@@ -502,7 +502,6 @@ void CVuzerized::disableUnbuiltCommands()
         m_actReport,                // reports
         m_actItemPrint,             // printing
         m_actItemSavePdf,           // PDF export
-        m_actItemUpdateSelected,    // book updater
     };
     for (QAction *action : actions)
         action->setEnabled(false);

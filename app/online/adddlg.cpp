@@ -49,18 +49,6 @@ QToolButton *newToolButton(const QString &text, const QString &icon, QWidget *pa
     return button;
 }
 
-// Result pages are only read: no scripts, plugins or pictures of their own.
-void quietPage(QWebPage *page, QObject *owner)
-{
-    QWebSettings *s = page->settings();
-    s->setAttribute(QWebSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebSettings::JavaEnabled, false);
-    s->setAttribute(QWebSettings::PluginsEnabled, false);
-    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebSettings::AutoLoadImages, false);
-    page->setNetworkAccessManager(new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), owner));
-}
 } // namespace
 
 CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
@@ -123,7 +111,7 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     connect(m_btnSettings, &QToolButton::clicked, this, &CAddDlg::slotOpenParserSet);
 
     m_searchPage = new QWebPage;
-    quietPage(m_searchPage, this);
+    readOnlyPage(m_searchPage);
     connect(m_searchPage, &QWebPage::loadFinished, this, &CAddDlg::pageFinished);
 
     m_detailTimer = new QTimer(this);
@@ -523,7 +511,7 @@ void CAddDlg::reCreateWebPPage()
         m_detailPage->deleteLater();
     }
     m_detailPage = new QWebPage;
-    quietPage(m_detailPage, this);
+    readOnlyPage(m_detailPage);
     connect(m_detailPage, &QWebPage::loadFinished, this, &CAddDlg::ppageFinished);
 }
 

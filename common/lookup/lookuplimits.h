@@ -9,6 +9,8 @@ struct CLookupLimits
 {
     // Pictures, the rating page and the item page of a detail.
     int downloadMs = 30000;
+    // Each network step of the book updater.
+    int updaterStepMs = 30000;
     // The review-site detail look-up and item-view downloads.
     int reviewMs = 20000;
     // One gallery picture.

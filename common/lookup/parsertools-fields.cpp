@@ -50,20 +50,29 @@ void CParserTools::getFields(const QString &parserText)
     dataFile->copyDataLine(dataFile->doc.defaultLine, item);
     newItem = item;
 
-    for (int field = 0; field < dataFile->doc.fields.size(); ++field) {
-        const QString &fieldId = dataFile->doc.fields.at(field).fieldId;
-        for (const dataType &row : rows) {
-            if (!row.idName.isEmpty() && row.idName == fieldId)
-                fillField(item, field, row.name);
-        }
-    }
+    writeMappedValues(item, rows, false);
 
     pictures.clear();
     values.clear();
     CParserMapping::store(dataFile, rows, false);
 }
 
-void CParserTools::fillField(CDataFile::slinedata *item, int field, const QString &label)
+void CParserTools::writeMappedValues(CDataFile::slinedata *item, const QList<dataType> &rows,
+                                     bool updating)
+{
+    if (!dataFile || !item)
+        return;
+    for (int field = 0; field < dataFile->doc.fields.size(); ++field) {
+        const QString &fieldId = dataFile->doc.fields.at(field).fieldId;
+        for (const dataType &row : rows) {
+            if (!row.idName.isEmpty() && row.idName == fieldId)
+                fillField(item, field, row.name, updating);
+        }
+    }
+}
+
+void CParserTools::fillField(CDataFile::slinedata *item, int field, const QString &label,
+                             bool updating)
 {
     if (field >= item->values.size())
         return;
@@ -72,7 +81,8 @@ void CParserTools::fillField(CDataFile::slinedata *item, int field, const QStrin
 
     if (type == CDataFile::DT_IMAGELIST) {
         SDTImageList *list = value.imageList();
-        if (!list)
+        // An update found no picture: the item keeps its own.
+        if (!list || (updating && pictures.isEmpty()))
             return;
         list->images.clear();
         for (const QImage &picture : qAsConst(pictures)) {
@@ -104,7 +114,8 @@ void CParserTools::fillField(CDataFile::slinedata *item, int field, const QStrin
         break;
     case CDataFile::DT_DATE:
         if (int *packed = value.integer()) {
-            const QDate date = QDate::fromString(text.size() == 4 ? text + QStringLiteral("-01-01") : text,
+            const bool bareYear = text.size() == 4 && !updating;
+            const QDate date = QDate::fromString(bareYear ? text + QStringLiteral("-01-01") : text,
                                                  QStringLiteral("yyyy-MM-dd"));
             // A text that is no date leaves the default date alone.
             if (date.isValid())

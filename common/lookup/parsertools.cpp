@@ -6,6 +6,8 @@
 #include <QScriptEngine>
 #include <QUrl>
 #include <QWebElement>
+#include <QWebPage>
+#include <QWebSettings>
 
 #include <QtDebug>
 
@@ -31,6 +33,18 @@ CParserTools::CParserTools(QWidget *parent) : QWidget(parent)
 CParserTools::~CParserTools()
 {
     delete m_engine;
+}
+
+void CParserTools::readOnlyPage(QWebPage *page)
+{
+    QWebSettings *s = page->settings();
+    s->setAttribute(QWebSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebSettings::JavaEnabled, false);
+    s->setAttribute(QWebSettings::PluginsEnabled, false);
+    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebSettings::AutoLoadImages, false);
+    page->setNetworkAccessManager(new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), page));
 }
 
 void CParserTools::runScript(const QString &program)
@@ -184,7 +198,9 @@ void CParserTools::requestPicture(QNetworkAccessManager *channel, const QString 
     if (!channel)
         return;
     const QUrl address(QUrl::fromPercentEncoding(url.toLatin1()), QUrl::StrictMode);
-    channel->get(QNetworkRequest(address));
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::User, pictureTag);
+    channel->get(request);
     ++m_pendingPictures;
 }
 

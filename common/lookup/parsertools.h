@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "collection/datafile.h"
+#include "lookup/datatype.h"
 #include "lookup/scriptstruct.h"
 
 class CFormulaWatchdog;
@@ -18,6 +19,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QScriptEngine;
 class QWebElement;
+class QWebPage;
 
 // The host of the look-up dialogs' page scripts. The dialogs derive from it;
 // in its script engine it is the global "PTools", through which a script
@@ -36,6 +38,9 @@ public:
     ~CParserTools() override;
 
     // ---- For the deriving dialog ----
+    // Pages that the dialogs only read: no scripts, Java, plug-ins or pictures
+    // of their own, and only web addresses reach the network.
+    static void readOnlyPage(QWebPage *page);
     // Runs a page script in the host's engine under the time budget.
     void runScript(const QString &program);
     QScriptEngine *scriptEngine() const { return m_engine; }
@@ -62,6 +67,11 @@ public:
     // Turns the collected values and pictures into a new item (newItem) by
     // the add mapping for parserText; empties both afterwards.
     void getFields(const QString &parserText);
+    // Writes the collected values and pictures into item by rows. An update
+    // keeps a date that is not a full "yyyy-MM-dd" and keeps the item's
+    // pictures when none were collected; a new item completes a bare year and
+    // takes the (maybe empty) picture list.
+    void writeMappedValues(CDataFile::slinedata *item, const QList<dataType> &rows, bool updating);
 
     // ---- Members the dialogs read and set ----
     CDataFile::slinedata *newItem = nullptr;
@@ -74,6 +84,9 @@ public:
     QList<QPixmap> thumbnails;
     QString pageAddress;
     scriptStruct bundle;
+    // Travels with every picture request (request attribute QNetworkRequest::User),
+    // so that a host can tell replies of an earlier task from current ones.
+    int pictureTag = 0;
 
     // ---- Record texts and results (script interface) ----
     Q_INVOKABLE virtual QString getRecName();
@@ -190,7 +203,7 @@ private:
     void requestPicture(QNetworkAccessManager *channel, const QString &url);
     // The element level steps up from the visited one; null outside a walk.
     QWebElement elementAt(int level) const;
-    void fillField(CDataFile::slinedata *item, int field, const QString &label);
+    void fillField(CDataFile::slinedata *item, int field, const QString &label, bool updating);
 
     QScriptEngine *m_engine = nullptr;
     CFormulaWatchdog *m_running = nullptr;
