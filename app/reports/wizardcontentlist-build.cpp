@@ -49,9 +49,11 @@ void CWizardContentList::placeFrame(CREPageItem *frame, double x, double y, doub
     QPointF p = toPagePoint(x, y);
     const double fw = frame->size.width();
     const double fh = frame->size.height();
-    if (p.x() + fw + 1 > w)
+    // An object that passes the container's edge goes back with one unit to
+    // spare; one that ends exactly on the edge stays.
+    if (p.x() + fw > w)
         p.setX(w - fw - 1);
-    if (p.y() + fh + 1 > h)
+    if (p.y() + fh > h)
         p.setY(h - fh - 1);
     if (p.x() < 0)
         p.setX(0);

@@ -28,8 +28,6 @@ const int kStyleId = 5;
 const int kWidth = 580;
 const int kChecklistHeight = 285;
 const int kCardsHeight = 385;
-// Quarter millimetres in an inch.
-const double kQmmPerInch = 101.6;
 
 QSpinBox *newSpin(QWidget *parent, int x, int y, int w, int minimum, int maximum, int value)
 {
@@ -253,15 +251,14 @@ void CWizardContentList::slotOnListSetting()
     CPaperSizeDlgWin sizeWin(m_settings, this, false, -5);
     CPaperSizeDlg *dlg = sizeWin.m_dlg;
     dlg->m_nameEdit->setText(m_reportName);
-    dlg->m_widthEdit->setText(QString::number(m_pageWidth / kQmmPerInch, 'f', 2));
-    dlg->m_heightEdit->setText(QString::number(m_pageHeight / kQmmPerInch, 'f', 2));
+    dlg->setPageSize(m_pageWidth, m_pageHeight);
     dlg->selPaperCombo();
     pkExecDialog(&sizeWin);
     if (dlg->m_result != 0)
         return;
     m_reportName = dlg->m_nameEdit->text();
-    m_pageWidth = dlg->m_width * 4 * 25.4;
-    m_pageHeight = dlg->m_height * 4 * 25.4;
+    m_pageWidth = dlg->pageWidthQmm();
+    m_pageHeight = dlg->pageHeightQmm();
 }
 
 void CWizardContentList::OnExit()
