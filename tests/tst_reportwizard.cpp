@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "collection/constructbasefile.h"
 #include "dialogs/infodlgwin.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
@@ -165,6 +166,46 @@ private slots:
         QCOMPARE(w()->m_btnCancel->geometry(), QRect(200, 355, 80, 20));
         QCOMPARE(w()->m_lineHeightSpin->value(), 4);
         QCOMPARE(w()->m_rowsSpin->value(), 5);
+    }
+
+    void standardBookCollection()
+    {
+        // The book collection as the program makes it, with the shipped
+        // program data: every field but Authors and Icon (and, for the cards,
+        // the Image List) is offered, and a report of all of them is saved.
+        CDataFile *data = m_fx->data.get();
+        data->doc.fields.clear();
+        data->doc.items.clear();
+        constructBaseFile(data, QStringLiteral("Books"), QImage(), m_fx->settings.imagesFolder);
+        QStringList expected;
+        QStringList expectedCards;
+        int imageField = -1;
+        bool hasAuthors = false;
+        for (int i = 0; i < data->doc.fields.size(); ++i) {
+            const CDataFile::sdtype &field = data->doc.fields.at(i);
+            hasAuthors = hasAuthors || field.type == CDataFile::DT_AUTHORS;
+            if (field.type == CDataFile::DT_IMAGELIST)
+                imageField = i;
+            if (field.type == CDataFile::DT_AUTHORS || field.type == CDataFile::DT_ICON
+                || field.type == CDataFile::DT_NONE || field.type == CDataFile::DT_RESERVED)
+                continue;
+            expected << field.title;
+            if (field.type != CDataFile::DT_IMAGELIST)
+                expectedCards << field.title;
+        }
+        QVERIFY(hasAuthors);
+        QVERIFY(imageField >= 0);
+        open(0);
+        QCOMPARE(texts(w()->m_available), expected);
+        open(1);
+        QCOMPARE(texts(w()->m_available), expectedCards);
+        QCOMPARE(w()->m_imageField, imageField);
+        choose(expectedCards.mid(0, 4));
+        w()->OnOk();
+        QCOMPARE(w()->m_result, 0);
+        std::unique_ptr<CReportPE> doc = loadSaved();
+        QVERIFY(doc);
+        QCOMPARE(doc->blocks.at(0)->items.size(), 5);
     }
 
     // ---- Layouts of the worked examples ----
