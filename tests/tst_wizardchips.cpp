@@ -27,6 +27,16 @@ QStringList texts(const CWCLContainerWidget *list)
     return out;
 }
 
+// Drag data as another writer makes it: field, two numbers, text, type.
+QByteArray payload(int field, int value1, int value2, const QString &text, int type)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << qint32(field) << qint32(value1) << qint32(value2) << text << qint32(type);
+    return bytes;
+}
+
 // The drag of the chip at index of source, dropped on target at pos (inside
 // the drag, as the window system would run it).
 void dragChip(CWCLContainerWidget *source, int index, CChipContainerWidget *target, QPoint pos)
@@ -147,14 +157,8 @@ private slots:
         fill(m_keeping, {"a", "b"}, false);
         fill(m_pool, {"p"}, true);
         CLMContainerWidget layoutList(m_settings.data(), nullptr);
-        QByteArray payload;
-        {
-            QDataStream out(&payload, QIODevice::WriteOnly);
-            out.setVersion(QDataStream::Qt_4_6);
-            out << qint32(4) << qint32(0) << qint32(1) << QString("Alien") << qint32(3);
-        }
         QMimeData data;
-        data.setData(kMime, payload);
+        data.setData(kMime, payload(4, 0, 1, QStringLiteral("Alien"), 3));
         for (CWCLContainer *list : {m_keeping, m_pool}) {
             const QStringList before = texts(list->m_area);
             list->m_area->prepareItemPlace(40, 30);
@@ -173,15 +177,9 @@ private slots:
 
     void dragDataFormat()
     {
-        // The drag data as another writer makes it: field, two numbers, text, type.
-        QByteArray payload;
-        {
-            QDataStream out(&payload, QIODevice::WriteOnly);
-            out.setVersion(QDataStream::Qt_4_6);
-            out << qint32(7) << qint32(3) << qint32(9) << QString("Bought") << qint32(2);
-        }
+        const QByteArray bytes = payload(7, 3, 9, QStringLiteral("Bought"), 2);
         QMimeData data;
-        data.setData(kMime, payload);
+        data.setData(kMime, bytes);
         QVERIFY(m_keeping->m_area->dropPayload(&data, QPoint(40, 10), m_pool->m_area));
         const CWCLItem *chip = m_keeping->m_area->wclItems().value(0);
         QVERIFY(chip);
@@ -200,12 +198,12 @@ private slots:
         m_keeping->m_area->m_pressPos = QPoint(30, 12);
         m_keeping->m_area->startDrag();
         CChipContainerWidget::setDragRunner(CChipContainerWidget::DragRunner());
-        QCOMPARE(written, payload);
+        QCOMPARE(written, bytes);
         // Cancelled: the chip is back.
         QCOMPARE(texts(m_keeping->m_area), QStringList({"Bought"}));
 
         // A short payload is refused.
-        data.setData(kMime, payload.left(10));
+        data.setData(kMime, bytes.left(10));
         QVERIFY(!m_keeping->m_area->dropPayload(&data, QPoint(40, 10), m_pool->m_area));
         QCOMPARE(texts(m_keeping->m_area), QStringList({"Bought"}));
     }

@@ -61,9 +61,6 @@ CWizardContentList::CWizardContentList(CDataFile *file, CAppSettings *settings, 
     buildControls();
     buildLists();
     loadField();
-    if (QWidget *window = parentWidget())
-        window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
-                               | Qt::WindowCloseButtonHint);
     initStyle();
     m_btnOk->setGeometry(width() / 2 + 10, height() - 30, 80, 20);
     m_btnCancel->setGeometry(width() / 2 - 90, height() - 30, 80, 20);
@@ -184,12 +181,9 @@ void CWizardContentList::initStyle()
     }
     const int h = m_mode == 1 ? kCardsHeight : kChecklistHeight;
     resize(kWidth, h);
-    if (QWidget *window = parentWidget()) {
-        window->setWindowTitle(CTranslate::t(m_mode == 1 ? "Cards Wizard" : "Checklist Wizard"));
-        window->resize(kWidth, h);
-        window->setMinimumSize(kWidth, h);
-        window->setMaximumSize(kWidth, h);
-    }
+    if (QWidget *window = parentWidget())
+        fixDialogWindow(window, CTranslate::t(m_mode == 1 ? "Cards Wizard" : "Checklist Wizard"),
+                        kWidth, h);
 }
 
 void CWizardContentList::paintEvent(QPaintEvent *)
