@@ -16,6 +16,12 @@
 #include "layouts/lmcontainer.h"
 #include "layouts/lmcontainerwidget.h"
 #include "layouts/lmitem.h"
+#include "reports/wclcontainer.h"
+#include "reports/wclcontainerwidget.h"
+#include "reports/wclitem.h"
+#include "reports/wizardcontentlist.h"
+#include "reports/wizardcontentlistwin.h"
+#include "reportfixture.h"
 
 namespace {
 QStringList texts(const CLMContainerWidget *list)
@@ -109,6 +115,48 @@ private slots:
         QTRY_COMPARE(aEnd.count(), 2);
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
         QVERIFY(a1->isVisible());
+    }
+
+    void realDragInReportWizard()
+    {
+        CReportFixture fx;
+        CWizardContentListWin win(fx.data.get(), &fx.settings, 0, nullptr);
+        CWizardContentList *w = win.m_dlg;
+        win.move(40, 40);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QWindow *window = win.windowHandle();
+        QVERIFY(window);
+        const auto names = [](CWCLContainer *list) {
+            QStringList out;
+            for (const CWCLItem *chip : list->m_area->wclItems())
+                out << chip->m_text;
+            return out;
+        };
+        const QStringList pool = names(w->m_available);
+        QVERIFY(pool.size() >= 3);
+
+        // From "Available fields" into "Field order": copied, the pool keeps it.
+        QTest::qWait(200);
+        CWCLItem *second = w->m_available->m_area->wclItems().at(1);
+        pkRealDragAndDrop(window, second->mapTo(&win, QPoint(30, 11)),
+                          w->m_fieldOrder->m_area->mapTo(&win, QPoint(40, 10)));
+        QTRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1)}));
+        QCOMPARE(names(w->m_available), pool);
+
+        QTest::qWait(200);
+        CWCLItem *first = w->m_available->m_area->wclItems().at(0);
+        pkRealDragAndDrop(window, first->mapTo(&win, QPoint(30, 11)),
+                          w->m_fieldOrder->m_area->mapTo(&win, QPoint(40, 24 + 10)));
+        QTRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1), pool.at(0)}));
+
+        // Back onto the pool: gone from "Field order", the pool unchanged.
+        QTest::qWait(300);
+        CWCLItem *chosen = w->m_fieldOrder->m_area->wclItems().at(0);
+        pkRealDragAndDrop(window, chosen->mapTo(&win, QPoint(30, 11)),
+                          w->m_available->m_area->mapTo(&win, QPoint(40, 30)));
+        QTRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(0)}));
+        QCOMPARE(names(w->m_available), pool);
     }
 };
 

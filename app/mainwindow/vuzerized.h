@@ -971,6 +971,19 @@ private:
     void showUpdateError();
     QString m_updatePackage;
     // ---- end of version check and self-update ----
+
+    // ---- Report wizard route (vuzerized-reports.cpp) ----
+public slots:
+    // The report wizard (mode 0 checklist, 1 cards); after a saved report the
+    // report manager on it with the designer open, the table's items as the
+    // records in the order shown.
+    void slotOnContentList(int mode);
+
+public:
+    // Item positions of the table's shown rows in displayed order; false
+    // when a row maps to no item of the collection.
+    bool shownRowPositions(QList<int> &positions) const;
+    // ---- end of report wizard route ----
 };
 
 #endif // VUZERIZED_H

@@ -79,11 +79,11 @@ int CReportFolder::numberLimit()
     return g_numberLimit;
 }
 
-QString CReportFolder::nextFreeName(const QString &folder)
+QString CReportFolder::nextFreeName(const QString &folder, const QString &prefix)
 {
     const QString base = withSlash(folder);
     for (int n = 1; n <= g_numberLimit; ++n) {
-        const QString name = QStringLiteral("report%1.pkr").arg(n);
+        const QString name = prefix + QString::number(n) + QStringLiteral(".pkr");
         if (!duExistsOrLink(base + name))
             return name;
     }

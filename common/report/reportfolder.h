@@ -37,9 +37,11 @@ public:
     // The "*.pkr" files of folder (plain files only, no links), as listed.
     static QStringList reportFiles(const QString &folder);
 
-    // "reportN.pkr" with the smallest N from 1 whose name is free in
-    // folder; empty when every number up to the limit is taken.
-    static QString nextFreeName(const QString &folder);
+    // prefix + N + ".pkr" ("reportN.pkr" by default) with the smallest N
+    // from 1 whose name is free in folder; empty when every number up to the
+    // limit is taken.
+    static QString nextFreeName(const QString &folder,
+                                const QString &prefix = QStringLiteral("report"));
     // Highest number tried (999999; tests make it small).
     static void setNumberLimit(int limit);
     static int numberLimit();
