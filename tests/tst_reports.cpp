@@ -80,6 +80,14 @@ QString squeezed(const QString &text)
     return text.simplified();
 }
 
+// Keeps a copy of a written PDF for a person to look at (PK_SCREENSHOT_DIR).
+void keepPdf(const QString &path, const QString &name)
+{
+    const QByteArray dir = qgetenv("PK_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QFile::copy(path, QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
 int openUrlCalls()
 {
     int count = 0;
@@ -343,6 +351,7 @@ private slots:
         CUiSeam::setScriptedPaths({{path}});
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         f.c()->genPDFReport();
+        keepPdf(path + QStringLiteral(".pdf"), QStringLiteral("report-table.pdf"));
         const QString text = pdfText(path + QStringLiteral(".pdf"));
         QStringList lines = text.split(QLatin1Char('\n'));
         const QString head = squeezed(lines.value(lines.indexOf(QRegularExpression(QStringLiteral(".*price.*")))));
@@ -426,6 +435,7 @@ private slots:
         runItemPages([this]() { f.c()->m_actItemSavePdf->trigger(); }, path);
         // No Selected/Visible question: only the margins box.
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        keepPdf(path, QStringLiteral("report-items.pdf"));
         QCOMPARE(pdfPages(path), 2);
         QVERIFY(pdfInfo(path, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")));
         QVERIFY(pdfText(path, 1, 1).contains(QStringLiteral("Item 01")));
