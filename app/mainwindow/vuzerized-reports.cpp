@@ -40,11 +40,6 @@
 
 namespace {
 
-QString trReport(const char *text)
-{
-    return CTranslate::t(QString::fromUtf8(text));
-}
-
 // Width at which an item page is laid out, in web pixels.
 const int kItemPageWidth = 860;
 // Web rows of the neighbouring bands drawn above and below each band.
@@ -129,9 +124,9 @@ void CVuzerized::OnReport()
 
 QString CVuzerized::askReportPdfName()
 {
-    QString path = pkGetSaveFileName(this, trReport("Save Report to") + QStringLiteral(" PDF"),
+    QString path = pkGetSaveFileName(this, CTranslate::t("Save Report to") + QStringLiteral(" PDF"),
                                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                     QStringLiteral("PDF ") + trReport("Files") + QStringLiteral(" (*.pdf)"));
+                                     QStringLiteral("PDF ") + CTranslate::t("Files") + QStringLiteral(" (*.pdf)"));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
     return path;
@@ -158,7 +153,7 @@ void CVuzerized::applyPageMargins(QPrinter *printer) const
 
 void CVuzerized::showCantCreateFile()
 {
-    CInfoDlgWin::showInfoMessageBox(trReport("Error"), trReport("Can't create file!"), m_settings, this);
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), CTranslate::t("Can't create file!"), m_settings, this);
 }
 
 bool CVuzerized::isCompletePdf(const QString &path)
@@ -195,7 +190,7 @@ void CVuzerized::genPDFReport()
 
     const bool wasBusy = m_busy;
     m_busy = true;
-    startCsvProgress(trReport("Generating report..."));
+    startCsvProgress(CTranslate::t("Generating report..."));
     delete m_reportDoc;
     m_reportDoc = new QTextDocument;
     QString html = QLatin1String(kTableHead);
@@ -275,7 +270,7 @@ void CVuzerized::genPDFReport()
         html += QStringLiteral("</tbody></table>");
         m_reportDoc->setDefaultStyleSheet(QLatin1String(kTableSheet));
         m_reportDoc->setHtml(html);
-        canceled = CInfoDlgWin::showAskPageSettings(trReport("Margin"), m_settings, this) != 0;
+        canceled = CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0;
     }
     if (!canceled) {
         QPrinter printer(QPrinter::HighResolution);
@@ -355,7 +350,7 @@ void CVuzerized::runItemPagesPdf(const QList<int> &positions)
     printer->setResolution(300);
     printer->setOutputFileName(path);
     printer->setPageSize(QPageSize(QPageSize::A4));
-    if (CInfoDlgWin::showAskPageSettings(trReport("Margin"), m_settings, this) != 0) {
+    if (CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0) {
         delete printer;
         return;
     }
@@ -379,7 +374,7 @@ void CVuzerized::OnPrintPreview()
     QPrinter printer(QPrinter::HighResolution);
     printer.setResolution(300);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    if (CInfoDlgWin::showAskPageSettings(trReport("Margin"), m_settings, this) != 0)
+    if (CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0)
         return;
     applyPageMargins(&printer);
     QPrintPreviewDialog *preview = new QPrintPreviewDialog(&printer, parentWidget());
@@ -422,7 +417,7 @@ bool CVuzerized::startItemPages(QPrinter *printer, const QString &fileName, cons
     m_reportRunning = true;
     m_reportWasBusy = m_busy;
     m_busy = true;
-    startCsvProgress(trReport("Generating report..."));
+    startCsvProgress(CTranslate::t("Generating report..."));
     m_progress->setRange(0, positions.size());
     m_progress->setValue(0);
     loadReportItem();
