@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProgressBar>
@@ -528,6 +529,24 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         f.c()->m_actItemPrint->trigger();
         QCOMPARE(previewPages, 0);
+    }
+
+    // Paper narrower than 1,260 pixels: the page still gets drawn at scale 1.
+    void itemPagesOnNarrowPaper()
+    {
+        openItems(2);
+        f.selectRows({0, 1});
+        setTemplateHeight(100);
+        const QString path = f.path(QStringLiteral("narrow.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(300);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QSizeF(80, 120), QPageSize::Millimeter));
+        f.c()->printPreview(&printer);
+        QVERIFY(!f.c()->m_reportRunning);
+        QCOMPARE(pdfPages(path), 2);
+        QVERIFY(pdfText(path, 2, 2).contains(QStringLiteral("Title Item 02")));
     }
 
     void itemPagesLoadOnlyLocalThings()
