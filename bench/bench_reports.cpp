@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "benchgenerator.h"
+#include "benchwindow.h"
 #include "browse/datagrid.h"
 #include "browse/listwidget.h"
 #include "dialogs/infodlgwin.h"
@@ -43,21 +44,14 @@ void report(const char *what, double ms)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!pkbench::prepareHome(home))
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_CONFIG_HOME");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 2000;
     const int pageItems = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 100;
 
     PK window;
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
+    CVuzerized *c = pkbench::quietController(window);
     CDataFile *data = c->m_dataFile;
     pkbench::buildCollection(*data, count, false, false);
     data->fileName = QStringLiteral("bench.qvd");
