@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "benchgenerator.h"
+#include "benchwindow.h"
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
@@ -51,12 +52,8 @@ void acceptOptions()
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!pkbench::prepareHome(home))
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_CONFIG_HOME");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20000;
     CInfoDlgWin::setScriptedAnswers({});
@@ -64,10 +61,7 @@ int main(int argc, char *argv[])
     acceptOptions();
 
     PK window;
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
+    CVuzerized *c = pkbench::quietController(window);
     CDataFile *data = c->m_dataFile;
     const QString withPictures = home.path() + QStringLiteral("/pictures.csv");
     const QString plain = home.path() + QStringLiteral("/plain.csv");

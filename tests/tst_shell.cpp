@@ -376,14 +376,13 @@ private slots:
             QVERIFY2(widget->isEnabled() == documentOn, qPrintable(widget->toolTip() + widget->objectName()));
 
         QCOMPARE(ctl->m_btnDelete->isEnabled(), selectionOn);
+        QCOMPARE(ctl->m_btnPrint->isEnabled(), selectionOn);
+        // Report: before a collection is open, and for one with items.
+        QCOMPARE(ctl->m_actReport->isEnabled(), items != 0);
 
         // Commands whose work is not there yet stay off whatever is open.
-        const QList<QAction *> notBuilt = {
-            ctl->m_actReport};
-        for (QAction *action : notBuilt)
-            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {
-            ctl->m_btnPrint, ctl->m_btnCards, ctl->m_btnCardsManager, ctl->m_btnCardsMenu};
+            ctl->m_btnCards, ctl->m_btnCardsManager, ctl->m_btnCardsMenu};
         for (QWidget *widget : notBuiltWidgets)
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
 
@@ -391,7 +390,7 @@ private slots:
             ctl->m_actNew, ctl->m_actOpen, ctl->m_actExit, ctl->m_actBackupManager,
             ctl->m_actCalculate, ctl->m_actPreferences, ctl->m_styleMenu->menuAction(),
             ctl->m_actUserGuide, ctl->m_actSupport, ctl->m_actFeatureRequest, ctl->m_actAbout,
-            ctl->m_actItemDelete, ctl->m_actItemEdit};
+            ctl->m_actItemDelete, ctl->m_actItemEdit, ctl->m_actItemPrint, ctl->m_actItemSavePdf};
         for (QAction *action : always)
             QVERIFY2(action->isEnabled(), qPrintable(action->text()));
     }

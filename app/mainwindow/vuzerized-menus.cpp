@@ -124,6 +124,8 @@ void CVuzerized::buildMenus()
     connect(m_actItemExportSelectedCsv, &QAction::triggered, this, [this]() { OnExportCSVSel(false); });
     connect(m_actItemExportVisibleCsv, &QAction::triggered, this, &CVuzerized::OnExportCSVVisible);
     connect(m_actItemSaveHtml, &QAction::triggered, this, &CVuzerized::OnSaveHTMLItem);
+    connect(m_actItemPrint, &QAction::triggered, this, &CVuzerized::OnPrintItem);
+    connect(m_actItemSavePdf, &QAction::triggered, this, &CVuzerized::OnSavePDFItem);
     m_itemMenu->addSeparator();
     m_itemMenu->addAction(m_actItemStatSelected);
     m_itemMenu->addAction(m_actItemStatVisible);
@@ -220,6 +222,7 @@ void CVuzerized::buildMenus()
     connect(m_actBackupManager, &QAction::triggered, this, &CVuzerized::OnBackupManager);
     connect(m_actCheckForUpdates, &QAction::triggered, this, &CVuzerized::onUpdate);
     connect(m_actUpdateAddOns, &QAction::triggered, this, &CVuzerized::onForcedUpdate);
+    connect(m_actReport, &QAction::triggered, this, &CVuzerized::OnReport);
 
     m_toolsMenu->addAction(m_actReport);
     m_toolsMenu->addSeparator();
@@ -389,10 +392,11 @@ void CVuzerized::buildToolBar()
     m_btnTagsFilter = makeButton(QString(), "Tags Filter", m_sheetSingle, true);
     add(tagsBox, m_btnTagsFilter);
 
-    // Printing the chosen items comes with the collection reports.
+    // Printing the chosen items.
     QWidget *printBox = toolBox(0, 15);
     m_btnPrint = makeButton(images + QStringLiteral("bprinter.png"), "Print Selected Items",
                             m_sheetSingle, false);
+    connect(m_btnPrint, &QToolButton::clicked, this, &CVuzerized::OnPrintPreview);
     add(printBox, m_btnPrint);
 
     QWidget *searchBox = toolBox(0, 7);
@@ -499,15 +503,11 @@ void CVuzerized::disableUnbuiltCommands()
     // that none is offered and then silently does nothing. Whoever builds a
     // command's work connects it and deletes its line here.
     const QList<QAction *> actions = {
-        m_actReport,                // reports
-        m_actItemPrint,             // printing
-        m_actItemSavePdf,           // PDF export
     };
     for (QAction *action : actions)
         action->setEnabled(false);
 
     const QList<QWidget *> widgets = {
-        m_btnPrint,         // printing
         m_btnCards,         // card view
         m_btnCardsManager,  // card designer
         m_btnCardsMenu,     // card designer

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -22,12 +23,15 @@ class CTranslate;
 class CTemplateMenu;
 class QAction;
 class QActionGroup;
+class QEventLoop;
 class QFile;
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QMainWindow;
 class QMenu;
+class QPainter;
+class QPrinter;
 class QNetworkAccessManager;
 class QNetworkReply;
 class CDownloader;
@@ -36,6 +40,7 @@ class QSplitter;
 class QTextDocument;
 class QToolBar;
 class QToolButton;
+class QWebPage;
 
 // The controller of the main window. It lives for the whole run inside PK,
 // owns the settings, the picture store, the one collection object, the
@@ -940,6 +945,78 @@ private:
     // The header item's, or the cell's, text as the index shows it.
     static QString siteCellText(const QString &text);
     // ---- end of HTML site export ----
+
+    // ---- Report hub, PDF table and item pages (vuzerized-reports.cpp) ----
+public:
+    // The table report's text document while a run builds it; null otherwise.
+    QTextDocument *m_reportDoc = nullptr;
+    // The off-screen page that item pages are rendered from (made at first use).
+    QWebPage *m_pdfPage = nullptr;
+    // An item-page run (m_reportRows: the item positions in page order,
+    // m_reportRowPos: how many are drawn),
+    // the printer and the painter open on it (null outside a run), the PDF
+    // file (empty for a print preview) and the loop a preview waits in.
+    QPrinter *m_reportPrinter = nullptr;
+    QPainter *m_reportPainter = nullptr;
+    QString m_reportFileName;
+    QEventLoop *m_reportLoop = nullptr;
+    // True from the first item's load until the run ends; loads outside a
+    // run are ignored.
+    bool m_reportRunning = false;
+    // The report codes the hub offers (the others are shown disabled).
+    static QSet<int> availableReports();
+    // The off-screen page, made on first use: no scripts, and only local
+    // addresses (file:, data:, qrc:) load.
+    QWebPage *pdfPage();
+    // Whether a PDF file was written to its end (a full disk cuts it short).
+    static bool isCompletePdf(const QString &path);
+
+public slots:
+    // Tools > Report: the hub, then the chosen output, with auto-save
+    // suspended (for the item pages until their last page is drawn).
+    void OnReport();
+    // The item table's rows as a table in a PDF file.
+    void genPDFReport();
+    // The item pages of the table's (or the selected) items as PDF.
+    void OnGenFullPDFReport();
+    // Item > Save to PDF: the selected items' pages as PDF.
+    void OnSavePDFItem();
+    // Item > Print: the print preview of the selected items.
+    void OnPrintItem();
+    // "Print Selected Items": the print preview of the selected items.
+    void OnPrintPreview();
+    // Draws the selected items onto the preview's printer; returns when done.
+    void printPreview(QPrinter *printer);
+    // The off-screen page finished loading: draws the item onto the printer
+    // and loads the next one, or ends the run.
+    void OnGFPDFLoadFinished(bool ok);
+
+private:
+    // Asks for a PDF file name (".pdf" added to a name without suffix);
+    // empty when the chooser was cancelled.
+    QString askReportPdfName();
+    // Whether the PDF table should take every row: asks "Selected" or
+    // "Visible" when cells are selected; false in closed when the box was
+    // closed without an answer.
+    bool askAllRows(bool &closed);
+    // Starts an item-page run onto printer; false (nothing started) when the
+    // painter can't be opened.
+    bool startItemPages(QPrinter *printer, const QString &fileName, const QList<int> &positions);
+    // The PDF commands' shared start: file name, A4 printer, margins, run.
+    void runItemPagesPdf(const QList<int> &positions);
+    // The settings' page margins (millimetres) handed to printer.
+    void applyPageMargins(QPrinter *printer) const;
+    void loadReportItem();
+    // Draws the loaded item page onto the printer in bands.
+    void drawReportItem();
+    // Ends an item-page run: closes the painter, deletes or opens the PDF,
+    // forgets the printer and gives the busy flag back.
+    void finishItemPages(bool canceled);
+    void showCantCreateFile();
+    // Auto-save was suspended by the Report command for this run.
+    bool m_reportResumesAutoSave = false;
+    bool m_reportWasBusy = false;
+    // ---- end of report hub, PDF table and item pages ----
 
     // ---- Version check and self-update (vuzerized-update.cpp) ----
 public:
