@@ -509,9 +509,6 @@ void CVuzerized::disableUnbuiltCommands()
 
     const QList<QWidget *> widgets = {
         m_btnPrint,         // printing
-        m_btnCards,         // card view
-        m_btnCardsManager,  // card designer
-        m_btnCardsMenu,     // card designer
     };
     for (QWidget *widget : widgets)
         widget->setEnabled(false);
