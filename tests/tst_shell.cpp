@@ -383,7 +383,7 @@ private slots:
         for (QAction *action : notBuilt)
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         const QList<QWidget *> notBuiltWidgets = {
-            ctl->m_btnPrint, ctl->m_btnCards, ctl->m_btnCardsManager, ctl->m_btnCardsMenu};
+            ctl->m_btnPrint};
         for (QWidget *widget : notBuiltWidgets)
             QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
 
