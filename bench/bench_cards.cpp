@@ -1,7 +1,7 @@
 // Card view benchmark: the main window's list switched to cards on the
-// reference collection, the whole list scrolled page by page (first pass
-// draws every card, second pass is served by the card cache), then a zoom
-// change and another pass. Baseline from the same run: the item table
+// reference collection, the whole list scrolled page by page (every card is
+// drawn), then 30 pages back up (served by the card cache, which holds the
+// cards drawn last), then a zoom change and the same again. Baseline from the same run: the item table
 // scrolled the same way.
 //
 //   bench_cards [items]      (default 20000; the reference collection)
@@ -44,22 +44,31 @@ long peakKiB()
 
 // Scrolls view from top to bottom one page at a time, painting each page
 // at once; prints the median and longest page paint.
-void scrollThrough(const char *what, QAbstractScrollArea *view, CListWidget *list)
+// With upPages > 0, scrolls up from the bottom that many pages instead (the
+// pages drawn last, which the card cache still holds).
+void scrollThrough(const char *what, QAbstractScrollArea *view, CListWidget *list, int upPages = 0)
 {
     QScrollBar *bar = view->verticalScrollBar();
-    bar->setValue(0);
+    bar->setValue(upPages > 0 ? bar->maximum() : 0);
     QCoreApplication::processEvents();
     std::vector<double> paints;
     QElapsedTimer total;
     total.start();
     QElapsedTimer timer;
+    const int step = std::max(1, bar->pageStep());
     for (;;) {
         timer.restart();
         view->viewport()->repaint();
         paints.push_back(timer.nsecsElapsed() / 1e6);
+        if (upPages > 0) {
+            if (int(paints.size()) >= upPages || bar->value() <= 0)
+                break;
+            bar->setValue(bar->value() - step);
+            continue;
+        }
         if (bar->value() >= bar->maximum())
             break;
-        bar->setValue(bar->value() + std::max(1, bar->pageStep()));
+        bar->setValue(bar->value() + step);
     }
     std::vector<double> sorted = paints;
     std::sort(sorted.begin(), sorted.end());
@@ -114,7 +123,7 @@ int main(int argc, char *argv[])
     std::printf("%-36s %8.1f ms  peak %8ld KiB\n", "switch to cards", timer.nsecsElapsed() / 1e6,
                 peakKiB());
     scrollThrough("cards, first pass (drawn)", list->m_cardsView, list);
-    scrollThrough("cards, second pass (cache)", list->m_cardsView, list);
+    scrollThrough("cards, 30 pages back up (cached)", list->m_cardsView, list, 30);
 
     timer.restart();
     list->m_cardsSlider->setValue(150);
@@ -122,6 +131,6 @@ int main(int argc, char *argv[])
     std::printf("%-36s %8.1f ms  peak %8ld KiB\n", "zoom 150 %", timer.nsecsElapsed() / 1e6,
                 peakKiB());
     scrollThrough("cards at 150 %, first pass", list->m_cardsView, list);
-    scrollThrough("cards at 150 %, second pass", list->m_cardsView, list);
+    scrollThrough("cards at 150 %, 30 pages back (cached)", list->m_cardsView, list, 30);
     return 0;
 }

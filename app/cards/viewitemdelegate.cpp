@@ -36,7 +36,28 @@ double viewItemDelegate::effectiveScale() const
 void viewItemDelegate::clearCache()
 {
     m_cache.clear();
+    m_positions.clear();
     ++m_generation;
+}
+
+int viewItemDelegate::positionOf(int lineNo)
+{
+    const QVector<CDataFile::slinedata *> &items = m_file->doc.items;
+    auto valid = [&](int position) {
+        return position >= 0 && position < items.size() && items.at(position)
+               && items.at(position)->lineNo == lineNo;
+    };
+    const int known = m_positions.value(lineNo, -1);
+    if (valid(known))
+        return known;
+    m_positions.clear();
+    m_positions.reserve(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i))
+            m_positions.insert(items.at(i)->lineNo, i);
+    }
+    const int found = m_positions.value(lineNo, -1);
+    return valid(found) ? found : -1;
 }
 
 QString viewItemDelegate::searchKey() const
@@ -54,8 +75,8 @@ QImage viewItemDelegate::cardImage(int lineNo)
 {
     if (!m_file)
         return CCardDrawing::blankCard();
-    const int position = m_file->getIndex(lineNo);
-    if (position < 0 || position >= m_file->doc.items.size() || !m_file->doc.items.at(position))
+    const int position = positionOf(lineNo);
+    if (position < 0)
         return CCardDrawing::blankCard();
     const double scale = effectiveScale();
     const CDataFile::slinedata *item = m_file->doc.items.at(position);

@@ -2,6 +2,7 @@
 #define VIEWITEMDELEGATE_H
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QItemDelegate>
 #include <QString>
@@ -51,6 +52,10 @@ public:
 
 private:
     QString searchKey() const;
+    // The item position of a line number (-1 for none) through a table
+    // rebuilt whenever it is found stale.
+    int positionOf(int lineNo);
+    QHash<int, int> m_positions;
     QCache<QString, QImage> m_cache; // cost in kilobytes
     quint64 m_generation;
 };

@@ -61,7 +61,8 @@ QImage CCardDrawing::drawCard(int id, CDataFile *dat, CReportPE *doc, double sca
         || qint64(size.width()) * size.height() > kMaxCardPixels)
         return result;
 
-    QImage picture(size, QImage::Format_ARGB32);
+    // Premultiplied: the card view paints these many times a second.
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     CDrawMode mode(true, true, true, dat);
     QList<QImage *> iconPointers;
     if (icons) {
