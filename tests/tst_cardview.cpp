@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -37,6 +36,7 @@
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "testenv.h"
+#include "zbarread.h"
 
 namespace {
 
@@ -60,18 +60,6 @@ QByteArray qrTemplate(CDataFile *data, CAppSettings *settings, QSizeF size)
     code->barcodeType = 0;
     code->alignment = 4;
     return saved(doc);
-}
-
-QByteArray zbarRead(const QImage &image, const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/card.png");
-    if (!image.save(path))
-        return "<not saved>";
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!process.waitForFinished(60000))
-        return "<timeout>";
-    return process.readAllStandardOutput().trimmed();
 }
 
 // Pixels within tolerance of colour on every channel (thumbnails are lossy).
@@ -330,7 +318,7 @@ private slots:
         QTemporaryDir dir;
         for (int r = 0; r < table()->rowCount(); ++r) {
             const QImage card = list()->m_cardDelegate->cardImage(cardLine(r));
-            QCOMPARE(zbarRead(card, dir.path()), table()->item(r, 0)->text().toUtf8());
+            QCOMPARE(pkZbarRead(card, dir.path()), table()->item(r, 0)->text().toUtf8());
         }
     }
 };

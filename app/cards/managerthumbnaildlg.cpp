@@ -44,9 +44,9 @@ CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *file, CAppSettings *settin
     m_doneButton = newDialogButton(CTranslate::t("Done"), this);
     m_doneButton->resize(80, 20);
     connect(m_doneButton, &QPushButton::clicked, this, &CManagerThumbnailDlg::OnOk);
-    m_newButton = newToolButton(CTranslate::t("New"), QStringLiteral("bnew.png"));
-    m_editButton = newToolButton(CTranslate::t("Edit"), QStringLiteral("bedit.png"));
-    m_deleteButton = newToolButton(CTranslate::t("Delete"), QStringLiteral("bdelete.png"));
+    m_newButton = newCommandButton(CTranslate::t("New"), QStringLiteral("bnew.png"), settings, this);
+    m_editButton = newCommandButton(CTranslate::t("Edit"), QStringLiteral("bedit.png"), settings, this);
+    m_deleteButton = newCommandButton(CTranslate::t("Delete"), QStringLiteral("bdelete.png"), settings, this);
     connect(m_newButton, &QToolButton::clicked, this, &CManagerThumbnailDlg::OnNew);
     connect(m_editButton, &QToolButton::clicked, this, &CManagerThumbnailDlg::OnEdit);
     connect(m_deleteButton, &QToolButton::clicked, this, &CManagerThumbnailDlg::OnDelete);
@@ -79,18 +79,6 @@ CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *file, CAppSettings *settin
     }
     OnUpdateSettingList();
     m_list->setCurrentRow(0);
-}
-
-QToolButton *CManagerThumbnailDlg::newToolButton(const QString &caption, const QString &icon)
-{
-    QToolButton *button = new QToolButton(this);
-    button->setText(caption);
-    if (m_settings)
-        button->setIcon(QIcon(m_settings->imagesFolder + icon));
-    button->setIconSize(QSize(20, 20));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->resize(80, 44);
-    return button;
 }
 
 bool CManagerThumbnailDlg::loadDBPreview(const QByteArray &bytes, sDBFile &entry, CAppSettings *)

@@ -79,7 +79,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QToolButton *newToolButton(const QString &caption, const QString &icon);
     // The current row when it names a template, else -1.
     int currentTemplate() const;
     void markChanged();
