@@ -194,19 +194,20 @@ private slots:
         QVERIFY(!deadCommands().contains(QStringLiteral("QAction \"Idle\"")));
     }
 
-    // Until the card view exists a collection kept in cards mode opens in the
-    // table, and the Cards button is off.
-    void cardsModeOpensTheTable()
+    // A collection kept in cards mode opens in the cards: one card per row.
+    void cardsModeOpensTheCards()
     {
         f.writeAndOpen(3, [](CDataFile *data) {
             data->doc.properties[QStringLiteral("dataViewer")] = QStringLiteral("Thumb");
         });
         CListWidget *list = f.c()->m_listWidget;
-        QVERIFY(!list->m_table->isHidden());
-        QVERIFY(list->m_cardsView->isHidden());
-        QVERIFY(f.c()->m_btnList->isChecked());
-        QVERIFY(!f.c()->m_btnCards->isEnabled());
+        QVERIFY(list->m_table->isHidden());
+        QVERIFY(!list->m_cardsView->isHidden());
+        QVERIFY(f.c()->m_btnCards->isChecked());
+        QVERIFY(f.c()->m_btnCards->isEnabled());
         QCOMPARE(f.table()->rowCount(), 3);
+        QCOMPARE(list->m_cardsView->model()->rowCount(), 3);
+        QCOMPARE(list->m_cardWidth, 112);
     }
 
     // The item pane's Layout pop-up offers the item-view templates: the

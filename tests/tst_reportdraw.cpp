@@ -26,6 +26,7 @@
 #include "report/style.h"
 #include "reportfixture.h"
 #include "testenv.h"
+#include "zbarread.h"
 
 namespace {
 
@@ -88,18 +89,6 @@ QRect inkBox(const QImage &image)
             if (qGray(image.pixel(x, y)) < 200)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-QByteArray zbarRead(const QImage &image, const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/symbol.png");
-    if (!image.save(path))
-        return "<not saved>";
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!process.waitForFinished(60000))
-        return "<timeout>";
-    return process.readAllStandardOutput().trimmed();
 }
 
 } // namespace
@@ -686,7 +675,7 @@ void TestReportDraw::boundBarcodeDecodes()
     QCOMPARE(barcode->text.toUtf8(), expected);
     // Printed at four pixels per unit, like a page at about 400 dpi.
     const QImage image = renderInto(page, QSize(1600, 1200), printMode(m_fx->data.get()), m_style, Qt::white);
-    QCOMPARE(zbarRead(image, m_dir.path()), expected);
+    QCOMPARE(pkZbarRead(image, m_dir.path()), expected);
 }
 
 void TestReportDraw::valuesPrintAsTyped()
@@ -911,7 +900,7 @@ void TestReportDraw::shippedDataCard()
         image.save(qEnvironmentVariable("PK_SCREENSHOT_DIR") + QStringLiteral("/report-card.png"));
         card->thumbnail->save(qEnvironmentVariable("PK_SCREENSHOT_DIR") + QStringLiteral("/report-card-thumb.png"));
     }
-    QCOMPARE(zbarRead(image, m_dir.path()), QByteArray("CODE-39"));
+    QCOMPARE(pkZbarRead(image, m_dir.path()), QByteArray("CODE-39"));
     QVERIFY(!inkBox(image.copy(20, 120, 240, 240)).isNull()); // the placeholder icon
     QVERIFY(!inkBox(image.copy(20, 20, 600, 80)).isNull());   // the title
 }

@@ -380,12 +380,6 @@ private slots:
         // Report: before a collection is open, and for one with items.
         QCOMPARE(ctl->m_actReport->isEnabled(), items != 0);
 
-        // Commands whose work is not there yet stay off whatever is open.
-        const QList<QWidget *> notBuiltWidgets = {
-            ctl->m_btnCards, ctl->m_btnCardsManager, ctl->m_btnCardsMenu};
-        for (QWidget *widget : notBuiltWidgets)
-            QVERIFY2(!widget->isEnabled(), qPrintable(widget->toolTip()));
-
         const QList<QAction *> always = {
             ctl->m_actNew, ctl->m_actOpen, ctl->m_actExit, ctl->m_actBackupManager,
             ctl->m_actCalculate, ctl->m_actPreferences, ctl->m_styleMenu->menuAction(),

@@ -1,5 +1,6 @@
 #include "browse/listwidget.h"
 
+#include <QDataStream>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +13,11 @@
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listview.h"
+#include "cards/thumbnailsetting.h"
+#include "cards/viewitemdelegate.h"
+#include "report/carddrawing.h"
+#include "report/repage.h"
+#include "report/reportpe.h"
 #include "collection/storage.h"
 #include "settings/translate.h"
 
@@ -32,6 +38,8 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     , m_cardsScale(1.0)
     , m_iconSize(0)
     , m_search(search)
+    , m_cardDelegate(nullptr)
+    , m_cardDocument(nullptr)
 {
     m_backdrop = new QWidget(this);
     m_backdrop->move(0, 7);
@@ -49,9 +57,11 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     m_iconDelegate->m_textDelegate = m_gridDelegate;
     m_table->setItemDelegateForColumn(1, m_iconDelegate);
 
-    // The card delegate and card model are the card designer's; they are
-    // installed here (delegate on the cards view, model after the zoom panel)
-    // once that subsystem exists.
+    m_cardDelegate = new viewItemDelegate(storage);
+    m_cardDelegate->m_width = &m_cardWidth;
+    m_cardDelegate->m_height = &m_cardHeight;
+    m_cardDelegate->m_zoom = &m_cardsScale;
+    m_cardDelegate->m_search = search;
     m_cardsView = new CListView(this);
     m_cardsView->hide();
     m_cardsView->move(0, 7);
@@ -61,12 +71,23 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     m_cardsView->setResizeMode(QListView::Adjust);
     m_cardsView->setSpacing(2);
     m_cardsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_cardsView->setItemDelegate(m_cardDelegate);
+    m_cardsView->setUniformItemSizes(true);
+    m_cardsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The cards show the table's rows and share its selection.
+    m_cardsView->setModel(m_table->model());
+    QItemSelectionModel *ownSelection = m_cardsView->selectionModel();
+    m_cardsView->setSelectionModel(m_table->selectionModel());
+    delete ownSelection;
     // Thumbnails made after the open replace their placeholders.
     if (storage) {
         connect(storage, &CStorage::thumbnailsMade, m_table->viewport(),
                 qOverload<>(&QWidget::update));
-        connect(storage, &CStorage::thumbnailsMade, m_cardsView->viewport(),
-                qOverload<>(&QWidget::update));
+        connect(storage, &CStorage::thumbnailsMade, this, [this]() {
+            // Cards drawn before their Icon pictures were ready are redrawn.
+            m_cardDelegate->clearCache();
+            m_cardsView->viewport()->update();
+        });
     }
 
     m_zoomPanel = new QLabel(this);
@@ -107,6 +128,9 @@ CListWidget::~CListWidget()
     // The table keeps guarded pointers to its delegates.
     delete m_iconDelegate;
     delete m_gridDelegate;
+    m_cardsView->setItemDelegate(nullptr);
+    delete m_cardDelegate;
+    delete m_cardDocument;
 }
 
 QImage CListWidget::makeMarkerImage()
@@ -162,11 +186,63 @@ void CListWidget::updateThumbs(CDataFile *dataFile)
     m_cardsSlider->setValue(getScaled(stored, dataFile));
     m_cardsLabel->setText(QString::number(m_cardsSlider->value()) + QLatin1Char('%'));
 
-    // The cards themselves (card parameters, the card designer window with
-    // the chosen template or the default 150 x 150 "Cards" page, the card
-    // size, one card record per table row) are built here once the card
-    // designer and its card model exist; chosenCardTemplate() already picks
-    // the template.
+    const itemViewParam params = CThumbnailSetting::loadSettings(dataFile);
+    m_cardFields1 = params.bottomFields;
+    m_cardFields2 = params.rightFields;
+    m_iconSize = params.iconSize;
+
+    // A bare document holds the template: the cards need no designer window.
+    delete m_cardDocument;
+    m_cardDocument = new CReportPE(dataFile, dataFile->settings ? dataFile->settings : m_settings);
+    const int chosen = chosenCardTemplate(dataFile);
+    bool loaded = false;
+    if (chosen >= 0) {
+        QDataStream in(dataFile->doc.cardTemplates.at(chosen));
+        in.setVersion(QDataStream::Qt_4_6);
+        loaded = m_cardDocument->load(in) == 0 && m_cardDocument->currentPage;
+        // A template that does not load shows the default card, not a
+        // blank sheet of the size a damaged file names.
+        if (!loaded)
+            m_cardDocument->newReport();
+    }
+    if (!loaded)
+        buildDefaultCard(m_cardDocument, dataFile);
+
+    const CREPage *page = m_cardDocument->currentPage;
+    const QSize base = CCardDrawing::cardSize(page, 1.0);
+    m_cardWidth = base.width();
+    m_cardHeight = base.height();
+
+    m_cardDelegate->m_file = dataFile;
+    m_cardDelegate->m_document = m_cardDocument;
+    m_cardDelegate->clearCache();
+    relayoutCards();
+}
+
+void CListWidget::buildDefaultCard(CReportPE *doc, CDataFile *dataFile)
+{
+    CREPage *page = doc->currentPage;
+    if (!page)
+        return;
+    page->setPageSize(QSizeF(150, 150));
+    doc->reportName = QStringLiteral("Cards");
+    const QPointF offset = doc->calcDocViewTranslate();
+    reourtParamSet picture;
+    picture.slot = -1;
+    picture.alignment = 1;
+    CThumbnailSetting::addField(QPoint(int(offset.x() + 2), int(offset.y() + 2)), 1, page, doc,
+                                dataFile, QSize(144, 75), picture);
+    reourtParamSet title;
+    title.slot = -1;
+    title.alignment = 4;
+    CThumbnailSetting::addField(QPoint(int(offset.x() + 2), int(offset.y() + 60)), 0, page, doc,
+                                dataFile, QSize(144, 60), title);
+}
+
+void CListWidget::relayoutCards()
+{
+    m_cardsView->doItemsLayout();
+    m_cardsView->viewport()->update();
 }
 
 int CListWidget::getScaled(int cardTemplate, const CDataFile *dataFile)

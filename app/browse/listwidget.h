@@ -12,11 +12,13 @@ class CAppSettings;
 class CDataGrid;
 class CGridDelegate;
 class CListView;
+class CReportPE;
 class CStorage;
 class QLabel;
 class QResizeEvent;
 class QSlider;
 class iconDelegate;
+class viewItemDelegate;
 
 // The middle pane of the main window: the list of the shown items as the item
 // table or as cards, and the zoom panel (the cards zoom slider and the table's
@@ -24,10 +26,9 @@ class iconDelegate;
 // bar. The controller fills the table, switches between the views and
 // connects the signals of the table, the cards view and the sliders.
 //
-// The cards themselves (card records, card model and delegate, the card
-// designer window that draws them) come with the report engine and the card
-// designer; until then the cards view stays empty and updateThumbs stops after
-// setting the zoom slider (see there).
+// The cards view is a second view on the table's own model and selection:
+// one card per table row, in table order, drawn by the card delegate from the
+// chosen card template (or the default card) that updateThumbs loads.
 class CListWidget : public QWidget
 {
     Q_OBJECT
@@ -64,6 +65,13 @@ public:
     int m_iconSize;
     CDataFile::sFormulaElement *m_search; // the controller's quick-search parameter
     QImage m_markerImage;             // the zoom panel's picture in cards mode
+    viewItemDelegate *m_cardDelegate; // owned
+    CReportPE *m_cardDocument;        // the card template being drawn; owned
+
+    // Lays the cards out again after a zoom or card size change.
+    void relayoutCards();
+    // The built-in 150 x 150 card: the picture field above the title.
+    static void buildDefaultCard(CReportPE *doc, CDataFile *dataFile);
 
     // Rebuilds the cards for the table's rows (when a collection is open):
     // sets the cards slider to the stored zoom of the chosen card template.

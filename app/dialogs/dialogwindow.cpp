@@ -7,7 +7,10 @@
 #include <QScreen>
 
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
+
+#include "settings/appsettings.h"
 
 void fixDialogWindow(QWidget *window, const QString &title, int w, int h)
 {
@@ -70,4 +73,17 @@ QStringList formulaFunctionNames(bool withScriptHost)
           << "Math.cos()" << "Math.sin()" << "Math.tan()" << ""
           << "Math.E" << "Math.PI" << "Math.SQRT2";
     return names;
+}
+
+QToolButton *newCommandButton(const QString &caption, const QString &icon,
+                              const CAppSettings *settings, QWidget *parent)
+{
+    QToolButton *button = new QToolButton(parent);
+    button->setText(caption);
+    if (settings)
+        button->setIcon(QIcon(settings->imagesFolder + icon));
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->resize(80, 44);
+    return button;
 }

@@ -1,12 +1,14 @@
 #ifndef DIALOGWINDOW_H
 #define DIALOGWINDOW_H
 
+class CAppSettings;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QString;
 class QStringList;
+class QToolButton;
 class QWidget;
 
 // Frames the window around a dialog's content: the title, a size of w x h
@@ -18,6 +20,10 @@ void fixDialogWindow(QWidget *window, const QString &title, int w, int h);
 void centreDialogWindow(QWidget *window, int w, int h);
 // A push button that Return does not click (the windows ignore Return).
 QPushButton *newDialogButton(const QString &text, QWidget *parent);
+// A manager's 80 x 44 command button: the picture (a file of the images
+// folder, shown 20 x 20) above the caption.
+QToolButton *newCommandButton(const QString &caption, const QString &icon,
+                              const CAppSettings *settings, QWidget *parent);
 // A static top-to-bottom list of entries that a double-click inserts.
 QListWidget *newInsertList(QWidget *parent);
 // Inserts a double-clicked list entry at the text cursor: the text it

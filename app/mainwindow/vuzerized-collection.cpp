@@ -105,7 +105,6 @@ void CVuzerized::rebuildEntryForm()
     delete m_entryForm;
     m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
     m_entryForm->m_dlg->updateLayout(m_dataFile);
-    disableUnbuiltCommands();
 }
 
 // ---- Structure ----

@@ -518,9 +518,9 @@ void CVuzerized::seamFillList()
 // OnList (false) or OnThumb (true).
 void CVuzerized::seamShowView(bool cards)
 {
-    // The card view has no cards to show yet: a collection kept in cards mode
-    // opens in the table (its stored mode is left as it is).
-    if (!cards)
+    if (cards)
+        OnThumb();
+    else
         OnList();
 }
 

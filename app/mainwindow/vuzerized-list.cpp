@@ -117,9 +117,10 @@ void CVuzerized::connectBrowsing()
     connect(cards, &CListView::signalSelectAllStart, this, &CVuzerized::selectAllStart);
     connect(cards, &CListView::signalSelectAllEnd, this, &CVuzerized::selectAllEnd);
     connect(cards, &QWidget::customContextMenuRequested, this, &CVuzerized::OnThumbMouseContext);
-    // The cards have a selection model once the card model is set (it comes
-    // with the card designer); its selection changes are connected then.
-    if (QItemSelectionModel *selection = cards->selectionModel())
+    // Cards with a selection of their own mirror it into the table; the
+    // item list's cards share the table's selection and need no mirror.
+    QItemSelectionModel *selection = cards->selectionModel();
+    if (selection && selection != table->selectionModel())
         connect(selection, &QItemSelectionModel::selectionChanged, this,
                 qOverload<>(&CVuzerized::OnThumbItemChanged));
 
@@ -129,6 +130,8 @@ void CVuzerized::connectBrowsing()
 
     connect(m_btnList, &QAbstractButton::clicked, this, &CVuzerized::OnList);
     connect(m_btnCards, &QAbstractButton::clicked, this, &CVuzerized::OnThumb);
+    connect(m_btnCardsMenu, &QAbstractButton::clicked, this, &CVuzerized::OnThumbSelSet);
+    connect(m_btnCardsManager, &QAbstractButton::clicked, this, &CVuzerized::slotOnThumbSet);
     connect(m_btnSorting, &QAbstractButton::clicked, this, qOverload<>(&CVuzerized::slotSubSortingList));
     connect(m_btnDetails, &QAbstractButton::clicked, this, &CVuzerized::OnDetails);
     connect(m_btnStatistic, &QAbstractButton::clicked, this, &CVuzerized::OnStat);
@@ -637,7 +640,7 @@ void CVuzerized::slotScaledThumbs(int value)
         value = 100;
     }
     list->m_cardsScale = value / 100.0;
-    list->m_cardsView->reset();
+    list->relayoutCards();
     const QStringList &state = m_doc->cardSettings;
     const int cardTemplate = state.isEmpty() ? -2 : state.first().toInt();
     CListWidget::saveScaled(cardTemplate, value, m_dataFile);

@@ -493,27 +493,6 @@ void CVuzerized::updateControlStatus(bool isSelectedGrid)
     const bool tagsOn = m_doc->tagFilterOn;
     m_btnTagsFilter->setIcon(tagsOn ? style->tagFilterOnIcon : style->tagFilterOffIcon);
     m_btnTagsFilter->setChecked(tagsOn);
-
-    disableUnbuiltCommands();
-}
-
-void CVuzerized::disableUnbuiltCommands()
-{
-    // Commands whose work the program does not have yet stay disabled, so
-    // that none is offered and then silently does nothing. Whoever builds a
-    // command's work connects it and deletes its line here.
-    const QList<QAction *> actions = {
-    };
-    for (QAction *action : actions)
-        action->setEnabled(false);
-
-    const QList<QWidget *> widgets = {
-        m_btnCards,         // card view
-        m_btnCardsManager,  // card designer
-        m_btnCardsMenu,     // card designer
-    };
-    for (QWidget *widget : widgets)
-        widget->setEnabled(false);
 }
 
 void CVuzerized::keyPressEvent(QKeyEvent *event)

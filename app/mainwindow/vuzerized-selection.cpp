@@ -55,12 +55,20 @@ int CVuzerized::rowOfLine(int lineNo) const
     return -1;
 }
 
-int CVuzerized::cardLineNumber(int) const
+int CVuzerized::cardLineNumber(int card) const
 {
-    // A card's line number is in its card record (itemView), which the card
-    // model returns as the card's display data; both come with the card
-    // designer. Until then the cards view holds no cards.
-    return -1;
+    // Card k is table row k: its line number is the row's first cell's.
+    const QAbstractItemModel *model = m_listWidget->m_cardsView->model();
+    if (!model || card < 0 || card >= model->rowCount())
+        return -1;
+    bool ok = false;
+    const int lineNo = model->index(card, 0).data(MyTableWidgetItem::kLineRole).toInt(&ok);
+    return ok ? lineNo : -1;
+}
+
+bool CVuzerized::cardsShareTableSelection() const
+{
+    return m_listWidget->m_cardsView->selectionModel() == m_listWidget->m_table->selectionModel();
 }
 
 void CVuzerized::OnGridItemChanged(QTableWidgetItem *current, QTableWidgetItem *)
@@ -95,7 +103,10 @@ void CVuzerized::onSelectItem(int id)
             table->scrollToItem(table->item(row, 0));
         }
         CListView *cards = m_listWidget->m_cardsView;
-        if (cards->model() && !cards->isHidden()) {
+        if (row >= 0 && cardsShareTableSelection()) {
+            if (!cards->isHidden())
+                cards->scrollTo(cards->model()->index(row, 0));
+        } else if (cards->model() && !cards->isHidden()) {
             const int count = cards->model()->rowCount();
             for (int k = 0; k < count; ++k) {
                 if (cardLineNumber(k) == lineNo) {
@@ -140,6 +151,10 @@ void CVuzerized::OnThumbItemChanged(bool isNotUpdateSelection)
     if (!selection)
         return;
     CDataGrid *table = m_listWidget->m_table;
+    if (cardsShareTableSelection()) {
+        updateControlStatus(false);
+        return;
+    }
     const QModelIndexList chosen = selection->selectedIndexes();
     if (!chosen.isEmpty())
         table->clearSelection();
@@ -175,6 +190,13 @@ void CVuzerized::slotUpdateThumbsSelect()
     QAbstractItemModel *model = cards->model();
     if (!selection || !model)
         return;
+    if (cardsShareTableSelection()) {
+        // One selection serves both views: only the current card is shown.
+        const int row = m_listWidget->m_table->currentRow();
+        if (row >= 0 && row < model->rowCount())
+            cards->scrollTo(model->index(row, 0));
+        return;
+    }
     const auto mirror = qOverload<>(&CVuzerized::OnThumbItemChanged);
     disconnect(selection, &QItemSelectionModel::selectionChanged, this, mirror);
 
@@ -262,8 +284,8 @@ void CVuzerized::OnThreeMouseContext(const QPoint &point)
 
 void CVuzerized::OnCatChange()
 {
-    // The card template menu (OnThumbSelSet) fills m_cardActions; it comes
-    // with the cards manager, which lists the card templates.
+    // The card template menu (OnThumbSelSet) fills m_cardActions: "Default"
+    // first, then one entry per card template.
     int checked = -1;
     for (int p = 0; p < m_cardActions.size(); ++p) {
         if (m_cardActions.at(p)->isChecked()) {

@@ -354,7 +354,6 @@ public slots:
 
     void updateControlStatus(bool isSelectedGrid);
     void updateControlStatus() { updateControlStatus(false); }
-    void disableUnbuiltCommands();
 
     void OnManual();
     void OnSupport();
@@ -518,6 +517,13 @@ public slots:
     void OnThumbMouseContext(const QPoint &point);
     void OnThreeMouseContext(const QPoint &point);
     void OnCatChange();
+    // Fills the card template menu ("Default" and every card template) and
+    // pops it up under its button.
+    void OnThumbSelSet();
+    // Runs the Cards Manager.
+    void slotOnThumbSet();
+    // Rebuilds the card template menu's entries from the collection.
+    void fillCardMenu();
 
     void slotOnSearch(const QString &val);
     void slotOnSearchSetting();
@@ -544,6 +550,8 @@ private:
     void connectSortHandler(bool on);
     // The line number the card at this place carries; -1 for none.
     int cardLineNumber(int card) const;
+    // Whether the cards view shares the table's selection model.
+    bool cardsShareTableSelection() const;
     // The first table row carrying this line number; -1 for none.
     int rowOfLine(int lineNo) const;
     void sortTable(int column, Qt::SortOrder order);

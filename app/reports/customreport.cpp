@@ -72,13 +72,7 @@ CCustomReport::CCustomReport(CDataFile *file, CAppSettings *settings, QWidget *p
 
 QToolButton *CCustomReport::newToolButton(const QString &caption, const QString &icon)
 {
-    QToolButton *button = new QToolButton(this);
-    button->setText(caption);
-    if (m_settings)
-        button->setIcon(QIcon(m_settings->imagesFolder + icon));
-    button->setIconSize(QSize(20, 20));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->resize(80, 44);
+    QToolButton *button = newCommandButton(caption, icon, m_settings, this);
     button->setEnabled(false);
     return button;
 }

@@ -30,6 +30,11 @@ bool CReportFolder::readHead(const QString &path, SHead &head)
         return false;
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_4_6);
+    return readHead(in, head);
+}
+
+bool CReportFolder::readHead(QDataStream &in, SHead &head)
+{
     CReportReader reader(in);
     if (!readMarker(reader))
         return false;

@@ -26,6 +26,9 @@ public:
     // 27-byte marker, a version up to the current one, then the name and
     // preview. Reads nothing beyond the head.
     static bool readHead(const QString &path, SHead &head);
+    // The same from a stream at the start of a report document (a card
+    // template's bytes); the stream's version must be set.
+    static bool readHead(QDataStream &in, SHead &head);
 
     // Reads the length field and the 27-byte marker of a report file: true
     // when every marker byte, the terminating zero included, is as written.

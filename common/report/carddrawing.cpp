@@ -1,0 +1,116 @@
+#include "report/carddrawing.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "report/drawmode.h"
+#include "report/repage.h"
+#include "report/repageitem.h"
+#include "report/reportpe.h"
+
+namespace {
+const double kUnitsPerPixel = 1.334;
+// Larger cards are not drawn: a damaged template must not make the program
+// allocate pictures its bytes cannot justify.
+const qint64 kMaxCardPixels = 16LL * 1000 * 1000;
+// A page that repeats while records remain.
+const int kUnlimitedRepeats = 1000000;
+} // namespace
+
+QImage CCardDrawing::blankCard()
+{
+    QImage blank(10, 10, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    return blank;
+}
+
+QSize CCardDrawing::cardSize(const CREPage *page, double scale)
+{
+    if (!page)
+        return QSize();
+    const double w = page->width / kUnitsPerPixel * scale;
+    const double h = page->height / kUnitsPerPixel * scale;
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0 || w > 1e6 || h > 1e6)
+        return QSize();
+    return QSize(int(w), int(h));
+}
+
+bool CCardDrawing::pageConsumes(const CREPage *page)
+{
+    if (!page)
+        return false;
+    for (const CREPageItem *frame : page->items) {
+        const CREPageItem *content = frame->child ? frame->child : frame;
+        if (content->kind == CREPageItem::KindRecordField
+            || content->kind == CREPageItem::KindImageList
+            || content->kind == CREPageItem::KindBarcode)
+            return true;
+    }
+    return false;
+}
+
+QImage CCardDrawing::drawCard(int id, CDataFile *dat, CReportPE *doc, double scale, bool highlight,
+                              CDataFile::sFormulaElement *conditions, const QList<QImage> *icons)
+{
+    QImage result = blankCard();
+    if (!dat || id < 0 || id >= dat->doc.items.size() || !doc || !doc->currentPage)
+        return result;
+    const QSize size = cardSize(doc->currentPage, scale);
+    if (size.width() <= 0 || size.height() <= 0
+        || qint64(size.width()) * size.height() > kMaxCardPixels)
+        return result;
+
+    // Premultiplied: the card view paints these many times a second.
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    CDrawMode mode(true, true, true, dat);
+    QList<QImage *> iconPointers;
+    if (icons) {
+        for (const QImage &icon : *icons)
+            iconPointers.append(const_cast<QImage *>(&icon));
+    }
+
+    int recordsUsed = 0;
+    int pageNumber = 1;
+    for (CReportPE::SPReport *report : qAsConst(doc->reports)) {
+        for (CREPage *page : qAsConst(report->pages)) {
+            if (recordsUsed != 0)
+                break;
+            // A card draws each page at most once, whatever its repeat count
+            // (0 = up to kUnlimitedRepeats); a negative count skips the page.
+            const int allowed = page->sequence == 0 ? kUnlimitedRepeats : page->sequence;
+            if (allowed < 0)
+                continue;
+            page->highlight = conditions;
+            if (icons)
+                page->setThumbImg(iconPointers);
+            page->recordIndex = id;
+            page->pageNumber = pageNumber;
+            page->prefillData();
+            const bool consumes = pageConsumes(page);
+            for (CREPageItem *frame : qAsConst(page->items)) {
+                CREPageItem *content = frame->child;
+                if (content && content->kind == CREPageItem::KindBlock && content->blockPage
+                    && !pageConsumes(content->blockPage)) {
+                    content->recordIndex = id;
+                    content->pageNumber = pageNumber;
+                    content->recordMark = 0;
+                }
+            }
+            picture.fill(Qt::white);
+            page->renderScale = scale;
+            page->highlightOn = highlight;
+            {
+                QPainter painter(&picture);
+                page->draw(&painter, QRectF(0, 0, size.width(), size.height()), &mode, doc->style,
+                           true);
+            }
+            page->highlight = nullptr;
+            result = picture;
+            ++pageNumber;
+            if (consumes)
+                recordsUsed = 1;
+        }
+    }
+    return result;
+}
