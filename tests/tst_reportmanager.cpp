@@ -113,8 +113,9 @@ private slots:
         QCOMPARE(dlg->m_reports.first().path, m_folder + "report1.pkr");
         QVERIFY(dlg->m_copyButton->isEnabled());
         QVERIFY(dlg->m_deleteButton->isEnabled());
-        // Print, PDF, Edit and New wait for the designer and the print run.
-        QVERIFY(!dlg->m_printButton->isEnabled());
+        // A selected report can be printed and written as PDF.
+        QVERIFY(dlg->m_printButton->isEnabled());
+        QVERIFY(dlg->m_pdfButton->isEnabled());
         // The stored preview is null: the placeholder stands in.
         QImage placeholder(m_fx->settings.imagesFolder + "noimage.png");
         QVERIFY(!placeholder.isNull());

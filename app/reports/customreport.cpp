@@ -64,6 +64,8 @@ CCustomReport::CCustomReport(CDataFile *file, CAppSettings *settings, QWidget *p
     connect(m_addButton, &QToolButton::clicked, this, &CCustomReport::OnAdd);
     connect(m_copyButton, &QToolButton::clicked, this, &CCustomReport::OnCopy);
     connect(m_deleteButton, &QToolButton::clicked, this, &CCustomReport::OnDelete);
+    connect(m_printButton, &QToolButton::clicked, this, &CCustomReport::OnPrint);
+    connect(m_pdfButton, &QToolButton::clicked, this, &CCustomReport::OnPDF);
 
     initStyle();
     loadDBPreviews();
@@ -173,9 +175,10 @@ void CCustomReport::updateStatus()
     m_deleteButton->setEnabled(valid);
     m_copyButton->setEnabled(valid);
     m_editButton->setEnabled(valid);
+    m_printButton->setEnabled(valid);
+    m_pdfButton->setEnabled(valid);
     m_addButton->setEnabled(true);
     m_newButton->setEnabled(true);
-    // Print and PDF wait for the print run: they stay disabled.
 }
 
 void CCustomReport::OnItemChanged()

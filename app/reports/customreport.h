@@ -8,6 +8,7 @@
 
 class CAppSettings;
 class CDataFile;
+class CREPage;
 class CListWidget;
 class QLabel;
 class QListWidget;
@@ -37,6 +38,11 @@ public:
     void setCurentToPath(const QString &path);
     // The companion folder the report files live in (ends with "/").
     QString storageFolder() const;
+    // Prints the current report over the chosen items (mode 0) or writes it
+    // as a PDF file and opens that (mode 1).
+    void printReport(int mode);
+    // Whether printing page uses up a record (see CReportPrintJob).
+    static bool preparePrintReportBlock(CREPage *page);
 
     QList<sDBFile> m_reports;
     int m_result;
@@ -65,12 +71,17 @@ public slots:
     void OnDelete();
     void OnOk();
     void OnItemChanged();
+    void OnPrint();
+    void OnPDF();
+    void onStopReport();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Fills m_records from the item list's rows; false ends the run.
+    bool collectRecords();
     void loadDBPreviews();
     bool loadDBPreview(const QString &path, sDBFile &entry);
     void updateList();
