@@ -29,6 +29,7 @@
 #include "reportfixture.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
+#include "screenshot.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
@@ -433,6 +434,7 @@ private slots:
     {
         writeQrPage(0);
         QScopedPointer<CCustomReportWin> win(newManager());
+        pkSaveShot(win.data(), QStringLiteral("reportprint-manager.png"));
         const QString pdf = m_out.path() + "/empty.pdf";
         runPdf(win->m_dlg, pdf);
         QVERIFY(QFile::exists(pdf));
@@ -501,6 +503,8 @@ private slots:
                 auto *cancel = progress->findChild<QPushButton *>("reportCancel");
                 QVERIFY(cancel);
                 QCOMPARE(cancel->geometry(), QRect(160, 82, 80, 23));
+                const QImage shot = pkSaveShot(progress, QStringLiteral("reportprint-progress.png"));
+                QVERIFY(pkHasInk(shot, QRect(0, 0, 250, 60)));
                 cancel->click();
                 clicked = true;
             }

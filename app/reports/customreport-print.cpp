@@ -163,6 +163,9 @@ void CCustomReport::printReport(int mode)
         progress.setStyleSheet(m_settings->style->progressBarSheet);
     progress.setWindowModality(Qt::WindowModal);
     progress.setFixedSize(250, 110);
+    // The run's own Cancel button stops the run as well as marking the
+    // window cancelled; it takes the place of the window's button.
+    progress.hideCancelButton();
     QPushButton *cancel = new QPushButton(CTranslate::t("Cancel"), &progress);
     cancel->setObjectName(QStringLiteral("reportCancel"));
     cancel->setFixedSize(80, 23);
