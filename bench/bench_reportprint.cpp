@@ -38,29 +38,11 @@
 #include "reports/customreport.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
+#include "textcollection.h"
 
 namespace {
 
 const int kFields = 6;
-
-void fillCollection(CDataFile &data, int items)
-{
-    for (int f = 0; f < kFields; ++f) {
-        CDataFile::sdtype field;
-        field.type = CDataFile::DT_STRING;
-        field.title = QString("Field %1").arg(f);
-        field.fieldId = QString("f%1").arg(f);
-        data.doc.fields.append(field);
-    }
-    for (int i = 0; i < items; ++i) {
-        auto *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        for (int f = 0; f < kFields; ++f)
-            item->values[f] = CFieldValue(QString("Item %1, value %2").arg(i).arg(f));
-        item->lineNo = i;
-        data.doc.items.append(item);
-    }
-}
 
 // An A4 label page: six record fields and a QR code of field 0.
 void buildLabel(CReportPE &doc)
@@ -118,7 +100,7 @@ int main(int argc, char *argv[])
     CDataFile data(&storage, &settings);
     data.folder = dir.path() + "/coll";
     data.doc.title = QStringLiteral("Labels");
-    fillCollection(data, pages);
+    fillTextCollection(data, kFields, pages);
 
     QString folder = storage.getNamebyID(0, true);
     if (!folder.endsWith('/'))

@@ -26,6 +26,7 @@
 #include "report/style.h"
 #include "reportfixture.h"
 #include "testenv.h"
+#include "zbarread.h"
 
 namespace {
 
@@ -88,18 +89,6 @@ QRect inkBox(const QImage &image)
             if (qGray(image.pixel(x, y)) < 200)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-QByteArray zbarRead(const QImage &image, const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/symbol.png");
-    if (!image.save(path))
-        return "<not saved>";
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!process.waitForFinished(60000))
-        return "<timeout>";
-    return process.readAllStandardOutput().trimmed();
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "seams/uiseam.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
+#include "zbarread.h"
 
 namespace {
 
@@ -64,14 +65,7 @@ const QList<QRectF> kHalves = {QRectF(0, 0, 0.5, 1), QRectF(0.5, 0, 0.5, 1)};
 
 QString decode(const QImage &image, const QString &folder)
 {
-    const QString path = folder + QStringLiteral("/crop.png");
-    if (!image.save(path))
-        return "<not saved>";
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!process.waitForFinished(60000))
-        return "<timeout>";
-    return QString::fromUtf8(process.readAllStandardOutput().trimmed());
+    return QString::fromUtf8(zbarRead(image, folder));
 }
 
 // Per page of the PDF file, the codes found in each region (fractions of the
@@ -198,9 +192,7 @@ private slots:
         m_fx.reset(new CReportFixture);
         for (int i = 0; i < kItems; ++i)
             m_fx->addItem(QStringLiteral("Title %1").arg(i + 1), code(i));
-        m_folder = m_fx->storage->getNamebyID(0, true);
-        if (!m_folder.endsWith('/'))
-            m_folder += '/';
+        m_folder = m_fx->reportFolder();
         CUiSeam::clear();
         CInfoDlgWin::clearScript();
     }
