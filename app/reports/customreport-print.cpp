@@ -3,7 +3,6 @@
 #include "reports/customreport.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -121,15 +120,11 @@ void CCustomReport::printReport(int mode)
     if (m_itemList && !collectRecords())
         return;
 
-    QFile file(m_reports.at(entry).path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     CReportCreatorWin holder(m_file, m_settings, nullptr, 0);
     CReportPE *doc = holder.m_dlg->m_pageEditor;
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_4_6);
-    const int loaded = doc->load(in);
-    file.close();
+    const int loaded = readReportFile(m_reports.at(entry).path, doc);
+    if (loaded == kUnreadableFile)
+        return;
     if (loaded != 0) {
         // A damaged file would print as whatever part of it was read.
         showError(CTranslate::t("Can't open file!"));

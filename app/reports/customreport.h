@@ -9,6 +9,7 @@
 class CAppSettings;
 class CDataFile;
 class CREPage;
+class CReportPE;
 class CListWidget;
 class QLabel;
 class QListWidget;
@@ -90,6 +91,10 @@ private:
     int currentEntry() const;
     // Whether path holds a whole report this program can open.
     bool isReadableReport(const QString &path);
+    // Reads the report file at path into doc: the load result, or
+    // kUnreadableFile when the file cannot be opened.
+    enum { kUnreadableFile = -100 };
+    static int readReportFile(const QString &path, CReportPE *doc);
     void showError(const QString &text);
     QToolButton *newToolButton(const QString &caption, const QString &icon);
     void initStyle();
