@@ -28,29 +28,11 @@
 #include "report/reportpe.h"
 #include "report/style.h"
 #include "settings/appsettings.h"
+#include "textcollection.h"
 
 namespace {
 
 const int kFields = 20;
-
-void fillCollection(CDataFile &data, int items)
-{
-    for (int f = 0; f < kFields; ++f) {
-        CDataFile::sdtype field;
-        field.type = CDataFile::DT_STRING;
-        field.title = QString("Field %1").arg(f);
-        field.fieldId = QString("f%1").arg(f);
-        data.doc.fields.append(field);
-    }
-    for (int i = 0; i < items; ++i) {
-        auto *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        for (int f = 0; f < kFields; ++f)
-            item->values[f] = CFieldValue(QString("Item %1, value %2 & more text").arg(i).arg(f));
-        item->lineNo = i;
-        data.doc.items.append(item);
-    }
-}
 
 // A 300 x 300 unit card: 20 fields in two columns and a QR code of field 0.
 CREPage *buildCard(CReportPE &doc)
@@ -120,7 +102,7 @@ int main(int argc, char *argv[])
     storageSettings.thumbFolder = dir.path() + "/cache/";
     CStorage storage(nullptr, storageSettings);
     CDataFile data(&storage, &settings);
-    fillCollection(data, items);
+    fillTextCollection(data, kFields, items);
     CReportPE doc(&data, &settings);
     CREPage *card = buildCard(doc);
 

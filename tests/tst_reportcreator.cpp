@@ -55,9 +55,7 @@ private slots:
     void init()
     {
         m_fx.reset(new CReportFixture);
-        m_folder = m_fx->storage->getNamebyID(0, true);
-        if (!m_folder.endsWith('/'))
-            m_folder += '/';
+        m_folder = m_fx->reportFolder();
         CUiSeam::clear();
         CInfoDlgWin::clearScript();
     }

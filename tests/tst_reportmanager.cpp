@@ -57,9 +57,7 @@ private slots:
     void init()
     {
         m_fx.reset(new CReportFixture);
-        m_folder = m_fx->storage->getNamebyID(0, true);
-        if (!m_folder.endsWith('/'))
-            m_folder += '/';
+        m_folder = m_fx->reportFolder();
         CUiSeam::clear();
         CInfoDlgWin::clearScript();
     }
@@ -113,8 +111,9 @@ private slots:
         QCOMPARE(dlg->m_reports.first().path, m_folder + "report1.pkr");
         QVERIFY(dlg->m_copyButton->isEnabled());
         QVERIFY(dlg->m_deleteButton->isEnabled());
-        // Print, PDF, Edit and New wait for the designer and the print run.
-        QVERIFY(!dlg->m_printButton->isEnabled());
+        // A selected report can be printed and written as PDF.
+        QVERIFY(dlg->m_printButton->isEnabled());
+        QVERIFY(dlg->m_pdfButton->isEnabled());
         // The stored preview is null: the placeholder stands in.
         QImage placeholder(m_fx->settings.imagesFolder + "noimage.png");
         QVERIFY(!placeholder.isNull());

@@ -64,6 +64,8 @@ CCustomReport::CCustomReport(CDataFile *file, CAppSettings *settings, QWidget *p
     connect(m_addButton, &QToolButton::clicked, this, &CCustomReport::OnAdd);
     connect(m_copyButton, &QToolButton::clicked, this, &CCustomReport::OnCopy);
     connect(m_deleteButton, &QToolButton::clicked, this, &CCustomReport::OnDelete);
+    connect(m_printButton, &QToolButton::clicked, this, &CCustomReport::OnPrint);
+    connect(m_pdfButton, &QToolButton::clicked, this, &CCustomReport::OnPDF);
 
     initStyle();
     loadDBPreviews();
@@ -167,9 +169,10 @@ void CCustomReport::updateStatus()
     m_deleteButton->setEnabled(valid);
     m_copyButton->setEnabled(valid);
     m_editButton->setEnabled(valid);
+    m_printButton->setEnabled(valid);
+    m_pdfButton->setEnabled(valid);
     m_addButton->setEnabled(true);
     m_newButton->setEnabled(true);
-    // Print and PDF wait for the print run: they stay disabled.
 }
 
 void CCustomReport::OnItemChanged()
@@ -192,15 +195,20 @@ void CCustomReport::setCurentToPath(const QString &path)
     }
 }
 
-bool CCustomReport::isReadableReport(const QString &path)
+int CCustomReport::readReportFile(const QString &path, CReportPE *doc)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return kUnreadableFile;
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_4_6);
+    return doc->load(in);
+}
+
+bool CCustomReport::isReadableReport(const QString &path)
+{
     CReportPE doc(m_file, m_settings);
-    return doc.load(in) == 0;
+    return readReportFile(path, &doc) == 0;
 }
 
 void CCustomReport::showError(const QString &text)
@@ -286,21 +294,19 @@ void CCustomReport::OnEdit()
     const int entry = currentEntry();
     if (entry < 0)
         return;
-    QFile file(m_reports.at(entry).path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    const QString path = m_reports.at(entry).path;
     CReportCreatorWin creator(m_file, m_settings, this, 0);
     CReportPE *doc = creator.m_dlg->m_pageEditor;
-    doc->fileName = QFileInfo(file.fileName()).fileName();
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_4_6);
+    doc->fileName = QFileInfo(path).fileName();
+    const int loaded = readReportFile(path, doc);
+    if (loaded == kUnreadableFile)
+        return;
     // A damaged body must not open as an empty document that Save would
     // write over the file.
-    if (doc->load(in) != 0) {
+    if (loaded != 0) {
         showError(CTranslate::t("Can't open file!"));
         return;
     }
-    file.close();
     creator.m_dlg->init();
     pkExecDialog(&creator);
     loadDBPreviews();

@@ -8,6 +8,8 @@
 
 class CAppSettings;
 class CDataFile;
+class CREPage;
+class CReportPE;
 class CListWidget;
 class QLabel;
 class QListWidget;
@@ -37,6 +39,11 @@ public:
     void setCurentToPath(const QString &path);
     // The companion folder the report files live in (ends with "/").
     QString storageFolder() const;
+    // Prints the current report over the chosen items (mode 0) or writes it
+    // as a PDF file and opens that (mode 1).
+    void printReport(int mode);
+    // Whether printing page uses up a record (see CReportPrintJob).
+    static bool preparePrintReportBlock(CREPage *page);
 
     QList<sDBFile> m_reports;
     int m_result;
@@ -65,12 +72,17 @@ public slots:
     void OnDelete();
     void OnOk();
     void OnItemChanged();
+    void OnPrint();
+    void OnPDF();
+    void onStopReport();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Fills m_records from the item list's rows; false ends the run.
+    bool collectRecords();
     void loadDBPreviews();
     bool loadDBPreview(const QString &path, sDBFile &entry);
     void updateList();
@@ -79,6 +91,10 @@ private:
     int currentEntry() const;
     // Whether path holds a whole report this program can open.
     bool isReadableReport(const QString &path);
+    // Reads the report file at path into doc: the load result, or
+    // kUnreadableFile when the file cannot be opened.
+    enum { kUnreadableFile = -100 };
+    static int readReportFile(const QString &path, CReportPE *doc);
     void showError(const QString &text);
     QToolButton *newToolButton(const QString &caption, const QString &icon);
     void initStyle();

@@ -27,6 +27,14 @@ CReportFixture::CReportFixture()
                      << makeTitledField(CDataFile::DT_STRING, QStringLiteral("Code"), QStringLiteral("code"));
 }
 
+QString CReportFixture::reportFolder() const
+{
+    QString folder = storage->getNamebyID(0, true);
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
 CDataFile::slinedata *CReportFixture::addItem(const QString &title, const QString &code,
                                              const QList<QColor> &pictureColors)
 {

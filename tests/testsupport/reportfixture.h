@@ -33,6 +33,8 @@ struct CReportFixture
     CDataFile::slinedata *addItem(const QString &title, const QString &code,
                                   const QList<QColor> &pictureColors = {});
     int field(const QString &id) const { return data->indexByFieldID(id); }
+    // The companion folder where the collection's report files live (ends with "/").
+    QString reportFolder() const;
 };
 
 // A frame at (x, y) of w x h on page, owning a new content item of kind;

@@ -1,0 +1,204 @@
+// The report manager's print run: Print through the print dialog, PDF into a
+// file that is then opened.
+#include "reports/customreport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <memory>
+
+#include "browse/datagrid.h"
+#include "browse/listwidget.h"
+#include "browse/mytablewidgetitem.h"
+#include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
+#include "report/reportpe.h"
+#include "report/reportprintjob.h"
+#include "reports/reportcreator.h"
+#include "reports/reportcreatorwin.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/appstyle.h"
+#include "settings/translate.h"
+#include "widgets/progressdialog.h"
+
+namespace {
+
+enum { kPrint = 0, kPdf = 1 };
+
+void setMarginsFromSettings(QPrinter &printer, const CAppSettings *settings)
+{
+    if (!settings)
+        return;
+    printer.setPageMargins(QMarginsF(settings->marginLeft, settings->marginTop,
+                                     settings->marginRight, settings->marginBottom),
+                           QPageLayout::Millimeter);
+}
+
+} // namespace
+
+bool CCustomReport::preparePrintReportBlock(CREPage *page)
+{
+    return CReportPrintJob::consumesRecord(page);
+}
+
+void CCustomReport::onStopReport()
+{
+    m_stop = true;
+}
+
+void CCustomReport::OnPrint()
+{
+    printReport(kPrint);
+}
+
+void CCustomReport::OnPDF()
+{
+    printReport(kPdf);
+}
+
+bool CCustomReport::collectRecords()
+{
+    m_records.clear();
+    const QTableView *table = m_itemList->m_table;
+    const QAbstractItemModel *model = table ? table->model() : nullptr;
+    if (!model || !m_file)
+        return false;
+    const QItemSelectionModel *selection = table->selectionModel();
+    bool selectedOnly = false;
+    if (selection && selection->hasSelection()) {
+        const int answer = CInfoDlgWin::showAskMessagePrint(m_settings, this);
+        if (answer == -2)
+            return false;
+        selectedOnly = answer == 0;
+    }
+    const QHeaderView *rows = table->verticalHeader();
+    for (int visual = 0; visual < model->rowCount(); ++visual) {
+        const int row = rows ? rows->logicalIndex(visual) : visual;
+        const QModelIndex first = model->index(row, 0);
+        if (selectedOnly && !(selection && selection->isSelected(first)))
+            continue;
+        bool ok = false;
+        const int line = first.data(MyTableWidgetItem::kLineRole).toInt(&ok);
+        const int position = ok ? m_file->getIndex(line) : -1;
+        // A row that names no item means the list and the collection
+        // disagree: print nothing rather than the wrong items.
+        if (position < 0 || position >= m_file->doc.items.size())
+            return false;
+        m_records.append(position);
+    }
+    return true;
+}
+
+void CCustomReport::printReport(int mode)
+{
+    m_stop = false;
+    const int entry = currentEntry();
+    if (entry < 0)
+        return;
+
+    QString pdfName;
+    if (mode == kPdf) {
+        pdfName = pkGetSaveFileName(
+            this, CTranslate::t("Save Report to") + " PDF",
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            "PDF " + CTranslate::t("Files") + " (*.pdf)");
+        if (pdfName.isEmpty())
+            return;
+        if (QFileInfo(pdfName).suffix().isEmpty())
+            pdfName += QStringLiteral(".pdf");
+    }
+
+    if (m_itemList && !collectRecords())
+        return;
+
+    CReportCreatorWin holder(m_file, m_settings, nullptr, 0);
+    CReportPE *doc = holder.m_dlg->m_pageEditor;
+    const int loaded = readReportFile(m_reports.at(entry).path, doc);
+    if (loaded == kUnreadableFile)
+        return;
+    if (loaded != 0) {
+        // A damaged file would print as whatever part of it was read.
+        showError(CTranslate::t("Can't open file!"));
+        return;
+    }
+    if (!doc->currentPage)
+        return;
+
+    QPrinter printer(QPrinter::HighResolution);
+    setMarginsFromSettings(printer, m_settings);
+    if (mode == kPdf) {
+        printer.setResolution(300);
+        printer.setDocName(m_file ? m_file->doc.title : QString());
+        if (CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0)
+            return;
+        setMarginsFromSettings(printer, m_settings);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfName);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(CTranslate::t("Print Report"));
+        pkExecDialog(&dialog);
+        if (dialog.result() != QDialog::Accepted)
+            return;
+        printer.setResolution(300);
+    }
+
+    const QString title = CTranslate::t("Generating report...");
+    CProgressDialog progress(title, CTranslate::t("Cancel"), 0, m_records.size(), this);
+    if (m_settings && m_settings->style)
+        progress.setStyleSheet(m_settings->style->progressBarSheet);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setFixedSize(250, 110);
+    // The run's own Cancel button stops the run as well as marking the
+    // window cancelled; it takes the place of the window's button.
+    progress.hideCancelButton();
+    QPushButton *cancel = new QPushButton(CTranslate::t("Cancel"), &progress);
+    cancel->setObjectName(QStringLiteral("reportCancel"));
+    cancel->setFixedSize(80, 23);
+    cancel->move(160, 82);
+    connect(cancel, &QPushButton::clicked, &progress, &CProgressDialog::cancel);
+    connect(cancel, &QPushButton::clicked, this, &CCustomReport::onStopReport);
+    connect(&progress, &CProgressDialog::canceled, this, &CCustomReport::onStopReport);
+
+    CReportPrintJob job(doc, m_file, m_records);
+    const QRect pageRect = printer.pageRect(QPrinter::DevicePixel).toRect();
+    // A target that cannot be opened is left as it was (it may be someone's file).
+    const bool started = job.begin(&printer, pageRect);
+    bool written = started;
+    if (started) {
+        progress.show();
+        QApplication::processEvents();
+        job.printPages([&](int value) {
+            progress.setValue(value);
+            QApplication::processEvents();
+            return m_stop;
+        });
+        if (!m_stop)
+            progress.setValue(m_records.size());
+        QApplication::processEvents();
+        written = job.end() && printer.printerState() != QPrinter::Error;
+    }
+    progress.hide();
+    if (mode != kPdf) {
+        if (!written)
+            showError(CTranslate::t("Can't create file!"));
+        return;
+    }
+    if (!written || progress.m_canceled || m_stop) {
+        if (started)
+            QFile::remove(pdfName);
+        if (!written)
+            showError(CTranslate::t("Can't create file!"));
+        return;
+    }
+    pkOpenUrl(QUrl::fromLocalFile(pdfName));
+}
