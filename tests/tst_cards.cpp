@@ -22,6 +22,7 @@
 #include "cards/tsitem.h"
 #include "dialogs/infodlgwin.h"
 #include "report/carddrawing.h"
+#include "report/reportprintjob.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportpe.h"
@@ -172,7 +173,7 @@ private slots:
         // A page with a record field takes up the record: drawing stops there.
         second->sequence = 0;
         placeContent(first, CREPageItem::KindRecordField, 80, 80, 10, 10, QStringLiteral("title"));
-        QVERIFY(CCardDrawing::pageConsumes(first));
+        QVERIFY(CReportPrintJob::consumesRecord(first));
         QCOMPARE(centre(), QColor(200, 0, 0));
     }
 

@@ -21,6 +21,8 @@
 #include "reports/customreportwin.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
+#include "reports/wizardcontentlist.h"
+#include "reports/wizardcontentlistwin.h"
 #include "screenshot.h"
 #include "settings/appsettings.h"
 #include "testenv.h"
@@ -237,10 +239,9 @@ private slots:
             QToolButton *button = window.m_dlg->button(code);
             QVERIFY2(!button->icon().pixmap(64, 64).isNull(), qPrintable(button->text()));
         }
-        // Outputs that are not connected yet are shown, but disabled.
-        const QSet<int> enabled{1, 3, 4};
+        // Every output is offered.
         for (int code = 1; code <= 6; ++code)
-            QCOMPARE(window.m_dlg->button(code)->isEnabled(), enabled.contains(code));
+            QVERIFY(window.m_dlg->button(code)->isEnabled());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage shot = pkSaveShot(&window, QStringLiteral("report-hub.png"));
@@ -276,8 +277,34 @@ private slots:
         QVERIFY(busyInHub);
         QVERIFY(!c->m_busy);
         QVERIFY(!f.data()->autoSavePending);
-        QCOMPARE(offered, (QSet<int>{1, 3, 4}));
+        QCOMPARE(offered, (QSet<int>{1, 2, 3, 4, 5, 6}));
         QCOMPARE(CUiSeam::calls().size(), 0);
+
+        // 2: the HTML site asks for its folder (cancelled here: nothing written).
+        chooseInHub(CReportDlg::HtmlSite);
+        c->OnReport();
+        QCOMPARE(CUiSeam::calls().size(), 1);
+        QCOMPARE(CUiSeam::calls().at(0).caption, QStringLiteral("Save folder"));
+        QVERIFY(!c->m_busy);
+
+        // 5 and 6: the wizard in checklist and in cards mode.
+        for (const int code : {int(CReportDlg::ChecklistWizard), int(CReportDlg::CardsWizard)}) {
+            int wizardMode = -1;
+            CUiSeam::setDialogHandler([&](QDialog *dialog) {
+                if (CReportDlgWin *hub = qobject_cast<CReportDlgWin *>(dialog)) {
+                    hub->m_dlg->button(code)->click();
+                    return true;
+                }
+                if (CWizardContentListWin *wizard = qobject_cast<CWizardContentListWin *>(dialog)) {
+                    wizardMode = wizard->m_dlg->m_mode;
+                    return true;
+                }
+                return false;
+            });
+            c->OnReport();
+            QCOMPARE(wizardMode, code == CReportDlg::ChecklistWizard ? 0 : 1);
+            QVERIFY(!c->m_busy);
+        }
 
         // 3: the report manager over the item table.
         CListWidget *managerList = nullptr;

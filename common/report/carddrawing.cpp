@@ -8,6 +8,7 @@
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportpe.h"
+#include "report/reportprintjob.h"
 
 namespace {
 const double kUnitsPerPixel = 1.334;
@@ -34,20 +35,6 @@ QSize CCardDrawing::cardSize(const CREPage *page, double scale)
     if (!std::isfinite(w) || !std::isfinite(h) || w < 0 || h < 0 || w > 1e6 || h > 1e6)
         return QSize();
     return QSize(int(w), int(h));
-}
-
-bool CCardDrawing::pageConsumes(const CREPage *page)
-{
-    if (!page)
-        return false;
-    for (const CREPageItem *frame : page->items) {
-        const CREPageItem *content = frame->child ? frame->child : frame;
-        if (content->kind == CREPageItem::KindRecordField
-            || content->kind == CREPageItem::KindImageList
-            || content->kind == CREPageItem::KindBarcode)
-            return true;
-    }
-    return false;
 }
 
 QImage CCardDrawing::drawCard(int id, CDataFile *dat, CReportPE *doc, double scale, bool highlight,
@@ -87,11 +74,11 @@ QImage CCardDrawing::drawCard(int id, CDataFile *dat, CReportPE *doc, double sca
             page->recordIndex = id;
             page->pageNumber = pageNumber;
             page->prefillData();
-            const bool consumes = pageConsumes(page);
+            const bool consumes = CReportPrintJob::consumesRecord(page);
             for (CREPageItem *frame : qAsConst(page->items)) {
                 CREPageItem *content = frame->child;
                 if (content && content->kind == CREPageItem::KindBlock && content->blockPage
-                    && !pageConsumes(content->blockPage)) {
+                    && !CReportPrintJob::consumesRecord(content->blockPage)) {
                     content->recordIndex = id;
                     content->pageNumber = pageNumber;
                     content->recordMark = 0;

@@ -28,9 +28,6 @@ public:
     // The picture size of a card of page at zoom scale (1.334 page units a
     // pixel at zoom 1, truncated).
     static QSize cardSize(const CREPage *page, double scale);
-    // Whether drawing page takes up a record: it holds a record field, a
-    // picture-list or a barcode object.
-    static bool pageConsumes(const CREPage *page);
     // The blank picture of a card that cannot be drawn.
     static QImage blankCard();
 };
