@@ -86,7 +86,8 @@ void CReportCreator::OnPageSelected(CILItem *item)
         m_pageEditor->currentPage = chosen;
         m_pageEditor->updateView();
     }
-    updateStates();
+    // The sheet follows the selection of the page now shown.
+    OnPageSelectionChanged();
 }
 
 void CReportCreator::setPageOrderFromPagesList()
@@ -143,7 +144,7 @@ void CReportCreator::OnAddPage()
     selectInLists(page);
     m_pageEditor->currentPage = page;
     m_pageEditor->updateView();
-    updateStates();
+    OnPageSelectionChanged();
 }
 
 void CReportCreator::OnDelPage()
@@ -162,7 +163,6 @@ void CReportCreator::OnDelPage()
     selectInLists(m_pageEditor->currentPage);
     m_pageEditor->updateView();
     delete page;
-    updateStates();
     OnPageSelectionChanged();
 }
 
@@ -182,7 +182,6 @@ void CReportCreator::OnAddBlock()
     selectInLists(block);
     m_pageEditor->currentPage = block;
     m_pageEditor->updateView();
-    updateStates();
     OnPageSelectionChanged();
 }
 
@@ -218,7 +217,6 @@ void CReportCreator::OnDelBlock()
     selectInLists(m_pageEditor->currentPage);
     m_pageEditor->updateView();
     delete block;
-    updateStates();
     OnPageSelectionChanged();
 }
 
