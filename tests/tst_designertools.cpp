@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -67,18 +66,6 @@ QList<CREPageItem *> contentsOf(const CREPage *page, int kind = 0)
 QPointF framePos(const CREPageItem *content)
 {
     return content->owner->transform.map(QPointF(0, 0));
-}
-
-QByteArray zbarRead(const QImage &image, const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/symbol.png");
-    if (!image.save(path))
-        return "<not saved>";
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!process.waitForFinished(60000))
-        return "<timeout>";
-    return process.readAllStandardOutput().trimmed();
 }
 
 } // namespace
@@ -519,6 +506,7 @@ private slots:
         QCOMPARE(m_dlg->m_propertyGrid->m_rows.size(), 6);
         QCOMPARE(row(5)->m_label, QStringLiteral("Field"));
         QCOMPARE(row(5)->m_index, 0);
+        pkSaveShot(m_win.data(), QStringLiteral("designer-sheet.png"));
         // Only the colour edited: the binding stays.
         row(0)->m_color = QColor(1, 2, 3);
         m_dlg->OnPropertyChanged();

@@ -64,7 +64,14 @@ void CPropertiesWidget::clear()
 {
     disconnect(m_table, &QTableWidget::itemChanged, this, &CPropertiesWidget::OnItemsChanged);
     m_table->clear();
-    qDeleteAll(m_rows);
+    // A row whose button or box is still reporting (the owner rebuilt the
+    // sheet from dataChanged) goes once that report has returned.
+    for (CPWItem *row : qAsConst(m_rows)) {
+        if (m_actionDepth > 0)
+            row->deleteLater();
+        else
+            delete row;
+    }
     m_rows.clear();
     m_table->setHorizontalHeaderLabels({CTranslate::t("Property"), CTranslate::t("Value")});
     m_table->setRowCount(0);
@@ -157,6 +164,7 @@ void CPropertiesWidget::chooseFont(CPWItem *row)
 
 void CPropertiesWidget::OnItemsActions(CPWItem *row)
 {
+    ++m_actionDepth;
     if (m_rows.contains(row)) {
         switch (row->m_kind) {
         case CPWItem::KindColor:
@@ -176,6 +184,7 @@ void CPropertiesWidget::OnItemsActions(CPWItem *row)
         }
     }
     OnItemsChanged(nullptr);
+    --m_actionDepth;
 }
 
 void CPropertiesWidget::OnItemsChanged(QTableWidgetItem *)

@@ -46,6 +46,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int m_actionDepth = 0; // > 0 while a row's button or box is being handled
     void chooseColor(CPWItem *row);
     void chooseFont(CPWItem *row);
 };

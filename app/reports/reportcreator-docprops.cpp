@@ -92,21 +92,8 @@ void CReportCreator::OnBlockProp()
     setBlockOrderFromBlocksList();
     CILItem *item = m_pagesPanel->m_blocksList->getSelectedItem();
     CREPage *block = item ? static_cast<CREPage *>(item->m_userData) : nullptr;
-    if (!block || !m_pageEditor->blocks.contains(block))
-        return;
-    CPaperSizeDlgWin window(m_settings, this, true, -5);
-    CPaperSizeDlg *dlg = window.m_dlg;
-    dlg->setPageSize(block->width, block->height);
-    dlg->selPaperCombo();
-    dlg->m_nameEdit->setText(block->name);
-    pkExecDialog(&window);
-    if (dlg->m_result != 0)
-        return;
-    block->name = dlg->m_nameEdit->text();
-    block->setPageSize(QSizeF(dlg->m_width * kQmmPerInch, dlg->m_height * kQmmPerInch));
-    m_pageEditor->OnZoomNormal();
-    item->m_text = block->name;
-    item->update();
+    if (block && m_pageEditor->blocks.contains(block))
+        editPageOrBlock(block, item, false);
 }
 
 void CReportCreator::OnPageProp()
@@ -115,23 +102,31 @@ void CReportCreator::OnPageProp()
     CILItem *item = m_pagesPanel->m_pagesList->getSelectedItem();
     CREPage *page = item ? item->m_page : nullptr;
     const QVector<CREPage *> *pages = reportPages();
-    if (!page || !pages || !pages->contains(page))
-        return;
+    if (page && pages && pages->contains(page))
+        editPageOrBlock(page, item, true);
+}
+
+void CReportCreator::editPageOrBlock(CREPage *page, CILItem *item, bool withSequence)
+{
     CPaperSizeDlgWin window(m_settings, this, true, -5);
     CPaperSizeDlg *dlg = window.m_dlg;
     dlg->setPageSize(page->width, page->height);
     dlg->selPaperCombo();
     dlg->m_nameEdit->setText(page->name);
-    dlg->m_sequence = page->sequence;
-    dlg->addSeqCombo();
+    if (withSequence) {
+        dlg->m_sequence = page->sequence;
+        dlg->addSeqCombo();
+    }
     pkExecDialog(&window);
     if (dlg->m_result != 0)
         return;
     page->name = dlg->m_nameEdit->text();
     page->setPageSize(QSizeF(dlg->m_width * kQmmPerInch, dlg->m_height * kQmmPerInch));
-    page->sequence = dlg->m_sequence;
+    if (withSequence) {
+        page->sequence = dlg->m_sequence;
+        item->m_cornerText = CReportPEPages::sequenceText(page->sequence);
+    }
     m_pageEditor->OnZoomNormal();
     item->m_text = page->name;
-    item->m_cornerText = CReportPEPages::sequenceText(page->sequence);
     item->update();
 }

@@ -128,6 +128,9 @@ private:
     QList<CREPageItem *> renumberBlockReferences();
     void moveBlockReference(CREPageItem *content, int chosen);
     QVector<CPWItem *> sheetFor(CREPageItem *content);
+    // The size dialog for a page (with its sequence) or a block, and its
+    // outcome written back to the page and its list tile.
+    void editPageOrBlock(CREPage *page, CILItem *item, bool withSequence);
     // The one selected frame's content on the current page, or null.
     CREPageItem *selectedContent();
     QByteArray documentBytes(bool *ok = nullptr);

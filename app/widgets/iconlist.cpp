@@ -74,6 +74,14 @@ CILItem *CIconList::addItem(QString text, int value, CREPage *page)
 
 void CIconList::clear()
 {
+    // A drag in progress ends with its tile.
+    if (m_dragging) {
+        delete m_currentItem;
+        delete m_floating;
+        m_floating = nullptr;
+        m_dragging = false;
+    }
+    m_pressed = false;
     m_currentItem = nullptr;
     for (CILContainer *container : qAsConst(m_containers)) {
         qDeleteAll(container->m_items); // gaps are null: deleting them is harmless

@@ -46,6 +46,9 @@ QImage colourSquare(const QColor &color, int side);
 // A report file of that stored version from the plain-Python writer
 // (tests/fixtures/gen_pkr.py): name "Old report", a null preview.
 QByteArray generatedReport(int version);
+// What zbarimg reads from image (saved into folder first): the raw text of
+// the symbols found, or a "<...>" note when it could not run.
+QByteArray zbarRead(const QImage &image, const QString &folder);
 // SHA-256 of a file's bytes (of nothing when it cannot be read).
 QByteArray fileSha256(const QString &path);
 
