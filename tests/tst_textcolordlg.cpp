@@ -633,26 +633,35 @@ private slots:
         // No file chosen: nothing changes.
         dlg.slotLoadImage();
         QCOMPARE(dlg.m_background.image.size(), QSize(8, 4));
-        // An unreadable file leaves no picture; OK then warns and stays open.
+        // An unreadable file says so and keeps the picture chosen before.
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
         dlg.slotLoadImage();
-        QVERIFY(dlg.m_background.image.isNull());
+        QCOMPARE(dlg.m_background.image.size(), QSize(8, 4));
         // A picture above 100 megapixels is not decoded at all.
         dlg.slotLoadImage();
         QCOMPARE(dlg.m_background.image.size(), QSize(1024, 256));
         dlg.slotLoadImage();
-        QVERIFY(dlg.m_background.image.isNull());
+        QCOMPARE(dlg.m_background.image.size(), QSize(1024, 256));
+        QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(0).text, QStringLiteral("Can't open file!"));
+        QCOMPARE(CInfoDlgWin::pendingAnswers(), 0);
+
+        // Ticked without a picture, OK warns and stays open.
+        CColorDialog fresh(m_settings.data(), false, nullptr);
+        fresh.m_addImage->click();
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
-        dlg.slotOk();
-        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        fresh.slotOk();
+        asked = CInfoDlgWin::askedBoxes();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.at(0).title, QStringLiteral("Warning"));
         QCOMPARE(asked.at(0).text, QStringLiteral("Image not selected"));
-        QCOMPARE(dlg.m_background.mode, quint8(0));
-        QCOMPARE(dlg.result(), 0);
+        QCOMPARE(fresh.m_background.mode, quint8(0));
+        QCOMPARE(fresh.result(), 0);
         // Unticked, OK is fine without a picture.
-        dlg.m_addImage->click();
-        dlg.slotOk();
-        QCOMPARE(dlg.m_background.mode, quint8(4));
+        fresh.m_addImage->click();
+        fresh.slotOk();
+        QCOMPARE(fresh.m_background.mode, quint8(4));
     }
 };
 

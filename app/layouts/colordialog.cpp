@@ -357,6 +357,12 @@ void CColorDialog::slotLoadImage()
     // A picture file is outside input: its size is read before it is decoded.
     if (size.isValid() && qint64(size.width()) * size.height() <= kMaxPicturePixels)
         image = reader.read();
+    // A file that does not load keeps the picture chosen before.
+    if (image.isNull()) {
+        CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), CTranslate::t("Can't open file!"),
+                                        m_settings, this);
+        return;
+    }
     m_background.image = fitBackgroundPicture(image);
     slotSetImage();
 }

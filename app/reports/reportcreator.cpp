@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include "collection/datafile.h"
 #include "collection/storage.h"
@@ -18,10 +20,14 @@
 #include "reports/reportcreatorw1.h"
 #include "reports/reportcreatorw2.h"
 #include "reports/reportcreatorw3.h"
+#include "reports/propertieswidget.h"
+#include "reports/reportpepages.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
 #include "settings/translate.h"
+#include "widgets/iconlist.h"
+#include "widgets/ilitem.h"
 
 namespace {
 const int kWidth = 1000;
@@ -37,8 +43,11 @@ CReportCreator::CReportCreator(CDataFile *file, CAppSettings *settings, QWidget 
       m_cardIndex(-1),
       m_result(-1),
       m_file(file),
-      m_settings(settings)
+      m_settings(settings),
+      m_addTitle(false)
 {
+    m_background.color = QColor(255, 255, 255);
+    m_background.mode = 255;
     if (parent)
         parent->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
                                | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -75,6 +84,11 @@ CReportCreator::CReportCreator(CDataFile *file, CAppSettings *settings, QWidget 
     m_pageEditor = new CReportPE(file, settings, m_pane2);
     connect(m_pageEditor, &CReportPE::selectionChanged, this,
             &CReportCreator::OnPageSelectionChanged);
+    connect(m_pageEditor, &CReportPE::itemDropped, this, &CReportCreator::OnAddField);
+
+    m_propertyGrid = new CPropertiesWidget(file, settings, m_pane3);
+    connect(m_propertyGrid, &CPropertiesWidget::dataChanged, this,
+            &CReportCreator::OnPropertyChanged);
 
     auto add = [this](const QString &picture, const QString &tip, auto slot, auto *target) {
         QPushButton *button = newToolButton(picture, tip);
@@ -85,12 +99,10 @@ CReportCreator::CReportCreator(CDataFile *file, CAppSettings *settings, QWidget 
     add(QStringLiteral("bzoomn.png"), QStringLiteral("100%"), &CReportPE::OnZoomNormal, pe);
     add(QStringLiteral("bzoomi.png"), CTranslate::t("Zoom In"), &CReportPE::OnZoomIn, pe);
     add(QStringLiteral("bzoomo.png"), CTranslate::t("Zoom Out"), &CReportPE::OnZoomOut, pe);
-    // The property sheets are not part of this window yet: the button
-    // stays disabled.
-    m_propsButton = newToolButton(QStringLiteral("bprops.png"),
-                                  mode == 1 ? CTranslate::t("Card Properties")
-                                            : CTranslate::t("Report Properties"));
-    m_propsButton->setEnabled(false);
+    m_propsButton = add(QStringLiteral("bprops.png"),
+                        mode == 1 ? CTranslate::t("Card Properties")
+                                  : CTranslate::t("Report Properties"),
+                        &CReportCreator::OnProperties, this);
     m_deleteButton = add(QStringLiteral("bdelete.png"), CTranslate::t("Delete"),
                          &CReportCreator::OnDelete, this);
     add(QStringLiteral("bgrid.png"), CTranslate::t("Show Grid"), &CReportPE::OnGrid, pe);
@@ -100,6 +112,24 @@ CReportCreator::CReportCreator(CDataFile *file, CAppSettings *settings, QWidget 
         &CReportPE::moveToFrontSelItems, pe);
     add(QStringLiteral("bbringback.png"), CTranslate::t("Send to Back"),
         &CReportPE::moveToBackSelItems, pe);
+
+    buildFieldTree();
+
+    m_pagesPanel = new CReportPEPages(file, settings, m_pane1);
+    m_pagesPanel->m_top = this;
+    CIconList *pages = m_pagesPanel->m_pagesList;
+    CIconList *blocks = m_pagesPanel->m_blocksList;
+    connect(pages, &CIconList::itemSelected, this, &CReportCreator::OnPageSelected);
+    connect(pages, &CIconList::signalItemDrop, this, &CReportCreator::OnListDrop);
+    connect(blocks, &CIconList::itemSelected, this, &CReportCreator::OnPageSelected);
+    connect(blocks, &CIconList::itemDropped, this, &CReportCreator::OnBlockItemDropped);
+    connect(blocks, &CIconList::signalItemDrop, this, &CReportCreator::OnBlockDrop);
+    connect(m_pagesPanel->m_addBlock, &QPushButton::clicked, this, &CReportCreator::OnAddBlock);
+    connect(m_pagesPanel->m_delBlock, &QPushButton::clicked, this, &CReportCreator::OnDelBlock);
+    connect(m_pagesPanel->m_blockProps, &QPushButton::clicked, this, &CReportCreator::OnBlockProp);
+    connect(m_pagesPanel->m_addPage, &QPushButton::clicked, this, &CReportCreator::OnAddPage);
+    connect(m_pagesPanel->m_delPage, &QPushButton::clicked, this, &CReportCreator::OnDelPage);
+    connect(m_pagesPanel->m_pageProps, &QPushButton::clicked, this, &CReportCreator::OnPageProp);
 
     m_fieldsLabel = new QLabel(CTranslate::t("Fields:"), m_pane3);
     m_fieldsLabel->resize(150, 20);
@@ -134,6 +164,9 @@ void CReportCreator::initStyle()
         style->setWidgetStyle(m_closeButton, 1, 24);
         style->setWidgetStyle(m_splitter, 1, 16);
         style->setWidgetStyle(m_pageEditor, 1, 4);
+        style->setWidgetStyle(m_fieldTree, 1, 25);
+        style->setWidgetStyle(m_propertyGrid, 1, 21);
+        style->setWidgetStyle(m_propertyGrid->m_table, 1, 3);
         for (QPushButton *button : qAsConst(m_toolButtons))
             style->setWidgetStyle(button, 1, 1);
         style->setWidgetStyle(m_fieldsLabel, 1, 9);
@@ -155,6 +188,9 @@ void CReportCreator::initStyle()
 
 void CReportCreator::init()
 {
+    updatePagesList();
+    m_pagesPanel->m_pagesList->setCurrentItemByPData(m_pageEditor->currentPage, true);
+    m_pagesPanel->m_blocksList->setCurrentItemByPData(m_pageEditor->currentPage, true);
     m_savedBytes = documentBytes();
     updateStates();
 }
@@ -165,11 +201,19 @@ void CReportCreator::updateStates()
     if (m_pageEditor->currentPage)
         m_pageEditor->currentPage->getSelected(selected, false);
     m_deleteButton->setEnabled(!selected.isEmpty());
-}
+    // Bring to Front and Send to Back are the last two tool buttons.
+    const int tools = m_toolButtons.size();
+    for (int i = qMax(0, tools - 2); i < tools; ++i)
+        m_toolButtons.at(i)->setEnabled(!selected.isEmpty());
 
-void CReportCreator::OnPageSelectionChanged()
-{
-    updateStates();
+    CILItem *page = m_pagesPanel->m_pagesList->getSelectedItem();
+    const bool pageChosen = page && page->m_page;
+    const QVector<CREPage *> *pages = reportPages();
+    m_pagesPanel->m_delPage->setEnabled(pageChosen && pages && pages->size() > 1);
+    m_pagesPanel->m_pageProps->setEnabled(pageChosen);
+    const bool blockChosen = m_pagesPanel->m_blocksList->getSelectedItem() != nullptr;
+    m_pagesPanel->m_delBlock->setEnabled(blockChosen);
+    m_pagesPanel->m_blockProps->setEnabled(blockChosen);
 }
 
 void CReportCreator::OnDelete()
@@ -274,10 +318,15 @@ void CReportCreator::OnUpdateWidgetGeometry()
     m_closeButton->move(c - 90, h2 - 30);
     m_saveButton->move(c + 10, h2 - 30);
 
+    const int w3 = m_pane3->width();
     const int h3 = m_pane3->height();
     const int i3 = h3 - h3 / 8 - 85;
     m_fieldsLabel->move(0, 0);
+    m_fieldTree->setGeometry(0, 20, w3, qMax(0, i3 - 55));
     m_propertiesLabel->move(0, i3 - 35);
+    m_propertyGrid->setGeometry(0, i3 - 15, w3, h3 / 8 + 85);
+
+    m_pagesPanel->setGeometry(0, 0, m_pane1->width(), m_pane1->height());
 }
 
 void CReportCreator::paintEvent(QPaintEvent *)

@@ -96,3 +96,4 @@ QByteArray fileSha256(const QString &path)
         return QByteArray();
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
+
