@@ -30,6 +30,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "benchwindow.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
 
@@ -84,14 +85,8 @@ void scrollThrough(const char *what, QAbstractScrollArea *view, CListWidget *lis
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!pkbench::prepareHome(home))
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20000;
     std::printf("items %d, the reference collection (30 fields), default card\n", count);
@@ -100,10 +95,7 @@ int main(int argc, char *argv[])
     CUiSeam::setScriptedPaths({});
 
     PK window;
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
+    CVuzerized *c = pkbench::quietController(window);
     reference::build(*c->m_dataFile, count, false);
     c->m_dataFile->fileName = QStringLiteral("bench.qvd");
     c->m_dataFile->folder = home.path();

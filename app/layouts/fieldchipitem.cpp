@@ -1,18 +1,18 @@
-#include "reports/wclitem.h"
+#include "layouts/fieldchipitem.h"
 
 #include <QDataStream>
 
-CWCLItem::CWCLItem(CAppSettings *settings, QWidget *parent)
+CFieldChipItem::CFieldChipItem(CAppSettings *settings, QWidget *parent)
     : CChipItem(settings, parent), m_fieldIndex(0), m_value1(0), m_value2(0), m_type(0)
 {
 }
 
-void CWCLItem::writePayload(QDataStream &out) const
+void CFieldChipItem::writePayload(QDataStream &out) const
 {
     out << qint32(m_fieldIndex) << qint32(m_value1) << qint32(m_value2) << m_text << qint32(m_type);
 }
 
-bool CWCLItem::readPayload(QDataStream &in)
+bool CFieldChipItem::readPayload(QDataStream &in)
 {
     qint32 field = 0, value1 = 0, value2 = 0, type = 0;
     in >> field >> value1 >> value2 >> m_text >> type;
