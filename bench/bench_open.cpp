@@ -26,7 +26,7 @@
 #include <cstdio>
 
 #include "barereader.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
@@ -81,7 +81,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     c->m_dataFile->folder = info.absolutePath();
     c->OnOpenDoc(true);
     QCoreApplication::processEvents();
-    CDataGrid *table = c->m_listWidget->m_table;
+    CItemTable *table = c->m_listWidget->m_table;
     table->viewport()->repaint();
     const double open = m.seconds();
     longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);

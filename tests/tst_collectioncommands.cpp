@@ -632,7 +632,7 @@ private slots:
         CUiSeam::clear();
         CUiSeam::setScriptedPaths({});
         f.selectRows({0, 1, 2});
-        f.table()->item(1, 0)->setData(Qt::UserRole, 987654);
+        f.data()->doc.items.at(f.c()->rowItemPosition(1))->lineNo = 987654;
         f.c()->OnLookEBayEs();
         QCOMPARE(openedUrls().size(), 1);
 

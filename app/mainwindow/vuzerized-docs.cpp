@@ -18,7 +18,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collection/collectionreader.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "statistics/stats.h"
