@@ -282,6 +282,8 @@ void CVuzerized::restoreViewState()
     } else {
         seamCategoryMenu(-1);
     }
+    // The category tree and the list each take a while with many items.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The list is filled in the stored sort: sorting by it below is free.
     m_fillSortState = m_doc->sortState;
