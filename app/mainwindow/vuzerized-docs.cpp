@@ -257,6 +257,9 @@ void CVuzerized::restoreViewState()
     int style = propertyNumber(props[QStringLiteral("StyleID")]);
     if (style < 0 || style >= m_styleActions.size())
         style = 0;
+    // Taking the read collection over (its pictures registered) is itself a
+    // step of its own.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     seamApplyStyle(style);
     // The heavy steps of showing a collection each let the window paint and
     // its timers run in between (input waits), so no single pause adds them up.
