@@ -380,6 +380,27 @@ private slots:
         QCOMPARE(pkColumnTexts(c, pages).first(), QStringLiteral("976"));
     }
 
+    // Opening over an open collection hands the old items to a worker: the
+    // new collection is complete at once, an open right after waits for the
+    // previous worker, and the collection object waits for it when it goes.
+    void reopeningFreesTheOldItemsAside()
+    {
+        writeBooks(3000, false);
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        for (int round = 0; round < 3; ++round) {
+            c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+            c->m_dataFile->folder = QDir::cleanPath(folder());
+            c->OnOpenDoc(true);
+            QCOMPARE(c->m_dataFile->doc.items.size(), 3000);
+            QCOMPARE(c->m_listWidget->m_table->rowCount(), 3000);
+            const int title = pkColumnOf(c, QStringLiteral("title"));
+            c->OnGridMouseClicked(title, Qt::AscendingOrder);
+            QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0000"));
+        }
+        window.reset();
+    }
+
     // The progress window's Cancel during the read keeps the open collection
     // as it was, list included.
     void cancelDuringTheReadKeepsTheOpenCollection()
