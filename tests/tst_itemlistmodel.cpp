@@ -185,15 +185,21 @@ private slots:
         QCOMPARE(model.itemPosition(4), -1);
         delete gone;
 
+        // Sorting keeps the row whose item is gone (it sorts as an empty text).
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(column(model, 0), QStringList({"", "four", "one", "three"}));
+        QCOMPARE(model.itemPosition(0), -1);
+        QCOMPARE(model.itemPosition(1), 2);
+
         // A row can be given another item; unknown items change nothing.
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        model.setRowItem(1, 0);
+        model.setRowItem(0, 0);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("one"));
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("one"));
+        QCOMPARE(model.itemPosition(0), 0);
         model.setRowItem(1, 99);
         model.setRowItem(9, 0);
         QCOMPARE(changed.count(), 1);
-        // Sorting with a row whose item is gone keeps every row.
         model.clearContent();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 0);
