@@ -498,7 +498,11 @@ void CVuzerized::seamCategoryForget()
 void CVuzerized::seamCategoryMenu(int entry)
 {
     m_categoryList->updateMenu(m_dataFile);
-    if (entry >= 0 && entry < m_categoryList->fieldActions.size()) {
+    // updateMenu has just built the tree for its checked entry: building it
+    // again for the same entry would change nothing (and costs as much as the
+    // list's fill with many items).
+    if (entry >= 0 && entry < m_categoryList->fieldActions.size()
+        && !m_categoryList->fieldActions.at(entry)->isChecked()) {
         m_categoryList->fieldActions.at(entry)->setChecked(true);
         m_categoryList->OnCatChange();
     }
