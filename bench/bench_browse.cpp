@@ -22,7 +22,8 @@
 #include <cstdio>
 
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
 #include "mainwindow/pk.h"
@@ -40,29 +41,17 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
-CVuzerized *g_controller = nullptr;
-
-// Prints the operation's time. A rebuild hands the cells of the previous
-// list to a worker that frees them once the new one shows: the turns of the
-// event loop until then are printed after it.
+// Prints the operation's time, with the next turn of the event loop (what
+// the window does before it answers again).
 void report(const char *what, QElapsedTimer &timer, int rows = -1)
 {
     const double ms = timer.nsecsElapsed() / 1e6;
-    double total = 0;
-    double longest = 0;
-    int turns = 0;
-    while (g_controller && !g_controller->m_oldCells.isEmpty()) {
-        timer.restart();
-        QCoreApplication::processEvents();
-        const double turn = timer.nsecsElapsed() / 1e6;
-        total += turn;
-        longest = qMax(longest, turn);
-        ++turns;
-    }
+    timer.restart();
+    QCoreApplication::processEvents();
+    const double turn = timer.nsecsElapsed() / 1e6;
     if (rows >= 0)
-        std::printf("%-42s %8.1f ms  peak %8ld KiB  %6d rows; old list freed after: %.0f ms in %d "
-                    "turns, longest %.0f ms\n",
-                    what, ms, peakKiB(), rows, total, turns, longest);
+        std::printf("%-42s %8.1f ms  peak %8ld KiB  %6d rows; next event-loop turn %.1f ms\n",
+                    what, ms, peakKiB(), rows, turn);
     else
         std::printf("%-42s %8.1f ms  peak %8ld KiB\n", what, ms, peakKiB());
     std::fflush(stdout);
@@ -140,7 +129,6 @@ int main(int argc, char *argv[])
     timer.start();
     PK window;
     CVuzerized *c = window.m_controller;
-    g_controller = c;
     if (c->m_startupTimer)
         c->m_startupTimer->stop();
     c->m_statusWidget->m_timer->stop();
@@ -152,7 +140,7 @@ int main(int argc, char *argv[])
     c->m_dataFile->folder = home.path();
     c->m_dataFile->genLocalData();
     report("make collection", timer);
-    CDataGrid *table = c->m_listWidget->m_table;
+    CItemTable *table = c->m_listWidget->m_table;
 
     c->UpdateList(false);
     report("fill list (all items)", timer, table->rowCount());
@@ -263,7 +251,7 @@ int main(int argc, char *argv[])
     c->slotOnSearch(QString());
     endPause(c);
 
-    table->setRowCount(0);
+    table->m_model->clearContent();
     report("clear table", timer);
     return 0;
 }

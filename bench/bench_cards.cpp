@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
 #include "cards/viewitemdelegate.h"

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listwidget.h"
@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     c->m_dataFile->genLocalData();
     report("make collection", timer);
 
-    CDataGrid *table = c->m_listWidget->m_table;
+    CItemTable *table = c->m_listWidget->m_table;
     c->UpdateList(false);
     int shown = 0;
     for (int i = 0; i < table->columnCount(); ++i)
@@ -111,21 +111,12 @@ int main(int argc, char *argv[])
     table->viewport()->repaint();
     report("repaint after page down (cold)", timer);
 
-    // A rebuild sets the old list aside; a worker frees it once the new one
-    // shows. The turns of the event loop until the hand-over are timed.
+    // A rebuild replaces the row vectors; the next turn of the event loop
+    // (painting the new list, freeing the old one) is timed after it.
     c->UpdateList(true);
     report("rebuild keeping the sort", timer);
-    double longest = 0;
-    int turns = 0;
-    QElapsedTimer turn;
-    while (!c->m_oldCells.isEmpty()) {
-        turn.start();
-        app.processEvents();
-        longest = qMax(longest, turn.nsecsElapsed() / 1e6);
-        ++turns;
-    }
-    std::printf("%-40s %9.1f ms  in %d turns, longest %.1f ms\n", "old list handed to the worker",
-                timer.nsecsElapsed() / 1e6, turns, longest);
-    timer.restart();
+    table->viewport()->update();
+    app.processEvents();
+    report("next event-loop turn after the rebuild", timer);
     return 0;
 }

@@ -10,6 +10,8 @@
 //   open   a second open (thumbnail cache made): time to the painted list,
 //          the longest pause of the event loop (a 2 ms timer measures the
 //          gaps), and the peak memory above the start next to the file size
+//          and the same file opened again over it (the old collection
+//          freed on the way)
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
@@ -26,7 +28,7 @@
 #include <cstdio>
 
 #include "barereader.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
@@ -81,7 +83,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     c->m_dataFile->folder = info.absolutePath();
     c->OnOpenDoc(true);
     QCoreApplication::processEvents();
-    CDataGrid *table = c->m_listWidget->m_table;
+    CItemTable *table = c->m_listWidget->m_table;
     table->viewport()->repaint();
     const double open = m.seconds();
     longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
@@ -95,9 +97,26 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
         QCoreApplication::processEvents();
         thumbs = m.seconds();
     }
+    // The same file again over the open collection: the old one is freed
+    // on the way.
+    double reopen = 0;
+    double reopenPause = 0;
+    if (!cold) {
+        QCoreApplication::processEvents();
+        longestPause = 0;
+        CMeasure again;
+        sinceTick.restart();
+        c->OnOpenDoc(true);
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        reopen = again.seconds();
+        reopenPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
+    }
     ticker.stop();
-    std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f\n", open,
-                openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause);
+    std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f reopen=%.4f "
+                "reopenPause=%.4f\n",
+                open, openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause,
+                reopen, reopenPause);
     return table->rowCount() > 0 ? 0 : 1;
 }
 
@@ -189,7 +208,7 @@ int main(int argc, char *argv[])
     std::printf("items %d, fields %d, covers %s, file %.1f MB, %d runs (medians)\n", items,
                 reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs);
 
-    QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs;
+    QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
     for (int r = 0; r < runs; ++r) {
         const QByteArray b = runStep({"--step", "bare", path, home});
         bare << fieldOf(b, "time=");
@@ -202,6 +221,8 @@ int main(int argc, char *argv[])
         open << fieldOf(warm, "time=");
         pause << fieldOf(warm, "pause=");
         peak << fieldOf(warm, "peak=");
+        reopen << fieldOf(warm, "reopen=");
+        reopenPause << fieldOf(warm, "reopenPause=");
     }
     const double fileMB = QFileInfo(path).size() / 1048576.0;
     std::printf("%-44s %8.3f s\n", "bare QDataStream pass (keeps the values)", median(bare));
@@ -214,5 +235,7 @@ int main(int argc, char *argv[])
     if (allThumbs)
         std::printf("; all thumbnails after %.1f s", median(coldThumbs));
     std::printf("\n");
+    std::printf("%-44s %8.3f s  longest pause %.3f s\n", "open again over the open collection",
+                median(reopen), median(reopenPause));
     return 0;
 }

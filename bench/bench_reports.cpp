@@ -20,7 +20,7 @@
 
 #include "benchgenerator.h"
 #include "benchwindow.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     report("baseline: toolkit prints a plain table (median of 3)", plain.medianSeconds * 1000);
 
     // Item pages: the first pageItems rows selected, run to the end.
-    CDataGrid *grid = c->m_listWidget->m_table;
+    CItemTable *grid = c->m_listWidget->m_table;
     const QString pages = home.path() + QStringLiteral("/pages.pdf");
     const SRunStats itemPages = measureRuns(3, [&]() {
         grid->clearSelection();

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/mytablewidgetitem.h"
 #include "cannedserver.h"
 #include "collection/constructbasefile.h"
@@ -735,7 +736,7 @@ private slots:
         QCOMPARE(rows, 3);
         QStringList titles;
         for (int r = 0; r < f.table()->rowCount(); ++r)
-            titles << f.table()->item(r, 0)->text();
+            titles << f.table()->model()->index(r, 0).data().toString();
         titles.sort();
         QCOMPARE(titles, QStringList({"New 111", "New 222", "New 333"}));
         QVERIFY(f.data()->local.modified);

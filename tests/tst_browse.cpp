@@ -18,7 +18,8 @@
 #include "settings/appsettings.h"
 #include "browsefixture.h"
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "browse/listview.h"
@@ -99,7 +100,8 @@ class TestBrowse : public QObject
 
     std::unique_ptr<PK> m_window;
     CVuzerized *c() const { return m_window->m_controller; }
-    CDataGrid *table() const { return c()->m_listWidget->m_table; }
+    CItemTable *table() const { return c()->m_listWidget->m_table; }
+    QModelIndex cellAt(int row, int column) const { return table()->model()->index(row, column); }
 
     void load(const QList<sBrowseItem> &items)
     {
@@ -201,19 +203,19 @@ private slots:
         const int column = pkColumnOf(c(), field);
         QVERIFY(column >= 0);
         QCOMPARE(table()->rowCount(), 1);
-        const QTableWidgetItem *cell = table()->item(0, column);
-        QVERIFY(cell);
-        QCOMPARE(cell->text(), text);
-        const QVariant actual = cell->data(MyTableWidgetItem::kSortRole);
+        const QModelIndex cell = cellAt(0, column);
+        QVERIFY(cell.isValid());
+        QCOMPARE(cell.data().toString(), text);
+        const QVariant actual = cell.data(MyTableWidgetItem::kSortRole);
         QCOMPARE(actual.isValid(), sort.isValid());
         if (sort.isValid()) {
             QCOMPARE(actual.userType(), sort.userType());
             QCOMPARE(actual, sort);
         }
-        QCOMPARE(cell->data(MyTableWidgetItem::kFieldIdRole).toString(), field);
-        QCOMPARE(cell->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QCOMPARE(cell.data(MyTableWidgetItem::kFieldIdRole).toString(), field);
+        QCOMPARE(cell.flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         // Column 0 carries the line number of the item.
-        QCOMPARE(table()->item(0, 0)->data(MyTableWidgetItem::kLineRole).toInt(),
+        QCOMPARE(cellAt(0, 0).data(MyTableWidgetItem::kLineRole).toInt(),
                  data->doc.items.first()->lineNo);
     }
 
@@ -251,10 +253,10 @@ private slots:
         // Every field but "notes" is a column; the header carries field positions.
         QCOMPARE(table()->columnCount(), 13);
         for (int col = 0; col < 13; ++col) {
-            const QTableWidgetItem *header = table()->horizontalHeaderItem(col);
-            QVERIFY(header);
-            QCOMPARE(header->data(Qt::UserRole).toInt(), ctl->m_localRes->listColumns.at(col).fieldIndex);
-            QCOMPARE(header->text(), ctl->m_localRes->listColumns.at(col).title);
+            const QAbstractItemModel *model = table()->model();
+            QCOMPARE(model->headerData(col, Qt::Horizontal, Qt::UserRole).toInt(),
+                     ctl->m_localRes->listColumns.at(col).fieldIndex);
+            QCOMPARE(model->headerData(col, Qt::Horizontal).toString(), ctl->m_localRes->listColumns.at(col).title);
         }
         QCOMPARE(titles(), QStringList({"one", "two", "three"}));
         QCOMPARE(table()->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -273,13 +275,9 @@ private slots:
         QCOMPARE(titles(), QStringList({"two", "three", "one"}));
         QCOMPARE(table()->horizontalHeader()->sortIndicatorSection(), 0);
 
-        // The old list's cells are freed once the new list shows.
-        QCOMPARE(ctl->m_oldCells.size(), 3 * 13);
-        QCoreApplication::processEvents();
-        QVERIFY(ctl->m_oldCells.isEmpty());
+        // A rebuild with the same sort lists the same rows again.
         ctl->UpdateList(true);
-        QCOMPARE(ctl->m_oldCells.size(), 3 * 13);
-        // (Cells still waiting go with the panes when the window closes.)
+        QCOMPARE(titles(), QStringList({"two", "three", "one"}));
     }
 
     void alignmentOfCells()
@@ -290,12 +288,12 @@ private slots:
         doc.fields[3].columnAlign = 2;
         doc.fields[6].columnAlign = 7; // a code without an alignment
         c()->UpdateList(false);
-        QCOMPARE(table()->item(0, 0)->data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
-        QCOMPARE(table()->item(0, pkColumnOf(c(), "year"))->data(Qt::TextAlignmentRole).toInt(),
+        QCOMPARE(cellAt(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QCOMPARE(cellAt(0, pkColumnOf(c(), "year")).data(Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignRight | Qt::AlignVCenter));
-        QCOMPARE(table()->item(0, pkColumnOf(c(), "authors"))->data(Qt::TextAlignmentRole).toInt(),
+        QCOMPARE(cellAt(0, pkColumnOf(c(), "authors")).data(Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignLeft | Qt::AlignVCenter));
-        QVERIFY(!table()->item(0, pkColumnOf(c(), "kind"))->data(Qt::TextAlignmentRole).isValid());
+        QVERIFY(!cellAt(0, pkColumnOf(c(), "kind")).data(Qt::TextAlignmentRole).isValid());
     }
 
     // An empty collection, or one whose items are all filtered out, has
@@ -335,11 +333,10 @@ private slots:
         ctl->m_localRes->listColumns.append(ghost);
         ctl->UpdateList(true);
         QCOMPARE(table()->columnCount(), 15);
-        QCOMPARE(table()->item(0, 13)->text(), QString());
-        QCOMPARE(table()->item(1, 14)->text(), QString());
+        QCOMPARE(cellAt(0, 13).data().toString(), QString());
+        QCOMPARE(cellAt(1, 14).data().toString(), QString());
         ctl->UpdateListRow(0, 99);  // no such item: nothing
         ctl->UpdateListRow(77, 0);  // no such row: nothing
-        ctl->SetItemData(0, 99, 0, QStringLiteral("x"), QVariant());
         QCOMPARE(table()->rowCount(), 2);
 
         // Without list columns: no columns, nothing to select or sort, and
@@ -378,14 +375,14 @@ private slots:
         item.authors = QStringList{"Jane Doe"};
         load({item});
         const int column = pkColumnOf(c(), "authors");
-        QCOMPARE(table()->item(0, column)->text(), QStringLiteral("Jane Doe"));
+        QCOMPARE(cellAt(0, column).data().toString(), QStringLiteral("Jane Doe"));
         c()->m_doc->properties[QStringLiteral("rew_author_name")] = QStringLiteral("true");
         // A refreshed row keeps the flag of the last rebuild ...
         c()->UpdateListRow(0, 0);
-        QCOMPARE(table()->item(0, column)->text(), QStringLiteral("Jane Doe"));
+        QCOMPARE(cellAt(0, column).data().toString(), QStringLiteral("Jane Doe"));
         // ... a rebuild reads it again.
         c()->UpdateList(true);
-        QCOMPARE(table()->item(0, column)->text(), QStringLiteral("Doe Jane"));
+        QCOMPARE(cellAt(0, column).data().toString(), QStringLiteral("Doe Jane"));
     }
 
     // The current row is refreshed in place and moves to its sorted place.
@@ -399,13 +396,13 @@ private slots:
         *ctl->m_doc->items.at(0)->values[0].text() = QStringLiteral("z");
         ctl->OnUpdateCellData(nullptr);
         QCOMPARE(titles(), QStringList({"c", "d", "z"}));
-        QCOMPARE(table()->item(2, 0)->data(MyTableWidgetItem::kSortRole).toString(), QStringLiteral("z"));
+        QCOMPARE(cellAt(2, 0).data(MyTableWidgetItem::kSortRole).toString(), QStringLiteral("z"));
 
-        // No current row: nothing.
+        // No current row: nothing moves (the row shows its item as it is).
         table()->setCurrentCell(-1, -1);
         *ctl->m_doc->items.at(1)->values[0].text() = QStringLiteral("a");
         ctl->OnUpdateCellData(nullptr);
-        QCOMPARE(titles(), QStringList({"c", "d", "z"}));
+        QCOMPARE(titles(), QStringList({"a", "d", "z"}));
     }
 
     // ---- Views, item-pane modes and zoom ----
@@ -539,13 +536,12 @@ private slots:
         QCOMPARE(table()->currentRow(), 1);
         QCOMPARE(ctl->m_localRes->currentItem, 1);
 
-        // A row whose line number names no item changes nothing.
-        table()->item(0, 0)->setData(MyTableWidgetItem::kLineRole, 123456);
+        // A row whose line number names no item (any more) changes nothing.
+        ctl->m_doc->items.at(0)->lineNo = 123456;
         table()->setCurrentCell(0, 0);
         QCOMPARE(ctl->m_localRes->currentItem, 1);
-        table()->item(2, 0)->setData(MyTableWidgetItem::kLineRole, QStringLiteral("x"));
-        table()->setCurrentCell(2, 0);
-        QCOMPARE(ctl->m_localRes->currentItem, 1);
+        QCOMPARE(ctl->rowItemPosition(0), -1);
+        QCOMPARE(ctl->rowItemPosition(1), 1);
     }
 
     void selectingAHiddenItem()

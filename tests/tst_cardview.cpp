@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
 #include "browse/mytablewidgetitem.h"
@@ -87,7 +87,7 @@ class TestCardView : public QObject
     std::unique_ptr<PK> m_window;
     CVuzerized *c() const { return m_window->m_controller; }
     CListWidget *list() const { return c()->m_listWidget; }
-    CDataGrid *table() const { return list()->m_table; }
+    CItemTable *table() const { return list()->m_table; }
     CListView *cards() const { return list()->m_cardsView; }
 
     void load(const QStringList &titles)
@@ -114,7 +114,7 @@ class TestCardView : public QObject
     }
     int tableLine(int row) const
     {
-        return table()->item(row, 0)->data(MyTableWidgetItem::kLineRole).toInt();
+        return table()->model()->index(row, 0).data(MyTableWidgetItem::kLineRole).toInt();
     }
 
 private slots:
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(cards()->model()->rowCount(), table()->rowCount());
         for (int r = 0; r < table()->rowCount(); ++r)
             QCOMPARE(cardLine(r), tableLine(r));
-        table()->sortItems(0, Qt::DescendingOrder);
+        table()->sortByColumn(0, Qt::DescendingOrder);
         for (int r = 0; r < table()->rowCount(); ++r)
             QCOMPARE(cardLine(r), tableLine(r));
         QCOMPARE(cardLine(99), -1);
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(rect.isValid());
         QTest::mouseClick(cards()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         QCOMPARE(table()->currentRow(), 2);
-        QVERIFY(table()->item(2, 0)->isSelected());
+        QVERIFY(table()->selectionModel()->isSelected(table()->model()->index(2, 0)));
         QCOMPARE(c()->m_localRes->currentItem, c()->m_dataFile->getIndex(tableLine(2)));
         // A row selected in the table is a selected card.
         table()->selectRow(1);
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(countColour(plain, mark), 0);
         data->local.activeFilter = 1;
         CDataFile::sFormulaElement search;
-        search.value = table()->item(0, 0)->text().left(2);
+        search.value = table()->model()->index(0, 0).data().toString().left(2);
         data->local.search.conditions = {search};
         c()->m_searchCondition.value = search.value;
         // A new search is a new picture, not the cached one.
@@ -318,7 +318,7 @@ private slots:
         QTemporaryDir dir;
         for (int r = 0; r < table()->rowCount(); ++r) {
             const QImage card = list()->m_cardDelegate->cardImage(cardLine(r));
-            QCOMPARE(pkZbarRead(card, dir.path()), table()->item(r, 0)->text().toUtf8());
+            QCOMPARE(pkZbarRead(card, dir.path()), table()->model()->index(r, 0).data().toString().toUtf8());
         }
     }
 };

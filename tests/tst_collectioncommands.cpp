@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "browse/datagrid.h"
 #include "collection/collectionpaths.h"
 #include "collections/dbstructuredlg.h"
 #include "collections/dbstructuredlgwin.h"
@@ -634,7 +635,7 @@ private slots:
         CUiSeam::clear();
         CUiSeam::setScriptedPaths({});
         f.selectRows({0, 1, 2});
-        f.table()->item(1, 0)->setData(Qt::UserRole, 987654);
+        f.data()->doc.items.at(f.c()->rowItemPosition(1))->lineNo = 987654;
         f.c()->OnLookEBayEs();
         QCOMPARE(openedUrls().size(), 1);
 

@@ -14,7 +14,8 @@
 
 #include "browsefixture.h"
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
 #include "browse/mytablewidgetitem.h"
@@ -25,14 +26,14 @@
 
 namespace {
 // Titles of the visible columns, left to right.
-QStringList visibleTitles(const CDataGrid *table)
+QStringList visibleTitles(const CItemTable *table)
 {
     const QHeaderView *header = table->horizontalHeader();
     QStringList titles;
     for (int v = 0; v < header->count(); ++v) {
         const int logical = header->logicalIndex(v);
         if (!header->isSectionHidden(logical))
-            titles << table->horizontalHeaderItem(logical)->text();
+            titles << table->model()->headerData(logical, Qt::Horizontal).toString();
     }
     return titles;
 }
@@ -86,7 +87,7 @@ class TestColumns : public QObject
     std::unique_ptr<PK> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     CVuzerized *c() const { return m_window->m_controller; }
-    CDataGrid *table() const { return c()->m_listWidget->m_table; }
+    CItemTable *table() const { return c()->m_listWidget->m_table; }
     QHeaderView *header() const { return table()->horizontalHeader(); }
     QStringList titles() const { return pkColumnTexts(c(), 0); }
     int column(const char *id) const { return pkColumnOf(c(), QString::fromLatin1(id)); }
@@ -233,9 +234,12 @@ private slots:
         QCOMPARE(c()->m_doc->fields.at(3).listWidth, 8);
 
         // A header cell whose field is gone changes nothing.
-        table()->horizontalHeaderItem(column("kind"))->setData(Qt::UserRole, 999);
+        QVector<CDataFile::snames> ghosts = c()->m_localRes->listColumns;
+        ghosts[column("kind")].fieldIndex = 999;
+        table()->m_model->setContent(ghosts, {0, 1}, false);
         header()->resizeSection(column("kind"), 33);
-        table()->horizontalHeaderItem(column("kind"))->setData(Qt::UserRole, QStringLiteral("x"));
+        ghosts[column("kind")].fieldIndex = -1;
+        table()->m_model->setContent(ghosts, {0, 1}, false);
         header()->resizeSection(column("kind"), 34);
         QCOMPARE(c()->m_doc->fields.at(6).listWidth, 90);
     }
@@ -280,7 +284,7 @@ private slots:
         // Right alignment: stored, and every cell made anew with it.
         align.at(2)->trigger();
         QCOMPARE(int(ctl->m_doc->fields.at(3).columnAlign), 2);
-        QCOMPARE(table()->item(0, year)->data(Qt::TextAlignmentRole).toInt(),
+        QCOMPARE(table()->model()->index(0, year).data(Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignRight | Qt::AlignVCenter));
 
         // Hiding and showing fields.

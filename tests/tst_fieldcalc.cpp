@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(f.c()->chosenItemPositions(false), QList<int>({1, 3}));
         QCOMPARE(f.c()->chosenItemPositions(true), QList<int>({0, 1, 2, 3, 4}));
         // A row whose item is gone is left out.
-        f.table()->item(3, 0)->setData(Qt::UserRole, 424242);
+        f.data()->doc.items.at(f.c()->rowItemPosition(3))->lineNo = 424242;
         QCOMPARE(f.c()->chosenItemPositions(false), QList<int>({1}));
         f.table()->clearSelection();
         QCOMPARE(f.c()->chosenItemPositions(false), QList<int>());

@@ -1,6 +1,8 @@
 // What a new owner meets first, through the main window: every offered
 // command does something, the language, the views, the item-view template
 // menu and the picture column.
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -407,6 +409,20 @@ private slots:
         for (const CDataFile::slinedata *item : f.data()->doc.items)
             titles << *item->values.at(0).text();
         QVERIFY2(titles.contains(QStringLiteral("Moby-Dick")), qPrintable(titles.join(',')));
+        // The list reads the shipped books through its model: sorted by the
+        // title column both ways, the first row is the first and last title.
+        int titleColumn = -1;
+        for (int c = 0; c < f.table()->columnCount(); ++c)
+            if (f.data()->local.listColumns.at(c).fieldId == QLatin1String("title"))
+                titleColumn = c;
+        QVERIFY(titleColumn >= 0);
+        QStringList sorted = titles;
+        std::sort(sorted.begin(), sorted.end());
+        f.c()->OnGridMouseClicked(titleColumn, Qt::DescendingOrder);
+        QCOMPARE(f.table()->model()->index(0, titleColumn).data().toString(), sorted.last());
+        f.c()->OnGridMouseClicked(titleColumn, Qt::AscendingOrder);
+        QCOMPARE(f.table()->model()->index(0, titleColumn).data().toString(), sorted.first());
+        QCOMPARE(*f.data()->doc.items.at(f.c()->rowItemPosition(0))->values.at(0).text(), sorted.first());
         // Every book has a cover the picture store can read.
         int images = -1;
         for (int i = 0; i < f.data()->doc.fields.size(); ++i)

@@ -158,7 +158,7 @@ class TestHtmlSite : public QObject
 
     void selectBrowseRows(const QList<int> &rows)
     {
-        CDataGrid *grid = b()->m_listWidget->m_table;
+        CItemTable *grid = b()->m_listWidget->m_table;
         grid->clearSelection();
         for (int row : rows)
             grid->selectionModel()->select(grid->model()->index(row, 0),
@@ -300,7 +300,7 @@ private slots:
     void movedAndHiddenColumns()
     {
         openBrowse();
-        CDataGrid *grid = b()->m_listWidget->m_table;
+        CItemTable *grid = b()->m_listWidget->m_table;
         QHeaderView *header = grid->horizontalHeader();
         const int title = pkColumnOf(b(), QStringLiteral("title"));
         const int year = pkColumnOf(b(), QStringLiteral("year"));
@@ -308,7 +308,7 @@ private slots:
         const int thumb = pkColumnOf(b(), QStringLiteral("thumb"));
         header->moveSection(header->visualIndex(rating), 0); // rating, title, thumb, year
         header->setSectionHidden(thumb, true);
-        QCOMPARE(grid->item(0, title)->text(), QStringLiteral("Dune"));
+        QCOMPARE(grid->model()->index(0, title).data().toString(), QStringLiteral("Dune"));
         selectBrowseRows({0, 1});
         exportSelected(b(), site());
 

@@ -420,7 +420,7 @@ private slots:
             .click(QStringLiteral(">"), kEditItem).act(note, kEditItem)
             .click(QStringLiteral("Cancel"), kEditItem);
         driver.start();
-        f.c()->OnGridItemDoubleClicked(f.table()->item(0, 0));
+        f.c()->OnGridItemDoubleClicked(f.table()->model()->index(0, 0));
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
 
@@ -445,7 +445,7 @@ private slots:
             .click(QStringLiteral(">"), kEditItem)
             .click(QStringLiteral("Cancel"), kEditItem);
         driver.start();
-        f.c()->OnGridItemDoubleClicked(f.table()->item(0, 0));
+        f.c()->OnGridItemDoubleClicked(f.table()->model()->index(0, 0));
         QVERIFY(driver.errors().isEmpty());
         QVERIFY(driver.done());
         QCOMPARE(*f.data()->doc.items.at(0)->values.at(F::FTitle).text(), QStringLiteral("Applied"));

@@ -463,14 +463,14 @@ private slots:
         QFont bold(QStringLiteral("Liberation Sans"));
         bold.setBold(true);
         f.grid.item(0, 3)->setData(Qt::FontRole, bold);
-        const QFont cellFont = f.text->cellFont(f.grid.item(0, 3));
+        const QFont cellFont = f.text->cellFont(f.grid.model()->index(0, 3));
         QCOMPARE(cellFont.pixelSize(), 12);
         QVERIFY(cellFont.bold());
 
         const QFontMetrics metrics(QApplication::font());
         const int spacing = metrics.lineSpacing();
         const int height = 3 * spacing + 6 + 2; // three lines of text area
-        const QString html = f.text->cellHtml(f.grid.item(0, 3), metrics, 120 - 5, height - 6);
+        const QString html = f.text->cellHtml(f.grid.model()->index(0, 3), metrics, 120 - 5, height - 6);
         QVERIFY(html.contains(QStringLiteral("<b>")));
         QVERIFY(html.contains(QString(kEllipsis)));
         QVERIFY(!html.contains(QStringLiteral("word39")));
@@ -550,7 +550,7 @@ private slots:
         const QFontMetrics metrics(QApplication::font());
         for (int c : {0, 2, 3}) {
             const bool expected = marked.contains(QString::number(c));
-            const QString html = f.text->cellHtml(f.grid.item(0, c), metrics, 200, 20);
+            const QString html = f.text->cellHtml(f.grid.model()->index(0, c), metrics, 200, 20);
             QCOMPARE(html.count(QStringLiteral("background-color: #F6CA29")), expected ? 2 : 0);
             const QImage image = paintCell(f.text.get(), f.grid.model(), 0, c, QSize(210, 26));
             QCOMPARE(countColor(image, kMark) > 20, expected);
@@ -563,7 +563,7 @@ private slots:
         f.search.field = 2;
         f.quickSearch(QStringLiteral("ab"));
         f.grid.item(0, 2)->setText(QStringLiteral("<b>ab</b> & <img src=x>"));
-        const QString html = f.text->cellHtml(f.grid.item(0, 2), QFontMetrics(QApplication::font()), 400, 20);
+        const QString html = f.text->cellHtml(f.grid.model()->index(0, 2), QFontMetrics(QApplication::font()), 400, 20);
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;")));
         QVERIFY(!html.contains(QStringLiteral("<b>ab")));
         QVERIFY(!html.contains(QStringLiteral("<img")));
@@ -571,7 +571,7 @@ private slots:
 
         // A search text that is itself markup marks the text, not the tags.
         f.quickSearch(QStringLiteral("<b>"));
-        const QString tags = f.text->cellHtml(f.grid.item(0, 2), QFontMetrics(QApplication::font()), 400, 20);
+        const QString tags = f.text->cellHtml(f.grid.model()->index(0, 2), QFontMetrics(QApplication::font()), 400, 20);
         QCOMPARE(tags.count(QStringLiteral("background-color: #F6CA29")), 1);
         QVERIFY(tags.contains(QStringLiteral("&lt;b&gt;</span>")));
     }

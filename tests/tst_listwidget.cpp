@@ -14,7 +14,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listview.h"
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(list.m_table->itemDelegateForColumn(2), nullptr);
         QCOMPARE(list.m_gridDelegate->m_search, &search);
         QCOMPARE(list.m_gridDelegate->m_dataFile, df.get());
-        QCOMPARE(list.m_iconDelegate->m_table, list.m_table);
+        QCOMPARE(list.m_iconDelegate->m_table, static_cast<QAbstractItemView *>(list.m_table));
         QCOMPARE(list.m_iconDelegate->m_textDelegate, static_cast<QAbstractItemDelegate *>(list.m_gridDelegate));
         QCOMPARE(list.m_search, &search);
 

@@ -19,7 +19,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collectionfiles.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "dialogs/infodlgwin.h"

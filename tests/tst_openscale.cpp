@@ -18,7 +18,7 @@
 
 #include <ctime>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/collectionreadtask.h"
 #include "collection/constructbasefile.h"
@@ -336,7 +336,7 @@ private slots:
         c->m_dataFile->fileName = QStringLiteral("Books.qvd");
         c->m_dataFile->folder = QDir::cleanPath(folder());
         c->OnOpenDoc(true);
-        CDataGrid *table = c->m_listWidget->m_table;
+        CItemTable *table = c->m_listWidget->m_table;
         QCOMPARE(table->rowCount(), 120);
         const QString thumbs = c->m_storage->settings.thumbFolder;
 
@@ -352,9 +352,9 @@ private slots:
         QVERIFY(!icons.first().isNull());
     }
 
-    // Hidden columns hold no cells until something sorts by them; the sort
+    // Hidden columns hold nothing yet read their items when asked; the sort
     // by a hidden column is the same as by a shown one.
-    void hiddenColumnsGetCellsWhenSorted()
+    void hiddenColumnsReadTheirItems()
     {
         writeBooks(25, false);
         std::unique_ptr<PK> window(pkMakeBrowseWindow());
@@ -362,12 +362,12 @@ private slots:
         c->m_dataFile->fileName = QStringLiteral("Books.qvd");
         c->m_dataFile->folder = QDir::cleanPath(folder());
         c->OnOpenDoc(true);
-        CDataGrid *table = c->m_listWidget->m_table;
+        CItemTable *table = c->m_listWidget->m_table;
         const int pages = pkColumnOf(c, QStringLiteral("pages"));
         const int title = pkColumnOf(c, QStringLiteral("title"));
         QVERIFY(pages > 0 && title >= 0);
         QVERIFY(table->isColumnHidden(pages));
-        QCOMPARE(pkColumnTexts(c, pages).count(QStringLiteral("<none>")), 25);
+        QCOMPARE(pkColumnTexts(c, pages).count(QStringLiteral("<none>")), 0);
 
         c->OnGridMouseClicked(pages, Qt::AscendingOrder);
         const QStringList counts = pkColumnTexts(c, pages);
@@ -375,9 +375,30 @@ private slots:
         QCOMPARE(counts.last(), QStringLiteral("1000"));
         QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0024"));
 
-        // A changed item keeps the filled hidden column in step.
+        // A rebuild keeps the sort by the hidden column.
         c->UpdateList(true);
         QCOMPARE(pkColumnTexts(c, pages).first(), QStringLiteral("976"));
+    }
+
+    // Opening over an open collection hands the old items to a worker: the
+    // new collection is complete at once, an open right after waits for the
+    // previous worker, and the collection object waits for it when it goes.
+    void reopeningFreesTheOldItemsAside()
+    {
+        writeBooks(3000, false);
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        for (int round = 0; round < 3; ++round) {
+            c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+            c->m_dataFile->folder = QDir::cleanPath(folder());
+            c->OnOpenDoc(true);
+            QCOMPARE(c->m_dataFile->doc.items.size(), 3000);
+            QCOMPARE(c->m_listWidget->m_table->rowCount(), 3000);
+            const int title = pkColumnOf(c, QStringLiteral("title"));
+            c->OnGridMouseClicked(title, Qt::AscendingOrder);
+            QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0000"));
+        }
+        window.reset();
     }
 
     // The progress window's Cancel during the read keeps the open collection
@@ -427,7 +448,7 @@ private slots:
         }
         std::unique_ptr<PK> window(pkMakeBrowseWindow());
         CVuzerized *c = window->m_controller;
-        CDataGrid *table = c->m_listWidget->m_table;
+        CItemTable *table = c->m_listWidget->m_table;
         int sorts = 0;
         // Only sorts of the new rows count (the old, empty list may be rebuilt
         // when the open forgets the category choice).

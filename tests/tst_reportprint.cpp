@@ -19,7 +19,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "report/repage.h"
@@ -40,6 +41,16 @@ namespace {
 const int kItems = 25;
 
 QString code(int position) { return QStringLiteral("item-%1").arg(position + 1, 2, 10, QChar('0')); }
+
+// One list column (the collection's first field), enough for rows to stand
+// for items.
+QVector<CDataFile::snames> oneColumn()
+{
+    CDataFile::snames column;
+    column.fieldIndex = 0;
+    column.title = QStringLiteral("Code");
+    return {column};
+}
 
 // A QR code of the item's "code" field.
 CREPageItem *placeQr(CREPage *page, double x, double y)
@@ -365,15 +376,9 @@ private slots:
         QFETCH(bool, asked);
         writeQrPage(0);
         CListWidget list(m_fx->storage.get(), &m_fx->settings, m_fx->data.get(), nullptr);
-        CDataGrid *table = list.m_table;
+        CItemTable *table = list.m_table;
         table->setSortingEnabled(false);
-        table->setColumnCount(1);
-        table->setRowCount(5);
-        for (int row = 0; row < 5; ++row) {
-            auto *cell = new QTableWidgetItem(code(row));
-            cell->setData(Qt::UserRole, m_fx->data->doc.items.at(row)->lineNo);
-            table->setItem(row, 0, cell);
-        }
+        table->m_model->setContent(oneColumn(), {0, 1, 2, 3, 4}, false);
         table->verticalHeader()->moveSection(4, 0);
         if (select) {
             table->selectionModel()->select(table->model()->index(1, 0), QItemSelectionModel::Select);
@@ -405,14 +410,9 @@ private slots:
     {
         writeQrPage(0);
         CListWidget list(m_fx->storage.get(), &m_fx->settings, m_fx->data.get(), nullptr);
-        list.m_table->setColumnCount(1);
-        list.m_table->setRowCount(2);
-        auto *good = new QTableWidgetItem("a");
-        good->setData(Qt::UserRole, m_fx->data->doc.items.at(0)->lineNo);
-        list.m_table->setItem(0, 0, good);
-        auto *bad = new QTableWidgetItem("b");
-        bad->setData(Qt::UserRole, 9999);
-        list.m_table->setItem(1, 0, bad);
+        list.m_table->m_model->setContent(oneColumn(), {0, 1}, false);
+        // The second row's item is gone: its line number names nothing now.
+        m_fx->data->doc.items.at(1)->lineNo = 9999;
         QScopedPointer<CCustomReportWin> win(newManager());
         win->m_dlg->m_itemList = &list;
         const QString pdf = m_out.path() + "/unknown.pdf";

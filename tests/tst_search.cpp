@@ -17,7 +17,7 @@
 
 #include "browsefixture.h"
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "dialogs/catmanagerdlg.h"
 #include "dialogs/catmanagerdlgwin.h"
 #include "dialogs/datafilterdlgwin.h"
@@ -42,7 +42,7 @@ class TestSearch : public QObject
 
     std::unique_ptr<PK> m_window;
     CVuzerized *c() const { return m_window->m_controller; }
-    CDataGrid *table() const { return c()->m_listWidget->m_table; }
+    CItemTable *table() const { return c()->m_listWidget->m_table; }
     QStringList titles() const { return pkColumnTexts(c(), 0); }
     int field(const char *id) const { return c()->m_dataFile->indexByFieldID(QString::fromLatin1(id)); }
 

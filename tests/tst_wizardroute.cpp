@@ -158,7 +158,7 @@ private slots:
     void rowWithoutItemStopsSilently()
     {
         // The third row's line number no longer names an item.
-        f.table()->item(2, 0)->setData(Qt::UserRole, 999999);
+        f.data()->doc.items.at(f.c()->rowItemPosition(2))->lineNo = 999999;
         f.c()->slotOnContentList(0);
         QCOMPARE(m_windows, QStringList({"wizard"}));
         QCOMPARE(CItemCommandsFixture::askedTexts(), QStringList());

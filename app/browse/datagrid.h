@@ -6,9 +6,9 @@
 class CCustomHeaderView;
 class QMouseEvent;
 
-// The item table: a table widget of MyTableWidgetItem cells with its own
-// column header. The main window's list, the book updater and the cloud sync
-// dialog each build one.
+// A table of MyTableWidgetItem cells with the item table's column header,
+// for dialogs that list a few rows (the book updater, the cloud sync
+// dialog). The main window's list is CItemTable, which holds no cells.
 //
 // Filling many rows: switch sorting and updates off, set the row count once,
 // make each cell with all its roles before setItem (a cell that is already in

@@ -4,13 +4,13 @@
 #include <QHash>
 #include <QPainter>
 #include <QStyle>
-#include <QTableWidgetItem>
+#include <QAbstractItemView>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "browse/datagrid.h"
 #include "browse/mytablewidgetitem.h"
 
 const char *const CGridDelegate::kHighlightColor = "#F6CA29";
@@ -82,6 +82,16 @@ void drawHtml(QPainter &p, const QString &html, int width, int height)
 
 } // namespace
 
+bool CGridDelegate::hasCell(const QAbstractItemView *view, const QModelIndex &index)
+{
+    // A table widget may leave places without a cell: nothing shows there.
+    // A model's cells always exist.
+    if (!view)
+        return false;
+    const auto *widget = qobject_cast<const QTableWidget *>(view);
+    return !widget || widget->item(index.row(), index.column());
+}
+
 uint qHash(const CGridDelegate::CellKey &key, uint seed)
 {
     uint h = qHash(key.text, seed);
@@ -101,7 +111,7 @@ bool CGridDelegate::CellKey::operator==(const CellKey &o) const
            && text == o.text && mark == o.mark && font == o.font && painterFont == o.painterFont;
 }
 
-CGridDelegate::CGridDelegate(CDataFile *dataFile, CDataGrid *table, CDataFile::sFormulaElement *search,
+CGridDelegate::CGridDelegate(CDataFile *dataFile, QAbstractItemView *table, CDataFile::sFormulaElement *search,
                              QItemDelegate *parent)
     : QItemDelegate(parent)
     , m_dataFile(dataFile)
@@ -140,10 +150,10 @@ int CGridDelegate::alignCode(int textAlignment)
     return 1;
 }
 
-QFont CGridDelegate::cellFont(const QTableWidgetItem *cell) const
+QFont CGridDelegate::cellFont(const QModelIndex &cell) const
 {
     const int pixels = qMax(1, int(textScale() * 12));
-    const QVariant stored = cell ? cell->data(Qt::FontRole) : QVariant();
+    const QVariant stored = cell.data(Qt::FontRole);
     if (stored.userType() == QMetaType::QFont) {
         QFont font = stored.value<QFont>();
         font.setPixelSize(pixels);
@@ -251,18 +261,18 @@ QString CGridDelegate::elideToCell(const QString &text, const QFont &font, const
     return shown.left(cutAt) + elided;
 }
 
-QString CGridDelegate::cellHtml(const QTableWidgetItem *cell, const QFontMetrics &metrics, int width,
+QString CGridDelegate::cellHtml(const QModelIndex &cell, const QFontMetrics &metrics, int width,
                                 int height) const
 {
-    if (!cell)
+    if (!cell.isValid())
         return QString();
     const QFont font = cellFont(cell);
-    const QString shown = elideToCell(cell->text(), font, metrics, width, height);
+    const QString shown = elideToCell(cell.data(Qt::DisplayRole).toString(), font, metrics, width, height);
     // The value is escaped into the fragment first and marked afterwards: the
     // marking skips tags and entities, so a value can never add markup.
     QString html = CDataFile::styleToHtml(shown, font, QColor(0, 0, 0),
-                                          alignCode(cell->data(Qt::TextAlignmentRole).toInt()));
-    if (highlightApplies(cell->data(MyTableWidgetItem::kFieldIdRole).toString()))
+                                          alignCode(cell.data(Qt::TextAlignmentRole).toInt()));
+    if (highlightApplies(cell.data(MyTableWidgetItem::kFieldIdRole).toString()))
         html = CDataFile::addFilterSelectBackground(m_dataFile, html, QString::fromLatin1(kHighlightColor));
     return html;
 }
@@ -270,8 +280,7 @@ QString CGridDelegate::cellHtml(const QTableWidgetItem *cell, const QFontMetrics
 void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
-    const QTableWidgetItem *cell = m_table ? m_table->item(index.row(), index.column()) : nullptr;
-    if (!cell || !painter)
+    if (!index.isValid() || !painter || !hasCell(m_table, index))
         return;
     const QRect rect = option.rect;
     if (option.state & QStyle::State_Selected)
@@ -283,13 +292,13 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         return;
 
     CellKey key;
-    key.text = cell->text();
-    key.font = cellFont(cell);
+    key.text = index.data(Qt::DisplayRole).toString();
+    key.font = cellFont(index);
     key.painterFont = painter->font();
-    key.mark = markKey(cell->data(MyTableWidgetItem::kFieldIdRole).toString());
+    key.mark = markKey(index.data(MyTableWidgetItem::kFieldIdRole).toString());
     key.width = width;
     key.height = height;
-    key.align = alignCode(cell->data(Qt::TextAlignmentRole).toInt());
+    key.align = alignCode(index.data(Qt::TextAlignmentRole).toInt());
     key.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
     if (const QPixmap *drawn = m_cache.object(key)) {

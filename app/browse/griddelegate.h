@@ -9,9 +9,8 @@
 
 #include "collection/datafile.h"
 
-class CDataGrid;
+class QAbstractItemView;
 class QFontMetrics;
-class QTableWidgetItem;
 
 // Paints the text cells of the item table: the selection fill, then the
 // display text word-wrapped into the cell, cut to the lines that fit with an
@@ -25,11 +24,11 @@ class CGridDelegate : public QItemDelegate
 {
     Q_OBJECT
 public:
-    CGridDelegate(CDataFile *dataFile, CDataGrid *table, CDataFile::sFormulaElement *search,
+    CGridDelegate(CDataFile *dataFile, QAbstractItemView *table, CDataFile::sFormulaElement *search,
                   QItemDelegate *parent = nullptr);
 
     CDataFile *m_dataFile;                  // not owned
-    CDataGrid *m_table;                     // not owned
+    QAbstractItemView *m_table;             // not owned
     CDataFile::sFormulaElement *m_search;   // the controller's quick-search parameter; not owned
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -49,11 +48,14 @@ public:
     // 2 right, 1 left.
     static int alignCode(int textAlignment);
     // The font a cell's text is drawn in.
-    QFont cellFont(const QTableWidgetItem *cell) const;
+    QFont cellFont(const QModelIndex &cell) const;
     // The HTML a cell of width x height shows (elided, styled, highlighted);
     // metrics are those of the painter's font.
-    QString cellHtml(const QTableWidgetItem *cell, const QFontMetrics &metrics, int width,
+    QString cellHtml(const QModelIndex &cell, const QFontMetrics &metrics, int width,
                      int height) const;
+    // Whether a view has a cell at this place (a table widget may not; no
+    // view has none).
+    static bool hasCell(const QAbstractItemView *view, const QModelIndex &index);
     // The fill of a selected cell in the current colour style.
     QColor selectionColor() const;
 

@@ -4,12 +4,12 @@
 
 #include <QPainter>
 #include <QStyle>
-#include <QTableWidgetItem>
+#include <QAbstractItemView>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/griddelegate.h"
 #include "browse/mytablewidgetitem.h"
 #include "collection/storage.h"
 
@@ -29,7 +29,7 @@ double fitScale(int width, int height, int boxWidth, int boxHeight, int &offsetX
 
 } // namespace
 
-iconDelegate::iconDelegate(CDataFile *dataFile, CDataGrid *table, CStorage *storage, QItemDelegate *parent)
+iconDelegate::iconDelegate(CDataFile *dataFile, QAbstractItemView *table, CStorage *storage, QItemDelegate *parent)
     : QItemDelegate(parent)
     , m_dataFile(dataFile)
     , m_table(table)
@@ -87,8 +87,11 @@ bool iconDelegate::showsPictures(int row) const
     const CDataFile::sdtype &field = m_dataFile->doc.fields.at(1);
     if (field.type != CDataFile::DT_ICON)
         return false;
-    const QTableWidgetItem *cell = m_table ? m_table->item(row, 1) : nullptr;
-    const QString id = cell ? cell->data(MyTableWidgetItem::kFieldIdRole).toString() : QString();
+    const QAbstractItemModel *model = m_table ? m_table->model() : nullptr;
+    const QModelIndex cell = model ? model->index(row, 1) : QModelIndex();
+    const QString id = CGridDelegate::hasCell(m_table, cell)
+                           ? cell.data(MyTableWidgetItem::kFieldIdRole).toString()
+                           : QString();
     return id.isEmpty() || id == field.fieldId;
 }
 
@@ -145,11 +148,11 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             m_textDelegate->paint(painter, option, index);
         return;
     }
-    const QTableWidgetItem *first = m_table->item(row, 0);
-    if (!first)
+    const QModelIndex first = index.sibling(row, 0);
+    if (!first.isValid() || !CGridDelegate::hasCell(m_table, first))
         return;
     bool ok = false;
-    const int lineNo = first->data(MyTableWidgetItem::kLineRole).toInt(&ok);
+    const int lineNo = first.data(MyTableWidgetItem::kLineRole).toInt(&ok);
     if (!ok)
         return;
     const int pos = itemPosition(lineNo);
@@ -161,7 +164,7 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 
     const QRect rect = option.rect;
     painter->save();
-    const QVariant background = first->data(Qt::BackgroundRole);
+    const QVariant background = first.data(Qt::BackgroundRole);
     QColor color;
     if (background.userType() == QMetaType::QColor)
         color = background.value<QColor>();
@@ -189,8 +192,10 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     } else {
         key = QStringLiteral("n:") + QString::number(m_dataFile->noImage.cacheKey());
     }
-    const QTableWidgetItem *pictureCell = m_table->item(row, 1);
-    const int alignment = pictureCell ? pictureCell->data(Qt::TextAlignmentRole).toInt() : 0;
+    const QModelIndex pictureCell = index.sibling(row, 1);
+    const int alignment = CGridDelegate::hasCell(m_table, pictureCell)
+                              ? pictureCell.data(Qt::TextAlignmentRole).toInt()
+                              : 0;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     key += QStringLiteral("|%1x%2|%3|%4").arg(rect.width()).arg(rect.height()).arg(alignment).arg(ratio);
 

@@ -11,9 +11,9 @@
 #include <QString>
 
 class CDataFile;
-class CDataGrid;
 class CStorage;
-class QTableWidgetItem;
+class QAbstractItemView;
+class QModelIndex;
 
 // Paints the picture column of the item table (column 1, which shows the
 // collection's field at position 1 when that field is an Icon field): all of
@@ -31,10 +31,10 @@ class iconDelegate : public QItemDelegate
 {
     Q_OBJECT
 public:
-    iconDelegate(CDataFile *dataFile, CDataGrid *table, CStorage *storage, QItemDelegate *parent = nullptr);
+    iconDelegate(CDataFile *dataFile, QAbstractItemView *table, CStorage *storage, QItemDelegate *parent = nullptr);
 
     CDataFile *m_dataFile;                   // not owned
-    CDataGrid *m_table;                      // not owned
+    QAbstractItemView *m_table;              // not owned
     CStorage *m_storage;                     // not owned
     QAbstractItemDelegate *m_textDelegate;   // paints the column when it holds no pictures; not owned
 

@@ -9,7 +9,7 @@
 #include <QSlider>
 
 #include "settings/appsettings.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listview.h"
@@ -45,8 +45,7 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     m_backdrop->move(0, 7);
     m_backdrop->show();
 
-    m_table = new CDataGrid(this);
-    m_table->setRowCount(0);
+    m_table = new CItemTable(dataFile, this);
     m_table->verticalHeader()->hide();
     m_table->move(2, 8);
     m_table->setAlternatingRowColors(true);

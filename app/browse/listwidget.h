@@ -9,8 +9,8 @@
 #include "collection/datafile.h"
 
 class CAppSettings;
-class CDataGrid;
 class CGridDelegate;
+class CItemTable;
 class CListView;
 class CReportPE;
 class CStorage;
@@ -37,7 +37,7 @@ public:
                 CDataFile::sFormulaElement *search, QWidget *parent = nullptr);
     ~CListWidget() override;
 
-    CDataGrid *m_table;               // child
+    CItemTable *m_table;              // child
     iconDelegate *m_iconDelegate;     // table column 1; owned
     CGridDelegate *m_gridDelegate;    // every other table column; owned
     QWidget *m_backdrop;              // behind the table, table mode only

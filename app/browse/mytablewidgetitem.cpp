@@ -49,13 +49,15 @@ void MyTableWidgetItem::read(QDataStream &in)
 
 bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
 {
-    const QVariant &mine = m_sortValue;
     const auto *cell = dynamic_cast<const MyTableWidgetItem *>(&other);
-    QVariant otherCopy;
-    if (!cell)
-        otherCopy = other.data(kSortRole);
-    const QVariant &theirs = cell ? cell->m_sortValue : otherCopy;
+    if (cell)
+        return sortsBefore(m_sortValue, text(), cell->m_sortValue, other.text());
+    return sortsBefore(m_sortValue, text(), other.data(kSortRole), other.text());
+}
 
+bool MyTableWidgetItem::sortsBefore(const QVariant &mine, const QString &myText, const QVariant &theirs,
+                                    const QString &theirText)
+{
     QString scratch;
     switch (mine.userType()) {
     case QMetaType::QString:
@@ -73,6 +75,6 @@ bool MyTableWidgetItem::operator<(const QTableWidgetItem &other) const
     }
     default:
         // No sort value, or a kind without a rule: the texts as shown.
-        return text() < other.text();
+        return myText < theirText;
     }
 }

@@ -34,6 +34,10 @@ public:
     // compare by UTF-16 code units, case-sensitively. The table's sort is
     // stable and calls this for both orders.
     bool operator<(const QTableWidgetItem &other) const override;
+    // The same order for any two cells given by sort value and display text
+    // (the item list's model sorts by it without cells).
+    static bool sortsBefore(const QVariant &mine, const QString &myText, const QVariant &theirs,
+                            const QString &theirText);
 
 private:
     QVariant m_sortValue;

@@ -34,7 +34,7 @@
 #include "dialogs/cursettingsdlg.h"
 #include "persons/personsdlgwin.h"
 #include "dialogs/cursettingsdlgwin.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
 #include "entryform/entrydlg.h"
@@ -364,7 +364,7 @@ void CVuzerized::OnLayoutManager()
         m_statusWidget->addStatus(tr_("Layout updated..."));
         m_localRes->currentItem = -1;
         if (m_listWidget)
-            OnGridItemChanged(m_listWidget->m_table->currentItem(), nullptr);
+            OnGridItemChanged(m_listWidget->m_table->currentRow(), -1);
         m_localRes->modified = true;
         if (m_itemPreview)
             m_itemPreview->setDefaulText();
@@ -392,7 +392,7 @@ void CVuzerized::OnCurSettings()
         m_statusWidget->addStatus(tr_("Currency, Date Settings updated..."));
         m_localRes->currentItem = -1;
         if (m_listWidget)
-            OnGridItemChanged(m_listWidget->m_table->currentItem(), nullptr);
+            OnGridItemChanged(m_listWidget->m_table->currentRow(), -1);
         m_localRes->modified = true;
         UpdateList(true);
         seamStatsUpdate();
@@ -578,13 +578,12 @@ QString CVuzerized::lookUpPrefix(int site) const
 
 void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return;
     int opened = 0;
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *cell = table->item(row, 0);
-        if (!cell || !cell->isSelected())
+        if (!table->isRowSelected(row))
             continue;
         if (opened >= kMaxLookUpPages)
             return;
@@ -697,7 +696,7 @@ void CVuzerized::connectItemCommands()
     connect(m_btnLayoutManager, &QToolButton::clicked, this, &CVuzerized::OnLayoutManager);
     connect(m_btnLayoutMenu, &QToolButton::clicked, this, &CVuzerized::OnLayoutSettings);
     if (m_listWidget) {
-        connect(m_listWidget->m_table, &QTableWidget::itemDoubleClicked, this,
+        connect(m_listWidget->m_table, &QAbstractItemView::doubleClicked, this,
                 &CVuzerized::OnGridItemDoubleClicked);
         connect(m_listWidget->m_cardsView, &QAbstractItemView::doubleClicked, this,
                 &CVuzerized::OnThumbItemDoubleClicked);

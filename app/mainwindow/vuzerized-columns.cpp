@@ -13,7 +13,8 @@
 #include <QToolButton>
 
 #include "settings/appsettings.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
 #include "settings/translate.h"
 
@@ -49,7 +50,7 @@ int CVuzerized::sortIndicatorState() const
 
 void CVuzerized::sortTable(int column, Qt::SortOrder order)
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     QHeaderView *header = table->horizontalHeader();
     const bool changed = header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order;
     // The fill has just sorted by this: a second pass would change nothing.
@@ -58,7 +59,6 @@ void CVuzerized::sortTable(int column, Qt::SortOrder order)
     m_freshSortState = -1;
     if (fresh && !changed)
         return;
-    fillColumnCells(column);
     if (table->isSortingEnabled() && changed) {
         // The table sorts itself when its indicator changes.
         header->setSortIndicator(column, order);
@@ -83,15 +83,11 @@ void CVuzerized::OnSectionMoved(int, int, int)
 {
     if (m_ownHeaderChange)
         return;
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     const QHeaderView *header = table->horizontalHeader();
     for (int i = 0; i < table->columnCount(); ++i) {
-        const QTableWidgetItem *cell = table->horizontalHeaderItem(i);
-        if (!cell)
-            continue;
-        bool ok = false;
-        const int field = cell->data(Qt::UserRole).toInt(&ok);
-        if (!ok || field < 0 || field >= m_doc->fields.size())
+        const int field = table->m_model->columnField(i);
+        if (field < 0 || field >= m_doc->fields.size())
             continue;
         m_doc->fields[field].listPos = header->isSectionHidden(i) ? 0 : header->visualIndex(i) + 1;
     }
@@ -103,13 +99,11 @@ void CVuzerized::OnSectionResized(int logicalIndex, int, int newSize)
 {
     if (m_ownHeaderChange || newSize == 0)
         return;
-    CDataGrid *table = m_listWidget->m_table;
-    const QTableWidgetItem *cell = table->horizontalHeaderItem(logicalIndex);
-    if (!cell || table->isColumnHidden(logicalIndex))
+    CItemTable *table = m_listWidget->m_table;
+    if (logicalIndex < 0 || logicalIndex >= table->columnCount() || table->isColumnHidden(logicalIndex))
         return;
-    bool ok = false;
-    const int field = cell->data(Qt::UserRole).toInt(&ok);
-    if (!ok || field < 0 || field >= m_doc->fields.size())
+    const int field = table->m_model->columnField(logicalIndex);
+    if (field < 0 || field >= m_doc->fields.size())
         return;
     m_doc->fields[field].listWidth = qMax(newSize, kMinColumnWidth);
     m_dataFile->genLocalData();
@@ -197,7 +191,7 @@ void CVuzerized::OnClickColumnAlign()
 
 void CVuzerized::OnGridRowListChange()
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     QVector<CDataFile::snames> &columns = m_localRes->listColumns;
     int next = 0;
     for (const CDataFile::snames &column : qAsConst(columns))
@@ -232,7 +226,7 @@ void CVuzerized::OnGridRowListChange()
 
 void CVuzerized::OnGridMouseClicked(int column, Qt::SortOrder order)
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     QHeaderView *header = table->horizontalHeader();
     // Run by the header when its indicator changed: the table has sorted
     // (or sorts) by it itself.
@@ -255,8 +249,8 @@ void CVuzerized::OnGridMouseClicked(int column, Qt::SortOrder order)
         if (sub < count) {
             sortTable(sub, code > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
             props[QStringLiteral("subSortingIdAZ")] = code > 0 ? QStringLiteral("true") : QString("");
-            if (const QTableWidgetItem *cell = table->horizontalHeaderItem(sub)) {
-                const int field = cell->data(Qt::UserRole).toInt();
+            if (sub >= 0) {
+                const int field = table->m_model->columnField(sub);
                 for (const CDataFile::snames &record : qAsConst(m_localRes->listColumns)) {
                     if (record.fieldIndex == field) {
                         props[QStringLiteral("subSortingId")] = record.fieldId;

@@ -18,7 +18,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collection/collectionreader.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "statistics/stats.h"
@@ -257,6 +257,9 @@ void CVuzerized::restoreViewState()
     int style = propertyNumber(props[QStringLiteral("StyleID")]);
     if (style < 0 || style >= m_styleActions.size())
         style = 0;
+    // Taking the read collection over (its pictures registered) is itself a
+    // step of its own.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     seamApplyStyle(style);
     // The heavy steps of showing a collection each let the window paint and
     // its timers run in between (input waits), so no single pause adds them up.
@@ -282,6 +285,8 @@ void CVuzerized::restoreViewState()
     } else {
         seamCategoryMenu(-1);
     }
+    // The category tree and the list each take a while with many items.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The list is filled in the stored sort: sorting by it below is free.
     m_fillSortState = m_doc->sortState;
@@ -493,7 +498,11 @@ void CVuzerized::seamCategoryForget()
 void CVuzerized::seamCategoryMenu(int entry)
 {
     m_categoryList->updateMenu(m_dataFile);
-    if (entry >= 0 && entry < m_categoryList->fieldActions.size()) {
+    // updateMenu has just built the tree for its checked entry: building it
+    // again for the same entry would change nothing (and costs as much as the
+    // list's fill with many items).
+    if (entry >= 0 && entry < m_categoryList->fieldActions.size()
+        && !m_categoryList->fieldActions.at(entry)->isChecked()) {
         m_categoryList->fieldActions.at(entry)->setChecked(true);
         m_categoryList->OnCatChange();
     }

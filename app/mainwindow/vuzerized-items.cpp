@@ -13,7 +13,8 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "pictures/camwidget.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "dialogs/infodlgwin.h"
@@ -181,29 +182,20 @@ bool CVuzerized::hasItem(const CDataFile::slinedata *item) const
 
 int CVuzerized::rowItemPosition(int row) const
 {
-    const CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
-    if (!table || row < 0 || row >= table->rowCount())
+    const CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table)
         return -1;
-    const QTableWidgetItem *cell = table->item(row, 0);
-    if (!cell)
-        return -1;
-    bool ok = false;
-    const int line = cell->data(Qt::UserRole).toInt(&ok);
-    if (!ok)
-        return -1;
-    const int position = m_dataFile->getIndex(line);
-    return position >= 0 && position < m_doc->items.size() ? position : -1;
+    return table->m_model->itemPosition(row);
 }
 
 QList<int> CVuzerized::chosenItemPositions(bool allRows) const
 {
     QList<int> positions;
-    const CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    const CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return positions;
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *cell = table->item(row, 0);
-        if (!cell || (!allRows && !cell->isSelected()))
+        if (!allRows && !table->isRowSelected(row))
             continue;
         const int position = rowItemPosition(row);
         if (position >= 0)
@@ -414,38 +406,38 @@ void CVuzerized::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb)
 
 void CVuzerized::OnEditItem()
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
-    if (table && table->currentItem())
-        OnGridItemDoubleClicked(table->currentItem());
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (table && table->currentIndex().isValid())
+        OnGridItemDoubleClicked(table->currentIndex());
 }
 
 void CVuzerized::OnThumbItemDoubleClicked()
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (table && table->currentRow() >= 0)
-        OnGridItemDoubleClicked(table->item(table->currentRow(), 0));
+        OnGridItemDoubleClicked(table->model()->index(table->currentRow(), 0));
 }
 
 void CVuzerized::OnEditItems()
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table || !m_entryForm || m_dataFile->isDocEmpty())
         return;
     QList<int> positions = chosenItemPositions(false);
     if (positions.size() == 1)
-        OnGridItemDoubleClicked(table->item(table->currentRow(), 0));
+        OnGridItemDoubleClicked(table->model()->index(table->currentRow(), 0));
     else
         OnAddItem(true, &positions, false);
     if (m_entryForm)
         m_entryForm->m_dlg->m_item = nullptr;
 }
 
-void CVuzerized::OnGridItemDoubleClicked(QTableWidgetItem *cell)
+void CVuzerized::OnGridItemDoubleClicked(const QModelIndex &cell)
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
-    if (!cell || !table || !m_entryForm || cell->tableWidget() != table)
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!cell.isValid() || !table || !m_entryForm || cell.model() != table->model())
         return;
-    const int position = rowItemPosition(cell->row());
+    const int position = rowItemPosition(cell.row());
     if (position < 0)
         return;
     CDataFile::slinedata *item = m_doc->items.at(position);
@@ -525,7 +517,7 @@ void CVuzerized::OnMoveRight()
 
 void CVuzerized::OnMoveLeft(bool isReverse)
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return;
     const int row = table->currentRow();
@@ -574,7 +566,7 @@ void CVuzerized::flushQuickEdit()
     form->m_itemIndex = position;
     form->OnOk(true);
     m_localRes->modified = true;
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -601,7 +593,7 @@ void CVuzerized::OnFastEdit()
         return;
     }
     m_localRes->modified = true;
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     // An open entry window keeps its form.
     if (!table || table->currentRow() < 0 || !m_entryForm || m_entryForm->isVisible())
         return;
@@ -619,17 +611,13 @@ void CVuzerized::OnFastEdit()
             const int line = form->m_item->lineNo;
             const bool sorting = table->isSortingEnabled();
             table->setSortingEnabled(false);
-            for (int row = 0; row < table->rowCount(); ++row) {
-                const QTableWidgetItem *cell = table->item(row, 0);
-                bool ok = false;
-                if (cell && cell->data(Qt::UserRole).toInt(&ok) == line && ok) {
-                    UpdateListRow(row, position);
-                    seamCategoryUpdateMenu();
-                    if (cardsShown())
-                        OnThumb();
-                    seamStatsReload();
-                    break;
-                }
+            const int row = table->m_model->rowOfLine(line);
+            if (row >= 0) {
+                UpdateListRow(row, position);
+                seamCategoryUpdateMenu();
+                if (cardsShown())
+                    OnThumb();
+                seamStatsReload();
             }
             // The table sorts again; the current row follows its item.
             table->setSortingEnabled(sorting);
@@ -658,8 +646,8 @@ void CVuzerized::OnFastEdit()
 
 void CVuzerized::OnDelItem()
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
-    if (!table || table->selectedItems().isEmpty())
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!table || !table->selectionModel()->hasSelection())
         return;
     flushQuickEdit();
 
@@ -681,8 +669,7 @@ void CVuzerized::OnDelItem()
 
     int lastRow = -1;
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *cell = table->item(row, 0);
-        if (!cell || !cell->isSelected())
+        if (!table->isRowSelected(row))
             continue;
         lastRow = row;
         const int position = rowItemPosition(row);
@@ -723,11 +710,9 @@ void CVuzerized::OnDelItem()
 
     if (table->rowCount() > 0 && lastRow >= 0) {
         const int row = qMin(lastRow, table->rowCount() - 1);
-        const QTableWidgetItem *cell = table->item(row, 0);
-        bool ok = false;
-        const int line = cell ? cell->data(Qt::UserRole).toInt(&ok) : 0;
-        if (ok)
-            onSelectItem(m_dataFile->getIndex(line));
+        const int position = rowItemPosition(row);
+        if (position >= 0)
+            onSelectItem(position);
     }
     if (m_itemPreview)
         m_itemPreview->m_item = nullptr;
@@ -738,7 +723,7 @@ void CVuzerized::OnDelItem()
 
 void CVuzerized::OnCopyItem()
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table || m_dataFile->isDocEmpty())
         return;
     // A copy carries what the quick-edit form shows.
@@ -758,8 +743,7 @@ void CVuzerized::OnCopyItem()
     const bool firstIsText = !m_doc->fields.isEmpty() && isTextField(m_doc->fields.at(0).type);
     const QString mark = QLatin1Char(' ') + tr_("(Copy)");
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *cell = table->item(row, 0);
-        if (!cell || !cell->isSelected())
+        if (!table->isRowSelected(row))
             continue;
         const int position = rowItemPosition(row);
         if (position < 0)

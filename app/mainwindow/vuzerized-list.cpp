@@ -11,16 +11,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,13 +25,12 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "browse/celltext.h"
 #include "browse/customheaderview.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "itempane/itempreview.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
 #include "widgets/progressdialog.h"
 #include "collection/storage.h"
 #include "settings/translate.h"
@@ -45,32 +41,6 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 
-// The text alignment of a field's list alignment code; invalid for a code
-// without one.
-QVariant alignmentFor(int code)
-{
-    switch (code) {
-    case 0:
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    case 1:
-        return int(Qt::AlignHCenter | Qt::AlignVCenter);
-    case 2:
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    default:
-        return QVariant();
-    }
-}
-
-// The line number a row's column-0 cell carries; false when it carries none.
-bool lineOf(const QTableWidget *table, int row, int &lineNo)
-{
-    const QTableWidgetItem *cell = table->item(row, 0);
-    if (!cell)
-        return false;
-    bool ok = false;
-    lineNo = cell->data(MyTableWidgetItem::kLineRole).toInt(&ok);
-    return ok;
-}
 }
 
 // ---- Panes and connections ----
@@ -86,7 +56,7 @@ void CVuzerized::buildBrowsingPanes()
     m_innerSplitter->addWidget(m_listWidget);
     m_innerSplitter->addWidget(m_itemPreview);
 
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     // Rows take the stored row height exactly, also below the font's height.
     table->verticalHeader()->setMinimumSectionSize(1);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -95,23 +65,23 @@ void CVuzerized::buildBrowsingPanes()
 
 void CVuzerized::connectBrowsing()
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     CCustomHeaderView *header = table->m_header;
     CListView *cards = m_listWidget->m_cardsView;
 
     connect(m_listWidget->m_cardsSlider, &QSlider::valueChanged, this, &CVuzerized::slotScaledThumbs);
     connect(m_listWidget->m_rowSlider, &QSlider::valueChanged, this, &CVuzerized::slotScaledGrid);
 
-    connect(table, &QTableWidget::itemSelectionChanged, this,
+    connect(table, &CItemTable::itemSelectionChanged, this,
             qOverload<>(&CVuzerized::updateControlStatus));
     // Double clicks (editing the item) come with the item commands.
-    connect(table, &CDataGrid::mousePressEventSignal, this, &CVuzerized::OnGridListMouseClick);
+    connect(table, &CItemTable::mousePressEventSignal, this, &CVuzerized::OnGridListMouseClick);
     connect(header, &CCustomHeaderView::mousePressEventSignal, this, &CVuzerized::OnGridMouseClick);
     connect(header, &QHeaderView::sectionMoved, this, &CVuzerized::OnSectionMoved);
     connect(header, &QHeaderView::sectionResized, this, &CVuzerized::OnSectionResized);
-    connect(table, &QTableWidget::currentItemChanged, this, &CVuzerized::OnGridItemChanged);
-    connect(table, &CDataGrid::signalSelectAllStart, this, &CVuzerized::selectAllStart);
-    connect(table, &CDataGrid::signalSelectAllEnd, this, &CVuzerized::selectAllEnd);
+    connect(table, &CItemTable::currentCellChanged, this, &CVuzerized::OnGridItemChanged);
+    connect(table, &CItemTable::signalSelectAllStart, this, &CVuzerized::selectAllStart);
+    connect(table, &CItemTable::signalSelectAllEnd, this, &CVuzerized::selectAllEnd);
     connectSortHandler(true);
 
     connect(cards, &CListView::signalSelectAllStart, this, &CVuzerized::selectAllStart);
@@ -153,7 +123,7 @@ void CVuzerized::releaseBrowsing()
     // The panes go before the controller's members do: nothing they emit
     // while they are destroyed may reach it.
     if (m_listWidget) {
-        CDataGrid *table = m_listWidget->m_table;
+        CItemTable *table = m_listWidget->m_table;
         disconnect(table, nullptr, this, nullptr);
         disconnect(table->m_header, nullptr, this, nullptr);
         disconnect(m_listWidget->m_cardsView, nullptr, this, nullptr);
@@ -164,9 +134,6 @@ void CVuzerized::releaseBrowsing()
     }
     if (m_itemPreview)
         disconnect(m_itemPreview, nullptr, this, nullptr);
-    waitForCellDrop();
-    qDeleteAll(m_oldCells);
-    m_oldCells.clear();
     m_listWidget = nullptr;
     m_itemPreview = nullptr;
 }
@@ -180,12 +147,6 @@ void CVuzerized::connectSortHandler(bool on)
 }
 
 // ---- Filling ----
-
-void CVuzerized::cellContent(const CDataFile::slinedata *item, const CDataFile::snames &column,
-                             QString &text, QVariant &sortValue) const
-{
-    CCellText::cellContent(*m_dataFile, item, column, m_reverseAuthorNames, text, sortValue);
-}
 
 bool CVuzerized::checkItemFilter(CDataFile::slinedata *item)
 {
@@ -222,7 +183,7 @@ void CVuzerized::UpdateList(bool keep)
 {
     if (!m_listWidget)
         return;
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     QHeaderView *header = table->horizontalHeader();
 
     m_reverseAuthorNames =
@@ -237,41 +198,7 @@ void CVuzerized::UpdateList(bool keep)
     const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
     const int columnCount = columns.size();
 
-    // The header changes below are the rebuild's, not the user's.
-    m_ownHeaderChange = true;
-    table->setUpdatesEnabled(false);
-    table->setSortingEnabled(false);
-    setAsideCells();
-    table->clear();
-    table->setRowCount(0);
-    table->setColumnCount(0);
-    table->setColumnCount(columnCount);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-
-    QVector<QVariant> alignments(columnCount);
-    QVector<QVariant> fieldIds(columnCount);
-    for (int c = 0; c < columnCount; ++c) {
-        const CDataFile::snames &column = columns.at(c);
-        table->setColumnWidth(c, column.listWidth);
-        QTableWidgetItem *cell = table->horizontalHeaderItem(c);
-        if (!cell) {
-            cell = new QTableWidgetItem(column.title);
-            table->setHorizontalHeaderItem(c, cell);
-        }
-        cell->setText(column.title);
-        cell->setData(Qt::UserRole, column.fieldIndex);
-        table->setColumnHidden(c, column.listPos == 0);
-        const int f = column.fieldIndex;
-        if (f >= 0 && f < m_doc->fields.size())
-            alignments[c] = alignmentFor(m_doc->fields.at(f).columnAlign);
-        fieldIds[c] = column.fieldId;
-    }
-
-    table->clearSelection();
-    CColumnOrder::arrangeHeader(header, columns);
-
-    // Which items are listed, decided before the table grows.
+    // Which items are listed: the list holds their positions, no cells.
     const QVector<CDataFile::slinedata *> &items = m_doc->items;
     QVector<int> admitted;
     admitted.reserve(items.size());
@@ -280,44 +207,26 @@ void CVuzerized::UpdateList(bool keep)
             admitted.append(j);
     }
 
-    // Hidden columns get no cells (column 0 always carries the line number):
-    // most of a collection's fields are hidden, and a cell costs hundreds of
-    // bytes. Sorting by a hidden column makes its cells first.
-    QVector<bool> filled(columnCount);
-    for (int c = 0; c < columnCount; ++c)
-        filled[c] = c == 0 || !table->isColumnHidden(c);
+    // The header changes below are the rebuild's, not the user's.
+    m_ownHeaderChange = true;
+    table->setUpdatesEnabled(false);
+    table->setSortingEnabled(false);
+    // New columns are new header sections: their order and hidden state are
+    // set below.
+    table->m_model->setContent(columns, admitted, m_reverseAuthorNames);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int c = 0; c < columnCount; ++c) {
+        table->setColumnWidth(c, columns.at(c).listWidth);
+        table->setColumnHidden(c, columns.at(c).listPos == 0);
+    }
 
-    // One row height for all rows, then complete cells into a table that
-    // neither sorts nor repaints meanwhile.
+    table->clearSelection();
+    CColumnOrder::arrangeHeader(header, columns);
+
+    // One row height for all rows.
     const double scale = m_settings->textScale;
     table->verticalHeader()->setDefaultSectionSize(qMax(1, int(m_rowHeight * scale)));
-    table->setRowCount(admitted.size());
-    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    QString text;
-    QVariant sortValue;
-    {
-        // Each new cell would tell the view; the view repaints once, when
-        // its updates are on again.
-        const QSignalBlocker quiet(table->model());
-        for (int r = 0; r < admitted.size(); ++r) {
-            const CDataFile::slinedata *item = items.at(admitted.at(r));
-            for (int c = 0; c < columnCount; ++c) {
-                if (!filled.at(c))
-                    continue;
-                cellContent(item, columns.at(c), text, sortValue);
-                MyTableWidgetItem *cell = new MyTableWidgetItem;
-                cell->setFlags(flags);
-                cell->setData(Qt::DisplayRole, text);
-                if (alignments.at(c).isValid())
-                    cell->setData(Qt::TextAlignmentRole, alignments.at(c));
-                if (c == 0)
-                    cell->setData(MyTableWidgetItem::kLineRole, item->lineNo);
-                cell->setData(MyTableWidgetItem::kSortRole, sortValue);
-                cell->setData(MyTableWidgetItem::kFieldIdRole, fieldIds.at(c));
-                table->setItem(r, c, cell);
-            }
-        }
-    }
 
     // Sorting on again sorts once, by the header's indicator: with keep (or
     // for an open) that is the stored sort.
@@ -329,9 +238,6 @@ void CVuzerized::UpdateList(bool keep)
             column = columnCount - 1;
         header->setSortIndicator(column, (storedSort & 0x10000) ? Qt::DescendingOrder
                                                                  : Qt::AscendingOrder);
-        fillColumnCells(column);
-    } else if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < columnCount) {
-        fillColumnCells(header->sortIndicatorSection());
     }
     table->setSortingEnabled(true);
     m_freshSortState = sortIndicatorState();
@@ -342,168 +248,19 @@ void CVuzerized::UpdateList(bool keep)
     connectSortHandler(true);
 }
 
-void CVuzerized::setAsideCells()
-{
-    // The cells of the old list are freed once the new list shows: freeing
-    // hundreds of thousands of small blocks (and the allocator's tidying
-    // after it) would otherwise come between the user and the new list.
-    CDataGrid *table = m_listWidget->m_table;
-    const int rows = table->rowCount();
-    const int columns = table->columnCount();
-    if (rows == 0 || columns == 0)
-        return;
-    m_oldCells.reserve(m_oldCells.size() + rows * columns);
-    {
-        const QSignalBlocker quiet(table->model());
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (QTableWidgetItem *cell = table->takeItem(r, c))
-                    m_oldCells.append(cell);
-            }
-        }
-    }
-    if (!m_dropScheduled) {
-        m_dropScheduled = true;
-        QTimer::singleShot(0, this, &CVuzerized::dropOldCells);
-    }
-}
-
-void CVuzerized::dropOldCells()
-{
-    // Freeing a long list's cells (and the allocator's tidying after it) can
-    // take longer than any slice of the event loop may: a worker frees them.
-    // Taken out of the table, they refer to nothing the window uses.
-    m_dropScheduled = false;
-    if (m_oldCells.isEmpty())
-        return;
-    waitForCellDrop();
-    QVector<QTableWidgetItem *> cells;
-    cells.swap(m_oldCells);
-    m_cellDropper = QThread::create([cells] { qDeleteAll(cells); });
-    m_cellDropper->setObjectName(QStringLiteral("old list"));
-    m_cellDropper->start(QThread::LowPriority);
-}
-
-void CVuzerized::waitForCellDrop()
-{
-    if (!m_cellDropper)
-        return;
-    m_cellDropper->wait();
-    delete m_cellDropper;
-    m_cellDropper = nullptr;
-}
-
-void CVuzerized::fillColumnCells(int column)
-{
-    CDataGrid *table = m_listWidget->m_table;
-    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
-    if (column <= 0 || column >= columns.size() || column >= table->columnCount())
-        return;
-    const int rows = table->rowCount();
-    int missing = 0;
-    for (int r = 0; r < rows && missing == 0; ++r)
-        missing = table->item(r, column) ? 0 : 1;
-    if (missing == 0)
-        return;
-
-    QHash<int, const CDataFile::slinedata *> byLine;
-    byLine.reserve(m_doc->items.size());
-    for (const CDataFile::slinedata *item : qAsConst(m_doc->items)) {
-        if (item)
-            byLine.insert(item->lineNo, item);
-    }
-    const CDataFile::snames &record = columns.at(column);
-    const int f = record.fieldIndex;
-    const QVariant alignment = f >= 0 && f < m_doc->fields.size()
-                                   ? alignmentFor(m_doc->fields.at(f).columnAlign)
-                                   : QVariant();
-    const QVariant fieldId = record.fieldId;
-    const bool sorting = table->isSortingEnabled();
-    table->setSortingEnabled(false);
-    {
-        const QSignalBlocker quiet(table->model());
-        QString text;
-        QVariant sortValue;
-        for (int r = 0; r < rows; ++r) {
-            int lineNo = 0;
-            if (table->item(r, column) || !lineOf(table, r, lineNo))
-                continue;
-            cellContent(byLine.value(lineNo), record, text, sortValue);
-            MyTableWidgetItem *cell = new MyTableWidgetItem;
-            cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            cell->setData(Qt::DisplayRole, text);
-            if (alignment.isValid())
-                cell->setData(Qt::TextAlignmentRole, alignment);
-            cell->setData(MyTableWidgetItem::kSortRole, sortValue);
-            cell->setData(MyTableWidgetItem::kFieldIdRole, fieldId);
-            table->setItem(r, column, cell);
-        }
-    }
-    table->setSortingEnabled(sorting);
-}
-
-void CVuzerized::SetItemData(int row, int column, int itemPos, const QString &text,
-                             const QVariant &sortValue)
-{
-    CDataGrid *table = m_listWidget->m_table;
-    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
-    if (row < 0 || row >= table->rowCount() || column < 0 || column >= columns.size()
-        || column >= table->columnCount() || itemPos < 0 || itemPos >= m_doc->items.size())
-        return;
-    const CDataFile::snames &record = columns.at(column);
-    const int lineNo = m_doc->items.at(itemPos)->lineNo;
-
-    QTableWidgetItem *cell = table->item(row, column);
-    // A hidden column without cells stays so (sorting by it fills it).
-    if (!cell && column != 0 && table->isColumnHidden(column))
-        return;
-    if (cell) {
-        cell->setData(Qt::DisplayRole, text);
-        cell->setData(MyTableWidgetItem::kSortRole, sortValue);
-        cell->setData(MyTableWidgetItem::kFieldIdRole, record.fieldId);
-        if (column == 0)
-            cell->setData(MyTableWidgetItem::kLineRole, lineNo);
-        return;
-    }
-    cell = new MyTableWidgetItem;
-    cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    cell->setData(Qt::DisplayRole, text);
-    const int f = record.fieldIndex;
-    if (f >= 0 && f < m_doc->fields.size()) {
-        const QVariant alignment = alignmentFor(m_doc->fields.at(f).columnAlign);
-        if (alignment.isValid())
-            cell->setData(Qt::TextAlignmentRole, alignment);
-    }
-    if (column == 0)
-        cell->setData(MyTableWidgetItem::kLineRole, lineNo);
-    cell->setData(MyTableWidgetItem::kSortRole, sortValue);
-    cell->setData(MyTableWidgetItem::kFieldIdRole, record.fieldId);
-    table->setItem(row, column, cell);
-}
-
 void CVuzerized::UpdateListRow(int row, int itemPos)
 {
-    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
-    if (columns.isEmpty() || !m_listWidget || itemPos < 0 || itemPos >= m_doc->items.size())
+    if (m_localRes->listColumns.isEmpty() || !m_listWidget || itemPos < 0 || itemPos >= m_doc->items.size())
         return;
-    const CDataFile::slinedata *item = m_doc->items.at(itemPos);
-    QString text;
-    QVariant sortValue;
-    for (int c = 0; c < columns.size(); ++c) {
-        cellContent(item, columns.at(c), text, sortValue);
-        SetItemData(row, c, itemPos, text, sortValue);
-    }
+    m_listWidget->m_table->m_model->setRowItem(row, itemPos);
 }
 
 void CVuzerized::OnUpdateCellData(CDataFile::slinedata *)
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     const int row = table->currentRow();
-    int lineNo = 0;
-    if (row < 0 || !lineOf(table, row, lineNo))
-        return;
-    const int position = m_dataFile->getIndex(lineNo);
-    if (position < 0 || position >= m_doc->items.size())
+    const int position = rowItemPosition(row);
+    if (row < 0 || position < 0)
         return;
     table->setSortingEnabled(false);
     UpdateListRow(row, position);
@@ -650,7 +407,7 @@ void CVuzerized::slotScaledThumbs(int value)
 
 void CVuzerized::setRowHeights()
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     const double scale = m_settings->textScale;
     table->verticalHeader()->setDefaultSectionSize(qMax(1, int(m_rowHeight * scale)));
     table->setIconSize(QSize(m_doc->previewImages * 80 - 2, int(m_rowHeight * scale - 2)));

@@ -17,7 +17,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "entryform/entrydlgwin.h"
 #include "itempane/itempreview.h"
 #include "statistics/stats.h"

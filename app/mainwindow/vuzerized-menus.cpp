@@ -22,7 +22,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
@@ -68,7 +68,7 @@ void CVuzerized::OnSaveHTMLItem()
 {
     m_reportRowPos = 0;
     m_reportRows.clear();
-    const CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    const CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return;
     const QItemSelectionModel *selection = table->selectionModel();
@@ -82,7 +82,7 @@ void CVuzerized::OnSaveHTMLItem()
 
 bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString &html)
 {
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     const QHeaderView *header = table->horizontalHeader();
     const QAbstractItemModel *model = table->model();
 
@@ -94,10 +94,8 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
         if (column < 0 || header->isSectionHidden(column))
             continue;
         columns.append(column);
-        fillColumnCells(column);
-        const QTableWidgetItem *head = table->horizontalHeaderItem(column);
         bool ok = false;
-        const int field = head ? head->data(Qt::UserRole).toInt(&ok) : -1;
+        const int field = model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt(&ok);
         if (ok && field >= 0 && field < m_doc->fields.size()
             && m_doc->fields.at(field).fieldId == QLatin1String("thumb"))
             thumbColumn = column;
@@ -118,8 +116,8 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
     html += QStringLiteral("<thead>");
     html += QStringLiteral("\r\n<tr>");
     for (const int column : qAsConst(columns)) {
-        const QTableWidgetItem *head = table->horizontalHeaderItem(column);
-        html += QStringLiteral("<th>") + siteCellText(head ? head->text() : QString())
+        html += QStringLiteral("<th>")
+                + siteCellText(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString())
                 + QStringLiteral("</th>");
     }
     html += QStringLiteral("</tr></thead>\r\n<tbody>");
@@ -138,8 +136,8 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
         bool linkPending = true;
         for (const int column : qAsConst(columns)) {
             html += QStringLiteral("<td>");
-            const QTableWidgetItem *cell = table->item(row, column);
-            if (!cell) {
+            const QModelIndex cell = model->index(row, column);
+            if (!cell.isValid()) {
                 html += QStringLiteral("</td>");
                 continue;
             }
@@ -156,7 +154,7 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
                 if (position >= 0 && thumbs.isEmpty())
                     content = thumbElement(kNoThumb);
             } else {
-                const QString text = cell->text();
+                const QString text = cell.data(Qt::DisplayRole).toString();
                 content = text.isEmpty() ? QStringLiteral("&nbsp;") : siteCellText(text);
             }
             if (linkPending) {
@@ -181,7 +179,7 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
 
 void CVuzerized::genHTMLReport(bool presetRows)
 {
-    CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table || m_dataFile->isDocEmpty())
         return;
     const QString folder = pkGetSaveFileName(this, tr_("Save folder"), CAppSettings::getDefaultDocFolder(QString()),
@@ -273,7 +271,7 @@ void CVuzerized::genHTMLReport(bool presetRows)
 
 #include <QHeaderView>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
@@ -307,7 +305,7 @@ void CVuzerized::slotOnContentList(int mode)
 bool CVuzerized::shownRowPositions(QList<int> &positions) const
 {
     positions.clear();
-    const CDataGrid *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    const CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return true;
     const QHeaderView *rows = table->verticalHeader();
@@ -344,7 +342,7 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include <algorithm>
 #include <cmath>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
@@ -508,7 +506,7 @@ void CVuzerized::genPDFReport()
     QString path = askReportPdfName();
     if (path.isEmpty())
         return;
-    const CDataGrid *table = m_listWidget->m_table;
+    const CItemTable *table = m_listWidget->m_table;
     const QAbstractItemModel *model = table->model();
     const QItemSelectionModel *selection = table->selectionModel();
     const QHeaderView *header = table->horizontalHeader();

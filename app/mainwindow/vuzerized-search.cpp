@@ -18,7 +18,7 @@
 #include "dialogs/datafilterdlg.h"
 #include "dialogs/datafilterdlgwin.h"
 #include "dialogs/tagsdlgwin.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"

@@ -13,26 +13,16 @@
 
 #include "settings/appsettings.h"
 #include "pictures/camwidget.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
+#include "browse/mytablewidgetitem.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "itempane/itempreview.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
 
 namespace {
-// The line number a row's column-0 cell carries; false when it carries none.
-bool lineOf(const QTableWidget *table, int row, int &lineNo)
-{
-    const QTableWidgetItem *cell = table->item(row, 0);
-    if (!cell)
-        return false;
-    bool ok = false;
-    lineNo = cell->data(MyTableWidgetItem::kLineRole).toInt(&ok);
-    return ok;
-}
-
 // "font-size: <12 x scale>px;" for the pop-up menus.
 QString menuFontSheet(double scale)
 {
@@ -45,14 +35,7 @@ QString menuFontSheet(double scale)
 
 int CVuzerized::rowOfLine(int lineNo) const
 {
-    const CDataGrid *table = m_listWidget->m_table;
-    const int rows = table->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        int line = 0;
-        if (lineOf(table, r, line) && line == lineNo)
-            return r;
-    }
-    return -1;
+    return m_listWidget->m_table->m_model->rowOfLine(lineNo);
 }
 
 int CVuzerized::cardLineNumber(int card) const
@@ -71,16 +54,12 @@ bool CVuzerized::cardsShareTableSelection() const
     return m_listWidget->m_cardsView->selectionModel() == m_listWidget->m_table->selectionModel();
 }
 
-void CVuzerized::OnGridItemChanged(QTableWidgetItem *current, QTableWidgetItem *)
+void CVuzerized::OnGridItemChanged(int currentRow, int)
 {
-    if (!current)
+    if (currentRow < 0)
         return;
-    CDataGrid *table = m_listWidget->m_table;
-    int lineNo = 0;
-    if (!lineOf(table, current->row(), lineNo))
-        return;
-    const int position = m_dataFile->getIndex(lineNo);
-    if (position < 0 || position >= m_doc->items.size())
+    const int position = rowItemPosition(currentRow);
+    if (position < 0)
         return;
     if (position != m_localRes->currentItem) {
         m_localRes->currentItem = position;
@@ -96,11 +75,11 @@ void CVuzerized::onSelectItem(int id)
         return;
     const int lineNo = m_doc->items.at(id)->lineNo;
     if (lineNo != -1) {
-        CDataGrid *table = m_listWidget->m_table;
+        CItemTable *table = m_listWidget->m_table;
         const int row = rowOfLine(lineNo);
         if (row >= 0) {
             table->setCurrentCell(row, 0);
-            table->scrollToItem(table->item(row, 0));
+            table->scrollTo(table->model()->index(row, 0));
         }
         CListView *cards = m_listWidget->m_cardsView;
         if (row >= 0 && cardsShareTableSelection()) {
@@ -136,11 +115,10 @@ bool CVuzerized::selectFirsItem()
 {
     if (!m_listWidget)
         return false;
-    CDataGrid *table = m_listWidget->m_table;
     int lineNo = 0;
-    if (table->rowCount() == 0 || !lineOf(table, 0, lineNo))
+    if (!m_listWidget->m_table->lineOf(0, lineNo))
         return false;
-    onSelectItem(m_dataFile->getIndex(lineNo));
+    onSelectItem(rowItemPosition(0));
     return true;
 }
 
@@ -150,7 +128,7 @@ void CVuzerized::OnThumbItemChanged(bool isNotUpdateSelection)
     QItemSelectionModel *selection = cards->selectionModel();
     if (!selection)
         return;
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     if (cardsShareTableSelection()) {
         updateControlStatus(false);
         return;
@@ -165,12 +143,12 @@ void CVuzerized::OnThumbItemChanged(bool isNotUpdateSelection)
     for (const QModelIndex &index : chosen)
         lines << cardLineNumber(index.row());
 
-    disconnect(table, &QTableWidget::itemSelectionChanged, this,
+    disconnect(table, &CItemTable::itemSelectionChanged, this,
                qOverload<>(&CVuzerized::updateControlStatus));
     const int rows = table->rowCount();
     for (int r = 0; r < rows && !lines.isEmpty(); ++r) {
         int lineNo = 0;
-        if (!lineOf(table, r, lineNo))
+        if (!table->lineOf(r, lineNo))
             continue;
         const int k = lines.indexOf(lineNo);
         if (k < 0)
@@ -178,7 +156,7 @@ void CVuzerized::OnThumbItemChanged(bool isNotUpdateSelection)
         table->setCurrentCell(r, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         lines.removeAt(k);
     }
-    connect(table, &QTableWidget::itemSelectionChanged, this,
+    connect(table, &CItemTable::itemSelectionChanged, this,
             qOverload<>(&CVuzerized::updateControlStatus));
     updateControlStatus(false);
 }
@@ -200,7 +178,7 @@ void CVuzerized::slotUpdateThumbsSelect()
     const auto mirror = qOverload<>(&CVuzerized::OnThumbItemChanged);
     disconnect(selection, &QItemSelectionModel::selectionChanged, this, mirror);
 
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     if (table->currentRow() >= 0)
         cards->setCurrentIndex(model->index(table->currentRow(), 0));
     selection->clearSelection();
@@ -210,10 +188,7 @@ void CVuzerized::slotUpdateThumbsSelect()
     const int rows = table->rowCount();
     int r = 0;
     for (; r < rows; ++r) {
-        const QTableWidgetItem *cell = table->item(r, 0);
-        if (!cell)
-            break;
-        if (cell->isSelected()) {
+        if (table->isRowSelected(r)) {
             if (runStart < 0)
                 runStart = r;
         } else if (runStart >= 0) {
@@ -231,7 +206,7 @@ void CVuzerized::slotUpdateThumbsSelect()
 
 void CVuzerized::selectAllStart()
 {
-    disconnect(m_listWidget->m_table, &QTableWidget::currentItemChanged, this,
+    disconnect(m_listWidget->m_table, &CItemTable::currentCellChanged, this,
                &CVuzerized::OnGridItemChanged);
     if (QItemSelectionModel *selection = m_listWidget->m_cardsView->selectionModel())
         disconnect(selection, &QItemSelectionModel::selectionChanged, this,
@@ -249,9 +224,9 @@ void CVuzerized::selectAllEnd()
             connect(selection, &QItemSelectionModel::selectionChanged, this, mirror);
         }
     }
-    CDataGrid *table = m_listWidget->m_table;
-    disconnect(table, &QTableWidget::currentItemChanged, this, &CVuzerized::OnGridItemChanged);
-    connect(table, &QTableWidget::currentItemChanged, this, &CVuzerized::OnGridItemChanged);
+    CItemTable *table = m_listWidget->m_table;
+    disconnect(table, &CItemTable::currentCellChanged, this, &CVuzerized::OnGridItemChanged);
+    connect(table, &CItemTable::currentCellChanged, this, &CVuzerized::OnGridItemChanged);
 }
 
 void CVuzerized::OnGridListMouseClick(QMouseEvent *event)
@@ -259,11 +234,11 @@ void CVuzerized::OnGridListMouseClick(QMouseEvent *event)
     m_itemMenu->setStyleSheet(menuFontSheet(m_settings->textScale));
     if (event->button() != Qt::RightButton)
         return;
-    CDataGrid *table = m_listWidget->m_table;
+    CItemTable *table = m_listWidget->m_table;
     if (!table->selectionModel() || !table->selectionModel()->hasSelection())
         return;
     const int row = table->currentRow();
-    if (row >= 0 && table->item(row, 0))
+    if (row >= 0)
         m_itemMenu->popup(event->globalPos());
     updateControlStatus(false);
 }

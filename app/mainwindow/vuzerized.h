@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QModelIndex>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -448,18 +449,13 @@ public:
     // keep: store the tree's grouping entry and the header's sort in the
     // collection first, and sort by it afterwards.
     void UpdateList(bool keep);
-    // Fills (or refreshes) every cell of one row from the item at itemPos.
+    // Makes one row show the item at itemPos (its cells read it afresh).
     void UpdateListRow(int row, int itemPos);
-    void SetItemData(int row, int column, int itemPos, const QString &text,
-                     const QVariant &sortValue);
     // True when the item does not belong in the list (filter or category).
     bool checkItemFilter(CDataFile::slinedata *item);
     // Rebuilds the picture store's preview cache for every item; newStamps
     // gives every Icon value a new stamp.
     void addThumbToCash(bool newStamps);
-    // Display text and sort value of one cell, by field type.
-    void cellContent(const CDataFile::slinedata *item, const CDataFile::snames &column,
-                     QString &text, QVariant &sortValue) const;
     // Whether the cards view is the view shown.
     bool cardsShown() const;
     // The header's sort as the collection stores it: section in bits 0..15,
@@ -506,7 +502,7 @@ public slots:
     void slotSubSortingList() { slotSubSortingList(false); }
     void slotSubSorting();
 
-    void OnGridItemChanged(class QTableWidgetItem *current, class QTableWidgetItem *previous);
+    void OnGridItemChanged(int currentRow, int previousRow);
     void onSelectItem(int id);
     void OnThumbItemChanged(bool isNotUpdateSelection);
     void OnThumbItemChanged() { OnThumbItemChanged(false); }
@@ -557,24 +553,11 @@ private:
     void sortTable(int column, Qt::SortOrder order);
     void setRowHeights();
     void rebuildAfterFilter(bool redrawItem);
-    void setAsideCells();
-    void dropOldCells();
-    // Makes the missing cells of one column (hidden columns get cells only
-    // when something sorts by them).
-    void fillColumnCells(int column);
 
 public:
     // Set while the controller itself changes the header (rebuild, shown
     // columns): those are no user moves or resizes.
     bool m_ownHeaderChange = false;
-    // Cells of the previous list, taken out of the table by a rebuild and
-    // freed once the new list shows (dropOldCells); owned.
-    QVector<class QTableWidgetItem *> m_oldCells;
-    bool m_dropScheduled = false;
-    // Frees the cells of an old list away from the window's thread; waited
-    // for before the next one starts and when the list goes.
-    class QThread *m_cellDropper = nullptr;
-    void waitForCellDrop();
     // Set by an open to the stored sort, so the list's fill sorts by it
     // once; -1 otherwise.
     int m_fillSortState = -1;
@@ -672,11 +655,11 @@ public:
     void flushQuickEdit();
     // Whether item is one of the collection's items.
     bool hasItem(const CDataFile::slinedata *item) const;
-    // The item position of a table row (first-column line number through
-    // CDataFile::getIndex); -1 for a row that maps to no item.
+    // The item position of a table row (the item with the row's line
+    // number); -1 for a row that maps to no item.
     int rowItemPosition(int row) const;
     // Item positions of the table rows from top to bottom: every row with
-    // allRows, else the rows whose first-column cell is selected. Rows that
+    // allRows, else the selected rows. Rows that
     // map to no item are left out.
     QList<int> chosenItemPositions(bool allRows) const;
 
@@ -734,7 +717,7 @@ public slots:
     void OnAddItem(bool isMassEdit = false, QList<int> *listId = nullptr, bool isWeb = false);
     void OnEditItem();
     void OnEditItems();
-    void OnGridItemDoubleClicked(class QTableWidgetItem *cell);
+    void OnGridItemDoubleClicked(const QModelIndex &cell);
     void OnThumbItemDoubleClicked();
     void OnMoveLeft(bool isReverse = false);
     void OnMoveRight();

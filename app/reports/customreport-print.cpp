@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "browse/mytablewidgetitem.h"
 #include "collection/datafile.h"

@@ -376,8 +376,11 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     const QString &folderPath = p.folderPath;
     const QString &name = p.fileName;
 
-    // The file is good: take it over.
+    // The file is good: take it over. The old items go to a worker.
+    QVector<slinedata *> oldItems;
+    oldItems.swap(doc.items);
     clearDoc();
+    disposeItems(std::move(oldItems));
     oldVersion = v <= 534;
     hideEmptyFields = p.hideEmptyFields;
     takeHeader(doc, p);

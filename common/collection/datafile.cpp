@@ -3,6 +3,7 @@
 #include "collection/datafile.h"
 
 #include <QSet>
+#include <QThread>
 
 #include "settings/appsettings.h"
 #include "collection/storage.h"
@@ -29,10 +30,32 @@ CDataFile::CDataFile(CStorage *pictureStore, CAppSettings *appSettings, bool hea
 
 CDataFile::~CDataFile()
 {
+    waitForDisposal();
     qDeleteAll(doc.items);
     doc.items.clear();
     delete doc.defaultLine;
     doc.defaultLine = nullptr;
+}
+
+void CDataFile::disposeItems(QVector<slinedata *> &&items)
+{
+    waitForDisposal();
+    if (items.isEmpty())
+        return;
+    // Freeing a large collection's values (and the allocator's tidying after
+    // it) would be a long pause of the window.
+    m_itemDisposer = QThread::create([old = std::move(items)] { qDeleteAll(old); });
+    m_itemDisposer->setObjectName(QStringLiteral("old collection"));
+    m_itemDisposer->start(QThread::LowPriority);
+}
+
+void CDataFile::waitForDisposal()
+{
+    if (!m_itemDisposer)
+        return;
+    m_itemDisposer->wait();
+    delete m_itemDisposer;
+    m_itemDisposer = nullptr;
 }
 
 void CDataFile::clearDoc()

@@ -518,6 +518,13 @@ public:
                                               QWidget *parent);
     static void setFolderProgressFactory(FolderProgressFactory factory);
     // ---- end of folder copy and removal ----
+
+private:
+    // Frees the items of a collection that was replaced on a worker thread
+    // (they refer to nothing else); waits for the previous batch first.
+    void disposeItems(QVector<slinedata *> &&items);
+    void waitForDisposal();
+    class QThread *m_itemDisposer = nullptr;
 };
 
 #endif // DATAFILE_H

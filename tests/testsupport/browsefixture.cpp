@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
@@ -75,11 +75,11 @@ PK *pkMakeBrowseWindow()
 
 QStringList pkColumnTexts(const CVuzerized *controller, int column)
 {
-    const CDataGrid *table = controller->m_listWidget->m_table;
+    const CItemTable *table = controller->m_listWidget->m_table;
     QStringList texts;
     for (int r = 0; r < table->rowCount(); ++r) {
-        const QTableWidgetItem *cell = table->item(r, column);
-        texts << (cell ? cell->text() : QStringLiteral("<none>"));
+        const QModelIndex cell = table->model()->index(r, column);
+        texts << (cell.isValid() ? cell.data().toString() : QStringLiteral("<none>"));
     }
     return texts;
 }

@@ -18,7 +18,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
-#include "browse/datagrid.h"
+#include "browse/itemtable.h"
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
 #include "mainwindow/pk.h"
@@ -41,7 +41,7 @@ public:
 
     CVuzerized *c() const { return window->m_controller; }
     CDataFile *data() const { return window->m_controller->m_dataFile; }
-    CDataGrid *table() const { return window->m_controller->m_listWidget->m_table; }
+    CItemTable *table() const { return window->m_controller->m_listWidget->m_table; }
     QString path(const QString &relative) const { return dir->path() + QLatin1Char('/') + relative; }
     QString file() const { return path(QStringLiteral("Veruz/Veruz.qvd")); }
 
@@ -169,10 +169,9 @@ public:
     // Sorts the table by the title column, ascending.
     void sortByTitle()
     {
-        CDataGrid *grid = table();
+        CItemTable *grid = table();
         for (int column = 0; column < grid->columnCount(); ++column) {
-            const QTableWidgetItem *header = grid->horizontalHeaderItem(column);
-            if (header && header->text() == QLatin1String("title")) {
+            if (grid->model()->headerData(column, Qt::Horizontal).toString() == QLatin1String("title")) {
                 c()->applySortState(column);
                 return;
             }
@@ -186,17 +185,17 @@ public:
     // and sort the table again before the selection is made.
     void selectRows(const QList<int> &rows, int current = -1)
     {
-        CDataGrid *grid = table();
+        CItemTable *grid = table();
         if (current < 0 && !rows.isEmpty())
             current = rows.last();
-        QList<QTableWidgetItem *> cells;
+        QList<QPersistentModelIndex> cells;
         for (int row : rows)
-            cells << grid->item(row, 0);
+            cells << QPersistentModelIndex(grid->model()->index(row, 0));
         if (current >= 0)
             grid->setCurrentCell(current, 0, QItemSelectionModel::NoUpdate);
         grid->clearSelection();
-        for (QTableWidgetItem *cell : cells)
-            grid->selectionModel()->select(grid->model()->index(grid->row(cell), 0),
+        for (const QPersistentModelIndex &cell : cells)
+            grid->selectionModel()->select(QModelIndex(cell),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 

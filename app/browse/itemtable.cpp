@@ -1,0 +1,74 @@
+#include "browse/itemtable.h"
+
+#include <QMouseEvent>
+
+#include "browse/customheaderview.h"
+#include "browse/itemtablemodel.h"
+
+CItemTable::CItemTable(CDataFile *dataFile, QWidget *parent)
+    : QTableView(parent)
+{
+    m_header = new CCustomHeaderView(Qt::Horizontal);
+    // What a table widget's own header has: sort clicks and highlighted sections.
+    m_header->setSectionsClickable(true);
+    m_header->setHighlightSections(true);
+    setHorizontalHeader(m_header);
+    m_model = new CItemTableModel(dataFile, this);
+    setModel(m_model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CItemTable::itemSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                emit currentCellChanged(current.isValid() ? current.row() : -1,
+                                        previous.isValid() ? previous.row() : -1);
+            });
+}
+
+int CItemTable::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+int CItemTable::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+int CItemTable::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CItemTable::setCurrentCell(int row, int column)
+{
+    setCurrentIndex(m_model->index(row, column));
+}
+
+void CItemTable::setCurrentCell(int row, int column, QItemSelectionModel::SelectionFlags command)
+{
+    selectionModel()->setCurrentIndex(m_model->index(row, column), command);
+}
+
+bool CItemTable::isRowSelected(int row) const
+{
+    return selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+bool CItemTable::lineOf(int row, int &lineNo) const
+{
+    return m_model->lineAt(row, lineNo);
+}
+
+void CItemTable::selectAll()
+{
+    emit signalSelectAllStart();
+    QTableView::selectAll();
+    emit signalSelectAllEnd();
+}
+
+void CItemTable::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    emit mousePressEventSignal(event);
+}

@@ -1,0 +1,54 @@
+#ifndef ITEMTABLE_H
+#define ITEMTABLE_H
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include "collection/datafile.h"
+
+class CCustomHeaderView;
+class CItemTableModel;
+class QMouseEvent;
+
+// The main window's item list: a table view over the collection's items
+// (CItemTableModel) with its own column header. It reports mouse presses
+// after handling them, brackets a select-all, and offers the row-level
+// questions the controller asks (row count, current row, the line number of
+// a row, whether a row is selected).
+class CItemTable : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CItemTable(CDataFile *dataFile, QWidget *parent = nullptr);
+
+    CCustomHeaderView *m_header; // owned by the view
+    CItemTableModel *m_model;    // child
+
+    int rowCount() const;
+    int columnCount() const;
+    int currentRow() const;
+    // Makes a cell current; without a command the selection becomes that
+    // row, as a click does. (-1, -1) clears the current cell.
+    void setCurrentCell(int row, int column);
+    void setCurrentCell(int row, int column, QItemSelectionModel::SelectionFlags command);
+    bool isRowSelected(int row) const;
+    // The line number of a row's item; false for no such row.
+    bool lineOf(int row, int &lineNo) const;
+
+signals:
+    void mousePressEventSignal(QMouseEvent *event);
+    void signalSelectAllStart();
+    void signalSelectAllEnd();
+    // The selection changed (any part of it).
+    void itemSelectionChanged();
+    // The current cell changed (its row is given); -1 when none is current.
+    void currentCellChanged(int currentRow, int previousRow);
+
+public slots:
+    void selectAll() override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+#endif // ITEMTABLE_H

@@ -1,0 +1,78 @@
+#ifndef ITEMTABLEMODEL_H
+#define ITEMTABLEMODEL_H
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QVariant>
+#include <QVector>
+
+#include "collection/datafile.h"
+
+// The rows of the item list, read straight from the collection: each row is
+// an item position (with the item's line number, which identifies the item
+// while positions shift under deletions), and a cell's text and sort value
+// are made when a view asks for them. No cell is stored, so a hidden column
+// costs nothing and a list of 100,000 items holds two numbers per row.
+//
+// Roles as the item table's cells carry them: display text, text alignment
+// (from the field's list alignment), in column 0 the line number
+// (MyTableWidgetItem::kLineRole), the typed sort value (kSortRole) and the
+// column's field ID (kFieldIdRole). The horizontal header gives the column
+// titles and, in Qt::UserRole, the field position of each column.
+//
+// Sorting is stable and compares as MyTableWidgetItem does, with each row's
+// key made once per sort.
+class CItemTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit CItemTableModel(CDataFile *dataFile, QObject *parent = nullptr);
+
+    // Replaces the whole list: the columns, and the items listed (positions
+    // into the collection's items, in this order).
+    void setContent(const QVector<CDataFile::snames> &columns, const QVector<int> &positions,
+                    bool reverseAuthorNames);
+    // Empties the list (no rows, no columns).
+    void clearContent();
+    void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }
+
+    // The item position shown in a row (checked against the row's line number,
+    // found again when the items moved); -1 when the row's item is gone.
+    int itemPosition(int row) const;
+    // The line number a row stands for; false for no such row. Without
+    // columns (no cells) rows stand for no item.
+    bool lineAt(int row, int &lineNo) const;
+    // The first row standing for this line number; -1 for none.
+    int rowOfLine(int lineNo) const;
+    // Makes a row show an item (its cells change with it).
+    void setRowItem(int row, int position);
+    // Tells the views that a row's item changed.
+    void rowChanged(int row);
+    // The field position of a column (-1 for none).
+    int columnField(int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The text alignment of a field's list alignment code (0 left, 1 centred,
+    // 2 right); invalid for other codes.
+    static QVariant alignmentFor(int code);
+
+private:
+    const CDataFile::slinedata *itemAt(int row) const;
+    // Notes every item's position by line number again.
+    void resolvePositions() const;
+
+    CDataFile *m_dataFile; // not owned
+    QVector<CDataFile::snames> m_columns;
+    QVector<QVariant> m_alignments;
+    mutable QVector<int> m_positions; // per row
+    QVector<int> m_lines;             // per row
+    bool m_reverseAuthorNames = false;
+};
+
+#endif // ITEMTABLEMODEL_H

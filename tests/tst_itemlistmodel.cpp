@@ -1,0 +1,230 @@
+// The item list's model: cells read from the collection on demand, the
+// stable sort with its sub-sort rule, the selection following a sort, rows
+// that outlive a deletion, and the view built on it.
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+
+#include <memory>
+
+#include "browse/celltext.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
+#include "browse/mytablewidgetitem.h"
+#include "browsefixture.h"
+#include "collection/datafile.h"
+#include "testenv.h"
+
+namespace {
+
+sBrowseItem book(const QString &title, int year)
+{
+    sBrowseItem item;
+    item.title = title;
+    item.year = year;
+    return item;
+}
+
+QVector<int> allPositions(const CDataFile &data)
+{
+    QVector<int> positions;
+    for (int i = 0; i < data.doc.items.size(); ++i)
+        positions << i;
+    return positions;
+}
+
+QStringList column(const QAbstractItemModel &model, int c)
+{
+    QStringList texts;
+    for (int r = 0; r < model.rowCount(); ++r)
+        texts << model.index(r, c).data().toString();
+    return texts;
+}
+
+int columnOf(const CDataFile &data, const char *fieldId)
+{
+    for (int c = 0; c < data.local.listColumns.size(); ++c)
+        if (data.local.listColumns.at(c).fieldId == QLatin1String(fieldId))
+            return c;
+    return -1;
+}
+
+} // namespace
+
+class TestItemListModel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CDataFile> m_data;
+
+    void build(const QList<sBrowseItem> &items)
+    {
+        m_data.reset(new CDataFile(nullptr, nullptr, false));
+        pkBuildBrowseCollection(m_data.get(), items);
+    }
+
+private slots:
+    void cleanup() { m_data.reset(); }
+
+    // Every cell carries what the list's cell text gives for its item and
+    // column; column 0 also the line number, the header the field positions.
+    void cellsReadTheCollection()
+    {
+        QList<sBrowseItem> items = {book("Dune", 1965), book("Emma", 1815)};
+        items[0].authors = QStringList{"Frank Herbert"};
+        items[1].rating = 4;
+        items[1].tags = {0, 2};
+        build(items);
+        CItemTableModel model(m_data.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setContent(m_data->local.listColumns, {1, 0}, true);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.columnCount(), m_data->local.listColumns.size());
+        for (int r = 0; r < 2; ++r) {
+            const CDataFile::slinedata *item = m_data->doc.items.at(1 - r);
+            QCOMPARE(model.index(r, 0).data(MyTableWidgetItem::kLineRole).toInt(), item->lineNo);
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const CDataFile::snames &record = m_data->local.listColumns.at(c);
+                QString text;
+                QVariant sortValue;
+                CCellText::cellContent(*m_data, item, record, true, text, sortValue);
+                const QModelIndex cell = model.index(r, c);
+                QCOMPARE(cell.data().toString(), text);
+                QCOMPARE(cell.data(MyTableWidgetItem::kSortRole), sortValue);
+                QCOMPARE(cell.data(MyTableWidgetItem::kFieldIdRole).toString(), record.fieldId);
+                QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), record.title);
+                QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::UserRole).toInt(), record.fieldIndex);
+                if (c > 0)
+                    QVERIFY(!cell.data(MyTableWidgetItem::kLineRole).isValid());
+            }
+        }
+        // Reversed author names, as the rebuild asked.
+        QCOMPARE(model.index(1, columnOf(*m_data, "authors")).data().toString(), QStringLiteral("Herbert Frank"));
+        // A value changed in the collection shows at the next paint.
+        *m_data->doc.items.at(0)->values[0].text() = QStringLiteral("Dune Messiah");
+        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("Dune Messiah"));
+    }
+
+    // The sort is stable in both directions: a second sort keeps the first
+    // sort's order among its equal rows (the sub-sort rule).
+    void stableSortWithSubSort_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder)
+                                   << QStringList({"a1", "b1", "c1", "a2", "b2", "c3"});
+        QTest::newRow("descending") << int(Qt::DescendingOrder)
+                                    << QStringList({"c3", "a2", "b2", "a1", "b1", "c1"});
+    }
+    void stableSortWithSubSort()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, expected);
+        build({book("c3", 3), book("b2", 2), book("a1", 1), book("c1", 1), book("a2", 2), book("b1", 1)});
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        const int year = columnOf(*m_data, "year");
+        // Sub-sort by title first, then by year.
+        model.sort(0, Qt::AscendingOrder);
+        model.sort(year, Qt::SortOrder(order));
+        QCOMPARE(column(model, 0), expected);
+        // Out-of-range columns sort nothing.
+        model.sort(-1, Qt::AscendingOrder);
+        model.sort(model.columnCount(), Qt::AscendingOrder);
+        QCOMPARE(column(model, 0), expected);
+    }
+
+    // The selection and the current row stay with their items through a sort,
+    // in the view the main window uses.
+    void selectionFollowsTheSort()
+    {
+        build({book("d", 1), book("b", 2), book("a", 3), book("c", 4)});
+        CItemTable table(m_data.get());
+        table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.m_model->setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        QSignalSpy current(&table, &CItemTable::currentCellChanged);
+        table.setCurrentCell(0, 0); // "d"
+        QCOMPARE(current.count(), 1);
+        table.setCurrentCell(2, 0, QItemSelectionModel::Select | QItemSelectionModel::Rows); // "a"
+        QVERIFY(table.isRowSelected(0) && table.isRowSelected(2));
+        table.setSortingEnabled(true);
+        table.sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(column(*table.m_model, 0), QStringList({"a", "b", "c", "d"}));
+        QCOMPARE(table.currentRow(), 0); // "a"
+        QVERIFY(table.isRowSelected(0) && table.isRowSelected(3));
+        QVERIFY(!table.isRowSelected(1) && !table.isRowSelected(2));
+        // The header sorts by a click on its indicator.
+        table.horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+        QCOMPARE(column(*table.m_model, 0), QStringList({"d", "c", "b", "a"}));
+        QCOMPARE(table.currentRow(), 3);
+        table.setCurrentCell(-1, -1);
+        QCOMPARE(table.currentRow(), -1);
+    }
+
+    // Rows stand for their items by line number: removing items before
+    // others moves positions, never what a row shows; a row whose item went
+    // away shows nothing and maps to no item.
+    void rowsOutliveDeletions()
+    {
+        build({book("one", 1), book("two", 2), book("three", 3), book("four", 4)});
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        CDataFile::slinedata *gone = m_data->doc.items.at(1);
+        m_data->doc.items.remove(1);
+        QCOMPARE(model.itemPosition(0), 0);
+        QCOMPARE(model.itemPosition(1), -1);
+        QCOMPARE(model.itemPosition(2), 1);
+        QCOMPARE(model.itemPosition(3), 2);
+        QCOMPARE(column(model, 0), QStringList({"one", "", "three", "four"}));
+        QCOMPARE(model.rowOfLine(m_data->doc.items.at(2)->lineNo), 3);
+        QCOMPARE(model.itemPosition(-1), -1);
+        QCOMPARE(model.itemPosition(4), -1);
+        delete gone;
+
+        // Sorting keeps the row whose item is gone (it sorts as an empty text).
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(column(model, 0), QStringList({"", "four", "one", "three"}));
+        QCOMPARE(model.itemPosition(0), -1);
+        QCOMPARE(model.itemPosition(1), 2);
+
+        // A row can be given another item; unknown items change nothing.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setRowItem(0, 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("one"));
+        QCOMPARE(model.itemPosition(0), 0);
+        model.setRowItem(1, 99);
+        model.setRowItem(9, 0);
+        QCOMPARE(changed.count(), 1);
+        model.clearContent();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+    }
+
+    // A large list holds no cells: every row reads its item only when asked,
+    // and a sort reads each row's key once.
+    void largeListSortsOnce()
+    {
+        QList<sBrowseItem> items;
+        for (int i = 0; i < 3000; ++i)
+            items << book(QStringLiteral("t%1").arg((i * 7919) % 3000, 4, 10, QLatin1Char('0')), i % 5);
+        build(items);
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(layouts.count(), 1);
+        const QStringList titles = column(model, 0);
+        QCOMPARE(titles.first(), QStringLiteral("t2999"));
+        QCOMPARE(titles.last(), QStringLiteral("t0000"));
+        for (int r = 1; r < titles.size(); ++r)
+            QVERIFY(titles.at(r - 1) > titles.at(r));
+    }
+};
+
+PK_TEST_MAIN(TestItemListModel)
+#include "tst_itemlistmodel.moc"
