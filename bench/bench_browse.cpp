@@ -10,11 +10,12 @@
 // writes its settings there).
 #include <QAction>
 #include "categories/categorylist.h"
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include "mainwindow/statuswidget.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
+#include "measure.h"
 #include "referencecollection.h"
 
 namespace {
@@ -212,6 +214,12 @@ int main(int argc, char *argv[])
     c->m_doc->tagFilterOn = true;
     c->m_doc->fields[genre].tagFilterOn = true;
     c->m_doc->fields[genre].tagFilterValues = QStringList({genres.value(1), genres.value(2)});
+    // The tag filter window is modal: close it as soon as it shows; the
+    // values above are the filter it leaves behind.
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
     c->OnTagsTrig();
     report("tag filter: two genres", timer, table->rowCount());
 
@@ -236,32 +244,41 @@ int main(int argc, char *argv[])
         if (tree->fieldIds.at(k) == QLatin1String("genre"))
             genrePos = k;
     }
-    tree->fieldActions.at(genrePos)->setChecked(true);
+    // The tree is on screen: a rebuild counts until the next paint is done.
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    // The same-run baseline: the filter test a rebuild must run per item.
+    const auto filterPass = [&] {
+        int passing = 0;
+        for (CDataFile::slinedata *item : c->m_doc->items)
+            passing += c->m_dataFile->checkFilter(item) ? 1 : 0;
+        if (passing < 0)
+            std::printf("never\n");
+    };
+    const auto rebuild = [&] {
+        tree->fieldActions.at(genrePos)->setChecked(true);
+        tree->OnCatChange();
+        tree->categoryTree->viewport()->repaint();
+    };
     timer.restart();
-    tree->OnCatChange();
-    report("tree rebuild: 100 Tags values, all items", timer);
+    reportMedian("baseline: filter test per item, all", filterPass);
+    reportMedian("tree rebuild: all items, folded", rebuild);
+    tree->slotExpandAll();
+    reportMedian("tree rebuild: all items, all open", rebuild);
+    tree->slotCollapseAll();
     c->applyFilterChoice(2);
-    timer.restart();
-    tree->updateMenu(c->m_dataFile);
-    report("tree rebuild: under saved filter", timer);
+    reportMedian("tree rebuild: under saved filter", rebuild);
     c->applyFilterChoice(0);
+    timer.restart();
     c->slotOnSearch(QStringLiteral("e"));
     endPause(c);
     report("search pause \"e\": list and tree", timer, table->rowCount());
-    timer.restart();
-    int passing = 0;
-    for (CDataFile::slinedata *item : c->m_doc->items)
-        passing += c->m_dataFile->checkFilter(item) ? 1 : 0;
-    report("baseline: one filter test per item", timer, passing);
-    timer.restart();
-    tree->updateMenu(c->m_dataFile);
-    report("tree rebuild: after the search pause", timer);
-    tree->categoryTree->clear();
-    report("tree cleared", timer);
-    tree->OnCatChange();
-    report("tree rebuild: from an empty tree", timer);
+    reportMedian("baseline: filter test per item, \"e\"", filterPass);
+    reportMedian("tree rebuild: after the search pause", rebuild);
     c->slotOnSearch(QString());
     endPause(c);
+    timer.restart();
 
     table->setRowCount(0);
     report("clear table", timer);
