@@ -27,9 +27,9 @@
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
 #include "mainwindow/pk.h"
-#include "mainwindow/statuswidget.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
+#include "benchwindow.h"
 #include "measure.h"
 #include "referencecollection.h"
 
@@ -122,14 +122,8 @@ void endPause(CVuzerized *controller)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!pkbench::prepareHome(home))
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20000;
     std::printf("items %d, the reference collection (30 fields)\n", count);
@@ -141,11 +135,8 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     PK window;
-    CVuzerized *c = window.m_controller;
+    CVuzerized *c = pkbench::quietController(window);
     g_controller = c;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
     report("main window", timer);
 
     reference::build(*c->m_dataFile, count, false);

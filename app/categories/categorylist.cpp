@@ -184,23 +184,19 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
     QVector<int> lines(passing.size());
     {
         // Titles seldom change between rebuilds: their keys are kept for
-        // the next one (only those of the titles shown now).
-        QHash<QString, QCollatorSortKey> keyOfTitle;
-        keyOfTitle.reserve(passing.size());
+        // the next one. Edited titles leave old keys behind; they are
+        // dropped once they could outnumber the items.
+        if (m_titleKeys.size() > 2 * items.size() + 1000)
+            m_titleKeys.clear();
         QVector<QCollatorSortKey> keys;
         keys.reserve(passing.size());
         for (int p = 0; p < passing.size(); ++p) {
             titles[p] = hasTitle ? collection->fieldToText(passing.at(p), 0, false) : QString();
-            auto known = keyOfTitle.constFind(titles.at(p));
-            if (known == keyOfTitle.constEnd()) {
-                const auto kept = m_titleKeys.constFind(titles.at(p));
-                known = keyOfTitle.insert(titles.at(p), kept != m_titleKeys.constEnd()
-                                                            ? kept.value()
-                                                            : collator.sortKey(titles.at(p)));
-            }
+            auto known = m_titleKeys.constFind(titles.at(p));
+            if (known == m_titleKeys.constEnd())
+                known = m_titleKeys.insert(titles.at(p), collator.sortKey(titles.at(p)));
             keys.append(known.value());
         }
-        m_titleKeys.swap(keyOfTitle);
         QVector<int> order(passing.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
@@ -247,8 +243,8 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
     for (int p = 0; p < passing.size(); ++p) {
         const CDataFile::slinedata *item = passing.at(p);
         if (tags) {
-            const CFieldValue &value = item->values.value(fieldIndex);
-            const SDTCategorySet *set = fieldIndex < item->values.size() ? value.categorySet() : nullptr;
+            const SDTCategorySet *set =
+                fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet() : nullptr;
             if (!set || set->indexes.isEmpty()) {
                 buckets[uncategorized].append(p);
                 continue;
