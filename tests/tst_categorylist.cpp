@@ -242,6 +242,20 @@ private slots:
         QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
     }
 
+    // Leaves follow their titles when an item is renamed between rebuilds.
+    void leavesFollowEditedTitles()
+    {
+        load({item("Beta", {0}), item("Gamma", {0})});
+        choose(0);
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Gamma"}));
+        *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Alpha");
+        tree()->OnCatChange();
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Alpha, Beta"}));
+        *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Zeta");
+        tree()->OnCatChange();
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Zeta"}));
+    }
+
     // ---- Expand state and the chosen field ----
 
     void expandStateAcrossRebuilds()

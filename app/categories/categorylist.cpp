@@ -186,8 +186,10 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
         // Titles seldom change between rebuilds: their keys are kept for
         // the next one. Edited titles leave old keys behind; they are
         // dropped once they could outnumber the items.
-        if (m_titleKeys.size() > 2 * items.size() + 1000)
+        if (m_titleKeys.size() > 2 * items.size() + 1000 || m_keysLocale != collator.locale()) {
             m_titleKeys.clear();
+            m_keysLocale = collator.locale();
+        }
         QVector<QCollatorSortKey> keys;
         keys.reserve(passing.size());
         for (int p = 0; p < passing.size(); ++p) {

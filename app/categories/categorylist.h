@@ -5,6 +5,7 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QModelIndex>
 #include <QStringList>
@@ -77,5 +78,7 @@ private:
     void restoreExpandState();
 
     QActionGroup *m_fieldGroup = nullptr;
+    // Sort keys of the titles last shown, made for m_keysLocale.
     QHash<QString, QCollatorSortKey> m_titleKeys;
+    QLocale m_keysLocale;
 };
