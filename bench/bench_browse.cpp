@@ -10,11 +10,12 @@
 // writes its settings there).
 #include <QAction>
 #include "categories/categorylist.h"
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <sys/resource.h>
@@ -27,9 +28,10 @@
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
 #include "mainwindow/pk.h"
-#include "mainwindow/statuswidget.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
+#include "benchwindow.h"
+#include "measure.h"
 #include "referencecollection.h"
 
 namespace {
@@ -109,14 +111,8 @@ void endPause(CVuzerized *controller)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!pkbench::prepareHome(home))
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20000;
     std::printf("items %d, the reference collection (30 fields)\n", count);
@@ -128,10 +124,8 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     PK window;
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
+    CVuzerized *c = pkbench::quietController(window);
+    g_controller = c;
     report("main window", timer);
 
     reference::build(*c->m_dataFile, count, false);
@@ -200,6 +194,12 @@ int main(int argc, char *argv[])
     c->m_doc->tagFilterOn = true;
     c->m_doc->fields[genre].tagFilterOn = true;
     c->m_doc->fields[genre].tagFilterValues = QStringList({genres.value(1), genres.value(2)});
+    // The tag filter window is modal: close it as soon as it shows; the
+    // values above are the filter it leaves behind.
+    QTimer::singleShot(0, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
     c->OnTagsTrig();
     report("tag filter: two genres", timer, table->rowCount());
 
@@ -224,32 +224,41 @@ int main(int argc, char *argv[])
         if (tree->fieldIds.at(k) == QLatin1String("genre"))
             genrePos = k;
     }
-    tree->fieldActions.at(genrePos)->setChecked(true);
+    // The tree is on screen: a rebuild counts until the next paint is done.
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    // The same-run baseline: the filter test a rebuild must run per item.
+    const auto filterPass = [&] {
+        int passing = 0;
+        for (CDataFile::slinedata *item : c->m_doc->items)
+            passing += c->m_dataFile->checkFilter(item) ? 1 : 0;
+        if (passing < 0)
+            std::printf("never\n");
+    };
+    const auto rebuild = [&] {
+        tree->fieldActions.at(genrePos)->setChecked(true);
+        tree->OnCatChange();
+        tree->categoryTree->viewport()->repaint();
+    };
     timer.restart();
-    tree->OnCatChange();
-    report("tree rebuild: 100 Tags values, all items", timer);
+    reportMedian("baseline: filter test per item, all", filterPass);
+    reportMedian("tree rebuild: all items, folded", rebuild);
+    tree->slotExpandAll();
+    reportMedian("tree rebuild: all items, all open", rebuild);
+    tree->slotCollapseAll();
     c->applyFilterChoice(2);
-    timer.restart();
-    tree->updateMenu(c->m_dataFile);
-    report("tree rebuild: under saved filter", timer);
+    reportMedian("tree rebuild: under saved filter", rebuild);
     c->applyFilterChoice(0);
+    timer.restart();
     c->slotOnSearch(QStringLiteral("e"));
     endPause(c);
     report("search pause \"e\": list and tree", timer, table->rowCount());
-    timer.restart();
-    int passing = 0;
-    for (CDataFile::slinedata *item : c->m_doc->items)
-        passing += c->m_dataFile->checkFilter(item) ? 1 : 0;
-    report("baseline: one filter test per item", timer, passing);
-    timer.restart();
-    tree->updateMenu(c->m_dataFile);
-    report("tree rebuild: after the search pause", timer);
-    tree->categoryTree->clear();
-    report("tree cleared", timer);
-    tree->OnCatChange();
-    report("tree rebuild: from an empty tree", timer);
+    reportMedian("baseline: filter test per item, \"e\"", filterPass);
+    reportMedian("tree rebuild: after the search pause", rebuild);
     c->slotOnSearch(QString());
     endPause(c);
+    timer.restart();
 
     table->m_model->clearContent();
     report("clear table", timer);

@@ -5,14 +5,16 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
+#include <QTest>
 #include <memory>
 #include "browsefixture.h"
 #include "browse/datagrid.h"
 #include "browse/listwidget.h"
 #include "categories/categorylist.h"
+#include "categories/categorymodel.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -34,32 +36,41 @@ sBrowseItem item(const QString &title, QList<int> tags, const QString &kind = QS
     return it;
 }
 
-// "All (n)" then one "Node (c): leaf, leaf" line per value node.
-QStringList treeLines(const QTreeWidget *tree)
+// "All (n)" then one "Node (c): leaf, leaf" line per value node, read
+// through the view's model as the view shows them.
+QStringList treeLines(const QTreeView *tree)
 {
     QStringList lines;
-    const QTreeWidgetItem *root = tree->topLevelItem(0);
-    if (!root)
+    const QAbstractItemModel *model = tree->model();
+    const QModelIndex root = model->index(0, 0);
+    if (!root.isValid())
         return lines;
-    lines << root->text(0);
-    for (int k = 0; k < root->childCount(); ++k) {
-        const QTreeWidgetItem *node = root->child(k);
+    lines << root.data().toString();
+    for (int k = 0; k < model->rowCount(root); ++k) {
+        const QModelIndex node = model->index(k, 0, root);
         QStringList leaves;
-        for (int j = 0; j < node->childCount(); ++j)
-            leaves << node->child(j)->text(0);
-        lines << node->text(0) + ": " + leaves.join(", ");
+        for (int j = 0; j < model->rowCount(node); ++j)
+            leaves << model->index(j, 0, node).data().toString();
+        lines << node.data().toString() + ": " + leaves.join(", ");
     }
     return lines;
 }
 
-QTreeWidgetItem *nodeNamed(QTreeWidget *tree, const QString &entryText)
+QModelIndex nodeNamed(const QTreeView *tree, const QString &entryText)
 {
-    QTreeWidgetItem *root = tree->topLevelItem(0);
-    for (int k = 0; root && k < root->childCount(); ++k) {
-        if (root->child(k)->text(1) == entryText)
-            return root->child(k);
+    const QAbstractItemModel *model = tree->model();
+    const QModelIndex root = model->index(0, 0);
+    for (int k = 0; k < model->rowCount(root); ++k) {
+        const QModelIndex node = model->index(k, 0, root);
+        if (node.data(CCategoryModel::kEntryRole).toString() == entryText)
+            return node;
     }
-    return nullptr;
+    return QModelIndex();
+}
+
+QModelIndex rootOf(const QTreeView *tree)
+{
+    return tree->model()->index(0, 0);
 }
 
 } // namespace
@@ -165,21 +176,84 @@ private slots:
         load({item("Dune", {0, 1}), item("Emma", {0})});
         choose(0);
         QSignalSpy spy(tree(), &CCategoryList::itemSelected);
-        QTreeWidget *t = tree()->categoryTree;
-        QTreeWidgetItem *fiction = nodeNamed(t, "Fiction");
-        QVERIFY(fiction);
-        tree()->OnItemChanged(fiction, 0);
+        QTreeView *t = tree()->categoryTree;
+        const QModelIndex fiction = nodeNamed(t, "Fiction");
+        QVERIFY(fiction.isValid());
+        tree()->OnItemChanged(fiction);
         QCOMPARE(spy.takeLast().at(0).toInt(), -1);
         QCOMPARE(tree()->chosenFieldIndex, fieldIndex("tags"));
         QCOMPARE(tree()->chosenValue, QStringLiteral("Fiction"));
-        QTreeWidgetItem *leaf = fiction->child(1);
-        QCOMPARE(leaf->text(0), QStringLiteral("Emma"));
-        tree()->OnItemChanged(leaf, 0);
+        const QModelIndex leaf = t->model()->index(1, 0, fiction);
+        QCOMPARE(leaf.data().toString(), QStringLiteral("Emma"));
+        tree()->OnItemChanged(leaf);
         QCOMPARE(spy.takeLast().at(0).toInt(), data()->doc.items.at(1)->lineNo);
-        tree()->OnItemChanged(t->topLevelItem(0), 0);
+        QCOMPARE(tree()->chosenValue, QStringLiteral("Fiction"));
+        tree()->OnItemChanged(rootOf(t));
         QCOMPARE(spy.takeLast().at(0).toInt(), -1);
         QCOMPARE(tree()->chosenFieldIndex, -1);
         QVERIFY(tree()->chosenValue.isNull());
+    }
+
+    // Real mouse clicks on the shown tree: the rows the view makes for a
+    // node and a leaf publish what the node and the leaf stand for.
+    void mouseClicksOnShownTree()
+    {
+        load({item("Dune", {0, 1}), item("Emma", {0}), item("Bare", {})});
+        choose(0);
+        m_window->resize(1000, 600);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        c()->m_outerSplitter->setSizes({220, 780});
+        QTreeView *t = tree()->categoryTree;
+        const QModelIndex fiction = nodeNamed(t, "Fiction");
+        t->expand(fiction);
+        QSignalSpy spy(tree(), &CCategoryList::itemSelected);
+        const QModelIndex emma = t->model()->index(1, 0, fiction);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(emma).center());
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.takeLast().at(0).toInt(), data()->doc.items.at(1)->lineNo);
+        QCOMPARE(tree()->chosenValue, QStringLiteral("Fiction"));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                          t->visualRect(nodeNamed(t, "Uncategorized")).center());
+        QCOMPARE(spy.takeLast().at(0).toInt(), -1);
+        QCOMPARE(tree()->chosenValue, QStringLiteral(""));
+        QCOMPARE(pkColumnTexts(c(), 0), QStringList{"Bare"});
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(rootOf(t)).center());
+        QCOMPARE(spy.takeLast().at(0).toInt(), -1);
+        QCOMPARE(pkColumnTexts(c(), 0).size(), 3);
+    }
+
+    // The rows stay a consistent tree through rebuilds that add, drop and
+    // regroup nodes and leaves, with nodes open in the view.
+    void rowsConsistentAcrossRebuilds()
+    {
+        QAbstractItemModelTester tester(tree()->categoryModel,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        load({item("Dune", {0, 1, 2}), item("Emma", {0}), item("Bare", {})});
+        choose(0);
+        tree()->slotExpandAll();
+        choose(1);
+        choose(0);
+        c()->slotOnSearch(QStringLiteral("Emma"));
+        QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
+        QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
+        tree()->updateMenu(nullptr);
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
+    }
+
+    // Leaves follow their titles when an item is renamed between rebuilds.
+    void leavesFollowEditedTitles()
+    {
+        load({item("Beta", {0}), item("Gamma", {0})});
+        choose(0);
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Gamma"}));
+        *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Alpha");
+        tree()->OnCatChange();
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Alpha, Beta"}));
+        *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Zeta");
+        tree()->OnCatChange();
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Zeta"}));
     }
 
     // ---- Expand state and the chosen field ----
@@ -188,22 +262,22 @@ private slots:
     {
         load({item("Dune", {0, 1}), item("Emma", {0})});
         choose(0);
-        nodeNamed(tree()->categoryTree, "Fiction")->setExpanded(true);
+        tree()->categoryTree->expand(nodeNamed(tree()->categoryTree, "Fiction"));
         tree()->updateMenu(data());
-        QVERIFY(nodeNamed(tree()->categoryTree, "Fiction")->isExpanded());
-        QVERIFY(!nodeNamed(tree()->categoryTree, "Science Fiction")->isExpanded());
+        QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
+        QVERIFY(!tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Science Fiction")));
         tree()->slotCollapseAll();
         tree()->updateMenu(data());
-        QVERIFY(!nodeNamed(tree()->categoryTree, "Fiction")->isExpanded());
+        QVERIFY(!tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->slotExpandAll();
         tree()->updateMenu(data());
-        QVERIFY(nodeNamed(tree()->categoryTree, "Science Fiction")->isExpanded());
+        QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Science Fiction")));
         // The field menu forgets the state even when closed without a choice.
         QTimer::singleShot(50, tree()->fieldMenu, &QMenu::close);
         tree()->OnSort();
         QVERIFY(tree()->expandState.isEmpty());
         tree()->updateMenu(data());
-        QVERIFY(!nodeNamed(tree()->categoryTree, "Fiction")->isExpanded());
+        QVERIFY(!tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
     }
 
     void chosenFieldAfterTemplateChange()
@@ -227,13 +301,13 @@ private slots:
         load({item("Painting", {0}), item("Karate", {1}), item("Plain", {})});
         data()->doc.fields[fieldIndex("tags")].values = {"Art", "Martial arts", "Poetry"};
         tree()->updateMenu(data());
-        QTreeWidgetItem *art = nodeNamed(tree()->categoryTree, "Art");
-        QVERIFY(art);
-        emit tree()->categoryTree->itemClicked(art, 0);
+        const QModelIndex art = nodeNamed(tree()->categoryTree, "Art");
+        QVERIFY(art.isValid());
+        emit tree()->categoryTree->clicked(art);
         QCOMPARE(pkColumnTexts(c(), 0), QStringList{"Painting"});
-        emit tree()->categoryTree->itemClicked(nodeNamed(tree()->categoryTree, "Uncategorized"), 0);
+        emit tree()->categoryTree->clicked(nodeNamed(tree()->categoryTree, "Uncategorized"));
         QCOMPARE(pkColumnTexts(c(), 0), QStringList{"Plain"});
-        emit tree()->categoryTree->itemClicked(tree()->categoryTree->topLevelItem(0), 0);
+        emit tree()->categoryTree->clicked(rootOf(tree()->categoryTree));
         QCOMPARE(pkColumnTexts(c(), 0).size(), 3);
         QVERIFY(!c()->m_localRes->modified);
     }
@@ -278,7 +352,7 @@ private slots:
         m_window->show();
         // The stored pane layout may keep the tree folded away.
         c()->m_outerSplitter->setSizes({220, 780});
-        nodeNamed(tree()->categoryTree, "Novel")->setExpanded(true);
+        tree()->categoryTree->expand(nodeNamed(tree()->categoryTree, "Novel"));
         const QImage shot = pkSaveShot(m_window.get(), QStringLiteral("categorytree.png"));
         QVERIFY(pkHasInk(shot, QRect(QPoint(0, 0), tree()->mapTo(m_window.get(),
                                                                   QPoint(tree()->width(), tree()->height())))));

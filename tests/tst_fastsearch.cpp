@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 #include "browsefixture.h"
 #include "categories/categorylist.h"
@@ -108,15 +108,15 @@ private slots:
     void searchNarrowsTreeKeepsModifiedFlag()
     {
         load({"Dune", "Emma", "Dusk"});
-        QTreeWidget *tree = c()->m_categoryList->categoryTree;
-        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("All (3)"));
+        const QAbstractItemModel *tree = c()->m_categoryList->categoryTree->model();
+        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QTest::keyClicks(edit(), QStringLiteral("Du"));
         QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
-        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("All (2)"));
+        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"));
         QVERIFY(!c()->m_localRes->modified);
         QTest::mouseClick(box()->clearButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
-        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("All (3)"));
+        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QVERIFY(!c()->m_localRes->modified);
     }
 

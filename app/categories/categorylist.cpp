@@ -1,5 +1,7 @@
 #include "categories/categorylist.h"
 
+#include "categories/categorymodel.h"
+
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
@@ -13,9 +15,10 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -23,19 +26,6 @@ bool isCategoryType(int type)
 {
     return type == CDataFile::DT_TAGS || type == CDataFile::DT_FIXEDCATEGORY
         || type == CDataFile::DT_CATEGORY;
-}
-
-// A tree entry with its sort key computed once.
-struct SSortedEntry
-{
-    QTreeWidgetItem *entry;
-    QCollatorSortKey key;
-};
-
-void sortEntries(QVector<SSortedEntry> &entries)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SSortedEntry &a, const SSortedEntry &b) { return a.key.compare(b.key) < 0; });
 }
 
 } // namespace
@@ -46,11 +36,14 @@ CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
 {
     setObjectName(QStringLiteral("categoryPane"));
     setMinimumWidth(100);
-    categoryTree = new QTreeWidget(this);
+    categoryModel = new CCategoryModel(this);
+    categoryTree = new QTreeView(this);
     categoryTree->setObjectName(QStringLiteral("categoryTree"));
-    categoryTree->setColumnCount(1);
+    categoryTree->setModel(categoryModel);
     categoryTree->header()->hide();
     categoryTree->setTextElideMode(Qt::ElideRight);
+    categoryTree->setUniformRowHeights(true);
+    categoryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fieldButton = new QPushButton(QString(), this);
     fieldButton->setObjectName(QStringLiteral("categoryFieldButton"));
     fieldButton->setToolTip(CTranslate::t(QStringLiteral("Category")));
@@ -64,14 +57,13 @@ CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
     fieldMenu = new QMenu(QStringLiteral("Sort"));
     m_fieldGroup = new QActionGroup(this);
 
-    connect(categoryTree, &QTreeWidget::itemClicked, this, &CCategoryList::OnItemChanged);
-    connect(categoryTree, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *, int) { emit signalItemDoubleClicked(); });
+    connect(categoryTree, &QTreeView::clicked, this, &CCategoryList::OnItemChanged);
+    connect(categoryTree, &QTreeView::doubleClicked, this, [this] { emit signalItemDoubleClicked(); });
     connect(fieldButton, &QPushButton::clicked, this, &CCategoryList::OnSort);
     connect(expandButton, &QToolButton::clicked, this, &CCategoryList::slotExpandAll);
     connect(collapseButton, &QToolButton::clicked, this, &CCategoryList::slotCollapseAll);
-    connect(categoryTree, &QTreeWidget::itemCollapsed, this, &CCategoryList::slotSaveCollapseState);
-    connect(categoryTree, &QTreeWidget::itemExpanded, this, &CCategoryList::slotSaveExpandState);
+    connect(categoryTree, &QTreeView::collapsed, this, &CCategoryList::slotSaveCollapseState);
+    connect(categoryTree, &QTreeView::expanded, this, &CCategoryList::slotSaveExpandState);
 }
 
 CCategoryList::~CCategoryList()
@@ -149,14 +141,6 @@ const CDataFile::sdtype *CCategoryList::chosenField(int *index) const
 
 void CCategoryList::OnCatChange()
 {
-    categoryTree->setUpdatesEnabled(false);
-    categoryTree->setSortingEnabled(false);
-    categoryTree->clear();
-    categoryTree->setColumnCount(1);
-    QTreeWidgetItem *root = new QTreeWidgetItem(QStringList(CTranslate::t(QStringLiteral("All"))));
-    categoryTree->addTopLevelItem(root);
-    categoryTree->expandAll();
-
     const int previousPos = checkedFieldPos;
     for (int p = 0; p < fieldActions.size(); ++p) {
         if (fieldActions.at(p)->isChecked()) {
@@ -171,17 +155,17 @@ void CCategoryList::OnCatChange()
     if (collection && previousPos != checkedFieldPos
         && fieldActions.contains(qobject_cast<QAction *>(sender())))
         collection->local.modified = true;
-    nodeLines.clear();
     int fieldIndex = -1;
     const CDataFile::sdtype *field = chosenField(&fieldIndex);
     if (field)
         fillTree(*field, fieldIndex);
-    categoryTree->setUpdatesEnabled(true);
+    else
+        categoryModel->setContents(CTranslate::t(QStringLiteral("All")), {}, {}, {});
+    restoreExpandState();
 }
 
 void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
 {
-    QTreeWidgetItem *root = categoryTree->topLevelItem(0);
     const QVector<CDataFile::slinedata *> &items = collection->doc.items;
 
     // One filter test per item per rebuild.
@@ -190,6 +174,44 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
     for (CDataFile::slinedata *item : items) {
         if (collection->checkFilter(item))
             passing.append(item);
+    }
+
+    // Leaves show the items by title. Sorting the passing items once and
+    // bucketing them in that order leaves every node's leaves sorted.
+    QCollator collator;
+    const bool hasTitle = !collection->doc.fields.isEmpty();
+    QVector<QString> titles(passing.size());
+    QVector<int> lines(passing.size());
+    {
+        // Titles seldom change between rebuilds: their keys are kept for
+        // the next one. Edited titles leave old keys behind; they are
+        // dropped once they could outnumber the items.
+        if (m_titleKeys.size() > 2 * items.size() + 1000 || m_keysLocale != collator.locale()) {
+            m_titleKeys.clear();
+            m_keysLocale = collator.locale();
+        }
+        QVector<QCollatorSortKey> keys;
+        keys.reserve(passing.size());
+        for (int p = 0; p < passing.size(); ++p) {
+            titles[p] = hasTitle ? collection->fieldToText(passing.at(p), 0, false) : QString();
+            auto known = m_titleKeys.constFind(titles.at(p));
+            if (known == m_titleKeys.constEnd())
+                known = m_titleKeys.insert(titles.at(p), collator.sortKey(titles.at(p)));
+            keys.append(known.value());
+        }
+        QVector<int> order(passing.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+        QVector<CDataFile::slinedata *> sortedItems(passing.size());
+        QVector<QString> sortedTitles(passing.size());
+        for (int p = 0; p < order.size(); ++p) {
+            sortedItems[p] = passing.at(order.at(p));
+            sortedTitles[p] = titles.at(order.at(p));
+            lines[p] = sortedItems.at(p)->lineNo;
+        }
+        passing.swap(sortedItems);
+        titles.swap(sortedTitles);
     }
 
     const bool tags = field.type == CDataFile::DT_TAGS;
@@ -214,35 +236,36 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
 
     // Bucket every passing item in one pass: Tags by their positions, the
     // others by their text (the first entry of a text takes its items).
-    QVector<QVector<const CDataFile::slinedata *>> buckets(values.size());
+    QVector<QVector<int>> buckets(values.size());
     QHash<QString, int> entryOfText;
     if (!tags) {
         for (int k = uncategorized - 1; k >= 0; --k)
             entryOfText.insert(values.at(k), k);
     }
-    for (const CDataFile::slinedata *item : qAsConst(passing)) {
+    for (int p = 0; p < passing.size(); ++p) {
+        const CDataFile::slinedata *item = passing.at(p);
         if (tags) {
-            const CFieldValue &value = item->values.value(fieldIndex);
-            const SDTCategorySet *set = fieldIndex < item->values.size() ? value.categorySet() : nullptr;
+            const SDTCategorySet *set =
+                fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet() : nullptr;
             if (!set || set->indexes.isEmpty()) {
-                buckets[uncategorized].append(item);
+                buckets[uncategorized].append(p);
                 continue;
             }
             for (int k : set->indexes) {
                 // A position may repeat; the item is listed once per node.
                 if (k >= 0 && k < uncategorized
-                    && (buckets.at(k).isEmpty() || buckets.at(k).last() != item))
-                    buckets[k].append(item);
+                    && (buckets.at(k).isEmpty() || buckets.at(k).last() != p))
+                    buckets[k].append(p);
             }
         } else {
             const QString text = collection->fieldToText(item, fieldIndex, false);
             if (text.isEmpty()) {
-                buckets[uncategorized].append(item);
+                buckets[uncategorized].append(p);
                 continue;
             }
             const auto found = entryOfText.constFind(text);
             if (found != entryOfText.constEnd())
-                buckets[found.value()].append(item);
+                buckets[found.value()].append(p);
         }
     }
     // Duplicate entries of a Fixed or Tags list: each entry shows the items
@@ -255,68 +278,60 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
         }
     }
 
-    QCollator collator;
-    const bool hasTitle = !collection->doc.fields.isEmpty();
-    QVector<SSortedEntry> nodes;
-    QVector<QList<int>> linesOfNode;
+    QVector<CCategoryModel::SNode> nodes;
+    QVector<QCollatorSortKey> nodeKeys;
     for (int k = 0; k < values.size(); ++k) {
-        const QVector<const CDataFile::slinedata *> &bucket = buckets.at(k);
-        if (bucket.isEmpty())
+        if (buckets.at(k).isEmpty())
             continue;
-        const QString entryText = values.at(k);
-        const QString match = k == uncategorized ? QString(QLatin1String("")) : entryText;
-        QTreeWidgetItem *node = new QTreeWidgetItem;
-        node->setText(0, entryText + QStringLiteral(" (") + QString::number(bucket.size())
-                             + QStringLiteral(")"));
-        node->setText(1, entryText);
-        node->setText(3, match);
-        QVector<SSortedEntry> leaves;
-        leaves.reserve(bucket.size());
-        QList<int> lines;
-        lines.reserve(bucket.size());
-        for (const CDataFile::slinedata *item : bucket) {
-            const QString title = hasTitle ? collection->fieldToText(item, 0, false) : QString();
-            // All four columns at once: one allocation per leaf.
-            QTreeWidgetItem *leaf = new QTreeWidgetItem(
-                QStringList{title, entryText, QString::number(item->lineNo), match});
-            leaves.append({leaf, collator.sortKey(title)});
-            lines.append(item->lineNo);
-        }
-        sortEntries(leaves);
-        QList<QTreeWidgetItem *> children;
-        children.reserve(leaves.size());
-        for (const SSortedEntry &leaf : qAsConst(leaves))
-            children.append(leaf.entry);
-        node->addChildren(children);
-        nodes.append({node, collator.sortKey(node->text(0))});
-        linesOfNode.append(lines);
+        CCategoryModel::SNode node;
+        node.entry = values.at(k);
+        node.match = k == uncategorized ? QString(QLatin1String("")) : node.entry;
+        node.label = node.entry + QStringLiteral(" (") + QString::number(buckets.at(k).size())
+                     + QStringLiteral(")");
+        node.leaves = std::move(buckets[k]);
+        nodeKeys.append(collator.sortKey(node.label));
+        nodes.append(std::move(node));
     }
-    for (const QList<int> &lines : qAsConst(linesOfNode))
-        nodeLines.append(lines);
-    sortEntries(nodes);
-    QList<QTreeWidgetItem *> children;
-    for (const SSortedEntry &node : qAsConst(nodes))
-        children.append(node.entry);
-    root->addChildren(children);
-    for (QTreeWidgetItem *node : qAsConst(children)) {
-        if (expandState.value(node->text(1)) == QLatin1String("expand"))
-            node->setExpanded(true);
-    }
-    root->setText(0, CTranslate::t(QStringLiteral("All")) + QStringLiteral(" (")
-                         + QString::number(passing.size()) + QStringLiteral(")"));
+    QVector<int> nodeOrder(nodes.size());
+    std::iota(nodeOrder.begin(), nodeOrder.end(), 0);
+    std::stable_sort(nodeOrder.begin(), nodeOrder.end(),
+                     [&nodeKeys](int a, int b) { return nodeKeys.at(a).compare(nodeKeys.at(b)) < 0; });
+    QVector<CCategoryModel::SNode> sortedNodes;
+    sortedNodes.reserve(nodes.size());
+    for (int k : qAsConst(nodeOrder))
+        sortedNodes.append(std::move(nodes[k]));
+
+    categoryModel->setContents(CTranslate::t(QStringLiteral("All")) + QStringLiteral(" (")
+                                   + QString::number(passing.size()) + QStringLiteral(")"),
+                               std::move(sortedNodes), std::move(titles), std::move(lines));
 }
 
-void CCategoryList::OnItemChanged(QTreeWidgetItem *entry, int)
+// "All" is always open; a node is open when the user left it open.
+void CCategoryList::restoreExpandState()
 {
-    if (!entry || !entry->parent()) {
+    const QModelIndex root = categoryModel->rootIndex();
+    if (!root.isValid())
+        return;
+    categoryTree->expand(root);
+    for (int k = 0; k < categoryModel->nodeCount(); ++k) {
+        if (expandState.value(categoryModel->node(k).entry) == QLatin1String("expand"))
+            categoryTree->expand(categoryModel->nodeIndex(k));
+    }
+}
+
+void CCategoryList::OnItemChanged(const QModelIndex &entry)
+{
+    if (!entry.isValid() || !entry.parent().isValid()) {
         chosenFieldIndex = -1;
         chosenValue = QString();
         emit itemSelected(-1);
         return;
     }
-    const int id = entry->parent()->parent() ? entry->text(2).toInt() : -1;
+    const int id = entry.parent().parent().isValid()
+                       ? entry.data(CCategoryModel::kLineRole).toInt()
+                       : -1;
     chosenFieldIndex = collection ? collection->indexByFieldID(chosenFieldId) : -1;
-    const QString match = entry->text(3);
+    const QString match = entry.data(CCategoryModel::kMatchRole).toString();
     chosenValue = match == QLatin1String("Uncategorized") ? QString(QLatin1String("")) : match;
     emit itemSelected(id);
 }
@@ -331,32 +346,28 @@ void CCategoryList::OnSort()
 
 void CCategoryList::slotExpandAll()
 {
-    QTreeWidgetItem *root = categoryTree->topLevelItem(0);
-    if (!nodeLines.isEmpty() && root) {
-        for (int k = 0; k < root->childCount(); ++k)
-            expandState.insert(root->child(k)->text(1), QStringLiteral("expand"));
-    }
+    for (int k = 0; k < categoryModel->nodeCount(); ++k)
+        expandState.insert(categoryModel->node(k).entry, QStringLiteral("expand"));
     categoryTree->expandAll();
 }
 
 void CCategoryList::slotCollapseAll()
 {
-    if (nodeLines.isEmpty())
+    if (categoryModel->nodeCount() == 0)
         return;
     categoryTree->collapseAll();
-    if (QTreeWidgetItem *root = categoryTree->topLevelItem(0))
-        root->setExpanded(true);
+    categoryTree->expand(categoryModel->rootIndex());
     expandState.clear();
 }
 
-void CCategoryList::slotSaveExpandState(QTreeWidgetItem *entry)
+void CCategoryList::slotSaveExpandState(const QModelIndex &entry)
 {
-    expandState.insert(entry->text(1), QStringLiteral("expand"));
+    expandState.insert(entry.data(CCategoryModel::kEntryRole).toString(), QStringLiteral("expand"));
 }
 
-void CCategoryList::slotSaveCollapseState(QTreeWidgetItem *entry)
+void CCategoryList::slotSaveCollapseState(const QModelIndex &entry)
 {
-    expandState.insert(entry->text(1), QStringLiteral("collapse"));
+    expandState.insert(entry.data(CCategoryModel::kEntryRole).toString(), QStringLiteral("collapse"));
 }
 
 void CCategoryList::sizeUpdate()

@@ -2,8 +2,12 @@
 
 #include "collection/datafile.h"
 
+#include <QCollatorSortKey>
+#include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QMap>
+#include <QModelIndex>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,8 +17,8 @@ class QActionGroup;
 class QMenu;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class CCategoryModel;
 
 // The left pane: the items that pass the filter grouped by the values of
 // one Tags, Fixed Category or Category field. A click publishes the chosen
@@ -32,7 +36,8 @@ public:
 
     CAppSettings *settings;
     CDataFile *collection = nullptr;
-    QTreeWidget *categoryTree;
+    QTreeView *categoryTree;
+    CCategoryModel *categoryModel;
     QPushButton *fieldButton;
     QToolButton *expandButton;
     QToolButton *collapseButton;
@@ -44,17 +49,17 @@ public:
     QString chosenFieldId;
     int chosenFieldIndex = -1;
     QString chosenValue;
-    QList<QList<int>> nodeLines;
     QMap<QString, QString> expandState;
 
 public slots:
     void OnCatChange();
-    void OnItemChanged(QTreeWidgetItem *entry, int column);
+    // An invalid entry stands for "All".
+    void OnItemChanged(const QModelIndex &entry);
     void OnSort();
     void slotExpandAll();
     void slotCollapseAll();
-    void slotSaveExpandState(QTreeWidgetItem *entry);
-    void slotSaveCollapseState(QTreeWidgetItem *entry);
+    void slotSaveExpandState(const QModelIndex &entry);
+    void slotSaveCollapseState(const QModelIndex &entry);
     void sizeUpdate();
 
 signals:
@@ -70,6 +75,10 @@ private:
     // per entry of the value list, the passing items under it.
     const CDataFile::sdtype *chosenField(int *index) const;
     void fillTree(const CDataFile::sdtype &field, int fieldIndex);
+    void restoreExpandState();
 
     QActionGroup *m_fieldGroup = nullptr;
+    // Sort keys of the titles last shown, made for m_keysLocale.
+    QHash<QString, QCollatorSortKey> m_titleKeys;
+    QLocale m_keysLocale;
 };

@@ -357,7 +357,7 @@ void CVuzerized::forgetCategoryChoice()
     // The category tree's CCategoryList::OnItemChanged(no entry): the tree
     // drops its choice and reports itemSelected(-1).
     if (m_categoryList) {
-        m_categoryList->OnItemChanged(nullptr, 0);
+        m_categoryList->OnItemChanged(QModelIndex());
         return;
     }
     m_treeCategoryField = -1;
