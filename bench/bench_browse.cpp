@@ -125,7 +125,6 @@ int main(int argc, char *argv[])
     timer.start();
     PK window;
     CVuzerized *c = pkbench::quietController(window);
-    g_controller = c;
     report("main window", timer);
 
     reference::build(*c->m_dataFile, count, false);
