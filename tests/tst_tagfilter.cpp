@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
     }
 
+    // Tag positions from a damaged file (repeated, negative, far past the
+    // values) count once where they name a value and nowhere else.
+    void damagedTagPositions()
+    {
+        const int tags = field("tags");
+        CDataFile::slinedata *item = c()->m_doc->items.first();
+        CDataFile::SDTCategorySet *set = item->values[tags].categorySet();
+        QVERIFY(set);
+        set->indexes = QList<int>({0, 0, -5, 2000000000, 0});
+        int fiction = 0;
+        for (const CDataFile::slinedata *it : qAsConst(c()->m_doc->items)) {
+            const CDataFile::SDTCategorySet *s = it->values[tags].categorySet();
+            if (s && s->indexes.contains(0))
+                ++fiction;
+        }
+        runWindow([this, tags, fiction](CTagsDlg *dlg) {
+            QCOMPARE(childTexts(nodeOf(dlg->tagTree, tags)).first(),
+                     QStringLiteral("Fiction (%1)").arg(fiction));
+        });
+    }
+
     void done_data()
     {
         QTest::addColumn<QStringList>("tags");

@@ -1,7 +1,9 @@
 #include "dialogs/tagsdlg.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -31,10 +33,14 @@ QStringList entriesOf(const CDataFile &file, int field, const QString &uncategor
     const CDataFile::sdtype &def = file.doc.fields.at(field);
     QStringList entries = def.values.toList();
     if (def.type == CDataFile::DT_CATEGORY) {
+        // One look-up per item: a large collection has many distinct values.
+        QSet<QString> seen(entries.begin(), entries.end());
         for (const CDataFile::slinedata *item : qAsConst(file.doc.items)) {
             const QString text = file.fieldToText(item, field, false);
-            if (!text.isEmpty() && !entries.contains(text))
+            if (!text.isEmpty() && !seen.contains(text)) {
+                seen.insert(text);
                 entries << text;
+            }
         }
         std::sort(entries.begin(), entries.end());
         entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
@@ -43,24 +49,58 @@ QStringList entriesOf(const CDataFile &file, int field, const QString &uncategor
     return entries;
 }
 
-// Items of the whole collection holding entry pos (match: empty for none).
-int countOf(const CDataFile &file, int field, int pos, const QString &match)
+// How many items each entry of a field holds, counted in one pass over the
+// items: for Tags by value position (an item counts once per value, and the
+// items without values under the empty text), otherwise by the item's text.
+class CEntryCounts
 {
-    const bool tags = file.doc.fields.at(field).type == CDataFile::DT_TAGS;
-    int count = 0;
-    for (const CDataFile::slinedata *item : qAsConst(file.doc.items)) {
-        if (tags) {
+public:
+    CEntryCounts(const CDataFile &file, int field)
+        : m_tags(file.doc.fields.at(field).type == CDataFile::DT_TAGS)
+    {
+        const QVector<CDataFile::slinedata *> &items = file.doc.items;
+        if (!m_tags) {
+            for (const CDataFile::slinedata *item : items)
+                ++m_byText[file.fieldToText(item, field, false)];
+            return;
+        }
+        // Only positions of the field's values can match an entry; a
+        // damaged file may hold any number.
+        const int limit = file.doc.fields.at(field).values.size();
+        m_byIndex.fill(0, limit);
+        QVector<int> lastItem(limit, -1);
+        for (int n = 0; n < items.size(); ++n) {
+            const CDataFile::slinedata *item = items.at(n);
             const CDataFile::SDTCategorySet *set =
                 field < item->values.size() ? item->values.at(field).categorySet() : nullptr;
-            const QList<int> held = set ? set->indexes : QList<int>();
-            if (match.isEmpty() ? held.isEmpty() : held.contains(pos))
-                ++count;
-        } else if (file.fieldToText(item, field, false) == match) {
-            ++count;
+            if (!set || set->indexes.isEmpty()) {
+                ++m_untagged;
+                continue;
+            }
+            for (const int index : set->indexes) {
+                if (index < 0 || index >= limit || lastItem.at(index) == n)
+                    continue;
+                lastItem[index] = n;
+                ++m_byIndex[index];
+            }
         }
     }
-    return count;
-}
+
+    int count(int pos, const QString &match) const
+    {
+        if (!m_tags)
+            return m_byText.value(match);
+        if (match.isEmpty())
+            return m_untagged;
+        return pos >= 0 && pos < m_byIndex.size() ? m_byIndex.at(pos) : 0;
+    }
+
+private:
+    bool m_tags;
+    QHash<QString, int> m_byText;
+    QVector<int> m_byIndex;
+    int m_untagged = 0;
+};
 }
 
 CTagsDlg::CTagsDlg(CDataFile *file, CAppSettings *settings, QWidget *parent)
@@ -113,10 +153,11 @@ void CTagsDlg::updateList()
                        | Qt::ItemIsAutoTristate);
         node->setCheckState(0, Qt::Unchecked);
         const QStringList entries = entriesOf(*m_file, f, uncategorized);
+        const CEntryCounts counts(*m_file, f);
         for (int pos = 0; pos < entries.size(); ++pos) {
             const bool none = pos == entries.size() - 1;
             const QString match = none ? QString() : entries.at(pos);
-            const int count = countOf(*m_file, f, pos, match);
+            const int count = counts.count(pos, match);
             if (count == 0)
                 continue;
             const QString stored = none ? kUncategorized : entries.at(pos);
