@@ -165,6 +165,8 @@ private slots:
         QTest::newRow("utf8") << QString::fromUtf8("\"ü\",\"★\"\n") << Records{{QString::fromUtf8("ü"), QString::fromUtf8("★")}};
         QTest::newRow("quote inside unquoted text") << QString::fromUtf8("37°36'37.8\"N,x\n") << Records{{QString::fromUtf8("37°36'37.8\"N"), "x"}};
         QTest::newRow("unbalanced") << "\"a,b\nc\n" << Records{{"a,b\nc\n"}};
+        QTest::newRow("text after closing quote") << "\"a\"b\"c,\"\"d\n" << Records{{"ab\"c", "d"}};
+        QTest::newRow("quotes inside plain runs") << "x\"\"y,\"\",z\"\r\n" << Records{{"x\"\"y", "", "z\""}};
     }
     void splitter()
     {
