@@ -165,6 +165,8 @@ private slots:
         QTest::newRow("utf8") << QString::fromUtf8("\"ü\",\"★\"\n") << Records{{QString::fromUtf8("ü"), QString::fromUtf8("★")}};
         QTest::newRow("quote inside unquoted text") << QString::fromUtf8("37°36'37.8\"N,x\n") << Records{{QString::fromUtf8("37°36'37.8\"N"), "x"}};
         QTest::newRow("unbalanced") << "\"a,b\nc\n" << Records{{"a,b\nc\n"}};
+        QTest::newRow("text after closing quote") << "\"a\"b\"c,\"\"d\n" << Records{{"ab\"c", "d"}};
+        QTest::newRow("quotes inside plain runs") << "x\"\"y,\"\",z\"\r\n" << Records{{"x\"\"y", "", "z\""}};
     }
     void splitter()
     {
@@ -525,8 +527,11 @@ private slots:
         QVERIFY(QDir().mkpath(f.path(QStringLiteral("out"))));
         const QString path = exportTo(QStringLiteral("out/all.csv"), QStringLiteral(","), QStringLiteral("UTF-16"),
                                       [this]() { f.c()->OnExportCSV(); });
-        for (const idNameImg &picture : pictures->images)
-            QVERIFY(QFile::exists(f.path(QStringLiteral("out/")) + QFileInfo(storage->getNamebyID(picture.id, false)).fileName()));
+        // The files beside the CSV are byte copies of the stored pictures.
+        for (const idNameImg &picture : pictures->images) {
+            const QString stored = storage->getNamebyID(picture.id, false);
+            QCOMPARE(readAll(f.path(QStringLiteral("out/")) + QFileInfo(stored).fileName()), readAll(stored));
+        }
 
         importFile(path, QStringLiteral("Auto"), QStringLiteral("UTF-16"));
         QCOMPARE(f.data()->doc.items.size(), 4);
@@ -547,6 +552,15 @@ private slots:
             QCOMPARE(QImage(storage->getNamebyID(copies->images.at(i).id, false)),
                      QImage(storage->getNamebyID(pictures->images.at(i).id, false)));
         QCOMPARE(f.data()->doc.persons.size(), 2);
+        // The new items' thumbnails are made by the workers after the import.
+        QVERIFY(QDir(storage->settings.thumbFolder).exists());
+        QTRY_VERIFY_WITH_TIMEOUT(!storage->thumbnailsPending(), 10000);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(QFile::exists(storage->genNamebyID(copies->images.at(i).id)));
+        const QImage thumb = storage->getThumbImage(2).value(0);
+        QVERIFY(!thumb.isNull());
+        QVERIFY(qRed(thumb.pixel(thumb.width() / 2, thumb.height() / 2)) > 200);
+        QVERIFY(qGreen(thumb.pixel(thumb.width() / 2, thumb.height() / 2)) < 60);
 
         // An export beside a file of the same name but other content keeps
         // that file and writes the fresh name.

@@ -63,6 +63,63 @@ qint64 newIconStamp()
     return QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
 }
 
+// Copies a picture file to a new file. QFile::copy goes through a temporary
+// file that it syncs to disk, which made copying the pictures take nearly all
+// of an export's time; an export can be repeated, so plain writes do. A
+// partly written copy (disk full) is removed.
+bool copyPictureFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
+    if (!ok)
+        out.remove();
+    return ok;
+}
+
+// Thumbnails of the items from firstNew on; the others are unchanged. Making
+// the cache files took half of an import with pictures, with the window
+// blocked: when the thumbnail workers are idle they make them, as after an
+// open, and the list shows placeholders until then. Busy workers (a large
+// collection just opened) keep their queue; the files are made here then.
+void makeImportedThumbnails(CDataFile *data, CStorage *storage, int firstNew)
+{
+    const bool deferred = !storage->thumbnailsPending();
+    if (deferred) {
+        CStorage::OpenScan scan;
+        scan.imageFolder = storage->settings.imageFolder;
+        scan.thumbFolder = storage->settings.thumbFolder;
+        storage->beginOpenScan(scan);
+    }
+    const QVector<CDataFile::slinedata *> &items = data->doc.items;
+    const int iconField = data->indexByFieldType(CDataFile::DT_ICON);
+    const int picturesField = data->indexByFieldType(CDataFile::DT_IMAGELIST);
+    for (int position = firstNew; position < items.size(); ++position) {
+        CDataFile::slinedata *item = items.at(position);
+        if (!item || iconField < 0 || iconField >= item->values.size())
+            continue;
+        SDTIcon *icon = item->values[iconField].icon();
+        if (icon)
+            icon->changeKey = newIconStamp();
+        if (picturesField < 0 || picturesField >= item->values.size())
+            continue;
+        const SDTImageList *pictures = item->values.at(picturesField).imageList();
+        storage->loadThumbIcon(position, icon ? icon->thumbnails : QList<QImage>(),
+                               icon ? icon->changeKey : 0,
+                               pictures ? pictures->images : QList<idNameImg>(), false, deferred);
+    }
+    if (deferred)
+        storage->endOpenScan();
+}
+
 bool isPictureName(const QString &name)
 {
     for (const char *suffix : {"bmp", "gif", "png", "jpg", "jpeg"}) {
@@ -125,7 +182,7 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         const QString name = CSiteWriter::freeCopyName(source, folder);
         const QString target = folder + name;
         if (!QFileInfo::exists(target))
-            QFile::copy(source, target); // a picture that can't be copied keeps its name
+            copyPictureFile(source, target); // a picture that can't be copied keeps its name
         cell += name + QStringLiteral("\r\n");
     }
     return cell;
@@ -177,8 +234,8 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
         stream << ids.join(delimiter) << end << titles.join(delimiter) << end;
 
         const CCsvCells::RatingMarks marks = allItems ? CCsvCells::Asterisks : CCsvCells::Stars;
-        const double step = rows > 0 ? 100.0 / rows : 0.0;
-        double progress = 0.0;
+        QElapsedTimer slice;
+        slice.start();
         for (int row = 0; row < rows && ok; ++row) {
             const int position = allItems ? row : positions.at(row);
             const CDataFile::slinedata *item = m_doc->items.value(position);
@@ -196,11 +253,15 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                 stream << line << end;
             }
             ok = stream.status() == QTextStream::Ok;
+            // The bar and the event loop once per slice: painting the bar
+            // for every row costs more than writing it.
+            if (slice.elapsed() >= kEventSliceMs) {
+                m_progress->setValue(100.0 * (row + 1) / rows);
+                QApplication::processEvents();
+                slice.restart();
+            }
             if (m_stopReport)
                 break;
-            progress += step;
-            m_progress->setValue(progress);
-            QApplication::processEvents();
         }
         stream.flush();
         ok = ok && stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
@@ -369,16 +430,7 @@ void CVuzerized::OnImportCSV()
             OnThumb();
         updateControlStatus(false);
         OnChectDBToUStaticID();
-        // Thumbnails of the new items only; the others are unchanged.
-        const int iconField = m_dataFile->indexByFieldType(CDataFile::DT_ICON);
-        for (int position = firstNew; position < m_doc->items.size(); ++position) {
-            CDataFile::slinedata *item = m_doc->items.at(position);
-            if (iconField >= 0 && iconField < item->values.size()) {
-                if (SDTIcon *icon = item->values[iconField].icon())
-                    icon->changeKey = newIconStamp();
-            }
-            reloadItemThumbs(position, false);
-        }
+        makeImportedThumbnails(m_dataFile, m_storage, firstNew);
     }
     startTmr();
     m_busy = wasBusy;

@@ -187,7 +187,9 @@ void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int fie
         if (int *rating = value.integer()) {
             bool ok = false;
             const int read = text.toInt(&ok);
-            *rating = ok ? read : QString(text).remove(QRegularExpression(QStringLiteral("\\s"))).size();
+            // Made once: a pattern per cell costs more than the rest of the item.
+            static const QRegularExpression blanks(QStringLiteral("\\s"));
+            *rating = ok ? read : QString(text).remove(blanks).size();
         }
         break;
     case CDataFile::DT_ICON:

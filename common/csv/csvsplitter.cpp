@@ -21,41 +21,70 @@ bool CCsvSplitter::feed(const QString &text)
     if (m_stopped)
         return false;
     const QChar quote(QLatin1Char('"'));
-    for (const QChar ch : text) {
+    const QChar cr(QLatin1Char('\r'));
+    const QChar lf(QLatin1Char('\n'));
+    const QChar *chars = text.constData();
+    const int size = text.size();
+    int i = 0;
+    // Runs of plain characters go into the cell in one piece: a character
+    // at a time makes the splitting the largest cost of an import.
+    while (i < size) {
+        const QChar ch = chars[i];
         if (m_quoteSeen) {
             m_quoteSeen = false;
             if (ch == quote) {
                 // A doubled quote inside quotes is one quote of the text.
                 m_cell.append(quote);
+                ++i;
                 continue;
             }
             m_inQuotes = false;
         }
-        if (ch == quote && (m_inQuotes || m_cell.isEmpty())) {
+        if (m_inQuotes) {
+            int end = i;
+            bool content = false;
+            while (end < size && chars[end] != quote) {
+                if (chars[end] != lf && chars[end] != cr)
+                    content = true;
+                ++end;
+            }
+            if (end > i) {
+                m_cell.append(chars + i, end - i);
+                if (content)
+                    m_lineEnded = false;
+                i = end;
+            } else {
+                m_quoteSeen = true;
+                m_lineEnded = false;
+                ++i;
+            }
+        } else if (ch == quote && m_cell.isEmpty()) {
             // Quotes group a cell from its start; a quote inside an
             // unquoted text (37°36'37.8"N) is part of the text.
-            if (m_inQuotes)
-                m_quoteSeen = true;
-            else
-                m_inQuotes = true;
+            m_inQuotes = true;
             m_lineEnded = false;
-        } else if (m_inQuotes) {
-            m_cell.append(ch);
-            if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
-                m_lineEnded = false;
+            ++i;
         } else if (ch == m_delimiter) {
             m_record.append(m_cell);
             m_cell.clear();
             m_lineEnded = false;
-        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            ++i;
+        } else if (ch == lf || ch == cr) {
+            ++i;
             if (m_lineEnded)
                 continue;
             m_lineEnded = true;
             if (!endRecord())
                 return false;
         } else {
-            m_cell.append(ch);
+            // Plain text up to the next delimiter or line end; a quote in it
+            // no longer starts a cell.
+            int end = i + 1;
+            while (end < size && chars[end] != m_delimiter && chars[end] != lf && chars[end] != cr)
+                ++end;
+            m_cell.append(chars + i, end - i);
             m_lineEnded = false;
+            i = end;
         }
     }
     return true;

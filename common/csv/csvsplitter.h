@@ -12,8 +12,9 @@
 // a stream). Records end at CR, LF or CR LF; a run of line ends (blank lines,
 // leading line ends) counts as one end. Double quotes group text that may
 // hold the delimiter and line ends; inside quotes two double quotes stand for
-// one. A quote that does not start a cell is part of its text. Every completed record goes to the handler; the handler returns false
-// to stop the splitting (cancel).
+// one. A quote that does not start a cell is part of its text. Every
+// completed record goes to the handler; the handler returns false to stop
+// the splitting (cancel).
 class CCsvSplitter
 {
 public:
