@@ -33,17 +33,6 @@
 namespace {
 const QChar kStar(0x2605);
 
-QList<sBrowseItem> titled(const QStringList &titles)
-{
-    QList<sBrowseItem> items;
-    for (const QString &title : titles) {
-        sBrowseItem item;
-        item.title = title;
-        items << item;
-    }
-    return items;
-}
-
 // Stores a value given as a QVariant into the item's field, by field type.
 void storeValue(CDataFile *data, CDataFile::slinedata *item, int field, const QVariant &value)
 {
@@ -193,7 +182,7 @@ private slots:
         QFETCH(QVariant, sort);
 
         CDataFile *data = c()->m_dataFile;
-        pkBuildBrowseCollection(data, titled({"Only"}));
+        pkBuildBrowseCollection(data, pkTitledItems({"Only"}));
         const int f = data->indexByFieldID(field);
         storeValue(data, data->doc.items.first(), f, value);
         if (reverse)
@@ -223,7 +212,7 @@ private slots:
     // before the full dates of that year.
     void sortsBySortValues()
     {
-        load(titled({"a", "b", "c", "d"}));
+        load(pkTitledItems({"a", "b", "c", "d"}));
         CDataFile *data = c()->m_dataFile;
         const int authors = data->indexByFieldID(QStringLiteral("authors"));
         const int date = data->indexByFieldID(QStringLiteral("date"));
@@ -248,7 +237,7 @@ private slots:
 
     void rebuildShape()
     {
-        load(titled({"one", "two", "three"}));
+        load(pkTitledItems({"one", "two", "three"}));
         CVuzerized *ctl = c();
         // Every field but "notes" is a column; the header carries field positions.
         QCOMPARE(table()->columnCount(), 13);
@@ -282,7 +271,7 @@ private slots:
 
     void alignmentOfCells()
     {
-        pkBuildBrowseCollection(c()->m_dataFile, titled({"x"}));
+        pkBuildBrowseCollection(c()->m_dataFile, pkTitledItems({"x"}));
         CDataFile::sdoc &doc = c()->m_dataFile->doc;
         doc.fields[0].columnAlign = 1;
         doc.fields[3].columnAlign = 2;
@@ -305,7 +294,7 @@ private slots:
         QCOMPARE(table()->rowCount(), 0);
         QVERIFY(!c()->selectFirsItem());
 
-        load(titled({"a", "b"}));
+        load(pkTitledItems({"a", "b"}));
         CDataFile::sFormulaElement never;
         never.join = 1;
         never.op = CDataFile::FOP_EQUAL;
@@ -322,7 +311,7 @@ private slots:
     // collection without list columns, a collection without fields.
     void badStructures()
     {
-        load(titled({"a", "b"}));
+        load(pkTitledItems({"a", "b"}));
         CVuzerized *ctl = c();
         // A column record naming a field that is gone shows empty cells.
         CDataFile::snames ghost = ctl->m_localRes->listColumns.first();
@@ -388,7 +377,7 @@ private slots:
     // The current row is refreshed in place and moves to its sorted place.
     void refreshCurrentRow()
     {
-        load(titled({"b", "c", "d"}));
+        load(pkTitledItems({"b", "c", "d"}));
         CVuzerized *ctl = c();
         ctl->OnGridMouseClicked(0, Qt::AscendingOrder);
         table()->setCurrentCell(0, 0);
@@ -409,7 +398,7 @@ private slots:
 
     void views()
     {
-        load(titled({"a", "b"}));
+        load(pkTitledItems({"a", "b"}));
         CVuzerized *ctl = c();
         CListWidget *list = ctl->m_listWidget;
         ctl->OnThumb();
@@ -451,7 +440,7 @@ private slots:
 
     void zoomSliders()
     {
-        load(titled({"a", "b"}));
+        load(pkTitledItems({"a", "b"}));
         CVuzerized *ctl = c();
         CListWidget *list = ctl->m_listWidget;
         ctl->m_doc->cardSettings = QStringList({"-1", "100"});
@@ -490,7 +479,7 @@ private slots:
 
     void previewCache()
     {
-        load(titled({"a", "b"}));
+        load(pkTitledItems({"a", "b"}));
         CVuzerized *ctl = c();
         const int thumb = ctl->m_dataFile->indexByFieldID("thumb");
         ctl->addThumbToCash(false);
@@ -512,7 +501,7 @@ private slots:
 
     void currentItemFollowsTheTable()
     {
-        load(titled({"a", "b", "c"}));
+        load(pkTitledItems({"a", "b", "c"}));
         CVuzerized *ctl = c();
         QVERIFY(ctl->selectFirsItem());
         QCOMPARE(ctl->m_localRes->currentItem, 0);
@@ -546,7 +535,7 @@ private slots:
 
     void selectingAHiddenItem()
     {
-        load(titled({"keep", "drop", "keep too"}));
+        load(pkTitledItems({"keep", "drop", "keep too"}));
         CVuzerized *ctl = c();
         CDataFile::sFormulaElement cond;
         cond.join = 1;
@@ -567,7 +556,7 @@ private slots:
 
     void selectAll()
     {
-        load(titled({"a", "b", "c", "d"}));
+        load(pkTitledItems({"a", "b", "c", "d"}));
         CVuzerized *ctl = c();
         ctl->selectFirsItem();
         ctl->m_localRes->currentItem = 0;
@@ -592,7 +581,7 @@ private slots:
 
     void itemMenu()
     {
-        load(titled({"a", "b"}));
+        load(pkTitledItems({"a", "b"}));
         CVuzerized *ctl = c();
         QMenu *menu = ctl->m_itemMenu;
         auto press = [](Qt::MouseButton button) {
@@ -622,7 +611,7 @@ private slots:
 
     void cardTemplateChoice()
     {
-        load(titled({"a"}));
+        load(pkTitledItems({"a"}));
         CVuzerized *ctl = c();
         // No menu opened in this run: the cards are rebuilt only.
         ctl->OnCatChange();

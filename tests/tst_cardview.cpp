@@ -90,19 +90,7 @@ class TestCardView : public QObject
     CItemTable *table() const { return list()->m_table; }
     CListView *cards() const { return list()->m_cardsView; }
 
-    void load(const QStringList &titles)
-    {
-        QList<sBrowseItem> items;
-        for (const QString &title : titles) {
-            sBrowseItem item;
-            item.title = title;
-            items << item;
-        }
-        pkBuildBrowseCollection(c()->m_dataFile, items);
-        c()->m_localRes->modified = false;
-        c()->UpdateList(false);
-        c()->updateControlStatus(false);
-    }
+    void load(const QStringList &titles) { pkLoadBrowseItems(c(), pkTitledItems(titles)); }
     // The line number the card view shows in card k (what the controller's
     // cardLineNumber reads): -1 past the last card.
     int cardLine(int k) const

@@ -28,17 +28,10 @@ class TestFastSearch : public QObject
 
     void load(const QStringList &titles)
     {
-        QList<sBrowseItem> items;
-        for (const QString &title : titles) {
-            sBrowseItem item;
-            item.title = title;
+        QList<sBrowseItem> items = pkTitledItems(titles);
+        for (sBrowseItem &item : items)
             item.tags = {0};
-            items << item;
-        }
-        pkBuildBrowseCollection(c()->m_dataFile, items);
-        c()->m_localRes->modified = false;
-        c()->UpdateList(false);
-        c()->updateControlStatus(false);
+        pkLoadBrowseItems(c(), items);
         c()->m_categoryList->updateMenu(c()->m_dataFile);
     }
 

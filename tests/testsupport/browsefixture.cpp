@@ -116,3 +116,22 @@ QStringList pkTagLibraryTitles()
 {
     return {"Dune", "Emma", "Odes", "Mixed", "Bare"};
 }
+
+QList<sBrowseItem> pkTitledItems(const QStringList &titles)
+{
+    QList<sBrowseItem> items;
+    for (const QString &title : titles) {
+        sBrowseItem item;
+        item.title = title;
+        items << item;
+    }
+    return items;
+}
+
+void pkLoadBrowseItems(CVuzerized *controller, const QList<sBrowseItem> &items)
+{
+    pkBuildBrowseCollection(controller->m_dataFile, items);
+    controller->m_localRes->modified = false;
+    controller->UpdateList(false);
+    controller->updateControlStatus(false);
+}

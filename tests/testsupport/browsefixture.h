@@ -40,6 +40,12 @@ QStringList pkTagLibraryTitles();
 void pkBuildBrowseCollection(CDataFile *data, const QList<sBrowseItem> &items,
                              const QString &folder = QStringLiteral("/tmp/browse"));
 
+// Items that have only a title.
+QList<sBrowseItem> pkTitledItems(const QStringList &titles);
+// Builds the items into the window's collection as a freshly opened one
+// (not modified) and fills the list and the commands' states.
+void pkLoadBrowseItems(CVuzerized *controller, const QList<sBrowseItem> &items);
+
 // The main window with its start-up timer and status animation stopped;
 // the choosers and boxes must already be scripted by the caller.
 PK *pkMakeBrowseWindow();
