@@ -311,8 +311,7 @@ private slots:
         CStorage::registerScanned(scan, 1, 0, {idNameImg(2, QString(""))}, scan.thumbFileNames,
                                   scan.missing);
         scan.registered = true;
-        store.beginOpenScan(std::move(scan));
-        QVERIFY(!store.adoptOpenRegistration());
+        QVERIFY(!store.adoptOpenRegistration(scan));
         QVERIFY(store.thumbFileNames.isEmpty());
         store.endOpenScan();
         QVERIFY(!store.thumbnailsPending());

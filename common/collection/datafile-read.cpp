@@ -392,7 +392,9 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
                 store->endOpenScan();
         }
     } scanGuard{storage};
-    if (storage)
+    // Without the reader's registration the store answers it item by item
+    // from the folder check's lists.
+    if (storage && !p.thumbScan.registered)
         storage->beginOpenScan(std::move(p.thumbScan));
     const QString &baseName = p.baseName;
     const QString &imageFolder = p.imageFolder;
@@ -400,11 +402,10 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     const QString &folderPath = p.folderPath;
     const QString &name = p.fileName;
 
-    // The file is good: take it over. The old items go to a worker.
+    // The file is good: take it over. The old items go to a worker at the end.
     QVector<slinedata *> oldItems;
     oldItems.swap(doc.items);
     clearDoc();
-    disposeItems(std::move(oldItems));
     oldVersion = v <= 534;
     hideEmptyFields = p.hideEmptyFields;
     takeHeader(doc, p);
@@ -451,10 +452,13 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
         doc.items.at(i)->lineNo = i + 1;
     doc.nextLineNo = doc.items.size() + 1;
 
+    QMultiHash<int, QString> oldThumbNames;
     if (storage) {
+        oldThumbNames.swap(storage->thumbFileNames);
         storage->clearThumbImage();
-        const QVector<QPair<int, int>> pairs =
-            storage->adoptOpenRegistration() ? QVector<QPair<int, int>>() : thumbPairs(doc.fields);
+        const QVector<QPair<int, int>> pairs = storage->adoptOpenRegistration(p.thumbScan)
+                                                   ? QVector<QPair<int, int>>()
+                                                   : thumbPairs(doc.fields);
         if (!pairs.isEmpty()) {
             for (int i = 0; i < doc.items.size(); ++i)
                 registerItemThumbs(storage, pairs, doc.items.at(i), i, true);
@@ -472,6 +476,8 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
 
     // 17
     genLocalData();
+
+    disposeAside(std::move(oldItems), std::move(draft), std::move(oldThumbNames));
 }
 
 bool CDataFile::loadDataLine(QDataStream &in, slinedata *item, int version, int itemNo,

@@ -329,14 +329,14 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
     }
 }
 
-bool CStorage::adoptOpenRegistration()
+bool CStorage::adoptOpenRegistration(OpenScan &scan)
 {
-    if (!m_scan.active || !m_scan.registered || m_scan.imageFolder != settings.imageFolder
-        || m_scan.thumbFolder != settings.thumbFolder)
+    if (!scan.registered || scan.imageFolder != settings.imageFolder
+        || scan.thumbFolder != settings.thumbFolder)
         return false;
-    thumbFileNames.swap(m_scan.thumbFileNames);
-    m_deferredThumbs.swap(m_scan.missing);
-    m_scan.registered = false;
+    thumbFileNames.swap(scan.thumbFileNames);
+    m_deferredThumbs.swap(scan.missing);
+    scan.registered = false;
     return true;
 }
 

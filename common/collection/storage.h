@@ -179,10 +179,12 @@ public:
                                 const QList<idNameImg> &pictures,
                                 QMultiHash<int, QString> &names,
                                 QVector<CThumbMaker::Job> &missing);
-    // Takes over the registration the reader made into the scan given to
-    // beginOpenScan, when it was made for the store's folders; false when
-    // there is none and the items must be registered one by one.
-    bool adoptOpenRegistration();
+    // Takes over the registration the reader made into scan (the cache
+    // files to make are queued for endOpenScan), when it was made for the
+    // store's folders; false when there is none and the items must be
+    // registered one by one. The scan's lists stay with the caller, who may
+    // free them elsewhere.
+    bool adoptOpenRegistration(OpenScan &scan);
     // Picture file path of an id in a picture folder.
     static QString picturePathIn(const QString &imageFolder, int id);
     // Cache file path of a picture id with its key in a cache folder.
