@@ -205,6 +205,40 @@ private slots:
         QCOMPARE(model.columnCount(), 0);
     }
 
+    // Typed columns sort by their values; a row whose item is gone has no
+    // value and is then compared by its (empty) text, as every row is.
+    void typedSortWithARowWithoutValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("year ascending") << "year" << int(Qt::AscendingOrder)
+                                        << QStringList({"", "c", "a", "d"});
+        QTest::newRow("year descending") << "year" << int(Qt::DescendingOrder)
+                                         << QStringList({"d", "a", "c", ""});
+        // The gone row and the unrated one are equal and keep their order.
+        QTest::newRow("rating ascending") << "rating" << int(Qt::AscendingOrder)
+                                          << QStringList({"", "c", "d", "a"});
+    }
+    void typedSortWithARowWithoutValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, order);
+        QFETCH(QStringList, expected);
+        QList<sBrowseItem> items = {book("a", 3), book("b", 1), book("c", 2), book("d", 4)};
+        const int ratings[] = {2, 5, 0, 1};
+        for (int i = 0; i < items.size(); ++i)
+            items[i].rating = ratings[i];
+        build(items);
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        delete m_data->doc.items.takeAt(1);
+        const int c = columnOf(*m_data, field.toLatin1().constData());
+        QVERIFY(c >= 0);
+        model.sort(c, Qt::SortOrder(order));
+        QCOMPARE(column(model, 0), expected);
+    }
+
     // A large list holds no cells: every row reads its item only when asked,
     // and a sort reads each row's key once.
     void largeListSortsOnce()

@@ -25,6 +25,7 @@
 #include "collection/datafile.h"
 #include "collection/parsedcollection.h"
 #include "collection/storage.h"
+#include "settings/appsettings.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
@@ -244,6 +245,76 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY(!shown.first().isNull());
         QVERIFY(QDir(thumbs).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+    }
+
+    // The reader registers the pictures on its worker from the folder
+    // check's lists: the store is not touched until the take-over, which
+    // gives each item the cache file that registering it alone gives, and
+    // queues only the missing ones, each once.
+    void readerRegistersThePicturesOnItsWorker()
+    {
+        writeBooks(50, true);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        {
+            QFile first(file());
+            QVERIFY(first.open(QIODevice::ReadOnly));
+            QDataStream stream(&first);
+            stream.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(data.load(stream, folder(), QStringLiteral("Books.qvd"), nullptr),
+                     int(CDataFile::kLoadOk));
+        }
+        waitForThumbnails(&store);
+        const QString thumbs = store.settings.thumbFolder;
+        QVERIFY(!thumbs.isEmpty());
+        QCOMPARE(cacheFiles(thumbs).size(), 50);
+        // Pictures 41 to 50 lose their cache files.
+        for (int id = 41; id <= 50; ++id)
+            QVERIFY(QFile::remove(store.genNamebyID(id)));
+        store.clearThumbImage();
+
+        QFile in(file());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        std::unique_ptr<CParsedCollection> draft;
+        QCOMPARE(CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), nullptr,
+                                          draft),
+                 int(CDataFile::kLoadOk));
+        const CStorage::OpenScan &scan = draft->thumbScan;
+        QVERIFY(scan.registered);
+        QCOMPARE(scan.thumbFileNames.size(), 50);
+        QCOMPARE(scan.missing.size(), 10);
+        QVERIFY(store.thumbFileNames.isEmpty());
+        QCOMPARE(cacheFiles(thumbs).size(), 40);
+
+        data.adoptCollection(std::move(draft));
+        QCOMPARE(store.thumbFileNames.size(), 50);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(i + 1)});
+        waitForThumbnails(&store);
+        QCOMPARE(cacheFiles(thumbs).size(), 50);
+        QVERIFY(!store.getThumbImage(49).first().isNull());
+    }
+
+    // A draft read for other folders (or without a store) carries no
+    // registration the store would take: the items register one by one.
+    void registrationForOtherFoldersIsNotTaken()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        writePictures(pictures(), 3);
+        CStorage store(nullptr, storeSettings(thumbs, 1));
+        CStorage::OpenScan scan;
+        CStorage::checkThumbFolders(pictures(), thumbs, nullptr, &scan);
+        scan.thumbFolder = m_dir->path() + QStringLiteral("/elsewhere.cch/");
+        CStorage::registerScanned(scan, 1, 0, {idNameImg(2, QString(""))}, scan.thumbFileNames,
+                                  scan.missing);
+        scan.registered = true;
+        QVERIFY(!store.adoptOpenRegistration(scan));
+        QVERIFY(store.thumbFileNames.isEmpty());
+        store.endOpenScan();
+        QVERIFY(!store.thumbnailsPending());
     }
 
     // The cache key takes the picture's time in UTC seconds whatever the

@@ -47,6 +47,40 @@ void CCellText::cellContent(const CDataFile &data, const CDataFile::slinedata *i
                             const CDataFile::snames &column, bool reverseAuthorNames,
                             QString &text, QVariant &sortValue)
 {
+    content(data, item, column, reverseAuthorNames, &text, sortValue);
+}
+
+QVariant CCellText::sortValue(const CDataFile &data, const CDataFile::slinedata *item,
+                              const CDataFile::snames &column)
+{
+    QVariant sortValue;
+    content(data, item, column, false, nullptr, sortValue);
+    return sortValue;
+}
+
+bool CCellText::sortsWithoutText(const QVariant &sortValue)
+{
+    switch (sortValue.userType()) {
+    case QMetaType::QString:
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::QDate:
+    case QMetaType::QStringList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// shownText null: only the sort value is wanted, and texts that are not part
+// of it (formatted numbers and dates, star rows, author lists) are not made.
+void CCellText::content(const CDataFile &data, const CDataFile::slinedata *item,
+                        const CDataFile::snames &column, bool reverseAuthorNames,
+                        QString *shownText, QVariant &sortValue)
+{
+    QString ownText;
+    QString &text = shownText ? *shownText : ownText;
+    const bool wantText = shownText != nullptr;
     text = QString();
     sortValue = QVariant();
     const int f = column.fieldIndex;
@@ -58,20 +92,22 @@ void CCellText::cellContent(const CDataFile &data, const CDataFile::slinedata *i
 
     switch (column.type) {
     case CDataFile::DT_NUMBER:
-        text = data.fieldToText(item, f, true);
+        if (wantText)
+            text = data.fieldToText(item, f, true);
         if (const double *d = value.number())
             sortValue = *d;
         break;
     case CDataFile::DT_INTEGER:
     case CDataFile::DT_TIME:
-        text = data.fieldToText(item, f, true);
+        if (wantText)
+            text = data.fieldToText(item, f, true);
         if (const int *i = value.integer())
             sortValue = *i;
         break;
     case CDataFile::DT_DATE:
         if (const int *i = value.integer()) {
             // -1 is an item without a date: nothing to show.
-            if (*i != -1)
+            if (*i != -1 && wantText)
                 text = CDataFile::dateToString(*i >> 16, (*i >> 8) & 0xff, *i & 0xff,
                                                data.doc.docSettings.dateFormat);
             sortValue = *i;
@@ -96,7 +132,7 @@ void CCellText::cellContent(const CDataFile &data, const CDataFile::slinedata *i
         break;
     case CDataFile::DT_RATING:
         if (const int *i = value.integer()) {
-            if (*i > 0)
+            if (*i > 0 && wantText)
                 text = QString(qMin(*i, kMaxStars), kStar);
             sortValue = *i;
         }
@@ -107,12 +143,14 @@ void CCellText::cellContent(const CDataFile &data, const CDataFile::slinedata *i
     case CDataFile::DT_AUTHORS: {
         const SDTStringList *list = value.stringList();
         const QStringList names = list ? list->names : QStringList();
-        text = authorsText(names, reverseAuthorNames);
+        if (wantText)
+            text = authorsText(names, reverseAuthorNames);
         sortValue = QStringList(authorsSortKey(names));
         break;
     }
     case CDataFile::DT_FORMULA:
-        text = data.fieldToText(item, f, true);
+        if (wantText)
+            text = data.fieldToText(item, f, true);
         if (const SDTFormula *formula = value.formula())
             sortValue = formula->number;
         break;

@@ -225,12 +225,21 @@ void CItemTableModel::sort(int column, Qt::SortOrder order)
     const int rows = m_positions.size();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
-    // Each row's key once; the sort then only compares.
+    // Each row's key once; the sort then only compares. Shown texts are made
+    // only when some row has no value of its own to compare (then every row
+    // may be compared by its text).
     QVector<sSortKey> keys(rows);
     const CDataFile::snames &record = m_columns.at(column);
-    for (int r = 0; r < rows; ++r)
-        CCellText::cellContent(*m_dataFile, itemAt(r), record, m_reverseAuthorNames, keys[r].text,
-                               keys[r].value);
+    bool needTexts = false;
+    for (int r = 0; r < rows; ++r) {
+        keys[r].value = CCellText::sortValue(*m_dataFile, itemAt(r), record);
+        needTexts = needTexts || !CCellText::sortsWithoutText(keys[r].value);
+    }
+    if (needTexts) {
+        for (int r = 0; r < rows; ++r)
+            CCellText::cellContent(*m_dataFile, itemAt(r), record, m_reverseAuthorNames,
+                                   keys[r].text, keys[r].value);
+    }
     QVector<int> order_(rows);
     std::iota(order_.begin(), order_.end(), 0);
     // Descending keeps equal rows in their order too (the sub-sort rule).

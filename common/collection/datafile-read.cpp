@@ -132,23 +132,34 @@ QVector<QPair<int, int>> thumbPairs(const QVector<CDataFile::sdtype> &fields)
     return pairs;
 }
 
-// freshTable: nothing is registered for itemPos yet, so an empty picture list
-// (which would only clear the item's entries) can be left out.
+// Calls registerPair(icon, pictures) for each picture pair of an item.
+// freshTable: nothing is registered for the item yet, so an empty picture
+// list (which would only clear the item's entries) can be left out.
+template <typename RegisterPair>
+void forEachThumbPair(const QVector<QPair<int, int>> &pairs, const CDataFile::slinedata &item,
+                      bool freshTable, RegisterPair registerPair)
+{
+    for (const QPair<int, int> &pair : pairs) {
+        if (pair.first >= item.values.size() || pair.second >= item.values.size())
+            continue;
+        const SDTIcon *icon = item.values.at(pair.first).icon();
+        const SDTImageList *list = item.values.at(pair.second).imageList();
+        if (!icon || !list || (freshTable && list->images.isEmpty()))
+            continue;
+        registerPair(*icon, list->images);
+    }
+}
+
 void registerItemThumbs(CStorage *storage, const QVector<QPair<int, int>> &pairs,
                         CDataFile::slinedata *item, int itemPos, bool freshTable)
 {
     if (!storage || !item)
         return;
-    for (const QPair<int, int> &pair : pairs) {
-        if (pair.first >= item->values.size() || pair.second >= item->values.size())
-            continue;
-        const SDTIcon *icon = item->values.at(pair.first).icon();
-        const SDTImageList *list = item->values.at(pair.second).imageList();
-        if (!icon || !list || (freshTable && list->images.isEmpty()))
-            continue;
-        storage->loadThumbIcon(itemPos, icon->thumbnails, icon->changeKey, list->images, false,
-                               true);
-    }
+    forEachThumbPair(pairs, *item, freshTable,
+                     [&](const SDTIcon &icon, const QList<idNameImg> &pictures) {
+                         storage->loadThumbIcon(itemPos, icon.thumbnails, icon.changeKey,
+                                                pictures, false, true);
+                     });
 }
 
 bool hasFormula(const QVector<CDataFile::sdtype> &fields)
@@ -303,7 +314,13 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         CStorage::checkThumbFolders(imageFolder, thumbFolder, progress, &p.thumbScan);
     }
 
-    // 13: the items; the progress runs from 10 to 98.
+    // 13: the items; the progress runs from 10 to 98. Their pictures are
+    // registered here from the folder check's lists (this may run on a
+    // worker), so taking the collection over costs no work per picture.
+    CStorage::OpenScan &scan = p.thumbScan;
+    const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
+    scan.registered = storage && !scan.imageFolder.isEmpty();
+    const bool registering = scan.registered && !pairs.isEmpty();
     p.items.reserve(itemCount);
     int shown = 1;
     for (int i = 0; i < itemCount; ++i) {
@@ -313,6 +330,13 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         r.readItem(*item, p.fields, v);
         if (!r.ok())
             return kLoadDamaged;
+        if (registering) {
+            forEachThumbPair(pairs, *item, true,
+                             [&](const SDTIcon &, const QList<idNameImg> &pictures) {
+                                 CStorage::registerScanned(scan, p.previewImages, i, pictures,
+                                                           scan.thumbFileNames, scan.missing);
+                             });
+        }
         if (progress) {
             if (progress->progressCanceled())
                 return kLoadCanceled;
@@ -368,7 +392,9 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
                 store->endOpenScan();
         }
     } scanGuard{storage};
-    if (storage)
+    // Without the reader's registration the store answers it item by item
+    // from the folder check's lists.
+    if (storage && !p.thumbScan.registered)
         storage->beginOpenScan(std::move(p.thumbScan));
     const QString &baseName = p.baseName;
     const QString &imageFolder = p.imageFolder;
@@ -376,11 +402,10 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     const QString &folderPath = p.folderPath;
     const QString &name = p.fileName;
 
-    // The file is good: take it over. The old items go to a worker.
+    // The file is good: take it over. The old items go to a worker at the end.
     QVector<slinedata *> oldItems;
     oldItems.swap(doc.items);
     clearDoc();
-    disposeItems(std::move(oldItems));
     oldVersion = v <= 534;
     hideEmptyFields = p.hideEmptyFields;
     takeHeader(doc, p);
@@ -427,9 +452,13 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
         doc.items.at(i)->lineNo = i + 1;
     doc.nextLineNo = doc.items.size() + 1;
 
+    QMultiHash<int, QString> oldThumbNames;
     if (storage) {
+        oldThumbNames.swap(storage->thumbFileNames);
         storage->clearThumbImage();
-        const QVector<QPair<int, int>> pairs = thumbPairs(doc.fields);
+        const QVector<QPair<int, int>> pairs = storage->adoptOpenRegistration(p.thumbScan)
+                                                   ? QVector<QPair<int, int>>()
+                                                   : thumbPairs(doc.fields);
         if (!pairs.isEmpty()) {
             for (int i = 0; i < doc.items.size(); ++i)
                 registerItemThumbs(storage, pairs, doc.items.at(i), i, true);
@@ -447,6 +476,8 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
 
     // 17
     genLocalData();
+
+    disposeAside(std::move(oldItems), std::move(draft), std::move(oldThumbNames));
 }
 
 bool CDataFile::loadDataLine(QDataStream &in, slinedata *item, int version, int itemNo,

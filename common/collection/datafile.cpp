@@ -1,6 +1,7 @@
 // The collection object: construction, emptying, run-time data, look-ups and
 // static item ids.
 #include "collection/datafile.h"
+#include "collection/parsedcollection.h"
 
 #include <QSet>
 #include <QThread>
@@ -37,14 +38,20 @@ CDataFile::~CDataFile()
     doc.defaultLine = nullptr;
 }
 
-void CDataFile::disposeItems(QVector<slinedata *> &&items)
+void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CParsedCollection> draft,
+                             QMultiHash<int, QString> &&thumbNames)
 {
     waitForDisposal();
-    if (items.isEmpty())
+    if (items.isEmpty() && !draft && thumbNames.isEmpty())
         return;
     // Freeing a large collection's values (and the allocator's tidying after
     // it) would be a long pause of the window.
-    m_itemDisposer = QThread::create([old = std::move(items)] { qDeleteAll(old); });
+    m_itemDisposer = QThread::create(
+        [old = std::move(items), rest = std::move(draft), names = std::move(thumbNames)]() mutable {
+            qDeleteAll(old);
+            rest.reset();
+            names.clear();
+        });
     m_itemDisposer->setObjectName(QStringLiteral("old collection"));
     m_itemDisposer->start(QThread::LowPriority);
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -520,9 +521,12 @@ public:
     // ---- end of folder copy and removal ----
 
 private:
-    // Frees the items of a collection that was replaced on a worker thread
-    // (they refer to nothing else); waits for the previous batch first.
-    void disposeItems(QVector<slinedata *> &&items);
+    // Frees what replacing a collection leaves behind on a worker thread:
+    // the old items, the rest of the read draft (the folder check's lists)
+    // and the old thumbnail table; they refer to nothing else. Waits for the
+    // previous batch first.
+    void disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CParsedCollection> draft,
+                      QMultiHash<int, QString> &&thumbNames);
     void waitForDisposal();
     class QThread *m_itemDisposer = nullptr;
 };

@@ -204,7 +204,12 @@ QString CStorage::genNamebyID(int id, qint64 stamp) const
 
 QString CStorage::cachePathFor(int id, const QString &key) const
 {
-    return settings.thumbFolder + QStringLiteral("ij") + key
+    return cachePathIn(settings.thumbFolder, id, key);
+}
+
+QString CStorage::cachePathIn(const QString &thumbFolder, int id, const QString &key)
+{
+    return thumbFolder + QStringLiteral("ij") + key
            + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
 }
 
@@ -280,26 +285,14 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
     // While a collection opens, the folder check's lists answer for the disk.
     const bool scanned = checkOnly && m_scan.active && m_scan.imageFolder == settings.imageFolder
                          && m_scan.thumbFolder == settings.thumbFolder;
+    if (scanned) {
+        registerScanned(m_scan, settings.previewPictures, itemIndex, pictures, thumbFileNames,
+                        m_deferredThumbs);
+        return;
+    }
     for (int i = 0; i < pictures.size(); ++i) {
         const int id = pictures.at(i).id;
         const QString picturePath = getNamebyID(id, false);
-        if (scanned) {
-            const QString pictureName = picturePath.mid(settings.imageFolder.size());
-            const auto key = m_scan.keyByPicture.constFind(pictureName);
-            // A picture the listing left out (missing, a link) is asked for.
-            const QString path = cachePathFor(id, key != m_scan.keyByPicture.constEnd()
-                                                      ? key.value()
-                                                      : thumbKey(settings.thumbFolder, picturePath));
-            const QString cacheName = path.mid(settings.thumbFolder.size());
-            if (!m_scan.cacheNames.contains(cacheName)) {
-                m_scan.cacheNames.insert(cacheName);
-                if (usableCacheFolder(settings.thumbFolder))
-                    m_deferredThumbs.append(CThumbMaker::Job{picturePath, path});
-            }
-            if (i < limit)
-                thumbFileNames.insert(itemIndex, path);
-            continue;
-        }
         const QString path = genNamebyID(id);
         const bool good = checkOnly ? QFileInfo::exists(path) : !readCacheFile(path).isNull();
         if (!good && usableCacheFolder(settings.thumbFolder))
@@ -307,6 +300,44 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
         if (i < limit)
             thumbFileNames.insert(itemIndex, path);
     }
+}
+
+void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
+                               const QList<idNameImg> &pictures, QMultiHash<int, QString> &names,
+                               QVector<CThumbMaker::Job> &missing)
+{
+    names.remove(itemIndex);
+    const int limit = qMin(pictures.size(), previewPictures);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const int id = pictures.at(i).id;
+        const QString picturePath = picturePathIn(scan.imageFolder, id);
+        const QString pictureName = picturePath.mid(scan.imageFolder.size());
+        const auto key = scan.keyByPicture.constFind(pictureName);
+        // A picture the listing left out (missing, a link) is asked for.
+        const QString path = cachePathIn(scan.thumbFolder, id,
+                                         key != scan.keyByPicture.constEnd()
+                                             ? key.value()
+                                             : thumbKey(scan.thumbFolder, picturePath));
+        const QString cacheName = path.mid(scan.thumbFolder.size());
+        if (!scan.cacheNames.contains(cacheName)) {
+            scan.cacheNames.insert(cacheName);
+            if (usableCacheFolder(scan.thumbFolder))
+                missing.append(CThumbMaker::Job{picturePath, path});
+        }
+        if (i < limit)
+            names.insert(itemIndex, path);
+    }
+}
+
+bool CStorage::adoptOpenRegistration(OpenScan &scan)
+{
+    if (!scan.registered || scan.imageFolder != settings.imageFolder
+        || scan.thumbFolder != settings.thumbFolder)
+        return false;
+    thumbFileNames.swap(scan.thumbFileNames);
+    m_deferredThumbs.swap(scan.missing);
+    scan.registered = false;
+    return true;
 }
 
 QList<QImage> CStorage::getThumbImage(int itemIndex)

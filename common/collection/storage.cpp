@@ -81,7 +81,12 @@ QString CStorage::getNamebyID(int id, bool folderOnly) const
 {
     if (folderOnly)
         return settings.imageFolder;
-    return settings.imageFolder + QStringLiteral("img") + hex8(quint32(id)) + QStringLiteral(".jpg");
+    return picturePathIn(settings.imageFolder, id);
+}
+
+QString CStorage::picturePathIn(const QString &imageFolder, int id)
+{
+    return imageFolder + QStringLiteral("img") + hex8(quint32(id)) + QStringLiteral(".jpg");
 }
 
 QString CStorage::getUniqueNameID(QString name, int &number) const

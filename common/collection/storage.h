@@ -155,7 +155,12 @@ public:
         QString imageFolder;
         QString thumbFolder;
         QHash<QString, QString> keyByPicture; // picture file name -> key
-        QSet<QString> cacheNames;             // cache file names present
+        QSet<QString> cacheNames;             // cache file names present, or queued
+        // The registration of every item, when the reader made it (on its
+        // worker): taken over in one step by adoptOpenRegistration.
+        bool registered = false;
+        QMultiHash<int, QString> thumbFileNames;
+        QVector<CThumbMaker::Job> missing;
     };
     // scan: what checkThumbFolders listed already (reading may do that on a
     // worker thread).
@@ -166,6 +171,24 @@ public:
     // fills scan when it is not null.
     static void checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
                                   CProgressSink *progress, OpenScan *scan);
+    // Registers one item's pictures from a scan alone (thread-safe: touches
+    // no store): what loadThumbIcon does with checkOnly while a collection
+    // opens. The item's cache files go into names (its earlier entries are
+    // replaced), pictures without a cache file into missing, once each.
+    static void registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
+                                const QList<idNameImg> &pictures,
+                                QMultiHash<int, QString> &names,
+                                QVector<CThumbMaker::Job> &missing);
+    // Takes over the registration the reader made into scan (the cache
+    // files to make are queued for endOpenScan), when it was made for the
+    // store's folders; false when there is none and the items must be
+    // registered one by one. The scan's lists stay with the caller, who may
+    // free them elsewhere.
+    bool adoptOpenRegistration(OpenScan &scan);
+    // Picture file path of an id in a picture folder.
+    static QString picturePathIn(const QString &imageFolder, int id);
+    // Cache file path of a picture id with its key in a cache folder.
+    static QString cachePathIn(const QString &thumbFolder, int id, const QString &key);
     // Whether the worker still has cache files to make.
     bool thumbnailsPending() const;
     // Makes the cache file of one picture (thread-safe: files only): the
