@@ -368,10 +368,21 @@ void CVuzerized::slotLoadItemTemplates(QNetworkReply *reply)
         const QString target = CTemplateMenu::templateFolder(m_settings);
         QString bareTarget = target;
         bareTarget.chop(1);
-        if (CDataFile::removeDir(bareTarget) && QDir().rename(bareFolder, bareTarget))
-            m_installedTemplates = QDir(target).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
-        else
+        // The old folder steps aside until the new one is in place, so a
+        // failed swap leaves the user's templates where they were.
+        const QString aside = userDataFolder(m_settings) + QStringLiteral("/templatePreview.old.qvd");
+        CDataFile::removeDir(aside);
+        const bool hadOld = QFileInfo::exists(bareTarget);
+        if (hadOld && !QDir().rename(bareTarget, aside)) {
             CDataFile::removeDir(bareFolder);
+        } else if (QDir().rename(bareFolder, bareTarget)) {
+            CDataFile::removeDir(aside);
+            m_installedTemplates = QDir(target).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
+        } else {
+            if (hadOld)
+                QDir().rename(aside, bareTarget);
+            CDataFile::removeDir(bareFolder);
+        }
     }
     finishAddOnRun();
 }
