@@ -2,7 +2,7 @@
 // window's open road, from the file on disk to a shown, painted list.
 //
 //   bench_open [items] [--covers] [--all-thumbs] [--runs N] [--dir FOLDER]
-//   bench_open --step bare|open|cold|coldall FILE HOME   (one run in this process)
+//   bench_open --step bare|open|cold|coldall|fill FILE HOME   (one run in this process)
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
 // Each run is a fresh process; medians of N runs (default 3) are printed:
@@ -15,6 +15,10 @@
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
+// The warm and the cold runs keep their own homes: a cold run deletes the
+// cache, and a warm open over a half-made cache would time the background
+// thumbnail work instead of the open. The warm home's cache is completed
+// once before the runs (the step "fill").
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
@@ -91,7 +95,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     const double peak = m.peakMB();
 
     double thumbs = 0;
-    if (cold && allThumbs) {
+    if (allThumbs) {
         while (c->m_storage->thumbnailsPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
@@ -101,7 +105,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     // on the way.
     double reopen = 0;
     double reopenPause = 0;
-    if (!cold) {
+    if (!cold && !allThumbs) {
         QCoreApplication::processEvents();
         longestPause = 0;
         CMeasure again;
@@ -171,7 +175,8 @@ int main(int argc, char *argv[])
         CUiSeam::setScriptedPaths({});
         if (kind == QLatin1String("bare"))
             return runBare(path);
-        return runOpen(path, kind.startsWith(QLatin1String("cold")), kind == QLatin1String("coldall"));
+        return runOpen(path, kind.startsWith(QLatin1String("cold")),
+                       kind == QLatin1String("coldall") || kind == QLatin1String("fill"));
     }
 
     QCoreApplication app(argc, argv);
@@ -196,7 +201,9 @@ int main(int argc, char *argv[])
     if (folder.isEmpty())
         folder = temporary.path();
     const QString home = folder + QStringLiteral("/home");
+    const QString coldHome = folder + QStringLiteral("/home-cold");
     QDir().mkpath(home);
+    QDir().mkpath(coldHome);
     const QString name = QStringLiteral("reference%1%2").arg(items).arg(covers ? "c" : "");
     QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
     if (!QFileInfo::exists(path))
@@ -208,11 +215,15 @@ int main(int argc, char *argv[])
     std::printf("items %d, fields %d, covers %s, file %.1f MB, %d runs (medians)\n", items,
                 reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs);
 
+    // Complete the warm home's thumbnail cache (quick when it is already made).
+    const QByteArray filled = runStep({"--step", "fill", path, home});
+    std::printf("warm cache complete after %.1f s\n", fieldOf(filled, "thumbs="));
+
     QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
     for (int r = 0; r < runs; ++r) {
         const QByteArray b = runStep({"--step", "bare", path, home});
         bare << fieldOf(b, "time=");
-        const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, home});
+        const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, coldHome});
         coldOpen << fieldOf(cold, "time=");
         coldPause << fieldOf(cold, "pause=");
         coldPeak << fieldOf(cold, "peak=");

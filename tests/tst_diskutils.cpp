@@ -1,6 +1,8 @@
 // Folder helpers: the path check of folder dialogs, the private temporary
 // folder and the copy and clear functions that must never follow links.
+#include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -355,6 +357,60 @@ private slots:
         copyFolder(src, src);
         copyFolder(src + QStringLiteral("/"), src);
         QCOMPARE(tree(src), QStringList({"f.txt"}));
+    }
+
+    // The plain-file listing of picture folders: what QDir lists with
+    // Files | NoSymLinks (hidden files, folders, links, pipes left out),
+    // with each file's own modification time from lstat.
+    void plainFilesMatchQDirWithTimes()
+    {
+        const QString folder = m_root.path() + QStringLiteral("/plain");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        writeFile(folder + QStringLiteral("/a.jpg"), "a");
+        writeFile(folder + QStringLiteral("/b c.png"), "b");
+        writeFile(folder + QStringLiteral("/\u00e9t\u00e9.jpg"), "e");
+        writeFile(folder + QStringLiteral("/.hidden.jpg"), "h");
+        writeFile(folder + QStringLiteral("/empty"), "");
+        writeFile(m_root.path() + QStringLiteral("/outside.jpg"), "o");
+        QVERIFY(makeLink(m_root.path() + QStringLiteral("/outside.jpg"), folder + QStringLiteral("/link.jpg")));
+        QVERIFY(makeLink(folder + QStringLiteral("/gone"), folder + QStringLiteral("/dangling.jpg")));
+        QVERIFY(makeLink(folder + QStringLiteral("/sub"), folder + QStringLiteral("/dirlink")));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+        // Times far apart: the one of the picture, not of the link's target.
+        const struct { const char *name; qint64 seconds; } times[] = {
+            {"a.jpg", 1000000000}, {"b c.png", 1500000000}, {"empty", 0}};
+        for (const auto &t : times) {
+            QFile file(folder + QLatin1Char('/') + QString::fromUtf8(t.name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(t.seconds, Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+        }
+
+        QStringList expected = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks);
+        expected.sort();
+        QCOMPARE(expected, QStringList({"a.jpg", "b c.png", "empty", QStringLiteral("\u00e9t\u00e9.jpg")}));
+
+        QVector<qint64> seconds;
+        const QStringList listed = duPlainFiles(folder, &seconds);
+        QCOMPARE(seconds.size(), listed.size());
+        QHash<QString, qint64> byName;
+        for (int i = 0; i < listed.size(); ++i)
+            byName.insert(listed.at(i), seconds.at(i));
+        QStringList sorted = listed;
+        sorted.sort();
+        QCOMPARE(sorted, expected);
+        for (const auto &t : times)
+            QCOMPARE(byName.value(QString::fromUtf8(t.name)), t.seconds);
+        const QFileInfo accented(folder + QStringLiteral("/\u00e9t\u00e9.jpg"));
+        QCOMPARE(byName.value(accented.fileName()), accented.lastModified().toSecsSinceEpoch());
+
+        // Without times the same names; a missing folder lists nothing.
+        QStringList plain = duPlainFiles(folder);
+        plain.sort();
+        QCOMPARE(plain, expected);
+        QVERIFY(duPlainFiles(folder + QStringLiteral("/missing"), &seconds).isEmpty());
+        QVERIFY(seconds.isEmpty());
+        QVERIFY(duPlainFiles(folder + QStringLiteral("/a.jpg")).isEmpty());
     }
 };
 

@@ -297,6 +297,80 @@ private slots:
         QVERIFY(!store.getThumbImage(49).first().isNull());
     }
 
+    // The folder check runs beside the item read: a read that stops early
+    // (cancelled, or a damaged file) still waits for it, and the stale
+    // cache files are gone either way while the open collection stays.
+    void aStoppedReadWaitsForTheFolderCheck()
+    {
+        writeBooks(400, true);
+        QFile cut(folder() + QStringLiteral("Cut.qvd"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        // Cut inside the items (after them come only a few settings).
+        cut.write(readFile(file()).left(int(QFileInfo(file()).size() - 3000)));
+        cut.close();
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        fillTitleCollection(data, QStringLiteral("Open one"), QStringLiteral("abc"), 3);
+        QString identity;
+        {
+            QFile in(file());
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QDataStream stream(&in);
+            stream.setVersion(QDataStream::Qt_4_6);
+            std::unique_ptr<CParsedCollection> draft;
+            QCOMPARE(data.readCollection(stream, folder(), QStringLiteral("Books.qvd"), nullptr, draft),
+                     int(CDataFile::kLoadOk));
+            identity = draft->identity;
+        }
+
+        struct Case
+        {
+            const char *name;
+            QString fileName;
+            int stopAt;
+            int expected;
+            int pictures; // in the collection's picture folder
+        };
+        const Case cases[] = {
+            {"cancelled at once", QStringLiteral("Books.qvd"), 0, CDataFile::kLoadCanceled, 400},
+            {"cancelled in the items", QStringLiteral("Books.qvd"), 30, CDataFile::kLoadCanceled, 400},
+            {"damaged", QStringLiteral("Cut.qvd"), 1000, CDataFile::kLoadDamaged, 0},
+        };
+        for (const Case &c : cases) {
+            const QString thumbs = CStorage::thumbFolderFor(settings.userFolder, identity,
+                                                            QFileInfo(c.fileName).baseName());
+            QVERIFY2(QDir().mkpath(thumbs), c.name);
+            QStringList stale;
+            for (int i = 0; i < 200; ++i) {
+                stale << QStringLiteral("ij%1%2").arg(QString(32, QLatin1Char('0'))).arg(i + 1, 16, 16,
+                                                                                          QLatin1Char('0'));
+                QFile planted(thumbs + stale.last());
+                QVERIFY(planted.open(QIODevice::WriteOnly));
+                planted.write("x");
+            }
+            QCOMPARE(cacheFiles(thumbs).size(), 200);
+
+            QFile in(folder() + c.fileName);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QDataStream stream(&in);
+            stream.setVersion(QDataStream::Qt_4_6);
+            CStoppingSink stopAt(c.stopAt);
+            std::unique_ptr<CParsedCollection> draft;
+            QVERIFY2(data.readCollection(stream, folder(), c.fileName, &stopAt, draft) == c.expected,
+                     c.name);
+            // The check ran to its end before the read returned.
+            QVERIFY2(cacheFiles(thumbs).isEmpty(), c.name);
+            QCOMPARE(draft->thumbScan.thumbFolder, thumbs);
+            QCOMPARE(draft->thumbScan.keyByPicture.size(), c.pictures);
+            draft.reset();
+            QCOMPARE(data.doc.title, QStringLiteral("Open one"));
+            QCOMPARE(data.doc.items.size(), 3);
+            QVERIFY(store.thumbFileNames.isEmpty());
+        }
+    }
+
     // A draft read for other folders (or without a store) carries no
     // registration the store would take: the items register one by one.
     void registrationForOtherFoldersIsNotTaken()

@@ -266,6 +266,8 @@ void CVuzerized::restoreViewState()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     seamRebuildEntryForm();
+    if (m_itemPreview)
+        m_itemPreview->OnTemplateChange(nullptr);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
@@ -471,11 +473,12 @@ void CVuzerized::seamItemPaneLayoutMenu()
         m_itemPreview->loadMenuTemplates();
 }
 
-// OnApplyStyle: the style entry, the style service, the panes' sheets, the
-// entry form and the item pane.
+// The style entry, the style service and the panes' sheets of OnApplyStyle;
+// an open builds the entry form and the item pane's template once, after it
+// (seamRebuildEntryForm), instead of once here and once again there.
 void CVuzerized::seamApplyStyle(int index)
 {
-    OnApplyStyle(index);
+    applyStyleLook(index);
 }
 
 // A fresh entry form for the collection's template (CEntryDlgWin,

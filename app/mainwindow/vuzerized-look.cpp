@@ -53,11 +53,13 @@ QString scaledNumber(double size, double scale)
     return QString::number(size * scale, 'g', 6);
 }
 
-// Takes the widget's sheet through the marker replacement.
-void scaleWidgetSheet(QWidget *widget, double scale, bool treeItems)
+// Setting a sheet re-polishes the widget and everything inside it, even
+// when the text is the same: a sheet that did not change is left alone (an
+// open re-applies the collection's style, which usually is the one shown).
+void setSheet(QWidget *widget, const QString &sheet)
 {
-    if (widget)
-        widget->setStyleSheet(CVuzerized::scaleSheetMarkers(widget->styleSheet(), scale, treeItems));
+    if (widget && widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 void setLayoutProperty(QWidget *widget, const char *name)
@@ -120,7 +122,7 @@ void CVuzerized::initStyle()
     // the panes.)
 
     // The shared progress window of downloads and exports.
-    m_progress->setStyleSheet(style->progressBarSheet);
+    setSheet(m_progress, style->progressBarSheet);
     m_progress->setFixedSize(250, 110);
     if (!m_progressCancel) {
         // One button of our own at the window's bottom right; the window's
@@ -136,7 +138,12 @@ void CVuzerized::initStyle()
     m_progressCancel->setText(CTranslate::t(QStringLiteral("Cancel")));
     style->setWidgetStyle(m_progressCancel, kMainWindow, kRoleCancelButton);
 
-    style->setWidgetStyle(this, kMainWindow, kRoleWindow);
+    // The window's sheet with its size markers made declarations.
+    const QString windowSheet = scaleSheetMarkers(style->widgetSheet(kRoleWindow), scale, false);
+    if (styleSheet() != windowSheet) {
+        style->setWidgetStyle(this, kMainWindow, kRoleWindow);
+        setStyleSheet(windowSheet);
+    }
     style->setWidgetStyle(m_outerSplitter, kMainWindow, kRoleListPane);
     style->setWidgetStyle(m_innerSplitter, kMainWindow, kRoleListPane);
     style->setWidgetStyle(list, kMainWindow, kRoleListPane);
@@ -146,9 +153,9 @@ void CVuzerized::initStyle()
     style->setWidgetStyle(m_btnAddWeb, kMainWindow, kRoleGeneral);
 
     const QString bottomSheet = QString::fromLatin1(kBottomButtonSheet);
-    m_btnDelete->setStyleSheet(bottomSheet);
-    m_btnAdd->setStyleSheet(bottomSheet);
-    m_btnAddWeb->setStyleSheet(bottomSheet);
+    setSheet(m_btnDelete, bottomSheet);
+    setSheet(m_btnAdd, bottomSheet);
+    setSheet(m_btnAddWeb, bottomSheet);
 
     if (pane) {
         style->setWidgetStyle(pane->m_backPanel, kMainWindow, kRolePanel);
@@ -157,18 +164,16 @@ void CVuzerized::initStyle()
     if (list) {
         style->setWidgetStyle(list->m_cardsView, kMainWindow, kRoleNoSheet);
         style->setWidgetStyle(list->m_table, kMainWindow, kRoleNoSheet);
-        list->m_table->setStyleSheet(QStringLiteral("font-size: ") + scaledNumber(12, scale)
-                                     + QStringLiteral("px;"));
+        setSheet(list->m_table,
+                 QStringLiteral("font-size: ") + scaledNumber(12, scale) + QStringLiteral("px;"));
         list->m_table->horizontalHeader()->setMinimumHeight(int(25 * scale));
         style->setWidgetStyle(list->m_backdrop, kMainWindow, kRolePanel);
     }
 
-    scaleWidgetSheet(this, scale, false);
-
     if (pane)
-        pane->m_fastEditArea->setStyleSheet(QStringLiteral("QScrollArea {background: ")
-                                            + style->updateColor(QStringLiteral("#9f9f9f"))
-                                            + QStringLiteral(";}"));
+        setSheet(pane->m_fastEditArea, QStringLiteral("QScrollArea {background: ")
+                                           + style->updateColor(QStringLiteral("#9f9f9f"))
+                                           + QStringLiteral(";}"));
 
     // Row height and icon size for the text scale.
     if (list)
@@ -255,7 +260,7 @@ void CVuzerized::OnStyleChange()
     }
 }
 
-void CVuzerized::OnApplyStyle(int index)
+void CVuzerized::applyStyleLook(int index)
 {
     // The style service reads an unknown index as the first style; the menu
     // shows the same.
@@ -267,6 +272,11 @@ void CVuzerized::OnApplyStyle(int index)
 
     initStyle();
     update();
+}
+
+void CVuzerized::OnApplyStyle(int index)
+{
+    applyStyleLook(index);
 
     rebuildEntryForm();
     if (m_itemPreview)

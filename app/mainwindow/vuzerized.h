@@ -793,6 +793,9 @@ public:
     // Makes colour style index current, restyles the window and rebuilds the
     // entry form; the collection keeps the style ("StyleID").
     void OnApplyStyle(int index);
+    // OnApplyStyle's first half: the style entry, the style service and the
+    // panes' sheets, without the entry form.
+    void applyStyleLook(int index);
     // A sheet with its size markers ("/*FONT_SCALE_12PX*/",
     // "/*TREE_ITEM_HEIGHT_22PX*/") made declarations for a text scale.
     static QString scaleSheetMarkers(const QString &sheet, double scale, bool treeItems);

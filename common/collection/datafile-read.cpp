@@ -17,6 +17,7 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 
+#include <thread>
 #include <utility>
 
 namespace {
@@ -305,22 +306,29 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     p.baseName = baseName;
     p.imageFolder = imageFolder;
     p.thumbFolder = thumbFolder;
+    // Stale cache files of the collection being opened go while the items
+    // are read, on a thread of their own (the two take about as long); what
+    // the check lists answers the registration of the items afterwards. The
+    // store itself is not touched until the file is known to be good.
+    std::thread folderCheck;
     if (storage && named && !thumbFolder.isEmpty()) {
-        // Stale cache files of the collection being opened go now, so the
-        // progress runs 0 to 10 before the items; what the check lists
-        // answers the registration of the items later. The store itself is
-        // not touched until the file is known to be good.
         QDir().mkpath(thumbFolder);
-        CStorage::checkThumbFolders(imageFolder, thumbFolder, progress, &p.thumbScan);
+        folderCheck = std::thread([&p, imageFolder, thumbFolder] {
+            CStorage::checkThumbFolders(imageFolder, thumbFolder, nullptr, &p.thumbScan);
+        });
     }
+    // Every way out waits for the check: it writes into the draft.
+    struct Joiner
+    {
+        std::thread &thread;
+        ~Joiner()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinFolderCheck{folderCheck};
 
-    // 13: the items; the progress runs from 10 to 98. Their pictures are
-    // registered here from the folder check's lists (this may run on a
-    // worker), so taking the collection over costs no work per picture.
-    CStorage::OpenScan &scan = p.thumbScan;
-    const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
-    scan.registered = storage && !scan.imageFolder.isEmpty();
-    const bool registering = scan.registered && !pairs.isEmpty();
+    // 13: the items; the progress runs from 10 to 98.
     p.items.reserve(itemCount);
     int shown = 1;
     for (int i = 0; i < itemCount; ++i) {
@@ -330,13 +338,6 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         r.readItem(*item, p.fields, v);
         if (!r.ok())
             return kLoadDamaged;
-        if (registering) {
-            forEachThumbPair(pairs, *item, true,
-                             [&](const SDTIcon &, const QList<idNameImg> &pictures) {
-                                 CStorage::registerScanned(scan, p.previewImages, i, pictures,
-                                                           scan.thumbFileNames, scan.missing);
-                             });
-        }
         if (progress) {
             if (progress->progressCanceled())
                 return kLoadCanceled;
@@ -345,6 +346,24 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
                 shown = value;
                 setProgress(progress, value);
             }
+        }
+    }
+
+    // The items' pictures are registered from the folder check's lists
+    // (this may run on a worker), so taking the collection over costs no
+    // work per picture.
+    if (folderCheck.joinable())
+        folderCheck.join();
+    CStorage::OpenScan &scan = p.thumbScan;
+    const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
+    scan.registered = storage && !scan.imageFolder.isEmpty();
+    if (scan.registered && !pairs.isEmpty()) {
+        for (int i = 0; i < p.items.size(); ++i) {
+            forEachThumbPair(pairs, *p.items.at(i), true,
+                             [&](const SDTIcon &, const QList<idNameImg> &pictures) {
+                                 CStorage::registerScanned(scan, p.previewImages, i, pictures,
+                                                           scan.thumbFileNames, scan.missing);
+                             });
         }
     }
 

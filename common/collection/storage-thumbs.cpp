@@ -4,6 +4,7 @@
 
 #include "collection/storage.h"
 
+#include "platform/diskutils.h"
 #include "platform/progresssink.h"
 
 #include <QCoreApplication>
@@ -33,16 +34,18 @@ QString md5Hex(const QByteArray &bytes)
 // folder and the picture file's modification time in seconds since 1970 UTC
 // (all ones when missing). The time comes straight from stat: no time-zone
 // work, which would cost more than the stat itself at 100,000 pictures.
+QString thumbKeyAt(const QString &thumbFolder, qint64 modified)
+{
+    const quint32 seconds = modified >= 0 && modified < 0xFFFFFFFFLL ? quint32(modified) : 0xFFFFFFFFu;
+    return md5Hex((thumbFolder + QString::number(seconds)).toUtf8());
+}
+
 QString thumbKey(const QString &thumbFolder, const QString &picturePath)
 {
-    quint32 seconds = 0xFFFFFFFFu;
     struct stat st;
-    if (::stat(QFile::encodeName(picturePath).constData(), &st) == 0) {
-        const qint64 t = st.st_mtime;
-        if (t >= 0 && t < 0xFFFFFFFFLL)
-            seconds = quint32(t);
-    }
-    return md5Hex((thumbFolder + QString::number(seconds)).toUtf8());
+    if (::stat(QFile::encodeName(picturePath).constData(), &st) != 0)
+        return thumbKeyAt(thumbFolder, -1);
+    return thumbKeyAt(thumbFolder, st.st_mtime);
 }
 
 bool pixelsAllowed(const QSize &size)
@@ -96,11 +99,6 @@ QImage makeThumbnail(const QString &picturePath, const QSize &square, bool *deco
 // Files of a folder as the cache code sees them: no links, no hidden files.
 // Unsorted: nothing depends on the order, and sorting 100,000 names ignoring
 // case costs more than listing them.
-QStringList plainFiles(const QString &folder)
-{
-    return QDir(folder).entryList(QStringList(QStringLiteral("*")), QDir::Files | QDir::NoSymLinks,
-                                  QDir::Unsorted);
-}
 
 // Writes a cache file: the pictures as JPEGs one after another (none leaves
 // an empty file). Written beside and renamed into place, so that the list,
@@ -419,7 +417,7 @@ void CStorage::fullRemoveCahce()
     if (!usableCacheFolder(settings.thumbFolder))
         return;
     const QDir folder(settings.thumbFolder);
-    const QStringList files = plainFiles(settings.thumbFolder);
+    const QStringList files = duPlainFiles(settings.thumbFolder);
     for (const QString &name : files) {
         if (isThumbFileName(name))
             QFile::remove(folder.filePath(name));
@@ -440,7 +438,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
 
     // Only files named like cache files are ever candidates for deletion.
     QStringList candidates;
-    const QStringList cacheFiles = plainFiles(thumbFolder);
+    const QStringList cacheFiles = duPlainFiles(thumbFolder);
     for (const QString &name : cacheFiles) {
         if (isThumbFileName(name))
             candidates.append(name);
@@ -469,15 +467,21 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         scan->thumbFolder = thumbFolder;
     }
     int lastProgress = -1;
-    const QStringList pictureFiles = plainFiles(imageFolder);
+    QVector<qint64> times;
+    const QStringList pictureFiles = duPlainFiles(imageFolder, &times);
     const int pictureCount = pictureFiles.size();
     if (recording)
         scan->keyByPicture.reserve(pictureCount);
+    // Pictures saved together share their second, and so their key.
+    QHash<qint64, QString> keyBySecond;
     for (int p = 0; p < pictureCount; ++p) {
         const QString &name = pictureFiles.at(p);
         const int dot = name.indexOf(QLatin1Char('.'));
         const QString tail = (dot >= 0 ? name.left(dot) : name).mid(3);
-        const QString key = thumbKey(thumbFolder, imageFolder + name);
+        auto known = keyBySecond.constFind(times.at(p));
+        if (known == keyBySecond.constEnd())
+            known = keyBySecond.insert(times.at(p), thumbKeyAt(thumbFolder, times.at(p)));
+        const QString &key = known.value();
         if (recording)
             scan->keyByPicture.insert(name, key);
         const bool usualName = tail.size() == kIdTail;

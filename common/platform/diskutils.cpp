@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -223,6 +225,48 @@ void copyFolder(QString source, QString destination)
 
 // The path with every link of its existing part resolved; the part that does
 // not exist yet is appended as written. Empty for an empty path.
+QStringList duPlainFiles(const QString &folder, QVector<qint64> *times)
+{
+    QStringList names;
+    if (times)
+        times->clear();
+#ifdef Q_OS_UNIX
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        // Hidden names (and "." and "..") are not listed.
+        if (entry->d_name[0] == '.')
+            continue;
+        qint64 seconds = -1;
+        bool plain = entry->d_type == DT_REG;
+        // The entry's own type is enough unless the file system leaves it
+        // out or the time is wanted; a link is looked at, not followed.
+        if (entry->d_type == DT_UNKNOWN || (plain && times)) {
+            struct stat st = {};
+            plain = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG(st.st_mode);
+            seconds = st.st_mtime;
+        }
+        if (!plain)
+            continue;
+        names.append(QFile::decodeName(entry->d_name));
+        if (times)
+            times->append(seconds);
+    }
+    ::closedir(dir);
+#else
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo &file : files) {
+        names.append(file.fileName());
+        if (times)
+            times->append(file.lastModified().toSecsSinceEpoch());
+    }
+#endif
+    return names;
+}
+
 QString duRealPath(const QString &path)
 {
     if (path.isEmpty())

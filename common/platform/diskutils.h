@@ -2,6 +2,8 @@
 #define DISKUTILS_H
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 // Small folder helpers. None of them reports an error: failures are skipped
 // and the work goes on with the next entry. Symbolic links found inside a
@@ -32,6 +34,14 @@ void clearTmpFolder();
 
 // Copies a folder tree without overwriting existing files.
 void copyFolder(QString source, QString destination);
+
+// The names of the plain files directly inside a folder, unsorted: no
+// folders, links, hidden files, devices, pipes or sockets (what QDir lists
+// with Files | NoSymLinks). With times, each file's modification time in
+// seconds since 1970 UTC goes there in the same order. Reads the folder
+// once, without asking for each file by path: folders of pictures hold
+// 100,000 files.
+QStringList duPlainFiles(const QString &folder, QVector<qint64> *times = nullptr);
 
 // The path with every link of its existing part resolved; the part that does
 // not exist yet is appended as written. Empty for an empty path.

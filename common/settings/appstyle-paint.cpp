@@ -47,17 +47,12 @@ QColor colorFromProperty(const QString &text)
 }
 }
 
-void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
+QString CAppStyle::widgetSheet(WidgetType type)
 {
-    if (!widget)
-        return;
-    if (type != 0)
-        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
-
     int slot;
     switch (type) {
     case 3:
-        return;
+        return QString();
     case 0:
     case 10:
         slot = PanelSlot;
@@ -116,7 +111,20 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
         slot = GeneralSlot;
         break;
     }
-    widget->setStyleSheet(currentSheet(slot));
+    return currentSheet(slot);
+}
+
+void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
+{
+    if (!widget)
+        return;
+    if (type != 0)
+        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
+    if (type == 3)
+        return;
+    const QString sheet = widgetSheet(type);
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
     // A styled combo box draws its pop-up rows as menu entries, and those
     // come out black on black under the colour styles' sheets; the item
     // delegate draws them with the sheet's selection colours instead.

@@ -153,8 +153,12 @@ public:
     // Loads a picture into image (a null image when the file cannot be read).
     static bool loadImage(QString path, QImage &image);
 
-    // Gives the widget the sheet of its role in the current style.
+    // Gives the widget the sheet of its role in the current style. A widget
+    // that has that sheet already keeps it: setting a sheet re-polishes the
+    // widget and everything inside it, even when the text is the same.
     void setWidgetStyle(QWidget *widget, DialogsID id, WidgetType type);
+    // The sheet setWidgetStyle gives a role (none for role 3).
+    QString widgetSheet(WidgetType type);
     // Font and pen of titles and captions that dialogs draw themselves.
     void setTitleStyle(QPainter &painter, DialogsID id);
     void setTextStyle(QPainter &painter, DialogsID id);
