@@ -18,6 +18,7 @@
 
 #include <ctime>
 
+#include "browse/icondelegate.h"
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/collectionreadtask.h"
@@ -490,11 +491,32 @@ private slots:
         QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0119"));
         table->viewport()->repaint();
 
+        // A batch made by the worker drops what the picture column drew
+        // (perhaps the placeholder, under the same cache file name).
+        iconDelegate *pictures = c->m_listWidget->m_iconDelegate;
+        QVERIFY(pictures->cachedCells() > 0);
+        emit c->m_storage->thumbnailsMade();
+        QCOMPARE(pictures->cachedCells(), 0);
+
         waitForThumbnails(c->m_storage);
         QCOMPARE(cacheFiles(thumbs).size(), 120);
         const QList<QImage> icons = c->m_storage->getThumbImage(0);
         QCOMPARE(icons.size(), 1);
         QVERIFY(!icons.first().isNull());
+
+        // The shown row draws its cover (dark red), not the placeholder.
+        table->viewport()->repaint();
+        const QImage cell = table->viewport()
+                                ->grab(table->visualRect(table->model()->index(0, 1)))
+                                .toImage();
+        int red = 0;
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                const QColor p = cell.pixelColor(x, y);
+                red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
+            }
+        }
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
     // Hidden columns hold nothing yet read their items when asked; the sort

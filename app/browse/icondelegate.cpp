@@ -37,6 +37,15 @@ iconDelegate::iconDelegate(CDataFile *dataFile, QAbstractItemView *table, CStora
     , m_textDelegate(nullptr)
     , m_cache(kCacheKiB)
 {
+    // A picture drawn before its cache file was made shows the placeholder
+    // under the same key (the file's name does not change when it is
+    // made): what the worker made replaces it.
+    if (storage && table) {
+        connect(storage, &CStorage::thumbnailsMade, this, [this] {
+            clearCache();
+            m_table->viewport()->update();
+        });
+    }
 }
 
 QSize iconDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

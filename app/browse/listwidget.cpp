@@ -78,10 +78,9 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     QItemSelectionModel *ownSelection = m_cardsView->selectionModel();
     m_cardsView->setSelectionModel(m_table->selectionModel());
     delete ownSelection;
-    // Thumbnails made after the open replace their placeholders.
+    // Thumbnails made after the open replace their placeholders (the
+    // table's picture column does that itself).
     if (storage) {
-        connect(storage, &CStorage::thumbnailsMade, m_table->viewport(),
-                qOverload<>(&QWidget::update));
         connect(storage, &CStorage::thumbnailsMade, this, [this]() {
             // Cards drawn before their Icon pictures were ready are redrawn.
             m_cardDelegate->clearCache();
