@@ -514,6 +514,32 @@ private slots:
         QCOMPARE(titlesOnDisk(f.file()), QStringList({"Quick open", "Item 02", "Item 03"}));
     }
 
+    // Opening a collection while quick edit runs: the change goes into its
+    // item first, and afterwards the pane's form belongs to the items of the
+    // collection now open, built once for it.
+    void quickEditAcrossAnOpen()
+    {
+        f.writeAndOpen(3);
+        quickEdit(1, QStringLiteral("Kept across"));
+        const QString other = f.path(QStringLiteral("Other/Other.qvd"));
+        QVERIFY(QDir().mkpath(f.path(QStringLiteral("Other"))));
+        QVERIFY(QFile::copy(f.file(), other));
+        f.data()->fileName = QStringLiteral("Other.qvd");
+        f.data()->folder = QFileInfo(other).absolutePath();
+        f.c()->OnOpenDoc(true);
+        QCOMPARE(f.data()->fileName, QStringLiteral("Other.qvd"));
+        QCOMPARE(f.titles(), QStringList({"Item 01", "Item 02", "Item 03"}));
+        // The pane shows the collection's stored mode; the new form holds no
+        // item of the collection that was open.
+        QVERIFY(!f.c()->m_itemPreview->isFastEditActive());
+        QVERIFY(!f.c()->m_entryForm->m_dlg->m_item);
+        QVERIFY(!f.c()->m_itemPreview->m_form);
+        // Quick edit goes on in the new collection.
+        quickEdit(2, QStringLiteral("Edited after"));
+        f.selectRows({0});
+        QCOMPARE(f.titles(), QStringList({"Item 01", "Item 02", "Edited after"}));
+    }
+
     // While quick edit runs the controller is busy: desktop requests wait.
     void quickEditKeepsDesktopRequestsOut()
     {
