@@ -40,6 +40,7 @@ QString thumbKeyAt(const QString &thumbFolder, qint64 modified)
     return md5Hex((thumbFolder + QString::number(seconds)).toUtf8());
 }
 
+// The key of one picture file, its time asked for by path.
 QString thumbKey(const QString &thumbFolder, const QString &picturePath)
 {
     struct stat st;
@@ -95,10 +96,6 @@ QImage makeThumbnail(const QString &picturePath, const QSize &square, bool *deco
         thumb = thumb.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return thumb;
 }
-
-// Files of a folder as the cache code sees them: no links, no hidden files.
-// Unsorted: nothing depends on the order, and sorting 100,000 names ignoring
-// case costs more than listing them.
 
 // Writes a cache file: the pictures as JPEGs one after another (none leaves
 // an empty file). Written beside and renamed into place, so that the list,

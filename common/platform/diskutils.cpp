@@ -223,8 +223,6 @@ void copyFolder(QString source, QString destination)
     copyTree(source, destination);
 }
 
-// The path with every link of its existing part resolved; the part that does
-// not exist yet is appended as written. Empty for an empty path.
 QStringList duPlainFiles(const QString &folder, QVector<qint64> *times)
 {
     QStringList names;
@@ -267,6 +265,8 @@ QStringList duPlainFiles(const QString &folder, QVector<qint64> *times)
     return names;
 }
 
+// The path with every link of its existing part resolved; the part that does
+// not exist yet is appended as written. Empty for an empty path.
 QString duRealPath(const QString &path)
 {
     if (path.isEmpty())
