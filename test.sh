@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors and runs
-# every test through ctest, headless.
+# Installs what is missing, builds every target (program, tests, benchmarks) in
+# the configuration users get (RelWithDebInfo) with warnings as errors and runs
+# every test through ctest, headless. The sanitizer run (README) uses Debug.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 . "$top/scripts/setup.sh"
 pk_install_packages "$top"
 build="${PK_TEST_BUILD_DIR:-$top/build-test}"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPK_WERROR=ON
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${PK_TEST_BUILD_TYPE:-RelWithDebInfo}" -DPK_WERROR=ON
 pk_install_csv_spectrum "$build"
 cmake --build "$build" -j "$(pk_jobs)"
 home="$(mktemp -d)"

@@ -195,7 +195,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(CILItem *)
-
 PK_TEST_MAIN(TestIconList)
 #include "tst_iconlist.moc"
