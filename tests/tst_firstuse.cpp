@@ -229,7 +229,7 @@ private slots:
 
         f.c()->m_btnLayoutMenu->click();
         QMenu *popup = f.c()->m_itemPreview->m_layoutMenu;
-        QTRY_VERIFY(popup->isVisible());
+        PK_TRY_VERIFY(popup->isVisible());
         QVERIFY(popup->actions().contains(f.c()->m_templateMenu->menuAction()));
         QVERIFY(f.c()->m_templateMenu->menuAction()->isEnabled());
         QStringList names;
@@ -438,7 +438,7 @@ private slots:
         // The item pane shows the first book's cover (Alice: green).
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(greenPixels(f.window->grab().toImage()) > 5000, 5000);
+        PK_TRY_VERIFY(greenPixels(f.window->grab().toImage()) > 5000);
         pkSaveShot(f.window.get(), QStringLiteral("sample-collection.png"));
         QFile::remove(sample);
         QDir(docs + QStringLiteral("Classic Books")).removeRecursively();

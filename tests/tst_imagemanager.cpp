@@ -619,7 +619,7 @@ private slots:
         QVERIFY(line);
         line->setText(QStringLiteral("Front cover"));
         QTest::keyClick(line, Qt::Key_Return);
-        QTRY_COMPARE(editor.pictureRefs.at(2).name, QStringLiteral("Front cover"));
+        PK_TRY_COMPARE(editor.pictureRefs.at(2).name, QStringLiteral("Front cover"));
         QCOMPARE(refNames(editor), QStringList({"a", "b", "Front cover"}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(editor.pictureRefs.at(i).id, before.at(i).id);

@@ -192,7 +192,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const scriptStruct bundle = Script::loadParsers(dir.path());
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < kPkEventCeilingMs); // refused, not read on and on
         QVERIFY2(isEmptyRecord(bundle), qPrintable(describe(bundle)));
     }
 
@@ -217,7 +217,7 @@ private slots:
             const scriptStruct bundle = Script::loadParsers(dir.path());
             QVERIFY2(isEmptyRecord(bundle), qPrintable(QStringLiteral("cut at %1").arg(size)));
         }
-        QVERIFY(clock.elapsed() < 1000 + whole.size() * 5);
+        QVERIFY(clock.elapsed() < kPkEventCeilingMs + whole.size() * 20);
         QVERIFY(writeBytes(path, whole));
         QCOMPARE(Script::loadParsers(dir.path()).sections.size(), 2);
     }

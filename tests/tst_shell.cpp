@@ -197,7 +197,7 @@ private slots:
         QVERIFY(c()->m_startupTimer->isActive());
         QCOMPARE(c()->m_startupTimer->interval(), 15);
         QCOMPARE(c()->m_startupTicks, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_startupTimer, 3000);
+        PK_TRY_VERIFY(!c()->m_startupTimer);
         QCOMPARE(c()->m_startupTicks, 5);
     }
 
@@ -799,7 +799,7 @@ private slots:
             s.lastUpdateCheck = QDateTime::currentDateTimeUtc().addYears(-2);
         });
         m_window.reset(new PK);
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_startupTimer, 3000);
+        PK_TRY_VERIFY(!c()->m_startupTimer);
         QTest::qWait(300);
         QCOMPARE(connections, 0);
         QVERIFY(!c()->m_autoUpdateCheck);
@@ -808,7 +808,7 @@ private slots:
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(
             manager.get(QNetworkRequest(QUrl(QStringLiteral("http://probe.invalid/")))));
-        QTRY_VERIFY_WITH_TIMEOUT(connections > 0, 5000);
+        PK_TRY_VERIFY(connections > 0);
         reply->abort();
     }
 
