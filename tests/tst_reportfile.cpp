@@ -123,6 +123,8 @@ private slots:
     void wrongMarker_data();
     void wrongMarker();
     void cardTemplateBytes();
+    void unlinkedReferencesAreWrittenAsNoBlock_data();
+    void unlinkedReferencesAreWrittenAsNoBlock();
 
 private:
     // A document with every kind of object, two blocks and two reports.
@@ -757,6 +759,71 @@ void TestReportFile::cardTemplateBytes()
     CReportPE card(m_fx->data.get(), &m_fx->settings);
     QCOMPARE(loaded(card, m_fx->data->doc.cardTemplates.first()), 0);
     QCOMPARE(card.currentPage->items.first()->child->text, QStringLiteral("Title"));
+}
+
+void TestReportFile::unlinkedReferencesAreWrittenAsNoBlock_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("slot");
+    QTest::newRow("slot 2, one block") << 1 << 2;
+    QTest::newRow("slot 5, one block") << 1 << 5;
+    QTest::newRow("slot -3, one block") << 1 << -3;
+    QTest::newRow("slot 2^31-1, one block") << 1 << std::numeric_limits<int>::max();
+    QTest::newRow("slot -2^31, one block") << 1 << std::numeric_limits<int>::min();
+    QTest::newRow("slot 0, no blocks") << 0 << 0;
+}
+
+// A reference whose stored slot names no block reads unlinked and is
+// written as -1, so blocks added later are never taken for its block.
+void TestReportFile::unlinkedReferencesAreWrittenAsNoBlock()
+{
+    QFETCH(int, blocks);
+    QFETCH(int, slot);
+    CReportPE doc(m_fx->data.get(), &m_fx->settings);
+    for (int i = 0; i < blocks; ++i)
+        doc.addBlock(QSizeF(100, 100), QStringLiteral("block %1").arg(i));
+    CREPageItem *ref = placeContent(doc.currentPage, CREPageItem::KindBlock, 10, 10, 50, 50);
+    if (blocks > 0) {
+        ref->blockPage = doc.blocks.first();
+        ref->fieldId = CReportPE::blockKey(ref->blockPage);
+    }
+    QByteArray bytes = saved(doc);
+    // The reference's record ends with slot, frame, frame colour, fit,
+    // order, picture number and barcode type: its slot is 35 bytes before
+    // the end of the record.
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_6);
+        ref->save(out);
+    }
+    const int at = bytes.lastIndexOf(record);
+    QVERIFY(at > 0);
+    putInt(bytes, at + record.size() - 35, slot);
+    // The slot of the first page's first content, as the independent reader sees it.
+    auto storedSlot = [](const QJsonObject &parsed) {
+        const QJsonObject page = parsed.value(QStringLiteral("reports")).toArray().at(0).toArray().at(0).toObject();
+        const QJsonObject content = page.value(QStringLiteral("items")).toArray().at(0).toObject()
+                                        .value(QStringLiteral("content")).toObject();
+        return content.value(QStringLiteral("slot")).toInt();
+    };
+    QCOMPARE(storedSlot(pythonRead(bytes)), slot);
+
+    CReportPE read(m_fx->data.get(), &m_fx->settings);
+    QCOMPARE(loaded(read, bytes), 0);
+    QCOMPARE(read.currentPage->items.first()->child->blockPage, nullptr);
+    // The user adds blocks until the stale slot would name one, and saves.
+    for (int i = 0; i < 6; ++i)
+        read.addBlock(QSizeF(100, 100), QStringLiteral("added %1").arg(i));
+    const QByteArray written = saved(read);
+    const QJsonObject parsed = pythonRead(written);
+    QCOMPARE(parsed.value(QStringLiteral("rest")).toInt(), 0);
+    QCOMPARE(parsed.value(QStringLiteral("blocks")).toArray().size(), blocks + 6);
+    QCOMPARE(storedSlot(parsed), -1);
+    CReportPE again(m_fx->data.get(), &m_fx->settings);
+    QCOMPARE(loaded(again, written), 0);
+    QCOMPARE(again.currentPage->items.first()->child->blockPage, nullptr);
+    QCOMPARE(again.currentPage->items.first()->child->fieldId, QString(""));
 }
 
 PK_TEST_MAIN(TestReportFile)
