@@ -667,11 +667,30 @@ private slots:
         QCOMPARE(openedUrls().size(), urls.size());
     }
 
+    void damagedSettingsAreToldOnce_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a settings file") << "garbage";
+        QTest::newRow("cut inside the outer splitter sizes") << "splitter";
+    }
     // A damaged settings file is kept aside before the window writes its
-    // own, and the start-up says once where the copy is.
+    // own, and the start-up says once where the copy is. A file the program
+    // wrote, cut inside its fixed block, counts as damaged too, and the
+    // window gets no member that is neither the file's nor the default.
     void damagedSettingsAreToldOnce()
     {
-        const QByteArray damaged("PKSET?? not a settings file");
+        QFETCH(QString, damage);
+        QByteArray damaged("PKSET?? not a settings file");
+        if (damage == QLatin1String("splitter")) {
+            writeSettings([](CAppSettings &s) {
+                s.outerSplitSizes[0] = 180;
+                s.outerSplitSizes[1] = 640;
+            });
+            const QByteArray whole = readFile(PK::settingsFilePath());
+            const int at = whole.indexOf(QByteArray::fromHex("000000b400000280"));
+            QVERIFY(at > 0);
+            damaged = whole.left(at + 6);
+        }
         QVERIFY(writeFile(PK::settingsFilePath(), damaged));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         makeWindow();
@@ -682,6 +701,8 @@ private slots:
         QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: The settings file was damaged. "
                                                            "It was kept as:\r\n")
                                             + copy}));
+        QCOMPARE(c()->m_settings->outerSplitSizes[0], 100);
+        QCOMPARE(c()->m_settings->outerSplitSizes[1], 600);
         // The next start reads the clean file written at the end and says nothing.
         m_window.reset();
         QVERIFY(readFile(PK::settingsFilePath()) != damaged);
