@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScriptEngine>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -146,8 +145,6 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     auto *first = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     auto *second = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     setPictureChannels(first, second);
-    scriptEngine()->globalObject().setProperty(QStringLiteral("PTools"),
-                                               scriptEngine()->newQObject(this));
 
     if (QWidget *frame = parentWidget()) {
         frame->setWindowTitle(CTranslate::t("Add"));

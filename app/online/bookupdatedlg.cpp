@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScriptEngine>
 #include <QToolButton>
 #include <QWebPage>
 
@@ -142,7 +141,6 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     setPictureChannels(m_pictureChannel, nullptr);
     disconnect(m_pictureChannel, nullptr, this, nullptr);
     connect(m_pictureChannel, &QNetworkAccessManager::finished, this, &CBookUpdateDlg::imreplyFinished);
-    scriptEngine()->globalObject().setProperty(QStringLiteral("PTools"), scriptEngine()->newQObject(this));
 
     if (QWidget *frame = parentWidget())
         frame->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint

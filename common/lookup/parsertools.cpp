@@ -27,7 +27,9 @@ const QString authorCheckList = QStringLiteral("Author");
 
 CParserTools::CParserTools(QWidget *parent) : QWidget(parent)
 {
-    m_engine = pkNewParserEngine(this);
+    // Scripts see the host's own interface only, also when a dialog extends
+    // it: never the dialog's slots or its QWidget members.
+    m_engine = pkNewParserEngine(this, CParserTools::staticMetaObject);
 }
 
 CParserTools::~CParserTools()
