@@ -595,7 +595,7 @@ void CAddDlg::OnAdd()
         // The hit's own page, read by the detail script. Hits may name it
         // relative to the result page; only web addresses are loaded.
         const QString address = detailAddress(resultLinks.at(row));
-        const QUrl url = m_searchPage->mainFrame()->url().resolved(QUrl(address, QUrl::StrictMode));
+        const QUrl url = m_searchPage->mainFrame()->baseUrl().resolved(QUrl(address, QUrl::StrictMode));
         m_detailRoad = true;
         forgetPictures();
         values.clear();

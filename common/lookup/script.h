@@ -231,6 +231,9 @@ private:
     // "Description" and "Watermark" entries.
     void mergePageValues();
     static QString pageText(const QVariant &description);
+    // address (as a page names it) read against the page last loaded by the
+    // page loader, encoded; an empty address stays empty.
+    QString onLoadedPage(const QString &address) const;
 
     CDataFile *m_dataFile = nullptr;
     QScriptEngine *m_engine = nullptr;
