@@ -29,6 +29,7 @@
 #include "pictures/camscanwidget.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 
 namespace {
@@ -55,6 +56,8 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
 {
     dataFile = collection;
     m_script = new Script(collection);
+    m_script->setSiteAddress(
+        CServiceAddresses::address(settings, QLatin1String(CServiceAddresses::kBookLookUpSite)));
     setMouseTracking(true);
 
     auto *titleCaption = new QLabel(CTranslate::t("Title") + ", " + CTranslate::t("Author"), this);
@@ -239,7 +242,10 @@ void CAddDlg::fillLocalizations(const QString &wanted)
 {
     m_langBox->clear();
     m_langBox->addItems(m_script->getParserLang());
-    const int found = m_langBox->findText(wanted, Qt::MatchExactly);
+    // Without a choice of the user's, the program's own language.
+    const QString language = m_settings && !m_settings->language.isEmpty() ? m_settings->language
+                                                                           : QStringLiteral("English");
+    const int found = m_langBox->findText(wanted.isEmpty() ? language : wanted, Qt::MatchExactly);
     m_langBox->setCurrentIndex(found >= 0 ? found : 0);
     m_script->setLang(m_langBox->currentText());
 }

@@ -28,6 +28,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
+#include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 
 namespace {
@@ -61,6 +62,8 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     UpdateList();
 
     m_script = new Script(collection);
+    m_script->setSiteAddress(
+        CServiceAddresses::address(settings, QLatin1String(CServiceAddresses::kBookLookUpSite)));
 
     m_btnSettings = new QToolButton(this);
     m_btnSettings->setIcon(QIcon((settings ? settings->imagesFolder : QString()) + "manager.png"));
