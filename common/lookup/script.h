@@ -172,6 +172,13 @@ public:
                         const QString &searchIndex, const QString &lang);
     void addWebId(const QString &id);
     void editVeruz(const QString &code);
+    // The title and code that scripts read as searchName and searchCode,
+    // for a look-up that is not a search (the book updater's).
+    void setSearchTerms(const QString &name, const QString &code)
+    {
+        m_searchName = name;
+        m_searchCode = code;
+    }
     void getDetailDataAmazon(const QString &id, const QString &idType);
     void getDetailData(const QString &id);
     // A small picture, waited for up to the thumbnail time; null on failure.
