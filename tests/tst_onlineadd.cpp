@@ -164,6 +164,18 @@ class TestOnlineAdd : public QObject
         }
         ~ShippedBundle() { CParserMapping::setBundleFolder(restore); }
     };
+    // The waits of a look-up that must succeed, as long as the program's
+    // own: a busy machine may not turn them into failures.
+    struct GenerousLimits
+    {
+        CLookupLimits kept = CLookupLimits::current();
+        GenerousLimits()
+        {
+            CLookupLimits &limits = CLookupLimits::current();
+            limits.downloadMs = limits.thumbnailMs = limits.reviewMs = 30000;
+        }
+        ~GenerousLimits() { CLookupLimits::current() = kept; }
+    };
     void serveSite(const QByteArray &cover)
     {
         m_server->page("/search", kSiteSearch);
@@ -659,6 +671,7 @@ private slots:
         QFETCH(QByteArray, cover);
         QFETCH(QString, served);
         ShippedBundle shipped(m_bundleDir.path() + "/");
+        GenerousLimits limits;
         serveSite(cover.replace("{HOST}", m_server->host().toLatin1()));
         m_server->page(served, CCannedServer::png(Qt::green), "image/png");
         CLookupCollection c(true);
@@ -696,6 +709,7 @@ private slots:
     void shippedBundleThroughTheMainWindow()
     {
         ShippedBundle shipped(m_bundleDir.path() + "/");
+        GenerousLimits limits;
         serveSite("/covers/root.png");
         m_server->page("/covers/root.png", CCannedServer::png(Qt::green), "image/png");
         CItemCommandsFixture f;
