@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScriptEngine>
+#include <QGroupBox>
+#include <QScrollArea>
 #include <functional>
 
 #include "cannedserver.h"
@@ -29,6 +31,8 @@
 #include "seams/modaldriver.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/parsersettings.h"
+#include "dialogs/settingsdlg.h"
+#include "dialogs/settingsdlgwin.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parsermapping.h"
 #include "lookup/script.h"
@@ -748,24 +752,38 @@ private slots:
     // default is the site they were written for.
     void siteAddressIsASetting()
     {
-        CAppSettings settings(nullptr);
-        const QString key = QLatin1String(CServiceAddresses::kBookLookUpSite);
-        settings.lastFolders.remove(key);
-        QCOMPARE(CServiceAddresses::address(&settings, key),
-                 QString::fromLatin1(CServiceAddresses::kBookLookUpSiteDefault));
-        bool listed = false;
-        for (const CServiceAddresses::sService &service : CServiceAddresses::all())
-            listed = listed || service.key == key;
-        QVERIFY(listed);
-        // The default is not stored, so it can change with the program.
-        CServiceAddresses::setAddress(&settings, key, QString::fromLatin1(CServiceAddresses::kBookLookUpSiteDefault));
-        QVERIFY(!settings.lastFolders.contains(key));
-        CServiceAddresses::setAddress(&settings, key, " http://127.0.0.1:9/books/ ");
-        QCOMPARE(CServiceAddresses::address(&settings, key), QString("http://127.0.0.1:9/books/"));
-
         ShippedBundle shipped(m_bundleDir.path() + "/");
         CLookupCollection c(true);
-        c.settings.lastFolders = settings.lastFolders;
+        const QString key = QLatin1String(CServiceAddresses::kBookLookUpSite);
+        const QString site = QString::fromLatin1(CServiceAddresses::kBookLookUpSiteDefault);
+        c.settings.lastFolders.remove(key);
+        QCOMPARE(CServiceAddresses::address(&c.settings, key), site);
+        {
+            CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+            QCOMPARE(win.m_dlg->m_script->getSiteAddress(), site);
+        }
+        // The default is not stored, so it can change with the program.
+        CServiceAddresses::setAddress(&c.settings, key, site);
+        QVERIFY(!c.settings.lastFolders.contains(key));
+
+        // Where the user sets it: Preferences, under Web services.
+        {
+            CSettingsDlgWin preferences(&c.settings, c.data.get(), nullptr);
+            preferences.show();
+            QLineEdit *edit = nullptr;
+            for (QLineEdit *e : qAsConst(preferences.m_dlg->m_serviceEdits)) {
+                if (e->property("serviceKey").toString() == key)
+                    edit = e;
+            }
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), site);
+            edit->setText(" http://127.0.0.1:9/books/ ");
+            if (auto *scroll = preferences.m_dlg->m_servicesGroup->findChild<QScrollArea *>())
+                scroll->ensureWidgetVisible(edit);
+            pkSaveShot(&preferences, "preferences-lookupsite.png");
+            preferences.m_dlg->OnOk();
+        }
+        QCOMPARE(CServiceAddresses::address(&c.settings, key), QString("http://127.0.0.1:9/books/"));
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         QCOMPARE(win.m_dlg->m_script->getSiteAddress(), QString("http://127.0.0.1:9/books"));
         win.m_dlg->m_script->addWebId("77");
