@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "cannedserver.h"
@@ -221,6 +222,11 @@ private slots:
 
     void hugePagesAreCapped()
     {
+        // The size cap, not the clock, must end these downloads, however
+        // busy the machine.
+        const int kept = CLookupLimits::current().downloadMs;
+        CLookupLimits::current().downloadMs = 60000;
+        const auto restore = qScopeGuard([kept] { CLookupLimits::current().downloadMs = kept; });
         QByteArray huge(50 * 1024 * 1024, 'x');
         huge.prepend("<b>Bigland</b> rating: 3.5 of 5 ");
         huge.append("<b>Tail</b> rating: 1.5 of 5");
