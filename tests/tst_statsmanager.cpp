@@ -5,6 +5,7 @@
 // the item pane, and the shipped standard collection.
 #include "testenv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QDataStream>
@@ -264,6 +265,28 @@ private slots:
         QCOMPARE(m.panel.calc.settings.current, 0);
         QVERIFY(!d->m_btnDelete->isEnabled());
         QCOMPARE(names(d->m_fieldOrder), settingNames(m.panel.calc.settings.currentSetting()));
+    }
+
+    // New asks for the name in a box that takes typing at once: a space
+    // typed goes into the name instead of pressing a button.
+    void newSettingNameTypedAtOnce()
+    {
+        Manager m;
+        CStatsDlg *d = m.dlg();
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        driver.act([](QWidget *) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(qobject_cast<QLineEdit *>(focused));
+            QTest::keyClicks(focused, QStringLiteral("By year"));
+        });
+        driver.click(QStringLiteral("Ok"));
+        driver.start(60000);
+        d->m_btnNew->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(d->m_settingsList->count(), 2);
+        QCOMPARE(d->m_settingsList->item(1)->text(), QStringLiteral("By year"));
     }
 
     void separatorTextIsRefused_data()
