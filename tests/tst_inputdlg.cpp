@@ -2,6 +2,7 @@
 // back (only on 0), the backup folder's browse button and normalisation, and
 // the margins' refusal of impossible values.
 
+#include "screenshot.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -305,9 +306,13 @@ private slots:
         bool openAfterTyping = false;
         CModalDriver driver;
         driver.act([&](QWidget *w) {
+            // On a real display the window gets the focus once the window
+            // system has activated it.
+            QVERIFY(QTest::qWaitForWindowActive(w, 30000));
             first = lineEdits(w).value(0);
             focused = QApplication::focusWidget();
             selected = first ? first->selectedText() : QString();
+            pkSaveShot(w, QStringLiteral("inputbox-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
             // Typed as a user types: to whatever has the focus.
             QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : w, " a");
         });
