@@ -2,7 +2,6 @@
 // Rename and Delete, conditions added, applied and deleted, codes out of
 // range, conditions on missing fields, and the choice the main window takes
 // from it (a filter built here admits what the collection's evaluator does).
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -335,9 +334,11 @@ private slots:
         CModalDriver driver;
         driver.click(QStringLiteral("New"), QStringLiteral("Filter Editor"));
         driver.act(
-            [](QWidget *) {
-                QVERIFY(QApplication::focusWidget());
-                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("My list"));
+            [](QWidget *box) {
+                // What gets the keys once the window system activates the box.
+                QLineEdit *focused = qobject_cast<QLineEdit *>(box->focusWidget());
+                QVERIFY(focused);
+                QTest::keyClicks(focused, QStringLiteral("My list"));
             },
             QStringLiteral("New Filter"));
         driver.click(QStringLiteral("Ok"), QStringLiteral("New Filter"));

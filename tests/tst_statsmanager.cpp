@@ -5,7 +5,6 @@
 // the item pane, and the shipped standard collection.
 #include "testenv.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QDataStream>
@@ -275,9 +274,11 @@ private slots:
         CStatsDlg *d = m.dlg();
         CInfoDlgWin::clearScript(); // the real box
         CModalDriver driver;
-        driver.act([](QWidget *) {
-            QWidget *focused = QApplication::focusWidget();
-            QVERIFY(qobject_cast<QLineEdit *>(focused));
+        driver.act([](QWidget *box) {
+            // What gets the keys once the window system activates the box
+            // (the offscreen test platform leaves the manager active).
+            QLineEdit *focused = qobject_cast<QLineEdit *>(box->focusWidget());
+            QVERIFY(focused);
             QTest::keyClicks(focused, QStringLiteral("By year"));
         });
         driver.click(QStringLiteral("Ok"));
