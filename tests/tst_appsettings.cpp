@@ -243,8 +243,7 @@ private slots:
         CAppSettings s;
         QVERIFY(s.firstStart);
         QCOMPARE(s.knownCollections,
-                 QStringList({CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Books.qvd/Books.qvd"),
-                              CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Books.qvd")}));
+                 QStringList({CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Books.qvd")}));
         QVERIFY(s.lastUpdateCheck.secsTo(QDateTime::currentDateTimeUtc()) > 360 * 24 * 3600);
         QCOMPARE(s.runMarker, 2);
         QCOMPARE(s.textScale, 1.0);
@@ -968,18 +967,25 @@ private slots:
         };
         QVERIFY(touch(root + QStringLiteral("/b.QVD")));
         QVERIFY(QDir(root).mkdir(QStringLiteral("A.qvd")));
+        QVERIFY(touch(root + QStringLiteral("/A.qvd/A.qvd")));
         QVERIFY(touch(root + QStringLiteral("/c.txt")));
         QVERIFY(touch(root + QStringLiteral("/.hidden.qvd")));
         QVERIFY(QFile::link(root + QStringLiteral("/b.QVD"), root + QStringLiteral("/link.qvd")));
+        // A folder named like a collection without the file inside.
+        QVERIFY(QDir(root).mkdir(QStringLiteral("Empty.qvd")));
         CAppSettings s;
         s.knownCollections.clear();
+        // A known collection that vanished stays known (the chooser marks it).
+        const QString vanished = root + QStringLiteral("/gone.qvd");
+        s.knownCollections << vanished;
         s.findDatabases(root);
+        // Only files that exist join: no "b.QVD/b.QVD" inside the plain file,
+        // no "A.qvd" for the folder, nothing for the empty folder.
         QCOMPARE(s.knownCollections,
-                 QStringList({root + QStringLiteral("/A.qvd/A.qvd"), root + QStringLiteral("/b.QVD/b.QVD"),
-                              root + QStringLiteral("/A.qvd"), root + QStringLiteral("/b.QVD")}));
+                 QStringList({vanished, root + QStringLiteral("/A.qvd/A.qvd"), root + QStringLiteral("/b.QVD")}));
         // A trailing backslash counts as a separator; paths are kept once.
         s.findDatabases(root + QStringLiteral("/"));
-        QCOMPARE(s.knownCollections.size(), 4);
+        QCOMPARE(s.knownCollections.size(), 3);
         QVERIFY(!QFileInfo::exists(settingsPath()));
     }
 

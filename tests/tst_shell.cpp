@@ -729,15 +729,24 @@ private slots:
         QTest::addColumn<bool>("firstStart");
         QTest::addColumn<bool>("parserPresent");
         QTest::addColumn<bool>("previewPresent");
-        QTest::newRow("first start, nothing installed") << true << false << false;
-        QTest::newRow("first start, user's files present") << true << true << true;
-        QTest::newRow("later start, parser missing") << false << false << true;
+        QTest::addColumn<bool>("copiedBefore");   // the sample came at an earlier start
+        QTest::addColumn<bool>("ownCollection");  // the documents folder holds one already
+        QTest::addColumn<bool>("noDocuments");    // no ~/Documents at all
+        QTest::newRow("first start, nothing installed") << true << false << false << false << false << false;
+        QTest::newRow("first start, user's files present") << true << true << true << false << false << false;
+        QTest::newRow("first start, no Documents folder") << true << false << false << false << false << true;
+        QTest::newRow("first start, a collection of the user's") << true << false << false << false << true << false;
+        QTest::newRow("later start, parser missing") << false << false << true << true << false << false;
+        QTest::newRow("later start, sample never copied") << false << true << true << false << false << true;
     }
     void firstStartCopies()
     {
         QFETCH(bool, firstStart);
         QFETCH(bool, parserPresent);
         QFETCH(bool, previewPresent);
+        QFETCH(bool, copiedBefore);
+        QFETCH(bool, ownCollection);
+        QFETCH(bool, noDocuments);
         auto write = [](const QString &path, const QByteArray &bytes) {
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
@@ -752,6 +761,7 @@ private slots:
         write(program + QStringLiteral("templates/templatePreview/page.html"), "<html/>");
         write(program + QStringLiteral("templates/templatePreview/page/pic.png"), "png");
 
+        QFile::remove(PK::settingsFilePath());
         CAppSettings settings;
         settings.dataFolder = program;
         settings.templatesFolder = program + QStringLiteral("templates/");
@@ -764,19 +774,37 @@ private slots:
             write(user + QStringLiteral("/parser.prb"), "users");
         if (previewPresent)
             write(user + QStringLiteral("/templatePreview.qvd/mine.html"), "<html/>");
-
-        CVuzerized::copyFirstStartData(&settings);
+        if (copiedBefore)
+            write(user + QStringLiteral("/sample-copied"), "");
 
         QString docs = CAppSettings::getDefaultDocFolder(QString());
         docs.chop(1);
+        const QString documents = pkTestHome() + QStringLiteral("/Documents");
+        QVERIFY(docs.startsWith(documents + QLatin1Char('/')));
+        QDir(docs).removeRecursively();
+        if (noDocuments)
+            QVERIFY(QDir(documents).removeRecursively());
+        const QString own = docs + QStringLiteral("/Mine.qvd");
+        if (ownCollection)
+            write(own, "mine");
+
+        CVuzerized::copyFirstStartData(&settings);
+
+        const bool copied = !copiedBefore && !ownCollection;
         const QString sample = docs + QStringLiteral("/Coins.qvd/Coins.qvd");
-        QCOMPARE(QFile::exists(sample), firstStart);
-        QCOMPARE(settings.knownCollections.contains(sample), firstStart);
-        QCOMPARE(settings.knownCollections.contains(docs + QStringLiteral("/Stamps.qvd")), firstStart);
-        QCOMPARE(QFile::exists(PK::settingsFilePath()), firstStart);
-        if (firstStart) {
+        QCOMPARE(QFile::exists(sample), copied);
+        QCOMPARE(settings.knownCollections.contains(sample), copied);
+        QCOMPARE(settings.knownCollections.contains(docs + QStringLiteral("/Stamps.qvd")), copied);
+        QCOMPARE(settings.knownCollections.contains(own), ownCollection);
+        // Only the files themselves, no guessed paths.
+        for (const QString &known : qAsConst(settings.knownCollections))
+            QVERIFY2(QFileInfo(known).isFile(), qPrintable(known));
+        // Copied once: a later start with the sample removed does not bring it back.
+        QCOMPARE(QFile::exists(user + QStringLiteral("/sample-copied")), copied || copiedBefore);
+        QCOMPARE(QFile::exists(PK::settingsFilePath()), firstStart || copied);
+        if (firstStart || copied) {
             std::unique_ptr<CAppSettings> saved(loadedSettings());
-            QVERIFY(saved->knownCollections.contains(sample));
+            QCOMPARE(saved->knownCollections.contains(sample), copied);
         }
 
         QFile parser(user + QStringLiteral("/parser.prb"));
@@ -786,8 +814,18 @@ private slots:
         QCOMPARE(QFile::exists(previews + QStringLiteral("page.html")), !previewPresent);
         QCOMPARE(QFile::exists(previews + QStringLiteral("page/pic.png")), !previewPresent);
 
+        if (copied) {
+            QVERIFY(QDir(docs).removeRecursively());
+            settings.knownCollections.clear();
+            CVuzerized::copyFirstStartData(&settings);
+            QVERIFY(!QFileInfo::exists(sample));
+            QVERIFY(!QFileInfo::exists(docs + QStringLiteral("/Stamps.qvd")));
+        }
+
         QDir(docs).removeRecursively();
         QDir(user).removeRecursively();
+        QFile::remove(PK::settingsFilePath());
+        QVERIFY(QDir().mkpath(documents));
     }
 
     // The update check and the add-on refresh are due at a first start, but
