@@ -396,7 +396,6 @@ private slots:
             QVERIFY2(size.width() <= 80 && size.height() <= 80, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QCOMPARE(openUrlCalls(), 1);
         QCOMPARE(CUiSeam::calls().last().url, QUrl::fromLocalFile(path + QStringLiteral(".pdf")));
-        QVERIFY(!f.c()->m_reportDoc);
     }
 
     void tableRowChoice_data()

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "collection/datafile.h"
+#include "platform/diskutils.h"
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
@@ -130,13 +131,23 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
     const QString target = folder + name;
     if (QFileInfo::exists(target))
         return name; // the same picture, already there
-    if (!QFile::copy(source, target)) {
-        QFile::remove(target);
+    // Without a sync per file: the run syncs once when it ends (finish()).
+    if (!duCopyFileContents(source, target)) {
         ++m_failures;
         return QString();
     }
     noteWritten(target);
     return name;
+}
+
+bool CSiteWriter::finish()
+{
+    if (m_written.isEmpty() && m_trees.isEmpty())
+        return true;
+    if (duSyncFileSystem(m_folder))
+        return true;
+    ++m_failures;
+    return false;
 }
 
 void CSiteWriter::addCreatedTree(const QString &absolute)

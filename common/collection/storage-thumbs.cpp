@@ -348,6 +348,16 @@ QList<QImage> CStorage::getThumbImage(int itemIndex)
     return thumbImages.getImage(itemIndex, paths);
 }
 
+QStringList CStorage::thumbPaths(int itemIndex) const
+{
+    const QList<QString> newestFirst = thumbFileNames.values(itemIndex);
+    QStringList paths;
+    paths.reserve(newestFirst.size());
+    for (int i = newestFirst.size() - 1; i >= 0; --i)
+        paths << newestFirst.at(i);
+    return paths;
+}
+
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
     QImage result = readCacheFile(genNamebyID(id));

@@ -290,3 +290,41 @@ QString duRealPath(const QString &path)
         head = info.path();
     }
 }
+
+bool duCopyFileContents(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            break;
+        if (got == 0) {
+            out.setPermissions(in.permissions());
+            if (out.flush() && out.error() == QFileDevice::NoError) {
+                out.close();
+                if (out.error() == QFileDevice::NoError)
+                    return true;
+            }
+            break;
+        }
+        if (out.write(buffer.constData(), got) != got)
+            break;
+    }
+    out.close();
+    QFile::remove(to);
+    return false;
+}
+
+bool duSyncFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
