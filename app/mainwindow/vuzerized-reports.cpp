@@ -532,14 +532,12 @@ void CVuzerized::genPDFReport()
     for (int i = 0; i < rows.size() && !canceled; ++i) {
         const int row = rows.at(i);
         QStringList texts;
-        QVector<CTablePrinter::SPicture> pictures;
+        QStringList pictures;
         for (const QPair<int, int> &column : qAsConst(columns)) {
             if (texts.size() == pictureColumn) {
                 const int position = rowItemPosition(row);
-                if (position >= 0) {
-                    for (const QString &thumb : m_storage->thumbPaths(position))
-                        pictures << CTablePrinter::picture(thumb);
-                }
+                if (position >= 0)
+                    pictures = m_storage->thumbPaths(position);
                 texts << QString();
             } else {
                 texts << tableCellText(model->index(row, column.second).data(Qt::DisplayRole));
@@ -564,7 +562,8 @@ void CVuzerized::genPDFReport()
         const bool started = pages.begin();
         bool written = started;
         while (written && pages.printPage()) {
-            if (slice.elapsed() >= kTableSliceMs) {
+            // The first page shows that pages are coming; then a turn per slice.
+            if (slice.elapsed() >= kTableSliceMs || pages.pagesPrinted() == 1) {
                 m_progress->setValue(kTableReadShare
                                      + (100.0 - kTableReadShare) * pages.rowsPrinted() / qMax(1, rows.size()));
                 QApplication::processEvents();

@@ -12,7 +12,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
 #include <QPrinter>
 #include <QScreen>
 #include <QTextLayout>
@@ -24,6 +28,11 @@
 #include "collection/storage.h"
 
 namespace {
+
+// Rows whose pictures are decoded ahead of the page being drawn.
+const int kDecodeAhead = 96;
+// Body texts whose widths are kept for the rows after them.
+const int kMaxMeasured = 300000;
 
 // The rich-text table's measures in its own pixels.
 const qreal kBorder = 1;
@@ -84,7 +93,7 @@ QSize plausibleSize(QImageReader &reader)
 // while it reads, so the file is never decoded at full size.
 QImage decodePicture(const QString &path, const QSize &size)
 {
-    QImageReader reader(path);
+    QImageReader reader(path, QByteArrayLiteral("jpeg"));
     if (plausibleSize(reader).isEmpty() || size.isEmpty())
         return QImage();
     reader.setScaledSize(size);
@@ -98,6 +107,36 @@ QImage decodePicture(const QString &path, const QSize &size)
 }
 
 } // namespace
+
+struct CTablePrinter::SDecoded
+{
+    QMutex mutex;
+    QWaitCondition done;
+    QSet<int> claimed;                 // rows a thread has started on
+    QHash<int, QVector<QImage>> ready; // decoded, not yet drawn
+
+    static QVector<QImage> decode(const QVector<SPicture> &pictures)
+    {
+        QVector<QImage> images;
+        for (const SPicture &picture : pictures)
+            images << decodePicture(picture.path, picture.size);
+        return images;
+    }
+    // Decodes the row unless another thread has taken it.
+    void run(int row, const QVector<SPicture> &pictures)
+    {
+        {
+            QMutexLocker lock(&mutex);
+            if (claimed.contains(row))
+                return;
+            claimed.insert(row);
+        }
+        const QVector<QImage> images = decode(pictures);
+        QMutexLocker lock(&mutex);
+        ready.insert(row, images);
+        done.wakeAll();
+    }
+};
 
 CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pictureColumn)
     : m_printer(printer)
@@ -120,6 +159,7 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
     // document printing puts around a page.
     m_margin = int((2 / 2.54) * layoutDpi()) * m_px;
 
+    m_decoders.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
     const int columns = m_heads.size();
     m_minWidths.fill(1, columns);
     m_maxWidths.fill(0, columns);
@@ -129,8 +169,42 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
 
 CTablePrinter::~CTablePrinter()
 {
+    m_decoders.clear();
+    m_decoders.waitForDone();
     if (m_painter.isActive())
         m_painter.end();
+}
+
+void CTablePrinter::decodeAhead()
+{
+    const int until = qMin(m_rows.size(), m_nextRow + kDecodeAhead);
+    for (; m_decodeQueued < until; ++m_decodeQueued) {
+        const QVector<SPicture> wanted = rowPictures(m_decodeQueued);
+        if (wanted.isEmpty())
+            continue;
+        std::shared_ptr<SDecoded> decoded = m_decoded;
+        const int row = m_decodeQueued;
+        m_decoders.start(QRunnable::create([decoded, row, wanted]() { decoded->run(row, wanted); }));
+    }
+}
+
+QVector<QImage> CTablePrinter::pictures(int row)
+{
+    QMutexLocker lock(&m_decoded->mutex);
+    for (;;) {
+        const auto found = m_decoded->ready.find(row);
+        if (found != m_decoded->ready.end()) {
+            const QVector<QImage> images = found.value();
+            m_decoded->ready.erase(found);
+            return images;
+        }
+        if (!m_decoded->claimed.contains(row)) {
+            m_decoded->claimed.insert(row);
+            lock.unlock();
+            return SDecoded::decode(rowPictures(row));
+        }
+        m_decoded->done.wait(&m_decoded->mutex);
+    }
 }
 
 QString CTablePrinter::cellText(const QString &text)
@@ -153,27 +227,51 @@ QString CTablePrinter::cellText(const QString &text)
     return result.isEmpty() ? QString(QChar::Nbsp) : result;
 }
 
-CTablePrinter::SPicture CTablePrinter::picture(const QString &path)
+QSize CTablePrinter::pictureSize(const QString &path)
 {
-    QImageReader reader(path);
+    // The thumbnail cache files are JPEG: asked for first, the reader skips
+    // guessing (others are still found by their content).
+    QImageReader reader(path, QByteArrayLiteral("jpeg"));
     const QSize size = plausibleSize(reader);
     if (size.isEmpty())
-        return SPicture();
-    return SPicture{path, size.scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))};
+        return QSize();
+    return size.scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QVector<CTablePrinter::SPicture> CTablePrinter::rowPictures(int row) const
+{
+    QVector<SPicture> pictures;
+    const SRow &r = m_rows.at(row);
+    for (int i = 0; i < r.pictures; ++i) {
+        const SPicture &picture = m_pictures.at(size_t(r.firstPicture + i));
+        if (!picture.size.isEmpty())
+            pictures << picture;
+    }
+    return pictures;
 }
 
 void CTablePrinter::measureText(int column, const QString &text, const QFont &font)
 {
-    QTextLayout layout(text, font, m_printer);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layLines(layout, kUnbounded);
-    m_minWidths[column] = qMax(m_minWidths.at(column), layout.minimumWidth() + 2 * m_padding);
-    m_maxWidths[column] = qMax(m_maxWidths.at(column), layout.maximumWidth() + 2 * m_padding);
+    const bool body = &font == &m_font;
+    QPair<qreal, qreal> widths;
+    const auto known = body ? m_measured.constFind(text) : m_measured.constEnd();
+    if (known != m_measured.constEnd()) {
+        widths = known.value();
+    } else {
+        QTextLayout layout(text, font, m_printer);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layLines(layout, kUnbounded);
+        widths = qMakePair(layout.minimumWidth(), layout.maximumWidth());
+        if (body && m_measured.size() < kMaxMeasured)
+            m_measured.insert(text, widths);
+    }
+    m_minWidths[column] = qMax(m_minWidths.at(column), widths.first + 2 * m_padding);
+    m_maxWidths[column] = qMax(m_maxWidths.at(column), widths.second + 2 * m_padding);
 }
 
-void CTablePrinter::addRow(const QStringList &texts, const QVector<SPicture> &pictures)
+void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures)
 {
     SRow row;
     const int columns = m_heads.size();
@@ -186,25 +284,42 @@ void CTablePrinter::addRow(const QStringList &texts, const QVector<SPicture> &pi
         measureText(c, row.texts.last(), m_font);
     }
     if (m_pictureColumn >= 0 && m_pictureColumn < columns) {
-        qreal widest = 0, total = 0;
-        for (const SPicture &picture : pictures) {
-            if (row.pictures.size() >= kMaxPictures)
+        row.firstPicture = int(m_pictures.size());
+        for (const QString &path : pictures) {
+            if (row.pictures >= kMaxPictures)
                 break;
-            if (picture.size.isEmpty())
-                continue;
-            row.pictures << picture;
+            m_pictures.push_back(SPicture{path, QSize()});
+            ++row.pictures;
+            // The sizes are read on the workers; begin() waits for them.
+            SPicture *slot = &m_pictures.back();
+            m_decoders.start(QRunnable::create([slot]() { slot->size = pictureSize(slot->path); }));
+        }
+    }
+    m_rows.append(row);
+}
+
+void CTablePrinter::measurePictures()
+{
+    if (m_pictureColumn < 0 || m_pictureColumn >= m_heads.size())
+        return;
+    m_decoders.waitForDone();
+    bool emptyCell = m_rows.isEmpty();
+    for (int row = 0; row < m_rows.size(); ++row) {
+        qreal widest = 0, total = 0;
+        for (const SPicture &picture : rowPictures(row)) {
             const qreal width = (picture.size.width() / 2) * m_px;
             widest = qMax(widest, width);
             total += width;
         }
-        if (row.pictures.isEmpty()) {
-            measureText(m_pictureColumn, QString(), m_font);
-        } else {
-            m_minWidths[m_pictureColumn] = qMax(m_minWidths.at(m_pictureColumn), widest + 2 * m_padding);
-            m_maxWidths[m_pictureColumn] = qMax(m_maxWidths.at(m_pictureColumn), total + 2 * m_padding);
+        if (total <= 0) {
+            emptyCell = true;
+            continue;
         }
+        m_minWidths[m_pictureColumn] = qMax(m_minWidths.at(m_pictureColumn), widest + 2 * m_padding);
+        m_maxWidths[m_pictureColumn] = qMax(m_maxWidths.at(m_pictureColumn), total + 2 * m_padding);
     }
-    m_rows.append(row);
+    if (emptyCell)
+        measureText(m_pictureColumn, QString(), m_font);
 }
 
 void CTablePrinter::computeWidths()
@@ -261,7 +376,8 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
     for (int c = 0; c < columns; ++c) {
         SLaidCell cell;
         const qreal width = qMax<qreal>(1, m_widths.at(c) - 2 * m_padding);
-        if (!head && c == m_pictureColumn && !m_rows.at(row).pictures.isEmpty()) {
+        const QVector<SPicture> shown = !head && c == m_pictureColumn ? rowPictures(row) : QVector<SPicture>();
+        if (!shown.isEmpty()) {
             // Pictures side by side on the baseline, on as many lines as
             // the column needs.
             qreal x = 0, lineTop = 0, lineHeight = 0;
@@ -275,7 +391,7 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
                 lineHeight = 0;
                 x = 0;
             };
-            for (const SPicture &picture : m_rows.at(row).pictures) {
+            for (const SPicture &picture : shown) {
                 const QSizeF size((picture.size.width() / 2) * m_px, (picture.size.height() / 2) * m_px);
                 if (x > 0 && x + size.width() > width)
                     closeLine();
@@ -285,6 +401,7 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
             }
             closeLine();
             cell.height = lineTop;
+            laid.images = pictures(row);
         } else {
             const QString text = head ? m_heads.at(c) : m_rows.at(row).texts.at(c);
             cell.text = std::make_shared<QTextLayout>(text, head ? m_headFont : m_font, m_printer);
@@ -304,18 +421,53 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
     return laid;
 }
 
+qreal CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) const
+{
+    // Ends the part above the first text line that would be cut, so that
+    // a line is printed whole on one page or the next.
+    qreal cut = room;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const SLaidCell &cell : laid.cells) {
+            for (int i = 0; cell.text && i < cell.text->lineCount(); ++i) {
+                const QTextLine line = cell.text->lineAt(i);
+                const qreal lineTop = m_padding + line.y() - offset;
+                if (lineTop < cut && lineTop + line.height() > cut && lineTop > 0) {
+                    cut = lineTop;
+                    moved = true;
+                }
+            }
+        }
+    }
+    return cut;
+}
+
 void CTablePrinter::drawEdges(const QRectF &rect, bool raised)
 {
-    // Lit from the top left: a raised frame is light there, a sunken one dark.
+    // Lit from the top left: a raised frame is light there, a sunken one
+    // dark. The edges are collected and filled once a page, two colours in
+    // two calls: a rectangle each costs the PDF writer more than the text.
     const QRectF r = rect.toRect();
     const qreal b = m_border;
-    const QColor topLeft = raised ? kLight : kShade;
-    const QColor bottomRight = raised ? kShade : kLight;
-    m_painter.fillRect(QRectF(QPointF(r.left(), r.top()), QPointF(r.left() + b, r.bottom() + b)), topLeft);
-    m_painter.fillRect(QRectF(QPointF(r.left() + b, r.top()), QPointF(r.right() + b, r.top() + b)), topLeft);
-    m_painter.fillRect(QRectF(QPointF(r.right(), r.top() + b), QPointF(r.right() + b, r.bottom())), bottomRight);
-    m_painter.fillRect(QRectF(QPointF(r.left() + b, r.bottom()), QPointF(r.right() + b, r.bottom() + b)),
-                       bottomRight);
+    QVector<QRectF> &topLeft = raised ? m_lightEdges : m_shadeEdges;
+    QVector<QRectF> &bottomRight = raised ? m_shadeEdges : m_lightEdges;
+    topLeft << QRectF(QPointF(r.left(), r.top()), QPointF(r.left() + b, r.bottom() + b))
+            << QRectF(QPointF(r.left() + b, r.top()), QPointF(r.right() + b, r.top() + b));
+    bottomRight << QRectF(QPointF(r.right(), r.top() + b), QPointF(r.right() + b, r.bottom()))
+                << QRectF(QPointF(r.left() + b, r.bottom()), QPointF(r.right() + b, r.bottom() + b));
+}
+
+void CTablePrinter::fillEdges()
+{
+    m_painter.save();
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(kShade);
+    m_painter.drawRects(m_shadeEdges);
+    m_painter.setBrush(kLight);
+    m_painter.drawRects(m_lightEdges);
+    m_painter.restore();
+    m_shadeEdges.clear();
+    m_lightEdges.clear();
 }
 
 void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset)
@@ -333,13 +485,13 @@ void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal
             m_painter.setClipRect(QRectF(x, top, width, height));
         }
         if (cell.text) {
-            cell.text->draw(&m_painter, origin);
-        } else if (laid.row >= 0) {
-            const QVector<SPicture> &pictures = m_rows.at(laid.row).pictures;
-            for (int i = 0; i < cell.pictures.size() && i < pictures.size(); ++i) {
-                const QImage image = decodePicture(pictures.at(i).path, pictures.at(i).size);
-                if (!image.isNull())
-                    m_painter.drawImage(cell.pictures.at(i).translated(origin), image);
+            // Only the lines in view: a tall row's other lines belong to
+            // other pages.
+            cell.text->draw(&m_painter, origin, {}, QRectF(x, top, width, height));
+        } else {
+            for (int i = 0; i < cell.pictures.size() && i < laid.images.size(); ++i) {
+                if (!laid.images.at(i).isNull())
+                    m_painter.drawImage(cell.pictures.at(i).translated(origin), laid.images.at(i));
             }
         }
         if (clipped)
@@ -363,14 +515,17 @@ bool CTablePrinter::begin()
 {
     if (!m_painter.begin(m_printer))
         return false;
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_widthsDone)
+    if (!m_widthsDone) {
+        measurePictures();
         computeWidths();
+    }
     m_head = layRow(-1);
     m_nextRow = 0;
     m_pages = 0;
     m_pending = SLaidRow();
     m_pendingOffset = 0;
+    m_decoded = std::make_shared<SDecoded>();
+    m_decodeQueued = 0;
     return true;
 }
 
@@ -382,6 +537,7 @@ bool CTablePrinter::printPage()
         return false;
     ++m_pages;
     m_painter.setPen(Qt::black);
+    decodeAhead();
 
     const qreal b = m_border, s = m_spacing;
     const qreal tableTop = m_margin;
@@ -413,7 +569,7 @@ bool CTablePrinter::printPage()
         }
         if (placed.isEmpty()) {
             // Taller than a page: the part that fits, the rest on the next.
-            const qreal part = qMax<qreal>(1, limit - top);
+            const qreal part = lineCut(m_pending, m_pendingOffset, qMax<qreal>(1, limit - top));
             placed.append(SPlaced{m_pending, top, part, m_pendingOffset});
             m_pendingOffset += part;
         }
@@ -435,12 +591,15 @@ bool CTablePrinter::printPage()
     drawRow(m_head, headTop, m_head.height, 0);
     for (const SPlaced &row : qAsConst(placed))
         drawRow(row.laid, row.top, row.height, row.offset);
+    fillEdges();
     drawPageNumber();
     return true;
 }
 
 bool CTablePrinter::end()
 {
+    m_decoders.clear();
+    m_decoders.waitForDone();
     if (!m_painter.isActive())
         return false;
     const bool ended = m_painter.end();

@@ -2,15 +2,19 @@
 #define TABLEPRINTER_H
 
 #include <QFont>
+#include <QHash>
+#include <QPair>
+#include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 
-class QImage;
 class QPrinter;
 class QTextLayout;
 
@@ -27,14 +31,6 @@ class QTextLayout;
 class CTablePrinter
 {
 public:
-    // A picture of the picture column: its file and its size in pixels
-    // when decoded for the page (it is printed at half that size).
-    struct SPicture
-    {
-        QString path;
-        QSize size;
-    };
-
     // Longest text of one cell that is printed; the rest is cut off.
     static const int kMaxCellText = 10000;
     // Pictures in one cell at most.
@@ -48,8 +44,9 @@ public:
     ~CTablePrinter();
 
     // One row: its texts in column order (the picture column's text is not
-    // used) and the pictures of its picture cell.
-    void addRow(const QStringList &texts, const QVector<SPicture> &pictures = QVector<SPicture>());
+    // used) and the picture files of its picture cell (their sizes are read
+    // on worker threads until begin()).
+    void addRow(const QStringList &texts, const QStringList &pictures = QStringList());
     int rowCount() const { return m_rows.size(); }
 
     // Opens the painter on the printer; false when the printer can't be
@@ -63,19 +60,27 @@ public:
     // Closes the painter; false when the printer reported an error.
     bool end();
 
-    // A picture file as the table shows it: its size fitted into the
-    // picture box, read from the file's head. An empty size when the file
-    // can't be read or claims an implausible size.
-    static SPicture picture(const QString &path);
+    // A picture file's size as the table shows it, fitted into the picture
+    // box, read from the file's head. An empty size when the file can't be
+    // read or claims an implausible size.
+    static QSize pictureSize(const QString &path);
     // The text of a cell as rich text shows it: runs of white space as one
     // blank, none at the ends, a no-break space for an empty cell.
     static QString cellText(const QString &text);
 
 private:
+    // A picture of the picture column: its file and its size in pixels
+    // when decoded for the page (it is printed at half that size).
+    struct SPicture
+    {
+        QString path;
+        QSize size;
+    };
     struct SRow
     {
         QStringList texts;
-        QVector<SPicture> pictures;
+        int firstPicture = 0; // in m_pictures
+        int pictures = 0;
     };
     struct SLaidCell
     {
@@ -87,21 +92,38 @@ private:
     {
         int row = -1; // -1: the heads
         QVector<SLaidCell> cells;
+        QVector<QImage> images; // the picture cell's, decoded
         qreal height = 0; // with the padding
     };
 
     void measureText(int column, const QString &text, const QFont &font);
+    void measurePictures();
+    // The row's pictures whose size is known.
+    QVector<SPicture> rowPictures(int row) const;
     void computeWidths();
     SLaidRow layRow(int row);
     void drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset);
+    // Of room, the height of a tall row's part that ends between lines.
+    qreal lineCut(const SLaidRow &laid, qreal offset, qreal room) const;
     void drawEdges(const QRectF &rect, bool raised);
+    void fillEdges();
     void drawPageNumber();
+    // Starts decoding the pictures of the rows ahead on the worker threads.
+    void decodeAhead();
+    // The row's pictures, decoded ahead or here.
+    QVector<QImage> pictures(int row);
 
     QPrinter *m_printer;
     QPainter m_painter;
     QStringList m_heads;
     int m_pictureColumn;
     QVector<SRow> m_rows;
+    // Every row's pictures; a deque, so that the threads reading the sizes
+    // write to places that stay put while rows are added.
+    std::deque<SPicture> m_pictures;
+    // Widths of the body texts measured so far (minimum, maximum): columns
+    // repeat their values.
+    QHash<QString, QPair<qreal, qreal>> m_measured;
 
     QFont m_font;     // the cells'
     QFont m_headFont; // the heads'
@@ -112,11 +134,19 @@ private:
     QVector<qreal> m_minWidths, m_maxWidths, m_widths, m_columnX;
     bool m_widthsDone = false;
 
+    QVector<QRectF> m_shadeEdges, m_lightEdges; // of the page being drawn
     SLaidRow m_head;
     SLaidRow m_pending; // laid out, not yet printed
     qreal m_pendingOffset = 0; // part of a row taller than a page already printed
     int m_nextRow = 0;
     int m_pages = 0;
+
+    // Pictures are decoded on worker threads a few pages ahead of the
+    // page being drawn, so that the page waits for none of them.
+    struct SDecoded;
+    std::shared_ptr<SDecoded> m_decoded;
+    QThreadPool m_decoders;
+    int m_decodeQueued = 0; // rows handed to the workers so far
 };
 
 #endif // TABLEPRINTER_H
