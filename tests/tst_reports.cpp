@@ -617,9 +617,20 @@ private slots:
         QList<int> seen;
         for (QRegularExpressionMatchIterator it = title.globalMatch(text); it.hasNext();)
             seen << it.next().captured(1).toInt();
-        QCOMPARE(seen.size(), rows);
-        for (int i = 0; i < rows; ++i)
-            QCOMPARE(seen.at(i), i + 1);
+        // In the table's order ("Item 100" sorts after "Item 10").
+        QList<int> shown;
+        const QAbstractItemModel *model = f.table()->model();
+        int titleColumn = -1;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
+                titleColumn = column;
+        }
+        for (int visual = 0; visual < model->rowCount(); ++visual) {
+            const int row = f.table()->verticalHeader()->logicalIndex(visual);
+            shown << model->index(row, titleColumn).data().toString().mid(5).toInt();
+        }
+        QCOMPARE(shown.size(), rows);
+        QCOMPARE(seen, shown);
         // The heads on every page: "title" once per page.
         QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\btitle\\b"))), pages);
         // The last page number is the page count.

@@ -432,7 +432,8 @@ qreal CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) con
             for (int i = 0; cell.text && i < cell.text->lineCount(); ++i) {
                 const QTextLine line = cell.text->lineAt(i);
                 const qreal lineTop = m_padding + line.y() - offset;
-                if (lineTop < cut && lineTop + line.height() > cut && lineTop > 0) {
+                const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
+                if (lineTop < cut && lineBottom > cut && lineTop > 0) {
                     cut = lineTop;
                     moved = true;
                 }
@@ -470,7 +471,7 @@ void CTablePrinter::fillEdges()
     m_lightEdges.clear();
 }
 
-void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset)
+void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown)
 {
     const int columns = m_heads.size();
     for (int c = 0; c < columns; ++c) {
@@ -479,15 +480,23 @@ void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal
         drawEdges(QRectF(x - m_border, top - m_border, width + m_border, height + m_border), false);
         const SLaidCell &cell = laid.cells.at(c);
         const QPointF origin(x + m_padding, top + m_padding - offset);
-        const bool clipped = offset > 0 || cell.height + 2 * m_padding > height;
+        const bool clipped = offset > 0 || cell.height + 2 * m_padding > shown;
         if (clipped) {
             m_painter.save();
-            m_painter.setClipRect(QRectF(x, top, width, height));
+            m_painter.setClipRect(QRectF(x, top, width, shown));
         }
-        if (cell.text) {
-            // Only the lines in view: a tall row's other lines belong to
-            // other pages.
-            cell.text->draw(&m_painter, origin, {}, QRectF(x, top, width, height));
+        if (cell.text && !clipped) {
+            cell.text->draw(&m_painter, origin);
+        } else if (cell.text) {
+            // Only the lines in view, whole: a tall row's other lines belong
+            // to the parts on other pages.
+            for (int i = 0; i < cell.text->lineCount(); ++i) {
+                const QTextLine line = cell.text->lineAt(i);
+                const qreal lineTop = origin.y() + line.y();
+                const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
+                if (lineTop >= top - 0.5 && lineBottom <= top + shown + 0.5)
+                    line.draw(&m_painter, origin);
+            }
         } else {
             for (int i = 0; i < cell.pictures.size() && i < laid.images.size(); ++i) {
                 if (!laid.images.at(i).isNull())
@@ -551,6 +560,7 @@ bool CTablePrinter::printPage()
     {
         SLaidRow laid;
         qreal top, height, offset;
+        qreal shown; // of the content, from offset on
     };
     QVector<SPlaced> placed;
     qreal top = bodyTop;
@@ -561,7 +571,7 @@ bool CTablePrinter::printPage()
         }
         const qreal rest = m_pending.height - m_pendingOffset;
         if (top + rest <= limit) {
-            placed.append(SPlaced{m_pending, top, rest, m_pendingOffset});
+            placed.append(SPlaced{m_pending, top, rest, m_pendingOffset, rest});
             top += rest + 2 * b + s;
             ++m_nextRow;
             m_pending = SLaidRow();
@@ -570,7 +580,7 @@ bool CTablePrinter::printPage()
         if (placed.isEmpty()) {
             // Taller than a page: the part that fits, the rest on the next.
             const qreal part = lineCut(m_pending, m_pendingOffset, qMax<qreal>(1, limit - top));
-            placed.append(SPlaced{m_pending, top, part, m_pendingOffset});
+            placed.append(SPlaced{m_pending, top, part, m_pendingOffset, part});
             m_pendingOffset += part;
         }
         break;
@@ -588,9 +598,9 @@ bool CTablePrinter::printPage()
                                        : placed.last().top + placed.last().height + b + s + b;
     }
     drawEdges(QRectF(m_margin, tableTop, tableRight - m_margin - b, tableBottom - tableTop - b), true);
-    drawRow(m_head, headTop, m_head.height, 0);
+    drawRow(m_head, headTop, m_head.height, 0, m_head.height);
     for (const SPlaced &row : qAsConst(placed))
-        drawRow(row.laid, row.top, row.height, row.offset);
+        drawRow(row.laid, row.top, row.height, row.offset, row.shown);
     fillEdges();
     drawPageNumber();
     return true;

@@ -102,7 +102,9 @@ private:
     QVector<SPicture> rowPictures(int row) const;
     void computeWidths();
     SLaidRow layRow(int row);
-    void drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset);
+    // Draws a row's cells at top, height high, its content from offset
+    // down, shown high (less than height where a page cuts a tall row).
+    void drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown);
     // Of room, the height of a tall row's part that ends between lines.
     qreal lineCut(const SLaidRow &laid, qreal offset, qreal room) const;
     void drawEdges(const QRectF &rect, bool raised);
