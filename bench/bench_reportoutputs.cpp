@@ -32,6 +32,7 @@
 
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
+#include "childruns.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -165,6 +166,8 @@ int runTable(const QString &path, const QString &home)
     PK window;
     CVuzerized *c = openCollection(window, path);
     CItemTable *table = c->m_listWidget->m_table;
+    // Nothing selected: every row, without the Selected/Visible question.
+    table->clearSelection();
     const QString pdf = home + QStringLiteral("/table.pdf");
     CUiSeam::setScriptedPaths({{pdf}});
     CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
@@ -242,32 +245,11 @@ int runSite(const QString &path, const QString &home, int items)
     return files > 0 ? 0 : 1;
 }
 
-double fieldOf(const QByteArray &line, const char *name)
-{
-    const int at = line.indexOf(name);
-    if (at < 0)
-        return -1;
-    return line.mid(at + int(qstrlen(name))).split(' ').first().toDouble();
-}
-
-QByteArray runStep(const QStringList &arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed();
-}
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
+
+using pkbench::fieldOf;
+using pkbench::median;
+using pkbench::runStep;
 
 int main(int argc, char *argv[])
 {

@@ -144,11 +144,15 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
             QString content;
             if (column == thumbColumn) {
                 const int position = rowItemPosition(row);
-                const QList<QImage> thumbs = position >= 0 ? m_storage->getThumbImage(position) : QList<QImage>();
+                const QStringList thumbs = position >= 0 ? m_storage->thumbPaths(position) : QStringList();
                 for (int k = 0; k < thumbs.size(); ++k) {
                     const QString name = QStringLiteral("thumb") + QString::number(position)
                                          + QString::number(k) + QStringLiteral(".jpg");
-                    site.writeImage(kSitePictures + QLatin1Char('/') + name, fitThumb(thumbs.at(k)), "JPG");
+                    // Decoded straight at the index's size.
+                    const QString &cache = thumbs.at(k);
+                    site.writeImage(kSitePictures + QLatin1Char('/') + name,
+                                    CStorage::readThumbAt(cache, CStorage::fittedThumbSize(cache, kThumbSide)),
+                                    "JPG");
                     content += thumbElement(name);
                 }
                 if (position >= 0 && thumbs.isEmpty())

@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QHash>
-#include <QImageReader>
 #include <QMutex>
 #include <QSet>
 #include <QWaitCondition>
@@ -79,33 +78,6 @@ qreal layLines(QTextLayout &layout, qreal width)
     return y;
 }
 
-// A picture's size, or an empty one when it is unreadable or implausible.
-QSize plausibleSize(QImageReader &reader)
-{
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()
-        || qint64(size.width()) * size.height() > CStorage::kMaxPicturePixels)
-        return QSize();
-    return size;
-}
-
-// A picture file decoded at the size it is printed at; the decoder scales
-// while it reads, so the file is never decoded at full size.
-QImage decodePicture(const QString &path, const QSize &size)
-{
-    QImageReader reader(path, QByteArrayLiteral("jpeg"));
-    if (plausibleSize(reader).isEmpty() || size.isEmpty())
-        return QImage();
-    reader.setScaledSize(size);
-    reader.setQuality(75); // asks the decoder for smooth scaling
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    if (image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
-
 } // namespace
 
 struct CTablePrinter::SDecoded
@@ -119,7 +91,7 @@ struct CTablePrinter::SDecoded
     {
         QVector<QImage> images;
         for (const SPicture &picture : pictures)
-            images << decodePicture(picture.path, picture.size);
+            images << CStorage::readThumbAt(picture.path, picture.size);
         return images;
     }
     // Decodes the row unless another thread has taken it.
@@ -227,17 +199,6 @@ QString CTablePrinter::cellText(const QString &text)
     return result.isEmpty() ? QString(QChar::Nbsp) : result;
 }
 
-QSize CTablePrinter::pictureSize(const QString &path)
-{
-    // The thumbnail cache files are JPEG: asked for first, the reader skips
-    // guessing (others are still found by their content).
-    QImageReader reader(path, QByteArrayLiteral("jpeg"));
-    const QSize size = plausibleSize(reader);
-    if (size.isEmpty())
-        return QSize();
-    return size.scaled(kPictureBox, kPictureBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
 QVector<CTablePrinter::SPicture> CTablePrinter::rowPictures(int row) const
 {
     QVector<SPicture> pictures;
@@ -292,7 +253,7 @@ void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures
             ++row.pictures;
             // The sizes are read on the workers; begin() waits for them.
             SPicture *slot = &m_pictures.back();
-            m_decoders.start(QRunnable::create([slot]() { slot->size = pictureSize(slot->path); }));
+            m_decoders.start(QRunnable::create([slot]() { slot->size = CStorage::fittedThumbSize(slot->path, kPictureBox); }));
         }
     }
     m_rows.append(row);

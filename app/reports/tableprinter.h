@@ -44,8 +44,8 @@ public:
     ~CTablePrinter();
 
     // One row: its texts in column order (the picture column's text is not
-    // used) and the picture files of its picture cell (their sizes are read
-    // on worker threads until begin()).
+    // used) and the thumbnail cache files of its picture cell (their sizes
+    // are read on worker threads until begin()).
     void addRow(const QStringList &texts, const QStringList &pictures = QStringList());
     int rowCount() const { return m_rows.size(); }
 
@@ -60,10 +60,6 @@ public:
     // Closes the painter; false when the printer reported an error.
     bool end();
 
-    // A picture file's size as the table shows it, fitted into the picture
-    // box, read from the file's head. An empty size when the file can't be
-    // read or claims an implausible size.
-    static QSize pictureSize(const QString &path);
     // The text of a cell as rich text shows it: runs of white space as one
     // blank, none at the ends, a no-break space for an empty cell.
     static QString cellText(const QString &text);
