@@ -17,6 +17,7 @@
 #include "collection/storage.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
+#include "platform/diskutils.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "reports/reportdlg.h"
@@ -714,6 +715,40 @@ private slots:
         QCOMPARE(seen.size(), 400);
         QVERIFY(text.indexOf(QStringLiteral("second")) > text.indexOf(QStringLiteral("w400")));
         QCOMPARE(text.count(QLatin1Char('x')), CTablePrinter::kMaxCellText);
+    }
+
+    // The shipped sample through the hub's PDF table: every book with its
+    // cover, as the program installs it.
+    void tableOfTheShippedSample()
+    {
+        const QString folder = f.path(QStringLiteral("sample"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
+        const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
+        QVERIFY(QFile::copy(shipped + QStringLiteral("Classic Books.qvd"), folder + QStringLiteral("/Classic Books.qvd")));
+        copyFolder(shipped + QStringLiteral("Classic Books"), folder + QStringLiteral("/Classic Books"));
+        f.data()->fileName = QStringLiteral("Classic Books.qvd");
+        f.data()->folder = folder;
+        f.c()->OnOpenDoc(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        f.table()->clearSelection();
+        const int rows = f.table()->rowCount();
+        QVERIFY(rows > 0);
+
+        const QString path = f.path(QStringLiteral("sample.pdf"));
+        chooseInHub(CReportDlg::PdfTable);
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        f.c()->OnReport();
+        QCOMPARE(openUrlCalls(), 1);
+        keepPdf(path, QStringLiteral("report-table-sample.pdf"));
+        const QString text = squeezed(pdfText(path));
+        for (const CDataFile::slinedata *item : f.data()->doc.items)
+            QVERIFY2(text.contains(squeezed(*item->values.at(0).text())), qPrintable(*item->values.at(0).text()));
+        // One cover a book, fitted into the 80 pixels' box.
+        const QList<QSize> images = pdfImages(path);
+        QCOMPARE(images.size(), rows);
+        for (const QSize &size : images)
+            QVERIFY(size.width() <= 80 && size.height() <= 80 && qMax(size.width(), size.height()) == 80);
     }
 
     void fullDiskIsReported_data()

@@ -563,6 +563,10 @@ void CVuzerized::genPDFReport()
         applyPageMargins(&printer);
         // Page by page, with the stop flag looked at after each: Cancel
         // works at any page. A target that can't be opened stays as it was.
+        // The picture sizes are read on worker threads; the window goes on
+        // answering until they are known.
+        while (!pages.waitForPictureSizes(kTableSliceMs))
+            QApplication::processEvents();
         const bool started = pages.begin();
         bool written = started;
         while (written && pages.printPage()) {

@@ -2,12 +2,16 @@
 #include "reports/sitewriter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QThread>
+
+#include <atomic>
 
 #include "collection/datafile.h"
 #include "platform/diskutils.h"
@@ -144,7 +148,19 @@ bool CSiteWriter::finish()
 {
     if (m_written.isEmpty() && m_trees.isEmpty())
         return true;
-    if (duSyncFileSystem(m_folder))
+    // The sync waits for everything the disk still has to write, other
+    // programs' writes too: it runs on a thread of its own while the
+    // window goes on answering.
+    std::atomic<bool> synced(false);
+    QEventLoop loop;
+    QThread *thread = QThread::create([&synced, this]() { synced = duSyncFileSystem(m_folder); });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    if (!thread->isFinished())
+        loop.exec();
+    thread->wait();
+    delete thread;
+    if (synced)
         return true;
     ++m_failures;
     return false;

@@ -259,6 +259,11 @@ void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures
     m_rows.append(row);
 }
 
+bool CTablePrinter::waitForPictureSizes(int msecs)
+{
+    return m_decoders.waitForDone(msecs);
+}
+
 void CTablePrinter::measurePictures()
 {
     if (m_pictureColumn < 0 || m_pictureColumn >= m_heads.size())

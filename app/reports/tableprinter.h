@@ -49,6 +49,9 @@ public:
     void addRow(const QStringList &texts, const QStringList &pictures = QStringList());
     int rowCount() const { return m_rows.size(); }
 
+    // Waits up to msecs for the picture sizes still being read; true when
+    // all are known (begin() waits for the rest itself).
+    bool waitForPictureSizes(int msecs);
     // Opens the painter on the printer; false when the printer can't be
     // painted on (the file can't be opened).
     bool begin();
