@@ -581,6 +581,7 @@ void CVuzerized::genPDFReport()
             if (canceled)
                 break;
         }
+        QApplication::processEvents();
         written = pages.end() && written && !canceled && CWrittenPdf::isComplete(path);
         m_progress->hide();
         if (written) {

@@ -145,6 +145,10 @@ CTablePrinter::~CTablePrinter()
     m_decoders.waitForDone();
     if (m_painter.isActive())
         m_painter.end();
+    // A long table's texts take a while to free: a worker does it, the
+    // window goes on.
+    QThreadPool::globalInstance()->start(QRunnable::create(
+        [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() {}));
 }
 
 void CTablePrinter::decodeAhead()
@@ -270,10 +274,14 @@ void CTablePrinter::measurePictures()
         return;
     m_decoders.waitForDone();
     bool emptyCell = m_rows.isEmpty();
-    for (int row = 0; row < m_rows.size(); ++row) {
+    qreal minWidth = m_minWidths.at(m_pictureColumn), maxWidth = m_maxWidths.at(m_pictureColumn);
+    for (const SRow &row : qAsConst(m_rows)) {
         qreal widest = 0, total = 0;
-        for (const SPicture &picture : rowPictures(row)) {
-            const qreal width = (picture.size.width() / 2) * m_px;
+        for (int i = 0; i < row.pictures; ++i) {
+            const QSize &size = m_pictures[size_t(row.firstPicture + i)].size;
+            if (size.isEmpty())
+                continue;
+            const qreal width = (size.width() / 2) * m_px;
             widest = qMax(widest, width);
             total += width;
         }
@@ -281,9 +289,11 @@ void CTablePrinter::measurePictures()
             emptyCell = true;
             continue;
         }
-        m_minWidths[m_pictureColumn] = qMax(m_minWidths.at(m_pictureColumn), widest + 2 * m_padding);
-        m_maxWidths[m_pictureColumn] = qMax(m_maxWidths.at(m_pictureColumn), total + 2 * m_padding);
+        minWidth = qMax(minWidth, widest + 2 * m_padding);
+        maxWidth = qMax(maxWidth, total + 2 * m_padding);
     }
+    m_minWidths[m_pictureColumn] = minWidth;
+    m_maxWidths[m_pictureColumn] = maxWidth;
     if (emptyCell)
         measureText(m_pictureColumn, QString(), m_font);
 }
