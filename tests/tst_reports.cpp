@@ -17,13 +17,16 @@
 #include "collection/storage.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
+#include "platform/diskutils.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
+#include "reports/tableprinter.h"
 #include "reports/wizardcontentlist.h"
 #include "reports/wizardcontentlistwin.h"
 #include "screenshot.h"
+#include "smalldisk.h"
 #include "settings/appsettings.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
@@ -132,7 +135,6 @@ class TestReports : public QObject
 {
     Q_OBJECT
     F f;
-    QString m_mount; // a small tmpfs of the full-disk test, unmounted in cleanup
 
     // Opens the fixture collection with nothing selected in the table.
     void openItems(int count, const std::function<void(CDataFile *)> &change = nullptr)
@@ -176,14 +178,7 @@ class TestReports : public QObject
 
 private slots:
     void init() { f.setUp(); }
-    void cleanup()
-    {
-        if (!m_mount.isEmpty()) {
-            QProcess::execute(QStringLiteral("umount"), {m_mount});
-            m_mount.clear();
-        }
-        f.tearDown();
-    }
+    void cleanup() { f.tearDown(); }
 
     // ---- The hub ----
 
@@ -396,7 +391,6 @@ private slots:
             QVERIFY2(size.width() <= 80 && size.height() <= 80, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QCOMPARE(openUrlCalls(), 1);
         QCOMPARE(CUiSeam::calls().last().url, QUrl::fromLocalFile(path + QStringLiteral(".pdf")));
-        QVERIFY(!f.c()->m_reportDoc);
     }
 
     void tableRowChoice_data()
@@ -606,6 +600,157 @@ private slots:
         QCOMPARE(images.count(QSize(50, 50)), 0);
     }
 
+    // A long table keeps every row, once and in order, under the heads
+    // repeated on every page.
+    void tableHoldsEveryRow()
+    {
+        const int rows = 1200;
+        openItems(rows);
+        const QString path = f.path(QStringLiteral("long.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        f.c()->genPDFReport();
+        QCOMPARE(openUrlCalls(), 1);
+        const int pages = pdfPages(path);
+        QVERIFY2(pages > 10, qPrintable(QString::number(pages)));
+        const QString text = pdfText(path);
+        QRegularExpression title(QStringLiteral("Item (\\d+)"));
+        QList<int> seen;
+        for (QRegularExpressionMatchIterator it = title.globalMatch(text); it.hasNext();)
+            seen << it.next().captured(1).toInt();
+        // In the table's order ("Item 100" sorts after "Item 10").
+        QList<int> shown;
+        const QAbstractItemModel *model = f.table()->model();
+        int titleColumn = -1;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
+                titleColumn = column;
+        }
+        for (int visual = 0; visual < model->rowCount(); ++visual) {
+            const int row = f.table()->verticalHeader()->logicalIndex(visual);
+            shown << model->index(row, titleColumn).data().toString().mid(5).toInt();
+        }
+        QCOMPARE(shown.size(), rows);
+        QCOMPARE(seen, shown);
+        // The heads on every page: "title" once per page.
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\btitle\\b"))), pages);
+        // The last page number is the page count.
+        QVERIFY(squeezed(pdfText(path, pages, pages)).endsWith(QString::number(pages)));
+        keepPdf(path, QStringLiteral("report-table-long.pdf"));
+    }
+
+    // Cancel while the pages are drawn: the partly written file goes, no
+    // message, nothing opened, the busy flag given back.
+    void tableCancelDuringPages()
+    {
+        openItems(600);
+        CVuzerized *c = f.c();
+        connect(c->m_progress->m_bar, &QProgressBar::valueChanged, c, [c](int value) {
+            if (value > 20)
+                c->m_progress->cancel();
+        });
+        const QString path = f.path(QStringLiteral("cancelled.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        c->genPDFReport();
+        QVERIFY(c->m_stopReport);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(openUrlCalls(), 0);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1); // the margins only
+        QVERIFY(!c->m_busy);
+        QVERIFY(!c->m_progress->isVisible());
+    }
+
+    // Cell texts as rich text shows them.
+    void tableCellText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Moby Dick" << "Moby Dick";
+        QTest::newRow("runs of blanks") << "  a \t\r\n b  " << "a b";
+        QTest::newRow("line feeds") << "first\nsecond" << "first second";
+        QTest::newRow("no-break space kept") << QString("a") + QChar(QChar::Nbsp) + "b"
+                                            << QString("a") + QChar(QChar::Nbsp) + "b";
+        QTest::newRow("markup as text") << "<b>x</b> &amp;" << "<b>x</b> &amp;";
+        QTest::newRow("empty") << "" << QString(QChar(QChar::Nbsp));
+        QTest::newRow("blank") << " \n " << QString(QChar(QChar::Nbsp));
+    }
+    void tableCellText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(CTablePrinter::cellText(text), shown);
+    }
+
+    // A row taller than a page goes on over the next pages: every line of
+    // it is printed, and the rows after it follow.
+    void tableRowTallerThanAPage()
+    {
+        const QString path = f.path(QStringLiteral("tall.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A6));
+        CTablePrinter table(&printer, {QStringLiteral("n"), QStringLiteral("words")}, -1);
+        QString words;
+        for (int i = 1; i <= 400; ++i)
+            words += QStringLiteral("w%1 ").arg(i);
+        table.addRow({QStringLiteral("first"), words});
+        table.addRow({QStringLiteral("second"), QStringLiteral("short")});
+        // A cell longer than the cap is cut, not refused.
+        table.addRow({QStringLiteral("third"), QString(CTablePrinter::kMaxCellText + 500, QLatin1Char('x'))});
+        printer.setOutputFileName(path);
+        QVERIFY(table.begin());
+        int pages = 0;
+        while (table.printPage())
+            ++pages;
+        QVERIFY(table.end());
+        QCOMPARE(pdfPages(path), pages);
+        QVERIFY2(pages > 2, qPrintable(QString::number(pages)));
+        QCOMPARE(table.rowsPrinted(), 3);
+        const QString text = squeezed(pdfText(path));
+        QRegularExpression word(QStringLiteral("\\bw(\\d+)\\b"));
+        QSet<int> seen;
+        for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();)
+            seen << it.next().captured(1).toInt();
+        QCOMPARE(seen.size(), 400);
+        QVERIFY(text.indexOf(QStringLiteral("second")) > text.indexOf(QStringLiteral("w400")));
+        QCOMPARE(text.count(QLatin1Char('x')), CTablePrinter::kMaxCellText);
+    }
+
+    // The shipped sample through the hub's PDF table: every book with its
+    // cover, as the program installs it.
+    void tableOfTheShippedSample()
+    {
+        const QString folder = f.path(QStringLiteral("sample"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
+        const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
+        QVERIFY(QFile::copy(shipped + QStringLiteral("Classic Books.qvd"), folder + QStringLiteral("/Classic Books.qvd")));
+        copyFolder(shipped + QStringLiteral("Classic Books"), folder + QStringLiteral("/Classic Books"));
+        f.data()->fileName = QStringLiteral("Classic Books.qvd");
+        f.data()->folder = folder;
+        f.c()->OnOpenDoc(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        f.table()->clearSelection();
+        const int rows = f.table()->rowCount();
+        QVERIFY(rows > 0);
+
+        const QString path = f.path(QStringLiteral("sample.pdf"));
+        chooseInHub(CReportDlg::PdfTable);
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        f.c()->OnReport();
+        QCOMPARE(openUrlCalls(), 1);
+        keepPdf(path, QStringLiteral("report-table-sample.pdf"));
+        const QString text = squeezed(pdfText(path));
+        for (const CDataFile::slinedata *item : f.data()->doc.items)
+            QVERIFY2(text.contains(squeezed(*item->values.at(0).text())), qPrintable(*item->values.at(0).text()));
+        // One cover a book, fitted into the 80 pixels' box.
+        const QList<QSize> images = pdfImages(path);
+        QCOMPARE(images.size(), rows);
+        for (const QSize &size : images)
+            QVERIFY(size.width() <= 80 && size.height() <= 80 && qMax(size.width(), size.height()) == 80);
+    }
+
     void fullDiskIsReported_data()
     {
         QTest::addColumn<bool>("table");
@@ -616,13 +761,9 @@ private slots:
     {
         QFETCH(bool, table);
         openItems(3);
-        const QString mount = f.path(QStringLiteral("small"));
-        QVERIFY(QDir().mkpath(mount));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                         QStringLiteral("-o"), QStringLiteral("size=4k"),
-                                                         QStringLiteral("tmpfs"), mount}) != 0)
-            QSKIP("no tmpfs can be mounted here");
-        m_mount = mount;
+        CSmallDisk disk(f.path(QStringLiteral("small")), 4);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString mount = disk.path();
         const QString path = mount + QStringLiteral("/out.pdf");
         CUiSeam::setScriptedPaths({{path}});
         if (table) {

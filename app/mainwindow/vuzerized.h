@@ -38,7 +38,6 @@ class QNetworkReply;
 class CDownloader;
 class QPushButton;
 class QSplitter;
-class QTextDocument;
 class QToolBar;
 class QToolButton;
 class QWebPage;
@@ -962,8 +961,6 @@ private:
 
     // ---- Report hub, PDF table and item pages (vuzerized-reports.cpp) ----
 public:
-    // The table report's text document while a run builds it; null otherwise.
-    QTextDocument *m_reportDoc = nullptr;
     // The off-screen page that item pages are rendered from (made at first use).
     QWebPage *m_pdfPage = nullptr;
     // An item-page run (m_reportRows: the item positions in page order,
@@ -982,8 +979,6 @@ public:
     // The off-screen page, made on first use: no scripts, and only local
     // addresses (file:, data:, qrc:) load.
     QWebPage *pdfPage();
-    // Whether a PDF file was written to its end (a full disk cuts it short).
-    static bool isCompletePdf(const QString &path);
 
 public slots:
     // Tools > Report: the hub, then the chosen output, with auto-save

@@ -48,4 +48,15 @@ QStringList duPlainFiles(const QString &folder, QVector<qint64> *times = nullptr
 // not exist yet is appended as written. Empty for an empty path.
 QString duRealPath(const QString &path);
 
+// Copies one file's bytes (and its permissions) into a new file, which must
+// not exist yet, checking every write. QFile::copy syncs every file it copies
+// to disk, which makes copying thousands of pictures many times slower; a
+// caller that copies many files syncs once at the end (duSyncFileSystem).
+// False when anything failed; a partly written copy is removed.
+bool duCopyFileContents(const QString &from, const QString &to);
+
+// Puts everything written to the file system that holds folder on disk, in
+// one call after many writes. False when it could not.
+bool duSyncFileSystem(const QString &folder);
+
 #endif // DISKUTILS_H
