@@ -73,6 +73,26 @@ void moveChip(CSDLItem *chip, CSDLContainer *target, int row)
     CChipContainerWidget::setDragRunner(CChipContainerWidget::DragRunner());
 }
 
+// The main window at place with a small collection open; its boxes run for
+// real (no scripted answers).
+void openMainWindow(CItemCommandsFixture &f, const QRect &place)
+{
+    f.setUp();
+    f.window->setGeometry(place);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.writeAndOpen(3);
+    CInfoDlgWin::clearScript();
+}
+
+// Runs the manager from the item pane's command while driver acts on it.
+void runManager(CItemCommandsFixture &f, CModalDriver &driver)
+{
+    driver.start(60000);
+    f.c()->m_itemPreview->slotStatsDialog();
+    QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+}
+
 struct Manager
 {
     CAppSettings settings;
@@ -392,13 +412,7 @@ private slots:
     void opensCentredWithWholeLists()
     {
         CItemCommandsFixture f;
-        f.setUp();
-        f.window->resize(1000, 700);
-        f.window->move(40, 30);
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.writeAndOpen(3);
-        CInfoDlgWin::clearScript();
+        openMainWindow(f, QRect(40, 30, 1000, 700));
         QRect placed;
         QRect mainFrame;
         QRect area;
@@ -446,12 +460,14 @@ private slots:
                 }
             }, QStringLiteral("Statistic Manager"))
             .click(QStringLiteral("Cancel"), QStringLiteral("Statistic Manager"));
-        driver.start(60000);
-        f.c()->m_itemPreview->slotStatsDialog();
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        runManager(f, driver);
         QCOMPARE(faults, QStringList());
         QVERIFY(!shot.isNull());
-        QVERIFY2(area.contains(placed), qPrintable(QString("%1,%2 %3x%4 in %5,%6 %7x%8").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height()).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+        QVERIFY2(area.contains(placed), qPrintable(QString("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                                       .arg(placed.x()).arg(placed.y())
+                                                       .arg(placed.width()).arg(placed.height())
+                                                       .arg(area.x()).arg(area.y())
+                                                       .arg(area.width()).arg(area.height())));
         // Centred on the main window, unless the screen's edge stopped it.
         const int x = qBound(area.left(), mainFrame.center().x() - placed.width() / 2,
                              area.right() + 1 - placed.width());
@@ -473,12 +489,8 @@ private slots:
     {
         QFETCH(int, style);
         CItemCommandsFixture f;
-        f.setUp();
-        f.window->show();
-        f.writeAndOpen(3);
+        openMainWindow(f, QRect(40, 30, 1000, 700));
         f.c()->OnApplyStyle(style);
-        // The boxes run for real.
-        CInfoDlgWin::clearScript();
         QImage shot;
         QRect prompt;
         CModalDriver driver;
@@ -497,9 +509,7 @@ private slots:
             }, QStringLiteral("Information"))
             .click(QStringLiteral("Cancel"), QStringLiteral("Information"))
             .click(QStringLiteral("Cancel"), QStringLiteral("Statistic Manager"));
-        driver.start(60000);
-        f.c()->m_itemPreview->slotStatsDialog();
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        runManager(f, driver);
         f.tearDown();
         QVERIFY(!shot.isNull());
         // The text against the box's most common shade there: a contrast of

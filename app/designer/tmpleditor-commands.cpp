@@ -74,19 +74,24 @@ bool CTmplEditor::rectIntersects(int x1, int y1, int w1, int h1, int x2, int y2,
     return x1 < x2 + w2 && x2 < x1 + w1 && y1 < y2 + h2 && y2 < y1 + h1;
 }
 
+namespace {
+// Whether a new field's block at cell (c, r) overlaps one of cells.
+bool blockHits(const QVector<QRect> &cells, int c, int r)
+{
+    for (const QRect &cell : cells) {
+        if (CTmplEditor::rectIntersects(c, r, kBlockWidth, kBlockHeight, cell.x(), cell.y(), cell.width(),
+                                        cell.height()))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QPoint CTmplEditor::freeCell(const QVector<QRect> &taken, const QVector<QRect> &keepClear)
 {
     for (int r = 0; r < kGridRows; ++r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            bool free = true;
-            for (const QRect &cell : taken) {
-                if (rectIntersects(c, r, kBlockWidth, kBlockHeight, cell.x(), cell.y(),
-                                   cell.width(), cell.height())) {
-                    free = false;
-                    break;
-                }
-            }
-            if (free)
+            if (!blockHits(taken, c, r))
                 return QPoint(c, r);
         }
     }
@@ -97,15 +102,7 @@ QPoint CTmplEditor::freeCell(const QVector<QRect> &taken, const QVector<QRect> &
     qint64 bestCover = -1;
     for (int r = 0; r < kGridRows; ++r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            bool clear = true;
-            for (const QRect &cell : keepClear) {
-                if (rectIntersects(c, r, kBlockWidth, kBlockHeight, cell.x(), cell.y(),
-                                   cell.width(), cell.height())) {
-                    clear = false;
-                    break;
-                }
-            }
-            if (!clear)
+            if (blockHits(keepClear, c, r))
                 continue;
             const QRect block(c, r, kBlockWidth, kBlockHeight);
             qint64 cover = 0;
