@@ -226,12 +226,18 @@ private slots:
         huge.append("<b>Tail</b> rating: 1.5 of 5");
         m_server->page("/page/huge", huge);
         huge.clear();
+        // Four megabytes take their time on a busy machine: this test is
+        // about the size cap, not the short time-outs of the others.
+        const int shortMs = CLookupLimits::current().downloadMs;
+        CLookupLimits::current().downloadMs = 60000;
         Script runner;
         runner.setScript(m_bundle);
         runner.getCountry(m_server->base() + "/page/huge");
+        const QString rating = runner.getRating(m_server->base() + "/page/huge");
+        CLookupLimits::current().downloadMs = shortMs;
         QCOMPARE(runner.htmlPage().size(), int(CLookupLimits::current().maxPageBytes));
         QCOMPARE(runner.pageValues().value(0), QString("Bigland"));
-        QCOMPARE(runner.getRating(m_server->base() + "/page/huge"), QString("4"));
+        QCOMPARE(rating, QString("4"));
     }
 
     void rating_data()
