@@ -244,9 +244,10 @@ private slots:
         Script runner;
         runner.setScript(m_bundle);
         runner.getCountry(m_server->base() + "/page/huge");
+        const QString rating = runner.getRating(m_server->base() + "/page/huge");
         QCOMPARE(runner.htmlPage().size(), int(CLookupLimits::current().maxPageBytes));
         QCOMPARE(runner.pageValues().value(0), QString("Bigland"));
-        QCOMPARE(runner.getRating(m_server->base() + "/page/huge"), QString("4"));
+        QCOMPARE(rating, QString("4"));
     }
 
     void rating_data()

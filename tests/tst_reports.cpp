@@ -52,6 +52,62 @@ QString pdfText(const QString &path, int first = 0, int last = 0)
     return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
 }
 
+// The letters on a picture's red badge, each read as a grid of 3 x 5 cells
+// ("X" inked, "." not), rows joined by "/". A letter is a run of columns
+// holding light pixels inside the badge.
+QStringList badgeLetters(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    auto isRed = [](QColor c) { return c.alpha() > 200 && c.red() > 150 && c.green() < 90 && c.blue() < 90; };
+    auto isLight = [](QColor c) { return c.alpha() > 200 && c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    QRect badge;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isRed(image.pixelColor(x, y)))
+                badge |= QRect(x, y, 1, 1);
+    QStringList letters;
+    if (badge.isEmpty())
+        return letters;
+    auto inked = [&](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (isLight(image.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    const QRect inner = badge.adjusted(1, 1, -1, -1);
+    int x = inner.left();
+    while (x <= inner.right()) {
+        if (!inked(QRect(x, inner.top(), 1, inner.height()))) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end + 1 <= inner.right() && inked(QRect(end + 1, inner.top(), 1, inner.height())))
+            ++end;
+        QRect letter;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            if (inked(QRect(x, y, end - x + 1, 1)))
+                letter |= QRect(x, y, end - x + 1, 1);
+        QStringList rows;
+        for (int r = 0; r < 5; ++r) {
+            QString row;
+            for (int c = 0; c < 3; ++c) {
+                const int left = letter.left() + c * letter.width() / 3;
+                const int right = letter.left() + (c + 1) * letter.width() / 3 - 1;
+                const int top = letter.top() + r * letter.height() / 5;
+                const int bottom = letter.top() + (r + 1) * letter.height() / 5 - 1;
+                row += inked(QRect(QPoint(left, top), QPoint(right, bottom))) ? QLatin1Char('X')
+                                                                              : QLatin1Char('.');
+            }
+            rows << row;
+        }
+        letters << rows.join(QLatin1Char('/'));
+        x = end + 1;
+    }
+    return letters;
+}
+
 QString pdfInfo(const QString &path, const QString &key)
 {
     for (const QString &line : run(QStringLiteral("pdfinfo"), {path}).split(QLatin1Char('\n'))) {
@@ -234,6 +290,10 @@ private slots:
             QToolButton *button = window.m_dlg->button(code);
             QVERIFY2(!button->icon().pixmap(64, 64).isNull(), qPrintable(button->text()));
         }
+        // The two PDF outputs' badges read "PDF".
+        const QStringList pdf = {"XXX/X.X/XXX/X../X..", "XX./X.X/X.X/X.X/XX.", "XXX/X../XXX/X../X.."};
+        for (QToolButton *button : {window.m_dlg->m_btnPdf, window.m_dlg->m_btnFull})
+            QCOMPARE(badgeLetters(button->icon().pixmap(64, 64).toImage()), pdf);
         // Every output is offered.
         for (int code = 1; code <= 6; ++code)
             QVERIFY(window.m_dlg->button(code)->isEnabled());
