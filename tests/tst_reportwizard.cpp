@@ -472,12 +472,12 @@ private slots:
         QVERIFY(render.waitForFinished(120000));
         const QImage page(out.path() + QStringLiteral("/page.png"));
         QVERIFY(!page.isNull());
-        QVERIFY(pkHasInk(page, QRect(0, 0, page.width(), page.height() / 4)));
         if (!shots.isEmpty())
             QVERIFY(page.save(QString::fromLocal8Bit(shots) + QStringLiteral("/wizard-print-%1.png")
                                                                   .arg(QTest::currentDataTag())
                                                                   .replace(QLatin1Char(' '), QLatin1Char('-'))
                                                                   .remove(QLatin1Char(','))));
+        QVERIFY(pkHasInk(page, QRect(0, 0, page.width(), page.height() / 4)));
     }
 
     void pageSettingsName()
