@@ -86,7 +86,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     , m_rowHeight(64)
     , m_autoSaveTimer(nullptr)
     , m_addOnNam(nullptr)
-    , m_addOnReply(nullptr)
     , m_progress(nullptr)
     , m_reverseAuthorNames(false)
     , m_altDown(false)
@@ -103,11 +102,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     , m_templateMenu(nullptr)
     , m_templateGroup(nullptr)
 {
-    // The time-out of the chained add-on requests: 30 s of silence ends a run.
-    m_downloadTimer.setSingleShot(true);
-    m_downloadTimer.setInterval(30000);
-    connect(&m_downloadTimer, &QTimer::timeout, this, &CVuzerized::slotDownloadDataClose);
-
     m_progress = new CProgressDialog(this);
     m_progress->setModal(true);
     // The window is shared: its Cancel ends an add-on run only while one runs.
@@ -151,10 +145,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_localRes = &m_dataFile->local;
 
     m_updateNam = new QNetworkAccessManager(this);
-    connect(m_updateNam, &QNetworkAccessManager::finished, this, &CVuzerized::replyFinished);
-    // How long the update download may wait for its next bytes.
-    m_updateTimer.setSingleShot(true);
-    m_updateTimer.setInterval(30000);
 
     if (QMainWindow *window = mainWindow())
         m_toolBar = window->addToolBar(QStringLiteral("Main"));
@@ -196,7 +186,6 @@ CVuzerized::CVuzerized(QWidget *parent)
 
     m_windowTitle = QStringLiteral("Veruz Pellinor Kavest");
     m_addOnNam = new QNetworkAccessManager(this);
-    connect(m_addOnNam, &QNetworkAccessManager::finished, this, &CVuzerized::onAddOnReplyFinished);
     if (QMainWindow *window = mainWindow()) {
         window->setWindowTitle(m_windowTitle);
         window->setMinimumSize(kMinimumWidth, kMinimumHeight);

@@ -12,11 +12,11 @@
 #include <QtDebug>
 
 #include "collection/storage.h"
-#include "lookup/blockingdownload.h"
 #include "lookup/budgetpause.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parserscriptrun.h"
 #include "lookup/schemefiltermanager.h"
+#include "net/download.h"
 
 namespace {
 
@@ -97,10 +97,8 @@ void CParserTools::appendToAhrefpx()
     {
         BudgetPause pause(m_running);
         CSchemeFilterManager manager(CSchemeFilterManager::webSchemes());
-        const CLookupLimits &limits = CLookupLimits::current();
-        const CBlockingDownload::Result reply = CBlockingDownload::get(
-            &manager, QNetworkRequest(QUrl(address, QUrl::TolerantMode)), limits.thumbnailMs,
-            limits.maxPictureBytes);
+        const CDownload::Result reply = CDownload::get(
+            &manager, QNetworkRequest(QUrl(address, QUrl::TolerantMode)), CLookupLimits::current().thumbnail());
         // Entry i of the thumbnails belongs to result i: a failed download
         // keeps its place with an empty picture.
         thumbnails.append(reply.ok() ? QPixmap::fromImage(CStorage::readPicture(reply.body))
