@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTcpServer>
@@ -18,6 +19,7 @@
 
 #include "cannedserver.h"
 #include "collectionfiles.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
@@ -27,6 +29,8 @@
 #include "online/onlinelimits.h"
 #include "parserbundles.h"
 #include "peakmemory.h"
+#include "screenshot.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
@@ -707,6 +711,37 @@ private slots:
         for (const QString &phrase : phrases)
             QVERIFY2(texts.first().contains(phrase), qPrintable(texts.first()));
         QCOMPARE(CInfoDlgWin::askedBoxes().first().title, QStringLiteral("Update Add-ons"));
+    }
+
+    // The report as the user sees it: the real box, its lines drawn.
+    void forcedRunReportIsShown()
+    {
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex("2.0");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("2.0"), "application/octet-stream");
+        m_server->page(kTemplateIndex, "garden.html[#]gone.html", "text/plain");
+        m_server->page("/qvd/layouts/garden.html", "<p>garden</p>");
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        QString shown;
+        bool drawn = false;
+        driver.act([&](QWidget *w) {
+                  const QImage shot = pkSaveShot(w, "addons-report.png");
+                  CInfoDlg *dlg = w->findChild<CInfoDlg *>();
+                  QVERIFY(dlg);
+                  shown = dlg->m_label->text();
+                  drawn = pkHasInk(shot, dlg->m_label->geometry().translated(dlg->mapTo(w, QPoint(0, 0))));
+              }, "Update Add-ons")
+            .click("Ok", "Update Add-ons");
+        driver.start(30000);
+        c()->onForcedUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(drawn);
+        QVERIFY2(shown.contains("The parser bundle, version 2.0") && shown.contains("The item-view template garden")
+                     && shown.contains("Some item-view templates could not be downloaded."),
+                 qPrintable(shown));
     }
 
     // Servers that never finish: a drip of one byte a second and an endless
