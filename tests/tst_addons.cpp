@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -694,10 +693,7 @@ private slots:
         if (server == "404")
             m_server->answer(kParserIndex, "<html>gone</html>", 404);
         if (server == "closed") {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
-            closed.close();
+            const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(CCannedServer::closedPort());
             CServiceAddresses::setAddress(c()->m_settings, QLatin1String(CServiceAddresses::kAddOnServer), address);
         }
         // Not even when it fails.

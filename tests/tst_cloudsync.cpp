@@ -7,9 +7,9 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "cannedserver.h"
 #include "collection/datafile.h"
 #include "collectionfiles.h"
 #include "fakecloudserver.h"
@@ -321,10 +321,7 @@ private slots:
         QFETCH(bool, tokensKept);
         m_fake->files.insert(kFolder + QStringLiteral("a.qvdsync"), "1");
         if (status == 0) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const quint16 port = closed.serverPort();
-            closed.close();
+            const quint16 port = CCannedServer::closedPort();
             CCloudSettings::setAddress(m_settings.data(), QStringLiteral("http://127.0.0.1:%1").arg(port));
         } else {
             m_fake->failStatus = status;

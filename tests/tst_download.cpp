@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,22 +25,7 @@ namespace {
 // stay generous.
 CDownloadLimits limits(qint64 maxBytes = 1000, int idleMs = 20000, int deadlineMs = 60000, int redirects = 0)
 {
-    CDownloadLimits made;
-    made.maxBytes = maxBytes;
-    made.idleMs = idleMs;
-    made.deadlineMs = deadlineMs;
-    made.maxRedirects = redirects;
-    return made;
-}
-
-// A port on this machine where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
+    return CDownloadLimits::of(maxBytes, idleMs, deadlineMs, false, redirects);
 }
 
 QByteArray readFile(const QString &path)
@@ -173,7 +157,7 @@ private slots:
         QTest::newRow("qrc") << "qrc:/qt-project.org/qmime/freedesktop.org.xml" << false << CDownload::Refused;
         QTest::newRow("plain http elsewhere, secure only") << "http://updates.invalid/x" << true
                                                            << CDownload::Refused;
-        QTest::newRow("nothing listens") << QString("http://127.0.0.1:%1/x").arg(closedPort()) << false
+        QTest::newRow("nothing listens") << QString("http://127.0.0.1:%1/x").arg(CCannedServer::closedPort()) << false
                                          << CDownload::Unreachable;
     }
     void refusedAndUnreachable()

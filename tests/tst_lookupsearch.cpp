@@ -3,7 +3,6 @@
 // XML reply walker and the page loader.
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 #include "cannedserver.h"
@@ -162,10 +161,7 @@ private slots:
     void unreachableSiteIsSaidSo()
     {
         QFETCH(QString, parser);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
-        closed.close();
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(CCannedServer::closedPort());
         Script runner;
         runner.setScript(pkLookupFixtureBundle(host));
         QSignalSpy results(&runner, &Script::searchResult);

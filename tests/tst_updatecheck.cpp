@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -269,10 +268,7 @@ private slots:
         const QDateTime last = QDateTime::currentDateTimeUtc().addSecs(-3600);
         configure(1, last);
         if (status == 0) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-            closed.close();
+            const QString address = QStringLiteral("http://127.0.0.1:%1").arg(CCannedServer::closedPort());
             writeSettings([&](CAppSettings &s) {
                 CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kUpdateServer), address);
             });

@@ -9,35 +9,24 @@
 struct COnlineLimits
 {
     // The version reply: a line of text.
-    CDownloadLimits versionCheck = limits(64 * 1024, 30000, 60000, false);
+    CDownloadLimits versionCheck = CDownloadLimits::of(64 * 1024, 30000, 60000, false);
     // The update package, which the installer runs: https only.
-    CDownloadLimits updatePackage = limits(qint64(1024) * 1024 * 1024, 30000, 60 * 60 * 1000, true);
+    CDownloadLimits updatePackage = CDownloadLimits::of(qint64(1024) * 1024 * 1024, 30000, 60 * 60 * 1000, true);
     // The two add-on index files.
-    CDownloadLimits addOnIndex = limits(1024 * 1024, 30000, 120000, false);
+    CDownloadLimits addOnIndex = CDownloadLimits::of(1024 * 1024, 30000, 120000, false);
     // The parser bundle, whose scripts the look-up runs: https only.
-    CDownloadLimits addOnBundle = limits(64 * 1024 * 1024, 30000, 10 * 60 * 1000, true);
+    CDownloadLimits addOnBundle = CDownloadLimits::of(64 * 1024 * 1024, 30000, 10 * 60 * 1000, true);
     // Each page and picture of an item-view template.
-    CDownloadLimits addOnFile = limits(64 * 1024 * 1024, 20000, 5 * 60 * 1000, false);
+    CDownloadLimits addOnFile = CDownloadLimits::of(64 * 1024 * 1024, 20000, 5 * 60 * 1000, false);
     // Each picture of a gallery template, and the template collection file;
     // both are kept in memory until the new collection is made.
-    CDownloadLimits galleryPicture = limits(32 * 1024 * 1024, 10000, 5 * 60 * 1000, false);
-    CDownloadLimits galleryTemplate = limits(64 * 1024 * 1024, 30000, 10 * 60 * 1000, false);
+    CDownloadLimits galleryPicture = CDownloadLimits::of(32 * 1024 * 1024, 10000, 5 * 60 * 1000, false);
+    CDownloadLimits galleryTemplate = CDownloadLimits::of(64 * 1024 * 1024, 30000, 10 * 60 * 1000, false);
 
     static COnlineLimits &current()
     {
         static COnlineLimits record;
         return record;
-    }
-
-private:
-    static CDownloadLimits limits(qint64 bytes, int idleMs, int deadlineMs, bool secureOnly)
-    {
-        CDownloadLimits made;
-        made.maxBytes = bytes;
-        made.idleMs = idleMs;
-        made.deadlineMs = deadlineMs;
-        made.secureOnly = secureOnly;
-        return made;
     }
 };
 

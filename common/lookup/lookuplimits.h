@@ -29,24 +29,14 @@ struct CLookupLimits
     qint64 maxPictureBytes = 32 * 1024 * 1024;
 
     // The limits of one page or reply (no redirect of its own).
-    CDownloadLimits page() const { return limits(maxPageBytes, downloadMs, deadlineMs); }
-    CDownloadLimits picture() const { return limits(maxPictureBytes, downloadMs, deadlineMs); }
-    CDownloadLimits thumbnail() const { return limits(maxPictureBytes, thumbnailMs, thumbnailMs); }
+    CDownloadLimits page() const { return CDownloadLimits::of(maxPageBytes, downloadMs, deadlineMs); }
+    CDownloadLimits picture() const { return CDownloadLimits::of(maxPictureBytes, downloadMs, deadlineMs); }
+    CDownloadLimits thumbnail() const { return CDownloadLimits::of(maxPictureBytes, thumbnailMs, thumbnailMs); }
 
     static CLookupLimits &current()
     {
         static CLookupLimits limits;
         return limits;
-    }
-
-private:
-    static CDownloadLimits limits(qint64 bytes, int idleMs, int deadlineMs)
-    {
-        CDownloadLimits made;
-        made.maxBytes = bytes;
-        made.idleMs = idleMs;
-        made.deadlineMs = deadlineMs;
-        return made;
     }
 };
 

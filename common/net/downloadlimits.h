@@ -19,6 +19,18 @@ struct CDownloadLimits
     int maxRedirects = 0;
     // Only https, or plain http to this machine.
     bool secureOnly = false;
+
+    static CDownloadLimits of(qint64 maxBytes, int idleMs, int deadlineMs, bool secureOnly = false,
+                              int maxRedirects = 0)
+    {
+        CDownloadLimits made;
+        made.maxBytes = maxBytes;
+        made.idleMs = idleMs;
+        made.deadlineMs = deadlineMs;
+        made.secureOnly = secureOnly;
+        made.maxRedirects = maxRedirects;
+        return made;
+    }
 };
 
 #endif // DOWNLOADLIMITS_H

@@ -43,6 +43,15 @@ void CCannedServer::answer(const QString &path, const QByteArray &body, int stat
     answer(path, plain);
 }
 
+quint16 CCannedServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 QByteArray CCannedServer::png(const QColor &colour, const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
