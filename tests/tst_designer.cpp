@@ -269,7 +269,7 @@ private slots:
         const int date = itemOf("date", false);
         press(d, Qt::RightButton, Qt::NoModifier, inside(date));
         QCOMPARE(selected(), QList<int>({num, integer, date}));
-        QTRY_VERIFY(d->m_contextMenu->isVisible());
+        PK_TRY_VERIFY(d->m_contextMenu->isVisible());
         QCOMPARE(currentFieldId(), QStringLiteral("date"));
         QVERIFY(d->m_editAction->isEnabled());
         QVERIFY(d->m_moveToPageMenu->isEnabled());

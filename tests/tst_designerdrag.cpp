@@ -49,8 +49,8 @@ private slots:
         // 20 down from the press, then to 200 right and 300 down of it.
         const QPoint to = from + QPoint(200, 300);
         pkRealDragAndDrop(window, from, to);
-        QTRY_VERIFY(d->m_dragItems.isEmpty());
-        QTRY_COMPARE(item->pos(), QPoint(208, 376));
+        PK_TRY_VERIFY(d->m_dragItems.isEmpty());
+        PK_TRY_COMPARE(item->pos(), QPoint(208, 376));
         QVERIFY(item->isVisible());
         // The next page change stores it in the working copy only.
         d->setPageData(1);

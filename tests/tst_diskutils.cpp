@@ -328,7 +328,6 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("created"); // must not exist afterwards
         const QString r = m_root.path() + QStringLiteral("/refuse");
-        QTest::newRow("missing parent") << r + "/src" << r + "/no/parent" << r + "/no";
         QTest::newRow("missing source") << r + "/nosrc" << r + "/out" << r + "/out";
         QTest::newRow("inside the source") << r + "/src" << r + "/src/inner" << r + "/src/inner";
         QTest::newRow("empty destination") << r + "/src" << "" << "";
@@ -348,6 +347,23 @@ private slots:
         if (!created.isEmpty())
             QVERIFY(!QFileInfo::exists(created));
         QCOMPARE(tree(r), QStringList({"src/", "src/d/", "src/d/g.txt", "src/f.txt"}));
+    }
+
+    // A new user may have no documents folder: the destination is made with
+    // every missing parent; a parent that is a file stops the copy.
+    void copyFolderMakesMissingParents()
+    {
+        const QString r = m_root.path() + QStringLiteral("/parents");
+        writeFile(r + QStringLiteral("/src/f.txt"), "f");
+        writeFile(r + QStringLiteral("/src/d/g.txt"), "g");
+        copyFolder(r + QStringLiteral("/src"), r + QStringLiteral("/home/Documents/Docs"));
+        QCOMPARE(tree(r + QStringLiteral("/home")),
+                 QStringList({"Documents/", "Documents/Docs/", "Documents/Docs/d/", "Documents/Docs/d/g.txt",
+                              "Documents/Docs/f.txt"}));
+
+        writeFile(r + QStringLiteral("/blocked"), "a file");
+        copyFolder(r + QStringLiteral("/src"), r + QStringLiteral("/blocked/Docs"));
+        QCOMPARE(readFile(r + QStringLiteral("/blocked")), QByteArray("a file"));
     }
 
     void copyFolderOntoItselfChangesNothing()

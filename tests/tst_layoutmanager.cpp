@@ -816,7 +816,9 @@ private slots:
         select(chipOf(win.m_dlg, 3, 0));
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        QTest::qWait(300); // let the chips finish gliding
+        // The chips glide into place: the picture is taken once they stand.
+        for (CChipItem *chip : win.m_dlg->findChildren<CChipItem *>())
+            PK_TRY_COMPARE(chip->pos(), QPoint(chip->m_targetX, chip->m_targetY));
         const QImage shot = pkSaveShot(&win, QStringLiteral("layoutmanager.png"));
         // The chosen chip is drawn with its text.
         QWidget *chip = chipOf(win.m_dlg, 3, 0);

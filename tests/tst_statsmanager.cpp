@@ -266,6 +266,30 @@ private slots:
         QCOMPARE(names(d->m_fieldOrder), settingNames(m.panel.calc.settings.currentSetting()));
     }
 
+    // New asks for the name in a box that takes typing at once: a space
+    // typed goes into the name instead of pressing a button.
+    void newSettingNameTypedAtOnce()
+    {
+        Manager m;
+        CStatsDlg *d = m.dlg();
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        driver.act([](QWidget *box) {
+            // What gets the keys once the window system activates the box
+            // (the offscreen test platform leaves the manager active).
+            QLineEdit *focused = qobject_cast<QLineEdit *>(box->focusWidget());
+            QVERIFY(focused);
+            QTest::keyClicks(focused, QStringLiteral("By year"));
+        });
+        driver.click(QStringLiteral("Ok"));
+        driver.start(60000);
+        d->m_btnNew->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(d->m_settingsList->count(), 2);
+        QCOMPARE(d->m_settingsList->item(1)->text(), QStringLiteral("By year"));
+    }
+
     void separatorTextIsRefused_data()
     {
         QTest::addColumn<QString>("text");

@@ -159,7 +159,7 @@ private slots:
         const QString script = QStringLiteral("var s = 0; while (1) { s += DB.getItemNumber(f_price, 0); }");
         f.writeAndOpen(4, withSettings({"0", entry("S", {pkStatItem(14, "", "", "", 0, script), pkStatItem(0),
                                                           pkStatItem(11, "", "price")})}));
-        stats()->calc.scriptHost->setBudgetMs(20000);
+        stats()->calc.scriptHost->setBudgetMs(10 * kPkEventCeilingMs);
         bool reopened = false;
         QTimer::singleShot(200, [&]() {
             QVERIFY(stats()->calc.isRunning());
@@ -171,7 +171,7 @@ private slots:
         clock.start();
         f.c()->m_btnStatistic->click();
         QVERIFY(reopened);
-        QVERIFY2(clock.elapsed() < 15000, "the open did not stop the script");
+        QVERIFY2(clock.elapsed() < 2 * kPkEventCeilingMs, "the open did not stop the script");
         QVERIFY(!stats()->calc.isRunning());
         QCOMPARE(stats()->calc.settings.settings.at(0).name, QStringLiteral("After"));
         f.c()->m_btnStatistic->click();

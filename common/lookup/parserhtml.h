@@ -44,6 +44,9 @@ public:
     // The last page asked for never reached its site (offline, refused,
     // unknown host): an empty result then is no answer, not "not found".
     bool unreachable() const { return m_unreachable; }
+    // The address that relative addresses of the loaded page are read
+    // against (the page's base).
+    QUrl pageAddress() const;
 
     // The script interface. id -1 is the last stored search.
     Q_INVOKABLE int findAllElements(const QString &tag, const QString &atr = QString(),

@@ -99,8 +99,8 @@ void copyTree(const QString &source, const QString &destination)
     if (destInfo.isSymLink())
         return;
     if (!destInfo.exists()) {
-        // One level only: a missing parent means there is nowhere to copy to.
-        if (!QDir().mkdir(destination))
+        // With its missing parents: a new user may have no documents folder yet.
+        if (!QDir().mkpath(destination))
             return;
     } else if (!destInfo.isDir()) {
         return;

@@ -32,7 +32,8 @@ void clearTmpFolder(QString folder);
 // Empties the program's temporary folder, or creates it.
 void clearTmpFolder();
 
-// Copies a folder tree without overwriting existing files.
+// Copies a folder tree without overwriting existing files; the destination is
+// made with its missing parents.
 void copyFolder(QString source, QString destination);
 
 // The names of the plain files directly inside a folder, unsorted: no
