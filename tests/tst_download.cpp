@@ -181,19 +181,20 @@ private slots:
     }
 
     // A slow transfer that keeps moving is not cut by the idle time-out:
-    // every byte starts it again. The gaps are a small part of it, so a busy
-    // machine does not turn them into silence.
+    // every byte starts it again. The whole transfer lasts more than twice
+    // the idle time, yet each gap is a sixteenth of it, so a busy machine
+    // does not turn the gaps into silence.
     void idleTimeOutRestartsWithBytes()
     {
         CCannedServer::Answer drip;
-        drip.body = QByteArray(24, 'd');
+        drip.body = QByteArray(40, 'd');
         drip.dripBytes = 1;
-        drip.dripIntervalMs = 100;
+        drip.dripIntervalMs = 250;
         m_server->answer("/drip", drip);
         const CDownload::Result result =
-            CDownload::get(nullptr, QNetworkRequest(QUrl(m_server->base() + "/drip")), limits(1000, 1500));
+            CDownload::get(nullptr, QNetworkRequest(QUrl(m_server->base() + "/drip")), limits(1000, 4000));
         QCOMPARE(result.outcome, CDownload::Complete);
-        QCOMPARE(result.body, QByteArray(24, 'd'));
+        QCOMPARE(result.body, QByteArray(40, 'd'));
     }
 
     // A server sending one byte a second keeps the idle time-out from ever

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,12 +12,15 @@
 #include <memory>
 
 #include "cannedserver.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "online/onlinelimits.h"
 #include "online/updatecheck.h"
 #include "peakmemory.h"
+#include "screenshot.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
@@ -286,6 +290,35 @@ private slots:
             QVERIFY2(texts.first().contains(QStringLiteral("404")), qPrintable(texts.first()));
         QCOMPARE(c()->m_settings->lastUpdateCheck > last.addSecs(60), stamped);
         QVERIFY(!c()->m_busy);
+    }
+
+    // The answer to a reply that is no version, as the user sees it: the
+    // real box, its words drawn.
+    void userCheckAnswerIsShown()
+    {
+        m_server->answer("/qvdupd2.php", QByteArray("hello;world;again"), 200);
+        configure(1, QDateTime::currentDateTimeUtc().addSecs(-3600));
+        makeWindow();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        CModalDriver driver;
+        QString shown;
+        bool drawn = false;
+        driver.act([&](QWidget *w) {
+                  const QImage shot = pkSaveShot(w, "updatecheck-notunderstood.png");
+                  CInfoDlg *dlg = w->findChild<CInfoDlg *>();
+                  QVERIFY(dlg);
+                  shown = dlg->m_label->text();
+                  drawn = pkHasInk(shot, dlg->m_label->geometry().translated(dlg->mapTo(w, QPoint(0, 0))));
+              }, "Update")
+            .click("Ok", "Update");
+        driver.start(60000);
+        QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
+        c()->m_actCheckForUpdates->trigger();
+        QVERIFY(handled.count() == 1 || handled.wait(60000));
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(drawn);
+        QVERIFY2(shown.contains(kNotUnderstood), qPrintable(shown));
     }
 
     void notConfiguredSaysSo()
