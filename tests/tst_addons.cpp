@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QLabel>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,7 +17,6 @@
 
 #include "cannedserver.h"
 #include "collectionfiles.h"
-#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
@@ -28,7 +26,7 @@
 #include "online/onlinelimits.h"
 #include "parserbundles.h"
 #include "peakmemory.h"
-#include "screenshot.h"
+#include "infoboxshot.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -720,21 +718,15 @@ private slots:
         m_server->page("/qvd/layouts/garden.html", "<p>garden</p>");
         CInfoDlgWin::clearScript();
         CModalDriver driver;
-        QString shown;
-        bool drawn = false;
-        driver.act([&](QWidget *w) {
-                  const QImage shot = pkSaveShot(w, "addons-report.png");
-                  CInfoDlg *dlg = w->findChild<CInfoDlg *>();
-                  QVERIFY(dlg);
-                  shown = dlg->m_label->text();
-                  drawn = pkHasInk(shot, dlg->m_label->geometry().translated(dlg->mapTo(w, QPoint(0, 0))));
-              }, "Update Add-ons")
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "addons-report.png"); }, "Update Add-ons")
             .click("Ok", "Update Add-ons");
         driver.start(30000);
         c()->onForcedUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        QVERIFY(drawn);
+        QVERIFY(box.drawn);
+        const QString &shown = box.text;
         QVERIFY2(shown.contains("The parser bundle, version 2.0") && shown.contains("The item-view template garden")
                      && shown.contains("Some item-view templates could not be downloaded."),
                  qPrintable(shown));

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,14 +11,13 @@
 #include <memory>
 
 #include "cannedserver.h"
-#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "online/onlinelimits.h"
 #include "online/updatecheck.h"
 #include "peakmemory.h"
-#include "screenshot.h"
+#include "infoboxshot.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -302,23 +300,16 @@ private slots:
         CInfoDlgWin::clearScript();
         CUiSeam::clear();
         CModalDriver driver;
-        QString shown;
-        bool drawn = false;
-        driver.act([&](QWidget *w) {
-                  const QImage shot = pkSaveShot(w, "updatecheck-notunderstood.png");
-                  CInfoDlg *dlg = w->findChild<CInfoDlg *>();
-                  QVERIFY(dlg);
-                  shown = dlg->m_label->text();
-                  drawn = pkHasInk(shot, dlg->m_label->geometry().translated(dlg->mapTo(w, QPoint(0, 0))));
-              }, "Update")
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "updatecheck-notunderstood.png"); }, "Update")
             .click("Ok", "Update");
         driver.start(60000);
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->m_actCheckForUpdates->trigger();
         QVERIFY(handled.count() == 1 || handled.wait(60000));
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        QVERIFY(drawn);
-        QVERIFY2(shown.contains(kNotUnderstood), qPrintable(shown));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(kNotUnderstood), qPrintable(box.text));
     }
 
     void notConfiguredSaysSo()
