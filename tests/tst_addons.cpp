@@ -4,6 +4,7 @@
 // cancel and silence. Bundles come from the independent generator.
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,7 +23,11 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "online/addonindex.h"
+#include "online/onlinelimits.h"
 #include "parserbundles.h"
+#include "peakmemory.h"
+#include "infoboxshot.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
@@ -48,12 +53,20 @@ QJsonObject bundleSpec(const QString &version, const QString &kind = QStringLite
 
 QByteArray bundleBytes(const QString &version, const QString &kind = QStringLiteral("books"))
 {
+    // The generator is a separate program: each bundle is made once.
+    static QHash<QString, QByteArray> made;
+    const QString name = version + QLatin1Char('/') + kind;
+    if (made.contains(name))
+        return made.value(name);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("b.prb"));
     if (!pkWriteParserBundle(path, bundleSpec(version, kind)))
         return QByteArray();
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    made.insert(name, file.readAll());
+    return made.value(name);
 }
 
 } // namespace
@@ -109,11 +122,23 @@ class TestAddOns : public QObject
 
     void run(bool forced = false)
     {
+        // "Update Add-ons" ends with its report: acknowledged.
+        if (forced)
+            CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
         if (forced)
             c()->onForcedUpdate();
         else
             c()->onUpdateAddOns();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+    }
+
+    // The texts of the message boxes shown so far.
+    static QStringList shownTexts()
+    {
+        QStringList texts;
+        for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
+            texts << asked.text;
+        return texts;
     }
 
     int count(const QString &path) const { return m_server->requests.count(path); }
@@ -135,6 +160,7 @@ private slots:
         m_server.reset();
         CInfoDlgWin::clearScript();
         CUiSeam::clear();
+        COnlineLimits::current() = COnlineLimits();
         QDir(pkTestHome()).removeRecursively();
         QDir().mkpath(pkTestHome());
     }
@@ -229,9 +255,11 @@ private slots:
     {
         makeWindow(false);
         c()->onUpdateAddOns();
-        QTest::qWait(200);
+        // Without an address the run does not even start.
+        QVERIFY(!c()->m_addOnRunning);
         QVERIFY(m_server->requests.isEmpty());
         // The menu command says what is missing, and sends nothing either.
+        CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
         QVERIFY(c()->m_actUpdateAddOns->isEnabled());
         c()->m_actUpdateAddOns->trigger();
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
@@ -484,7 +512,8 @@ private slots:
     void silenceEndsTheRun()
     {
         makeWindow();
-        c()->m_downloadTimer.setInterval(400);
+        // A time-out against a server that sends nothing may be short.
+        COnlineLimits::current().addOnIndex.idleMs = 400;
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex("1.0");
         CCannedServer::Answer stall;
@@ -493,14 +522,17 @@ private slots:
         m_server->answer(kTemplateIndex, stall);
         run();
         QCOMPARE(m_server->requests, (QStringList{kParserIndex, kTemplateIndex}));
-        QVERIFY(c()->m_addOnCancelled);
+        QVERIFY(!c()->m_progress->isVisible());
+        QVERIFY(!QFile::exists(templateFolder() + "slow.html"));
 
-        // A slow index that keeps sending is not silence.
+        // A slow index that keeps sending is not silence: every byte starts
+        // the wait again (the gaps are a small part of it).
+        COnlineLimits::current().addOnIndex.idleMs = 1500;
         CCannedServer::Answer drip;
-        drip.body = "slow.html[#]" + QByteArray(60, ' ');
+        drip.body = "slow.html[#]" + QByteArray(12, ' ');
         drip.type = "text/plain";
-        drip.dripBytes = 10;
-        drip.dripIntervalMs = 150;
+        drip.dripBytes = 1;
+        drip.dripIntervalMs = 100;
         m_server->answer(kTemplateIndex, drip);
         m_server->page("/qvd/layouts/slow.html", "<p>slow</p>");
         run();
@@ -511,7 +543,7 @@ private slots:
     void templatePageTimeOut()
     {
         makeWindow();
-        c()->m_addOnRequestTimeoutMs = 300;
+        COnlineLimits::current().addOnFile.idleMs = 300;
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex("1.0");
         m_server->page(kTemplateIndex, "hang.html[#]next.html", "text/plain");
@@ -524,6 +556,230 @@ private slots:
         // The hanging page is skipped and the run goes on.
         QVERIFY(!QFile::exists(templateFolder() + "hang.html"));
         QVERIFY(QFile::exists(templateFolder() + "next.html"));
+    }
+
+    // A hostile index: page names whose picture folder would be the
+    // template folder itself or the one above, pictures named after the
+    // user's parser bundle or leading out, and a picture folder that is a
+    // link elsewhere. Nothing outside the template folder changes, and the
+    // parser bundle is never written by a template.
+    void hostileIndexStaysInTheTemplateFolder_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("start-up") << false;
+        QTest::newRow("forced") << true;
+    }
+    void hostileIndexStaysInTheTemplateFolder()
+    {
+        QFETCH(bool, forced);
+        makeWindow();
+        const QByteArray mine = bundleBytes("1.0");
+        QVERIFY(writeFile(userBundle(), mine));
+        QTemporaryDir outside;
+        QVERIFY(writeFile(outside.filePath("keep.txt"), "keep"));
+        serveParserIndex("1.0");
+        m_server->page(kTemplateIndex,
+                       "...html[,]parser.prb[|]x.png[#]..html[,]parser.prb[#]"
+                       "ok.html[,]../parser.prb[|]..[|].[|]good.png[#]link.html[,]p.png",
+                       "text/plain");
+        const QByteArray hostile = "HOSTILE";
+        for (const char *path : {"/qvd/layouts/...html", "/qvd/layouts/..html", "/qvd/layouts/ok.html",
+                                 "/qvd/layouts/link.html", "/qvd/layouts/../parser.prb", "/qvd/layouts/parser.prb",
+                                 "/qvd/layouts/ok/good.png", "/qvd/layouts/link/p.png", "/qvd/layouts/./parser.prb",
+                                 "/qvd/layouts/../x.png"})
+            m_server->page(QString::fromLatin1(path), hostile, "application/octet-stream");
+        // The picture folder of "link" is a link to a folder elsewhere.
+        if (!forced) {
+            QVERIFY(QDir().mkpath(templateFolder()));
+            QVERIFY(QFile::link(outside.path(), templateFolder() + "link"));
+        }
+        const QStringList before = fileTree(pkTestHome());
+        const QStringList outsideBefore = fileTree(outside.path());
+        run(forced);
+
+        QCOMPARE(readFile(userBundle()), mine);
+        QCOMPARE(fileTree(outside.path()), outsideBefore);
+        QStringList added;
+        for (const QString &file : fileTree(pkTestHome())) {
+            if (!before.contains(file))
+                added << file;
+        }
+        const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');
+        QStringList expected{prefix + "ok.html", prefix + "ok/good.png"};
+        // With a fresh folder (forced) the link cannot be planted first: that
+        // template is then an ordinary one.
+        if (forced)
+            expected << prefix + "link.html" << prefix + "link/p.png";
+        expected.sort();
+        added.sort();
+        QCOMPARE(added, expected);
+        // Names that would leave their folder were never asked for.
+        for (const QString &request : m_server->requests)
+            QVERIFY2(!request.contains("..") && !request.contains("parser.prb") && !request.contains("/./"),
+                     qPrintable(request));
+    }
+
+    // A downloaded bundle takes the user's place only when it reads as a
+    // bundle of the same kind and a newer version; the check happens before
+    // the rename, so nothing else is ever under the bundle's name.
+    void downloadedBundleRules_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("newer") << bundleBytes("2.0") << true;
+        QTest::newRow("newer by number") << bundleBytes("1.10") << true;
+        QTest::newRow("same version") << bundleBytes("1.9") << false;
+        QTest::newRow("older") << bundleBytes("1.2") << false;
+        QTest::newRow("another kind") << bundleBytes("2.0", QStringLiteral("stamps")) << false;
+        QTest::newRow("not a bundle") << QByteArray("<html>not a bundle</html>") << false;
+    }
+    void downloadedBundleRules()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(bool, replaced);
+        makeWindow();
+        const QByteArray mine = bundleBytes("1.9");
+        QVERIFY(writeFile(userBundle(), mine));
+        // The index names another version, so the bundle is fetched.
+        serveParserIndex("9.9");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", offered, "application/octet-stream");
+        m_server->page(kTemplateIndex, "", "text/plain");
+        run(true);
+        QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 1);
+        QCOMPARE(readFile(userBundle()), replaced ? offered : mine);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(userFolder()).entryList(QStringList("*prb*"), QDir::Files | QDir::Hidden),
+                 QStringList{"parser.prb"});
+    }
+
+    // "Update Add-ons" says what it did; the start-up run never speaks.
+    void forcedRunReports_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("phrases");
+        QTest::newRow("updated") << "newer"
+                                 << QStringList{"Updated:", "The parser bundle, version 2.0",
+                                                "The item-view template fresh"};
+        QTest::newRow("nothing newer") << "same" << QStringList{"Nothing newer was found"};
+        QTest::newRow("not reached") << "closed" << QStringList{"The add-on server could not be reached."};
+        QTest::newRow("index not understood") << "garbage"
+                                              << QStringList{"The add-on server's reply was not understood."};
+        QTest::newRow("index 404") << "404"
+                                   << QStringList{"The add-on server's reply was not understood.", "404"};
+    }
+    void forcedRunReports()
+    {
+        QFETCH(QString, server);
+        QFETCH(QStringList, phrases);
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        QVERIFY(writeFile(templateFolder() + "fresh.html", "<p>fresh</p>"));
+        serveParserIndex("1.0");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
+        m_server->page(kTemplateIndex, "fresh.html", "text/plain");
+        m_server->page("/qvd/layouts/fresh.html", "<p>fresh</p>");
+        // The start-up run says nothing.
+        run(false);
+        QCOMPARE(shownTexts(), QStringList());
+        if (server == "newer") {
+            serveParserIndex("2.0");
+            m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("2.0"), "application/octet-stream");
+            m_server->page("/qvd/layouts/fresh.html", "<p>fresher</p>");
+        }
+        if (server == "garbage")
+            m_server->page(kParserIndex, "<html>holiday</html>", "text/html");
+        if (server == "404")
+            m_server->answer(kParserIndex, "<html>gone</html>", 404);
+        if (server == "closed") {
+            const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(CCannedServer::closedPort());
+            CServiceAddresses::setAddress(c()->m_settings, QLatin1String(CServiceAddresses::kAddOnServer), address);
+        }
+        // Not even when it fails.
+        if (server != "newer" && server != "same") {
+            run(false);
+            QCOMPARE(shownTexts(), QStringList());
+        }
+        run(true);
+        const QStringList texts = shownTexts();
+        QCOMPARE(texts.size(), 1);
+        for (const QString &phrase : phrases)
+            QVERIFY2(texts.first().contains(phrase), qPrintable(texts.first()));
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().title, QStringLiteral("Update Add-ons"));
+    }
+
+    // The report as the user sees it: the real box, its lines drawn.
+    void forcedRunReportIsShown()
+    {
+        makeWindow();
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex("2.0");
+        m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("2.0"), "application/octet-stream");
+        m_server->page(kTemplateIndex, "garden.html[#]gone.html", "text/plain");
+        m_server->page("/qvd/layouts/garden.html", "<p>garden</p>");
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "addons-report.png"); }, "Update Add-ons")
+            .click("Ok", "Update Add-ons");
+        driver.start(30000);
+        c()->onForcedUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(box.drawn);
+        const QString &shown = box.text;
+        QVERIFY2(shown.contains("The parser bundle, version 2.0") && shown.contains("The item-view template garden")
+                     && shown.contains("Some item-view templates could not be downloaded."),
+                 qPrintable(shown));
+    }
+
+    // Servers that never finish: a drip of one byte a second and an endless
+    // fast body, for the index and for a template page. Each request ends
+    // within its limits, the run ends, and the memory stays low.
+    void requestsThatNeverEnd_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("parser index drips") << kParserIndex << false;
+        QTest::newRow("parser index endless") << kParserIndex << true;
+        QTest::newRow("template index drips") << kTemplateIndex << false;
+        QTest::newRow("template page endless") << "/qvd/layouts/big.html" << true;
+        QTest::newRow("template page drips") << "/qvd/layouts/big.html" << false;
+    }
+    void requestsThatNeverEnd()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, endless);
+        makeWindow();
+        COnlineLimits &limits = COnlineLimits::current();
+        limits.addOnIndex.deadlineMs = 3000;
+        limits.addOnFile.deadlineMs = 3000;
+        // Far above what the memory may grow by: the page goes to its file.
+        limits.addOnFile.maxBytes = qint64(160) * 1024 * 1024;
+        QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
+        serveParserIndex("1.0");
+        m_server->page(kTemplateIndex, "big.html[#]small.html", "text/plain");
+        m_server->page("/qvd/layouts/small.html", "<p>small</p>");
+        CCannedServer::Answer never;
+        never.type = "text/plain";
+        never.body = QByteArray(4000, 'x');
+        never.endless = endless;
+        if (!endless) {
+            never.dripBytes = 1;
+            never.dripIntervalMs = 1000;
+        }
+        m_server->answer(path, never);
+        CPeakMemory memory;
+        QElapsedTimer clock;
+        clock.start();
+        run(true);
+        QVERIFY(clock.elapsed() < 60000);
+        QVERIFY2(memory.growthMB() < 100.0, qPrintable(QString::number(memory.growthMB())));
+        QVERIFY(!c()->m_progress->isVisible());
+        QVERIFY(!QFile::exists(templateFolder() + "big.html"));
+        // A page that never ends does not stop the others.
+        if (path.endsWith("big.html"))
+            QVERIFY(QFile::exists(templateFolder() + "small.html"));
+        QCOMPARE(shownTexts().size(), 1);
     }
 };
 

@@ -38,7 +38,10 @@
 
 namespace {
 
+// The step time-out where a test waits for one that a server runs into;
+// every other step gets a generous one, so a busy machine changes nothing.
 const int kStepMs = 800;
+const int kGenerousStepMs = 30000;
 
 // Result walk: the first link of class "book"; detail walk: title, price
 // and the cover of the detail page.
@@ -200,13 +203,14 @@ class TestBookUpdater : public QObject
 private slots:
     void initTestCase()
     {
-        CLookupLimits::current().updaterStepMs = kStepMs;
-        CLookupLimits::current().downloadMs = 1000;
         m_server = new CCannedServer;
         QVERIFY(writeBundle());
     }
     void init()
     {
+        CLookupLimits::current() = CLookupLimits();
+        CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+        m_server->onRequest = nullptr;
         m_server->mode = CCannedServer::Serve;
         serveDefaults();
         m_server->requests.clear();
@@ -373,6 +377,19 @@ private slots:
             CCannedServer::Answer never;
             never.delayMs = 60000;
             m_server->answer(path, never);
+            // The step that waits for the silent server is short; the steps
+            // before it must complete and keep the generous one (each step
+            // takes its time when it starts, before its request goes out).
+            const QString before = path == "/gr/book/111"   ? "/gr/search/111"
+                                   : path == "/img/blue.png" ? "/gr/book/111"
+                                                             : QString();
+            if (before.isEmpty())
+                CLookupLimits::current().updaterStepMs = kStepMs;
+            else
+                m_server->onRequest = [before](const QString &seen) {
+                    if (seen == before)
+                        CLookupLimits::current().updaterStepMs = kStepMs;
+                };
         } else if (mode == 2) {
             m_server->page(path, "<html><body><p>nothing</p></body></html>");
         }
@@ -449,7 +466,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         dlg->m_btnStart->click();
-        QVERIFY(clock.elapsed() < kStepMs);
+        // No wait for a picture: far below the step's time-out.
+        QVERIFY(clock.elapsed() < kGenerousStepMs / 2);
         QCOMPARE(c.title(0), QString("Plain"));
         QCOMPARE(colours(dlg), QList<QColor>({colour(0)}));
         QVERIFY(c.item(0)->values[Books::FImages].imageList()->images.isEmpty());
@@ -640,6 +658,8 @@ private slots:
     // The ID is data in the address, never its syntax.
     void idIsPercentEncoded()
     {
+        // Nothing answers this address: the step ends at a short time-out.
+        CLookupLimits::current().updaterStepMs = kStepMs;
         Books c;
         c.setText(0, Books::FId, "a b/../x?y#z");
         CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);
@@ -688,6 +708,14 @@ private slots:
         late.body = detailXml("Late", QString());
         late.delayMs = kStepMs + 400;
         m_server->answer("/isbn/222", late);
+        // Only row 2 meets the short time-out: set while row 1 waits, taken
+        // back once row 2's request is out.
+        m_server->onRequest = [](const QString &seen) {
+            if (seen == "/isbn/111")
+                CLookupLimits::current().updaterStepMs = kStepMs;
+            else if (seen == "/isbn/222")
+                CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+        };
         Books c;
         CBookUpdateDlgWin win(c.data.get(), &c.settings, allRows(), c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
@@ -721,6 +749,13 @@ private slots:
         slowBlue.body = CCannedServer::png(Qt::blue);
         slowBlue.delayMs = 600;
         m_server->answer("/img/blue.png", slowBlue);
+        // Only row 1's picture meets the short time-out.
+        m_server->onRequest = [](const QString &seen) {
+            if (seen == "/gr/book/111")
+                CLookupLimits::current().updaterStepMs = kStepMs;
+            else if (seen == "/img/slowred.png")
+                CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+        };
         Books c;
         CBookUpdateDlgWin win(c.data.get(), &c.settings, {0, 1}, c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
@@ -796,6 +831,10 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_server->answer(path, body, status);
+        // Such answers give no detail, so the row ends at its step's
+        // time-out; whether a page before it still made it in time does not
+        // change what is checked.
+        CLookupLimits::current().updaterStepMs = kStepMs;
         Books c;
         c.item(0)->values[Books::FImages].imageList()->images.append(idNameImg(5, "5"));
         CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);

@@ -7,9 +7,9 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "cannedserver.h"
 #include "collection/datafile.h"
 #include "collectionfiles.h"
 #include "fakecloudserver.h"
@@ -174,7 +174,7 @@ private slots:
         connect(m_engine.data(), &CDropBoxManager::signalTokenExpired, this,
                 [](const QString &link) { pkOpenUrl(QUrl(link)); });
         m_engine->getDataList();
-        QVERIFY(links.count() == 1 || links.wait(5000));
+        QVERIFY(links.count() == 1 || links.wait(30000));
         QCOMPARE(m_settings->cloudToken, QString());
         QCOMPARE(m_settings->cloudTokenSecret, QString());
         QVERIFY(m_engine->linkIssued);
@@ -192,7 +192,7 @@ private slots:
         QNetworkAccessManager browser;
         QNetworkReply *page = browser.get(QNetworkRequest(link));
         QSignalSpy done(page, &QNetworkReply::finished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(30000));
         QVERIFY(m_fake->authorized);
         m_engine->reauthorize = false;
         m_engine->requestAccessToken();
@@ -297,7 +297,7 @@ private slots:
 
         QSignalSpy links(m_engine.data(), &CDropBoxManager::signalTokenExpired);
         m_engine->logOut();
-        QVERIFY(links.count() == 1 || links.wait(5000));
+        QVERIFY(links.count() == 1 || links.wait(30000));
         QCOMPARE(m_settings->cloudToken, QString());
         QCOMPARE(m_settings->cloudTokenSecret, QString());
         QVERIFY(m_fake->files.contains(kFolder + QStringLiteral("b.qvdsync")));
@@ -321,10 +321,7 @@ private slots:
         QFETCH(bool, tokensKept);
         m_fake->files.insert(kFolder + QStringLiteral("a.qvdsync"), "1");
         if (status == 0) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const quint16 port = closed.serverPort();
-            closed.close();
+            const quint16 port = CCannedServer::closedPort();
             CCloudSettings::setAddress(m_settings.data(), QStringLiteral("http://127.0.0.1:%1").arg(port));
         } else {
             m_fake->failStatus = status;
@@ -333,6 +330,7 @@ private slots:
         }
         attach();
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
+        QSignalSpy reasons(m_engine.data(), &CDropBoxManager::errorReason);
         QSignalSpy links(m_engine.data(), &CDropBoxManager::signalTokenExpired);
         QSignalSpy rows(m_engine.data(), &CDropBoxManager::addData);
         m_engine->getDataList();
@@ -341,12 +339,17 @@ private slots:
             QCOMPARE(m_settings->cloudToken, m_fake->accessToken);
             QCOMPARE(m_settings->cloudTokenSecret, m_fake->accessSecret);
             QCOMPARE(errorsOf(errors), QStringList{QStringLiteral("Connection ERROR")});
+            // The message stays; the reason comes beside it.
+            const QString reason = status == 0 ? QStringLiteral("The site could not be reached.")
+                                               : QStringLiteral("The server answered: %1").arg(status);
+            QCOMPARE(reasons.count(), 1);
+            QVERIFY2(errorsOf(reasons).first().startsWith(reason), qPrintable(errorsOf(reasons).first()));
             QTest::qWait(100);
             QCOMPARE(links.count(), 0);
         } else {
             QCOMPARE(m_settings->cloudToken, QString());
             QCOMPARE(m_settings->cloudTokenSecret, QString());
-            QVERIFY(links.count() == 1 || links.wait(5000));
+            QVERIFY(links.count() == 1 || links.wait(30000));
             QVERIFY(errors.isEmpty());
             // A second refusal while the link is out changes nothing.
             const int before = m_fake->requests.size();
@@ -362,12 +365,15 @@ private slots:
         m_engine->setTimeout(300);
         m_fake->delivery = CFakeCloudServer::Stall;
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
+        QSignalSpy reasons(m_engine.data(), &CDropBoxManager::errorReason);
         QSignalSpy progress(m_engine.data(), &CDropBoxManager::progress);
         QElapsedTimer timer;
         timer.start();
         m_engine->getDataList();
-        QVERIFY(timer.elapsed() < 5000);
+        // The ceiling only catches a wait that never ends.
+        QVERIFY(timer.elapsed() < 60000);
         QCOMPARE(errorsOf(errors), QStringList{QStringLiteral("Connection ERROR")});
+        QCOMPARE(errorsOf(reasons), QStringList{QStringLiteral("The cloud service did not answer in time.")});
         QCOMPARE(progress.last().first().toDouble(), 100.0);
         QCOMPARE(m_settings->cloudToken, m_fake->accessToken);
         // The aborted client lists nothing until its next request.

@@ -297,7 +297,7 @@ private slots:
         QVERIFY(m_fake->files.isEmpty());
         QCOMPARE(m_settings->cloudToken.isEmpty(), !tokensKept);
         if (!tokensKept)
-            QTRY_COMPARE(expired.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(expired.count(), 1, 30000);
     }
 
     // "My.veruz.qvd" keeps its attached files in "My.veruz/custom-files":
@@ -468,7 +468,10 @@ private slots:
         m_settings->knownCollections = QStringList{path("home/Books.qvd/Books.qvd")};
         const QMap<QString, QByteArray> before = treeDigest(path("home"));
         attach(path("home/Books.qvd"), QStringLiteral("Books.qvd"), QStringLiteral("Old"), identity);
-        m_engine->setTimeout(300);
+        // Only the stall may meet a short time-out: every other case must
+        // get its bytes, however busy the machine.
+        if (fault == QLatin1String("stall"))
+            m_engine->setTimeout(300);
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
         QSignalSpy opened(m_engine.data(), &CDropBoxManager::openDoc);
         QSignalSpy asked(m_engine.data(), &CDropBoxManager::requestPath);

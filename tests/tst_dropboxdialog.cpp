@@ -25,6 +25,7 @@
 #include "dialogs/infodlgwin.h"
 #include "fakecloudserver.h"
 #include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "screenshot.h"
 #include "seams/uiseam.h"
@@ -230,7 +231,7 @@ private slots:
             return true; // not accepted: Cancel
         });
         window.m_pDlg->OnLogOut();
-        QTRY_VERIFY(!shown.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 30000);
         QCOMPARE(title, QStringLiteral("Dropbox"));
         QVERIFY(shown.startsWith(QStringLiteral("<font size=\"4\"><p>Allow access to your Dropbox<br>"
                                                 "Click or open this link: </p><a href=\"")));
@@ -335,6 +336,108 @@ private slots:
         QCOMPARE(packet, packetOf(path("c/Books.qvd/Books.qvd"), path("c/Books.qvd/Books")));
         QCOMPARE(readFile(path("c/Books.qvd/Books.qvd")), saved);
         QVERIFY(c->m_localRes->modified);
+        QVERIFY(!c->m_busy);
+    }
+
+    // A question closed without an answer cancels the send, and so does a
+    // save that failed: nothing reaches the cloud.
+    void sendStopsWhenTheQuestionIsClosedOrTheSaveFails_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("box closed") << "closed";
+        QTest::newRow("save failed") << "failed";
+    }
+    void sendStopsWhenTheQuestionIsClosedOrTheSaveFails()
+    {
+        QFETCH(QString, situation);
+        QVERIFY(writeSyncFixture(path("c/Books.qvd"), QStringLiteral("Books"), QStringLiteral("Sent"), QStringLiteral("5e17")));
+        CVuzerized *c = openMainWindow(QStringLiteral("c/Books.qvd"));
+        c->m_localRes->modified = true;
+        const int before = m_fake->requests.size();
+        if (situation == "closed") {
+            CInfoDlgWin::setScriptedAnswers({Answer::closed()});
+        } else {
+            // The file on disk no longer reads: the save stops and offers
+            // another name, which the user declines.
+            QVERIFY(writeFile(path("c/Books.qvd/Books.qvd"), "overwritten by something else"));
+            CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(-1)});
+        }
+        c->m_actSendDropbox->trigger();
+        const QStringList texts = askedTexts();
+        QCOMPARE(texts.first(), QStringLiteral("Warning: Would you like to save changes before sending?"));
+        QCOMPARE(texts.size(), situation == "closed" ? 1 : 2);
+        QCOMPARE(m_fake->requests.size(), before);
+        QVERIFY(!m_fake->files.contains(kFolder + QStringLiteral("Books_Sent_5e17.qvdsync")));
+        QVERIFY(c->m_localRes->modified);
+        QVERIFY(!c->m_busy);
+    }
+
+    // With nothing configured both commands say so first, and where to set
+    // it: no warning about the open collection, no save question, no request.
+    void notConfiguredSaysSoFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("import, no address") << "import" << "address";
+        QTest::newRow("send, no address") << "send" << "address";
+        QTest::newRow("import, no secret") << "import" << "secret";
+    }
+    void notConfiguredSaysSoFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, missing);
+        QVERIFY(writeSyncFixture(path("c/Books.qvd"), QStringLiteral("Books"), QStringLiteral("Sent"), QStringLiteral("5e17")));
+        CVuzerized *c = openMainWindow(QStringLiteral("c/Books.qvd"));
+        if (missing == "address")
+            CCloudSettings::setAddress(c->m_settings, QString());
+        else
+            CCloudSettings::setAppSecret(c->m_settings, QString());
+        c->m_localRes->modified = true;
+        CUiSeam::setDialogHandler([](QDialog *) {
+            qWarning("no window may open");
+            return false;
+        });
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        (command == "import" ? c->m_actImportDropbox : c->m_actSendDropbox)->trigger();
+        const QStringList texts = askedTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("is not configured.")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(QStringLiteral("in Preferences, under Web services.")),
+                 qPrintable(texts.first()));
+        QVERIFY(m_fake->requests.isEmpty());
+        QVERIFY(c->m_localRes->modified);
+        QVERIFY(!c->m_busy);
+    }
+
+    // A server that answers with an error keeps the message users know, and
+    // the status line says why: for the send command and in the dialog
+    // (whose first listing runs before the window is shown).
+    void connectionErrorNamesItsReason_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("status");
+        QTest::newRow("send, 404") << "send" << 404;
+        QTest::newRow("import, 500") << "import" << 500;
+    }
+    void connectionErrorNamesItsReason()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, status);
+        QVERIFY(writeSyncFixture(path("c/Books.qvd"), QStringLiteral("Books"), QStringLiteral("Sent"), QStringLiteral("5e17")));
+        CVuzerized *c = openMainWindow(QStringLiteral("c/Books.qvd"));
+        m_fake->failStatus = status;
+        m_fake->failCount = -1;
+        m_fake->failPath = QStringLiteral("/metadata/");
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        (command == "import" ? c->m_actImportDropbox : c->m_actSendDropbox)->trigger();
+        QVERIFY2(askedTexts().contains(QStringLiteral("Message: Connection ERROR")),
+                 qPrintable(askedTexts().join(QLatin1Char('|'))));
+        QStringList lines;
+        for (const auto &message : c->m_statusWidget->m_messages)
+            lines << message.text;
+        const QString expected = QStringLiteral("Cloud storage: The server answered: %1").arg(status);
+        QVERIFY2(!lines.filter(expected).isEmpty(), qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(!c->m_busy);
     }
 

@@ -11,6 +11,7 @@
 #include "lookup/script.h"
 #include "lookupfixture.h"
 #include "messagelog.h"
+#include "peakmemory.h"
 #include "testenv.h"
 
 namespace {
@@ -39,7 +40,6 @@ class TestLookupSearch : public QObject
 private slots:
     void initTestCase()
     {
-        CLookupLimits::current().downloadMs = 1000;
         m_server = new CCannedServer;
         m_bundle = pkLookupFixtureBundle(m_server->host());
         QVERIFY(!m_bundle.sections.isEmpty());
@@ -51,6 +51,8 @@ private slots:
     void cleanupTestCase() { delete m_server; }
     void init()
     {
+        // Generous limits: only the tests of a time-out shorten them.
+        CLookupLimits::current() = CLookupLimits();
         serveReply("/xml/search", "search.xml");
         serveReply("/xml/ISBN", "search.xml");
         serveReply("/xml/ASIN", "detail.xml");
@@ -65,7 +67,7 @@ private slots:
         QSignalSpy status(&runner, &Script::statusMes);
         const int before = m_server->rawRequests.size();
         runner.setNameAndCode(QStringLiteral("Café crème"), QString(), "Amazon", "Veruz", "English");
-        QVERIFY(results.wait(5000));
+        QVERIFY(results.wait(30000));
         QCOMPARE(argList(results, 0, 1), QStringList({"First", "Second", "Third"}));
         QCOMPARE(argList(results, 0, 2), QStringList({"B1", "B2", "B3"}));
         QCOMPARE(argList(results, 0, 0),
@@ -92,7 +94,7 @@ private slots:
         runner.setNameAndCode(QString(), "9780000000002", "Amazon", "Veruz", "English");
         QCOMPARE(runner.getIdType(), QString("ISBN"));
         QCOMPARE(runner.getItemId(), QString("9780000000002"));
-        QVERIFY(results.wait(5000));
+        QVERIFY(results.wait(30000));
         QCOMPARE(m_server->requests.value(before), QString("/xml/ISBN?id=9780000000002"));
         QCOMPARE(argList(results, 0, 2).size(), 3);
         // A title search afterwards runs the title script; the type stays.
@@ -100,46 +102,141 @@ private slots:
         QCOMPARE(runner.getIdType(), QString("ISBN"));
     }
 
+    // An answer that is no list of hits says so: an error page found
+    // nothing, a reply that stalled or broke off is named for what it was.
+    // A good reply without hits is "Not found" as well.
     void xmlSearchBadReplies_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("shape");
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("no items") << 200 << QByteArray("<?xml version='1.0'?><R><Items/></R>") << "" << true;
-        QTest::newRow("500") << 500 << QByteArray("Internal error") << "" << false;
-        QTest::newRow("404 with XML") << 404 << QByteArray("<R><Items/></R>") << "" << true;
-        QTest::newRow("empty body") << 200 << QByteArray() << "" << false;
-        QTest::newRow("broken XML") << 200 << QByteArray("<R><Item><ASIN>B1</R>") << "" << false;
-        QTest::newRow("never answers") << 200 << QByteArray("<R/>") << "stall" << false;
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("no items") << 200 << QByteArray("<?xml version='1.0'?><R><Items/></R>") << ""
+                                  << "Not found";
+        QTest::newRow("500") << 500 << QByteArray("Internal error") << "" << "Not found";
+        QTest::newRow("404 with XML") << 404 << QByteArray("<R><Items/></R>") << "" << "Not found";
+        QTest::newRow("empty body") << 200 << QByteArray() << "" << "";
+        QTest::newRow("broken XML") << 200 << QByteArray("<R><Item><ASIN>B1</R>") << "" << "";
+        QTest::newRow("never answers") << 200 << QByteArray("<R/>") << "stall" << "The site stopped answering.";
         QTest::newRow("closed mid-body") << 200 << QByteArray("<R><Items><Item/></Items></R>")
-                                         << "cut" << false;
+                                         << "cut" << "The download broke off.";
     }
     void xmlSearchBadReplies()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, shape);
-        QFETCH(bool, reported);
+        QFETCH(QString, reported);
         CCannedServer::Answer a;
         a.status = status;
         a.body = body;
         a.stall = shape == "stall";
         a.closeAfter = shape == "cut" ? body.size() / 2 : -1;
         m_server->answer("/xml/search", a);
+        // A time-out against a server that sends nothing may be short.
+        if (a.stall)
+            CLookupLimits::current().downloadMs = 500;
         Script runner;
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         QSignalSpy status2(&runner, &Script::statusMes);
         runner.setNameAndCode("t", QString(), "Amazon", "Veruz", "English");
-        if (reported) {
-            QVERIFY(results.wait(5000));
+        if (!reported.isEmpty()) {
+            QVERIFY(results.wait(30000));
             QVERIFY(argList(results, 0, 1).isEmpty());
-            QCOMPARE(status2.last().first().toString(), QString("Not found"));
+            QCOMPARE(status2.last().first().toString(), reported);
         } else {
             QTest::qWait(800);
             QCOMPARE(results.size(), 0);
         }
+    }
+
+    // Offline or refused: the site could not be reached, on the web-service
+    // road and on the page road alike; not "Not found".
+    void unreachableSiteIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("web service") << "Amazon";
+        QTest::newRow("page") << "Pages";
+    }
+    void unreachableSiteIsSaidSo()
+    {
+        QFETCH(QString, parser);
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(CCannedServer::closedPort());
+        Script runner;
+        runner.setScript(pkLookupFixtureBundle(host));
+        QSignalSpy results(&runner, &Script::searchResult);
+        QSignalSpy status(&runner, &Script::statusMes);
+        runner.setNameAndCode("t", QString(), parser, "Veruz", "English");
+        QVERIFY(results.wait(30000));
+        QVERIFY(argList(results, 0, 1).isEmpty());
+        QCOMPARE(status.last().first().toString(), QStringLiteral("The site could not be reached."));
+    }
+
+    // Search, detail and field-list replies are bounded like pages: a server
+    // that drips a byte a second or never stops sending cannot hold the
+    // runner. Each request ends within its limits, the dialogs' waits end,
+    // and the memory stays low.
+    void repliesThatNeverEnd_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("search drips") << "search" << false;
+        QTest::newRow("search endless") << "search" << true;
+        QTest::newRow("detail drips") << "detail" << false;
+        QTest::newRow("detail endless") << "detail" << true;
+        QTest::newRow("field list drips") << "fields" << false;
+        QTest::newRow("field list endless") << "fields" << true;
+    }
+    void repliesThatNeverEnd()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, endless);
+        CLookupLimits::current().deadlineMs = 3000;
+        CCannedServer::Answer never;
+        never.type = "text/xml";
+        never.body = QByteArray(4000, ' ');
+        never.endless = endless;
+        if (!endless) {
+            never.dripBytes = 1;
+            never.dripIntervalMs = 1000;
+        }
+        const QString path = request == "search" ? "/xml/search"
+                             : request == "detail" ? "/xml/ASIN"
+                                                   : "/colnect/fields/stamps";
+        m_server->answer(path, never);
+        Script runner;
+        runner.setScript(m_bundle);
+        QSignalSpy results(&runner, &Script::searchResult);
+        QSignalSpy status(&runner, &Script::statusMes);
+        QSignalSpy closed(&runner, &Script::fieldsClose);
+        QSignalSpy block(&runner, &Script::blockInterface);
+        QSignalSpy fields(&runner, &Script::finishParserFieldColnect);
+        const int ended = m_server->closedConnections;
+        CPeakMemory memory;
+        if (request == "search") {
+            runner.setNameAndCode("t", QString(), "Amazon", "Veruz", "English");
+            QVERIFY(results.wait(60000));
+            QVERIFY(argList(results, 0, 1).isEmpty());
+            QVERIFY(!status.last().first().toString().isEmpty());
+        } else if (request == "detail") {
+            runner.setTypeOperation("Amazon");
+            runner.addWebId("B1");
+            // The reason is given; no cut reply passes for a detail.
+            QVERIFY(status.wait(60000));
+            QVERIFY(!status.last().first().toString().isEmpty());
+            QCOMPARE(closed.size(), 0);
+            QCOMPARE(block.size(), 1);
+            QVERIFY(runner.getPres().values.isEmpty());
+        } else {
+            runner.setTypeOperation("Colnect");
+            runner.setFieldsColnect("stamps");
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->closedConnections > ended, 60000);
+            QCOMPARE(fields.size(), 0);
+            QVERIFY(runner.getListFields().isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->closedConnections > ended, 60000);
+        QVERIFY2(memory.growthMB() < 100.0, qPrintable(QString::number(memory.growthMB())));
     }
 
     // Search as you type: the first search's reply arrives first, after the
@@ -159,7 +256,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("fir", QString(), "Amazon", "Veruz", "English");
         runner.setNameAndCode(QString(), "999", "Amazon", "Veruz", "English");
-        QVERIFY(results.wait(5000));
+        QVERIFY(results.wait(30000));
         QTest::qWait(1000);
         QCOMPARE(results.size(), 1);
         QCOMPARE(argList(results, 0, 1), QStringList({"Only the second"}));
@@ -175,7 +272,7 @@ private slots:
         runner.addWebId("B1");
         QCOMPARE(block.size(), 1);
         QCOMPARE(block.first().first().toBool(), true);
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(30000));
         QCOMPARE(block.last().first().toBool(), false);
         QVERIFY(m_server->requests.contains("/xml/ASIN?id=B1"));
         const presData pres = runner.getPres();
@@ -200,7 +297,7 @@ private slots:
         runner.setTypeOperation("Amazon");
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("B9");
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(30000));
         QVERIFY(runner.getPres().values.isEmpty());
         QVERIFY(runner.getPres().images.isEmpty());
     }
@@ -211,7 +308,7 @@ private slots:
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
-        QVERIFY(results.wait(10000));
+        QVERIFY(results.wait(30000));
         QCOMPARE(argList(results, 0, 1), QStringList({"Alpha", "Beta"}));
         QCOMPARE(argList(results, 0, 2), QStringList({"P1", "P2"}));
         QCOMPARE(argList(results, 0, 0).value(0), m_server->base() + "/img/red.png");
@@ -219,7 +316,7 @@ private slots:
         const int before = m_server->requests.size();
         runner.setNameAndCode(QString(), "12345", "Pages", "Veruz", "English");
         QCOMPARE(runner.getSearchName(), QString("12345"));
-        QVERIFY(results.wait(10000));
+        QVERIFY(results.wait(30000));
         QCOMPARE(m_server->requests.value(before), QString("/pages/search?q=12345"));
     }
 
@@ -231,7 +328,7 @@ private slots:
         QSignalSpy closed(&runner, &Script::fieldsClose);
         QSignalSpy block(&runner, &Script::blockInterface);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(30000));
         QCOMPARE(block.size(), 1);
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("Alpha Book"));
@@ -250,12 +347,12 @@ private slots:
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(30000));
         QVERIFY(runner.getDetailData().toMap().contains("Checked"));
         runner.setTypeOperation("Amazon");
         runner.addWebId("B2"); // its post-processing script sets nothing
         QVERIFY(runner.getPres().values.isEmpty());
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(30000));
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("First"));
         QVERIFY(!pres.values.contains("Checked"));
@@ -327,7 +424,7 @@ private slots:
         runner.setTypeOperation("Colnect");
         QSignalSpy block(&runner, &Script::blockInterface);
         runner.addWebId("77");
-        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 2, 30000);
         QCOMPARE(runner.getRowsData(), QStringList({"a", "b", "", "c"}));
         presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Cells"), QString("a|b||c"));
@@ -337,7 +434,7 @@ private slots:
         QCOMPARE(pres.images.size(), 1);
         // The next item's page names no country: the last item's is not reused.
         runner.addWebId("78");
-        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 4, 30000);
         pres = runner.getPres();
         QCOMPARE(pres.values.value("Cells"), QString("d"));
         QCOMPARE(pres.values.value("Country"), QString());
@@ -376,7 +473,7 @@ private slots:
         const int before = m_server->requests.size();
         runner.setLang(lang);
         runner.setFieldsColnect("stamps");
-        QCOMPARE(done.wait(reported ? 5000 : 800), reported);
+        QCOMPARE(done.wait(reported ? 30000 : 800), reported);
         QCOMPARE(m_server->requests.mid(before), QStringList({"/colnect/fields/stamps"}));
         QCOMPARE(runner.getListFields(), fields);
         if (reported)
@@ -420,7 +517,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         PkMessageLog log;
         runner.setNameAndCode(address, QString(), "Escape", "Veruz", "English");
-        QVERIFY(results.size() == 1 || results.wait(5000));
+        QVERIFY(results.size() == 1 || results.wait(30000));
         const QString shown = argList(results, 0, 1).join(QString());
         QVERIFY2(shown.isEmpty(), qPrintable(shown));
         QCOMPARE(log.count("Refused request:"), 1);
@@ -455,7 +552,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         const int before = m_server->requests.size();
         runner.setNameAndCode("stamps of europe", QString(), "Worldcat", "Veruz", "English");
-        QVERIFY(results.wait(10000));
+        QVERIFY(results.wait(30000));
         QCOMPARE(m_server->requests.value(before),
                  QString("/search?q=stamps%20of%20europe&itemSubTypeModified=book-printbook&lang=en"));
         QCOMPARE(argList(results, 0, 1), QStringList({"Stamps of Europe / A. Collector", "Coins"}));
@@ -463,7 +560,7 @@ private slots:
 
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("1001");
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(30000));
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("Stamps of Europe"));
         QCOMPARE(pres.values.value("Authors"), QString("A. Collector"));

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QtTest>
 
 #include "cannedserver.h"
@@ -47,8 +46,6 @@ class TestLookupValues : public QObject
 private slots:
     void initTestCase()
     {
-        CLookupLimits::current().downloadMs = 800;
-        CLookupLimits::current().thumbnailMs = 800;
         m_server = new CCannedServer;
         m_bundle = pkLookupFixtureBundle(m_server->host());
         QVERIFY(!m_bundle.sections.isEmpty());
@@ -84,7 +81,14 @@ private slots:
         m_server->page("/img/big", big, "image/png");
     }
     void cleanupTestCase() { delete m_server; }
-    void init() { CLookupLimits::current().maxPictureBytes = 64 * 1024; }
+    void init()
+    {
+        // Generous waits: only the tests of a time-out shorten them, and
+        // only against servers that stall or drip.
+        CLookupLimits::current() = CLookupLimits();
+        CLookupLimits::current().thumbnailMs = 30000;
+        CLookupLimits::current().maxPictureBytes = 64 * 1024;
+    }
 
     void links()
     {
@@ -113,6 +117,9 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("added");
         QTest::addColumn<QString>("requested");
+        // The stall needs a short silence to end; the drip of a byte piece
+        // every 150 ms takes well over a second, past this deadline, and a
+        // busy machine only makes it slower.
         QTest::newRow("picture") << "{B}/img/red.png" << 1 << "/img/red.png";
         QTest::newRow("backslash slash becomes dash") << "{B}/img/a\\/b" << 1 << "/img/a-b";
         QTest::newRow("not a picture") << "{B}/img/text" << 0 << "/img/text";
@@ -132,6 +139,10 @@ private slots:
         QFETCH(QString, url);
         QFETCH(int, added);
         QFETCH(QString, requested);
+        if (url.endsWith("/img/stall"))
+            CLookupLimits::current().downloadMs = 800;
+        if (url.endsWith("/img/drip"))
+            CLookupLimits::current().deadlineMs = 600;
         Script runner;
         runner.setScript(m_bundle);
         const int before = m_server->requests.size();
@@ -139,7 +150,9 @@ private slots:
         clock.start();
         runner.getImg(withBase(url, m_server->base()));
         runner.getImg2(withBase(url, m_server->base()));
-        QVERIFY(clock.elapsed() < 2 * CLookupLimits::current().downloadMs + 2000);
+        // Each request ends within its limits; the ceiling only catches one
+        // that never ends.
+        QVERIFY(clock.elapsed() < 60000);
         const presData pres = runner.getPres();
         QCOMPARE(pres.images.size(), 2 * added);
         for (const QImage &picture : pres.images)
@@ -156,7 +169,10 @@ private slots:
         Script runner;
         QCOMPARE(pkCentreColour(runner.getImagePixmap(m_server->base() + "/img/red.png").toImage()),
                  QColor(Qt::red));
+        // A thumbnail costs at most its time, all told.
+        CLookupLimits::current().thumbnailMs = 800;
         QVERIFY(runner.getImagePixmap(m_server->base() + "/img/stall").isNull());
+        QVERIFY(runner.getImagePixmap(m_server->base() + "/img/drip").isNull());
         QVERIFY(runner.getImagePixmap(m_server->base() + "/img/text").isNull());
         QVERIFY(runner.getImagePixmap("file:///etc/passwd").isNull());
     }
@@ -173,6 +189,8 @@ private slots:
         QTest::newRow("500 with body") << "/page/error" << "Errorland" << "<b>Errorland" << 1;
         QTest::newRow("404") << "/page/unknown" << "" << "" << 1;
         QTest::newRow("never answers") << "/page/stall" << "" << "" << 1;
+        QTest::newRow("one byte a second") << "/page/drip" << "" << "" << 1;
+        QTest::newRow("redirect to a page that breaks off") << "/page/tocut" << "" << "" << 2;
         QTest::newRow("zero byte ends the page") << "/page/zero" << "Zero" << "<b>Zero" << 1;
     }
     void itemPage()
@@ -190,7 +208,22 @@ private slots:
         CCannedServer::Answer stall;
         stall.stall = true;
         m_server->answer("/page/stall", stall);
+        // A page that timed out or broke off is no page: the script sees none.
+        CCannedServer::Answer drip;
+        drip.body = "<b>Dripland</b>" + QByteArray(100, ' ');
+        drip.dripBytes = 1;
+        drip.dripIntervalMs = 1000;
+        m_server->answer("/page/drip", drip);
+        addAnswer("/page/tocut", "", 302, "/page/cut");
+        CCannedServer::Answer cut;
+        cut.body = "<b>Cutland</b>" + QByteArray(100, ' ');
+        cut.closeAfter = 20;
+        m_server->answer("/page/cut", cut);
+        if (path == "/page/drip")
+            CLookupLimits::current().deadlineMs = 3000;
 
+        if (path == "/page/stall")
+            CLookupLimits::current().downloadMs = 800;
         Script runner;
         runner.setScript(m_bundle);
         const int before = m_server->rawRequests.size();
@@ -223,10 +256,10 @@ private slots:
     void hugePagesAreCapped()
     {
         // The size cap, not the clock, must end these downloads, however
-        // busy the machine.
-        const int kept = CLookupLimits::current().downloadMs;
-        CLookupLimits::current().downloadMs = 60000;
-        const auto restore = qScopeGuard([kept] { CLookupLimits::current().downloadMs = kept; });
+        // busy the machine: the server has the whole body ready at once and
+        // the waits are far longer than reading 4 MB takes anywhere.
+        CLookupLimits::current().downloadMs = 120000;
+        CLookupLimits::current().deadlineMs = 600000;
         QByteArray huge(50 * 1024 * 1024, 'x');
         huge.prepend("<b>Bigland</b> rating: 3.5 of 5 ");
         huge.append("<b>Tail</b> rating: 1.5 of 5");

@@ -252,9 +252,6 @@ class TestOnlineAdd : public QObject
 private slots:
     void initTestCase()
     {
-        CLookupLimits::current().downloadMs = 1000;
-        CLookupLimits::current().thumbnailMs = 1000;
-        CLookupLimits::current().reviewMs = 1500;
         m_server = new CCannedServer;
         m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
         m_server->page("/img/blue.png", CCannedServer::png(Qt::blue), "image/png");
@@ -277,6 +274,14 @@ private slots:
     {
         CParserMapping::setBundleFolder(QString());
         delete m_server;
+    }
+    void init()
+    {
+        // Generous waits, so a busy machine changes nothing; the tests of a
+        // time-out shorten the one they run into.
+        CLookupLimits::current() = CLookupLimits();
+        CLookupLimits::current().thumbnailMs = 30000;
+        CLookupLimits::current().reviewMs = 30000;
     }
 
     void codeRules_data()
@@ -320,10 +325,10 @@ private slots:
         QCOMPARE(dlg->m_codeClear->isVisibleTo(dlg), false);
 
         type(dlg, QString(), "978-0-00-000000-2");
-        QTRY_COMPARE(dlg->m_searchCount, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 1, 30000);
         QCOMPARE(dlg->m_searchedCode, QString("9780000000002"));
         QVERIFY(dlg->m_codeClear->isVisibleTo(dlg));
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), 30000);
         const QImage shot = pkSaveShot(&win, "onlineadd-hits.png");
         QVERIFY(pkHasInk(shot, QRect(12, 85, 60, 20)));
         // Retyping the same terms starts nothing.
@@ -333,7 +338,7 @@ private slots:
         // A parser change empties the searched terms and stores the choice.
         dlg->m_langBox->setCurrentIndex(dlg->m_langBox->findText("English"));
         QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]English"));
-        QTRY_COMPARE(dlg->m_searchCount, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 2, 30000);
     }
 
     void scannedCodeReplacesTerms()
@@ -356,7 +361,7 @@ private slots:
         const int before = m_server->requests.size();
         type(dlg, "a&b #1", QString());
         // Three texts, two thumbnails (the second failed and keeps its place).
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), 30000);
         QVERIFY(m_server->requests.mid(before).contains("/web/search?q=a%26b+%231"));
         QVERIFY(!dlg->m_hitList->item(0)->icon().isNull());
         QVERIFY(dlg->m_hitList->item(1)->icon().isNull());
@@ -402,7 +407,7 @@ private slots:
         });
         dlg->searchResult({base + "/slow/1", base + "/slow/2", base + "/slow/3"},
                           {"First", "Second", "Third"}, {"B1", "B2", "B3"});
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
         QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
         QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
     }
@@ -444,11 +449,11 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         type(dlg, "review", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 2, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 2, 30000);
         const int before = m_server->requests.size();
         dlg->m_hitList->setCurrentRow(row);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
         const QStringList asked = m_server->requests.mid(before);
         QVERIFY2(asked.contains(page), qPrintable(asked.join(' ')));
         QVERIFY(!asked.join(' ').contains("ref=list"));
@@ -467,6 +472,7 @@ private slots:
         stall.stall = true;
         stall.body = QByteArray(500, 'x');
         m_server->answer("/i/stall", stall);
+        CLookupLimits::current().reviewMs = 1500;
         CLookupCollection c(true);
         c.data->doc.properties.insert("parsersName", "Web[#]English");
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
@@ -477,7 +483,7 @@ private slots:
         dlg->m_hitList->addItem("Stalled");
         dlg->m_hitList->setCurrentRow(0);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(CInfoDlgWin::askedBoxes().size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(CInfoDlgWin::askedBoxes().size(), 1, 30000);
         QCOMPARE(CInfoDlgWin::askedBoxes().at(0).text, QString("Unable to connect and get data!"));
         // Back to searching: the window stays, nothing was taken, and a
         // late page or picture changes nothing.
@@ -496,7 +502,7 @@ private slots:
         c.data->doc.properties.insert("parsersName", "Web[#]English");
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         type(win.m_dlg, "none here", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), 30000);
     }
 
     void autoAddBuildsTheMappedItem()
@@ -507,11 +513,11 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         type(dlg, "First", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 3, 8000);
-        QTRY_VERIFY(!dlg->m_filling);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, 30000);
         dlg->m_hitList->setCurrentRow(0);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
         QVERIFY(dlg->newItem);
         const int title = c.fieldIndex("title");
         qDebug() << dlg->m_script->getPres().values;
@@ -559,6 +565,7 @@ private slots:
     void noAnswerShowsOneError()
     {
         m_server->mode = CCannedServer::Silent;
+        CLookupLimits::current().reviewMs = 1500;
         CLookupCollection c(true);
         c.data->doc.properties.insert("parsersName", "Amazon[#]English");
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
@@ -566,7 +573,7 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(), CInfoDlgWin::sAnswer()});
         takeOneHit(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), 30000);
         QTest::qWait(2000);
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         CInfoDlgWin::clearScript();
@@ -623,9 +630,9 @@ private slots:
             dlg->m_titleEdit->setText("typed");
             dlg->m_camScan->mirrorBox->setChecked(false);
             dlg->m_camScan->OnStartCam();
-            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_codeEdit->text(), digits, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_codeEdit->text(), digits, 30000);
             QCOMPARE(dlg->m_titleEdit->text(), QString());
-            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchedCode, digits, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchedCode, digits, 30000);
             win.close();
             QVERIFY(!fake.isRunning());
         }
@@ -641,7 +648,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_titleEdit->setText("First"); },
-            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, 8000);
+            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, 30000);
         CModalDriver driver;
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
         driver.start();

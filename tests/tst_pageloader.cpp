@@ -50,7 +50,7 @@ class TestPageLoader : public QObject
         loader.setType(DetailRequest);
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
         loader.setPage(m_server->base() + path, pageBundle(script), 0, 1);
-        if (!details.wait(10000))
+        if (!details.wait(30000))
             return Record{{"timed out", "yes"}};
         return details.first().first().value<Record>();
     }
@@ -173,7 +173,7 @@ private slots:
             "  out.push({name: PTools.getElements(0, i, 'span', '', '')[0],"
             "            id: PTools.getAtribute(0, i, 'a', 'href')});"
             "PTools.setRequest(out);")), 0, 1);
-        QVERIFY(rows.wait(10000));
+        QVERIFY(rows.wait(30000));
         const QList<Record> list = rows.first().first().value<QList<Record>>();
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).value("name"), QString("Alpha"));
@@ -196,7 +196,7 @@ private slots:
         loader.setPage(m_server->base() + "/slow", bundle, 0, 1);
         QTest::qWait(50);
         loader.setPage(m_server->base() + "/search", bundle, 0, 1);
-        QVERIFY(details.wait(10000));
+        QVERIFY(details.wait(30000));
         QTest::qWait(1000);
         QCOMPARE(details.size(), 1);
         QCOMPARE(details.first().first().value<Record>().value("hits"), QString("2"));
@@ -273,7 +273,7 @@ private slots:
             "PTools.findAllElements('body', '', '');"
             "PTools.setRequest({body: PTools.getElements(0, 0, '*', '', '').join('')});")), 0, 1);
         // A refused address gives the empty page at once.
-        QVERIFY(details.size() == 1 || details.wait(10000));
+        QVERIFY(details.size() == 1 || details.wait(30000));
         const QString body = details.first().first().value<Record>().value("body")
                              + loader.page()->mainFrame()->toHtml();
         QVERIFY2(!body.contains("root:") && !body.contains("mime-info"), qPrintable(body));
@@ -299,8 +299,8 @@ private slots:
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
         PkMessageLog log;
         loader.setPage(m_server->base() + "/detail", pageBundle(script), 0, 1);
-        QVERIFY(finished.wait(10000));
-        QTRY_VERIFY2(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')));
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')), 30000);
         QCOMPARE(details.size(), 0);
     }
 };

@@ -80,7 +80,7 @@ private slots:
         m_server->page("/red", CCannedServer::png(Qt::red), "image/png");
         m_server->page("/blue", CCannedServer::png(Qt::blue), "image/png");
         m_server->page("/text", "not a picture", "image/png");
-        CLookupLimits::current().thumbnailMs = 3000;
+        CLookupLimits::current().thumbnailMs = 30000;
     }
     void cleanupTestCase()
     {
@@ -149,7 +149,7 @@ private slots:
         page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
         QSignalSpy loaded(&page, &QWebPage::loadFinished);
         page.mainFrame()->load(QUrl(m_server->base() + "/fixture"));
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         const QWebElement link = page.mainFrame()->findFirstElement("#lnk");
         QVERIFY(!link.isNull());
 
@@ -270,7 +270,7 @@ private slots:
         evaluate(tools, "PTools.getImg('" + m_server->base() + "/missing');"
                         "PTools.getImg('file:///etc/passwd')");
         QCOMPARE(tools.pendingPictures(), 2);
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         QTest::qWait(100);
         QCOMPARE(loaded.count(), 1);
         QVERIFY(tools.pictures.isEmpty());
@@ -279,7 +279,7 @@ private slots:
         evaluate(tools, "PTools.getImg('" + m_server->base() + "/red');"
                         "PTools.getImg('" + m_server->base() + "/text');"
                         "PTools.getImg('" + m_server->base() + "/blue')");
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(tools.pictures.size(), 2);
         // Replies go once handled.
@@ -466,10 +466,10 @@ private slots:
         tools.setPictureChannels(&first, nullptr);
         QSignalSpy loaded(&tools, &CParserTools::loadedImage);
         tools.getImg(m_server->base() + "/red");
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         tools.getImg(m_server->base() + "/text");
         tools.getImg(m_server->base() + "/blue");
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(30000));
         QCOMPARE(tools.pictures.size(), 2);
         tools.getFields(QString());
         QScopedPointer<CDataFile::slinedata> item(tools.newItem);

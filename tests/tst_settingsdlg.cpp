@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QScrollArea>
 
 #include "settings/appsettings.h"
 #include "dialogs/cursettingsdlg.h"
@@ -25,6 +26,7 @@
 #include "dialogs/euladlgwin.h"
 #include "dialogs/infodlgwin.h"
 #include "settings/serviceaddresses.h"
+#include "sync/cloudsettings.h"
 #include "seams/modaldriver.h"
 #include "dialogs/settingsdlg.h"
 #include "dialogs/settingsdlgwin.h"
@@ -412,6 +414,12 @@ private slots:
         QTest::newRow("host") << "webSearch/delcampePictureHost" << "img.example.test" << true;
         QTest::newRow("host with scheme") << "webSearch/delcampePictureHost" << "http://img.test" << false;
         QTest::newRow("host with path") << "webSearch/colnectPictureHost" << "img.test/x" << false;
+        // Credentials travel to the cloud storage: https, or http to this machine.
+        QTest::newRow("cloud https") << "cloud/address" << "https://cloud.example.test/api" << true;
+        QTest::newRow("cloud http here") << "cloud/address" << "http://127.0.0.1:8080" << true;
+        QTest::newRow("cloud http elsewhere") << "cloud/address" << "http://cloud.example.test" << false;
+        QTest::newRow("cloud key is text") << "cloud/appKey" << "k3y with blanks?" << true;
+        QTest::newRow("cloud secret is text") << "cloud/appSecret" << "s3cr3t&=+ 00ab" << true;
     }
     void webServiceAddressChecked()
     {
@@ -435,6 +443,86 @@ private slots:
         QVERIFY(m_settings->lastFolders.isEmpty());
         QCOMPARE(m_settings->autoSaveMinutes, 3);
         QVERIFY(!QFile::exists(m_settings->settingsFilePath()));
+    }
+
+    // The cloud storage's address, application key and secret are set in
+    // Preferences: the secret is typed into a password field, all three are
+    // stored with the settings file and shown again next time.
+    void cloudSettingsRoundTrip()
+    {
+        m_settings->lastFolders.clear();
+        QStringList keys;
+        for (const CServiceAddresses::sService &service : CServiceAddresses::all())
+            keys << service.key;
+        const int address = keys.indexOf(CCloudSettings::addressKey());
+        const int key = keys.indexOf(CCloudSettings::appKeyKey());
+        const int secret = keys.indexOf(CCloudSettings::appSecretKey());
+        QVERIFY(address >= 0 && key >= 0 && secret >= 0);
+        preferencesOk([&](CSettingsDlg *dlg) {
+            QCOMPARE(dlg->m_serviceEdits.at(secret)->echoMode(), QLineEdit::Password);
+            QCOMPARE(dlg->m_serviceEdits.at(key)->echoMode(), QLineEdit::Normal);
+            dlg->m_serviceEdits.at(address)->setText(QStringLiteral("https://cloud.example.test/"));
+            dlg->m_serviceEdits.at(key)->setText(QStringLiteral("k3y4pp"));
+            dlg->m_serviceEdits.at(secret)->setText(QStringLiteral("s3cr3t&=+ 00ab"));
+        });
+        CAppSettings back(nullptr);
+        back.loadSettings();
+        QCOMPARE(CCloudSettings::address(&back), QStringLiteral("https://cloud.example.test"));
+        QCOMPARE(CCloudSettings::appKey(&back), QStringLiteral("k3y4pp"));
+        QCOMPARE(CCloudSettings::appSecret(&back), QStringLiteral("s3cr3t&=+ 00ab"));
+        QString error;
+        QVERIFY(CCloudSettings::serviceUrl(&back, &error).isValid());
+        CSettingsDlgWin again(&back, m_file.data(), nullptr);
+        QCOMPARE(again.m_dlg->m_serviceEdits.at(secret)->text(), QStringLiteral("s3cr3t&=+ 00ab"));
+        QCOMPARE(again.m_dlg->m_serviceEdits.at(secret)->echoMode(), QLineEdit::Password);
+        m_settings->lastFolders.clear();
+    }
+
+    // A cloud address that would send the credentials in the clear to
+    // another machine is refused, with the rule it breaks.
+    void plainHttpCloudAddressIsRefused()
+    {
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        m_settings->lastFolders.clear();
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        for (QLineEdit *edit : qAsConst(win.m_dlg->m_serviceEdits)) {
+            if (edit->property("serviceKey").toString() == CCloudSettings::addressKey())
+                edit->setText(QStringLiteral("http://cloud.example.test"));
+        }
+        win.m_dlg->OnOk();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        const QString text = CInfoDlgWin::askedBoxes().first().text;
+        QVERIFY2(text.contains(QStringLiteral("Cloud storage: http://cloud.example.test")), qPrintable(text));
+        QVERIFY2(text.contains(CCloudSettings::addressRuleText()), qPrintable(text));
+        QVERIFY(m_settings->lastFolders.isEmpty());
+    }
+
+    // The cloud rows of "Web services", for a person to look at.
+    void cloudSettingsScreenshot()
+    {
+        m_settings->lastFolders.clear();
+        CCloudSettings::setAddress(m_settings.data(), QStringLiteral("https://cloud.example.test/"));
+        CCloudSettings::setAppKey(m_settings.data(), QStringLiteral("k3y4pp"));
+        CCloudSettings::setAppSecret(m_settings.data(), QStringLiteral("s3cr3t"));
+        CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QLineEdit *secret = nullptr;
+        for (QLineEdit *edit : qAsConst(win.m_dlg->m_serviceEdits)) {
+            if (edit->property("serviceKey").toString() == CCloudSettings::appSecretKey())
+                secret = edit;
+        }
+        QVERIFY(secret);
+        QScrollArea *scroll = win.m_dlg->m_servicesGroup->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->ensureWidgetVisible(secret);
+        QCoreApplication::processEvents();
+        const QImage shot = pkSaveShot(&win, "preferences-cloud.png");
+        QVERIFY(pkHasInk(shot, QRect(secret->mapTo(&win, QPoint(0, 0)), secret->size())));
+        // The secret never shows as typed.
+        QVERIFY(secret->displayText() != secret->text());
+        win.close();
+        m_settings->lastFolders.clear();
     }
 
     void browseBackupFolder()

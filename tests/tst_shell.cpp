@@ -156,9 +156,9 @@ private slots:
         QCOMPARE(ctl->m_categoryField, 0);
         QVERIFY(ctl->m_templateData.isEmpty());
         QVERIFY(ctl->m_templateFiles.isEmpty());
-        QVERIFY(!ctl->m_addOnReply);
+        QVERIFY(!ctl->m_addOnDownload);
         QVERIFY(!ctl->m_searchFieldList);
-        QVERIFY(ctl->m_downloadTimer.isSingleShot());
+        QVERIFY(!ctl->m_versionCheck);
 
         QCOMPARE(ctl->m_doc, &ctl->m_dataFile->doc);
         QCOMPARE(ctl->m_localRes, &ctl->m_dataFile->local);

@@ -222,6 +222,10 @@ private slots:
         QTest::newRow("upper suffix") << "A.HTML" << true;
         QTest::newRow("non-ascii") << QString::fromUtf8("Küche.html") << true;
         QTest::newRow("suffix only") << ".html" << false;
+        // The page name names the picture folder: not this folder or the one above.
+        QTest::newRow("page name is a dot") << "..html" << false;
+        QTest::newRow("page name is two dots") << "...html" << false;
+        QTest::newRow("page name of three dots") << "....html" << true;
         QTest::newRow("parent") << "../x.html" << false;
         QTest::newRow("folder") << "sub/x.html" << false;
         QTest::newRow("backslash") << "sub\\x.html" << false;

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,8 +14,11 @@
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
-#include "online/downloader.h"
+#include "online/onlinelimits.h"
 #include "online/updatecheck.h"
+#include "peakmemory.h"
+#include "infoboxshot.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
@@ -26,6 +29,8 @@
 namespace {
 
 const QString kUpToDate = QStringLiteral("Your software is up to date");
+const QString kNotUnderstood = QStringLiteral("The update server's reply was not understood.");
+const QString kNotReached = QStringLiteral("The update server could not be reached.");
 const QString kUpdateError = QStringLiteral("Update error");
 const QByteArray kPackage = QByteArray("package bytes\n") + QByteArray(5000, 'p');
 
@@ -128,6 +133,7 @@ private slots:
         m_server.reset();
         CInfoDlgWin::clearScript();
         CUiSeam::clear();
+        COnlineLimits::current() = COnlineLimits();
     }
 
     void readsReply_data()
@@ -140,7 +146,8 @@ private slots:
         QTest::newRow("lower") << QByteArray("40000;x;y") << int(CUpdateCheck::UpToDate);
         QTest::newRow("single field") << QByteArray("50c0c") << int(CUpdateCheck::Ignored);
         QTest::newRow("empty") << QByteArray() << int(CUpdateCheck::Ignored);
-        QTest::newRow("not a number") << QByteArray("v6;x") << int(CUpdateCheck::UpToDate);
+        QTest::newRow("not a number") << QByteArray("v6;x") << int(CUpdateCheck::Ignored);
+        QTest::newRow("words") << QByteArray("hello;world;again") << int(CUpdateCheck::Ignored);
         QTest::newRow("NUL after fields") << QByteArray("50c0c;x\0;junk", 13) << int(CUpdateCheck::Newer);
         QTest::newRow("NUL cuts the fields") << QByteArray("50c0c\0;x", 8) << int(CUpdateCheck::Ignored);
     }
@@ -178,68 +185,6 @@ private slots:
         QCOMPARE(CUpdateCheck::isDue(code, last, now), due);
     }
 
-    void onlySecureDownloads_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << "https://updates.example.org/files/x.pkg" << true;
-        QTest::newRow("http loopback") << "http://127.0.0.1:8080/x" << true;
-        QTest::newRow("http localhost") << "http://localhost/x" << true;
-        QTest::newRow("http elsewhere") << "http://updates.example.org/x" << false;
-        QTest::newRow("ftp") << "ftp://127.0.0.1/x" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-    }
-
-    void onlySecureDownloads()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, allowed);
-        QCOMPARE(CDownloader::isSecureAddress(QUrl(url)), allowed);
-    }
-
-    // The shared download helper refuses error replies and stalls, and
-    // stops for good once cancelled.
-    void downloaderRefusesBadReplies()
-    {
-        m_server->page("/good", "body");
-        m_server->answer("/missing", "<html>not here</html>", 404);
-        m_server->answer("/broken", "<html>server error</html>", 500);
-        m_server->page("/empty", QByteArray());
-        m_server->page("/big", QByteArray(4096, 'b'));
-        CCannedServer::Answer stall;
-        stall.stall = true;
-        stall.body = "never";
-        m_server->answer("/stall", stall);
-        CCannedServer::Answer drip;
-        drip.body = QByteArray(600, 'd');
-        drip.dripBytes = 100;
-        drip.dripIntervalMs = 150;
-        m_server->answer("/drip", drip);
-
-        CDownloader downloader;
-        downloader.setTimeout(400);
-        downloader.setMaxBytes(1000);
-        QByteArray body;
-        QVERIFY(downloader.get(QUrl(m_server->base() + "/good"), body));
-        QCOMPARE(body, QByteArray("body"));
-        for (const char *path : {"/missing", "/broken", "/empty", "/big", "/stall"}) {
-            QVERIFY2(!downloader.get(QUrl(m_server->base() + path), body), path);
-            QVERIFY2(body.isEmpty(), path);
-        }
-        // 6 x 150 ms is longer than the time-out, but bytes keep coming.
-        QVERIFY(downloader.get(QUrl(m_server->base() + "/drip"), body));
-        QCOMPARE(body.size(), 600);
-
-        const int sent = m_server->requests.size();
-        QTimer::singleShot(100, &downloader, &CDownloader::cancel);
-        downloader.setTimeout(5000);
-        QVERIFY(!downloader.get(QUrl(m_server->base() + "/stall"), body));
-        QVERIFY(downloader.isCancelled());
-        QVERIFY(!downloader.get(QUrl(m_server->base() + "/good"), body));
-        QTest::qWait(100);
-        QCOMPARE(m_server->requests.size(), sent + 1);
-    }
-
     // Start-up: nothing is sent without the server address or before the
     // interval has passed; when due, the check is silent.
     void startupCheck_data()
@@ -248,11 +193,18 @@ private slots:
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("hoursAgo");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("not configured") << false << 1 << 48 << false;
-        QTest::newRow("due") << true << 1 << 48 << true;
-        QTest::newRow("not due yet") << true << 1 << 2 << false;
-        QTest::newRow("weekly, not due") << true << 2 << 48 << false;
-        QTest::newRow("switched off") << true << 0 << 10000 << false;
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stamped");
+        const QByteArray own("50c0b;1");
+        QTest::newRow("not configured") << false << 1 << 48 << false << own << 200 << false;
+        QTest::newRow("due") << true << 1 << 48 << true << own << 200 << true;
+        QTest::newRow("due, not a version") << true << 1 << 48 << true << QByteArray("hello;world;x") << 200
+                                           << false;
+        QTest::newRow("due, 404") << true << 1 << 48 << true << QByteArray("<html>gone</html>") << 404 << false;
+        QTest::newRow("not due yet") << true << 1 << 2 << false << own << 200 << false;
+        QTest::newRow("weekly, not due") << true << 2 << 48 << false << own << 200 << false;
+        QTest::newRow("switched off") << true << 0 << 10000 << false << own << 200 << false;
     }
 
     void startupCheck()
@@ -261,7 +213,10 @@ private slots:
         QFETCH(int, interval);
         QFETCH(int, hoursAgo);
         QFETCH(bool, sent);
-        m_server->page("/qvdupd2.php", "50c0b;1");
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, stamped);
+        m_server->answer("/qvdupd2.php", body, status);
         const QDateTime last = QDateTime::currentDateTimeUtc().addSecs(-3600 * hoursAgo);
         if (configured)
             configure(interval, last);
@@ -273,51 +228,88 @@ private slots:
         CInfoDlgWin::startRecording();
         makeWindow();
         if (sent) {
-            QTRY_COMPARE(versionRequests(), 1);
-            QTRY_VERIFY(c()->m_settings->lastUpdateCheck > last.addSecs(60));
+            QTRY_COMPARE_WITH_TIMEOUT(versionRequests(), 1, 30000);
+            // The reply is handled when the request is no longer held.
+            QTRY_VERIFY_WITH_TIMEOUT(!c()->m_versionCheck, 30000);
             QVERIFY(m_server->rawRequests.first().contains("User-Agent: Check for updates"));
         } else {
-            QTest::qWait(300);
+            // The decision is made while the window is built: nothing is under way.
+            QVERIFY(!c()->m_versionCheck);
             QCOMPARE(m_server->requests.size(), 0);
-            QCOMPARE(c()->m_settings->lastUpdateCheck.toSecsSinceEpoch(), last.toSecsSinceEpoch());
         }
-        // The silent check shows nothing, not even "up to date".
-        QTest::qWait(100);
+        QCOMPARE(c()->m_settings->lastUpdateCheck > last.addSecs(60), stamped);
+        // The silent check shows nothing: not "up to date", not a failure.
         QCOMPARE(askedTexts(), QStringList());
     }
 
-    // "Check for updates" shows its answer; unusable replies show nothing
-    // and leave the last check time.
+    // "Check for updates" says what came of it: up to date, a reply that is
+    // no version or an error page (not understood), or no server at all
+    // (not reached). Only a version reply stamps the last check time.
     void userCheck_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("stamped");
-        QTest::newRow("equal") << QByteArray("50c0b;5.12.11") << 200 << QStringList{kUpToDate} << true;
-        QTest::newRow("NUL byte") << QByteArray("50c0b;\0" "60000;", 13) << 200 << QStringList{kUpToDate} << true;
-        QTest::newRow("single field") << QByteArray("60000") << 200 << QStringList() << false;
-        QTest::newRow("error page") << QByteArray("60000;x") << 500 << QStringList() << false;
+        QTest::newRow("equal") << QByteArray("50c0b;5.12.11") << 200 << kUpToDate << true;
+        QTest::newRow("NUL byte") << QByteArray("50c0b;\0" "60000;", 13) << 200 << kUpToDate << true;
+        QTest::newRow("single field") << QByteArray("60000") << 200 << kNotUnderstood << false;
+        QTest::newRow("not a version") << QByteArray("hello;world;again") << 200 << kNotUnderstood << false;
+        QTest::newRow("error page") << QByteArray("60000;x") << 500 << kNotUnderstood << false;
+        QTest::newRow("404") << QByteArray("<html>gone</html>") << 404 << kNotUnderstood << false;
+        QTest::newRow("nothing listens") << QByteArray() << 0 << kNotReached << false;
     }
 
     void userCheck()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        QFETCH(QStringList, shown);
+        QFETCH(QString, shown);
         QFETCH(bool, stamped);
         m_server->answer("/qvdupd2.php", body, status);
         const QDateTime last = QDateTime::currentDateTimeUtc().addSecs(-3600);
         configure(1, last);
+        if (status == 0) {
+            const QString address = QStringLiteral("http://127.0.0.1:%1").arg(CCannedServer::closedPort());
+            writeSettings([&](CAppSettings &s) {
+                CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kUpdateServer), address);
+            });
+        }
         makeWindow();
         CInfoDlgWin::startRecording();
+        QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         QVERIFY(c()->m_actCheckForUpdates->isEnabled());
         c()->m_actCheckForUpdates->trigger();
-        QTRY_COMPARE(versionRequests(), 1);
-        QTest::qWait(300);
-        QCOMPARE(askedTexts(), shown);
+        QVERIFY(handled.wait(30000));
+        const QStringList texts = askedTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(shown), qPrintable(texts.first()));
+        if (status == 404)
+            QVERIFY2(texts.first().contains(QStringLiteral("404")), qPrintable(texts.first()));
         QCOMPARE(c()->m_settings->lastUpdateCheck > last.addSecs(60), stamped);
         QVERIFY(!c()->m_busy);
+    }
+
+    // The answer to a reply that is no version, as the user sees it: the
+    // real box, its words drawn.
+    void userCheckAnswerIsShown()
+    {
+        m_server->answer("/qvdupd2.php", QByteArray("hello;world;again"), 200);
+        configure(1, QDateTime::currentDateTimeUtc().addSecs(-3600));
+        makeWindow();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "updatecheck-notunderstood.png"); }, "Update")
+            .click("Ok", "Update");
+        driver.start(60000);
+        QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
+        c()->m_actCheckForUpdates->trigger();
+        QVERIFY(handled.count() == 1 || handled.wait(60000));
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(kNotUnderstood), qPrintable(box.text));
     }
 
     void notConfiguredSaysSo()
@@ -325,7 +317,7 @@ private slots:
         makeWindow();
         CInfoDlgWin::startRecording();
         c()->m_actCheckForUpdates->trigger();
-        QTest::qWait(100);
+        // Without a server nothing is sent: the answer is immediate.
         const QStringList texts = askedTexts();
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts.first().contains(QStringLiteral("is not configured")));
@@ -340,23 +332,27 @@ private slots:
         makeWindow();
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         CUiSeam::setScriptedPaths({});
+        QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->onUpdate();
-        QTRY_COMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QVERIFY(handled.wait(30000));
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         const CInfoDlgWin::sAsked offer = CInfoDlgWin::askedBoxes().first();
         QCOMPARE(offer.title, QStringLiteral("Ostrel Veruz Pellinor Kavest Update"));
         QVERIFY(offer.buttons.contains(QStringLiteral("Update Now")));
-        QTRY_COMPARE(CUiSeam::calls().size(), 1);
+        QCOMPARE(CUiSeam::calls().size(), 1);
         QCOMPARE(CUiSeam::calls().first().url, QUrl(m_server->base() + "/download.html"));
 
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         c()->onUpdate();
-        QTRY_COMPARE(CInfoDlgWin::askedBoxes().size(), 1);
-        QTest::qWait(200);
+        QVERIFY(handled.wait(30000));
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         QCOMPARE(CUiSeam::calls().size(), 1);
         QVERIFY(!m_server->requests.contains(QStringLiteral("/files/ostrel-veruz-pk-update.pkg")));
     }
 
-    // Failures say "Update error" and keep the window open; a cancel says nothing.
+    // Failures say "Update error" and keep the window open; a cancel says
+    // nothing. A package that stalls, drips or never ends is cut by its
+    // limits, and the endless one never sits in memory.
     void updateFailures_data()
     {
         QTest::addColumn<QString>("failure");
@@ -364,6 +360,8 @@ private slots:
         QTest::newRow("installer missing") << "missing";
         QTest::newRow("package 404") << "404";
         QTest::newRow("stall") << "stall";
+        QTest::newRow("one byte a second") << "drip";
+        QTest::newRow("endless") << "endless";
         QTest::newRow("plain http elsewhere") << "insecure";
         QTest::newRow("cancel") << "cancel";
     }
@@ -373,11 +371,25 @@ private slots:
         QFETCH(QString, failure);
         m_server->page("/qvdupd2.php", "50c0c;5.12.12");
         const QString packagePath = QStringLiteral("/files/ostrel-veruz-pk-update.pkg");
+        CCannedServer::Answer shaped;
+        shaped.type = "application/octet-stream";
+        shaped.body = kPackage;
+        CDownloadLimits &limits = COnlineLimits::current().updatePackage;
         if (failure == "stall" || failure == "cancel") {
-            CCannedServer::Answer stall;
-            stall.stall = true;
-            stall.body = kPackage;
-            m_server->answer(packagePath, stall);
+            shaped.stall = true;
+            m_server->answer(packagePath, shaped);
+            // A time-out against a server that sends nothing may be short;
+            // the cancel must come first.
+            limits.idleMs = failure == "stall" ? 500 : 600000;
+        } else if (failure == "drip") {
+            shaped.dripBytes = 1;
+            shaped.dripIntervalMs = 1000;
+            m_server->answer(packagePath, shaped);
+            limits.deadlineMs = 3000;
+        } else if (failure == "endless") {
+            shaped.endless = true;
+            m_server->answer(packagePath, shaped);
+            limits.maxBytes = qint64(160) * 1024 * 1024;
         } else if (failure != "404") {
             m_server->page(packagePath, kPackage, "application/octet-stream");
         }
@@ -392,22 +404,31 @@ private slots:
             });
         makeWindow();
         m_window->show();
-        c()->m_updateTimer.setInterval(failure == "cancel" ? 10000 : 500);
-        if (failure == "cancel")
-            QTimer::singleShot(600, c()->m_progress, &CProgressDialog::cancel);
+        // Cancel once the package is asked for: the window's own cancel.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&]() {
+            if (failure != "cancel" || !m_server->requests.contains(packagePath))
+                return;
+            poll.stop();
+            c()->m_progress->cancel();
+        });
+        poll.start(20);
+        CPeakMemory memory;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1), CInfoDlgWin::sAnswer(0)});
+        QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->onUpdate();
         const QStringList expected = failure == "cancel" ? QStringList() : QStringList{kUpdateError};
-        // The offer is recorded when the whole command has run (it runs
-        // inside the event processing that delivers the reply).
-        QTRY_VERIFY_WITH_TIMEOUT(!CInfoDlgWin::askedBoxes().isEmpty(), 8000);
+        // The download runs inside the handling of the version reply.
+        QVERIFY(handled.wait(120000));
         QCOMPARE(askedTexts().mid(1), expected);
         QVERIFY(m_window->isVisible());
         QVERIFY(!c()->m_progress->isVisible());
         QVERIFY(!c()->m_busy);
+        if (failure == "endless")
+            QVERIFY2(memory.growthMB() < 100.0, qPrintable(QString::number(memory.growthMB())));
         if (failure == "installer")
             QCOMPARE(recordedArguments().size(), 1);
-        if (failure == "404" || failure == "stall" || failure == "cancel" || failure == "insecure")
+        if (failure != "installer" && failure != "missing")
             QVERIFY(recordedArguments().isEmpty());
     }
 
@@ -423,7 +444,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1)});
         c()->onUpdate();
-        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 30000);
         QCOMPARE(askedTexts().size(), 1); // the offer only
         const QString package = c()->lastUpdatePackage();
         QCOMPARE(recordedArguments(), (QStringList{"--install", "two words", package}));

@@ -79,6 +79,10 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *dataFile, CAppSettings *settin
     connect(m_engine, &CDropBoxManager::openDoc, this, &CDropBoxManagerDlg::openDoc);
     connect(m_engine, &CDropBoxManager::setProgresTitle, this, &CDropBoxManagerDlg::setProgresTitle);
     connect(m_engine, &CDropBoxManager::lock, this, &CDropBoxManagerDlg::lock);
+    connect(m_engine, &CDropBoxManager::errorReason, this, [this](const QString &reason) {
+        m_reasons << reason;
+        emit reasonFound(reason);
+    });
     m_engine->getDataList();
 
     for (int row = 0; row < m_table->rowCount(); ++row) {

@@ -2,6 +2,7 @@
 #define DROPBOXMANAGERDLG_H
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class CAppSettings;
@@ -32,6 +33,9 @@ public:
     CDropBoxManager *m_engine;
     // True until the first Import: decides what follows an authorisation.
     bool m_listing = true;
+    // Why each "Connection ERROR" came, in order (also those of the first
+    // listing, which runs before anyone can connect to reasonFound).
+    QStringList m_reasons;
     CProgressDialog *m_progress = nullptr;
 
     // The row background of a packet name: cyan for the open collection's own.
@@ -42,6 +46,8 @@ public:
 signals:
     // The collection object names the placed collection: open it.
     void openCollection();
+    // The reason of a "Connection ERROR", for the status line.
+    void reasonFound(QString reason);
 
 public slots:
     void OnSync();

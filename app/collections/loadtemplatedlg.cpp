@@ -1,16 +1,15 @@
 #include "collections/loadtemplatedlg.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QWebView>
 
 #include "dialogs/infodlgwin.h"
 #include "itempane/previewview.h"
+#include "net/download.h"
 #include "online/addonindex.h"
-#include "online/downloader.h"
+#include "online/onlinelimits.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/serviceaddresses.h"
@@ -93,12 +92,6 @@ CLoadTemplateDlg::CLoadTemplateDlg(CDataFile *dataFile, CAppSettings *settings, 
                                .toHtmlEscaped());
 
     m_network = new QNetworkAccessManager(this);
-    connect(m_network, &QNetworkAccessManager::finished, this, &CLoadTemplateDlg::slotLoadFinished);
-    m_templateTimer.setSingleShot(true);
-    connect(&m_templateTimer, &QTimer::timeout, this, [this]() {
-        if (m_templateReply)
-            m_templateReply->abort();
-    });
 }
 
 QUrl CLoadTemplateDlg::galleryFolder(const CAppSettings *settings)
@@ -162,7 +155,7 @@ void CLoadTemplateDlg::loadPage(QUrl url)
 
 void CLoadTemplateDlg::downloadTeplate(QUrl url)
 {
-    if (!isTemplateLink(url) || m_downloader || m_templateReply)
+    if (!isTemplateLink(url) || m_download || m_templateDownload)
         return;
     if (!isGalleryLink(url)) {
         fail();
@@ -183,20 +176,19 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
         // Names become files of the new collection and entries paths on the
         // server: neither may leave its folder.
         if (isSafeEntry(entry) && CAddOnIndex::isPlainName(name)) {
-            CDownloader downloader;
-            downloader.setTimeout(m_timeoutMs);
-            downloader.setMaxBytes(m_maxBytes);
-            m_downloader = &downloader;
-            QByteArray bytes;
-            const bool ok = downloader.get(m_gallery.resolved(QUrl(entry)), bytes);
-            m_downloader = nullptr;
+            CDownload download(m_network, COnlineLimits::current().galleryPicture);
+            m_download = &download;
+            download.start(m_gallery.resolved(QUrl(entry)));
+            const CDownload::Result result = download.wait();
+            m_download = nullptr;
             if (m_cancelled)
                 return;
-            if (!ok) {
+            // An empty answer is no picture.
+            if (!result.ok() || result.body.isEmpty()) {
                 fail();
                 return;
             }
-            m_pictures.append({name, bytes});
+            m_pictures.append({name, result.body});
         }
         running += step;
         m_progress->setValue(running);
@@ -204,34 +196,22 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
     if (m_cancelled)
         return;
 
-    m_templateReply = m_network->get(QNetworkRequest(url));
-    QNetworkReply *reply = m_templateReply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (received > m_maxBytes) {
-            reply->abort();
-            return;
-        }
-        m_templateTimer.start(m_templateTimeoutMs);
-    });
-    m_templateTimer.start(m_templateTimeoutMs);
+    m_templateDownload = new CDownload(m_network, COnlineLimits::current().galleryTemplate, this);
+    connect(m_templateDownload, &CDownload::finished, this, &CLoadTemplateDlg::slotLoadFinished);
+    m_templateDownload->start(url);
 }
 
-void CLoadTemplateDlg::slotLoadFinished(QNetworkReply *reply)
+void CLoadTemplateDlg::slotLoadFinished()
 {
-    if (!reply)
+    CDownload *download = m_templateDownload;
+    if (!download)
         return;
-    reply->deleteLater();
-    if (reply != m_templateReply)
-        return;
-    m_templateReply = nullptr;
-    m_templateTimer.stop();
+    m_templateDownload = nullptr;
+    download->deleteLater();
     if (m_cancelled)
         return;
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool good = reply->error() == QNetworkReply::NoError && (!status.isValid() || status.toInt() < 400);
-    const QByteArray bytes = good ? reply->readAll() : QByteArray();
-    if (bytes.isEmpty() || bytes.size() > m_maxBytes) {
+    const CDownload::Result &result = download->result();
+    if (!result.ok() || result.body.isEmpty()) {
         fail();
         return;
     }
@@ -240,7 +220,7 @@ void CLoadTemplateDlg::slotLoadFinished(QNetworkReply *reply)
     if (QWidget *window = parentWidget())
         window->hide();
     if (m_host) {
-        m_host->setDownloadedTemplate(bytes, m_pictures);
+        m_host->setDownloadedTemplate(result.body, m_pictures);
         m_host->OnNewDoc(true);
     }
     slotExit();
@@ -258,13 +238,14 @@ void CLoadTemplateDlg::slotExit()
 {
     // Cancel ends every download at once and sends nothing more.
     m_cancelled = true;
-    if (m_downloader)
-        m_downloader->cancel();
-    if (m_templateReply) {
-        QNetworkReply *reply = m_templateReply;
-        m_templateReply = nullptr;
-        m_templateTimer.stop();
-        reply->abort();
+    if (m_download)
+        m_download->cancel();
+    if (m_templateDownload) {
+        CDownload *download = m_templateDownload;
+        m_templateDownload = nullptr;
+        download->disconnect(this);
+        download->cancel();
+        download->deleteLater();
     }
     m_progress->hide();
     if (QWidget *window = parentWidget())

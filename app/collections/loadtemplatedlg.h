@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -12,11 +11,10 @@
 
 class CAppSettings;
 class CDataFile;
-class CDownloader;
+class CDownload;
 class CProgressDialog;
 class CTranslate;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 class QResizeEvent;
 class QWebView;
@@ -56,16 +54,11 @@ public:
     QPushButton *m_cancelButton;
     QWebView *m_webView;
     QNetworkAccessManager *m_network;
-    // Time-out of each download, restarted whenever bytes arrive.
-    int m_timeoutMs = 10000;
-    int m_templateTimeoutMs = 30000;
-    // The largest template or picture taken.
-    qint64 m_maxBytes = 256 * 1024 * 1024;
 
 public slots:
     void downloadTeplate(QUrl url);
     void loadPage(QUrl url);
-    void slotLoadFinished(QNetworkReply *reply);
+    void slotLoadFinished();
     void slotExit();
 
 protected:
@@ -76,9 +69,9 @@ private:
 
     QUrl m_gallery;
     QList<sTemplateDownload> m_pictures;
-    CDownloader *m_downloader = nullptr;
-    QNetworkReply *m_templateReply = nullptr;
-    QTimer m_templateTimer;
+    // The picture download being waited for, and the template file's.
+    CDownload *m_download = nullptr;
+    CDownload *m_templateDownload = nullptr;
     bool m_cancelled = false;
 };
 

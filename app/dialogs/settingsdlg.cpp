@@ -20,6 +20,8 @@
 #include "settings/appwindow.h"
 #include "settings/serviceaddresses.h"
 #include "collection/datafile.h"
+#include "net/webaddress.h"
+#include "sync/cloudsettings.h"
 #include "dialogs/dialogwindow.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"
@@ -254,6 +256,9 @@ void CSettingsDlg::buildServicesGroup()
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("font-size: 11px;"));
         QLineEdit *edit = new QLineEdit(rows);
+        // A secret is typed, never shown.
+        if (service.kind == CServiceAddresses::Secret)
+            edit->setEchoMode(QLineEdit::Password);
         edit->setPlaceholderText(notSet);
         edit->setText(CServiceAddresses::address(m_settings, service.key));
         edit->setProperty("serviceKey", service.key);
@@ -270,8 +275,12 @@ void CSettingsDlg::buildServicesGroup()
 bool CSettingsDlg::isValidServiceAddress(const QString &key, const QString &address)
 {
     const QString text = address.trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty() || CServiceAddresses::kindOf(key) != CServiceAddresses::Address)
         return true;
+    // Credentials travel to the cloud storage: https, or plain http only to
+    // this machine.
+    if (key == CCloudSettings::addressKey())
+        return CWebAddress::isSecure(QUrl(text, QUrl::StrictMode));
     // Picture hosts are plain host names; everything else a web address.
     if (key.endsWith(QLatin1String("PictureHost"))) {
         static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?$"));
@@ -356,7 +365,9 @@ void CSettingsDlg::OnOk()
             CTranslate::t("This address is not valid:") + QStringLiteral("\r\n")
                 + edit->property("serviceLabel").toString() + QStringLiteral(": ") + edit->text().trimmed()
                 + QStringLiteral("\r\n")
-                + CTranslate::t("Enter a web address (http:// or https://), or leave it empty."),
+                + (edit->property("serviceKey").toString() == CCloudSettings::addressKey()
+                       ? CCloudSettings::addressRuleText()
+                       : CTranslate::t("Enter a web address (http:// or https://), or leave it empty.")),
             m_settings, this);
         edit->setFocus();
         return;

@@ -39,6 +39,11 @@ bool CTemplateMenu::isTemplateName(const QString &name)
 {
     if (name.size() <= kHtmlSuffixLength || !name.endsWith(QLatin1String(kHtmlSuffix), Qt::CaseInsensitive))
         return false;
+    // The page name names the template's picture folder: "..html" or
+    // "...html" would make it the template folder itself or the one above.
+    const QString page = name.left(name.size() - kHtmlSuffixLength);
+    if (page == QLatin1String(".") || page == QLatin1String(".."))
+        return false;
     for (const QChar c : name) {
         const ushort u = c.unicode();
         if (u < 0x20 || u == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('&')

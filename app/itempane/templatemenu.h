@@ -29,7 +29,8 @@ public:
     static QString templateFolder(const CAppSettings *settings);
     // Whether a name can be a template: one plain file name ending in ".html"
     // with something before it, free of "/", "\", control characters and of
-    // "&", "#" and "|", which separate the parts of a stored layout.
+    // "&", "#" and "|", which separate the parts of a stored layout; the name
+    // before ".html" (the picture folder's) is not "." or "..".
     static bool isTemplateName(const QString &name);
     // The path of the template file name in the folder, or an empty text when
     // the name is no template name or no regular file of that name lies

@@ -1,25 +1,27 @@
 // The add-on refresh: the parser bundle of the web look-up and the item-view
 // templates with their pictures, fetched from the add-on server at start-up
-// and by "Update Add-ons". The chained requests run on the add-on network
-// access; template pages and pictures are fetched one by one.
+// and by "Update Add-ons". The chained requests run one after the other on
+// the add-on network access; template pages and pictures are fetched one by
+// one. Every file is streamed into a temporary file beside its target and
+// takes the target's place only when it is complete (and, for the bundle,
+// reads as a newer bundle of the right kind).
 #include "mainwindow/vuzerized.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
 
+#include "collection/collectionpair.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
+#include "net/download.h"
 #include "online/addonindex.h"
-#include "online/downloader.h"
+#include "online/onlinelimits.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
@@ -27,21 +29,11 @@
 
 namespace {
 
-// Index files and bundles are small; a reply larger than this is not one.
-const qint64 kMaxAddOnBytes = 64 * 1024 * 1024;
 const char kBundleName[] = "parser.prb";
 
 QString userDataFolder(const CAppSettings *settings)
 {
     return settings->userFolder + QStringLiteral("/OstrelPK");
-}
-
-bool goodReply(QNetworkReply *reply)
-{
-    if (!reply || reply->error() != QNetworkReply::NoError)
-        return false;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return !status.isValid() || status.toInt() < 400;
 }
 
 // Writes bytes to path in one step: the old file stays until the new one is
@@ -58,19 +50,80 @@ bool saveWhole(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-bool isBundle(const QByteArray &bytes)
+scriptStruct readBundleFile(const QString &path)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
     scriptStruct bundle;
-    return CParserBundleReader::read(&buffer, bundle) && !bundle.sections.isEmpty();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !CParserBundleReader::read(&file, bundle))
+        return scriptStruct();
+    return bundle;
 }
 
 QString encodedName(const QString &name)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+// The reader takes the first "parser.prb" of the folder in any letter case:
+// the others go, so that the bundle put in place is the one read.
+bool dropBundleVariants(const QString &folder)
+{
+    const QStringList variants = QDir(folder).entryList(QStringList(QLatin1String(kBundleName)),
+                                                        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : variants) {
+        if (name != QLatin1String(kBundleName) && !QFile::remove(folder + QLatin1Char('/') + name))
+            return false;
+    }
+    return true;
+}
+
+// A page file name from the index that may become a template: a plain name
+// ending in ".html" whose page name (its picture folder) is a plain name as
+// well, so that neither leaves the template folder.
+bool isTemplateEntry(const QString &fileName)
+{
+    return CTemplateMenu::isTemplateName(fileName) && CAddOnIndex::isPlainName(fileName)
+           && CAddOnIndex::isPlainName(CAddOnIndex::pageName(fileName));
+}
+
+// folder/name with links resolved, when it lies below folder (resolved as
+// well); empty otherwise. folder must exist.
+QString pathInside(const QString &folder, const QString &name)
+{
+    const QString realFolder = CCollectionPair::realPath(folder);
+    const QString real = CCollectionPair::realPath(folder + QLatin1Char('/') + name);
+    if (realFolder.isEmpty() || real == realFolder || !CCollectionPair::sameOrInside(real, realFolder))
+        return QString();
+    return folder + QLatin1Char('/') + name;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile left(a);
+    QFile right(b);
+    if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly) || left.size() != right.size())
+        return false;
+    while (!left.atEnd()) {
+        if (left.read(64 * 1024) != right.read(64 * 1024))
+            return false;
+    }
+    return true;
+}
+
+// Whether a template (its page and listed pictures) differs between two
+// template folders, or is new in the first.
+bool templateChanged(const QString &fresh, const QString &old, const CAddOnIndex::sTemplateEntry &entry)
+{
+    if (!QFileInfo(fresh + entry.fileName).isFile())
+        return false;
+    if (!sameContent(fresh + entry.fileName, old + entry.fileName))
+        return true;
+    const QString page = CAddOnIndex::pageName(entry.fileName) + QLatin1Char('/');
+    for (const QString &picture : entry.pictures) {
+        if (QFileInfo(fresh + page + picture).isFile() && !sameContent(fresh + page + picture, old + page + picture))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -100,6 +153,8 @@ void CVuzerized::onForcedUpdate()
         return;
     }
     onUpdateAddOns();
+    // Set after the start: a run it replaced does not report.
+    m_reportAddOnRun = m_addOnRunning;
 }
 
 void CVuzerized::onUpdateAddOns()
@@ -108,43 +163,36 @@ void CVuzerized::onUpdateAddOns()
     if (root.isEmpty())
         return;
     abortAddOnRequests();
-    m_downloadTimer.stop();
     m_addOnRunning = true;
+    m_reportAddOnRun = false;
+    m_addOnUpdated.clear();
+    m_addOnProblems.clear();
     m_installedTemplates =
         QDir(CTemplateMenu::templateFolder(m_settings)).entryList(QStringList(QStringLiteral("*.html")),
                                                                  QDir::Files);
-    // The index request has no time-out: it decides whether anything follows.
     sendAddOnRequest(root + QLatin1String(CAddOnIndex::kParserFolder) + QLatin1String(CAddOnIndex::kIndexName),
-                     AddOnParserIndex, false);
+                     AddOnParserIndex, COnlineLimits::current().addOnIndex);
 }
 
-void CVuzerized::sendAddOnRequest(const QString &url, AddOnStage stage, bool timed)
+void CVuzerized::sendAddOnRequest(const QString &url, AddOnStage stage, const CDownloadLimits &limits,
+                                  const QString &target, std::function<bool(const QString &)> check)
 {
     m_addOnStage = stage;
-    QNetworkReply *reply = m_addOnNam->get(QNetworkRequest(QUrl(url)));
-    m_addOnReply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (reply != m_addOnReply)
-            return;
-        if (received > kMaxAddOnBytes) {
-            reply->abort();
-            return;
-        }
-        // Silence ends a request, not a slow but steady one.
-        if (m_downloadTimer.isActive())
-            m_downloadTimer.start();
-    });
-    if (timed)
-        m_downloadTimer.start();
+    CDownload *reply = new CDownload(m_addOnNam, limits, this);
+    if (!target.isEmpty())
+        reply->setTargetFile(target, std::move(check));
+    connect(reply, &CDownload::finished, this, [this, reply]() { onAddOnReplyFinished(reply); });
+    m_addOnDownload = reply;
+    reply->start(QUrl(url));
 }
 
-void CVuzerized::onAddOnReplyFinished(QNetworkReply *reply)
+void CVuzerized::onAddOnReplyFinished(CDownload *reply)
 {
     reply->deleteLater();
     // A reply of an aborted or earlier run.
-    if (reply != m_addOnReply)
+    if (reply != m_addOnDownload)
         return;
-    m_addOnReply = nullptr;
+    m_addOnDownload = nullptr;
     switch (m_addOnStage) {
     case AddOnParserIndex:
         slotRepFinPars(reply);
@@ -160,15 +208,30 @@ void CVuzerized::onAddOnReplyFinished(QNetworkReply *reply)
     }
 }
 
-void CVuzerized::slotRepFinPars(QNetworkReply *reply)
+void CVuzerized::noteAddOnFailure(const CDownload *reply)
 {
-    m_downloadTimer.stop();
+    const CDownload::Result &result = reply->result();
+    const bool unreachable = result.outcome == CDownload::Unreachable || result.timedOut()
+                             || result.outcome == CDownload::Refused;
+    m_addOnProblems << (unreachable ? CTranslate::t(QStringLiteral("The add-on server could not be reached."))
+                                    : CTranslate::t(QStringLiteral("The add-on server's reply was not understood.")))
+                           + QLatin1Char(' ') + result.reason();
+}
+
+void CVuzerized::slotRepFinPars(CDownload *reply)
+{
     m_addOnCancelled = false;
     CAddOnIndex::sParserOffer offer;
-    if (!goodReply(reply) || !CAddOnIndex::readParserIndex(reply->readAll(), offer)) {
-        // No index, no change: the run ends without a word.
+    const bool read = reply && reply->result().ok() && CAddOnIndex::readParserIndex(reply->result().body, offer);
+    if (!read) {
+        // No index, no change.
+        if (reply && reply->result().ok())
+            m_addOnProblems << CTranslate::t(QStringLiteral("The add-on server's reply was not understood."));
+        else if (reply)
+            noteAddOnFailure(reply);
         m_addOnStage = AddOnIdle;
         m_addOnRunning = false;
+        reportAddOnRun();
         return;
     }
 
@@ -208,11 +271,11 @@ void CVuzerized::slotRepFinPars(QNetworkReply *reply)
     slotLoadParsersList(nullptr);
 }
 
-void CVuzerized::slotLoadParsersList(QNetworkReply *reply)
+void CVuzerized::slotLoadParsersList(CDownload *reply)
 {
-    m_downloadTimer.stop();
     if (m_addOnCancelled)
         return;
+    const QString folder = userDataFolder(m_settings);
     if (!reply) {
         if (m_parserQueue.isEmpty()) {
             requestTemplateIndex();
@@ -221,27 +284,50 @@ void CVuzerized::slotLoadParsersList(QNetworkReply *reply)
         const QString url =
             addOnRoot() + QLatin1String(CAddOnIndex::kParserFolder) + encodedName(m_parserQueue.first());
         m_parserQueue.clear();
-        // The bundle holds scripts the look-up runs: it comes only over https
-        // (or from this machine).
-        if (!CDownloader::isSecureAddress(QUrl(url))) {
-            requestTemplateIndex();
+        if (!QDir().mkpath(folder)) {
+            finishAddOnRun();
             return;
         }
-        sendAddOnRequest(url, AddOnBundle, true);
+        // The bundle holds scripts the look-up runs: it comes only over
+        // https (or from this machine), and it replaces the user's only when
+        // it reads as a bundle of the same kind and a newer version (any
+        // good bundle when the user's no longer reads).
+        const scriptStruct user = CParserBundleReader::readFolder(folder);
+        const scriptStruct shipped =
+            CParserBundleReader::readFolder(m_settings->templatesFolder + QStringLiteral("parsers"));
+        const bool userReads = !user.sections.isEmpty();
+        const QString kind = userReads ? user.bundleKind : shipped.bundleKind;
+        const QString version = userReads ? user.bundleVersion : QString();
+        auto check = [kind, version, userReads](const QString &path) {
+            const scriptStruct fresh = readBundleFile(path);
+            if (fresh.sections.isEmpty() || (!kind.isEmpty() && fresh.bundleKind != kind))
+                return false;
+            return !userReads || CAddOnIndex::compareVersions(fresh.bundleVersion, version) > 0;
+        };
+        sendAddOnRequest(url, AddOnBundle, COnlineLimits::current().addOnBundle,
+                         folder + QLatin1Char('/') + QLatin1String(kBundleName), check);
         return;
     }
 
-    const QByteArray body = goodReply(reply) ? reply->readAll() : QByteArray();
     setAddOnProgress(50);
     QCoreApplication::processEvents();
     if (m_addOnCancelled)
         return;
-    // Only a body that reads as a bundle replaces the user's; an error page or
-    // a cut file keeps it.
-    if (isBundle(body)) {
-        m_parserFiles.append(body);
-        if (!installParserBundle(body)) {
+    const CDownload::Result &result = reply->result();
+    if (result.ok()) {
+        if (!dropBundleVariants(folder)) {
             slotDownloadDataClose();
+            return;
+        }
+        m_addOnUpdated << CTranslate::t(QStringLiteral("The parser bundle, version")) + QLatin1Char(' ')
+                              + CParserBundleReader::readFolder(folder).bundleVersion;
+    } else if (result.outcome != CDownload::Rejected) {
+        // A refused body (an error page, a cut file, an older bundle) keeps
+        // the user's quietly; a failed transfer is worth a word.
+        noteAddOnFailure(reply);
+        // A server that stopped answering ends the run.
+        if (result.timedOut()) {
+            finishAddOnRun();
             return;
         }
     }
@@ -254,18 +340,9 @@ bool CVuzerized::installParserBundle(const QByteArray &bytes)
     const QString folder = userDataFolder(m_settings);
     if (!QDir().mkpath(folder))
         return false;
-    const QString target = folder + QLatin1Char('/') + QLatin1String(kBundleName);
-    if (!saveWhole(target, bytes))
+    if (!saveWhole(folder + QLatin1Char('/') + QLatin1String(kBundleName), bytes))
         return false;
-    // The reader takes the first "parser.prb" in any letter case: drop the
-    // others so the new one is the one read.
-    const QStringList variants = QDir(folder).entryList(QStringList(QLatin1String(kBundleName)),
-                                                        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : variants) {
-        if (name != QLatin1String(kBundleName) && !QFile::remove(folder + QLatin1Char('/') + name))
-            return false;
-    }
-    return true;
+    return dropBundleVariants(folder);
 }
 
 void CVuzerized::requestTemplateIndex()
@@ -274,24 +351,26 @@ void CVuzerized::requestTemplateIndex()
         return;
     sendAddOnRequest(addOnRoot() + QLatin1String(CAddOnIndex::kTemplateFolder)
                          + QLatin1String(CAddOnIndex::kIndexName),
-                     AddOnTemplateIndex, true);
+                     AddOnTemplateIndex, COnlineLimits::current().addOnIndex);
 }
 
-void CVuzerized::slotLoadItemTemplates(QNetworkReply *reply)
+void CVuzerized::slotLoadItemTemplates(CDownload *reply)
 {
-    m_downloadTimer.stop();
     if (m_addOnCancelled)
         return;
     m_addOnStage = AddOnTemplates;
-    const QList<CAddOnIndex::sTemplateEntry> entries =
-        goodReply(reply) ? CAddOnIndex::readTemplateIndex(reply->readAll()) : QList<CAddOnIndex::sTemplateEntry>();
+    QList<CAddOnIndex::sTemplateEntry> entries;
+    if (reply && reply->result().ok())
+        entries = CAddOnIndex::readTemplateIndex(reply->result().body);
+    else if (reply)
+        noteAddOnFailure(reply);
 
     // Only pages the folder does not have yet (every page when forced), and
     // only names that stay inside the template folder.
     const bool forced = m_forcedAddOnUpdate;
     QList<CAddOnIndex::sTemplateEntry> fresh;
     for (const CAddOnIndex::sTemplateEntry &entry : entries) {
-        if (!CTemplateMenu::isTemplateName(entry.fileName) || !CAddOnIndex::isPlainName(entry.fileName))
+        if (!isTemplateEntry(entry.fileName))
             continue;
         if (!forced && m_installedTemplates.contains(entry.fileName))
             continue;
@@ -337,22 +416,25 @@ void CVuzerized::slotLoadItemTemplates(QNetworkReply *reply)
     double running = m_addOnProgressValue;
 
     const QString root = addOnRoot() + QLatin1String(CAddOnIndex::kTemplateFolder);
+    QStringList written;
     for (const CAddOnIndex::sTemplateEntry &entry : fresh) {
         if (m_addOnCancelled)
             break;
         const QString page = CAddOnIndex::pageName(entry.fileName);
-        QDir().mkpath(folder + page);
-        const QByteArray html = qerRequest(root + encodedName(entry.fileName));
-        if (!html.isEmpty())
-            saveWhole(folder + entry.fileName, html);
-        for (const QString &picture : entry.pictures) {
-            if (m_addOnCancelled)
-                break;
-            if (!CAddOnIndex::isPlainName(picture))
-                continue;
-            const QByteArray bytes = qerRequest(root + encodedName(page) + QLatin1Char('/') + encodedName(picture));
-            if (!bytes.isEmpty())
-                saveWhole(folder + page + QLatin1Char('/') + picture, bytes);
+        // Every target is resolved and written only inside the template
+        // folder: the page beside the others, its pictures in its own folder.
+        const QString pageFile = pathInside(bareFolder, entry.fileName);
+        const QString pageFolder = pathInside(bareFolder, page);
+        if (!pageFile.isEmpty() && !pageFolder.isEmpty() && QDir().mkpath(pageFolder)) {
+            if (fetchAddOnFile(root + encodedName(entry.fileName), pageFile))
+                written << entry.fileName;
+            for (const QString &picture : entry.pictures) {
+                if (m_addOnCancelled)
+                    break;
+                const QString target = CAddOnIndex::isPlainName(picture) ? pathInside(pageFolder, picture) : QString();
+                if (!target.isEmpty())
+                    fetchAddOnFile(root + encodedName(page) + QLatin1Char('/') + encodedName(picture), target);
+            }
         }
         running += share;
         setAddOnProgress(running - 1);
@@ -364,8 +446,15 @@ void CVuzerized::slotLoadItemTemplates(QNetworkReply *reply)
             CDataFile::removeDir(bareFolder);
         return;
     }
+    const QString target = CTemplateMenu::templateFolder(m_settings);
+    for (const CAddOnIndex::sTemplateEntry &entry : fresh) {
+        if (written.contains(entry.fileName) && (!forced || templateChanged(folder, target, entry)))
+            m_addOnUpdated << CTranslate::t(QStringLiteral("The item-view template")) + QLatin1Char(' ')
+                                  + CAddOnIndex::pageName(entry.fileName);
+    }
+    if (written.size() < fresh.size())
+        m_addOnProblems << CTranslate::t(QStringLiteral("Some item-view templates could not be downloaded."));
     if (forced) {
-        const QString target = CTemplateMenu::templateFolder(m_settings);
         QString bareTarget = target;
         bareTarget.chop(1);
         // The old folder steps aside until the new one is in place, so a
@@ -387,30 +476,31 @@ void CVuzerized::slotLoadItemTemplates(QNetworkReply *reply)
     finishAddOnRun();
 }
 
-QByteArray CVuzerized::qerRequest(const QString &url)
+bool CVuzerized::fetchAddOnFile(const QString &url, const QString &target)
 {
     if (m_addOnCancelled)
-        return QByteArray();
-    CDownloader downloader;
-    downloader.setTimeout(m_addOnRequestTimeoutMs);
-    downloader.setMaxBytes(kMaxAddOnBytes);
-    m_addOnDownloader = &downloader;
-    QByteArray body;
-    // An error page is not a template: a refused reply gives nothing.
-    const bool ok = downloader.get(QUrl(url), body);
-    m_addOnDownloader = nullptr;
-    return ok ? body : QByteArray();
+        return false;
+    CDownload download(m_addOnNam, COnlineLimits::current().addOnFile);
+    // An error page or an empty answer is not a template: nothing is written.
+    download.setTargetFile(target);
+    m_addOnFileDownload = &download;
+    download.start(QUrl(url));
+    const bool ok = download.wait().ok();
+    m_addOnFileDownload = nullptr;
+    return ok;
 }
 
 void CVuzerized::abortAddOnRequests()
 {
-    if (m_addOnReply) {
-        QNetworkReply *running = m_addOnReply;
-        m_addOnReply = nullptr;
-        running->abort();
+    if (m_addOnDownload) {
+        CDownload *running = m_addOnDownload;
+        m_addOnDownload = nullptr;
+        running->disconnect(this);
+        running->cancel();
+        running->deleteLater();
     }
-    if (m_addOnDownloader)
-        m_addOnDownloader->cancel();
+    if (m_addOnFileDownload)
+        m_addOnFileDownload->cancel();
 }
 
 void CVuzerized::setAddOnProgress(double value)
@@ -430,13 +520,30 @@ void CVuzerized::finishAddOnRun()
     m_addOnRunning = false;
     if (m_templateMenu)
         m_templateMenu->OnUpdateTemplatesSet();
+    reportAddOnRun();
+}
+
+void CVuzerized::reportAddOnRun()
+{
+    if (!m_reportAddOnRun)
+        return;
+    m_reportAddOnRun = false;
+    QStringList lines;
+    if (!m_addOnUpdated.isEmpty())
+        lines << CTranslate::t(QStringLiteral("Updated:")) + QStringLiteral("\r\n") + m_addOnUpdated.join(QStringLiteral("\r\n"));
+    lines += m_addOnProblems;
+    if (lines.isEmpty())
+        lines << CTranslate::t(QStringLiteral("Nothing newer was found: your add-ons are up to date."));
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t(QStringLiteral("Update Add-ons")),
+                                    lines.join(QStringLiteral("\r\n")), m_settings, this);
 }
 
 void CVuzerized::slotDownloadDataClose()
 {
     const bool wasRunning = m_addOnRunning;
     m_addOnCancelled = true;
-    m_downloadTimer.stop();
+    // A cancelled run says nothing more.
+    m_reportAddOnRun = false;
     if (m_progress->isVisible() && wasRunning)
         m_progress->hide();
     abortAddOnRequests();

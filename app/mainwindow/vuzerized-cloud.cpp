@@ -13,6 +13,8 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/translate.h"
+#include "mainwindow/statuswidget.h"
+#include "sync/cloudsettings.h"
 #include "sync/dropboxmanager.h"
 #include "sync/qdropbox.h"
 #include "sync/qdropboxfile.h"
@@ -27,8 +29,25 @@ QString tr_(const char *text)
 
 } // namespace
 
+bool CVuzerized::cloudConfigured()
+{
+    QString error;
+    if (CCloudSettings::serviceUrl(m_settings, &error).isValid())
+        return true;
+    CInfoDlgWin::showInfoMessageBox(tr_("Message"), error, m_settings, this);
+    return false;
+}
+
+void CVuzerized::showCloudReason(const QString &reason)
+{
+    m_statusWidget->addStatus(tr_("Cloud storage:") + QLatin1Char(' ') + reason);
+}
+
 void CVuzerized::onSyncDropBox()
 {
+    // Without a usable service nothing else is worth asking.
+    if (!cloudConfigured())
+        return;
     const QString question = tr_("Your current database will be overwritten!") + QStringLiteral("\r\n")
                              + tr_("Would you like to proceed with previous DB restoration?");
     if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), question, m_settings, this, nullptr) != 0)
@@ -36,6 +55,10 @@ void CVuzerized::onSyncDropBox()
     stopTmr();
     CDropBoxManagerDlgWin *window = new CDropBoxManagerDlgWin(m_dataFile, m_settings, this);
     connect(window->m_pDlg, &CDropBoxManagerDlg::openCollection, this, [this]() { OnOpenDoc(true); });
+    // The first listing ran while the window was made.
+    for (const QString &reason : qAsConst(window->m_pDlg->m_reasons))
+        showCloudReason(reason);
+    connect(window->m_pDlg, &CDropBoxManagerDlg::reasonFound, this, &CVuzerized::showCloudReason);
     pkExecDialog(window);
     startTmr();
     delete window;
@@ -45,12 +68,17 @@ void CVuzerized::OnSendDropBox()
 {
     if (m_dataFile->isDocEmpty())
         return;
+    if (!cloudConfigured())
+        return;
     if (m_localRes->modified) {
-        const int answer = CInfoDlgWin::showAskMessageBox(
-            tr_("Warning"), tr_("Would you like to save changes before sending?"), m_settings, this,
-            nullptr);
-        if (answer == 0)
-            OnSaveDoc();
+        // "No" sends the file as last saved; a closed box sends nothing, and
+        // neither does a save that failed (it has said why).
+        const int answer = CInfoDlgWin::showAskSaveChanges(
+            tr_("Warning"), tr_("Would you like to save changes before sending?"), m_settings, this);
+        if (answer != 0 && answer != -1)
+            return;
+        if (answer == 0 && !OnSaveDoc())
+            return;
     }
     stopTmr();
     CProgressDialog progress(tr_("Uploading") + QStringLiteral("..."), tr_("Cancel"), 0, 100, this);
@@ -71,6 +99,7 @@ void CVuzerized::OnSendDropBox()
         connect(m_dropBox, &CDropBoxManager::signalTokenExpired, this, &CVuzerized::dropBoxTokenExpired);
         connect(m_dropBox, &CDropBoxManager::complite, this, &CVuzerized::outMessageBox);
         connect(m_dropBox, &CDropBoxManager::error, this, &CVuzerized::outMessageBox);
+        connect(m_dropBox, &CDropBoxManager::errorReason, this, &CVuzerized::showCloudReason);
     }
     const QMetaObject::Connection shown = connect(m_dropBox, &CDropBoxManager::progress, &progress,
                                                   QOverload<double>::of(&CProgressDialog::setValue));

@@ -6,16 +6,15 @@
 #include <climits>
 
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "dialogs/infodlgwin.h"
-#include "online/downloader.h"
+#include "net/download.h"
+#include "online/onlinelimits.h"
 #include "online/updatecheck.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
@@ -65,20 +64,31 @@ void CVuzerized::checkForUpdates()
     }
     QNetworkRequest request(QUrl(withSlash(server) + QLatin1String(CUpdateCheck::kScript)));
     request.setRawHeader("User-Agent", "Check for updates");
-    m_updateNam->get(request);
+    // A check still under way gives way to the new one.
+    if (m_versionCheck) {
+        m_versionCheck->disconnect(this);
+        m_versionCheck->cancel();
+        m_versionCheck->deleteLater();
+    }
+    m_versionCheck = new CDownload(m_updateNam, COnlineLimits::current().versionCheck, this);
+    connect(m_versionCheck, &CDownload::finished, this, &CVuzerized::replyFinished);
+    m_versionCheck->start(request);
 }
 
-void CVuzerized::replyFinished(QNetworkReply *reply)
+void CVuzerized::replyFinished()
 {
+    CDownload *reply = m_versionCheck;
+    if (!reply)
+        return;
+    m_versionCheck = nullptr;
     reply->deleteLater();
     const bool wasBusy = m_busy;
     stopTmr();
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const CUpdateCheck::Answer answer = reply->error() == QNetworkReply::NoError && status < 400
-                                            ? CUpdateCheck::readReply(reply->readAll())
-                                            : CUpdateCheck::Ignored;
-    if (answer != CUpdateCheck::Ignored)
+    const CDownload::Result &result = reply->result();
+    const CUpdateCheck::Answer answer =
+        result.ok() ? CUpdateCheck::readReply(result.body) : CUpdateCheck::Ignored;
+    if (answer == CUpdateCheck::UpToDate || answer == CUpdateCheck::Newer)
         m_settings->lastUpdateCheck = QDateTime::currentDateTimeUtc();
 
     if (answer == CUpdateCheck::Newer) {
@@ -100,13 +110,23 @@ void CVuzerized::replyFinished(QNetworkReply *reply)
             else
                 openAddress(page);
         }
-    } else if (answer == CUpdateCheck::UpToDate && !m_autoUpdateCheck) {
-        CInfoDlgWin::showInfoMessageBox(CTranslate::t(QStringLiteral("Update")),
-                                        CTranslate::t(QStringLiteral("Your software is up to date")),
-                                        m_settings, this);
+    } else if (!m_autoUpdateCheck) {
+        // The user asked: every answer gets a word; the start-up check stays
+        // silent.
+        QString text;
+        if (answer == CUpdateCheck::UpToDate)
+            text = CTranslate::t(QStringLiteral("Your software is up to date"));
+        else if (!result.ok() && result.outcome != CDownload::HttpError)
+            text = CTranslate::t(QStringLiteral("The update server could not be reached.")) + QStringLiteral("\r\n")
+                   + result.reason();
+        else
+            text = CTranslate::t(QStringLiteral("The update server's reply was not understood."))
+                   + (result.ok() ? QString() : QStringLiteral("\r\n") + result.reason());
+        CInfoDlgWin::showInfoMessageBox(CTranslate::t(QStringLiteral("Update")), text, m_settings, this);
     }
     if (!wasBusy)
         startTmr();
+    emit updateCheckFinished();
 }
 
 void CVuzerized::OnDownloadUpdate()
@@ -125,13 +145,6 @@ void CVuzerized::OnDownloadUpdate()
     const bool wasBusy = m_busy;
     stopTmr();
 
-    CDownloader downloader;
-    // The package is run by the installer: it comes only over https.
-    downloader.setSecureOnly(true);
-    downloader.setTimeout(m_updateTimer.interval());
-    connect(&downloader, &CDownloader::progress, this, &CVuzerized::setValueUpdateRpogress);
-    const QMetaObject::Connection cancel =
-        connect(m_progress, &CProgressDialog::canceled, &downloader, &CDownloader::cancel);
     m_progress->setWindowTitle(QString());
     m_progress->setLabelText(CTranslate::t(QStringLiteral("Downloading")) + QStringLiteral("..."));
     m_progress->setRange(0, 100);
@@ -139,28 +152,29 @@ void CVuzerized::OnDownloadUpdate()
     m_progress->setEnabled(true);
     m_progress->show();
 
-    QByteArray package;
-    const bool fetched =
-        downloader.get(QUrl(makerSiteUrl() + QLatin1String(CUpdateCheck::kPackagePath)), package);
+    // A private folder (mode 0700) that no other user can swap the package
+    // in; the package is streamed into it as it arrives. It comes only over
+    // https (or from this machine), as the installer runs it.
+    QTemporaryDir folder;
+    const QString path = folder.path() + QLatin1Char('/') + QLatin1String(CUpdateCheck::kPackageName);
+    CDownload download(nullptr, COnlineLimits::current().updatePackage);
+    download.setTargetFile(path);
+    connect(&download, &CDownload::progress, this, &CVuzerized::setValueUpdateRpogress);
+    const QMetaObject::Connection cancel =
+        connect(m_progress, &CProgressDialog::canceled, &download, &CDownload::cancel);
+    bool stored = false;
+    if (folder.isValid()) {
+        download.start(QUrl(makerSiteUrl() + QLatin1String(CUpdateCheck::kPackagePath)));
+        stored = download.wait().ok();
+    }
     disconnect(cancel);
     m_progress->hide();
 
     bool installed = false;
-    if (fetched) {
-        // A private folder (mode 0700) that no other user can swap the package in.
-        QTemporaryDir folder;
-        const QString path = folder.path() + QLatin1Char('/') + QLatin1String(CUpdateCheck::kPackageName);
-        QFile file(path);
-        const bool stored = folder.isValid() && file.open(QIODevice::WriteOnly)
-                            && file.write(package) == package.size() && file.flush();
-        file.close();
-        if (stored) {
-            m_updatePackage = path;
-            installed = installUpdate(path);
-        } else {
-            showUpdateError();
-        }
-    } else if (!downloader.isCancelled()) {
+    if (stored) {
+        m_updatePackage = path;
+        installed = installUpdate(path);
+    } else if (download.result().outcome != CDownload::Cancelled) {
         showUpdateError();
     }
 

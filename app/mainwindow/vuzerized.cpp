@@ -98,7 +98,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     , m_rowHeight(64)
     , m_autoSaveTimer(nullptr)
     , m_addOnNam(nullptr)
-    , m_addOnReply(nullptr)
     , m_progress(nullptr)
     , m_reverseAuthorNames(false)
     , m_altDown(false)
@@ -115,11 +114,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     , m_templateMenu(nullptr)
     , m_templateGroup(nullptr)
 {
-    // The time-out of the chained add-on requests: 30 s of silence ends a run.
-    m_downloadTimer.setSingleShot(true);
-    m_downloadTimer.setInterval(30000);
-    connect(&m_downloadTimer, &QTimer::timeout, this, &CVuzerized::slotDownloadDataClose);
-
     m_progress = new CProgressDialog(this);
     m_progress->setModal(true);
     // The window is shared: its Cancel ends an add-on run only while one runs.
@@ -163,10 +157,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_localRes = &m_dataFile->local;
 
     m_updateNam = new QNetworkAccessManager(this);
-    connect(m_updateNam, &QNetworkAccessManager::finished, this, &CVuzerized::replyFinished);
-    // How long the update download may wait for its next bytes.
-    m_updateTimer.setSingleShot(true);
-    m_updateTimer.setInterval(30000);
 
     if (QMainWindow *window = mainWindow())
         m_toolBar = window->addToolBar(QStringLiteral("Main"));
@@ -208,7 +198,6 @@ CVuzerized::CVuzerized(QWidget *parent)
 
     m_windowTitle = QStringLiteral("Veruz Pellinor Kavest");
     m_addOnNam = new QNetworkAccessManager(this);
-    connect(m_addOnNam, &QNetworkAccessManager::finished, this, &CVuzerized::onAddOnReplyFinished);
     if (QMainWindow *window = mainWindow()) {
         window->setWindowTitle(m_windowTitle);
         window->setMinimumSize(kMinimumWidth, kMinimumHeight);

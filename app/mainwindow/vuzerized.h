@@ -10,8 +10,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 #include "collection/datafile.h"
 #include "collection/storagesettings.h"
+#include "net/downloadlimits.h"
 
 class CCategoryList;
 class CFastSearch;
@@ -35,7 +38,7 @@ class QPainter;
 class QPrinter;
 class QNetworkAccessManager;
 class QNetworkReply;
-class CDownloader;
+class CDownload;
 class QPushButton;
 class QSplitter;
 class QToolBar;
@@ -247,6 +250,8 @@ public:
     CDataFile::sdoc *m_doc;
     CDataFile::slocalres *m_localRes;
     QNetworkAccessManager *m_updateNam;
+    // The version request in flight.
+    CDownload *m_versionCheck = nullptr;
 
     QList<QAction *> m_columnActions;
     QMenu *m_columnMenu;
@@ -263,11 +268,10 @@ public:
     QList<imgFields> m_templateFiles;
 
     QNetworkAccessManager *m_addOnNam;
-    QNetworkReply *m_addOnReply;
-    QList<QByteArray> m_parserFiles;
+    // The chained add-on request in flight.
+    CDownload *m_addOnDownload = nullptr;
     QList<QString> m_installedTemplates;
     CProgressDialog *m_progress;
-    QTimer m_downloadTimer;
     bool m_reverseAuthorNames;
     bool m_altDown;
     bool m_aDown;
@@ -275,7 +279,6 @@ public:
     bool m_stopReport;
     bool m_autoUpdateCheck;
     QLineEdit *m_calcFormulaEdit;
-    QTimer m_updateTimer;
     bool m_forcedAddOnUpdate;
     // The installed parser bundle (m_parserBundle) comes with the web look-up engine.
     QList<QString> m_parserQueue;
@@ -854,6 +857,12 @@ private slots:
     void outMessageBox(QString mes);
     void dropBoxTokenExpired(QString url);
     void regDropBox();
+    // A cloud failure's reason on the status line.
+    void showCloudReason(const QString &reason);
+
+private:
+    // True when the cloud storage can be used; otherwise says why.
+    bool cloudConfigured();
     // ---- end of cloud sync ----
     // ---- CSV export and import (vuzerized-csv.cpp) ----
 public slots:
@@ -889,16 +898,15 @@ public:
     // The stages of an add-on run: which reply the add-on network access
     // waits for.
     enum AddOnStage { AddOnIdle, AddOnParserIndex, AddOnBundle, AddOnTemplateIndex, AddOnTemplates };
-    // Synchronous GET of a template page or picture: the body of a good reply,
-    // nothing after an error, an error status, a time-out or a cancel.
-    QByteArray qerRequest(const QString &url);
+    // Downloads a template page or picture into target (inside the template
+    // folder), waiting for it; false after an error, an error status, a
+    // time-out, an empty answer or a cancel, and target is then unchanged.
+    bool fetchAddOnFile(const QString &url, const QString &target);
     // The add-on server's root as configured (empty: not configured).
     QString addOnRoot() const;
     // The folder a forced update fills before it takes the templates' place.
     QString templateStagingFolder() const;
     AddOnStage m_addOnStage = AddOnIdle;
-    // Time-out of each template page or picture; restarted by arriving bytes.
-    int m_addOnRequestTimeoutMs = 20000;
     // The share of the run done so far, as the progress window shows it.
     double m_addOnProgressValue = 0.0;
     // From the start of a run until it ends, fails or is cancelled.
@@ -912,18 +920,18 @@ public slots:
     // Start-up and "Update Add-ons" (forced: everything again).
     void onUpdateAddOns();
     void onForcedUpdate();
-    void slotRepFinPars(QNetworkReply *reply);
-    void slotLoadParsersList(QNetworkReply *reply);
-    void slotLoadItemTemplates(QNetworkReply *reply);
+    void slotRepFinPars(CDownload *reply);
+    void slotLoadParsersList(CDownload *reply);
+    void slotLoadItemTemplates(CDownload *reply);
     // Ends a run: the time-out of a chained request, Cancel.
     void slotDownloadDataClose();
 
-private slots:
-    // Routes a finished add-on reply to the handler of the current stage.
-    void onAddOnReplyFinished(QNetworkReply *reply);
-
 private:
-    void sendAddOnRequest(const QString &url, AddOnStage stage, bool timed);
+    // Routes a finished add-on request to the handler of the current stage.
+    void onAddOnReplyFinished(CDownload *reply);
+    void sendAddOnRequest(const QString &url, AddOnStage stage, const CDownloadLimits &limits,
+                          const QString &target = QString(),
+                          std::function<bool(const QString &)> check = {});
     // Replaces the user's bundle by bytes (already read as a bundle).
     bool installParserBundle(const QByteArray &bytes);
     // Asks for the template index (the last chained request).
@@ -933,7 +941,15 @@ private:
     void setAddOnProgress(double value);
     // Aborts the chained request and a waiting page or picture request.
     void abortAddOnRequests();
-    CDownloader *m_addOnDownloader = nullptr;
+    // Notes a request that failed, for the report of "Update Add-ons".
+    void noteAddOnFailure(const CDownload *reply);
+    // "Update Add-ons" tells what it did: what was updated, that nothing
+    // was newer, or what failed. The start-up run stays silent.
+    void reportAddOnRun();
+    CDownload *m_addOnFileDownload = nullptr;
+    bool m_reportAddOnRun = false;
+    QStringList m_addOnUpdated;
+    QStringList m_addOnProblems;
     // ---- end of add-on downloads ----
 
     // ---- HTML site export (vuzerized-reports.cpp) ----
@@ -1040,13 +1056,16 @@ public:
 public slots:
     // "Check for updates".
     void onUpdate();
-    void replyFinished(QNetworkReply *reply);
+    // The end of the version request.
+    void replyFinished();
     // "Update Now": downloads the package and hands it to the installer.
     void OnDownloadUpdate();
 
 signals:
     void updateSize(int size);
     void loadedBytes(int bytes);
+    // The version request has been answered (or has failed) and handled.
+    void updateCheckFinished();
 
 private slots:
     void setValueUpdateRpogress(qint64 bytes, qint64 bytesTotal);

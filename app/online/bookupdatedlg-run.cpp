@@ -444,16 +444,14 @@ void CBookUpdateDlg::examineChildElements(const QWebElement &parent, int scriptN
         setCurrentElement(nullptr);
 }
 
-void CBookUpdateDlg::imreplyFinished(QNetworkReply *reply)
+void CBookUpdateDlg::pictureArrived(int tag, const QByteArray &body, bool ok)
 {
-    reply->deleteLater();
     // Only the picture the current row's detail asked for is taken.
-    const int tag = reply->request().attribute(QNetworkRequest::User).toInt();
     if (!m_awaitingPicture || tag != m_rowGeneration)
         return;
     m_awaitingPicture = false;
-    if (reply->bytesAvailable() <= CLookupLimits::current().maxPictureBytes) {
-        const QImage picture = CStorage::readPicture(reply->readAll());
+    if (ok) {
+        const QImage picture = CStorage::readPicture(body);
         if (!picture.isNull())
             pictures.append(picture);
     }

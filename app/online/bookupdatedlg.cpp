@@ -157,11 +157,10 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     m_btnStart->setGeometry(width() / 2 + 10, height() - 30, 80, 20);
     m_btnClose->setGeometry(width() / 2 - 90, height() - 30, 80, 20);
 
-    // The first picture channel answers this dialog, not the host's own count.
+    // The first picture channel answers this dialog (pictureArrived), not
+    // the host's own count.
     m_pictureChannel = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     setPictureChannels(m_pictureChannel, nullptr);
-    disconnect(m_pictureChannel, nullptr, this, nullptr);
-    connect(m_pictureChannel, &QNetworkAccessManager::finished, this, &CBookUpdateDlg::imreplyFinished);
 
     if (QWidget *frame = parentWidget())
         frame->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint

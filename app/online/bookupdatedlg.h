@@ -103,6 +103,9 @@ public:
     // The bundle offers at least one source the run can serve.
     bool m_hasSource = false;
 
+protected:
+    void pictureArrived(int tag, const QByteArray &body, bool ok) override;
+
 signals:
     void signalFieldUpdated();
     // The item at this position got new values; its previews are stale.
@@ -112,7 +115,6 @@ public slots:
     void OnExit();
     void OnOk();
     void pageFinished();
-    void imreplyFinished(QNetworkReply *reply);
     void slotTimeOut();
     void slotParserSel(int index);
     void slotParserSave(int index);

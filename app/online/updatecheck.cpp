@@ -17,7 +17,9 @@ CUpdateCheck::Answer CUpdateCheck::readReply(const QByteArray &body, int *versio
     const int newest = fields.at(0).toInt(&ok, 16);
     if (version)
         *version = ok ? newest : 0;
-    return ok && newest > kOwnVersion ? Newer : UpToDate;
+    if (!ok)
+        return Ignored;
+    return newest > kOwnVersion ? Newer : UpToDate;
 }
 
 int CUpdateCheck::intervalDays(int code)

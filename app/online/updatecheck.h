@@ -21,12 +21,13 @@ public:
     static const char kPackageName[];
 
     enum Answer {
-        Ignored,  // an unusable reply: nothing shown, the last check time stays
-        UpToDate, // no newer version (or a first field that is no number)
+        Ignored,  // not a version reply: the last check time stays
+        UpToDate, // no newer version
         Newer     // a newer version is offered
     };
     // Reads the reply body: text up to the first NUL, fields split at ";",
-    // at least two fields, the first the newest version in hexadecimal.
+    // at least two fields, the first the newest version in hexadecimal (a
+    // first field that is no number says nothing about the version).
     static Answer readReply(const QByteArray &body, int *version = nullptr);
 
     // Days between automatic checks for the Preferences' code; 0 means off.

@@ -1,5 +1,6 @@
 #include "lookup/parserhtml.h"
 
+#include <QNetworkReply>
 #include <QScriptEngine>
 #include <QWebFrame>
 #include <QWebPage>
@@ -8,6 +9,7 @@
 
 #include "lookup/parserscriptrun.h"
 #include "lookup/schemefiltermanager.h"
+#include "net/download.h"
 
 ParserHtml::ParserHtml(QObject *parent)
     : QObject(parent), m_page(new QWebPage(this))
@@ -32,6 +34,11 @@ void ParserHtml::setNetworkAccessManager(CSchemeFilterManager *manager)
 {
     m_manager = manager;
     m_page->setNetworkAccessManager(manager);
+    if (manager)
+        connect(manager, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+            if (reply->request().url() == m_requested && CDownload::isConnectionFailure(reply))
+                m_unreachable = true;
+        });
 }
 
 void ParserHtml::setPage(const QString &url, const scriptStruct &bundle, int section, int script)
@@ -42,6 +49,8 @@ void ParserHtml::setPage(const QString &url, const scriptStruct &bundle, int sec
     m_section = section;
     m_script = script;
     const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
+    m_requested = address;
+    m_unreachable = false;
     ++m_loadsPending;
     // The page would show data: addresses without asking the network access:
     // a refused address loads an empty page, on which the script still runs.

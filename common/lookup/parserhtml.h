@@ -41,6 +41,9 @@ public:
     bool callScript(int section, int script);
     void setScriptBudget(int ms) { m_budgetMs = ms; }
     QWebPage *page() const { return m_page; }
+    // The last page asked for never reached its site (offline, refused,
+    // unknown host): an empty result then is no answer, not "not found".
+    bool unreachable() const { return m_unreachable; }
     // The address that relative addresses of the loaded page are read
     // against (the page's base).
     QUrl pageAddress() const;
@@ -75,6 +78,8 @@ private:
 
     QWebPage *m_page = nullptr;
     CSchemeFilterManager *m_manager = nullptr;
+    QUrl m_requested;
+    bool m_unreachable = false;
     int m_requestType = -1;
     QList<QList<QWebElement>> m_searches;
     scriptStruct m_bundle;

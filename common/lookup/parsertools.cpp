@@ -13,11 +13,11 @@
 #include <QtDebug>
 
 #include "collection/storage.h"
-#include "lookup/blockingdownload.h"
 #include "lookup/budgetpause.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parserscriptrun.h"
 #include "lookup/schemefiltermanager.h"
+#include "net/download.h"
 
 namespace {
 
@@ -57,16 +57,8 @@ void CParserTools::runScript(const QString &program)
 
 void CParserTools::setPictureChannels(QNetworkAccessManager *first, QNetworkAccessManager *second)
 {
-    if (m_firstChannel)
-        disconnect(m_firstChannel, nullptr, this, nullptr);
-    if (m_secondChannel)
-        disconnect(m_secondChannel, nullptr, this, nullptr);
     m_firstChannel = first;
     m_secondChannel = second;
-    if (first)
-        connect(first, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished);
-    if (second)
-        connect(second, &QNetworkAccessManager::finished, this, &CParserTools::imreplyFinished2);
 }
 
 void CParserTools::setRecord(const QString &name, const QString &code)
@@ -100,10 +92,9 @@ void CParserTools::appendToAhrefpx()
     {
         BudgetPause pause(m_running);
         CSchemeFilterManager manager(CSchemeFilterManager::webSchemes());
-        const CLookupLimits &limits = CLookupLimits::current();
-        const CBlockingDownload::Result reply = CBlockingDownload::get(
-            &manager, QNetworkRequest(onVisitedPage(QUrl(address, QUrl::TolerantMode))), limits.thumbnailMs,
-            limits.maxPictureBytes);
+        const CDownload::Result reply = CDownload::get(
+            &manager, QNetworkRequest(onVisitedPage(QUrl(address, QUrl::TolerantMode))),
+            CLookupLimits::current().thumbnail());
         // Entry i of the thumbnails belongs to result i: a failed download
         // keeps its place with an empty picture.
         thumbnails.append(reply.ok() ? QPixmap::fromImage(CStorage::readPicture(reply.body))
@@ -208,28 +199,26 @@ void CParserTools::requestPicture(QNetworkAccessManager *channel, const QString 
     if (!channel)
         return;
     const QUrl address(QUrl::fromPercentEncoding(url.toLatin1()), QUrl::StrictMode);
-    QNetworkRequest request(onVisitedPage(address));
-    request.setAttribute(QNetworkRequest::User, pictureTag);
-    channel->get(request);
+    auto *download = new CDownload(channel, CLookupLimits::current().picture(), this);
+    const int tag = pictureTag;
+    connect(download, &CDownload::finished, this, [this, download, tag]() {
+        download->deleteLater();
+        pictureArrived(tag, download->result().body, download->result().ok());
+    });
     ++m_pendingPictures;
+    download->start(QNetworkRequest(onVisitedPage(address)));
 }
 
-void CParserTools::imreplyFinished(QNetworkReply *reply)
+void CParserTools::pictureArrived(int, const QByteArray &body, bool ok)
 {
-    reply->deleteLater();
-    // A reply that nobody waits for any more (the item was built) is dropped.
+    // A picture that nobody waits for any more (the item was built) is dropped.
     if (m_pendingPictures <= 0)
         return;
-    if (reply->bytesAvailable() <= CLookupLimits::current().maxPictureBytes) {
-        const QImage picture = CStorage::readPicture(reply->readAll());
+    if (ok) {
+        const QImage picture = CStorage::readPicture(body);
         if (!picture.isNull())
             pictures.append(picture);
     }
     if (--m_pendingPictures == 0)
         emit loadedImage();
-}
-
-void CParserTools::imreplyFinished2(QNetworkReply *reply)
-{
-    imreplyFinished(reply);
 }

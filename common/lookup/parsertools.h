@@ -49,7 +49,8 @@ public:
     // The element a page walk is visiting; null outside a walk (element calls
     // then give empty results).
     void setCurrentElement(const QWebElement *element) { m_element = element; }
-    // The two picture channels (not owned; null means none).
+    // The two picture channels (not owned; null means none). Each picture
+    // goes through the one bounded downloader, on the channel's manager.
     void setPictureChannels(QNetworkAccessManager *first, QNetworkAccessManager *second);
     void setRecord(const QString &name, const QString &code);
     void setInputTitle(const QString &v) { setLabel(QStringLiteral("Input Title"), v); }
@@ -85,7 +86,7 @@ public:
     QList<QPixmap> thumbnails;
     QString pageAddress;
     scriptStruct bundle;
-    // Travels with every picture request (request attribute QNetworkRequest::User),
+    // Travels with every picture request (pictureArrived gets it back),
     // so that a host can tell replies of an earlier task from current ones.
     int pictureTag = 0;
 
@@ -195,9 +196,10 @@ public:
 signals:
     void loadedImage();
 
-public slots:
-    void imreplyFinished(QNetworkReply *reply);
-    void imreplyFinished2(QNetworkReply *reply);
+protected:
+    // A picture download asked with tag has ended (result.ok() or not):
+    // takes the picture and, with the last one awaited, says loadedImage.
+    virtual void pictureArrived(int tag, const QByteArray &body, bool ok);
 
 private:
     void setLabel(const QString &label, const QString &value) { values.insert(label, value); }

@@ -3,18 +3,17 @@
 
 #include "lookup/script.h"
 
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QtDebug>
 
 #include "collection/storage.h"
-#include "lookup/blockingdownload.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parserhtml.h"
 #include "lookup/schemefiltermanager.h"
 #include "lookup/xmlsaxhandler.h"
+#include "net/download.h"
 #include "settings/translate.h"
 
 namespace {
@@ -31,16 +30,24 @@ QString innerText(QString text)
     return text.mid(2);
 }
 
-// Drops a reply that is no longer awaited.
-void dropReply(QNetworkReply *&reply)
+// Drops a request that is no longer awaited.
+void dropReply(CDownload *&reply)
 {
     if (!reply)
         return;
-    QNetworkReply *old = reply;
+    CDownload *old = reply;
     reply = nullptr;
     old->disconnect();
-    old->abort();
+    old->cancel();
     old->deleteLater();
+}
+
+// What a failed request tells the user: an error page means nothing was
+// found; a site that could not be reached, stopped answering or sent too
+// much is not the same as a search that found nothing.
+QString failureText(const CDownload::Result &result)
+{
+    return result.outcome == CDownload::HttpError ? CTranslate::t(QStringLiteral("Not found")) : result.reason();
 }
 } // namespace
 
@@ -69,11 +76,14 @@ void Script::startLookup()
     m_pageWatermark.clear();
 }
 
-QNetworkReply *Script::send(const QUrl &url, void (Script::*handler)(QNetworkReply *))
+CDownload *Script::send(const QUrl &url, void (Script::*handler)(CDownload *))
 {
-    QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
+    // Replies are bounded like pages: a server cannot make the runner hold
+    // an endless answer or wait for one without end.
+    CDownload *reply = new CDownload(m_manager, CLookupLimits::current().page(), this);
     // Each handler is bound to its own reply, never to whichever finishes next.
-    connect(reply, &QNetworkReply::finished, this, [this, reply, handler]() { (this->*handler)(reply); });
+    connect(reply, &CDownload::finished, this, [this, reply, handler]() { (this->*handler)(reply); });
+    reply->start(QNetworkRequest(url));
     return reply;
 }
 
@@ -110,15 +120,20 @@ void Script::setNameAndCode(const QString &name, const QString &code, const QStr
     pageLoader()->setPage(m_urlRequest1, m_bundle, section, 3);
 }
 
-void Script::onFinishedSearchRec(QNetworkReply *reply)
+void Script::onFinishedSearchRec(CDownload *reply)
 {
     if (reply != m_searchReply)
         return;
     m_searchReply = nullptr;
-    const QByteArray body = reply->readAll();
     reply->deleteLater();
-    m_resImage = QString::fromUtf8(body);
-    if (m_typeOperation == amazon) {
+    const CDownload::Result &result = reply->result();
+    // A cut or late reply is no reply: its rows would be a guess.
+    m_resImage = result.ok() ? QString::fromUtf8(result.body) : QString();
+    if (!result.ok()) {
+        qDebug().noquote() << "Search request failed:" << result.reason();
+        emit searchResult(QStringList(), QStringList(), QStringList());
+        emit statusMes(failureText(result));
+    } else if (m_typeOperation == amazon) {
         m_xml->setData(m_resImage.toUtf8(), SearchRequest);
     } else if (!m_resImage.isEmpty()) {
         callSection(m_typeOperation, 2);
@@ -137,7 +152,12 @@ void Script::finishParserCommon(QList<QMap<QString, QString>> records)
         ids << row.value(QStringLiteral("id"));
     }
     emit searchResult(images, names, ids);
-    emit statusMes(records.isEmpty() ? CTranslate::t(QStringLiteral("Not found")) : QString());
+    if (!records.isEmpty())
+        emit statusMes(QString());
+    else if (m_typeOperation != amazon && m_html && m_html->unreachable())
+        emit statusMes(CDownload::unreachableText());
+    else
+        emit statusMes(CTranslate::t(QStringLiteral("Not found")));
 }
 
 void Script::addWebId(const QString &id)
@@ -186,13 +206,22 @@ void Script::editVeruz(const QString &code)
     getDetailDataAmazon(code, QStringLiteral("ISBN"));
 }
 
-void Script::parseAndAddF(QNetworkReply *reply)
+void Script::parseAndAddF(CDownload *reply)
 {
     if (reply != m_detailReply)
         return;
     m_detailReply = nullptr;
-    const QString text = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
+    const CDownload::Result &result = reply->result();
+    if (!result.ok()) {
+        // A cut or late reply is no detail: the record stays empty and the
+        // end-of-detail signals, which the dialogs take as an answer, are
+        // not sent; their own waits end with their failure message.
+        qDebug().noquote() << "Detail request failed:" << result.reason();
+        emit statusMes(failureText(result));
+        return;
+    }
+    const QString text = QString::fromUtf8(result.body);
     if (m_typeOperation == amazon) {
         m_xml->setData(text.toUtf8(), DetailRequest);
     } else if (m_typeOperation == colnect) {
@@ -273,9 +302,8 @@ void Script::parserDetail(QMap<QString, QString> data)
 
 QPixmap Script::getImagePixmap(const QString &url)
 {
-    const CLookupLimits &limits = CLookupLimits::current();
-    const CBlockingDownload::Result reply = CBlockingDownload::get(
-        m_manager, QNetworkRequest(QUrl(url)), limits.thumbnailMs, limits.maxPictureBytes);
+    const CDownload::Result reply =
+        CDownload::get(m_manager, QNetworkRequest(QUrl(url)), CLookupLimits::current().thumbnail());
     if (!reply.ok())
         return QPixmap();
     return QPixmap::fromImage(CStorage::readPicture(reply.body));
@@ -300,14 +328,14 @@ void Script::setFieldsColnect(QString index)
         m_fieldsReply = send(QUrl::fromEncoded(m_urlFieldsRequest.toLatin1()), &Script::onFieldsColnect);
 }
 
-void Script::onFieldsColnect(QNetworkReply *reply)
+void Script::onFieldsColnect(CDownload *reply)
 {
     if (reply != m_fieldsReply)
         return;
     qDebug() << "onFieldsColnect";
     m_fieldsReply = nullptr;
-    const QString text = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
+    const QString text = reply->result().ok() ? QString::fromUtf8(reply->result().body) : QString();
     if (text.size() < 4)
         return;
     m_listFields = innerText(text).split(cellSeparator);

@@ -10,10 +10,10 @@
 #include <cmath>
 
 #include "collection/storage.h"
-#include "lookup/blockingdownload.h"
 #include "lookup/budgetpause.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/schemefiltermanager.h"
+#include "net/download.h"
 
 namespace {
 // Addresses come from scripts as already encoded text.
@@ -27,6 +27,16 @@ QByteArray upToZero(const QByteArray &bytes)
     const int zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.left(zero);
 }
+
+// The text a page download gives the scripts: a whole page, the start of
+// one longer than the cap, or the page a server sent with its error status.
+// A page that timed out or broke off is no page.
+QByteArray pageBytes(const CDownload::Result &reply)
+{
+    const bool page = reply.outcome == CDownload::Complete || reply.outcome == CDownload::TooLarge
+                      || (reply.outcome == CDownload::HttpError && reply.status >= 400);
+    return page ? upToZero(reply.body) : QByteArray();
+}
 } // namespace
 
 void Script::getCountry(const QString &url)
@@ -34,17 +44,12 @@ void Script::getCountry(const QString &url)
     if (url.isEmpty())
         return;
     BudgetPause pause(m_running);
-    const CLookupLimits &limits = CLookupLimits::current();
     QNetworkRequest request(encodedUrl(url));
     request.setRawHeader("User-Agent", "MyOwnBrowser 1.0");
-    CBlockingDownload::Result reply =
-        CBlockingDownload::get(m_manager, request, limits.downloadMs, limits.maxPageBytes);
     // One redirect is followed; a page that answers directly is the page.
-    if (reply.redirect.isValid()) {
-        request.setUrl(reply.redirect);
-        reply = CBlockingDownload::get(m_manager, request, limits.downloadMs, limits.maxPageBytes);
-    }
-    m_htmlPage = QString::fromUtf8(upToZero(reply.body));
+    CDownloadLimits limits = CLookupLimits::current().page();
+    limits.maxRedirects = 1;
+    m_htmlPage = QString::fromUtf8(pageBytes(CDownload::get(m_manager, request, limits)));
     callSection(QStringLiteral("Colnect"), 6);
 }
 
@@ -53,10 +58,9 @@ QImage Script::downloadPicture(const QString &url)
     if (url.isEmpty())
         return QImage();
     BudgetPause pause(m_running);
-    const CLookupLimits &limits = CLookupLimits::current();
     const QString address = QString(url).replace(QStringLiteral("\\/"), QStringLiteral("-"));
-    const CBlockingDownload::Result reply = CBlockingDownload::get(
-        m_manager, QNetworkRequest(encodedUrl(address)), limits.downloadMs, limits.maxPictureBytes);
+    const CDownload::Result reply = CDownload::get(m_manager, QNetworkRequest(encodedUrl(address)),
+                                                   CLookupLimits::current().picture());
     // A picture cut by the time limit or the size limit is not a picture.
     if (!reply.ok())
         return QImage();
@@ -89,10 +93,8 @@ QString Script::getRating(const QString &url)
         return noRating;
     callSection(QStringLiteral("Other"), 0);
     BudgetPause pause(m_running);
-    const CLookupLimits &limits = CLookupLimits::current();
-    const CBlockingDownload::Result reply = CBlockingDownload::get(
-        m_manager, QNetworkRequest(encodedUrl(url)), limits.downloadMs, limits.maxPageBytes);
-    const QString page = QString::fromLatin1(upToZero(reply.body));
+    const QString page = QString::fromLatin1(
+        pageBytes(CDownload::get(m_manager, QNetworkRequest(encodedUrl(url)), CLookupLimits::current().page())));
 
     const QRegularExpressionMatch first = QRegularExpression(m_reg).match(page);
     if (m_reg.isEmpty() || !first.hasMatch())

@@ -18,7 +18,7 @@ class CFormulaWatchdog;
 class CSchemeFilterManager;
 class ParserHtml;
 class QNetworkAccessManager;
-class QNetworkReply;
+class CDownload;
 class QPixmap;
 class QScriptEngine;
 class XmlSaxHandler;
@@ -226,10 +226,10 @@ private:
     // A new request starts: the record and page values of the last one go,
     // and its replies are no longer awaited.
     void startLookup();
-    QNetworkReply *send(const QUrl &url, void (Script::*handler)(QNetworkReply *));
-    void onFinishedSearchRec(QNetworkReply *reply);
-    void parseAndAddF(QNetworkReply *reply);
-    void onFieldsColnect(QNetworkReply *reply);
+    CDownload *send(const QUrl &url, void (Script::*handler)(CDownload *));
+    void onFinishedSearchRec(CDownload *reply);
+    void parseAndAddF(CDownload *reply);
+    void onFieldsColnect(CDownload *reply);
     void parserDetailAmazon(QMap<QString, QString> data);
     void parserDetail(QMap<QString, QString> data);
     // Downloads a picture (time and size bounded); null when it fails.
@@ -262,9 +262,9 @@ private:
     XmlSaxHandler *m_xml = nullptr;
     ParserHtml *m_html = nullptr;
     // The reply each kind of request waits for; any other reply is stale.
-    QNetworkReply *m_searchReply = nullptr;
-    QNetworkReply *m_detailReply = nullptr;
-    QNetworkReply *m_fieldsReply = nullptr;
+    CDownload *m_searchReply = nullptr;
+    CDownload *m_detailReply = nullptr;
+    CDownload *m_fieldsReply = nullptr;
     // Counts look-ups, so that a detail step interrupted by a newer request
     // (its picture waits let events through) stops filling the record.
     int m_lookup = 0;

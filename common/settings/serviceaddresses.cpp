@@ -43,11 +43,24 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
         {kTemplateGallery, "Template gallery server"},
         {kBookLookUpSite, "Book look-up site (shipped parsers)"},
         {"cloud/address", "Cloud storage"},
+        {"cloud/appKey", "Cloud storage: application key"},
+        {"cloud/appSecret", "Cloud storage: application secret"},
     };
     QList<sService> services;
-    for (const auto &row : table)
-        services.append({QString::fromLatin1(row[0]), QString::fromUtf8(row[1])});
+    for (const auto &row : table) {
+        const QString key = QString::fromLatin1(row[0]);
+        services.append({key, QString::fromUtf8(row[1]), kindOf(key)});
+    }
     return services;
+}
+
+CServiceAddresses::Kind CServiceAddresses::kindOf(const QString &key)
+{
+    if (key == QLatin1String("cloud/appKey"))
+        return Text;
+    if (key == QLatin1String("cloud/appSecret"))
+        return Secret;
+    return Address;
 }
 
 QString CServiceAddresses::address(const CAppSettings *settings, const QString &key)

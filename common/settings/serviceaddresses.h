@@ -15,10 +15,15 @@ class CAppSettings;
 class CServiceAddresses
 {
 public:
+    // What a setting holds: most are addresses; the cloud storage's
+    // application key is plain text and its secret is shown as a password.
+    enum Kind { Address, Text, Secret };
+
     struct sService
     {
         QString key;   // the key in CAppSettings::lastFolders
         QString label; // what the Preferences call it (translated on show)
+        Kind kind = Address;
     };
 
     // Keys of the services that are not web searches or look-ups.
@@ -39,6 +44,7 @@ public:
 
     // All services, in the order the Preferences show them.
     static QList<sService> all();
+    static Kind kindOf(const QString &key);
     // The stored address, trimmed (empty: not configured; the default for
     // a service that has one).
     static QString address(const CAppSettings *settings, const QString &key);

@@ -1,7 +1,6 @@
 #include "sync/cloudsettings.h"
 
-#include <QHostAddress>
-
+#include "net/webaddress.h"
 #include "settings/serviceaddresses.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
@@ -63,14 +62,25 @@ QUrl CCloudSettings::serviceUrl(const CAppSettings *settings, QString *error)
         return QUrl();
     }
     const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const QHostAddress host(url.host());
-    const bool loopback = url.host() == QLatin1String("localhost") || host.isLoopback();
-    if (!url.isValid() || url.host().isEmpty()
-        || !(scheme == QLatin1String("https") || (scheme == QLatin1String("http") && loopback))) {
+    if (!CWebAddress::isSecure(url)) {
         if (error)
-            *error = CTranslate::t(QStringLiteral("The cloud storage address must start with https://."));
+            *error = addressRuleText();
+        return QUrl();
+    }
+    // Without the key and secret the service issued for the program every
+    // request would be refused.
+    if (appKey(settings).isEmpty() || appSecret(settings).isEmpty()) {
+        if (error)
+            *error = CTranslate::t(QStringLiteral("The cloud storage application key or secret is not configured."))
+                     + QStringLiteral("\r\n")
+                     + CTranslate::t(QStringLiteral("Set them in Preferences, under Web services."));
         return QUrl();
     }
     return url;
+}
+
+QString CCloudSettings::addressRuleText()
+{
+    return CTranslate::t(
+        QStringLiteral("The cloud storage address must start with https:// (plain http:// only to this machine)."));
 }

@@ -28,9 +28,12 @@ public:
     static void setAppSecret(CAppSettings *settings, const QString &secret);
 
     // The service address when it may be used, else an invalid URL and the
-    // translated reason in *error: not configured, or not "https" (plain
-    // "http" is accepted only for this machine's loopback address).
+    // translated reason in *error: not configured, not "https" (plain
+    // "http" is accepted only for this machine's loopback address), or
+    // without the application key and secret.
     static QUrl serviceUrl(const CAppSettings *settings, QString *error);
+    // The rule the address must follow, translated, for the messages.
+    static QString addressRuleText();
 
 private:
     static QString value(const CAppSettings *settings, const QString &key);

@@ -36,7 +36,7 @@ bool CDropBoxManager::prepareCloudFolder()
         // refusal has cleared the stored pair and asked for a request
         // token); anything else keeps the tokens.
         if (m_client->lastStatus() != 401)
-            emit error(tr2(QStringLiteral("Connection ERROR")));
+            connectionFailed(m_client->lastError());
         reauthorize = false;
         return false;
     }
@@ -54,7 +54,7 @@ bool CDropBoxManager::checkFreeSpace(qint64 total)
     if (m_client->isAborted())
         return false;
     if (m_client->lastFailed()) {
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_client->lastError());
         return false;
     }
     const qint64 free = account.quota() - account.quotaNormal();
@@ -69,7 +69,7 @@ bool CDropBoxManager::checkFreeSpace(qint64 total)
 bool CDropBoxManager::sendChunk(QByteArray &buffer, bool first)
 {
     if (m_file->write(buffer) != buffer.size()) {
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_file->lastError());
         return false;
     }
     buffer.clear();
@@ -79,7 +79,7 @@ bool CDropBoxManager::sendChunk(QByteArray &buffer, bool first)
     if (!sent) {
         // A refused chunk ends the upload: nothing is committed.
         m_file->abortOperation();
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_file->lastError());
         return false;
     }
     return true;
@@ -114,7 +114,7 @@ void CDropBoxManager::msterSyncCyrBD()
     m_file->chunkedMode = true;
     m_file->setFilename(cloudFolder() + QLatin1Char('/') + packetName);
     if (!m_file->open(QIODevice::WriteOnly)) {
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_file->lastError());
         return;
     }
     if (!fileInfo.isFile()) {
@@ -175,7 +175,7 @@ void CDropBoxManager::msterSyncCyrBD()
         return;
     m_file->QIODevice::close();
     if (!committed) {
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_file->lastError());
         return;
     }
     emit progress(100);

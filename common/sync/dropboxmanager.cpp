@@ -108,7 +108,7 @@ void CDropBoxManager::requestAccessToken()
         getDataList();
     } else if (!m_client->isAborted()) {
         timer.stop();
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_client->lastError());
     }
     timer.stop();
 }
@@ -129,7 +129,7 @@ void CDropBoxManager::getDataList()
     const int status = m_client->lastStatus();
     // 401 runs the authorisation; a missing folder holds no packets yet.
     if (m_client->lastFailed() && status != 401 && status != 404) {
-        emit error(tr2(QStringLiteral("Connection ERROR")));
+        connectionFailed(m_client->lastError());
         return;
     }
     m_listing = folder.contents();
@@ -171,6 +171,11 @@ void CDropBoxManager::logOut()
 
 void CDropBoxManager::connectError()
 {
+    // The timers end here on a time-out; otherwise the cloud file failed
+    // and knows why.
+    const QString reason = qobject_cast<QTimer *>(sender())
+                               ? tr2(QStringLiteral("The cloud service did not answer in time."))
+                               : (m_file ? m_file->lastError() : QString());
     emit progress(100);
     m_timer.stop();
     if (m_client)
@@ -178,8 +183,16 @@ void CDropBoxManager::connectError()
     if (m_file)
         m_file->abortOperation();
     pause(100);
-    emit error(tr2(QStringLiteral("Connection ERROR")));
+    connectionFailed(reason);
     m_timer.stop();
+}
+
+void CDropBoxManager::connectionFailed(const QString &reason)
+{
+    // The message stays the one users know; the reason goes beside it.
+    if (!reason.isEmpty())
+        emit errorReason(reason);
+    emit error(tr2(QStringLiteral("Connection ERROR")));
 }
 
 void CDropBoxManager::cancelConnect()

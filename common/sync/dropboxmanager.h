@@ -83,6 +83,9 @@ signals:
     void addData(QString name, QString date);
     void signalTokenExpired(QString link);
     void error(QString mes);
+    // Why the last "Connection ERROR" came (translated), emitted just
+    // before it: for the status line.
+    void errorReason(QString reason);
     void requestPath(QString dbName, QString fileName);
     void openDoc(QString path);
     void addDB(QString path);
@@ -108,6 +111,8 @@ private slots:
 private:
     // The translated text through the collection's settings.
     QString tr2(const QString &text) const;
+    // Reports "Connection ERROR", with reason (may be empty) before it.
+    void connectionFailed(const QString &reason);
     // False (and the reason reported) while the service is not configured.
     bool configured();
     // The token pair in the settings.

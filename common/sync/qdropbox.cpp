@@ -6,7 +6,9 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include "net/download.h"
 #include "platform/systemsources.h"
+#include "settings/translate.h"
 
 QDropbox::QDropbox(const QString &appKey, const QString &appSecret, OAuthMethod,
                    const QUrl &baseUrl, QObject *parent)
@@ -100,6 +102,7 @@ bool QDropbox::finishReply(QNetworkReply *reply, QByteArray *body)
     const bool aborted = m_aborted || reply->error() == QNetworkReply::OperationCanceledError;
     m_lastStatus = aborted ? 0 : status;
     m_lastFailed = aborted || reply->error() != QNetworkReply::NoError || status >= 400;
+    m_lastError = m_lastFailed && !aborted ? CDownload::failureText(reply) : QString();
     if (!aborted && body)
         *body = reply->readAll();
     reply->deleteLater();
@@ -145,6 +148,7 @@ void QDropbox::takeRequestToken(const QByteArray &body)
     QString secret;
     if (!readTokenPair(body, &token, &secret)) {
         m_lastFailed = true;
+        m_lastError = CTranslate::t(QStringLiteral("The cloud service's reply was not understood."));
         return;
     }
     m_token = token;
@@ -171,6 +175,7 @@ bool QDropbox::requestAccessTokenAndWait()
     QString secret;
     if (!readTokenPair(body, &token, &secret)) {
         m_lastFailed = true;
+        m_lastError = CTranslate::t(QStringLiteral("The cloud service's reply was not understood."));
         return false;
     }
     m_token = token;

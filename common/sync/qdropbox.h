@@ -78,6 +78,9 @@ public:
     // connection, abort); lastFailed() tells whether it counted as failure.
     int lastStatus() const { return m_lastStatus; }
     bool lastFailed() const { return m_lastFailed; }
+    // What went wrong with the last request, translated (empty when it
+    // went well or was aborted).
+    QString lastError() const { return m_lastError; }
 
 signals:
     // The service refused the token (401).
@@ -110,6 +113,7 @@ private:
     bool m_aborted = false;
     int m_lastStatus = 0;
     bool m_lastFailed = false;
+    QString m_lastError;
 };
 
 #endif // QDROPBOX_H

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "net/download.h"
 #include "sync/qdropbox.h"
 
 QDropboxFile::QDropboxFile(QDropbox *api, QObject *parent)
@@ -61,6 +62,7 @@ void QDropboxFile::networkRequestFinished(QNetworkReply *rply)
 void QDropboxFile::rplyFileContent(QNetworkReply *rply)
 {
     m_lastErrorCode = failureOf(rply);
+    m_lastError = m_lastErrorCode != 0 ? CDownload::failureText(rply) : QString();
     const QByteArray rest = rply->readAll();
     if (m_lastErrorCode != 0) {
         // A stream that broke off loses bytes the reader has partly taken.
@@ -82,6 +84,7 @@ void QDropboxFile::rplyFileContent(QNetworkReply *rply)
 void QDropboxFile::rplyFileWrite(QNetworkReply *rply)
 {
     m_lastErrorCode = failureOf(rply);
+    m_lastError = m_lastErrorCode != 0 ? CDownload::failureText(rply) : QString();
     const QByteArray body = rply->readAll();
     if (m_lastErrorCode != 0)
         return;
@@ -107,6 +110,7 @@ bool QDropboxFile::getFileContent(const QString &filename)
     if (chunkedMode)
         connect(m_reply, &QNetworkReply::readyRead, this, &QDropboxFile::slotReadyRead);
     m_lastErrorCode = 0;
+    m_lastError.clear();
     wait(Content);
     if (m_lastErrorCode == 0 || m_lastErrorCode == 404) {
         if (m_lastErrorCode == 404) {
@@ -147,6 +151,7 @@ bool QDropboxFile::putChunked(bool first)
     m_reply = m_network->put(QNetworkRequest(url), *m_buffer);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &QDropboxFile::clacProgress);
     m_lastErrorCode = 0;
+    m_lastError.clear();
     wait(Write);
     if (aborted)
         return false;
@@ -170,6 +175,7 @@ bool QDropboxFile::putChunkedEnd(const QString &root, const QString &path)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     m_reply = m_network->post(request, QByteArray("123"));
     m_lastErrorCode = 0;
+    m_lastError.clear();
     wait(Write);
     return !aborted && m_lastErrorCode == 0;
 }
@@ -185,6 +191,7 @@ bool QDropboxFile::putFile()
     QNetworkReply *reply = m_network->put(QNetworkRequest(url), *m_buffer);
     connect(reply, &QNetworkReply::uploadProgress, this, &QDropboxFile::clacProgress);
     m_lastErrorCode = 0;
+    m_lastError.clear();
     wait(Write);
     return !aborted && m_lastErrorCode == 0;
 }
@@ -198,6 +205,7 @@ bool QDropboxFile::fileOperation(const QString &operation, const QString &path, 
     ensureBuffer();
     m_network->get(QNetworkRequest(url));
     m_lastErrorCode = 0;
+    m_lastError.clear();
     wait(Write);
     return !aborted && m_lastErrorCode == 0;
 }

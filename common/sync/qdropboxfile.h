@@ -58,6 +58,8 @@ public:
     bool reset() override;
 
     int lastErrorCode() const { return m_lastErrorCode; }
+    // What went wrong with the last request, translated; empty when it went well.
+    QString lastError() const { return m_lastError; }
     QString uploadId() const { return m_uploadId; }
     QString uploadOffset() const { return m_uploadOffset; }
     QByteArray bufferContent() const { return m_buffer ? *m_buffer : QByteArray(); }
@@ -105,6 +107,7 @@ private:
     int m_waitMode = Idle;
     QEventLoop *m_eventLoop = nullptr;
     int m_lastErrorCode = 0;
+    QString m_lastError;
     qint64 m_position = 0;
     QDropboxFileInfo m_metadata;
 };

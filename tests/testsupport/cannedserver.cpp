@@ -15,6 +15,7 @@ CCannedServer::CCannedServer()
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { respond(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedConnections; });
         }
     });
 }
@@ -40,6 +41,15 @@ void CCannedServer::answer(const QString &path, const QByteArray &body, int stat
     plain.status = status;
     plain.location = location;
     answer(path, plain);
+}
+
+quint16 CCannedServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 QByteArray CCannedServer::png(const QColor &colour, const QSize &size)
@@ -79,6 +89,8 @@ void CCannedServer::respond(QTcpSocket *socket)
     const QString target = QString::fromLatin1(line.value(1));
     m_buffers.remove(socket);
     requests << target;
+    if (onRequest)
+        onRequest(target.section(QLatin1Char('?'), 0, 0));
     if (mode == Silent)
         return;
     if (mode == Drop) {
@@ -115,11 +127,16 @@ void CCannedServer::send(QTcpSocket *socket, const Answer &answer)
         head += "Content-Type: " + answer.type + "\r\n";
     if (!answer.location.isEmpty())
         head += "Location: " + answer.location + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size())
-            + "\r\nConnection: close\r\n\r\n";
+    if (!answer.endless)
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     socket->write(head);
     if (answer.stall)
         return;
+    if (answer.endless) {
+        pour(socket, answer.body.isEmpty() ? QByteArray(64 * 1024, 'e') : answer.body);
+        return;
+    }
     QByteArray body = answer.body;
     const bool cut = answer.closeAfter >= 0 && answer.closeAfter < body.size();
     if (cut)
@@ -150,4 +167,16 @@ void CCannedServer::drip(QTcpSocket *socket, const QByteArray &rest, const Answe
         if (guard)
             drip(guard, next, answer);
     });
+}
+
+void CCannedServer::pour(QTcpSocket *socket, const QByteArray &piece)
+{
+    // Only a little is queued at a time: the server itself stays small,
+    // however much the client takes.
+    auto refill = [socket, piece]() {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 512 * 1024)
+            socket->write(piece);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
 }

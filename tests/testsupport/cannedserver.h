@@ -12,13 +12,16 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 // A web server on 127.0.0.1 with canned answers by path. "{HOST}" in a page
 // becomes the server's host and port. Paths not known get 404; the modes
 // "silent" (never answers) and "drop" (closes at once) stand for broken sites.
 // A path may also get a shaped answer: any status, a redirect, a delay, a
-// stall after the headers, a body dripped in pieces or cut off mid-way.
+// stall after the headers, a body dripped in pieces or cut off mid-way, or
+// a body without end.
 // The cloud service has a fake of its own beside it (fakecloudserver.h).
 class CCannedServer : public QObject
 {
@@ -36,6 +39,7 @@ public:
         int dripBytes = 0;       // send the body in pieces of this size ...
         int dripIntervalMs = 0;  // ... this far apart
         int closeAfter = -1;     // close after this many body bytes (the length promises all)
+        bool endless = false;    // no length: the body repeats without end, as fast as it is read
     };
 
     CCannedServer();
@@ -50,6 +54,8 @@ public:
     // A plain answer with this status (and a "Location" when given).
     void answer(const QString &path, const QByteArray &body, int status,
                 const QByteArray &location = QByteArray());
+    // A port on 127.0.0.1 where nothing listens: a site that cannot be reached.
+    static quint16 closedPort();
     // A small PNG of one colour, to serve as a picture.
     static QByteArray png(const QColor &colour, const QSize &size = QSize(4, 4));
     // The text of a fixture file with "{HOST}" replaced.
@@ -58,11 +64,16 @@ public:
     Mode mode = Serve;
     QStringList requests; // request targets, as sent
     QList<QByteArray> rawRequests; // request line and headers, as sent
+    int closedConnections = 0;     // connections that have ended, by either side
+    // Called with each request's path the moment it arrives, before it is
+    // answered: a test can change what the client will do next.
+    std::function<void(const QString &path)> onRequest;
 
 private:
     void respond(QTcpSocket *socket);
     void send(QTcpSocket *socket, const Answer &answer);
     void drip(QTcpSocket *socket, const QByteArray &rest, const Answer &answer);
+    void pour(QTcpSocket *socket, const QByteArray &piece);
 
     QTcpServer m_server;
     QHash<QString, Answer> m_pages;

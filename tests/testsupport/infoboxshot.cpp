@@ -1,0 +1,19 @@
+#include "infoboxshot.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include "dialogs/infodlg.h"
+#include "screenshot.h"
+
+sInfoBoxShot pkShootInfoBox(QWidget *window, const QString &name)
+{
+    sInfoBoxShot shot;
+    const QImage image = pkSaveShot(window, name);
+    const CInfoDlg *dlg = window ? window->findChild<CInfoDlg *>() : nullptr;
+    if (!dlg)
+        return shot;
+    shot.text = dlg->m_label->text();
+    shot.drawn = pkHasInk(image, dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0))));
+    return shot;
+}
