@@ -1,12 +1,9 @@
 // Persons list: ties a typed author name to a person of the collection.
 #include "collection/datafile.h"
 
-namespace {
+#include "collection/personindex.h"
 
-bool sameName(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 // Stored names are empty, never null: the file tells the two apart.
 QString simplifiedName(const QString &s)
@@ -17,7 +14,7 @@ QString simplifiedName(const QString &s)
 
 } // namespace
 
-QString CDataFile::addPerson(const QString &name)
+QString CDataFile::addPerson(const QString &name, CPersonIndex *index)
 {
     QString firstName;
     QString lastName;
@@ -44,29 +41,29 @@ QString CDataFile::addPerson(const QString &name)
     const QString blankKey = (firstName + QLatin1Char(' ') + lastName).simplified();
     const QString commaKey = (lastName + QLatin1Char(',') + firstName).simplified();
 
-    for (const sPersonInfo &p : qAsConst(doc.persons)) {
-        const QString blankName = p.firstName + QLatin1Char(' ') + p.lastName;
-        if (sameName(blankName, blankKey))
-            return blankName;
-        if (sameName(blankKey, p.pseudonym))
-            return p.pseudonym;
-        if (sameName(p.lastName + QLatin1Char(',') + p.firstName, commaKey))
-            return p.lastName + QStringLiteral(", ") + p.firstName;
+    int found = -1;
+    const CPersonIndex::Match match = index ? index->find(doc.persons, blankKey, commaKey, found)
+                                            : CPersonIndex::scan(doc.persons, blankKey, commaKey, found);
+    switch (match) {
+    case CPersonIndex::BlankName:
+        return CPersonIndex::blankName(doc.persons.at(found));
+    case CPersonIndex::Pseudonym:
+        return doc.persons.at(found).pseudonym;
+    case CPersonIndex::CommaName:
+        return doc.persons.at(found).lastName + QStringLiteral(", ") + doc.persons.at(found).firstName;
+    case CPersonIndex::NoMatch:
+        break;
     }
 
     sPersonInfo person;
     person.firstName = simplifiedName(firstName);
     person.lastName = simplifiedName(lastName);
 
-    int at = doc.persons.size();
-    for (int i = 0; i < doc.persons.size(); ++i) {
-        const sPersonInfo &p = doc.persons.at(i);
-        if (QString::compare(p.lastName + QLatin1Char(',') + p.firstName, commaKey, Qt::CaseInsensitive) > 0) {
-            at = i;
-            break;
-        }
-    }
+    const int at = index ? index->insertPosition(doc.persons, commaKey)
+                         : CPersonIndex::scanInsertPosition(doc.persons, commaKey);
     doc.persons.insert(at, person);
+    if (index)
+        index->inserted(doc.persons, at);
 
     if (commaForm)
         return person.lastName + QStringLiteral(", ") + person.firstName;

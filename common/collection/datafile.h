@@ -28,6 +28,7 @@ class CAppSettings;
 class CFormulaWatchdog;
 class CProgressDialog;
 class CProgressSink;
+class CPersonIndex;
 class QDataStream;
 class QFile;
 class QIODevice;
@@ -313,8 +314,9 @@ public:
 
     // ---- Persons ----
     // Finds or adds the person a typed author name denotes; returns the name in
-    // the form to store in the item.
-    QString addPerson(const QString &name);
+    // the form to store in the item. Work that adds many names keeps an index
+    // of the persons (same answers, no pass over the list per name).
+    QString addPerson(const QString &name, CPersonIndex *index = nullptr);
 
     // ---- Values as text, filters, formulas, layout strings (datafile-text.cpp, datafile-filter.cpp, datafile-formula.cpp, datafile-layouts.cpp) ----
     // The display text of one value. A position or value that does not fit the
