@@ -126,7 +126,7 @@ QString CCsvCells::cellText(const CDataFile *data, const CDataFile::slinedata *i
 }
 
 void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int field,
-                            const QString &text)
+                            const QString &text, CPersonIndex *persons)
 {
     if (!data || !item || field < 0 || field >= data->doc.fields.size()
         || field >= item->values.size())
@@ -205,7 +205,7 @@ void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int fie
             for (const QString &part : cleanParts(text)) {
                 // An empty part ("a;;b", a trailing ";") names nobody.
                 if (!part.isEmpty())
-                    names->names.append(data->addPerson(part));
+                    names->names.append(data->addPerson(part, persons));
             }
         }
         break;
