@@ -183,6 +183,31 @@ class TestCsv : public QObject
 
     CDataFile::slinedata *last() const { return f.data()->doc.items.last(); }
 
+    // Imports the file with the closing box shown for real: its texts, and
+    // its picture saved under shotName.
+    QString importShowingTheBox(const QString &path, const QString &boxTitle, const QString &shotName)
+    {
+        CInfoDlgWin::clearScript();
+        QString shown;
+        QImage shot;
+        CModalDriver driver;
+        driver.act(
+                  [&](QWidget *window) {
+                      shown = boxText(window);
+                      shot = pkSaveShot(window, shotName);
+                  },
+                  boxTitle)
+            .click(QStringLiteral("Ok"), boxTitle);
+        driver.start(60000);
+        importFile(path);
+        CInfoDlgWin::setScriptedAnswers({});
+        if (!driver.errors().isEmpty())
+            return QStringLiteral("<driver: ") + driver.errors().join(QStringLiteral("; ")) + QLatin1Char('>');
+        if (!pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)))
+            return QStringLiteral("<no text drawn>");
+        return shown;
+    }
+
 private slots:
     void initTestCase() { pkPrepareTestEnvironment(); }
     void cleanupTestCase() { pkFinishTestEnvironment(); }
@@ -717,6 +742,8 @@ private slots:
                                             "thumb, \u2026")});
         QCOMPARE(f.data()->doc.items.size(), 1);
         QVERIFY(!f.data()->local.modified);
+        const QString shown = importShowingTheBox(path, QStringLiteral("Error"), QStringLiteral("csv-import-no-field.png"));
+        QVERIFY2(shown.contains(QStringLiteral("such as: title, price")), qPrintable(shown));
     }
 
     // A record over its bounds ends the import with a message, and nothing
@@ -761,6 +788,11 @@ private slots:
         QCOMPARE(rowsOf(f.data()->doc.persons), QStringList{"Ann|Lee"});
         QCOMPARE(QDir(pictures).entryList(QDir::Files), picturesBefore);
         QVERIFY(!f.data()->local.modified);
+        if (QTest::currentDataTag() == QLatin1String("later record, cells")) {
+            const QString shown = importShowingTheBox(path, QStringLiteral("Error"),
+                                                      QStringLiteral("csv-import-unreadable.png"));
+            QVERIFY2(shown.contains(QStringLiteral("line 3 has more than 6 cells")), qPrintable(shown));
+        }
 
         // The same rows without the bad record are imported.
         const int cut = file.indexOf("\r\n", file.indexOf("\r\n") + 2);
@@ -862,23 +894,10 @@ private slots:
         const QString exported = exportTo(QStringLiteral("sample.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
                                           [this]() { f.c()->OnExportCSV(); });
         // The closing message in a real box.
-        CInfoDlgWin::clearScript();
-        QString shown;
-        QImage shot;
-        CModalDriver driver;
-        driver.act(
-                  [&](QWidget *window) {
-                      shown = boxText(window);
-                      shot = pkSaveShot(window, QStringLiteral("csv-import-closing-message.png"));
-                  },
-                  QStringLiteral("Import"))
-            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
-        driver.start(60000);
-        importFile(exported, QStringLiteral("Auto"), QStringLiteral("UTF-8"));
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        const QString shown = importShowingTheBox(exported, QStringLiteral("Import"),
+                                                  QStringLiteral("csv-import-closing-message.png"));
         QVERIFY2(shown.contains(QStringLiteral("6 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Records skipped (field titles): 1")), qPrintable(shown));
-        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
         QCOMPARE(f.data()->doc.items.size(), 12);
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(f.data()->fieldToText(f.data()->doc.items.at(6 + i), title, false),
@@ -888,7 +907,6 @@ private slots:
         }
         QCOMPARE(f.data()->doc.persons.size(), persons);
 
-        CInfoDlgWin::setScriptedAnswers({});
         const QString plain = f.path(QStringLiteral("plain.csv"));
         writeFile(plain, "Title;Authors;R.Year\r\nThe New Book;Doe, Jane;1999\r\n");
         importFile(plain);
