@@ -162,7 +162,7 @@ private slots:
         } else if (setup == "tags-filtered") {
             // A quick search that matches nothing, after its typing pause.
             c()->slotOnSearch(QStringLiteral("zzz-no-such-title"));
-            QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+            PK_TRY_COMPARE(c()->m_searchTimerId, -1);
             QVERIFY(!c()->m_localRes->modified);
         }
         choose(position);
@@ -235,7 +235,7 @@ private slots:
         choose(1);
         choose(0);
         c()->slotOnSearch(QStringLiteral("Emma"));
-        QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+        PK_TRY_COMPARE(c()->m_searchTimerId, -1);
         QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->updateMenu(nullptr);

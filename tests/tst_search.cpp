@@ -500,7 +500,9 @@ private slots:
         QCOMPARE(titles(), QStringList({"Dune", "Emma"}));
         QCOMPARE(ctl->m_categoryField, field("kind"));
         QCOMPARE(ctl->m_categoryValue, QStringLiteral("Novel"));
-        QCOMPARE(table()->currentRow(), -1);
+        // The item pane shows a listed item: the first row.
+        QCOMPARE(table()->currentRow(), 0);
+        QCOMPARE(ctl->m_localRes->currentItem, ctl->rowItemPosition(0));
 
         // The same choice again, now for an item: no rebuild, the item is current.
         const int emma = ctl->m_doc->items.at(1)->lineNo;
