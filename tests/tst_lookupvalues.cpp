@@ -233,14 +233,9 @@ private slots:
         m_server->page("/page/huge", huge);
         huge.clear();
         // Reading 4 MB takes longer than the short budget of the other cases
-        // on a busy machine: a generous one here, the short one again after.
-        const int budget = CLookupLimits::current().downloadMs;
+        // on a busy machine: a generous one here, the short one again after
+        // (the guard above puts it back).
         CLookupLimits::current().downloadMs = 120000;
-        struct sRestore
-        {
-            int ms;
-            ~sRestore() { CLookupLimits::current().downloadMs = ms; }
-        } restore{budget};
         Script runner;
         runner.setScript(m_bundle);
         runner.getCountry(m_server->base() + "/page/huge");
