@@ -81,12 +81,15 @@ bool writePictures(CStorage *storage, int pictures)
 }
 
 // python3's csv reader over the whole file, as one process: its wall time
-// in ms, or -1 when python3 is not there. rows gets the records it read.
-double pythonReaderMs(const QString &path, int &rows)
+// in ms, or -1 when python3 is not there; readerMs gets the time of the
+// reading alone (the process without its start-up), rows the records read.
+double pythonReaderMs(const QString &path, double &readerMs, int &rows)
 {
-    static const char *const script = "import csv, sys\n"
+    static const char *const script = "import csv, sys, time\n"
+                                      "start = time.perf_counter()\n"
                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                      "    print(sum(1 for _ in csv.reader(f)))\n";
+                                      "    rows = sum(1 for _ in csv.reader(f))\n"
+                                      "print(rows, (time.perf_counter() - start) * 1000)\n";
     QProcess python;
     QElapsedTimer timer;
     timer.start();
@@ -94,7 +97,9 @@ double pythonReaderMs(const QString &path, int &rows)
     if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
         return -1;
     const double ms = timer.nsecsElapsed() / 1e6;
-    rows = python.readAllStandardOutput().trimmed().toInt();
+    const QList<QByteArray> answer = python.readAllStandardOutput().simplified().split(' ');
+    rows = answer.value(0).toInt();
+    readerMs = answer.value(1).toDouble();
     return ms;
 }
 
@@ -134,12 +139,15 @@ void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &fol
     std::printf("reference collection, %d items x %d fields: export %.1f ms, file %.1f MB\n", count,
                 int(data->doc.fields.size()), timer.nsecsElapsed() / 1e6, QFileInfo(path).size() / 1e6);
 
-    std::vector<double> python, split, import, pauses, closing;
+    std::vector<double> python, reader, split, import, pauses, closing;
     int pythonRows = 0, splitRows = 0, imported = 0;
     for (int run = 0; run < runs; ++run) {
-        const double pythonMs = pythonReaderMs(path, pythonRows);
-        if (pythonMs >= 0)
+        double readerMs = 0;
+        const double pythonMs = pythonReaderMs(path, readerMs, pythonRows);
+        if (pythonMs >= 0) {
             python.push_back(pythonMs);
+            reader.push_back(readerMs);
+        }
 
         timer.start();
         QFile file(path);
@@ -176,8 +184,11 @@ void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &fol
     const double importMs = median(import);
     std::printf("%-44s %9.1f ms  (%d items, peak %ld KiB)\n", "import, median", importMs, imported, peakKiB());
     if (!python.empty()) {
-        std::printf("%-44s %9.1f ms  (%d records)  import / python3 = %.2f\n", "baseline: python3 csv reader, median",
-                    median(python), pythonRows, importMs / median(python));
+        std::printf("%-44s %9.1f ms  (%d records)  import / python3 = %.2f\n",
+                    "baseline: python3 csv reader process, median", median(python), pythonRows,
+                    importMs / median(python));
+        std::printf("%-44s %9.1f ms  import / reading = %.2f\n", "  its reading alone (no start-up), median",
+                    median(reader), importMs / median(reader));
     } else {
         std::printf("baseline: python3 csv reader not available\n");
     }

@@ -537,4 +537,8 @@ private:
     class QThread *m_itemDisposer = nullptr;
 };
 
+// A person is shared strings and lists that may move as plain bytes: adding
+// one into a long persons list then moves the others in one block.
+Q_DECLARE_TYPEINFO(CDataFile::sPersonInfo, Q_MOVABLE_TYPE);
+
 #endif // DATAFILE_H

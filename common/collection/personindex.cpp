@@ -123,8 +123,9 @@ CPersonIndex::Match CPersonIndex::find(const Persons &persons, const QString &bl
     position = -1;
     // The earliest person wins; at one person the names are tried in the
     // order of the pass: "first last", pseudonym, "last,first".
-    const auto consider = [&](const QHash<QString, int> &hash, const QString &name, Match kind) {
-        const auto it = hash.constFind(key(name));
+    const QString blank = key(blankKey);
+    const auto consider = [&](const QHash<QString, int> &hash, const QString &folded, Match kind) {
+        const auto it = hash.constFind(folded);
         if (it == hash.constEnd())
             return;
         const int at = m_positions.at(*it);
@@ -133,9 +134,9 @@ CPersonIndex::Match CPersonIndex::find(const Persons &persons, const QString &bl
             position = at;
         }
     };
-    consider(m_blank, blankKey, BlankName);
-    consider(m_pseudonym, blankKey, Pseudonym);
-    consider(m_comma, commaKey, CommaName);
+    consider(m_blank, blank, BlankName);
+    consider(m_pseudonym, blank, Pseudonym);
+    consider(m_comma, key(commaKey), CommaName);
     return match;
 }
 

@@ -175,7 +175,10 @@ void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int fie
         if (SDTCategorySet *set = value.categorySet()) {
             for (const QString &part : cleanParts(text)) {
                 for (int i = 0; i < def.values.size(); ++i) {
-                    if (def.values.at(i).compare(part, Qt::CaseInsensitive) == 0) {
+                    // Texts of other lengths never compare equal, letter
+                    // case aside: the length check spares most compares.
+                    if (def.values.at(i).size() == part.size()
+                        && def.values.at(i).compare(part, Qt::CaseInsensitive) == 0) {
                         set->indexes.append(i);
                         break;
                     }
