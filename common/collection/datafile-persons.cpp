@@ -16,6 +16,10 @@ QString simplifiedName(const QString &s)
 
 QString CDataFile::addPerson(const QString &name, CPersonIndex *index)
 {
+    if (index) {
+        if (const QString *known = index->knownAnswer(doc.persons, name))
+            return *known;
+    }
     QString firstName;
     QString lastName;
 
@@ -44,15 +48,26 @@ QString CDataFile::addPerson(const QString &name, CPersonIndex *index)
     int found = -1;
     const CPersonIndex::Match match = index ? index->find(doc.persons, blankKey, commaKey, found)
                                             : CPersonIndex::scan(doc.persons, blankKey, commaKey, found);
+    QString answer;
     switch (match) {
     case CPersonIndex::BlankName:
-        return CPersonIndex::blankName(doc.persons.at(found));
+        answer = CPersonIndex::blankName(doc.persons.at(found));
+        break;
     case CPersonIndex::Pseudonym:
-        return doc.persons.at(found).pseudonym;
+        answer = doc.persons.at(found).pseudonym;
+        break;
     case CPersonIndex::CommaName:
-        return doc.persons.at(found).lastName + QStringLiteral(", ") + doc.persons.at(found).firstName;
+        answer = doc.persons.at(found).lastName + QStringLiteral(", ") + doc.persons.at(found).firstName;
+        break;
     case CPersonIndex::NoMatch:
         break;
+    }
+    if (match != CPersonIndex::NoMatch) {
+        // Only a found person's answer is kept: the answer for a new person
+        // is its own spelling, which the next look-up may not give back.
+        if (index)
+            index->keepAnswer(name, answer);
+        return answer;
     }
 
     sPersonInfo person;

@@ -2,6 +2,10 @@
 
 namespace {
 
+// Spellings of found names kept at most; an import of countless distinct
+// spellings starts again rather than growing without end.
+const int kMaxAnswers = 100000;
+
 bool sameName(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
@@ -92,6 +96,7 @@ void CPersonIndex::rebuild(const Persons &persons)
     m_blank.clear();
     m_pseudonym.clear();
     m_comma.clear();
+    m_answers.clear();
     m_positions.reserve(persons.size());
     m_sorted = true;
     QString previous;
@@ -165,6 +170,8 @@ void CPersonIndex::inserted(const Persons &persons, int position)
         rebuild(persons);
         return;
     }
+    // A new person may be the earlier match of a name answered before.
+    m_answers.clear();
     for (int &at : m_positions) {
         if (at >= position)
             ++at;
@@ -180,4 +187,19 @@ void CPersonIndex::inserted(const Persons &persons, int position)
             || (position + 1 < persons.size() && sortsAfter(comma, commaName(persons.at(position + 1)))))
             m_sorted = false;
     }
+}
+
+const QString *CPersonIndex::knownAnswer(const Persons &persons, const QString &typed) const
+{
+    if (persons.size() != m_positions.size())
+        return nullptr;
+    const auto it = m_answers.constFind(typed);
+    return it == m_answers.constEnd() ? nullptr : &it.value();
+}
+
+void CPersonIndex::keepAnswer(const QString &typed, const QString &answer)
+{
+    if (m_answers.size() >= kMaxAnswers)
+        m_answers.clear();
+    m_answers.insert(typed, answer);
 }

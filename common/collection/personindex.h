@@ -39,6 +39,13 @@ public:
     // persons got a new person at position.
     void inserted(const Persons &persons, int position);
 
+    // The answer CDataFile::addPerson gave for this typed name when it
+    // found a person, while the list has not changed since; null otherwise.
+    // An import names the same few authors thousands of times: this spares
+    // taking each name apart again.
+    const QString *knownAnswer(const Persons &persons, const QString &typed) const;
+    void keepAnswer(const QString &typed, const QString &answer);
+
     // The same answers by a pass over the list (no index).
     static Match scan(const Persons &persons, const QString &blankKey, const QString &commaKey,
                       int &position);
@@ -59,6 +66,8 @@ private:
     QHash<QString, int> m_blank;
     QHash<QString, int> m_pseudonym;
     QHash<QString, int> m_comma;
+    // Typed name to answer; emptied whenever the list changes.
+    QHash<QString, QString> m_answers;
     // A list in order lets a new person's place be found by halving.
     bool m_sorted = false;
 };
