@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextCodec>
+#include <QTimer>
 
 #include "collection/constructbasefile.h"
 #include "csv/csvcells.h"
@@ -25,6 +26,7 @@
 #include "screenshot.h"
 #include "collection/storage.h"
 #include "testenv.h"
+#include "widgets/progressdialog.h"
 
 #include <sys/resource.h>
 
@@ -803,6 +805,59 @@ private slots:
             QCOMPARE(rowsOf(f.data()->doc.persons), QStringList({"Ann|Lee", "Zed|Zorn"}));
             QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), picturesBefore.size() + 1);
         }
+    }
+
+    // The progress window's Cancel, pressed while a long file is read, takes
+    // back the whole import: no item, no person, no box, nothing modified;
+    // the next import runs whole.
+    void importCancelTakesBackEverything()
+    {
+        f.writeAndOpen(1, [](CDataFile *data) {
+            CDataFile::sPersonInfo p;
+            p.firstName = QStringLiteral("Ann");
+            p.lastName = QStringLiteral("Lee");
+            data->doc.persons.append(p);
+        });
+        QByteArray file = "title,authors,count\r\n";
+        for (int row = 0; row < 200000; ++row)
+            file += "\"Book " + QByteArray::number(row) + "\",\"Writer " + QByteArray::number(row % 5000)
+                    + "\"," + QByteArray::number(row) + "\r\n";
+        const QString path = f.path(QStringLiteral("long.csv"));
+        writeFile(path, file);
+
+        // Pressed at the first turn of the event loop inside the import.
+        bool pressed = false;
+        bool shownWhenPressed = false;
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&]() {
+            if (pressed || !f.c()->m_busy)
+                return;
+            pressed = true;
+            shownWhenPressed = f.c()->m_progress->isVisible();
+            for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>()) {
+                if (button->isVisible() && button->text() == QLatin1String("Cancel"))
+                    button->click();
+            }
+        });
+        press.start();
+        importFile(path);
+        press.stop();
+        QVERIFY2(pressed, "the import gave the event loop no turn");
+        QVERIFY(shownWhenPressed);
+        QVERIFY(!f.c()->m_progress->isVisible());
+        QCOMPARE(F::askedTexts(), QStringList());
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        QCOMPARE(f.table()->rowCount(), 1);
+        QCOMPARE(rowsOf(f.data()->doc.persons), QStringList{"Ann|Lee"});
+        QVERIFY(!f.data()->local.modified);
+        QVERIFY(!f.c()->m_busy);
+
+        writeFile(path, "title,authors,count\r\nShort,\"Writer 1\",1\r\n");
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 1 items successfully imported")});
+        QCOMPARE(f.data()->doc.items.size(), 2);
+        QCOMPARE(rowsOf(f.data()->doc.persons), QStringList({"Writer|1", "Ann|Lee"}));
     }
 
     // A first line of 20 MB through the import command, in a child run of

@@ -425,13 +425,18 @@ void CVuzerized::OnImportCSV()
                          .arg(2 * qMax(1, columns.size()))
                          .arg(columns.size());
     }
-    if (refused || !unreadable.isEmpty()) {
+    // Cancel takes back the whole import, as a refused file does: half a
+    // file's items would be left for the user to find and delete.
+    const bool cancelled = m_stopReport && !refused && unreadable.isEmpty();
+    if (refused || cancelled || !unreadable.isEmpty()) {
         // Nothing of the file is kept.
         discardImportedItems(imported);
         m_doc->persons = personsBefore;
     }
 
-    if (!unreadable.isEmpty()) {
+    if (cancelled) {
+        // The user asked for it: no box to close.
+    } else if (!unreadable.isEmpty()) {
         CInfoDlgWin::showInfoMessageBox(tr_("Error"), unreadable, m_settings, this);
     } else if (refused) {
         CInfoDlgWin::showInfoMessageBox(
