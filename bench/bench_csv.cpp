@@ -1,23 +1,31 @@
 // CSV benchmark: "Export All to .CSV" and "Import from .CSV" through the main
-// window for the mixed-type reference load: with two real picture files per
-// item (exported beside the CSV, imported into the picture store, thumbnails
-// made), and without pictures, with the longest pause of the event loop
-// while importing. Baseline: reading and splitting the same file without
-// making items. Last, what a progress window per imported picture would add.
+// window.
+// First the reference collection (standard book collection cut to 30
+// fields, no pictures): its own export imported into an empty collection of
+// the same fields, the median of several runs with the longest pause of the
+// event loop, beside two same-run baselines over the same file: python3's
+// csv reader as a whole process, and the program's record splitter alone.
+// Then the mixed-type load with two real picture files per item (exported
+// beside the CSV, imported into the picture store, thumbnails made). Last,
+// what a progress window per imported picture would add.
 //
-//   bench_csv [items] [items with pictures]      (default 20000 20000)
+//   bench_csv [items] [items with pictures] [runs]   (default 20000 20000 5;
+//                                                     0 pictures skips them)
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "benchgenerator.h"
 #include "benchwindow.h"
@@ -29,8 +37,8 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
-#include "measure.h"
 #include "peakmemory.h"
+#include "referencecollection.h"
 #include "seams/uiseam.h"
 #include "widgets/progressdialog.h"
 
@@ -72,6 +80,125 @@ bool writePictures(CStorage *storage, int pictures)
     return true;
 }
 
+// python3's csv reader over the whole file, as one process: its wall time
+// in ms, or -1 when python3 is not there; readerMs gets the time of the
+// reading alone (the process without its start-up), rows the records read.
+double pythonReaderMs(const QString &path, double &readerMs, int &rows)
+{
+    static const char *const script = "import csv, sys, time\n"
+                                      "start = time.perf_counter()\n"
+                                      "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                      "    rows = sum(1 for _ in csv.reader(f))\n"
+                                      "print(rows, (time.perf_counter() - start) * 1000)\n";
+    QProcess python;
+    QElapsedTimer timer;
+    timer.start();
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return -1;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    const QList<QByteArray> answer = python.readAllStandardOutput().simplified().split(' ');
+    rows = answer.value(0).toInt();
+    readerMs = answer.value(1).toDouble();
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Empties the open collection, keeping the reference fields.
+void emptyReference(CVuzerized *c, const QString &folder)
+{
+    reference::build(*c->m_dataFile, 0, false);
+    c->m_dataFile->fileName = QStringLiteral("reference.qvd");
+    c->m_dataFile->folder = folder;
+    c->m_dataFile->genLocalData();
+    c->UpdateList(false);
+}
+
+// The import of the reference collection's own export, runs times into an
+// empty collection, beside python3's csv reader and the splitter alone.
+void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &folder)
+{
+    CDataFile *data = c->m_dataFile;
+    reference::build(*data, count, false);
+    data->fileName = QStringLiteral("reference.qvd");
+    data->folder = folder;
+    data->genLocalData();
+    c->UpdateList(false);
+    const QString path = folder + QStringLiteral("/reference.csv");
+    CUiSeam::setScriptedPaths({{path}});
+    QElapsedTimer timer;
+    timer.start();
+    c->OnExportCSV();
+    std::printf("reference collection, %d items x %d fields: export %.1f ms, file %.1f MB\n", count,
+                int(data->doc.fields.size()), timer.nsecsElapsed() / 1e6, QFileInfo(path).size() / 1e6);
+
+    std::vector<double> python, reader, split, import, pauses, closing;
+    int pythonRows = 0, splitRows = 0, imported = 0;
+    for (int run = 0; run < runs; ++run) {
+        double readerMs = 0;
+        const double pythonMs = pythonReaderMs(path, readerMs, pythonRows);
+        if (pythonMs >= 0) {
+            python.push_back(pythonMs);
+            reader.push_back(readerMs);
+        }
+
+        timer.start();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        splitRows = 0;
+        CCsvSplitter splitter(QLatin1Char(','), [&splitRows](const QStringList &) { return ++splitRows > 0; });
+        while (!stream.atEnd())
+            splitter.feed(stream.read(1 << 16));
+        splitter.finish();
+        split.push_back(timer.nsecsElapsed() / 1e6);
+
+        emptyReference(c, folder);
+        // The longest gap between two turns of the event loop while reading.
+        qint64 longestGap = 0;
+        QElapsedTimer gap;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&]() { longestGap = std::max(longestGap, gap.restart()); });
+        ticker.start(5);
+        CUiSeam::setScriptedPaths({{path}});
+        timer.start();
+        gap.start();
+        c->OnImportCSV();
+        // The refresh after the last record runs without a turn of the event
+        // loop: its length is the last gap.
+        const qint64 closingGap = gap.elapsed();
+        import.push_back(timer.nsecsElapsed() / 1e6);
+        ticker.stop();
+        pauses.push_back(double(std::max(longestGap, closingGap)));
+        closing.push_back(double(closingGap));
+        imported = data->doc.items.size();
+    }
+    const double importMs = median(import);
+    std::printf("%-44s %9.1f ms  (%d items, peak %ld KiB)\n", "import, median", importMs, imported, peakKiB());
+    if (!python.empty()) {
+        std::printf("%-44s %9.1f ms  (%d records)  import / python3 = %.2f\n",
+                    "baseline: python3 csv reader process, median", median(python), pythonRows,
+                    importMs / median(python));
+        std::printf("%-44s %9.1f ms  import / reading = %.2f\n", "  its reading alone (no start-up), median",
+                    median(reader), importMs / median(reader));
+    } else {
+        std::printf("baseline: python3 csv reader not available\n");
+    }
+    std::printf("%-44s %9.1f ms  (%d records)  import / splitter = %.2f\n", "baseline: splitter alone, median",
+                median(split), splitRows, importMs / median(split));
+    std::printf("%-44s %9.1f ms  (of which the closing refresh %.1f ms)\n", "longest event-loop pause, median",
+                median(pauses), median(closing));
+    std::fflush(stdout);
+}
+
 void waitForThumbnails(CStorage *storage)
 {
     while (storage->thumbnailsPending())
@@ -88,7 +215,8 @@ int main(int argc, char *argv[])
         return 1;
     QApplication app(argc, argv);
     const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20000;
-    const int pictureCount = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : count;
+    const int pictureCount = argc > 2 ? qMax(0, QByteArray(argv[2]).toInt()) : count;
+    const int runs = argc > 3 ? qMax(1, QByteArray(argv[3]).toInt()) : 5;
     CInfoDlgWin::setScriptedAnswers({});
     CUiSeam::setScriptedPaths({});
     acceptOptions();
@@ -96,8 +224,11 @@ int main(int argc, char *argv[])
     PK window;
     CVuzerized *c = pkbench::quietController(window);
     CDataFile *data = c->m_dataFile;
-    const QString plain = home.path() + QStringLiteral("/plain.csv");
     QElapsedTimer timer;
+
+    benchReferenceImport(c, count, runs, home.path());
+    if (pictureCount == 0)
+        return 0;
 
     CStorage *storage = c->m_storage;
     storage->settings.imageFolder = home.path() + QStringLiteral("/bench/");
@@ -107,33 +238,17 @@ int main(int argc, char *argv[])
     const QString withPictures = pictureFolder + QStringLiteral("/pictures.csv");
     QDir().mkpath(pictureFolder);
 
-    for (const bool pictures : {true, false}) {
-        pkbench::buildCollection(*data, pictures ? pictureCount : count, pictures, false);
-        data->fileName = QStringLiteral("bench.qvd");
-        data->folder = home.path();
-        data->genLocalData();
-        if (pictures && !writePictures(storage, 2 * pictureCount))
-            return 1;
-        c->UpdateList(false);
-        CUiSeam::setScriptedPaths({{pictures ? withPictures : plain}});
-        timer.start();
-        c->OnExportCSV();
-        report(pictures ? "export all, two picture files per item" : "export all, no pictures",
-               timer.nsecsElapsed() / 1e6);
-    }
-
-    // Baseline: the file read and split, no items made.
-    const SRunStats split = measureRuns(3, [&]() {
-        QFile file(plain);
-        file.open(QIODevice::ReadOnly);
-        QTextStream stream(&file);
-        int records = 0;
-        CCsvSplitter splitter(QLatin1Char(','), [&records](const QStringList &) { return ++records > 0; });
-        while (!stream.atEnd())
-            splitter.feed(stream.read(1 << 16));
-        splitter.finish();
-    });
-    report("baseline: read and split only (median of 3)", split.medianSeconds * 1000);
+    pkbench::buildCollection(*data, pictureCount, true, false);
+    data->fileName = QStringLiteral("bench.qvd");
+    data->folder = home.path();
+    data->genLocalData();
+    if (!writePictures(storage, 2 * pictureCount))
+        return 1;
+    c->UpdateList(false);
+    CUiSeam::setScriptedPaths({{withPictures}});
+    timer.start();
+    c->OnExportCSV();
+    report("export all, two picture files per item", timer.nsecsElapsed() / 1e6);
 
     // The import with pictures into an empty collection of the same fields:
     // every picture stored, then the thumbnails of the new items.
@@ -149,34 +264,6 @@ int main(int argc, char *argv[])
     waitForThumbnails(storage);
     report("  and its thumbnails made", timer.nsecsElapsed() / 1e6);
     std::printf("items imported: %d\n", int(data->doc.items.size()));
-
-    // The import into an empty collection of the same fields, with a timer
-    // that records the longest gap between two turns of the event loop.
-    pkbench::buildCollection(*data, 0, false, false);
-    data->fileName = QStringLiteral("bench.qvd");
-    data->folder = home.path();
-    data->genLocalData();
-    c->UpdateList(false);
-    qint64 longestGap = 0;
-    QElapsedTimer gap;
-    gap.start();
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&]() {
-        longestGap = std::max(longestGap, gap.restart());
-    });
-    ticker.start(5);
-    CUiSeam::setScriptedPaths({{plain}});
-    timer.start();
-    gap.restart();
-    c->OnImportCSV();
-    // The refresh after the last record (list rebuild, thumbnails) runs
-    // without a turn of the event loop: its length is the last gap.
-    const qint64 closingGap = gap.elapsed();
-    report("import, no pictures", timer.nsecsElapsed() / 1e6);
-    ticker.stop();
-    std::printf("items imported: %d, longest event-loop pause while reading records: %lld ms, "
-                "final refresh block: %lld ms\n",
-                int(data->doc.items.size()), longestGap, closingGap);
 
     // Not built: a window of its own for every imported picture ("File
     // load..."). This is what making, showing and removing one costs.

@@ -9,18 +9,26 @@
 #include <QJsonObject>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextCodec>
+#include <QTimer>
 
+#include "collection/constructbasefile.h"
 #include "csv/csvcells.h"
+#include "csv/csvheader.h"
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
 #include "itemcommandsfixture.h"
+#include "seams/modaldriver.h"
 #include "screenshot.h"
 #include "collection/storage.h"
 #include "testenv.h"
+#include "widgets/progressdialog.h"
+
+#include <sys/resource.h>
 
 namespace {
 typedef CItemCommandsFixture F;
@@ -94,6 +102,45 @@ quint32 crc32(const QByteArray &bytes)
     return ~crc;
 }
 
+// The fixture collection with titles that differ from the field IDs.
+void giveTitles(CDataFile *data)
+{
+    data->doc.fields[CItemCommandsFixture::FTitle].title = QStringLiteral("Book Title");
+    data->doc.fields[CItemCommandsFixture::FCount].title = QStringLiteral("How Many");
+    data->doc.fields[CItemCommandsFixture::FAuthors].title = QStringLiteral("Written By");
+}
+
+QStringList rowsOf(const QVector<CDataFile::sPersonInfo> &persons)
+{
+    QStringList rows;
+    for (const CDataFile::sPersonInfo &p : persons)
+        rows << p.firstName + QLatin1Char('|') + p.lastName;
+    return rows;
+}
+
+// The address space this process has mapped, in KiB.
+long mappedKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// The visible label texts of a box window.
+QString boxText(QWidget *window)
+{
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    return texts.join(QLatin1Char('|'));
+}
+
 QImage testPicture(QColor color)
 {
     QImage image(24, 16, QImage::Format_RGB32);
@@ -137,6 +184,31 @@ class TestCsv : public QObject
     }
 
     CDataFile::slinedata *last() const { return f.data()->doc.items.last(); }
+
+    // Imports the file with the closing box shown for real: its texts, and
+    // its picture saved under shotName.
+    QString importShowingTheBox(const QString &path, const QString &boxTitle, const QString &shotName)
+    {
+        CInfoDlgWin::clearScript();
+        QString shown;
+        QImage shot;
+        CModalDriver driver;
+        driver.act(
+                  [&](QWidget *window) {
+                      shown = boxText(window);
+                      shot = pkSaveShot(window, shotName);
+                  },
+                  boxTitle)
+            .click(QStringLiteral("Ok"), boxTitle);
+        driver.start(60000);
+        importFile(path);
+        CInfoDlgWin::setScriptedAnswers({});
+        if (!driver.errors().isEmpty())
+            return QStringLiteral("<driver: ") + driver.errors().join(QStringLiteral("; ")) + QLatin1Char('>');
+        if (!pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)))
+            return QStringLiteral("<no text drawn>");
+        return shown;
+    }
 
 private slots:
     void initTestCase() { pkPrepareTestEnvironment(); }
@@ -239,6 +311,113 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QString, delimiter);
         QCOMPARE(QString(CCsvSplitter::detectDelimiter(line)), delimiter);
+    }
+
+    // A record may not grow past its limits: the splitting stops with the
+    // line the record began on, and hands over nothing of that record.
+    void splitterLimits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxCells");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<Records>("records");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("line");
+        const int none = CCsvSplitter::NoError, cells = CCsvSplitter::TooManyCells,
+                  text = CCsvSplitter::TooLong;
+        QTest::newRow("within both") << "ab,c\r\nd\r\n" << 2 << 4 << Records{{"ab", "c"}, {"d"}} << none << 0;
+        QTest::newRow("exactly at both") << "abcde\n" << 1 << 5 << Records{{"abcde"}} << none << 0;
+        QTest::newRow("cells, first record") << "a,b,c\n" << 2 << 0 << Records{} << cells << 1;
+        QTest::newRow("cells, later record") << "a,b\nc,d,e\n" << 2 << 0 << Records{{"a", "b"}} << cells << 2;
+        QTest::newRow("quoted delimiters are no cells") << "\"a,b,c\",d\n" << 2 << 0 << Records{{"a,b,c", "d"}} << none << 0;
+        QTest::newRow("line after blank and quoted lines")
+            << "\r\n\r\nx\r\n\"a\nb\"\r\ny,z,w\n" << 2 << 0 << Records{{"x"}, {"a\nb"}} << cells << 6;
+        QTest::newRow("CR LF is one line end, a lone CR one too")
+            << "a\r\nb\rc\n\nd,e,f\r\n" << 2 << 0 << Records{{"a"}, {"b"}, {"c"}} << cells << 5;
+        QTest::newRow("text") << "abcdef\n" << 0 << 5 << Records{} << text << 1;
+        QTest::newRow("doubled quotes") << "\"abc\"\"de\"\n" << 0 << 5 << Records{} << text << 1;
+        QTest::newRow("delimiters") << ",,,,,\n" << 0 << 4 << Records{} << text << 1;
+        QTest::newRow("line ends inside quotes") << "\"\n\n\n\n\n\n\"\n" << 0 << 5 << Records{} << text << 1;
+        QTest::newRow("open quote to the end")
+            << "x\n\"abc\ndef\nghi" << 0 << 8 << Records{{"x"}} << text << 2;
+    }
+    void splitterLimits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxCells);
+        QFETCH(int, maxChars);
+        QFETCH(Records, records);
+        QFETCH(int, error);
+        QFETCH(int, line);
+        // In one piece and a character at a time (CR and LF in two pieces).
+        for (const int piece : {1 << 16, 1}) {
+            Records handed;
+            CCsvSplitter splitter(QLatin1Char(','), [&handed](const QStringList &r) {
+                handed << r;
+                return true;
+            });
+            splitter.setMaxCells(maxCells);
+            splitter.setMaxChars(maxChars);
+            bool going = true;
+            for (int at = 0; at < text.size() && going; at += piece)
+                going = splitter.feed(text.mid(at, piece));
+            QCOMPARE(splitter.finish(), error == CCsvSplitter::NoError);
+            QCOMPARE(going, error == CCsvSplitter::NoError);
+            QCOMPARE(handed, records);
+            QCOMPARE(int(splitter.error()), error);
+            QCOMPARE(splitter.errorLine(), line);
+        }
+    }
+
+    // ---- The head of a file ----
+
+    // Columns named by field ID or title, in the standard book collection.
+    void headerColumns_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("fields"); // the field ID each column fills, "-" none
+        QTest::newRow("IDs") << QStringList{"title", "authors", "nope"} << QStringList{"title", "authors", "-"};
+        QTest::newRow("titles, case and blanks")
+            << QStringList{" TITLE ", "authors", "Isbn / id", "R.Year"} << QStringList{"title", "authors", "id", "date"};
+        QTest::newRow("an ID keeps its field from a title") << QStringList{"Title", "title"} << QStringList{"-", "title"};
+        QTest::newRow("one column a title") << QStringList{"Rating", "rating "} << QStringList{"rating", "-"};
+        QTest::newRow("two titles of one field") << QStringList{"TITLE", "Title"} << QStringList{"title", "-"};
+        QTest::newRow("empty cells") << QStringList{"", "  "} << QStringList{"-", "-"};
+    }
+    void headerColumns()
+    {
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, fields);
+        CDataFile data(nullptr, nullptr, false);
+        constructBaseFile(&data, QStringLiteral("Books"), QImage(), QString());
+        QStringList named;
+        for (const int field : CCsvHeader::columns(&data, cells))
+            named << (field < 0 ? QStringLiteral("-") : data.doc.fields.at(field).fieldId);
+        QCOMPARE(named, fields);
+    }
+
+    void titlesRow_data()
+    {
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<bool>("titles");
+        QTest::newRow("titles") << QStringList{"title", "authors"} << QStringList{"Title", "Authors"} << true;
+        QTest::newRow("case and blanks") << QStringList{"title", "authors"} << QStringList{" TITLE", "authors "} << true;
+        QTest::newRow("an item") << QStringList{"title", "authors"} << QStringList{"Title", "Ann Lee"} << false;
+        QTest::newRow("columns of no field aside")
+            << QStringList{"title", "shelf"} << QStringList{"Title", "A1"} << true;
+        QTest::newRow("header of titles, again") << QStringList{"Title", "R.Year"} << QStringList{"title", "r.year"} << true;
+        QTest::newRow("other cell count") << QStringList{"title", "authors"} << QStringList{"Title"} << false;
+        QTest::newRow("no field named") << QStringList{"x", "y"} << QStringList{"x", "y"} << false;
+    }
+    void titlesRow()
+    {
+        QFETCH(QStringList, header);
+        QFETCH(QStringList, second);
+        QFETCH(bool, titles);
+        CDataFile data(nullptr, nullptr, false);
+        constructBaseFile(&data, QStringLiteral("Books"), QImage(), QString());
+        QCOMPARE(CCsvHeader::isTitlesRow(&data, second, CCsvHeader::columns(&data, header)), titles);
     }
 
     // ---- Options dialog ----
@@ -384,7 +563,7 @@ private slots:
         QFETCH(QString, shown);
         f.writeAndOpen(0);
         const QString path = f.path(QStringLiteral("c.csv"));
-        writeFile(path, "\"" + field.toUtf8() + "\"\r\ntitles\r\n\"" + cells + "\"\r\n");
+        writeFile(path, "\"" + field.toUtf8() + "\"\r\n\"" + cells + "\"\r\n");
         importFile(path, QStringLiteral(","));
         QCOMPARE(f.data()->doc.items.size(), 1);
         const int position = f.data()->indexByFieldID(field);
@@ -408,6 +587,8 @@ private slots:
         QCOMPARE(importRows("\"a\",\"1\"\r\n"), 0); // too few cells
         QVERIFY(F::askedTexts().last().contains(QStringLiteral("0 items successfully imported")));
         QVERIFY(F::askedTexts().last().contains(QStringLiteral("skipped (wrong number of cells): 1")));
+        // Nothing imported, nothing changed.
+        QVERIFY(!f.data()->local.modified);
         QByteArray row = "\"x\",\"1\",\"2\",\"01/02/2003\",\"n\",\"*\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
         QCOMPARE(importRows(row + "\n" + row + ",\"extra\"\r" + row), 2);
         QVERIFY(F::askedTexts().last().startsWith(QStringLiteral("Import: 2 items")));
@@ -419,7 +600,7 @@ private slots:
     void importEncodings()
     {
         f.writeAndOpen(0);
-        const QByteArray utf8 = QByteArray("title\r\nx\r\n\"") + "\xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0" + "\"\r\n";
+        const QByteArray utf8 = QByteArray("title\r\n\"") + "\xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0" + "\"\r\n";
         QString path = f.path(QStringLiteral("cp.csv"));
         writeFile(path, iconv(utf8, QStringLiteral("WINDOWS-1251")));
         importFile(path, QStringLiteral("Auto"), QStringLiteral("Windows-1251"));
@@ -450,7 +631,7 @@ private slots:
         QVERIFY(!f.data()->local.modified);
         // Unbalanced quotes: the open cell swallows the rest; that record is dropped.
         path = f.path(QStringLiteral("quotes.csv"));
-        writeFile(path, "title,count\r\nx,y\r\n\"ok\",1\r\n\"broken,2\r\nz,3\r\n");
+        writeFile(path, "title,count\r\n\"ok\",1\r\n\"broken,2\r\nz,3\r\n");
         importFile(path);
         QCOMPARE(f.data()->doc.items.size(), 2);
     }
@@ -485,7 +666,7 @@ private slots:
             png.write(bytes);
         }
         const QString path = f.path(QStringLiteral("csv/in.csv"));
-        writeFile(path, "title,images\r\nt,i\r\n\"one\",\"pics/a.png\r\n../outside.png\r\n"
+        writeFile(path, "title,images\r\ntitle,images\r\n\"one\",\"pics/a.png\r\n../outside.png\r\n"
                             + f.path(QStringLiteral("outside.png")).toUtf8()
                             + "\r\nhuge.png\r\nnotes.txt\"\r\n");
         importFile(path);
@@ -497,6 +678,298 @@ private slots:
         QVERIFY(asked.last().contains(QStringLiteral("outside the file's folder): 2")));
         QImage stored(f.c()->m_storage->getNamebyID(pictures->images.first().id, false));
         QVERIFY(isRed(stored.pixelColor(3, 3)));
+    }
+
+    // A file names the fields in its first record by ID or by title; the
+    // second record is skipped only when it holds the field titles (the
+    // program's own export), and the closing message counts it.
+    void importHeaderForms_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("message");
+        const QString two = QStringLiteral("Import: 2 items successfully imported");
+        const QString oneSkipped
+            = QStringLiteral("Import: 1 items successfully imported\r\nRecords skipped (field titles): 1");
+        QTest::newRow("one header of IDs") << QByteArray("title,count\r\nAlpha,1\r\nBeta,2\r\n")
+                                           << QStringList{"Alpha", "Beta"} << two;
+        QTest::newRow("one header of titles") << QByteArray("Book Title;How Many\r\nAlpha;1\r\nBeta;2\r\n")
+                                              << QStringList{"Alpha", "Beta"} << two;
+        QTest::newRow("titles in other case, a column of no field")
+            << QByteArray("\"book title\",Shelf,HOW MANY\r\nAlpha,A1,1\r\nBeta,B2,2\r\n")
+            << QStringList{"Alpha", "Beta"} << two;
+        QTest::newRow("IDs, then titles") << QByteArray("title,count\r\nBook Title,How Many\r\nAlpha,1\r\n")
+                                          << QStringList{"Alpha"} << oneSkipped;
+        QTest::newRow("titles, then titles again")
+            << QByteArray("Book Title,How Many\r\nbook title, how many \r\nAlpha,1\r\n") << QStringList{"Alpha"}
+            << oneSkipped;
+        QTest::newRow("second record partly titles")
+            << QByteArray("title,count\r\nBook Title,1\r\nBeta,2\r\n") << QStringList{"Book Title", "Beta"} << two;
+        QTest::newRow("titles later are an item")
+            << QByteArray("title,count\r\nAlpha,1\r\nBook Title,How Many\r\n") << QStringList{"Alpha", "Book Title"}
+            << two;
+    }
+    void importHeaderForms()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, message);
+        f.writeAndOpen(1, giveTitles);
+        const QString path = f.path(QStringLiteral("head.csv"));
+        writeFile(path, file);
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList{message});
+        QCOMPARE(f.data()->doc.items.size(), 1 + titles.size());
+        QCOMPARE(f.table()->rowCount(), 1 + titles.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            const CDataFile::slinedata *item = f.data()->doc.items.at(1 + i);
+            QCOMPARE(*item->values.at(F::FTitle).text(), titles.at(i));
+            if (titles.at(i) == QLatin1String("Alpha"))
+                QCOMPARE(*item->values.at(F::FCount).integer(), 1);
+        }
+        QVERIFY(f.data()->local.modified);
+    }
+
+    // A first record that names no field says what it should name.
+    void importHeaderOfNoField()
+    {
+        f.writeAndOpen(1);
+        const QString path = f.path(QStringLiteral("none.csv"));
+        writeFile(path, "Shelf,Colour\r\nA1,red\r\n");
+        importFile(path);
+        QCOMPARE(F::askedTexts(),
+                 QStringList{QStringLiteral("Error: The first row of the file names no field of this collection.\r\n"
+                                            "It should name the fields by their IDs or titles, such as: title, "
+                                            "price, count, date, notes, rating, tags, authors, total, place, id, "
+                                            "thumb, \u2026")});
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        QVERIFY(!f.data()->local.modified);
+        const QString shown = importShowingTheBox(path, QStringLiteral("Error"), QStringLiteral("csv-import-no-field.png"));
+        QVERIFY2(shown.contains(QStringLiteral("such as: title, price")), qPrintable(shown));
+    }
+
+    // A record over its bounds ends the import with a message, and nothing
+    // of the file stays: no item, no person, no stored picture.
+    void importUnreadableFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "title,authors,images\r\n\"New\",\"Zed Zorn\",\"pic.png\"\r\n";
+        const QString prefix = QStringLiteral("Error: The file is not a table this program can read: ");
+        QTest::newRow("first record, cells")
+            << QByteArray("title") + QByteArray(",x").repeated(300) + "\r\nNew\r\n"
+            << prefix + QStringLiteral("line 1 has more than 256 cells.");
+        QTest::newRow("later record, cells")
+            << head + "a,b,c,d,e,f,g\r\n" << prefix + QStringLiteral("line 3 has more than 6 cells (its first line has 3).");
+        QTest::newRow("later record, text")
+            << head + "\"" + QByteArray(4000001, 'x') + "\",b,c\r\n"
+            << prefix + QStringLiteral("line 3 has more than 4000000 characters.");
+        QTest::newRow("an open quote takes the rest")
+            << head + "\r\n\"Open,b,c\r\n" + QByteArray("more text,,\r\n").repeated(400000)
+            << prefix + QStringLiteral("line 4 has more than 4000000 characters.");
+    }
+    void importUnreadableFileChangesNothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        f.writeAndOpen(1, [](CDataFile *data) {
+            CDataFile::sPersonInfo p;
+            p.firstName = QStringLiteral("Ann");
+            p.lastName = QStringLiteral("Lee");
+            data->doc.persons.append(p);
+        });
+        QVERIFY(testPicture(Qt::red).save(f.path(QStringLiteral("pic.png"))));
+        const QString pictures = f.c()->m_storage->getNamebyID(0, true);
+        const QStringList picturesBefore = QDir(pictures).entryList(QDir::Files);
+        const QString path = f.path(QStringLiteral("bad.csv"));
+        writeFile(path, file);
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList{message});
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        QCOMPARE(f.table()->rowCount(), 1);
+        QCOMPARE(rowsOf(f.data()->doc.persons), QStringList{"Ann|Lee"});
+        QCOMPARE(QDir(pictures).entryList(QDir::Files), picturesBefore);
+        QVERIFY(!f.data()->local.modified);
+        if (QTest::currentDataTag() == QLatin1String("later record, cells")) {
+            const QString shown = importShowingTheBox(path, QStringLiteral("Error"),
+                                                      QStringLiteral("csv-import-unreadable.png"));
+            QVERIFY2(shown.contains(QStringLiteral("line 3 has more than 6 cells")), qPrintable(shown));
+        }
+
+        // The same rows without the bad record are imported.
+        const int cut = file.indexOf("\r\n", file.indexOf("\r\n") + 2);
+        if (file.startsWith("title,authors")) {
+            writeFile(path, file.left(cut + 2));
+            importFile(path);
+            QCOMPARE(f.data()->doc.items.size(), 2);
+            QCOMPARE(rowsOf(f.data()->doc.persons), QStringList({"Ann|Lee", "Zed|Zorn"}));
+            QCOMPARE(QDir(pictures).entryList(QDir::Files).size(), picturesBefore.size() + 1);
+        }
+    }
+
+    // The progress window's Cancel, pressed while a long file is read, takes
+    // back the whole import: no item, no person, no box, nothing modified;
+    // the next import runs whole.
+    void importCancelTakesBackEverything()
+    {
+        f.writeAndOpen(1, [](CDataFile *data) {
+            CDataFile::sPersonInfo p;
+            p.firstName = QStringLiteral("Ann");
+            p.lastName = QStringLiteral("Lee");
+            data->doc.persons.append(p);
+        });
+        QByteArray file = "title,authors,count\r\n";
+        for (int row = 0; row < 200000; ++row)
+            file += "\"Book " + QByteArray::number(row) + "\",\"Writer " + QByteArray::number(row % 5000)
+                    + "\"," + QByteArray::number(row) + "\r\n";
+        const QString path = f.path(QStringLiteral("long.csv"));
+        writeFile(path, file);
+
+        // Pressed at the first turn of the event loop inside the import.
+        bool pressed = false;
+        bool shownWhenPressed = false;
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&]() {
+            if (pressed || !f.c()->m_busy)
+                return;
+            pressed = true;
+            shownWhenPressed = f.c()->m_progress->isVisible();
+            for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>()) {
+                if (button->isVisible() && button->text() == QLatin1String("Cancel"))
+                    button->click();
+            }
+        });
+        press.start();
+        importFile(path);
+        press.stop();
+        QVERIFY2(pressed, "the import gave the event loop no turn");
+        QVERIFY(shownWhenPressed);
+        QVERIFY(!f.c()->m_progress->isVisible());
+        QCOMPARE(F::askedTexts(), QStringList());
+        QCOMPARE(f.data()->doc.items.size(), 1);
+        QCOMPARE(f.table()->rowCount(), 1);
+        QCOMPARE(rowsOf(f.data()->doc.persons), QStringList{"Ann|Lee"});
+        QVERIFY(!f.data()->local.modified);
+        QVERIFY(!f.c()->m_busy);
+
+        writeFile(path, "title,authors,count\r\nShort,\"Writer 1\",1\r\n");
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 1 items successfully imported")});
+        QCOMPARE(f.data()->doc.items.size(), 2);
+        QCOMPARE(rowsOf(f.data()->doc.persons), QStringList({"Writer|1", "Ann|Lee"}));
+    }
+
+    // A first line of 20 MB through the import command, in a child run of
+    // this test with an address-space limit a little above what it has
+    // mapped before the import: refused, the collection as it was.
+    void hugeFirstLineUnderMemoryLimit_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QString>("message");
+        const QString prefix = QStringLiteral("The file is not a table this program can read: ");
+        QTest::newRow("cells") << QByteArray() << QByteArray("a,") << prefix + "line 1 has more than 256 cells.";
+        QTest::newRow("one cell") << QByteArray() << QByteArray("a") << prefix + "line 1 has more than 4000000 characters.";
+        QTest::newRow("open quote") << QByteArray("\"") << QByteArray("a,\n")
+                                    << prefix + "line 1 has more than 4000000 characters.";
+    }
+    void hugeFirstLineUnderMemoryLimit()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, unit);
+        QFETCH(QString, message);
+        const QString path = f.path(QStringLiteral("huge.csv"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(start);
+            const QByteArray chunk = unit.repeated((1 << 20) / unit.size());
+            while (file.size() < 20 * (1 << 20))
+                QCOMPARE(file.write(chunk), qint64(chunk.size()));
+            file.write("\r\ntitle\r\nx\r\n");
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PK_CSV_CHILD_FILE"), path);
+        environment.insert(QStringLiteral("PK_CSV_CHILD_MESSAGE"), message);
+        // Few malloc arenas: each would reserve address space of its own.
+        environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("importUnderMemoryLimit")});
+        QVERIFY(child.waitForStarted(60000));
+        QVERIFY(child.waitForFinished(600000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestCsv::importUnderMemoryLimit()"), output.constData());
+    }
+    // The child's part of the test above.
+    void importUnderMemoryLimit()
+    {
+        const QString path = qEnvironmentVariable("PK_CSV_CHILD_FILE");
+        if (path.isEmpty())
+            QSKIP("run by hugeFirstLineUnderMemoryLimit in a child process");
+        f.writeAndOpen(2);
+        const long mapped = mappedKiB();
+        QVERIFY(mapped > 0);
+        // The unbounded reader took some 700 MB for such a line.
+        const rlim_t limit = rlim_t(mapped + 160 * 1024) * 1024;
+        const struct rlimit bound = {limit, limit};
+        QCOMPARE(setrlimit(RLIMIT_AS, &bound), 0);
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: ") + qEnvironmentVariable("PK_CSV_CHILD_MESSAGE")});
+        QCOMPARE(f.data()->doc.items.size(), 2);
+        QCOMPARE(f.table()->rowCount(), 2);
+        QVERIFY(!f.data()->local.modified);
+        qInfo("address space: %ld KiB before the import, %ld KiB after", mapped, mappedKiB());
+    }
+
+    // The shipped sample collection: its own export read back skips the
+    // titles row (counted in the closing message, which a real box shows),
+    // and a plain file with one header of field titles adds its books.
+    void importIntoTheShippedSample()
+    {
+        const QString source = pkTestDataFolder() + QStringLiteral("samples/");
+        const QString docs = f.path(QStringLiteral("docs/"));
+        QVERIFY(QDir().mkpath(docs + QStringLiteral("Classic Books")));
+        QVERIFY(QFile::copy(source + QStringLiteral("Classic Books.qvd"), docs + QStringLiteral("Classic Books.qvd")));
+        for (const QString &name : QDir(source + QStringLiteral("Classic Books")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(source + QStringLiteral("Classic Books/") + name,
+                                docs + QStringLiteral("Classic Books/") + name));
+        f.data()->fileName = QStringLiteral("Classic Books.qvd");
+        f.data()->folder = docs;
+        f.c()->OnOpenDoc(true);
+        QCOMPARE(f.data()->doc.items.size(), 6);
+        const int persons = f.data()->doc.persons.size();
+        const int title = f.data()->indexByFieldID(QStringLiteral("title"));
+        const int authors = f.data()->indexByFieldID(QStringLiteral("authors"));
+        QVERIFY(title >= 0 && authors >= 0);
+
+        const QString exported = exportTo(QStringLiteral("sample.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                                          [this]() { f.c()->OnExportCSV(); });
+        // The closing message in a real box.
+        const QString shown = importShowingTheBox(exported, QStringLiteral("Import"),
+                                                  QStringLiteral("csv-import-closing-message.png"));
+        QVERIFY2(shown.contains(QStringLiteral("6 items successfully imported")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Records skipped (field titles): 1")), qPrintable(shown));
+        QCOMPARE(f.data()->doc.items.size(), 12);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(f.data()->fieldToText(f.data()->doc.items.at(6 + i), title, false),
+                     f.data()->fieldToText(f.data()->doc.items.at(i), title, false));
+            QCOMPARE(f.data()->fieldToText(f.data()->doc.items.at(6 + i), authors, false),
+                     f.data()->fieldToText(f.data()->doc.items.at(i), authors, false));
+        }
+        QCOMPARE(f.data()->doc.persons.size(), persons);
+
+        const QString plain = f.path(QStringLiteral("plain.csv"));
+        writeFile(plain, "Title;Authors;R.Year\r\nThe New Book;Doe, Jane;1999\r\n");
+        importFile(plain);
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 1 items successfully imported")});
+        QCOMPARE(f.data()->doc.items.size(), 13);
+        QCOMPARE(f.data()->fieldToText(last(), title, false), QStringLiteral("The New Book"));
+        QCOMPARE(last()->values.at(authors).stringList()->names, QStringList{QStringLiteral("Doe, Jane")});
+        QCOMPARE(f.data()->doc.persons.size(), persons + 1);
     }
 
     // ---- Round trip ----

@@ -17,8 +17,10 @@
 #include "browse/listwidget.h"
 #include "collection/collectionpair.h"
 #include "collection/datafile.h"
+#include "collection/personindex.h"
 #include "collection/storage.h"
 #include "csv/csvcells.h"
+#include "csv/csvheader.h"
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
@@ -44,6 +46,11 @@ const int kMaxPictures = 50;
 const qint64 kDetectionBytes = 16375;
 // Longest pause between two looks at the event loop while importing.
 const int kEventSliceMs = 50;
+// A record is kept whole until it ends: bounds on one record of a file that
+// is no table (one huge line) so that it cannot take the memory. The first
+// record may name fields twice over, and unknown columns besides.
+const int kMaxRecordChars = 4000000;
+const int kMinFirstRecordCells = 256;
 
 // Runs the options dialog; false when it was not accepted.
 bool askCsvOptions(CDataFile *data, CAppSettings *settings, QWidget *parent, int mode,
@@ -271,7 +278,7 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
         if (field < 0 || field >= m_doc->fields.size() || field >= item->values.size())
             continue;
         if (m_doc->fields.at(field).type != CDataFile::DT_IMAGELIST) {
-            CCsvCells::setFromText(m_dataFile, item, field, cells.at(column));
+            CCsvCells::setFromText(m_dataFile, item, field, cells.at(column), m_csvPersons);
             continue;
         }
         SDTImageList *pictures = item->values[field].imageList();
@@ -345,6 +352,11 @@ void CVuzerized::OnImportCSV()
     stopTmr();
     startCsvProgress(tr_("Import") + QStringLiteral("..."));
     m_csvOutsidePictures = 0;
+    // Author names are looked up in an index for the run; the persons as
+    // they were come back if the file turns out unreadable.
+    const QVector<CDataFile::sPersonInfo> personsBefore = m_doc->persons;
+    CPersonIndex persons(m_doc->persons);
+    m_csvPersons = &persons;
 
     QTextStream stream(&file);
     if (QTextCodec *codec = QTextCodec::codecForName(encoding.toLatin1()))
@@ -355,22 +367,29 @@ void CVuzerized::OnImportCSV()
     bool refused = false;
     int record = 0;
     int dropped = 0;
+    int titleRows = 0;
     const int firstNew = m_doc->items.size();
+    // The new items join the collection when the whole file was read.
+    QVector<CDataFile::slinedata *> imported;
+    CCsvSplitter *limits = nullptr;
     QElapsedTimer slice;
     slice.start();
     CCsvSplitter splitter(delimiter, [&](const QStringList &cells) {
         if (record == 0) {
-            for (const QString &id : cells)
-                columns.append(m_dataFile->indexByFieldID(id));
+            columns = CCsvHeader::columns(m_dataFile, cells);
             refused = !std::any_of(columns.cbegin(), columns.cend(), [](int f) { return f >= 0; });
-        } else if (record >= 2) {
-            if (CDataFile::slinedata *item = importCSVLine(cells, columns, folder)) {
-                m_doc->items.append(item);
-                // Formula cells are not read: the new item computes its own.
-                m_dataFile->calcFormula(item, m_doc->items.size() - 1);
-            } else {
-                ++dropped;
-            }
+            // Later records may be longer than the first (they are skipped
+            // and counted), within reason.
+            limits->setMaxCells(2 * qMax(1, cells.size()));
+        } else if (record == 1 && CCsvHeader::isTitlesRow(m_dataFile, cells, columns)) {
+            // The titles row under the IDs of the program's own export.
+            ++titleRows;
+        } else if (CDataFile::slinedata *item = importCSVLine(cells, columns, folder)) {
+            // Formula cells are not read: the new item computes its own.
+            m_dataFile->calcFormula(item, firstNew + imported.size());
+            imported.append(item);
+        } else {
+            ++dropped;
         }
         ++record;
         if (slice.elapsed() >= kEventSliceMs) {
@@ -380,19 +399,57 @@ void CVuzerized::OnImportCSV()
         }
         return !refused && !m_stopReport;
     });
+    limits = &splitter;
+    splitter.setMaxCells(qMax(2 * m_doc->fields.size(), kMinFirstRecordCells));
+    splitter.setMaxChars(kMaxRecordChars);
     while (!stream.atEnd() && splitter.feed(stream.read(1 << 16))) {
     }
     splitter.finish();
     file.close();
     m_progress->hide();
+    m_csvPersons = nullptr;
 
-    const int imported = m_doc->items.size() - firstNew;
-    if (refused) {
+    QString unreadable;
+    if (splitter.error() == CCsvSplitter::TooLong) {
+        unreadable = tr_("The file is not a table this program can read: line %1 has more than %2 characters.")
+                         .arg(splitter.errorLine())
+                         .arg(kMaxRecordChars);
+    } else if (splitter.error() == CCsvSplitter::TooManyCells && record == 0) {
+        unreadable = tr_("The file is not a table this program can read: line %1 has more than %2 cells.")
+                         .arg(splitter.errorLine())
+                         .arg(qMax(2 * m_doc->fields.size(), kMinFirstRecordCells));
+    } else if (splitter.error() == CCsvSplitter::TooManyCells) {
+        unreadable = tr_("The file is not a table this program can read: line %1 has more than %2 cells "
+                         "(its first line has %3).")
+                         .arg(splitter.errorLine())
+                         .arg(2 * qMax(1, columns.size()))
+                         .arg(columns.size());
+    }
+    // Cancel takes back the whole import, as a refused file does: half a
+    // file's items would be left for the user to find and delete.
+    const bool cancelled = m_stopReport && !refused && unreadable.isEmpty();
+    if (refused || cancelled || !unreadable.isEmpty()) {
+        // Nothing of the file is kept.
+        discardImportedItems(imported);
+        m_doc->persons = personsBefore;
+    }
+
+    if (cancelled) {
+        // The user asked for it: no box to close.
+    } else if (!unreadable.isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"), unreadable, m_settings, this);
+    } else if (refused) {
         CInfoDlgWin::showInfoMessageBox(
-            tr_("Error"), tr_("The first row of the file names no field of this collection."),
+            tr_("Error"),
+            tr_("The first row of the file names no field of this collection.") + QStringLiteral("\r\n")
+                + tr_("It should name the fields by their IDs or titles, such as:") + QLatin1Char(' ')
+                + CCsvHeader::fieldIds(m_dataFile, 12),
             m_settings, this);
     } else {
-        QString text = QString::number(imported) + QLatin1Char(' ') + tr_("items successfully imported");
+        QString text = QString::number(imported.size()) + QLatin1Char(' ') + tr_("items successfully imported");
+        if (titleRows > 0)
+            text += QStringLiteral("\r\n") + tr_("Records skipped (field titles):") + QLatin1Char(' ')
+                    + QString::number(titleRows);
         if (dropped > 0)
             text += QStringLiteral("\r\n") + tr_("Records skipped (wrong number of cells):")
                     + QLatin1Char(' ') + QString::number(dropped);
@@ -402,7 +459,9 @@ void CVuzerized::OnImportCSV()
         CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
     }
 
-    if (!refused) {
+    // An import that added nothing changed nothing.
+    if (!imported.isEmpty()) {
+        m_doc->items += imported;
         m_localRes->modified = true;
         UpdateList(true);
         if (cardsShown())
@@ -413,4 +472,24 @@ void CVuzerized::OnImportCSV()
     }
     startTmr();
     m_busy = wasBusy;
+}
+
+void CVuzerized::discardImportedItems(QVector<CDataFile::slinedata *> &items)
+{
+    // Their pictures were stored for them alone (the default values' ones
+    // are stored again for every item).
+    for (CDataFile::slinedata *item : qAsConst(items)) {
+        for (int field = 0; field < m_doc->fields.size() && field < item->values.size(); ++field) {
+            if (m_doc->fields.at(field).type != CDataFile::DT_IMAGELIST)
+                continue;
+            if (const SDTImageList *pictures = item->values.at(field).imageList()) {
+                for (const idNameImg &picture : pictures->images) {
+                    if (picture.id >= 0)
+                        QFile::remove(m_storage->getNamebyID(picture.id, false));
+                }
+            }
+        }
+        delete item;
+    }
+    items.clear();
 }

@@ -889,8 +889,12 @@ private:
     QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder);
     // The shared progress window made ready for a CSV transfer.
     void startCsvProgress(const QString &title);
+    // Deletes items an import made and the picture files stored for them.
+    void discardImportedItems(QVector<CDataFile::slinedata *> &items);
     // Picture names of the last import that were refused as outside paths.
     int m_csvOutsidePictures = 0;
+    // The persons looked up by name while an import runs.
+    CPersonIndex *m_csvPersons = nullptr;
     // ---- end of CSV export and import ----
 
     // ---- Add-on downloads (vuzerized-addons.cpp) ----

@@ -1,12 +1,9 @@
 // Persons list: ties a typed author name to a person of the collection.
 #include "collection/datafile.h"
 
-namespace {
+#include "collection/personindex.h"
 
-bool sameName(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 // Stored names are empty, never null: the file tells the two apart.
 QString simplifiedName(const QString &s)
@@ -17,8 +14,12 @@ QString simplifiedName(const QString &s)
 
 } // namespace
 
-QString CDataFile::addPerson(const QString &name)
+QString CDataFile::addPerson(const QString &name, CPersonIndex *index)
 {
+    if (index) {
+        if (const QString *known = index->knownAnswer(doc.persons, name))
+            return *known;
+    }
     QString firstName;
     QString lastName;
 
@@ -44,29 +45,40 @@ QString CDataFile::addPerson(const QString &name)
     const QString blankKey = (firstName + QLatin1Char(' ') + lastName).simplified();
     const QString commaKey = (lastName + QLatin1Char(',') + firstName).simplified();
 
-    for (const sPersonInfo &p : qAsConst(doc.persons)) {
-        const QString blankName = p.firstName + QLatin1Char(' ') + p.lastName;
-        if (sameName(blankName, blankKey))
-            return blankName;
-        if (sameName(blankKey, p.pseudonym))
-            return p.pseudonym;
-        if (sameName(p.lastName + QLatin1Char(',') + p.firstName, commaKey))
-            return p.lastName + QStringLiteral(", ") + p.firstName;
+    int found = -1;
+    const CPersonIndex::Match match = index ? index->find(doc.persons, blankKey, commaKey, found)
+                                            : CPersonIndex::scan(doc.persons, blankKey, commaKey, found);
+    QString answer;
+    switch (match) {
+    case CPersonIndex::BlankName:
+        answer = CPersonIndex::blankName(doc.persons.at(found));
+        break;
+    case CPersonIndex::Pseudonym:
+        answer = doc.persons.at(found).pseudonym;
+        break;
+    case CPersonIndex::CommaName:
+        answer = doc.persons.at(found).lastName + QStringLiteral(", ") + doc.persons.at(found).firstName;
+        break;
+    case CPersonIndex::NoMatch:
+        break;
+    }
+    if (match != CPersonIndex::NoMatch) {
+        // Only a found person's answer is kept: the answer for a new person
+        // is its own spelling, which the next look-up may not give back.
+        if (index)
+            index->keepAnswer(name, answer);
+        return answer;
     }
 
     sPersonInfo person;
     person.firstName = simplifiedName(firstName);
     person.lastName = simplifiedName(lastName);
 
-    int at = doc.persons.size();
-    for (int i = 0; i < doc.persons.size(); ++i) {
-        const sPersonInfo &p = doc.persons.at(i);
-        if (QString::compare(p.lastName + QLatin1Char(',') + p.firstName, commaKey, Qt::CaseInsensitive) > 0) {
-            at = i;
-            break;
-        }
-    }
+    const int at = index ? index->insertPosition(doc.persons, commaKey)
+                         : CPersonIndex::scanInsertPosition(doc.persons, commaKey);
     doc.persons.insert(at, person);
+    if (index)
+        index->inserted(doc.persons, at);
 
     if (commaForm)
         return person.lastName + QStringLiteral(", ") + person.firstName;

@@ -55,8 +55,12 @@ CFieldValue CDataFile::newField(int type)
     case DT_STRING:
     case DT_TEXT:
     case DT_CATEGORY:
-    case DT_FIXEDCATEGORY:
-        return CFieldValue(QString(""));
+    case DT_FIXEDCATEGORY: {
+        // Empty, not null; one shared text, since a fresh one per value was
+        // a twentieth of a CSV import.
+        static const QString empty(QLatin1String(""));
+        return CFieldValue(empty);
+    }
     case DT_IMAGELIST:
         return CFieldValue(SDTImageList());
     case DT_TAGS:

@@ -29,6 +29,7 @@ class CAppSettings;
 class CFormulaWatchdog;
 class CProgressDialog;
 class CProgressSink;
+class CPersonIndex;
 class QDataStream;
 class QFile;
 class QIODevice;
@@ -314,8 +315,9 @@ public:
 
     // ---- Persons ----
     // Finds or adds the person a typed author name denotes; returns the name in
-    // the form to store in the item.
-    QString addPerson(const QString &name);
+    // the form to store in the item. Work that adds many names keeps an index
+    // of the persons (same answers, no pass over the list per name).
+    QString addPerson(const QString &name, CPersonIndex *index = nullptr);
 
     // ---- Values as text, filters, formulas, layout strings (datafile-text.cpp, datafile-filter.cpp, datafile-formula.cpp, datafile-layouts.cpp) ----
     // The display text of one value. A position or value that does not fit the
@@ -534,5 +536,9 @@ private:
     void waitForDisposal();
     class QThread *m_itemDisposer = nullptr;
 };
+
+// A person is shared strings and lists that may move as plain bytes: adding
+// one into a long persons list then moves the others in one block.
+Q_DECLARE_TYPEINFO(CDataFile::sPersonInfo, Q_MOVABLE_TYPE);
 
 #endif // DATAFILE_H

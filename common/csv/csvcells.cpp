@@ -126,7 +126,7 @@ QString CCsvCells::cellText(const CDataFile *data, const CDataFile::slinedata *i
 }
 
 void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int field,
-                            const QString &text)
+                            const QString &text, CPersonIndex *persons)
 {
     if (!data || !item || field < 0 || field >= data->doc.fields.size()
         || field >= item->values.size())
@@ -175,7 +175,10 @@ void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int fie
         if (SDTCategorySet *set = value.categorySet()) {
             for (const QString &part : cleanParts(text)) {
                 for (int i = 0; i < def.values.size(); ++i) {
-                    if (def.values.at(i).compare(part, Qt::CaseInsensitive) == 0) {
+                    // Texts of other lengths never compare equal, letter
+                    // case aside: the length check spares most compares.
+                    if (def.values.at(i).size() == part.size()
+                        && def.values.at(i).compare(part, Qt::CaseInsensitive) == 0) {
                         set->indexes.append(i);
                         break;
                     }
@@ -205,7 +208,7 @@ void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int fie
             for (const QString &part : cleanParts(text)) {
                 // An empty part ("a;;b", a trailing ";") names nobody.
                 if (!part.isEmpty())
-                    names->names.append(data->addPerson(part));
+                    names->names.append(data->addPerson(part, persons));
             }
         }
         break;

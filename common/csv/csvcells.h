@@ -26,9 +26,9 @@ public:
     static QString numberText(double value);
 
     // Converts a cell text into the item's value of field (not Image List);
-    // Authors go through CDataFile::addPerson.
+    // Authors go through CDataFile::addPerson, with the index when given.
     static void setFromText(CDataFile *data, CDataFile::slinedata *item, int field,
-                            const QString &text);
+                            const QString &text, CPersonIndex *persons = nullptr);
     // A number read with its sign and exponent ("," as decimal point);
     // 0 when the text is no number.
     static double readNumber(const QString &text);
