@@ -105,11 +105,12 @@ private slots:
         QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QTest::keyClicks(edit(), QStringLiteral("Du"));
         QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
-        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"));
+        // The tree follows the list in the next turn of the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"), 10000);
         QVERIFY(!c()->m_localRes->modified);
         QTest::mouseClick(box()->clearButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
-        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
+        QTRY_COMPARE_WITH_TIMEOUT(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"), 10000);
         QVERIFY(!c()->m_localRes->modified);
     }
 

@@ -52,6 +52,7 @@ void CItemTableModel::setContent(const QVector<CDataFile::snames> &columns, cons
         endRemoveColumns();
     }
 
+    m_orderedColumn = -1;
     beginResetModel();
     m_reverseAuthorNames = reverseAuthorNames;
     m_positions = positions;
@@ -78,8 +79,30 @@ void CItemTableModel::setContent(const QVector<CDataFile::snames> &columns, cons
     endInsertColumns();
 }
 
+bool CItemTableModel::hasColumns(const QVector<CDataFile::snames> &columns, bool reverseAuthorNames) const
+{
+    if (reverseAuthorNames != m_reverseAuthorNames || columns.size() != m_columns.size())
+        return false;
+    for (int c = 0; c < columns.size(); ++c) {
+        const CDataFile::snames &a = columns.at(c);
+        const CDataFile::snames &b = m_columns.at(c);
+        if (a.fieldIndex != b.fieldIndex || a.type != b.type || a.listPos != b.listPos
+            || a.listWidth != b.listWidth || a.listAvailable != b.listAvailable || a.title != b.title
+            || a.fieldId != b.fieldId || a.longName != b.longName || a.values != b.values)
+            return false;
+    }
+    return true;
+}
+
+void CItemTableModel::keepOrderForNextSort(int column, Qt::SortOrder order)
+{
+    m_orderedColumn = column;
+    m_orderedDirection = order;
+}
+
 void CItemTableModel::clearContent()
 {
+    m_orderedColumn = -1;
     beginResetModel();
     m_columns.clear();
     m_alignments.clear();
@@ -146,6 +169,7 @@ void CItemTableModel::setRowItem(int row, int position)
     if (!m_dataFile || row < 0 || row >= m_positions.size() || position < 0
         || position >= m_dataFile->doc.items.size() || !m_dataFile->doc.items.at(position))
         return;
+    m_orderedColumn = -1;
     m_positions[row] = position;
     m_lines[row] = m_dataFile->doc.items.at(position)->lineNo;
     rowChanged(row);
@@ -220,6 +244,10 @@ QVariant CItemTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void CItemTableModel::sort(int column, Qt::SortOrder order)
 {
+    const bool ordered = column == m_orderedColumn && order == m_orderedDirection;
+    m_orderedColumn = -1;
+    if (ordered)
+        return;
     if (!m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2)
         return;
     const int rows = m_positions.size();

@@ -129,7 +129,7 @@ void CVuzerized::timerEvent(QTimerEvent *event)
         forgetCategoryChoice();
     if (cardsShown())
         OnThumb();
-    seamCategoryUpdateMenu();
+    updateTreeAfterList();
     if (m_itemPreview)
         m_itemPreview->updateDetails();
 }
@@ -283,7 +283,7 @@ void CVuzerized::rebuildAfterFilter(bool redrawItem)
     UpdateList(true);
     if (cardsShown())
         OnThumb();
-    seamCategoryUpdateMenu();
+    updateTreeAfterList();
     updateControlStatus(false);
     if (redrawItem && m_itemPreview)
         m_itemPreview->updateDetails();

@@ -453,6 +453,15 @@ public:
     void UpdateListRow(int row, int itemPos);
     // True when the item does not belong in the list (filter or category).
     bool checkItemFilter(CDataFile::slinedata *item);
+    // True when the category tree's choice leaves the item out.
+    bool outsideTreeChoice(const CDataFile::slinedata *item) const;
+    // The category tree for the filter the list was just rebuilt for, in
+    // the next turn of the event loop.
+    void updateTreeAfterList();
+    // The admitted item positions in the order the list shows them now, when
+    // the list shows them all in the columns and the sort (a sort state)
+    // it keeps; empty when a rebuild must sort them.
+    QVector<int> rowsKeepingOrder(const QVector<int> &admitted, int sortState) const;
     // Rebuilds the picture store's preview cache for every item; newStamps
     // gives every Icon value a new stamp.
     void addThumbToCash(bool newStamps);
@@ -558,6 +567,11 @@ public:
     // Set while the controller itself changes the header (rebuild, shown
     // columns): those are no user moves or resizes.
     bool m_ownHeaderChange = false;
+    // Whether work on the list or the category tree waits for an idle turn.
+    bool hasPendingListWork() const;
+    // The items that passed the filter at the last list rebuild (positions
+    // in collection order, before the category tree's choice).
+    QVector<int> m_passingItems;
     // Set by an open to the stored sort, so the list's fill sorts by it
     // once; -1 otherwise.
     int m_fillSortState = -1;

@@ -349,6 +349,10 @@ public:
     bool checkFilter(const slinedata *item, sFilter *filter) const;
     // Whether item passes the tag filter and the active filter.
     bool checkFilter(const slinedata *item);
+    // The positions of the items that pass the tag filter and the active
+    // filter, in collection order: checkFilter for every item, with the tag
+    // filter prepared once for the whole pass.
+    QVector<int> passingItems();
     // Writes the tag-filter switches and accepted values into the
     // "tagFilterEna" and "filterEnaAndVal" properties.
     void storeTagFilterState();
@@ -521,6 +525,9 @@ public:
     // ---- end of folder copy and removal ----
 
 private:
+    // The filter local.activeFilter names (the quick search or a saved
+    // filter); null for none.
+    sFilter *activeFilter();
     // Frees what replacing a collection leaves behind on a worker thread:
     // the old items, the rest of the read draft (the folder check's lists)
     // and the old thumbnail table; they refer to nothing else. Waits for the
