@@ -122,6 +122,11 @@ void CVuzerized::timerEvent(QTimerEvent *event)
     }
     killTimer(m_searchTimerId);
     m_searchTimerId = -1;
+    // A save is reading the collection: the list follows once it is done.
+    if (m_saveRunning) {
+        m_searchTimerId = startTimer(kSearchPauseMs);
+        return;
+    }
 
     UpdateList(true);
     // Nothing found in the chosen category: the category is dropped.

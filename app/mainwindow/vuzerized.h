@@ -111,6 +111,11 @@ public:
 
     // ---- State (in declaration order) ----
     bool m_busy;
+    // Set while a save writes on its worker: the collection must not change
+    // and no second save may start.
+    bool m_saveRunning = false;
+    // Whether the last save was stopped by its Cancel button.
+    bool m_saveCanceled = false;
     QString m_windowTitle;
     QToolBar *m_toolBar;
     CFastSearch *m_fastSearch = nullptr;
@@ -321,7 +326,10 @@ public:
     // Saving (vuzerized-save.cpp). The safe save: a ".tmp" file first, then
     // the exchange through ".000". False (with the message shown) when
     // nothing was saved: the collection file stays as it was, the modified
-    // flag stays set and no picture is deleted.
+    // flag stays set and no picture is deleted. The file is written on a
+    // worker thread while the window keeps painting; user input waits, and
+    // a progress window with Cancel shows when the save takes a while (a
+    // cancelled save is no failure to report: it returns false quietly).
     bool saveDocument(bool withoutItems);
     // Before a command that would drop unsaved changes: asks text ("Yes"
     // saves, "No" goes on without saving). False when the command must stop:
@@ -384,6 +392,8 @@ private:
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);
+    // The status line after a save that started with the text started.
+    QString saveStatusText(const QString &started, bool saved) const;
 
     // Seams to the panes and commands that join the controller with their
     // subsystems (open-collection chooser, creation chooser, preferences,

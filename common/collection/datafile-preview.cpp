@@ -142,15 +142,12 @@ void CDataFile::updateDB(const QString &ownName)
     // picture folder (folder + base name + "/").
     const QString expectedTail = QLatin1Char('/') + doc.baseName + QLatin1Char('/');
     const bool ownFolder = !imageFolder.isEmpty() && imageFolder.endsWith(expectedTail);
-    // Pictures other files sharing the folder use stay.
-    if (ownFolder
-        && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
-                             doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
-                             allIds)) {
+    if (ownFolder) {
         QDir dir(imageFolder);
         const QStringList names =
             dir.entryList(QStringList() << QStringLiteral("img*.jpg"),
                           QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::NoSort);
+        QVector<QPair<QString, int>> unused;
         for (const QString &name : names) {
             const QRegularExpressionMatch m = pictureFilePattern().match(name);
             if (!m.hasMatch())
@@ -158,7 +155,18 @@ void CDataFile::updateDB(const QString &ownName)
             bool ok = false;
             const int id = int(m.captured(1).toUInt(&ok, 16));
             if (ok && !allIds.contains(id))
-                QFile::remove(dir.filePath(name));
+                unused.append({name, id});
+        }
+        // Pictures other files sharing the folder use stay; those files are
+        // read only when this collection leaves some picture unused.
+        if (!unused.isEmpty()
+            && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
+                                 doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
+                                 allIds)) {
+            for (const auto &picture : qAsConst(unused)) {
+                if (!allIds.contains(picture.second))
+                    QFile::remove(dir.filePath(picture.first));
+            }
         }
     }
 

@@ -410,6 +410,16 @@ public:
     // unless skipCleanUp, removes unreferenced picture and cache files.
     bool save(QDataStream &out, const QString &folder, const QString &fileName,
               bool withoutItems = false, bool skipCleanUp = false);
+    // save in two steps, so that writing can run on a worker thread.
+    // prepareSave points the collection at its folder and file (the folders
+    // of the collection and its picture store, created; the base name; the
+    // stored properties every field carries), on the window's thread.
+    // writeCollection then only reads the collection: nothing may change it
+    // until it returns. It reports the items written to progress (may be
+    // null) and stops, returning false, when the progress reports a cancel;
+    // false also when the stream or its device reports a failure.
+    void prepareSave(const QString &folder, const QString &fileName);
+    bool writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress) const;
     void saveDataLine(QDataStream &out, const slinedata *item) const;
     void saveFilters(QDataStream &out) const;
 
