@@ -8,7 +8,9 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include "browse/celltext.h"
 #include "browse/itemtable.h"
@@ -135,6 +137,72 @@ private slots:
         model.sort(-1, Qt::AscendingOrder);
         model.sort(model.columnCount(), Qt::AscendingOrder);
         QCOMPARE(column(model, 0), expected);
+    }
+
+
+    // Titles sort as QString's operator< orders them, also where the first
+    // sixteen code units agree, where one title is the start of another or
+    // holds U+0000, high code units and surrogates; equal titles keep their
+    // order in both directions.
+    void textOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder);
+        QTest::newRow("descending") << int(Qt::DescendingOrder);
+    }
+    void textOrder()
+    {
+        QFETCH(int, order);
+        const QString common = QStringLiteral("The Adventures of ");
+        QStringList titles = {common + "Tom", common + "Huck", common, "The Adventures", "",
+                              "The", QString("The\0", 4), QString("The\0x", 5), "Zebra", "zebra",
+                              QString::fromUtf8("\xc3\x84pfel"), QString::fromUtf8("\xef\xbf\xbd"),
+                              QString::fromUtf8("\xf0\x9f\x93\x9a Books"), QString(QChar(0x8001)),
+                              common + "Tom", "abcdefghijklmnopq", "abcdefghijklmnopr",
+                              "abcdefghijklmnop", common + "Huck"};
+        QList<sBrowseItem> items;
+        for (int i = 0; i < titles.size(); ++i)
+            items << book(titles.at(i), i);
+        build(items);
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        model.sort(0, Qt::SortOrder(order));
+        // Rows by (title, first place) give the stable order.
+        QVector<int> expected(titles.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? titles.at(a) < titles.at(b) : titles.at(b) < titles.at(a);
+        });
+        const int yearColumn = columnOf(*m_data, "year");
+        QStringList shownYears;
+        QStringList expectedYears;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            shownYears << model.index(r, yearColumn).data().toString();
+            expectedYears << QString::number(expected.at(r));
+        }
+        QCOMPARE(shownYears, expectedYears);
+    }
+
+    // A list whose rows are in a column's order already is not sorted
+    // again for exactly that column and direction; any other sort is.
+    void keptOrderSkipsOneSort()
+    {
+        build({book("b", 2), book("a", 1), book("c", 3)});
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, {1, 0, 2}, false);
+        QSignalSpy sorts(&model, &QAbstractItemModel::layoutChanged);
+        model.keepOrderForNextSort(0, Qt::AscendingOrder);
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(sorts.count(), 0);
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(sorts.count(), 1);
+        model.keepOrderForNextSort(0, Qt::AscendingOrder);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(column(model, 0), QStringList({"c", "b", "a"}));
+        model.keepOrderForNextSort(0, Qt::DescendingOrder);
+        model.setContent(m_data->local.listColumns, {0, 1, 2}, false);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(column(model, 0), QStringList({"c", "b", "a"}));
     }
 
     // The selection and the current row stay with their items through a sort,

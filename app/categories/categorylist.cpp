@@ -236,14 +236,22 @@ const QString &shownText(const CDataFile &collection, const CDataFile::slinedata
     return scratch;
 }
 
-// Whether an item's title (field 0, as the tree shows it) is still known.
-bool sameTitle(const CDataFile &collection, const CDataFile::slinedata *item, const QString &known)
+// Whether an item's title (field 0, as the tree shows it) is the one at
+// position i of titles; an equal title that is another copy replaces it.
+bool sameTitle(const CDataFile &collection, const CDataFile::slinedata *item, QVector<QString> &titles,
+               int i)
 {
+    const QString &known = titles.at(i);
     if (collection.doc.fields.isEmpty())
         return known.isNull();
     QString scratch;
     const QString &title = shownText(collection, item, 0, scratch);
-    return title.isSharedWith(known) || title == known;
+    if (title.isSharedWith(known))
+        return true;
+    if (title != known)
+        return false;
+    titles[i] = title;
+    return true;
 }
 
 } // namespace
@@ -253,11 +261,15 @@ void CCategoryList::updateTitleOrder()
     const QVector<CDataFile::slinedata *> &items = collection->doc.items;
     const bool hasTitle = !collection->doc.fields.isEmpty();
     QCollator collator;
-    bool same = items.size() == m_orderedItems.size() && m_keysLocale == collator.locale();
+    // The order depends on the titles by position alone: items read anew
+    // with the same titles (a collection read back) keep it. Equal titles
+    // are taken over, so the next look compares shared texts.
+    bool same = items.size() == m_orderedTitles.size() && m_keysLocale == collator.locale();
     for (int i = 0; same && i < items.size(); ++i) {
         const CDataFile::slinedata *item = items.at(i);
-        same = item && item == m_orderedItems.at(i) && item->lineNo == m_orderedLines.at(i)
-               && sameTitle(*collection, item, m_orderedTitles.at(i));
+        same = item && sameTitle(*collection, item, m_orderedTitles, i);
+        if (same && m_orderedLines.at(i) != item->lineNo)
+            m_orderedLines[i] = item->lineNo;
     }
     if (same)
         return;
@@ -269,14 +281,12 @@ void CCategoryList::updateTitleOrder()
         m_titleKeys.clear();
         m_keysLocale = collator.locale();
     }
-    m_orderedItems.resize(items.size());
     m_orderedTitles.resize(items.size());
     m_orderedLines.resize(items.size());
     QVector<QCollatorSortKey> keys;
     keys.reserve(items.size());
     for (int i = 0; i < items.size(); ++i) {
         const CDataFile::slinedata *item = items.at(i);
-        m_orderedItems[i] = item;
         m_orderedTitles[i] = hasTitle && item ? collection->fieldToText(item, 0, false) : QString();
         m_orderedLines[i] = item ? item->lineNo : 0;
         auto known = m_titleKeys.constFind(m_orderedTitles.at(i));

@@ -100,10 +100,9 @@ private:
     // Sort keys of titles, made for m_keysLocale.
     QHash<QString, QCollatorSortKey> m_titleKeys;
     QLocale m_keysLocale;
-    // Every item's title in collection order, and the item positions in
-    // title order, kept while the items and their titles stay: a rebuild
-    // then takes the passing items in this order without sorting.
-    QVector<const CDataFile::slinedata *> m_orderedItems;
+    // Every item's title and line number in collection order, and the item
+    // positions in title order, kept while the titles stay: a rebuild then
+    // takes the passing items in this order without sorting.
     QVector<QString> m_orderedTitles;
     QVector<int> m_orderedLines;
     QVector<int> m_titleOrder;
