@@ -34,6 +34,7 @@
 #include "barereader.h"
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
+#include "childruns.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -124,32 +125,11 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     return table->rowCount() > 0 ? 0 : 1;
 }
 
-double fieldOf(const QByteArray &line, const char *name)
-{
-    const int at = line.indexOf(name);
-    if (at < 0)
-        return -1;
-    return line.mid(at + int(qstrlen(name))).split(' ').first().toDouble();
-}
-
-QByteArray runStep(const QStringList &arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed();
-}
-
-double median(QVector<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
+
+using pkbench::fieldOf;
+using pkbench::median;
+using pkbench::runStep;
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 // The settings object: folders, defaults, the settings file and the list of
 // known collections. The file format is checked against an independent
 // reader and writer (tools/settings_file.py).
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,8 +243,7 @@ private slots:
         CAppSettings s;
         QVERIFY(s.firstStart);
         QCOMPARE(s.knownCollections,
-                 QStringList({CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Books.qvd/Books.qvd"),
-                              CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Books.qvd")}));
+                 QStringList({CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Books.qvd")}));
         QVERIFY(s.lastUpdateCheck.secsTo(QDateTime::currentDateTimeUtc()) > 360 * 24 * 3600);
         QCOMPARE(s.runMarker, 2);
         QCOMPARE(s.textScale, 1.0);
@@ -580,7 +580,9 @@ private slots:
                          where);
                 QVERIFY2(s.windowHeight == (fixedWhole("windowHeight") ? 777 : 650), where);
                 QVERIFY2(s.paneLayout == (fixedWhole("paneLayout") ? 3 : 2), where);
-                QVERIFY2(s.outerSplitSizes[0] == (fixedWhole("outerSplit0") ? 111 : 100), where);
+                // The two sizes are one member: taken when both are whole.
+                QVERIFY2(s.outerSplitSizes[0] == (fixedWhole("outerSplit1") ? 111 : 100), where);
+                QVERIFY2(s.outerSplitSizes[1] == (fixedWhole("outerSplit1") ? 222 : 600), where);
                 QVERIFY2(s.knownCollections.size() == (fixedWhole("knownCollections") ? 2 : 0), where);
                 verifyOptionalDefaults(s);
                 continue;
@@ -605,6 +607,105 @@ private slots:
             QVERIFY2(s.marginTop == (whole("marginTop") ? 3.75 : 5.0), where);
             QVERIFY2(s.marginBottom == (whole("marginBottom") ? 10.0 : 5.0), where);
             QVERIFY2(s.reservedText == (whole("reservedText") ? QStringLiteral("rest") : QString()), where);
+        }
+    }
+
+    // A file cut anywhere inside its fixed block is damaged: it is kept
+    // aside byte for byte before the exit save, and every member of the
+    // fixed block holds the file's value or its default, never a mix (the
+    // two splitter sizes are one member each).
+    void everyCutOfTheFixedBlockIsDamage_data()
+    {
+        QTest::addColumn<bool>("ownWriter");
+        QTest::newRow("independent writer") << false;
+        QTest::newRow("the program's own writer") << true;
+    }
+    void everyCutOfTheFixedBlockIsDamage()
+    {
+        QFETCH(bool, ownWriter);
+        if (m_python.isEmpty())
+            QSKIP("python3 is needed for the independent writer");
+        QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).path()));
+        const QJsonObject file = fullRecord();
+        const QDateTime fileCheck(QDate(2023, 3, 4), QTime(10, 20, 30, 456), Qt::UTC);
+        QByteArray bytes;
+        int fixedEnd = 0;
+        if (ownWriter) {
+            // The same fixed block written by the program; it ends with the
+            // update check's date and time.
+            CAppSettings w;
+            w.backupFolder = file.value("backupFolder").toString();
+            w.language = file.value("language").toString();
+            w.style->currentStyle = file.value("currentStyle").toInt();
+            w.savePosition = true;
+            w.windowX = file.value("windowX").toInt();
+            w.windowY = file.value("windowY").toInt();
+            w.windowWidth = file.value("windowWidth").toInt();
+            w.windowHeight = file.value("windowHeight").toInt();
+            w.autoSaveMinutes = file.value("autoSaveMinutes").toInt();
+            w.backupsKept = file.value("backupsKept").toInt();
+            w.paneLayout = file.value("paneLayout").toInt();
+            w.outerSplitSizes[0] = file.value("outerSplit0").toInt();
+            w.outerSplitSizes[1] = file.value("outerSplit1").toInt();
+            w.innerSplitSizes[0] = file.value("innerSplit0").toInt();
+            w.innerSplitSizes[1] = file.value("innerSplit1").toInt();
+            w.runMarker = file.value("runMarker").toInt();
+            w.knownCollections = QStringList({QStringLiteral("/c/one.qvd"), QStringLiteral("/c/two.qvd")});
+            w.lastUpdateCheck = fileCheck;
+            w.saveSettings();
+            bytes = readFileBytes(settingsPath());
+            QByteArray check;
+            QDataStream out(&check, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_6);
+            out << fileCheck;
+            fixedEnd = bytes.indexOf(check) + check.size();
+        } else {
+            QJsonObject ends;
+            QVERIFY(writeFullFile(pkTestHome() + QStringLiteral("/fixedcuts.cfg"), bytes, ends));
+            fixedEnd = ends.value(QStringLiteral("lastUpdateCheck")).toInt();
+        }
+        QVERIFY(fixedEnd > 100);
+        const QString copy = settingsPath() + QStringLiteral(".damaged");
+        const CAppSettings defaults;
+
+        for (int cut = 0; cut < fixedEnd; ++cut) {
+            QFile::remove(copy);
+            const QByteArray cutBytes = bytes.left(cut);
+            QVERIFY(writeSettingsBytes(cutBytes));
+            CAppSettings s;
+            s.loadSettings();
+            const QByteArray where = QByteArray("cut at ") + QByteArray::number(cut);
+            QVERIFY2(s.damagedSettingsCopy == copy, where);
+            auto either = [&](auto actual, auto fromFile, auto byDefault) {
+                return actual == fromFile || actual == byDefault;
+            };
+            QVERIFY2(either(s.backupFolder, file.value("backupFolder").toString(), defaults.backupFolder), where);
+            QVERIFY2(either(s.language, file.value("language").toString(), QStringLiteral("English")), where);
+            QVERIFY2(either(s.style->currentStyle, file.value("currentStyle").toInt(), 0), where);
+            QVERIFY2(either(s.savePosition, true, defaults.savePosition), where);
+            QVERIFY2(either(s.windowX, file.value("windowX").toInt(), defaults.windowX), where);
+            QVERIFY2(either(s.windowY, file.value("windowY").toInt(), defaults.windowY), where);
+            QVERIFY2(either(s.windowWidth, file.value("windowWidth").toInt(), defaults.windowWidth), where);
+            QVERIFY2(either(s.windowHeight, file.value("windowHeight").toInt(), defaults.windowHeight), where);
+            QVERIFY2(either(s.autoSaveMinutes, file.value("autoSaveMinutes").toInt(), defaults.autoSaveMinutes),
+                     where);
+            QVERIFY2(either(s.backupsKept, file.value("backupsKept").toInt(), defaults.backupsKept), where);
+            QVERIFY2(either(s.paneLayout, file.value("paneLayout").toInt(), defaults.paneLayout), where);
+            const QPair<int, int> outer(s.outerSplitSizes[0], s.outerSplitSizes[1]);
+            QVERIFY2(either(outer, qMakePair(file.value("outerSplit0").toInt(), file.value("outerSplit1").toInt()),
+                            qMakePair(defaults.outerSplitSizes[0], defaults.outerSplitSizes[1])),
+                     where);
+            const QPair<int, int> inner(s.innerSplitSizes[0], s.innerSplitSizes[1]);
+            QVERIFY2(either(inner, qMakePair(file.value("innerSplit0").toInt(), file.value("innerSplit1").toInt()),
+                            qMakePair(defaults.innerSplitSizes[0], defaults.innerSplitSizes[1])),
+                     where);
+            QVERIFY2(either(s.runMarker, file.value("runMarker").toInt(), defaults.runMarker), where);
+            QVERIFY2(s.knownCollections.size() == 2 || s.knownCollections.isEmpty(), where);
+            QVERIFY2(s.lastUpdateCheck == fileCheck || s.lastUpdateCheck == defaults.lastUpdateCheck
+                         || qAbs(s.lastUpdateCheck.secsTo(defaults.lastUpdateCheck)) < 24 * 3600,
+                     where);
+            s.saveSettings();
+            QVERIFY2(readFileBytes(copy) == cutBytes, where);
         }
     }
 
@@ -866,18 +967,25 @@ private slots:
         };
         QVERIFY(touch(root + QStringLiteral("/b.QVD")));
         QVERIFY(QDir(root).mkdir(QStringLiteral("A.qvd")));
+        QVERIFY(touch(root + QStringLiteral("/A.qvd/A.qvd")));
         QVERIFY(touch(root + QStringLiteral("/c.txt")));
         QVERIFY(touch(root + QStringLiteral("/.hidden.qvd")));
         QVERIFY(QFile::link(root + QStringLiteral("/b.QVD"), root + QStringLiteral("/link.qvd")));
+        // A folder named like a collection without the file inside.
+        QVERIFY(QDir(root).mkdir(QStringLiteral("Empty.qvd")));
         CAppSettings s;
         s.knownCollections.clear();
+        // A known collection that vanished stays known (the chooser marks it).
+        const QString vanished = root + QStringLiteral("/gone.qvd");
+        s.knownCollections << vanished;
         s.findDatabases(root);
+        // Only files that exist join: no "b.QVD/b.QVD" inside the plain file,
+        // no "A.qvd" for the folder, nothing for the empty folder.
         QCOMPARE(s.knownCollections,
-                 QStringList({root + QStringLiteral("/A.qvd/A.qvd"), root + QStringLiteral("/b.QVD/b.QVD"),
-                              root + QStringLiteral("/A.qvd"), root + QStringLiteral("/b.QVD")}));
+                 QStringList({vanished, root + QStringLiteral("/A.qvd/A.qvd"), root + QStringLiteral("/b.QVD")}));
         // A trailing backslash counts as a separator; paths are kept once.
         s.findDatabases(root + QStringLiteral("/"));
-        QCOMPARE(s.knownCollections.size(), 4);
+        QCOMPARE(s.knownCollections.size(), 3);
         QVERIFY(!QFileInfo::exists(settingsPath()));
     }
 

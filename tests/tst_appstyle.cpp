@@ -579,12 +579,18 @@ private slots:
                                   &m_style->tagFilterOnIcon, &m_style->tagFilterOffIcon, &m_style->boldIcon,
                                   &m_style->italicIcon, &m_style->underlineIcon})
             QVERIFY(!icon->isNull());
-        const int chipWidths[] = {-1, 100, 160, 190, 300};
+        // Each chip-list background is made for a list 180 wide of its height.
+        const int chipHeights[] = {-1, 100, 160, 190, 300};
         for (int i = 0; i < 5; ++i) {
             QVERIFY(!m_style->chipListPixmaps[i].isNull());
-            if (chipWidths[i] > 0)
-                QCOMPARE(m_style->chipListPixmaps[i].width(), chipWidths[i]);
+            QCOMPARE(m_style->chipListPixmaps[i].width(), 180);
+            if (chipHeights[i] > 0) {
+                QCOMPARE(m_style->chipListPixmaps[i].height(), chipHeights[i]);
+                QCOMPARE(m_style->chipListPixmapFor(chipHeights[i]).cacheKey(),
+                         m_style->chipListPixmaps[i].cacheKey());
+            }
         }
+        QCOMPARE(m_style->chipListPixmapFor(120).cacheKey(), m_style->chipListPixmaps[0].cacheKey());
         QVERIFY(!m_style->chipPixmap.isNull());
         QVERIFY(!m_style->bigChipPixmap.isNull());
         QVERIFY(!m_style->iconListItemImage.isNull());

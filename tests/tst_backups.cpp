@@ -378,8 +378,19 @@ private slots:
         QCOMPARE(tree(path("manual")), before);
     }
 
+    // Backup Now of the chooser starts its folder chooser in the backup
+    // folder while that is there, else in the user's home.
+    void manualBackupFromTheChooser_data()
+    {
+        QTest::addColumn<bool>("backupFolderMade");
+        QTest::newRow("backup folder there") << true;
+        QTest::newRow("no backup folder yet") << false;
+    }
     void manualBackupFromTheChooser()
     {
+        QFETCH(bool, backupFolderMade);
+        if (backupFolderMade)
+            QVERIFY(QDir().mkpath(m_settings->backupFolder));
         // A collection that is not open, named by its path.
         QVERIFY(writeTitleCollection(path("other/book.qvd"), "Book", "2e", 1));
         QVERIFY(writeFile(path("other/book/img00000001.jpg"), noise(100, 3)));
@@ -389,7 +400,7 @@ private slots:
         CUiSeam::addScriptedPath(path("manual"));
         window->m_pDlg->manualBackupNow();
         QCOMPARE(CUiSeam::calls().last().caption, QStringLiteral("Backup"));
-        QCOMPARE(CUiSeam::calls().last().dir, m_settings->backupFolder);
+        QCOMPARE(CUiSeam::calls().last().dir, backupFolderMade ? m_settings->backupFolder : QDir::homePath());
         QVERIFY(QFile::exists(path("manual/book_5fee6610.qvd0/book_5fee6610.qvd")));
         QVERIFY(QFile::exists(path("manual/book_5fee6610.qvd0/book_5fee6610/img00000001.jpg")));
         QCOMPARE(titleOf(path("manual/book_5fee6610.qvd0/book_5fee6610.qvd")), QStringLiteral("Book"));

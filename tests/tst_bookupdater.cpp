@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -165,6 +166,15 @@ class TestBookUpdater : public QObject
                                                 + "</h1><span class='price'>7 USD</span>"
                                                   "<img src='" + base + "/img/blue.png'></body></html>");
         }
+    }
+
+    // The look-ups read a bundle of these sections, written into dir.
+    static bool useBundle(const QTemporaryDir &dir, const QJsonArray &sections)
+    {
+        CParserMapping::setBundleFolder(dir.path() + "/");
+        QJsonObject layout;
+        layout["sections"] = sections;
+        return pkWriteParserBundle(dir.path() + "/parser.prb", layout);
     }
 
     static CBookUpdateDlg *dialog(CBookUpdateDlgWin &win) { return win.m_dlg; }
@@ -373,6 +383,9 @@ private slots:
         choose(dlg, parser);
         dlg->m_btnStart->click();
         QCOMPARE(colours(dlg), QList<QColor>({colour(outcome)}));
+        // The row says why it has its colour.
+        QCOMPARE(dlg->m_table->item(0, 0)->toolTip(), CBookUpdateDlg::outcomeText(outcome));
+        QVERIFY(!CBookUpdateDlg::outcomeText(outcome).isEmpty());
         QCOMPARE(c.data->local.modified, outcome == 0);
         if (outcome == 0) {
             QCOMPARE(dlg->m_table->item(0, 0)->text(), c.title(0));
@@ -467,17 +480,161 @@ private slots:
         QCOMPARE(colours(dlg), QList<QColor>({colour(0)}));
     }
 
+    // A page parser cannot be run here: it is not offered, and a row whose
+    // links name it is skipped and says so.
     void pageParserSkipsEveryRow()
     {
         Books c;
-        CBookUpdateDlgWin win(c.data.get(), &c.settings, allRows(), c.storage.get(), nullptr);
+        c.setText(0, Books::FLinks, "Worldcat(English): http://x/title/1");
+        CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
-        choose(dlg, "Worldcat");
+        QCOMPARE(dlg->m_parserBox->findText("Worldcat"), -1);
+        dlg->m_autoSource->setChecked(true);
         dlg->m_btnStart->click();
-        QCOMPARE(colours(dlg), QList<QColor>({QColor(), QColor(), QColor()}));
+        QCOMPARE(colours(dlg), QList<QColor>({QColor()}));
+        QVERIFY(dlg->m_table->item(0, 0)->toolTip().contains("Worldcat"));
         QCOMPARE(dlg->m_progress->value(), 100);
         QVERIFY(m_server->requests.isEmpty());
         QVERIFY(!c.data->local.modified);
+    }
+
+    // Only the sources a run can serve are offered.
+    void onlyRunnableSourcesAreOffered_data()
+    {
+        QTest::addColumn<QStringList>("declared");
+        QTest::addColumn<QStringList>("sections");   // name:script count
+        QTest::addColumn<QStringList>("offered");
+        const QString review = CBookUpdateDlg::reviewSiteKey();
+        QTest::newRow("all three") << QStringList({"Amazon", "Goodreads", "Worldcat"})
+                                   << QStringList({"Amazon:3", "ParserXml:2", review + ":3", "Worldcat:7"})
+                                   << QStringList({"Amazon", "Goodreads"});
+        QTest::newRow("amazon without reply walker") << QStringList({"Amazon", "Goodreads"})
+                                                     << QStringList({"Amazon:3", review + ":3"})
+                                                     << QStringList({"Goodreads"});
+        QTest::newRow("amazon without request") << QStringList({"Amazon"})
+                                                << QStringList({"Amazon:2", "ParserXml:2"}) << QStringList();
+        QTest::newRow("review site short") << QStringList({"Goodreads"}) << QStringList({review + ":2"})
+                                           << QStringList();
+        QTest::newRow("declared, no section") << QStringList({"Amazon", "Goodreads"})
+                                              << QStringList({"ParserXml:2"}) << QStringList();
+        QTest::newRow("page parsers only") << QStringList({"Worldcat", "Other"})
+                                           << QStringList({"Worldcat:7", "Other:7"}) << QStringList();
+    }
+    void onlyRunnableSourcesAreOffered()
+    {
+        QFETCH(QStringList, declared);
+        QFETCH(QStringList, sections);
+        QFETCH(QStringList, offered);
+        scriptStruct bundle;
+        for (const QString &entry : sections) {
+            scrLangLevel section;
+            section.name = entry.section(':', 0, 0);
+            for (int i = 0; i < entry.section(':', 1).toInt(); ++i)
+                section.scripts << QStringLiteral("PTools.scriptLog(%1);").arg(i);
+            bundle.sections << section;
+        }
+        QCOMPARE(CBookUpdateDlg::runnableSources(bundle, declared), offered);
+    }
+
+    // With no source to run, the window says so instead of running.
+    void noSourceSaysWhy()
+    {
+        QTemporaryDir dir;
+        QVERIFY(useBundle(
+            dir, {QJsonArray({"Init", QJsonArray({"PTools.setParserList([\"Worldcat\"]);"})}),
+                  QJsonArray({"Worldcat", QJsonArray({"", "", "PTools.setRequest('" + m_server->base() + "/w');"})})}));
+        Books c;
+        {
+            CBookUpdateDlgWin win(c.data.get(), &c.settings, allRows(), c.storage.get(), nullptr);
+            win.show();
+            CBookUpdateDlg *dlg = dialog(win);
+            QCOMPARE(dlg->m_parserBox->count(), 0);
+            QCOMPARE(dlg->m_statusLine->text(),
+                     QString("The installed parser bundle has no source for updating."));
+            QVERIFY(!dlg->m_btnStart->isEnabled());
+            QVERIFY(!dlg->m_parserBox->isEnabled());
+            QVERIFY(!dlg->m_autoSource->isEnabled());
+            QVERIFY(dlg->m_btnClose->isEnabled());
+            dlg->OnOk();
+            QCOMPARE(dlg->m_result, 0);
+            QCOMPARE(dlg->m_progress->value(), 0);
+            QVERIFY(m_server->requests.isEmpty());
+            QVERIFY(!c.data->local.modified);
+            const QImage shot = pkSaveShot(&win, "bookupdater-nosource.png");
+            QVERIFY(pkHasInk(shot, dlg->m_statusLine->geometry()));
+        }
+        QVERIFY(writeBundle());
+    }
+
+    // The legend under the table explains the rows' colours.
+    void legendExplainsTheColours()
+    {
+        Books c;
+        CBookUpdateDlgWin win(c.data.get(), &c.settings, allRows(), c.storage.get(), nullptr);
+        win.show();
+        CBookUpdateDlg *dlg = dialog(win);
+        const QString legend = dlg->m_statusLine->text();
+        for (int outcome = 0; outcome <= 3; ++outcome) {
+            QVERIFY2(legend.contains(CBookUpdateDlg::outcomeText(outcome)), qPrintable(legend));
+            QVERIFY(legend.contains(colour(outcome).name()));
+        }
+        const QImage shot = pkSaveShot(&win, "bookupdater-legend.png");
+        const QRect line = dlg->m_statusLine->geometry();
+        // The first swatch is drawn in the colour of an updated row.
+        bool swatch = false;
+        for (int x = line.left(); x < line.left() + 30 && !swatch; ++x)
+            swatch = near(shot.pixelColor(x, line.center().y()), colour(0));
+        QVERIFY(swatch);
+    }
+
+    // A source's query holds the item's ISBN (and its title for a script that
+    // searches by title), whether its script reads the search terms or the
+    // record, and whether its address is a template or a script.
+    void queryHoldsTheItem_data()
+    {
+        QTest::addColumn<QString>("parser");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("requested");
+        QTest::newRow("runner, search terms")
+            << "Amazon" << "PTools.setRequestAmazonCommon('{BASE}/isbn/' + PTools.searchCode"
+                           " + '?t=' + encodeURIComponent(PTools.searchName));"
+            << "/isbn/111?t=Old%201";
+        QTest::newRow("runner, item id") << "Amazon" << "PTools.setRequestAmazonCommon('{BASE}/isbn/' + PTools.itemId);"
+                                         << "/isbn/111";
+        QTest::newRow("review, address script")
+            << "Goodreads" << "var code = PTools.getRecCode();\n"
+                              "PTools.setUrlScr('{BASE}/gr/search/' + code + '?t=' + PTools.getRecName());"
+            << "/gr/search/111?t=Old%201";
+        QTest::newRow("review, template") << "Goodreads" << "{BASE}/gr/search/" << "/gr/search/111";
+    }
+    void queryHoldsTheItem()
+    {
+        QFETCH(QString, parser);
+        QFETCH(QString, script);
+        QFETCH(QString, requested);
+        script.replace("{BASE}", m_server->base());
+        QJsonArray sections;
+        sections.append(QJsonArray({"Init", QJsonArray({"PTools.setParserList([\"Amazon\", \"Goodreads\"]);"})}));
+        sections.append(QJsonArray({"Amazon", QJsonArray({"", "", parser == "Amazon" ? script : ""})}));
+        sections.append(QJsonArray({"ParserXml", QJsonArray({"", QString::fromLatin1(kXmlDetail)})}));
+        sections.append(QJsonArray({CBookUpdateDlg::reviewSiteKey(),
+                                    QJsonArray({parser == "Goodreads" ? script : m_server->base() + "/gr/search/",
+                                                QString::fromLatin1(kReviewWalk),
+                                                QString::fromLatin1(kReviewDetail)})}));
+        QTemporaryDir dir;
+        QVERIFY(useBundle(dir, sections));
+        Books c;
+        {
+            CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);
+            CBookUpdateDlg *dlg = dialog(win);
+            choose(dlg, parser);
+            QCOMPARE(dlg->m_parserBox->currentText(), parser);
+            dlg->m_btnStart->click();
+            // Asked for, whatever the step's short wait made of the answer.
+            QTRY_VERIFY2_WITH_TIMEOUT(m_server->requests.contains(requested),
+                                      qPrintable(m_server->requests.join(' ')), 20000);
+        }
+        QVERIFY(writeBundle());
     }
 
     // The ID is data in the address, never its syntax.
@@ -652,29 +809,29 @@ private slots:
         QCOMPARE(c.item(0)->values[Books::FImages].imageList()->images.first().id, 5);
     }
 
-    // A review-site section without its three scripts finds nothing.
+    // A review-site section without its three scripts is no source.
     void shortReviewSection()
     {
         QTemporaryDir dir;
-        CParserMapping::setBundleFolder(dir.path() + "/");
-        QJsonObject layout;
-        layout["sections"] = QJsonArray(
-            {QJsonArray({"Init", QJsonArray({"PTools.setParserList([\"Goodreads\"]);"})}),
-             QJsonArray({CBookUpdateDlg::reviewSiteKey(), QJsonArray({m_server->base() + "/gr/search/"})})});
-        QVERIFY(pkWriteParserBundle(dir.path() + "/parser.prb", layout));
+        QVERIFY(useBundle(
+            dir, {QJsonArray({"Init", QJsonArray({"PTools.setParserList([\"Goodreads\"]);"})}),
+                  QJsonArray({CBookUpdateDlg::reviewSiteKey(), QJsonArray({m_server->base() + "/gr/search/"})})}));
         Books c;
         {
             CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);
             CBookUpdateDlg *dlg = dialog(win);
-            QCOMPARE(dlg->m_parserBox->currentText(), QString("Goodreads"));
-            dlg->m_btnStart->click();
-            QCOMPARE(colours(dlg), QList<QColor>({colour(1)}));
+            QCOMPARE(dlg->m_parserBox->count(), 0);
+            QVERIFY(!dlg->m_btnStart->isEnabled());
+            dlg->OnOk();
+            QCOMPARE(colours(dlg), QList<QColor>({QColor()}));
+            QVERIFY(m_server->requests.isEmpty());
         }
         QVERIFY(writeBundle());
     }
 
     // The program data as shipped: the standard book collection and the
-    // installed bundle, whose page parser the updater does not serve.
+    // installed bundle, whose page parser the updater does not serve: the
+    // window says so and runs nothing.
     void shippedBundleAndCollection()
     {
         CParserMapping::setBundleFolder(QStringLiteral(PK_RESOURCES_DIR) + "/pkdata/templates/parsers/");
@@ -693,13 +850,17 @@ private slots:
         {
             CBookUpdateDlgWin win(c.data.get(), &c.settings, {0, 1}, c.storage.get(), nullptr);
             CBookUpdateDlg *dlg = dialog(win);
-            QVERIFY(dlg->m_parserBox->count() > 0);
+            QCOMPARE(dlg->m_parserBox->count(), 0);
             QCOMPARE(dlg->m_table->rowCount(), 2);
             QCOMPARE(dlg->m_table->columnCount(), c.data->local.listColumns.size());
             QVERIFY(dlg->m_table->columnCount() > 5);
-            dlg->m_btnStart->click();
-            QCOMPARE(dlg->m_progress->value(), 100);
+            QVERIFY(!dlg->m_btnStart->isEnabled());
+            QCOMPARE(dlg->m_statusLine->text(),
+                     QString("The installed parser bundle has no source for updating."));
+            dlg->OnOk();
+            QCOMPARE(dlg->m_progress->value(), 0);
             QCOMPARE(colours(dlg), QList<QColor>({QColor(), QColor()}));
+            QVERIFY(m_server->requests.isEmpty());
             pkSaveShot(&win, "bookupdater-shipped.png");
         }
         QVERIFY(writeBundle());

@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointF>
+#include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <climits>
 #include <memory>
@@ -25,6 +27,9 @@
 #include "browse/listview.h"
 #include "browse/listwidget.h"
 #include "browse/mytablewidgetitem.h"
+#include "categories/categorylist.h"
+#include "categories/categorymodel.h"
+#include "widgets/fastsearch.h"
 #include "mainwindow/pk.h"
 #include "testenv.h"
 #include "seams/uiseam.h"
@@ -495,6 +500,86 @@ private slots:
         ctl->addThumbToCash(true);
         ctl->OnRefreshAll();
         QCOMPARE(table()->rowCount(), 2);
+    }
+
+    // ---- The shown item stays in the list ----
+
+    // After a quick search, a tree choice or a filter the item pane shows an
+    // item of the list: the one it showed while that is still listed (its
+    // row current again), else the first row; none when nothing is listed.
+    // Delete follows what is shown.
+    void shownItemFollowsTheList_data()
+    {
+        QTest::addColumn<QString>("how");      // search, tree or filter
+        QTest::addColumn<QString>("shown");    // the item shown before
+        QTest::addColumn<QString>("narrow");   // search text, Tags value or Category value
+        QTest::addColumn<QString>("expected"); // shown after: a title, "first row" or "none"
+        QTest::newRow("search keeps a listed item") << "search" << "Emma" << "m" << "Emma";
+        QTest::newRow("search leaves the item out") << "search" << "Dune" << "m" << "first row";
+        QTest::newRow("search finds nothing") << "search" << "Dune" << "zzz" << "none";
+        QTest::newRow("tree keeps a listed item") << "tree" << "Mixed" << "Fiction" << "Mixed";
+        QTest::newRow("tree leaves the item out") << "tree" << "Odes" << "Fiction" << "first row";
+        QTest::newRow("filter leaves the item out") << "filter" << "Dune" << "Verse" << "Odes";
+        QTest::newRow("filter lists nothing") << "filter" << "Dune" << "Essay" << "none";
+    }
+    void shownItemFollowsTheList()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, shown);
+        QFETCH(QString, narrow);
+        QFETCH(QString, expected);
+        pkLoadBrowseItems(c(), pkTagLibrary());
+        CVuzerized *ctl = c();
+        ctl->m_categoryList->updateMenu(ctl->m_dataFile);
+        const int before = titles().indexOf(shown);
+        QVERIFY(before >= 0);
+        table()->setCurrentCell(before, 0);
+        QCOMPARE(*ctl->m_itemPreview->m_item->values.at(0).text(), shown);
+        QVERIFY(ctl->m_btnDelete->isEnabled());
+
+        if (how == QLatin1String("search")) {
+            QTest::keyClicks(ctl->m_fastSearch->searchEdit, narrow);
+            QTRY_COMPARE_WITH_TIMEOUT(ctl->m_searchTimerId, -1, 30000);
+        } else if (how == QLatin1String("tree")) {
+            const QAbstractItemModel *model = ctl->m_categoryList->categoryTree->model();
+            const QModelIndex root = model->index(0, 0);
+            QModelIndex node;
+            for (int k = 0; k < model->rowCount(root); ++k) {
+                if (model->index(k, 0, root).data(CCategoryModel::kEntryRole).toString() == narrow)
+                    node = model->index(k, 0, root);
+            }
+            QVERIFY(node.isValid());
+            ctl->m_categoryList->OnItemChanged(node);
+        } else {
+            CDataFile::sFilter filter;
+            filter.name = QStringLiteral("Kind");
+            CDataFile::sFormulaElement condition;
+            condition.join = 1;
+            condition.op = CDataFile::FOP_EQUAL;
+            condition.field = ctl->m_dataFile->indexByFieldID(QStringLiteral("kind"));
+            condition.value = narrow;
+            filter.conditions << condition;
+            ctl->m_doc->filters << filter;
+            ctl->applyFilterChoice(2);
+        }
+
+        const QStringList listed = titles();
+        const CDataFile::slinedata *item = ctl->m_itemPreview->m_item;
+        if (expected == QLatin1String("none")) {
+            QVERIFY(listed.isEmpty());
+            QVERIFY(!item);
+            QCOMPARE(ctl->m_localRes->currentItem, -1);
+            QVERIFY(!ctl->m_btnDelete->isEnabled());
+            return;
+        }
+        const QString title = expected == QLatin1String("first row") ? listed.value(0) : expected;
+        QVERIFY2(listed.contains(title), qPrintable(listed.join(',')));
+        QVERIFY(item);
+        QCOMPARE(*item->values.at(0).text(), title);
+        QCOMPARE(table()->currentRow(), listed.indexOf(title));
+        QCOMPARE(ctl->m_localRes->currentItem, ctl->m_doc->items.indexOf(const_cast<CDataFile::slinedata *>(item)));
+        QVERIFY(table()->selectionModel()->isRowSelected(table()->currentRow(), QModelIndex()));
+        QVERIFY(ctl->m_btnDelete->isEnabled());
     }
 
     // ---- Current item and selection ----

@@ -304,7 +304,7 @@ private slots:
                 big.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
         for (int i = 0; i < 3; ++i)
             m_fake->push(big);
-        QTRY_COMPARE(photo.lastFrame.size(), QSize(1280, 720));
+        PK_TRY_COMPARE(photo.lastFrame.size(), QSize(1280, 720));
         QCOMPARE(photo.preview->pixmap(Qt::ReturnByValue).size(), QSize(320, 180));
         photo.OnCaptureCam();
         QCOMPARE(captured.size(), 1);
@@ -327,7 +327,7 @@ private slots:
         photo.OnStartCam();
         for (int i = 0; i < 3; ++i)
             m_fake->push(solid(Qt::red));
-        QTRY_COMPARE(photo.lastFrame.pixel(1, 1), qRgb(255, 0, 0));
+        PK_TRY_COMPARE(photo.lastFrame.pixel(1, 1), qRgb(255, 0, 0));
         photo.cameraList->setCurrentIndex(0);
         QVERIFY(!photo.running);
         QVERIFY(!m_fake->isRunning());
@@ -380,12 +380,12 @@ private slots:
         QPainter(&frame).fillRect(0, 200, 40, 40, Qt::black);
         for (int i = 0; i < 3; ++i)
             m_fake->push(frame);
-        QTRY_COMPARE(scanner.lastFrame, frame);
-        settle();
+        PK_TRY_COMPARE(scanner.lastFrame, frame);
         if (found) {
-            QCOMPARE(codes.size(), 1);
+            PK_TRY_COMPARE(codes.size(), 1);
             QCOMPARE(codes.at(0).at(0).toString(), QString(kEan));
         } else {
+            settle();
             QCOMPARE(codes.size(), 0);
         }
         const QImage preview = scanner.preview->pixmap(Qt::ReturnByValue).toImage();
@@ -446,7 +446,7 @@ private slots:
         scanner.OnStartCam();
         for (int i = 0; i < 3; ++i)
             m_fake->push(frame);
-        QTRY_COMPARE(codes.size(), 1);
+        PK_TRY_COMPARE(codes.size(), 1);
         const QString code = codes.at(0).at(0).toString();
         const QString other = m_qr.isNull() ? QStringLiteral("9783161484100") : QString(kQrText);
         QVERIFY2(code == QString(kEan) || code == other, qPrintable(code));
@@ -494,7 +494,7 @@ private slots:
             }
             QVERIFY(m_fake->isRunning());
             const int before = m_fake->delivered();
-            QTRY_VERIFY(m_fake->delivered() > before + 6);
+            PK_TRY_VERIFY(m_fake->delivered() > before + 6);
             QTest::qWait(round % 4);
             delete widget;
             // Its session went with it.
@@ -512,7 +512,7 @@ private slots:
         second.OnStartCam();
         delete first;
         QVERIFY(m_fake->isRunning());
-        QTRY_VERIFY(codes.size() > 0);
+        PK_TRY_VERIFY(codes.size() > 0);
         QCOMPARE(codes.at(0).at(0).toString(), QString(kEan));
         second.OnStopCam();
         QVERIFY(!m_fake->isRunning());

@@ -22,6 +22,7 @@
 #include "cards/tsitem.h"
 #include "dialogs/infodlgwin.h"
 #include "report/carddrawing.h"
+#include "report/drawmode.h"
 #include "report/reportprintjob.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
@@ -459,6 +460,33 @@ private slots:
         win->show();
         const QImage shot = pkSaveShot(win.get(), QStringLiteral("quick-cards-creator.png"));
         QVERIFY(pkHasInk(shot, QRect(15, 245, 555, 266)));
+    }
+
+    // The card the creator makes, drawn as the card view and the cards PDF
+    // draw it, with long values: every text stands whole inside its object.
+    void creatorCardTextsStayInTheirObjects()
+    {
+        m_fx->addItem(QStringLiteral("Alice's Adventures in Wonderland"), QStringLiteral("Herman Melville"));
+        auto win = creator();
+        CThumbnailSetting *dlg = win->m_dlg;
+        dlg->m_containers.at(0)->m_area->appendChip(5, QStringLiteral("Code"), 0, false);
+        dlg->m_containers.at(1)->m_area->appendChip(0, QStringLiteral("Title"), 0, false);
+        dlg->m_containers.at(1)->m_area->appendChip(5, QStringLiteral("Code"), 0, false);
+        dlg->readParameters();
+        CReportPE doc(data(), settings());
+        dlg->buildCard(&doc);
+        CREPage *page = doc.currentPage;
+        page->recordIndex = 2;
+        page->prefillData();
+        CDrawMode card(true, true, true, data());
+        for (double scale : {1.0, 2.5}) {
+            page->renderScale = scale;
+            QCOMPARE(pkTextOutsideFrames(page, doc.style, &card), QStringList());
+        }
+        QCOMPARE(pkTextOutsideFrames(page, doc.style), QStringList());
+        const QImage drawn = CCardDrawing::drawCard(2, data(), &doc, 3.0, false);
+        if (!qEnvironmentVariableIsEmpty("PK_SCREENSHOT_DIR"))
+            QVERIFY(drawn.save(qEnvironmentVariable("PK_SCREENSHOT_DIR") + QStringLiteral("/card-long-texts.png")));
     }
 
     void creatorSmallIconAndOverflow()

@@ -26,6 +26,8 @@
 #include "collection/datafile.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
+#include "hangguard.h"
+#include "hostilereports.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "report/repage.h"
@@ -293,6 +295,63 @@ private slots:
         });
         QTest::mouseClick(c()->m_btnCardsManager, Qt::LeftButton);
         QCOMPARE(opened, QStringList({"CCManagerThumbnailDlgWin"}));
+    }
+
+    void hostileTemplateOfAnOpenedCollection_data() { pkAddHostileReportRows(); }
+
+    // Someone's collection whose card template has an outline or font the
+    // toolkit cannot draw, saved in the card view: opening it shows the
+    // cards at once. A damaged template is dropped for the default card, the
+    // collection opens whole and stays usable; a sound one is drawn.
+    void hostileTemplateOfAnOpenedCollection()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        load({"Dune", "Emma", "Ulysses"});
+        CDataFile *data = c()->m_dataFile;
+        for (int k = 0; k < data->doc.items.size(); ++k)
+            data->doc.items[k]->staticId = k + 1;
+        const QByteArray bytes = pkHostileReport(data, c()->m_settings, damage);
+        QVERIFY(!bytes.isEmpty());
+        data->doc.cardTemplates = {bytes};
+        data->doc.cardSettings = QStringList({"0"});
+        c()->OnThumb();
+        data->fileName = QStringLiteral("Cards.qvd");
+        data->folder = dir.path() + QStringLiteral("/");
+        QVERIFY(c()->saveDocument(false));
+        c()->OnList();
+        QVERIFY(cards()->isHidden());
+
+        m_window->show();
+        {
+            CHangGuard guard(damage);
+            c()->OnOpenDoc(true);
+            QCoreApplication::processEvents();
+            for (int r = 0; r < table()->rowCount(); ++r)
+                QVERIFY(!list()->m_cardDelegate->cardImage(cardLine(r)).isNull());
+            pkSaveShot(m_window.get(), loads ? QStringLiteral("cards-sound-template.png")
+                                             : QStringLiteral("cards-damaged-template.png"));
+        }
+        data = c()->m_dataFile;
+        QVERIFY(!cards()->isHidden());
+        QCOMPARE(data->doc.items.size(), 3);
+        QCOMPARE(data->doc.cardTemplates, QList<QByteArray>({bytes}));
+        QVERIFY(!c()->m_localRes->modified);
+        QCOMPARE(cards()->model()->rowCount(), 3);
+        if (loads) {
+            QCOMPARE(list()->m_cardDocument->reportName, QStringLiteral("Hostile"));
+            QCOMPARE(list()->m_cardWidth, int(400 / 1.334));
+        } else {
+            QCOMPARE(list()->m_cardDocument->reportName, QStringLiteral("Cards"));
+            QCOMPARE(list()->m_cardWidth, 112);
+        }
+        // The template menu still lists it; choosing it again changes nothing.
+        QTest::mouseClick(c()->m_btnCardsMenu, Qt::LeftButton);
+        QCOMPARE(c()->m_cardActions.size(), 2);
+        c()->m_cardsMenu->hide();
+        c()->OnList();
+        QVERIFY(!table()->isHidden());
     }
 
     void qrCardDecodes()

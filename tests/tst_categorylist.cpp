@@ -163,7 +163,7 @@ private slots:
         } else if (setup == "tags-filtered") {
             // A quick search that matches nothing, after its typing pause.
             c()->slotOnSearch(QStringLiteral("zzz-no-such-title"));
-            QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+            PK_TRY_COMPARE(c()->m_searchTimerId, -1);
             QVERIFY(!c()->m_localRes->modified);
         }
         choose(position);
@@ -236,9 +236,9 @@ private slots:
         choose(1);
         choose(0);
         c()->slotOnSearch(QStringLiteral("Emma"));
-        QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+        PK_TRY_COMPARE(c()->m_searchTimerId, -1);
         // The tree follows the list in the next turn of the event loop.
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->hasPendingListWork(), 10000);
+        PK_TRY_VERIFY(!c()->hasPendingListWork());
         QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->updateMenu(nullptr);
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(c()->hasPendingListWork());
         // Beta goes before the tree follows.
         delete data()->doc.items.takeFirst();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->hasPendingListWork(), 10000);
+        PK_TRY_VERIFY(!c()->hasPendingListWork());
         QCOMPARE(treeLines(tree()->categoryTree),
                  QStringList({"All (2)", "Fiction (1): Delta", "Science Fiction (1): Gamma"}));
 

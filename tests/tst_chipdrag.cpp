@@ -88,7 +88,7 @@ private slots:
         const QPoint to = b->m_area->mapTo(&host, QPoint(40, 24 + 10));
         pkRealDragAndDrop(window, from, to);
 
-        QTRY_COMPARE(aEnd.count(), 1);
+        PK_TRY_COMPARE(aEnd.count(), 1);
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
         QCOMPARE(texts(b->m_area), QStringList({"b1", "a2", "b2"}));
         QVERIFY(watch.isNull());
@@ -103,7 +103,7 @@ private slots:
         const QPoint from2 = b1->mapTo(&host, QPoint(30, 11));
         const QPoint to2 = b->m_area->mapTo(&host, QPoint(40, 3 * 24 + 10));
         pkRealDragAndDrop(window, from2, to2);
-        QTRY_COMPARE(bEnd.count(), 1);
+        PK_TRY_COMPARE(bEnd.count(), 1);
         QCOMPARE(texts(b->m_area), QStringList({"a2", "b2", "b1"}));
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
 
@@ -112,7 +112,7 @@ private slots:
         CLMItem *a1 = a->m_area->lmItems().at(0);
         const QPoint from3 = a1->mapTo(&host, QPoint(30, 11));
         pkRealDragAndDrop(window, from3, QPoint(205, 215));
-        QTRY_COMPARE(aEnd.count(), 2);
+        PK_TRY_COMPARE(aEnd.count(), 2);
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
         QVERIFY(a1->isVisible());
     }
@@ -141,21 +141,21 @@ private slots:
         CWCLItem *second = w->m_available->m_area->wclItems().at(1);
         pkRealDragAndDrop(window, second->mapTo(&win, QPoint(30, 11)),
                           w->m_fieldOrder->m_area->mapTo(&win, QPoint(40, 10)));
-        QTRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1)}));
+        PK_TRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1)}));
         QCOMPARE(names(w->m_available), pool);
 
         QTest::qWait(200);
         CWCLItem *first = w->m_available->m_area->wclItems().at(0);
         pkRealDragAndDrop(window, first->mapTo(&win, QPoint(30, 11)),
                           w->m_fieldOrder->m_area->mapTo(&win, QPoint(40, 24 + 10)));
-        QTRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1), pool.at(0)}));
+        PK_TRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1), pool.at(0)}));
 
         // Back onto the pool: gone from "Field order", the pool unchanged.
         QTest::qWait(300);
         CWCLItem *chosen = w->m_fieldOrder->m_area->wclItems().at(0);
         pkRealDragAndDrop(window, chosen->mapTo(&win, QPoint(30, 11)),
                           w->m_available->m_area->mapTo(&win, QPoint(40, 30)));
-        QTRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(0)}));
+        PK_TRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(0)}));
         QCOMPARE(names(w->m_available), pool);
     }
 };

@@ -417,39 +417,116 @@ private slots:
 
     // ---- Default values ----
 
+    // Only a real change to the default values marks the collection
+    // modified: not a window closed by its button, by Cancel, or saved
+    // without an edit.
     void defaultValues_data()
     {
-        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("button"); // empty: the window's close button
         QTest::addColumn<QString>("title");
-        QTest::newRow("saved") << "Ok" << "New default";
-        QTest::newRow("closed without saving") << "Cancel" << "";
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("saved") << true << "Ok" << "New default" << true;
+        QTest::newRow("closed without saving") << true << "Cancel" << "" << false;
+        QTest::newRow("window button, no edit") << false << "" << "" << false;
+        QTest::newRow("saved without an edit") << false << "Ok" << "" << false;
     }
     void defaultValues()
     {
+        QFETCH(bool, edit);
         QFETCH(QString, button);
         QFETCH(QString, title);
+        QFETCH(bool, modified);
         f.writeAndOpen(1);
-        f.data()->local.modified = false;
+        QVERIFY(!f.data()->local.modified);
         QString windowTitle;
         CModalDriver driver;
-        driver.act(
-                  [&](QWidget *w) {
-                      windowTitle = w->windowTitle();
-                      CEntryDlg *form = qobject_cast<CEntryDlgWin *>(w)->m_dlg;
-                      QLineEdit *title = qobject_cast<QLineEdit *>(form->editorOf(F::FTitle));
-                      title->setText(QStringLiteral("New default"));
-                  })
-            .click(button);
-        driver.start();
-        f.c()->OnDataDefValues();
+        driver.act([&](QWidget *w) {
+            windowTitle = w->windowTitle();
+            if (!edit)
+                return;
+            CEntryDlg *form = qobject_cast<CEntryDlgWin *>(w)->m_dlg;
+            QLineEdit *title = qobject_cast<QLineEdit *>(form->editorOf(F::FTitle));
+            title->setText(QStringLiteral("New default"));
+        });
+        if (button.isEmpty())
+            driver.close();
+        else
+            driver.click(button);
+        driver.start(60000);
+        f.c()->m_actDefaultValues->trigger();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
         QCOMPARE(windowTitle, QStringLiteral("Default Fields Values"));
         QCOMPARE(*f.data()->doc.defaultLine->values.at(F::FTitle).text(), title);
-        QVERIFY(f.data()->local.modified);
+        QCOMPARE(f.data()->local.modified, modified);
         QCOMPARE(f.c()->m_statusWidget->m_messages.first().text, QStringLiteral("Default values set"));
         QVERIFY(!f.c()->m_busy);
         QCOMPARE(f.data()->doc.items.size(), 1);
+    }
+
+    // "Refresh DB" rebuilds caches and views; only formula results that come
+    // out differently mark the collection modified, in the list and in the
+    // cards alike.
+    void refreshMarksOnlyChangedResults_data()
+    {
+        QTest::addColumn<bool>("cards");
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("list, nothing to change") << false << false;
+        QTest::newRow("cards, nothing to change") << true << false;
+        QTest::newRow("list, a stale result") << false << true;
+    }
+    void refreshMarksOnlyChangedResults()
+    {
+        QFETCH(bool, cards);
+        QFETCH(bool, stale);
+        f.writeAndOpen(3, [cards](CDataFile *data) {
+            if (cards)
+                data->doc.properties[QStringLiteral("dataViewer")] = QStringLiteral("Thumb");
+        });
+        QCOMPARE(f.c()->cardsShown(), cards);
+        QVERIFY(!f.data()->local.modified);
+        // A price changed without its formula being worked out again.
+        if (stale)
+            *f.data()->doc.items.at(1)->values[F::FPrice].number() = 10.0;
+        f.c()->m_actRefreshDb->trigger();
+        QCOMPARE(f.data()->local.modified, stale);
+        QCOMPARE(f.data()->doc.items.at(1)->values.at(F::FFormula).formula()->number,
+                 stale ? 20.0 : 5.0);
+        QCOMPARE(f.table()->rowCount(), 3);
+        QCOMPARE(f.c()->cardsShown(), cards);
+        // A collection modified before stays modified.
+        f.data()->local.modified = true;
+        f.c()->m_actRefreshDb->trigger();
+        QVERIFY(f.data()->local.modified);
+    }
+
+    // ---- Backup Now ----
+
+    // The main window's Backup Now starts its folder chooser in the backup
+    // folder of the Preferences while that is there, else in the user's
+    // home; never in the program's working folder.
+    void backupNowStartFolder_data()
+    {
+        QTest::addColumn<bool>("backupFolderMade");
+        QTest::newRow("backup folder there") << true;
+        QTest::newRow("no backup folder yet") << false;
+    }
+    void backupNowStartFolder()
+    {
+        QFETCH(bool, backupFolderMade);
+        f.writeAndOpen(1);
+        const QString backups = f.path(QStringLiteral("backups/"));
+        f.c()->m_settings->backupFolder = backups;
+        if (backupFolderMade)
+            QVERIFY(QDir().mkpath(backups));
+        CUiSeam::setScriptedPaths({QStringList()}); // the chooser cancelled
+        f.c()->m_actBackupNow->trigger();
+        const QList<CUiSeam::sCall> calls = CUiSeam::calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.at(0).caption, QStringLiteral("Backup"));
+        QCOMPARE(calls.at(0).dir, backupFolderMade ? backups : QDir::homePath());
+        QVERIFY(!QFileInfo::exists(backups) || backupFolderMade);
     }
 
     // ---- Layout manager, currency and date ----

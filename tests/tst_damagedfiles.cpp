@@ -46,6 +46,7 @@ quint64 toBits(double d)
 }
 
 const quint64 kQuietNaN = 0x7FF8000000000000ull;
+const quint64 kNegativeQuietNaN = 0xFFF8000000000000ull;
 
 QByteArray saveToBytes(CDataFile &data)
 {
@@ -162,14 +163,18 @@ private slots:
         QTest::newRow("negative NaN with payload") << quint64(0xFFFF000000000001ull);
         QTest::newRow("signalling NaN") << quint64(0x7FF0000000000001ull);
         QTest::newRow("NaN with high payload") << quint64(0x7FFFFFFFFFFFFFFFull);
-        QTest::newRow("negative quiet NaN") << quint64(0xFFF8000000000000ull);
+        QTest::newRow("negative quiet NaN") << kNegativeQuietNaN;
+        QTest::newRow("negative NaN with low payload") << quint64(0xFFF8000000000001ull);
+        QTest::newRow("quiet NaN with low payload") << quint64(0x7FF8000000000001ull);
+        QTest::newRow("all ones") << quint64(0xFFFFFFFFFFFFFFFFull);
         QTest::newRow("quiet NaN") << kQuietNaN;
         QTest::newRow("infinity") << quint64(0x7FF0000000000000ull);
         QTest::newRow("minus infinity") << quint64(0xFFF0000000000000ull);
     }
 
     // A damaged Number, Location or stored formula result goes into the
-    // script engine at opening; any NaN must arrive as the one quiet NaN.
+    // script engine at opening: a NaN with a payload must arrive as the one
+    // quiet NaN; the two plain quiet NaNs arrive as they are stored.
     void nanNumbersOpenBesideAFormula()
     {
         QFETCH(quint64, bits);
@@ -201,14 +206,79 @@ private slots:
             const double price = *item->values.at(0).number();
             const double twice = item->values.at(3).formula()->number;
             if (std::isnan(value)) {
-                QCOMPARE(toBits(price), kQuietNaN);
-                QCOMPARE(toBits(item->values.at(1).location()->latitude), kQuietNaN);
+                const bool plain = bits == kQuietNaN || bits == kNegativeQuietNaN;
+                QCOMPARE(toBits(price), plain ? bits : kQuietNaN);
+                QCOMPARE(toBits(item->values.at(1).location()->latitude), plain ? bits : kQuietNaN);
                 QVERIFY(std::isnan(twice));
             } else {
                 QCOMPARE(toBits(price), bits);
                 QCOMPARE(twice, value * 2);
             }
         }
+    }
+
+    void plainQuietNaNsKeepTheirBytes_data()
+    {
+        QTest::addColumn<quint64>("bits");
+        QTest::newRow("FFF8...") << kNegativeQuietNaN;
+        QTest::newRow("7FF8...") << kQuietNaN;
+    }
+
+    // The standard collection as shipped, with a Formula field: Number,
+    // Location and formula results that hold a plain quiet NaN (what failed
+    // formulas leave and existing files hold) open and save again byte for
+    // byte, and the formulas that read them still run.
+    void plainQuietNaNsKeepTheirBytes()
+    {
+        QFETCH(quint64, bits);
+        const double nan = fromBits(bits);
+        CDataFile written(nullptr, nullptr);
+        constructBaseFile(&written, QStringLiteral("Books"), QImage(),
+                          pkTestDataFolder() + QStringLiteral("images/"));
+        written.doc.fields.append(makeField(CDataFile::DT_FORMULA, QStringLiteral("worth")));
+        written.doc.fields.append(makeField(CDataFile::DT_FORMULA, QStringLiteral("broken")));
+        written.doc.fields.append(makeField(CDataFile::DT_LOCATION, QStringLiteral("where")));
+        addItems(written, 3);
+        const int price = written.indexByFieldID(QStringLiteral("price"));
+        const int value = written.indexByFieldID(QStringLiteral("value"));
+        const int worth = written.indexByFieldID(QStringLiteral("worth"));
+        const int broken = written.indexByFieldID(QStringLiteral("broken"));
+        const int where = written.indexByFieldID(QStringLiteral("where"));
+        QVERIFY(price >= 0 && value >= 0);
+        for (CDataFile::slinedata *item : written.doc.items) {
+            *item->values[price].number() = nan;
+            *item->values[value].number() = 12.5;
+            item->values[worth].formula()->formula = QStringLiteral("f_price * 2");
+            item->values[worth].formula()->number = nan;
+            item->values[broken].formula()->formula = QStringLiteral("f_nosuch + 1");
+            item->values[broken].formula()->number = nan;
+            item->values[where].location()->latitude = nan;
+            item->values[where].location()->longitude = 7.25;
+        }
+        // As the program leaves them: every formula computed once (the
+        // default values' formulas give NaN, the items' keep theirs).
+        written.calcFormula(written.doc.defaultLine, 0);
+        for (int i = 0; i < written.doc.items.size(); ++i)
+            written.calcFormula(written.doc.items.at(i), i);
+        const QByteArray file = saveToBytes(written);
+        QVERIFY(!file.isEmpty());
+
+        CDataFile read(nullptr, nullptr);
+        QCOMPARE(loadFromBytes(read, file), CDataFile::kLoadOk);
+        QCOMPARE(read.doc.items.size(), 3);
+        for (const CDataFile::slinedata *item : read.doc.items) {
+            QCOMPARE(toBits(*item->values.at(price).number()), bits);
+            QCOMPARE(toBits(item->values.at(worth).formula()->number), bits);
+            QCOMPARE(toBits(item->values.at(broken).formula()->number), bits);
+            QCOMPARE(toBits(item->values.at(where).location()->latitude), bits);
+        }
+        QCOMPARE(saveToBytes(read), file);
+
+        // A formula that gives a number again replaces the stored NaN.
+        for (CDataFile::slinedata *item : read.doc.items)
+            *item->values[price].number() = 4;
+        read.calcFormula(read.doc.items.first(), 0);
+        QCOMPARE(read.doc.items.first()->values.at(worth).formula()->number, 8.0);
     }
 
     void smallFilesThatAskForGigabytes_data()

@@ -21,6 +21,7 @@
 #include "designer/tepageitemhandle.h"
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
+#include "entryform/entrydlgwin.h"
 #include "collectionfiles.h"
 #include "entryformfixture.h"
 #include "itemcommandsfixture.h"
@@ -269,7 +270,7 @@ private slots:
         const int date = itemOf("date", false);
         press(d, Qt::RightButton, Qt::NoModifier, inside(date));
         QCOMPARE(selected(), QList<int>({num, integer, date}));
-        QTRY_VERIFY(d->m_contextMenu->isVisible());
+        PK_TRY_VERIFY(d->m_contextMenu->isVisible());
         QCOMPARE(currentFieldId(), QStringLiteral("date"));
         QVERIFY(d->m_editAction->isEnabled());
         QVERIFY(d->m_moveToPageMenu->isEnabled());
@@ -374,7 +375,10 @@ private slots:
         QFETCH(QPoint, offset);
         QFETCH(QPoint, result);
         open();
-        const int num = itemOf("num", false);
+        // A title dragged alone (its editor out of the way): one item
+        // against the edges.
+        d->m_items.at(itemOf("num", false))->move(400, 400);
+        const int num = itemOf("num", true);
         d->m_items.at(num)->setGeometry(item);
         CTmplEditor::setDragRunner([&](QDrag *drag, CTmplEditor *source) {
             source->dropPayload(drag->mimeData(), source->m_pressPos + offset);
@@ -382,6 +386,60 @@ private slots:
         });
         pressAndDrag(d, inside(num), inside(num) + QPoint(0, 10));
         QCOMPARE(d->m_items.at(num)->pos(), result);
+    }
+
+    // A field's editor dragged to a new place takes its title along; the
+    // title of the pair stops at the canvas edges with its editor.
+    void movedFieldTakesItsTitle_data()
+    {
+        QTest::addColumn<bool>("pressTitle");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QPoint>("editorShift");
+        QTest::addColumn<QPoint>("titleShift");
+        QTest::newRow("editor, inside") << false << QPoint(203, 301) << QPoint(200, 304)
+                                        << QPoint(200, 304);
+        QTest::newRow("editor, past the right edge")
+            << false << QPoint(900, 0) << QPoint(528, 0) << QPoint(528, 0);
+        QTest::newRow("editor, past the bottom edge")
+            << false << QPoint(0, 900) << QPoint(0, 432) << QPoint(0, 432);
+        QTest::newRow("editor, past the top left")
+            << false << QPoint(-300, -300) << QPoint(-8, -56) << QPoint(-8, -56);
+        QTest::newRow("title alone") << true << QPoint(203, 301) << QPoint(0, 0) << QPoint(200, 304);
+    }
+    void movedFieldTakesItsTitle()
+    {
+        QFETCH(bool, pressTitle);
+        QFETCH(QPoint, offset);
+        QFETCH(QPoint, editorShift);
+        QFETCH(QPoint, titleShift);
+        open();
+        const int editor = itemOf("num", false);
+        const int title = itemOf("num", true);
+        const QPoint editorAt = d->m_items.at(editor)->pos();
+        const QPoint titleAt = d->m_items.at(title)->pos();
+        QCOMPARE(titleAt, editorAt - QPoint(0, 16));
+        bool bothHidden = false;
+        CTmplEditor::setDragRunner([&](QDrag *drag, CTmplEditor *source) {
+            bothHidden = source->m_items.at(pressTitle ? title : editor)->isHidden()
+                         && (pressTitle || source->m_items.at(title)->isHidden());
+            source->dropPayload(drag->mimeData(), source->m_pressPos + offset);
+            return Qt::MoveAction;
+        });
+        const int pressed = pressTitle ? title : editor;
+        pressAndDrag(d, inside(pressed), inside(pressed) + QPoint(0, 10));
+        QVERIFY(bothHidden);
+        QCOMPARE(d->m_items.at(editor)->pos(), editorAt + editorShift);
+        QCOMPARE(d->m_items.at(title)->pos(), titleAt + titleShift);
+        QVERIFY(d->m_items.at(title)->isVisible());
+        // Only the pressed item is selected, as before.
+        QCOMPARE(selected(), QList<int>({pressed}));
+        // The working copy gets both places at the next page change.
+        d->setPageData(1);
+        const CDataFile::sdtype &field = d->m_fields.at(E::FNumber);
+        const QPoint editorCell = (editorAt + editorShift) / 8;
+        const QPoint titleCell = (titleAt + titleShift) / 8;
+        QCOMPARE(field.cellPos[1], editorCell.x() | (editorCell.y() << 8));
+        QCOMPARE(field.cellPos[0], titleCell.x() | (titleCell.y() << 8));
     }
 
     void cancelledOrForeignDropsMoveNothing()
@@ -562,6 +620,66 @@ private slots:
     }
 
     // ---- Through the main window ----
+
+    // A field moved in the designer keeps its title above its editor in the
+    // designer and in the entry form built from the applied template.
+    void movedFieldInTheEntryForm()
+    {
+        typedef CItemCommandsFixture M;
+        M m;
+        m.setUp();
+        m.writeAndOpen(2);
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            CTmplEditorWin *designer = qobject_cast<CTmplEditorWin *>(dialog);
+            if (!designer)
+                return false;
+            win = designer;
+            d = designer->m_content;
+            const int price = itemOf("price", false);
+            CTmplEditor::setDragRunner([&](QDrag *drag, CTmplEditor *source) {
+                source->dropPayload(drag->mimeData(), source->m_pressPos + QPoint(160, 200));
+                return Qt::MoveAction;
+            });
+            pressAndDrag(d, inside(price), inside(price) + QPoint(0, 10));
+            d->selItem(-1, false);
+            pkSaveShot(designer, QStringLiteral("designer-moved.png"));
+            d->OnOk();
+            win = nullptr;
+            d = nullptr;
+            return true;
+        });
+        // Apply the template? Save.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+        m.c()->m_actEditTemplate->trigger();
+        CUiSeam::setDialogHandler(nullptr);
+        const CDataFile::sdtype &field = m.data()->doc.fields.at(M::FPrice);
+        QCOMPARE(field.cellPos[1], 21 | (33 << 8));
+        QCOMPARE(field.cellPos[0], 21 | (31 << 8));
+
+        QPoint labelAt, editorAt;
+        double scale = 0;
+        CModalDriver driver;
+        driver
+            .act([&](QWidget *w) {
+                CEntryDlg *form = qobject_cast<CEntryDlgWin *>(w)->m_dlg;
+                scale = form->m_scale;
+                for (const CEntryDlg::sfwidgets &entry : qAsConst(form->m_fieldWidgets)) {
+                    if (entry.fieldIndex != M::FPrice)
+                        continue;
+                    labelAt = entry.widgets.at(0)->pos();
+                    editorAt = entry.widgets.at(1)->pos();
+                }
+                pkSaveShot(w, QStringLiteral("entryform-moved.png"));
+            })
+            .click(QStringLiteral("Cancel"));
+        driver.start(60000);
+        m.c()->OnDataDefValues();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(scale > 0);
+        QCOMPARE(editorAt, QPoint(qRound(168 * scale), qRound(264 * scale)));
+        QCOMPARE(labelAt, QPoint(qRound(168 * scale), qRound(248 * scale)));
+        m.tearDown();
+    }
 
     void mainWindowOpensTheDesigner()
     {

@@ -159,12 +159,22 @@ private slots:
         QTest::newRow("empty size ignored") << QVector<QRect>({QRect(0, 0, 0, 40)}) << QPoint(0, 0);
         QTest::newRow("full page") << QVector<QRect>({QRect(0, 0, 90, 70)}) << QPoint(0, 0);
         QTest::newRow("first row full") << QVector<QRect>({QRect(0, 0, 90, 3)}) << QPoint(0, 3);
+        // A full page: the spot that covers the least, never a kept-clear field.
+        QTest::newRow("full page, least covered")
+            << QVector<QRect>({QRect(0, 0, 90, 30), QRect(0, 30, 60, 40), QRect(60, 30, 30, 10),
+                               QRect(60, 45, 30, 25), QRect(75, 40, 15, 5)})
+            << QPoint(59, 40);
+        QTest::newRow("full page, title kept clear")
+            << QVector<QRect>({QRect(0, 0, 90, 6), QRect(0, 6, 90, 70)}) << QPoint(0, 6);
     }
     void freeSpot()
     {
         QFETCH(QVector<QRect>, taken);
         QFETCH(QPoint, cell);
-        QCOMPARE(CTmplEditor::freeCell(taken), cell);
+        // The first rectangle stands for the title, which stays clear.
+        const QVector<QRect> keepClear = taken.isEmpty() ? taken : QVector<QRect>({taken.first()});
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        QCOMPARE(CTmplEditor::freeCell(taken, row.startsWith("full page,") ? keepClear : QVector<QRect>()), cell);
     }
 
     // ---- Fields ----
@@ -220,8 +230,68 @@ private slots:
         d->m_items.at(1)->setGeometry(0, 0, 200 * 8, 200 * 8);
         answerFieldDialog([](CTEFieldDlg *dialog) { dialog->m_titleEdit->setText("x"); });
         d->OnAddField();
-        QCOMPARE(field(QStringLiteral("custom")).cellPos[0], cell(0, 0));
-        QCOMPARE(field(QStringLiteral("custom")).cellPos[1], cell(0, 2));
+        // The editor stops at 514 pixels, stored as 64 rows of cells: the new field
+        // goes to the bottom rows, where it covers the least.
+        QCOMPARE(d->m_items.at(1)->height(), 64 * 8);
+        QCOMPARE(field(QStringLiteral("custom")).cellPos[0], cell(0, 61));
+        QCOMPARE(field(QStringLiteral("custom")).cellPos[1], cell(0, 63));
+    }
+
+    // The shipped book collection's first page has no free block: a new
+    // field lands on the canvas, clear of the title and the other protected
+    // fields, over as little of the others as possible.
+    void newFieldOnAFullShippedPage()
+    {
+        constructBaseFile(f->data, QStringLiteral("Books"), QImage(), f->settings->imagesFolder);
+        open();
+        QCOMPARE(d->m_pageCombo->currentIndex(), 0);
+        QVector<QRect> before;
+        QVector<QRect> protectedCells;
+        for (const CTEPageItem *item : qAsConst(d->m_items)) {
+            const QRect g = item->geometry();
+            before.append(g);
+            if (d->m_protectedIds.contains(item->m_fieldId))
+                protectedCells.append(g);
+        }
+        QVERIFY(!protectedCells.isEmpty());
+        answerFieldDialog([](CTEFieldDlg *dialog) { dialog->m_titleEdit->setText("Shelf"); });
+        d->m_addFieldButton->click();
+        CUiSeam::setDialogHandler(nullptr);
+        QCOMPARE(d->m_items.size(), before.size() + 2);
+        const QRect canvas(QPoint(0, 0), d->m_page->size());
+        QRect added;
+        for (const CTEPageItem *item : qAsConst(d->m_items)) {
+            if (item->m_fieldId != QLatin1String("custom"))
+                continue;
+            QVERIFY(canvas.contains(item->geometry()));
+            for (const QRect &kept : protectedCells)
+                QVERIFY2(!item->geometry().intersects(kept), qPrintable(item->m_fieldId));
+            added |= item->geometry();
+        }
+        QCOMPARE(added.size(), QSize(128, 40));
+        // No spot on the page covers less of the other fields.
+        auto cover = [&](const QRect &block) {
+            int area = 0;
+            for (const QRect &g : before) {
+                const QRect common = block.intersected(g);
+                area += common.width() * common.height();
+            }
+            return area;
+        };
+        const int found = cover(added);
+        QVERIFY(found > 0);
+        // The spots the designer offers: 65 columns by 62 rows of cells.
+        for (int y = 0; y < 62 * 8; y += 8) {
+            for (int x = 0; x < 65 * 8; x += 8) {
+                const QRect block(x, y, 128, 40);
+                bool clear = true;
+                for (const QRect &kept : protectedCells)
+                    clear = clear && !block.intersects(kept);
+                if (clear)
+                    QVERIFY2(cover(block) >= found, qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+        pkSaveShot(win, QStringLiteral("designer-fullpage-newfield.png"));
     }
 
     void tooManyFields()

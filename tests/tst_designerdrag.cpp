@@ -49,12 +49,18 @@ private slots:
         // 20 down from the press, then to 200 right and 300 down of it.
         const QPoint to = from + QPoint(200, 300);
         pkRealDragAndDrop(window, from, to);
-        QTRY_VERIFY(d->m_dragItems.isEmpty());
-        QTRY_COMPARE(item->pos(), QPoint(208, 376));
+        PK_TRY_VERIFY(d->m_dragItems.isEmpty());
+        PK_TRY_COMPARE(item->pos(), QPoint(208, 376));
         QVERIFY(item->isVisible());
+        // Its title came along and stays above it.
+        for (const CTEPageItem *title : qAsConst(d->m_items)) {
+            if (title->m_fieldId == QLatin1String("num") && title->m_isTitle)
+                QCOMPARE(title->pos(), QPoint(208, 360));
+        }
         // The next page change stores it in the working copy only.
         d->setPageData(1);
         QCOMPARE(d->m_fields.at(CEntryFormFixture::FNumber).cellPos[1], (47 << 8) | 26);
+        QCOMPARE(d->m_fields.at(CEntryFormFixture::FNumber).cellPos[0], (45 << 8) | 26);
         QCOMPARE(f.data->doc.fields.at(CEntryFormFixture::FNumber).cellPos[1], (9 << 8) | 1);
     }
 };

@@ -347,6 +347,105 @@ private slots:
         QVERIFY2(centre.red() > 200 && centre.green() < 60, qPrintable(centre.name()));
     }
 
+    // A block made taller or shorter in its properties: its references take
+    // the new size and those below one another move with it, so printed rows
+    // keep their spacing; where they now run into something or off the page,
+    // the user is told.
+    void blockSizeMovesItsReferences_data()
+    {
+        QTest::addColumn<QString>("height");  // inches
+        QTest::addColumn<QString>("below");   // what lies under the references
+        QTest::addColumn<double>("step");     // row pitch afterwards
+        QTest::addColumn<bool>("told");
+        QTest::newRow("taller") << "1.00" << "" << 70.0 + 50.8 << false;
+        QTest::newRow("shorter") << "0.25" << "" << 70.0 - 25.4 << false;
+        QTest::newRow("taller, onto a label") << "1.00" << "label" << 70.0 + 50.8 << true;
+        QTest::newRow("taller, off the page") << "4.00" << "" << 70.0 + 355.6 << true;
+        QTest::newRow("same size") << "0.50" << "" << 70.0 << false;
+    }
+    void blockSizeMovesItsReferences()
+    {
+        QFETCH(QString, height);
+        QFETCH(QString, below);
+        QFETCH(double, step);
+        QFETCH(bool, told);
+        open(0);
+        CREPage *block = addBlock();
+        QVERIFY(block);
+        block->setPageSize(QSizeF(2 * 101.6, 0.5 * 101.6));
+        const QString key = CReportPE::blockKey(block);
+        showPage(0);
+        CREPage *page = pages().first();
+        page->name = QStringLiteral("Rows");
+        // Two columns of three rows, 70 units apart.
+        QList<CREPageItem *> refs;
+        for (int c = 0; c < 2; ++c) {
+            for (int r = 0; r < 3; ++r) {
+                CREPageItem *ref = placeContent(page, CREPageItem::KindBlock, 20 + c * 300, 100 + r * 70,
+                                                block->width, block->height, key);
+                ref->blockPage = block;
+                ref->blockThumbnail = block->thumbnail;
+                ref->order = c * 3 + r;
+                refs << ref;
+            }
+        }
+        if (below == QLatin1String("label"))
+            placeContent(page, CREPageItem::KindLabel, 20, 300, 500, 40)->text = QStringLiteral("Total");
+        const QPointF title = framePos(placeContent(page, CREPageItem::KindLabel, 20, 20, 400, 40));
+
+        m_dlg->OnPageSelected(blockList()->items().first());
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            auto *size = qobject_cast<CPaperSizeDlgWin *>(dialog);
+            if (!size)
+                return false;
+            size->m_dlg->m_unitsCombo->setCurrentIndex(0);
+            size->m_dlg->m_widthEdit->setText(QStringLiteral("2.00"));
+            size->m_dlg->m_heightEdit->setText(height);
+            size->m_dlg->OnOk();
+            return true;
+        });
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QTest::mouseClick(m_dlg->m_pagesPanel->m_blockProps, Qt::LeftButton);
+        CUiSeam::setDialogHandler(nullptr);
+        const double blockHeight = height.toDouble() * 101.6;
+        QVERIFY(qAbs(block->height - blockHeight) < 0.01);
+
+        for (int c = 0; c < 2; ++c) {
+            for (int r = 0; r < 3; ++r) {
+                const CREPageItem *ref = refs.at(c * 3 + r);
+                const QPointF at = framePos(ref);
+                QVERIFY2(qAbs(at.x() - (20 + c * 300)) < 0.01, qPrintable(QString::number(at.x())));
+                QVERIFY2(qAbs(at.y() - (100 + r * step)) < 0.01, qPrintable(QString::number(at.y())));
+                QVERIFY(qAbs(ref->size.height() - blockHeight) < 0.01);
+                QVERIFY(qAbs(ref->owner->shape.boundingRect().height() - blockHeight) < 0.01);
+                QCOMPARE(ref->blockThumbnail, block->thumbnail);
+            }
+        }
+        // Nothing else moves.
+        QCOMPARE(framePos(contentsOf(page, CREPageItem::KindLabel).last()), title);
+
+        QStringList boxes;
+        for (const CInfoDlgWin::sAsked &box : CInfoDlgWin::askedBoxes())
+            boxes << box.title + QStringLiteral(": ") + box.text;
+        if (told)
+            QCOMPARE(boxes, QStringList({"Block Properties: The block's references now overlap other "
+                                         "objects or pass the edge of the page:\r\nRows"}));
+        else
+            QCOMPARE(boxes, QStringList());
+
+        // Printed: no two rows draw over each other unless the user was told.
+        if (!told) {
+            for (int i = 0; i < refs.size(); ++i) {
+                for (int j = i + 1; j < refs.size(); ++j) {
+                    const QRectF a = refs.at(i)->owner->transform.mapRect(refs.at(i)->owner->shape.boundingRect());
+                    const QRectF b = refs.at(j)->owner->transform.mapRect(refs.at(j)->owner->shape.boundingRect());
+                    const QRectF common = a.intersected(b);
+                    QVERIFY(common.width() <= 0.5 || common.height() <= 0.5);
+                }
+            }
+        }
+    }
+
     void listOrderIsDocumentOrder()
     {
         open(0);

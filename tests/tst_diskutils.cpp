@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/diskutils.h"
+#include "smalldisk.h"
 #include "testenv.h"
 
 namespace {
@@ -328,7 +329,6 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("created"); // must not exist afterwards
         const QString r = m_root.path() + QStringLiteral("/refuse");
-        QTest::newRow("missing parent") << r + "/src" << r + "/no/parent" << r + "/no";
         QTest::newRow("missing source") << r + "/nosrc" << r + "/out" << r + "/out";
         QTest::newRow("inside the source") << r + "/src" << r + "/src/inner" << r + "/src/inner";
         QTest::newRow("empty destination") << r + "/src" << "" << "";
@@ -350,6 +350,23 @@ private slots:
         QCOMPARE(tree(r), QStringList({"src/", "src/d/", "src/d/g.txt", "src/f.txt"}));
     }
 
+    // A new user may have no documents folder: the destination is made with
+    // every missing parent; a parent that is a file stops the copy.
+    void copyFolderMakesMissingParents()
+    {
+        const QString r = m_root.path() + QStringLiteral("/parents");
+        writeFile(r + QStringLiteral("/src/f.txt"), "f");
+        writeFile(r + QStringLiteral("/src/d/g.txt"), "g");
+        copyFolder(r + QStringLiteral("/src"), r + QStringLiteral("/home/Documents/Docs"));
+        QCOMPARE(tree(r + QStringLiteral("/home")),
+                 QStringList({"Documents/", "Documents/Docs/", "Documents/Docs/d/", "Documents/Docs/d/g.txt",
+                              "Documents/Docs/f.txt"}));
+
+        writeFile(r + QStringLiteral("/blocked"), "a file");
+        copyFolder(r + QStringLiteral("/src"), r + QStringLiteral("/blocked/Docs"));
+        QCOMPARE(readFile(r + QStringLiteral("/blocked")), QByteArray("a file"));
+    }
+
     void copyFolderOntoItselfChangesNothing()
     {
         const QString src = m_root.path() + QStringLiteral("/self");
@@ -362,6 +379,57 @@ private slots:
     // The plain-file listing of picture folders: what QDir lists with
     // Files | NoSymLinks (hidden files, folders, links, pipes left out),
     // with each file's own modification time from lstat.
+    // The copy without a sync of its own: the bytes and permissions, never
+    // onto an existing file, nothing left behind when it fails.
+    void copyFileContents_data()
+    {
+        QTest::addColumn<int>("bytes"); // -1: no source
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("picture") << 300000 << false << true;
+        QTest::newRow("empty") << 0 << false << true;
+        QTest::newRow("larger than one read") << (3 << 20) + 17 << false << true;
+        QTest::newRow("target exists") << 1000 << true << false;
+        QTest::newRow("no source") << -1 << false << false;
+    }
+    void copyFileContents()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, targetExists);
+        QFETCH(bool, copied);
+        const QString folder = m_root.path() + QStringLiteral("/copy-") + QTest::currentDataTag();
+        const QString source = folder + QStringLiteral("/source.jpg");
+        const QString target = folder + QStringLiteral("/target.jpg");
+        QVERIFY(QDir().mkpath(folder));
+        QByteArray content(qMax(0, bytes), Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 + i / 251);
+        if (bytes >= 0) {
+            writeFile(source, content);
+            QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        }
+        if (targetExists)
+            writeFile(target, "theirs");
+        QCOMPARE(duCopyFileContents(source, target), copied);
+        if (copied) {
+            QCOMPARE(readFile(target), content);
+            QCOMPARE(QFileInfo(target).permissions(), QFileInfo(source).permissions());
+        } else {
+            QCOMPARE(readFile(target), targetExists ? QByteArray("theirs") : QByteArray("<missing>"));
+        }
+    }
+
+    void copyFileContentsOnAFullDisk()
+    {
+        const QString source = m_root.path() + QStringLiteral("/big.jpg");
+        writeFile(source, QByteArray(200000, 'p'));
+        CSmallDisk disk(m_root.path() + QStringLiteral("/small"), 64);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString target = disk.path() + QStringLiteral("/copy.jpg");
+        QVERIFY(!duCopyFileContents(source, target));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
     void plainFilesMatchQDirWithTimes()
     {
         const QString folder = m_root.path() + QStringLiteral("/plain");

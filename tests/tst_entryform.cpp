@@ -683,7 +683,7 @@ private slots:
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        QTRY_VERIFY(dlg->m_pageList->verticalScrollBar()->maximum() > 0);
+        PK_TRY_VERIFY(dlg->m_pageList->verticalScrollBar()->maximum() > 0);
         win.resize(win.width() + 1, win.height());
         QCoreApplication::processEvents();
         const double s = dlg->m_scale;

@@ -104,13 +104,13 @@ private slots:
         const QAbstractItemModel *tree = c()->m_categoryList->categoryTree->model();
         QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QTest::keyClicks(edit(), QStringLiteral("Du"));
-        QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
+        PK_TRY_COMPARE(c()->m_searchTimerId, -1);
         // The tree follows the list in the next turn of the event loop.
-        QTRY_COMPARE_WITH_TIMEOUT(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"), 10000);
+        PK_TRY_COMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"));
         QVERIFY(!c()->m_localRes->modified);
         QTest::mouseClick(box()->clearButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(c()->m_searchTimerId, -1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"), 10000);
+        PK_TRY_COMPARE(c()->m_searchTimerId, -1);
+        PK_TRY_COMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QVERIFY(!c()->m_localRes->modified);
     }
 

@@ -21,6 +21,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "screenshot.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "testbuilders.h"
@@ -272,6 +273,83 @@ private slots:
         QCOMPARE(c()->m_doc->properties.value("filterId"), QString("0"));
         QVERIFY(c()->m_localRes->modified);
         QCOMPARE(titles().size(), 4);
+    }
+
+    // The editor closed by its window button marks the collection modified
+    // only when the filters or the filter in use changed.
+    void closedEditorMarksOnlyChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("the filter in use chosen again") << "same" << false;
+        QTest::newRow("a condition applied unchanged") << "reapply" << false;
+        QTest::newRow("another filter chosen") << "choose" << true;
+        QTest::newRow("a condition added") << "add" << true;
+        QTest::newRow("a filter renamed") << "rename" << true;
+    }
+    void closedEditorMarksOnlyChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, modified);
+        addFilter("Novels", {condition(1, 1, field("kind"), "Novel")});
+        addFilter("Old", {condition(1, 7, field("year"), "1900")});
+        c()->applyFilterChoice(2);
+        c()->m_localRes->modified = false;
+        CModalDriver driver;
+        driver.act(
+            [&](QWidget *w) {
+                CDataFilterDlg *dlg = qobject_cast<CDataFilterDlgWin *>(w)->m_dlg;
+                if (change == QLatin1String("same")) {
+                    dlg->filterList->setCurrentRow(3);
+                    dlg->filterList->setCurrentRow(2);
+                } else if (change == QLatin1String("reapply")) {
+                    dlg->conditionTree->setCurrentItem(dlg->conditionTree->topLevelItem(0));
+                    dlg->m_applyButton->click();
+                } else if (change == QLatin1String("choose")) {
+                    dlg->filterList->setCurrentRow(3);
+                } else if (change == QLatin1String("add")) {
+                    dlg->valueEdit->setText(QStringLiteral("Verse"));
+                    dlg->m_addButton->click();
+                } else if (change == QLatin1String("rename")) {
+                    CInfoDlgWin::setScriptedAnswers({Answer(0, {"Novel list"})});
+                    dlg->m_renameButton->click();
+                }
+            },
+            QStringLiteral("Filter Editor"));
+        driver.close(QStringLiteral("Filter Editor"));
+        driver.start(60000);
+        c()->m_btnFilter->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(c()->m_localRes->modified, modified);
+        QCOMPARE(c()->m_localRes->activeFilter, change == QLatin1String("choose") ? 3 : 2);
+    }
+
+    // New Filter asks for the name in a box that takes typing at once: the
+    // name typed as keys (a space among them) becomes the filter's name.
+    void newFilterNameTypedAtOnce()
+    {
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        driver.click(QStringLiteral("New"), QStringLiteral("Filter Editor"));
+        driver.act(
+            [](QWidget *box) {
+                // What gets the keys once the window system activates the box.
+                QLineEdit *focused = qobject_cast<QLineEdit *>(box->focusWidget());
+                QVERIFY(focused);
+                QTest::keyClicks(focused, QStringLiteral("My list"));
+            },
+            QStringLiteral("New Filter"));
+        driver.click(QStringLiteral("Ok"), QStringLiteral("New Filter"));
+        driver.close(QStringLiteral("Filter Editor"));
+        driver.start(60000);
+        c()->m_btnFilter->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(data()->doc.filters.size(), 1);
+        QCOMPARE(data()->doc.filters.at(0).name, QStringLiteral("My list"));
+        QVERIFY(c()->m_localRes->modified);
     }
 
     // A filter built in the editor lists exactly the items the evaluator

@@ -19,6 +19,10 @@
 #include <QWidgetAction>
 
 #include "browse/listview.h"
+#include "collections/openfiledlg.h"
+#include "collections/openfiledlgwin.h"
+#include "mainwindow/statuswidget.h"
+#include "pictures/elistwidget.h"
 #include "collection/storage.h"
 #include "settings/appsettings.h"
 #include "dialogs/settingsdlg.h"
@@ -229,7 +233,7 @@ private slots:
 
         f.c()->m_btnLayoutMenu->click();
         QMenu *popup = f.c()->m_itemPreview->m_layoutMenu;
-        QTRY_VERIFY(popup->isVisible());
+        PK_TRY_VERIFY(popup->isVisible());
         QVERIFY(popup->actions().contains(f.c()->m_templateMenu->menuAction()));
         QVERIFY(f.c()->m_templateMenu->menuAction()->isEnabled());
         QStringList names;
@@ -385,6 +389,86 @@ private slots:
         QVERIFY2(sheets.isEmpty(), qPrintable(sheets.join(',')));
     }
 
+    // A new owner whose home has no Documents folder: the first start makes
+    // it with the shipped sample, the chooser lists the sample alone (nothing
+    // marked unreadable, the sample chosen), and opening it leaves the
+    // collection unmodified: nothing to save, nothing to ask at exit.
+    void firstStartWithoutDocumentsFolder()
+    {
+        f.window.reset();
+        const QString documents = pkTestHome() + QStringLiteral("/Documents");
+        QVERIFY(QDir(documents).removeRecursively());
+        {
+            CAppSettings probe;
+            QVERIFY(QDir(probe.userFolder + QStringLiteral("/OstrelPK")).removeRecursively());
+        }
+        QFile::remove(PK::settingsFilePath());
+        f.window.reset(new PK);
+        if (f.c()->m_startupTimer)
+            f.c()->m_startupTimer->stop();
+        f.c()->m_statusWidget->m_timer->stop();
+        const QString sample = CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Classic Books.qvd");
+        QVERIFY2(QFileInfo(sample).isFile(), qPrintable(sample));
+        QCOMPARE(f.c()->m_settings->knownCollections, QStringList{sample});
+
+        QStringList listed;
+        QStringList unreadable;
+        int current = -1;
+        bool preferences = false;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            if (qobject_cast<CSettingsDlgWin *>(dialog)) {
+                preferences = true;
+                return true;
+            }
+            COpenFileDlgWin *chooser = qobject_cast<COpenFileDlgWin *>(dialog);
+            if (!chooser)
+                return false;
+            COpenFileDlg *dlg = chooser->m_pDlg;
+            for (const CDataFile::sDBFile &entry : qAsConst(dlg->m_dbFiles))
+                listed << entry.path;
+            unreadable = dlg->m_unreadable;
+            current = dlg->m_pList->currentRow();
+            chooser->show();
+            if (QTest::qWaitForWindowExposed(chooser))
+                pkSaveShot(chooser, QStringLiteral("first-start-chooser.png"));
+            dlg->OnOpen();
+            return true;
+        });
+        // The start-up ticks: the Preferences of a first start, then the chooser.
+        for (int tick = 0; tick < 5; ++tick)
+            f.c()->OnLUTimer();
+        QVERIFY(preferences);
+        QCOMPARE(listed, QStringList{sample});
+        QCOMPARE(unreadable, QStringList{QString()});
+        QCOMPARE(current, 0);
+        QCOMPARE(f.data()->fileName, QStringLiteral("Classic Books.qvd"));
+        QCOMPARE(f.data()->doc.items.size(), 6);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.c()->m_localRes->modified);
+        QVERIFY(f.c()->askToSaveChanges(QStringLiteral("Save changes?")));
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+
+        // The sample came once: removed, it does not come back at the next start.
+        f.window.reset();
+        QVERIFY(QFile::remove(sample));
+        QVERIFY(QDir(CAppSettings::getDefaultDocFolder(QString()) + QStringLiteral("Classic Books")).removeRecursively());
+        f.window.reset(new PK);
+        if (f.c()->m_startupTimer)
+            f.c()->m_startupTimer->stop();
+        QVERIFY(!QFileInfo::exists(sample));
+        // Later tests of this run start with the sample in place.
+        f.window.reset();
+        QVERIFY(QDir(documents).removeRecursively());
+        QVERIFY(QDir(CAppSettings().userFolder + QStringLiteral("/OstrelPK")).removeRecursively());
+        QFile::remove(PK::settingsFilePath());
+        f.window.reset(new PK);
+        if (f.c()->m_startupTimer)
+            f.c()->m_startupTimer->stop();
+        f.c()->m_statusWidget->m_timer->stop();
+        QVERIFY(QFileInfo(sample).isFile());
+    }
+
     // The first start copies the shipped sample collection into the user's
     // documents; it is listed and opens with its books and their covers.
     void sampleCollectionAtFirstStart()
@@ -438,7 +522,7 @@ private slots:
         // The item pane shows the first book's cover (Alice: green).
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(greenPixels(f.window->grab().toImage()) > 5000, 5000);
+        PK_TRY_VERIFY(greenPixels(f.window->grab().toImage()) > 5000);
         pkSaveShot(f.window.get(), QStringLiteral("sample-collection.png"));
         QFile::remove(sample);
         QDir(docs + QStringLiteral("Classic Books")).removeRecursively();

@@ -349,7 +349,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         c.df.calcFormula(c.df.doc.items.at(0), 0);
-        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < kPkEventCeilingMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(std::isnan(c.number(0)));
         QVERIFY(!c.text(0).isEmpty());
 

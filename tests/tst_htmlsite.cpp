@@ -17,6 +17,7 @@
 #include "platform/diskutils.h"
 #include "reports/siteitempage.h"
 #include "reports/sitewriter.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
 
@@ -548,16 +549,9 @@ private slots:
 
     void fullDiskIsReported()
     {
-        const QString mount = m_dir->path() + QStringLiteral("/full");
-        QVERIFY(QDir().mkpath(mount));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                      QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                      QStringLiteral("tmpfs"), mount}) != 0)
-            QSKIP("cannot mount a small tmpfs here");
-        struct Unmount {
-            QString path;
-            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-        } unmount{mount};
+        CSmallDisk disk(m_dir->path() + QStringLiteral("/full"), 64);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString mount = disk.path();
         // Fill it up, leaving room for the folders only.
         QFile filler(mount + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));

@@ -430,18 +430,49 @@ private slots:
         QCOMPARE(editor.pictureRefs.size(), 1);
     }
 
+    // The picture chooser starts where the last pictures came from while
+    // that folder is there, else in the user's home: never in the program's
+    // working folder.
+    void chooserStartFolder_data()
+    {
+        QTest::addColumn<QString>("stored"); // "files": the test's folder of pictures
+        QTest::addColumn<bool>("home");
+        QTest::newRow("last folder") << "files" << false;
+        QTest::newRow("last folder gone") << "/no/such/folder/" << true;
+        QTest::newRow("none yet") << "" << true;
+    }
+    void chooserStartFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, home);
+        CImageManager editor(nullptr, nullptr, 3, m_storage, m_settings, nullptr, 1.0);
+        if (stored == QLatin1String("files")) {
+            stored = folder();
+            QVERIFY(QDir().mkpath(stored));
+        }
+        m_settings->lastFolders.remove("openImage");
+        if (!stored.isEmpty())
+            m_settings->lastFolders["openImage"] = stored;
+        CUiSeam::setScriptedPaths({QStringList()});
+        editor.OnAddImage();
+        QCOMPARE(CUiSeam::calls().size(), 1);
+        QCOMPARE(CUiSeam::calls().at(0).dir, home ? QDir::homePath() : stored);
+        QVERIFY(CUiSeam::calls().at(0).dir != QDir::currentPath());
+        QVERIFY(editor.pictureRefs.isEmpty());
+    }
+
     void addMoreFilesThanRoom()
     {
         CImageManager editor(nullptr, nullptr, 3, m_storage, m_settings, nullptr, 1.0);
         QStringList files;
         for (int i = 0; i < 5; ++i)
             files << pictureFile(QStringLiteral("pic%1.v2.png").arg(i), QSize(30 + i, 20));
-        m_settings->lastFolders["openImage"] = QStringLiteral("/somewhere/");
+        m_settings->lastFolders["openImage"] = m_dir->path() + QStringLiteral("/");
         CUiSeam::setScriptedPaths({files});
         CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
         editor.OnAddImage();
         QCOMPARE(CUiSeam::calls().size(), 1);
-        QCOMPARE(CUiSeam::calls().at(0).dir, QStringLiteral("/somewhere/"));
+        QCOMPARE(CUiSeam::calls().at(0).dir, m_dir->path() + QStringLiteral("/"));
         QCOMPARE(CUiSeam::calls().at(0).caption, QStringLiteral("Open Image"));
         QVERIFY(CUiSeam::calls().at(0).filter.endsWith("(*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff)"));
         QCOMPARE(m_settings->lastFolders.value("openImage"), folder());
@@ -619,7 +650,7 @@ private slots:
         QVERIFY(line);
         line->setText(QStringLiteral("Front cover"));
         QTest::keyClick(line, Qt::Key_Return);
-        QTRY_COMPARE(editor.pictureRefs.at(2).name, QStringLiteral("Front cover"));
+        PK_TRY_COMPARE(editor.pictureRefs.at(2).name, QStringLiteral("Front cover"));
         QCOMPARE(refNames(editor), QStringList({"a", "b", "Front cover"}));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(editor.pictureRefs.at(i).id, before.at(i).id);

@@ -2,8 +2,10 @@
 // back (only on 0), the backup folder's browse button and normalisation, and
 // the margins' refusal of impossible values.
 
+#include "screenshot.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -272,6 +274,102 @@ private slots:
         QCOMPARE(CInfoDlgWin::askedBoxes().first().title, QString("Search"));
         QCOMPARE(CInfoDlgWin::askedBoxes().first().text,
                  QString("Enter search text and category"));
+    }
+
+    // ---- Focus ----
+
+    // Every input box opens with the focus in its first field and the preset
+    // text selected: typing replaces it, and a space typed at once goes into
+    // the field instead of pressing the focused button (which would close
+    // the box).
+    void inputBoxTakesTypingAtOnce_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("password") << 0 << "" << "Cancel";
+        QTest::newRow("new password") << 1 << "old" << "Cancel";
+        QTest::newRow("filter name") << 2 << "Novels" << "Cancel";
+        QTest::newRow("edit name") << 3 << "Novels" << "Cancel";
+        QTest::newRow("search") << 4 << "" << "Cancel";
+        QTest::newRow("backup folder") << 5 << "/home/user/Backup/" << "No";
+    }
+    void inputBoxTakesTypingAtOnce()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, preset);
+        QFETCH(QString, cancel);
+        QWidget *focused = nullptr;
+        QLineEdit *first = nullptr;
+        QString selected = "none";
+        QString afterTyping;
+        bool openAfterTyping = false;
+        CModalDriver driver;
+        driver.act([&](QWidget *w) {
+            // On a real display the window gets the focus once the window
+            // system has activated it.
+            QVERIFY(QTest::qWaitForWindowActive(w, 30000));
+            first = lineEdits(w).value(0);
+            focused = QApplication::focusWidget();
+            selected = first ? first->selectedText() : QString();
+            pkSaveShot(w, QStringLiteral("inputbox-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+            // Typed as a user types: to whatever has the focus.
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : w, " a");
+        });
+        driver.act([&](QWidget *w) {
+            openAfterTyping = w->isVisible();
+            afterTyping = first ? first->text() : QString();
+        });
+        driver.click(cancel);
+        driver.start(60000);
+
+        QString one = preset, two, three, text;
+        int index = 0;
+        int result = 0;
+        switch (box) {
+        case 0:
+            result = CInfoDlgWin::showReqPasswordDlg(m_settings.data(), one, nullptr);
+            break;
+        case 1:
+            result = CInfoDlgWin::showReqNewPasswordDlg(m_settings.data(), one, two, three, nullptr);
+            break;
+        case 2:
+            result = CInfoDlgWin::showReqFilterNameDlg(m_settings.data(), one, nullptr);
+            break;
+        case 3:
+            result = CInfoDlgWin::showEnterNameDlg(m_settings.data(), one, nullptr);
+            break;
+        case 4:
+            result = CInfoDlgWin::showReqSearchDlg(m_settings.data(), text, {"All", "Title"}, index, nullptr);
+            break;
+        default:
+            result = CInfoDlgWin::showAskBokupFolder("Backup folder", m_settings.data(), nullptr);
+            break;
+        }
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(first);
+        QCOMPARE(focused, first);
+        QCOMPARE(selected, preset);
+        QVERIFY(openAfterTyping);
+        QCOMPARE(afterTyping, QString(" a"));
+        QCOMPARE(result, -1);
+    }
+
+    // A box whose only field cannot be typed into leaves the focus alone.
+    void readOnlyFieldIsNotFocused()
+    {
+        bool edited = true;
+        CModalDriver driver;
+        driver.act([&](QWidget *w) { edited = QApplication::focusWidget() == lineEdits(w).value(0); });
+        driver.click("Cancel");
+        driver.start(60000);
+        CInfoDlgWin window(m_settings.data(), nullptr, 1.0, 400);
+        QLineEdit *edit = new QLineEdit(window.m_dlg);
+        edit->setText("fixed");
+        edit->setReadOnly(true);
+        QCOMPARE(window.run(), -1);
+        QVERIFY(driver.errors().isEmpty());
+        QVERIFY(!edited);
     }
 
     // ---- Backup folder ----

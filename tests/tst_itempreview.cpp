@@ -169,7 +169,7 @@ private slots:
     {
         Fixture fx;
         fx.pane->setDefaulText();
-        QTRY_VERIFY(fx.pageHtml().contains(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!")));
+        PK_TRY_VERIFY(fx.pageHtml().contains(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!")));
         fx.pane->m_template = QStringLiteral("previous");
         fx.data->doc.currentLayout = 3;
         QSignalSpy applied(fx.pane.get(), &CItemPreview::signalLoadTemplate);
@@ -501,7 +501,7 @@ private slots:
         QVERIFY(!js.isEmpty());
         QTest::mouseClick(fx.pane->m_webView, Qt::LeftButton, Qt::NoModifier, js.center());
         QTest::mouseClick(fx.pane->m_webView, Qt::LeftButton, Qt::NoModifier, web.center());
-        QTRY_COMPARE(openedUrls(), QStringList(QStringLiteral("http://example.test/x")));
+        PK_TRY_COMPARE(openedUrls(), QStringList(QStringLiteral("http://example.test/x")));
         QCOMPARE(frame->url(), before);
         QVERIFY(frame->title() != QLatin1String("ran"));
     }
@@ -561,7 +561,7 @@ private slots:
         QVERIFY(fx.show(fx.item));
 
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
-        QTRY_VERIFY(!frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().isEmpty());
+        PK_TRY_VERIFY(!frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().isEmpty());
         const QRect shown = frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry();
         QVERIFY2(shown.width() > 100, qPrintable(QString::number(shown.width())));
         QTest::mouseDClick(fx.pane->m_webView, Qt::LeftButton, Qt::NoModifier, shown.center());
@@ -602,7 +602,7 @@ private slots:
     {
         Fixture fx;
         fx.pane->setDefaulText();
-        QTRY_VERIFY(fx.pageHtml().contains(QStringLiteral("<h3>Welcome to Ostrel Veruz Pellinor Kavest!</h3>")));
+        PK_TRY_VERIFY(fx.pageHtml().contains(QStringLiteral("<h3>Welcome to Ostrel Veruz Pellinor Kavest!</h3>")));
         // Rendering before any layout was applied gives an empty page.
         QVERIFY(fx.show(fx.item));
         QVERIFY(!fx.pageHtml().contains(QStringLiteral("Welcome")));

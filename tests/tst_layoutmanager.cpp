@@ -210,11 +210,11 @@ private slots:
         QCOMPARE(dlg->m_zones.at(0)->geometry(), QRect(216, 166, 178, 188));
         QCOMPARE(dlg->m_zones.at(2)->geometry(), QRect(16, 381, 178, 158));
         QCOMPARE(dlg->m_zones.at(4)->geometry(), QRect(16, 41, 178, 98));
-        // The picture follows the zone's height: 160, 190, anything else.
+        // The picture follows the zone's height: 160, 190, 100.
         const QPixmap *lists = fx.settings.style->chipListPixmaps;
         QCOMPARE(dlg->m_zonePictures.at(2)->pixmap(Qt::ReturnByValue).size(), lists[2].size());
         QCOMPARE(dlg->m_zonePictures.at(1)->pixmap(Qt::ReturnByValue).size(), lists[3].size());
-        QCOMPARE(dlg->m_zonePictures.at(5)->pixmap(Qt::ReturnByValue).size(), lists[0].size());
+        QCOMPARE(dlg->m_zonePictures.at(5)->pixmap(Qt::ReturnByValue).size(), lists[1].size());
         QCOMPARE(dlg->m_zonePictures.at(0)->geometry(), QRect(215, 165, 180, 190));
 
         // Nothing selected yet: the chip controls are off.
@@ -816,7 +816,9 @@ private slots:
         select(chipOf(win.m_dlg, 3, 0));
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        QTest::qWait(300); // let the chips finish gliding
+        // The chips glide into place: the picture is taken once they stand.
+        for (CChipItem *chip : win.m_dlg->findChildren<CChipItem *>())
+            PK_TRY_COMPARE(chip->pos(), QPoint(chip->m_targetX, chip->m_targetY));
         const QImage shot = pkSaveShot(&win, QStringLiteral("layoutmanager.png"));
         // The chosen chip is drawn with its text.
         QWidget *chip = chipOf(win.m_dlg, 3, 0);

@@ -2,6 +2,7 @@
 // bundle's parsers against a local server, through the runner's requests, the
 // XML reply walker and the page loader.
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -261,6 +262,60 @@ private slots:
         QVERIFY(!pres.values.contains("Post"));
     }
 
+    // Picture addresses of hits and details are read against the page they
+    // come from (its base element included) before the scheme rule.
+    void pageAddressesAreReadAgainstThePage_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("thumbnail");
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QString>("expected");   // the hit's picture address, after {BASE}
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("from the root") << "" << "/img/red.png" << "/img/blue.png" << "/img/red.png" << 1;
+        QTest::newRow("beside the page") << "" << "img/red.png" << "../../img/blue.png"
+                                         << "/pages/img/red.png" << 1;
+        QTest::newRow("base element") << "<base href='http://{HOST}/img/'>" << "red.png" << "blue.png"
+                                      << "/img/red.png" << 1;
+        QTest::newRow("not the web") << "" << "data:image/png;base64,AAAA" << "file:///etc/passwd"
+                                     << "" << 0;
+    }
+    void pageAddressesAreReadAgainstThePage()
+    {
+        QFETCH(QString, head);
+        QFETCH(QString, thumbnail);
+        QFETCH(QString, cover);
+        QFETCH(QString, expected);
+        QFETCH(int, pictures);
+        head.replace("{HOST}", m_server->host());
+        const auto restore = qScopeGuard([this] {
+            m_server->fixture("/pages/search", "lookup-pages/search.html");
+            m_server->fixture("/pages/detail/P1", "lookup-pages/detail.html");
+        });
+        m_server->page("/pages/img/red.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/pages/search", ("<html><head>" + head + "</head><body><ul><li class='hit'>"
+                                         "<a href='P1'>open</a><img src='" + thumbnail + "'>"
+                                         "<span class='name'>Alpha</span></li></ul></body></html>").toUtf8());
+        m_server->page("/pages/detail/P1", ("<html><head>" + head + "</head><body><div class='item'>"
+                                            "<h1>Alpha Book</h1><span class='year'>1999</span><img class='cover'"
+                                            " src='" + cover + "'></div></body></html>").toUtf8());
+        Script runner;
+        runner.setScript(m_bundle);
+        QSignalSpy results(&runner, &Script::searchResult);
+        runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
+        QVERIFY(results.wait(10000));
+        const QString image = argList(results, 0, 0).value(0);
+        if (expected.isEmpty())
+            QVERIFY2(!image.startsWith("http"), qPrintable(image));
+        else
+            QCOMPARE(image, m_server->base() + expected);
+        QSignalSpy closed(&runner, &Script::fieldsClose);
+        runner.addWebId("P1");
+        QVERIFY(closed.wait(10000));
+        QCOMPARE(runner.getPres().images.size(), pictures);
+        if (pictures)
+            QCOMPARE(pkCentreColour(runner.getPres().images.first()), QColor(Qt::blue));
+    }
+
     void catalogueDetail()
     {
         answer("/colnect/item/77", "[\"a\",\"b\",null,\"c\"]");
@@ -384,19 +439,17 @@ private slots:
         QCOMPARE(m_server->requests.size(), before);
     }
 
-    // The shipped bundle's page parser, its addresses pointed at the local
-    // server, finds hits and a detail record with its picture.
+    // The shipped bundle's page parser, its site (the program's setting)
+    // pointed at the local server, finds hits and a detail record with its
+    // picture.
     void shippedParserEndToEnd()
     {
-        scriptStruct shipped = Script::loadParsers(pkTestDataFolder() + "templates/parsers");
+        const scriptStruct shipped = Script::loadParsers(pkTestDataFolder() + "templates/parsers");
         QVERIFY(!shipped.sections.isEmpty());
-        for (scrLangLevel &section : shipped.sections) {
-            for (QString &script : section.scripts)
-                script.replace("https://search.worldcat.org", m_server->base());
-        }
         m_server->fixture("/search", "lookup-pages/worldcat-search.html");
         m_server->fixture("/title/1001", "lookup-pages/worldcat-detail.html");
         Script runner;
+        runner.setSiteAddress(m_server->base() + "/");
         runner.setScript(shipped);
         QCOMPARE(runner.getParserList(), QStringList({"Worldcat"}));
         QSignalSpy results(&runner, &Script::searchResult);
@@ -417,6 +470,7 @@ private slots:
         QCOMPARE(pres.values.value("ISBN / ID"), QString("9780000000002"));
         QCOMPARE(pres.values.value("Year"), QString("1999"));
         QCOMPARE(pres.values.value("Subject"), QString("Stamps, Europe"));
+        QCOMPARE(pres.values.value("Links"), m_server->base() + "/title/1001");
         QCOMPARE(pres.images.size(), 1);
         QCOMPARE(pkCentreColour(pres.images.first()), QColor(Qt::blue));
     }

@@ -185,6 +185,22 @@ private slots:
         QCOMPARE(dlg->m_pList->count(), 3);
     }
 
+    // A path inside a plain file (what earlier folder scans guessed beside
+    // every collection file) can never exist: it leaves the list instead of
+    // showing as a missing collection on every start.
+    void guessedPathsInsideFilesDropped()
+    {
+        QVERIFY(writeCollection(path("b.qvd"), "Beta", "b2", 1));
+        m_settings->knownCollections = QStringList{path("b.qvd/b.qvd"), path("b.qvd"), path("gone/c.qvd")};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QCOMPARE(m_settings->knownCollections, QStringList({path("b.qvd"), path("gone/c.qvd")}));
+        QCOMPARE(dlg->m_unreadable, QStringList({QString(), "the file is missing"}));
+        QCOMPARE(dlg->m_pList->currentRow(), 0);
+        QVERIFY(!dlg->m_details.isEmpty());
+        QVERIFY(!dlg->m_details.startsWith("Unreadable"));
+    }
+
     void openCollectionIsLeftAlone()
     {
         QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 1));
@@ -423,6 +439,78 @@ private slots:
         font.setPixelSize(14);
         const int limit = widthOf.isEmpty() ? -1 : QFontMetrics(font).horizontalAdvance(widthOf);
         QCOMPARE(COpenFileDlg::cutToLength(text, limit, font), expected);
+    }
+
+    // A path too wide keeps its file name and loses the middle of its
+    // folders; a file name too wide loses its own middle. Never wider than
+    // asked.
+    void elidePath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("widthOf");  // the width allowed
+        QTest::addColumn<QString>("startsWith");
+        QTest::addColumn<QString>("endsWith");
+        const QString longPath = "/home/owner/Documents/Ostrel Pellinor Kavest Docs/Classic Books.qvd";
+        QTest::newRow("fits") << longPath << longPath << longPath << longPath;
+        QTest::newRow("folders shortened") << longPath << "/home/owner/Doc.../Classic Books.qvd"
+                                           << "/home" << "/Classic Books.qvd";
+        QTest::newRow("name wider than the room") << "/home/a/" + QString(40, 'x') + ".qvd" << QString(20, 'x')
+                                                  << "xx" << ".qvd";
+        QTest::newRow("name alone") << QString(40, 'y') + ".qvd" << QString(20, 'y') << "yy" << ".qvd";
+    }
+    void elidePath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, widthOf);
+        QFETCH(QString, startsWith);
+        QFETCH(QString, endsWith);
+        QFont font;
+        font.setPointSize(10);
+        const QFontMetrics metrics(font);
+        const int limit = metrics.horizontalAdvance(widthOf);
+        const QString shown = COpenFileDlg::elidePath(path, limit, font);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= limit, qPrintable(shown));
+        QVERIFY2(shown.startsWith(startsWith), qPrintable(shown));
+        QVERIFY2(shown.endsWith(endsWith), qPrintable(shown));
+        QCOMPARE(shown == path, widthOf == path);
+    }
+
+    // Two collections of one title: their rows read alike, so each row's
+    // tool tip gives its full path (only the file name while paths are
+    // hidden), and the path below the list keeps the file name.
+    void sameTitleToldApart()
+    {
+        const QString deep = "a rather long folder name for collections/another long folder level/";
+        const QString one = path(deep + "one/Classic Books.qvd");
+        const QString two = path(deep + "two/Classic Books copy.qvd");
+        QVERIFY(writeCollection(one, "Classic Books", "c1", 6, QString(), solidIcon(Qt::darkGreen)));
+        QVERIFY(writeCollection(two, "Classic Books", "c2", 6, QString(), solidIcon(Qt::darkRed)));
+        m_settings->knownCollections = QStringList{one, two};
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QCOMPARE(dlg->m_pList->item(0)->text(), dlg->m_pList->item(1)->text());
+        QCOMPARE(dlg->m_pList->item(0)->toolTip(), QDir::toNativeSeparators(one));
+        QCOMPARE(dlg->m_pList->item(1)->toolTip(), QDir::toNativeSeparators(two));
+
+        // The strip below the list shows the current entry's path: it is too
+        // long for its room, and its file name stays readable.
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        dlg->m_pList->setCurrentRow(1);
+        QFont font;
+        font.setPointSize(10);
+        const int room = dlg->width() - 410;
+        QVERIFY(QFontMetrics(font).horizontalAdvance(two) > room);
+        const QString shown = COpenFileDlg::elidePath(two, room, font);
+        QVERIFY2(shown.endsWith("/two/Classic Books copy.qvd") || shown.endsWith("/Classic Books copy.qvd"),
+                 qPrintable(shown));
+        QVERIFY(shown != COpenFileDlg::elidePath(one, room, font));
+        pkSaveShot(window.data(), QStringLiteral("openchooser-same-title.png"));
+
+        m_settings->hideDatabasePath = true;
+        dlg->loadDBPreviews();
+        QCOMPARE(dlg->m_pList->item(0)->toolTip(), QStringLiteral("Classic Books.qvd"));
+        QCOMPARE(dlg->m_pList->item(1)->toolTip(), QStringLiteral("Classic Books copy.qvd"));
     }
 
     // ---- Buttons ----

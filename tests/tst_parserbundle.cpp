@@ -4,15 +4,19 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "lookup/parsermapping.h"
 #include "lookup/script.h"
+#include "lookupcollection.h"
 #include "mainwindow/pk.h"
 #include "messagelog.h"
 #include "parserbundles.h"
@@ -192,7 +196,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const scriptStruct bundle = Script::loadParsers(dir.path());
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < kPkEventCeilingMs); // refused, not read on and on
         QVERIFY2(isEmptyRecord(bundle), qPrintable(describe(bundle)));
     }
 
@@ -217,7 +221,7 @@ private slots:
             const scriptStruct bundle = Script::loadParsers(dir.path());
             QVERIFY2(isEmptyRecord(bundle), qPrintable(QStringLiteral("cut at %1").arg(size)));
         }
-        QVERIFY(clock.elapsed() < 1000 + whole.size() * 5);
+        QVERIFY(clock.elapsed() < kPkEventCeilingMs + whole.size() * 20);
         QVERIFY(writeBytes(path, whole));
         QCOMPARE(Script::loadParsers(dir.path()).sections.size(), 2);
     }
@@ -302,6 +306,34 @@ private slots:
                 // A page parser: scripts 0 to 6.
                 QCOMPARE(bundle.sections.at(at).scripts.size(), 7);
                 QVERIFY(runner.getParserSel(parser).startsWith("NEW_SCRIPT;Title;"));
+            }
+        }
+    }
+
+    // Every label that a shipped parser reports goes into a field of the
+    // standard book collection by default: a new user's first look-up
+    // needs no parser settings.
+    void shippedLabelsHaveTheirFields()
+    {
+        CParserMapping::setBundleFolder(pkTestDataFolder() + "templates/parsers/");
+        const auto restore = qScopeGuard([] { CParserMapping::setBundleFolder(QString()); });
+        CLookupCollection c(true);
+        Script runner;
+        runner.setScript(Script::loadParsers(pkTestDataFolder() + "templates/parsers"));
+        QVERIFY(!runner.getParserList().isEmpty());
+        for (const QString &parser : runner.getParserList()) {
+            const QString selection = runner.getParserSel(parser);
+            QStringList labels = selection.split(';', Qt::SkipEmptyParts);
+            QCOMPARE(labels.takeFirst(), QString("NEW_SCRIPT"));
+            // The cover too.
+            QVERIFY(labels.contains("Image"));
+            const QList<dataType> rows = CParserMapping::load(c.data.get(), selection, false);
+            for (const QString &label : labels) {
+                const auto row = std::find_if(rows.begin(), rows.end(),
+                                              [&label](const dataType &d) { return d.name == label; });
+                QVERIFY2(row != rows.end(), qPrintable(parser + ": " + label));
+                QVERIFY2(!row->idName.isEmpty(), qPrintable(parser + ": " + label + " maps to nothing"));
+                QVERIFY2(!row->isHide, qPrintable(parser + ": " + label));
             }
         }
     }

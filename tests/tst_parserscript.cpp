@@ -203,7 +203,7 @@ private slots:
                                                  "PTools.setParserList(['after']);"}}}));
             runner.setTypeOperation(operation);
         }
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < kPkEventCeilingMs);
         QCOMPARE(log.count(error), 1);
         QVERIFY(!runner.getParserList().contains("after"));
         QVERIFY(runner.callScript(1, 0));

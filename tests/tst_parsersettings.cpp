@@ -186,6 +186,33 @@ private slots:
         QVERIFY(c.data->doc.properties.value("parserUpdaterSetting").startsWith("2[,]Title[,]title[#]"));
     }
 
+    // Which fields of the standard book collection each kind of row offers:
+    // text rows also offer tags fields, whose own list the text is matched to.
+    void offeredFields_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("fieldId");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("text row, tags") << "Format" << "subj" << true;
+        QTest::newRow("text row, authors") << "Format" << "authors" << true;
+        QTest::newRow("text row, category") << "Format" << "format" << true;
+        QTest::newRow("text row, number") << "Format" << "price" << false;
+        QTest::newRow("text row, fixed category") << "Format" << "stat" << false;
+        QTest::newRow("number row, tags") << "Price" << "subj" << false;
+        QTest::newRow("number row, rating") << "Price" << "rating" << true;
+        QTest::newRow("picture row, tags") << "Image" << "subj" << false;
+        QTest::newRow("picture row, pictures") << "Image" << "images" << true;
+    }
+    void offeredFields()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, fieldId);
+        QFETCH(bool, offered);
+        CLookupCollection c(true);
+        CParserSettings dlg(c.data.get(), QString(), nullptr, false);
+        QCOMPARE(boxOf(dlg, label)->box->findData(fieldId) >= 0, offered);
+    }
+
     void badTargets()
     {
         CLookupCollection c(true);

@@ -73,6 +73,7 @@ private slots:
         pkPrepareTestEnvironment();
         m_server = new CCannedServer;
         m_server->page("/fixture", fixturePage);
+        m_server->page("/dir/fixture", fixturePage);
         for (int i = 1; i <= 3; ++i)
             m_server->page(QStringLiteral("/t%1").arg(i),
                            CCannedServer::png(QColor::fromHsv(i * 100, 255, 255)), "image/png");
@@ -285,6 +286,97 @@ private slots:
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(first.findChildren<QNetworkReply *>().size(), 0);
+    }
+
+    // A picture address that the walked page names relative to itself is
+    // read against that page; what comes out obeys the scheme rule as any
+    // other address.
+    void addressesRelativeToTheWalkedPage_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("requested");   // empty: nothing reaches the server
+        QTest::newRow("from the root") << "/red" << "/red";
+        QTest::newRow("beside the page") << "pic/red" << "/dir/pic/red";
+        QTest::newRow("one folder up") << "../blue" << "/blue";
+        QTest::newRow("without scheme") << "//{HOST}/blue" << "/blue";
+        QTest::newRow("absolute") << "http://{HOST}/red" << "/red";
+        QTest::newRow("another scheme") << "file:///etc/passwd" << "";
+    }
+    void addressesRelativeToTheWalkedPage()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, requested);
+        address.replace("{HOST}", m_server->host());
+        m_server->page("/dir/pic/red", CCannedServer::png(Qt::red), "image/png");
+        QWebPage page;
+        page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+        QSignalSpy pageLoaded(&page, &QWebPage::loadFinished);
+        page.mainFrame()->load(QUrl(m_server->base() + "/dir/fixture"));
+        QVERIFY(pageLoaded.wait(5000));
+        const QWebElement link = page.mainFrame()->findFirstElement("#lnk");
+
+        CParserTools tools;
+        CSchemeFilterManager first(CSchemeFilterManager::webSchemes());
+        tools.setPictureChannels(&first, nullptr);
+        QSignalSpy loaded(&tools, &CParserTools::loadedImage);
+        tools.setCurrentElement(&link);
+        const int before = m_server->requests.size();
+        evaluate(tools, "PTools.getImg('" + address + "'); PTools.appendToAhrefi('" + address + "');"
+                        " PTools.appendToAhrefpx()");
+        // The picture may come while the thumbnail is awaited.
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        tools.setCurrentElement(nullptr);
+        const QStringList asked = m_server->requests.mid(before);
+        if (requested.isEmpty()) {
+            QVERIFY2(asked.isEmpty(), qPrintable(asked.join(' ')));
+            QVERIFY(tools.pictures.isEmpty());
+            QVERIFY(tools.thumbnails.value(0).isNull());
+        } else {
+            // The picture and the thumbnail, in either order.
+            QCOMPARE(asked.size(), 2);
+            QCOMPARE(asked.count(requested), 2);
+            QCOMPARE(tools.pictures.size(), 1);
+            QVERIFY(!tools.thumbnails.value(0).isNull());
+        }
+    }
+
+    // A tags field takes the names of its own list that the text holds.
+    void tagsIntoItem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("indexes");
+        QTest::addColumn<bool>("updating");
+        QTest::newRow("two names") << "Fiction, history" << QList<int>({0, 1}) << false;
+        QTest::newRow("semicolons, repeats") << "Poetry; fiction;poetry" << QList<int>({2, 0}) << false;
+        QTest::newRow("blanks around") << "  History ,Space opera" << QList<int>({1}) << false;
+        QTest::newRow("none known keeps the value") << "Space opera" << QList<int>({2}) << false;
+        QTest::newRow("empty keeps the value") << "" << QList<int>({2}) << false;
+        QTest::newRow("update") << "History" << QList<int>({1}) << true;
+        QTest::newRow("update, none known") << "Cookery" << QList<int>({2}) << true;
+    }
+    void tagsIntoItem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, indexes);
+        QFETCH(bool, updating);
+        CLookupCollection c(false);
+        c.addField(3, "title", "Title");
+        c.addField(9, "subj", "Subject");
+        c.data->doc.fields.last().values = {"Fiction", "History", "Poetry"};
+        c.defaultValue("subj").categorySet()->indexes = {2};
+        c.data->doc.properties.insert("parserSetting", "2[,]Subject[,]subj");
+        CParserTools tools;
+        tools.dataFile = c.data.get();
+        tools.values.insert("Subject", text);
+        QScopedPointer<CDataFile::slinedata> item(new CDataFile::slinedata);
+        c.data->construcDataLine(item.data());
+        c.data->copyDataLine(c.data->doc.defaultLine, item.data());
+        tools.writeMappedValues(item.data(), CParserMapping::load(c.data.get(), QString(), updating),
+                                updating);
+        QCOMPARE(item->values.at(c.fieldIndex("subj")).categorySet()->indexes, indexes);
+        // The field's list stays the user's.
+        QCOMPARE(c.data->doc.fields.at(c.fieldIndex("subj")).values.size(), 3);
+        c.data->freeDataLine(item.data());
     }
 
     void valuesIntoItem_data()

@@ -30,6 +30,7 @@
 #include "reports/reportcreatorw1.h"
 #include "reports/reportcreatorwin.h"
 #include "screenshot.h"
+#include "smalldisk.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 
@@ -116,6 +117,32 @@ private slots:
         dlg->OnOk();
         QCOMPARE(askedTexts(), QStringList{"Error: Can't save report!"});
         QVERIFY(!QFile::exists(m_fx->dir.path() + "/escape.pkr"));
+    }
+
+    // The designer's Save onto a disk that fills up: the writer gets its
+    // temporary file, the bytes do not all arrive, and the designer says so
+    // with the old report and no temporary file left behind.
+    void saveOntoAFullDiskKeepsTheOldFile()
+    {
+        CSmallDisk disk;
+        if (!disk.mount(m_folder, 256))
+            QSKIP("a small file system cannot be mounted here");
+        const QString path = m_folder + "report1.pkr";
+        QVERIFY(writeFile(path, generatedReport(262)));
+        const QByteArray before = fileSha256(path);
+        QVERIFY(disk.fill());
+        QScopedPointer<CReportCreatorWin> win(newCreator(0));
+        CReportCreator *dlg = win->m_dlg;
+        dlg->m_pageEditor->fileName = "report1.pkr";
+        dlg->init();
+        for (int i = 0; i < 3000; ++i)
+            placeContent(dlg->m_pageEditor->currentPage, CREPageItem::KindText, i % 50, i % 70, 200, 50);
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        dlg->OnOk();
+        QCOMPARE(askedTexts(), QStringList{"Error: Can't save report!"});
+        QCOMPARE(dlg->m_result, -1);
+        QCOMPARE(fileSha256(path), before);
+        QVERIFY(!QFile::exists(path + ".000"));
     }
 
     void cardTemplates()

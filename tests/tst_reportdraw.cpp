@@ -691,20 +691,23 @@ void TestReportDraw::valuesPrintAsTyped()
     QCOMPARE(field->text, QStringLiteral("Tom & <b>Jerry</b>"));
     const QImage drawn = render(page, cardMode(m_fx->data.get()), m_style);
 
-    // The same text laid out as plain text, nothing interpreted.
+    // The same text laid out as plain text, nothing interpreted, at the
+    // font's real size on the page (laid out six times larger).
     QImage plain(600, 60, QImage::Format_RGB32);
     plain.fill(Qt::white);
     {
         QTextDocument doc;
         doc.setDocumentMargin(0);
         QFont font = field->font;
+        font.setPixelSize(qRound(16 * 101.6 / 72 * 6));
         font.setStyleStrategy(QFont::PreferAntialias);
         doc.setDefaultFont(font);
-        doc.setTextWidth(600);
+        doc.setTextWidth(600 * 6);
         doc.setPlainText(field->text);
         QPainter painter(&plain);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(0, (60 - doc.size().height()) / 2);
+        painter.scale(1 / 6.0, 1 / 6.0);
+        painter.translate(0, (60 * 6 - doc.size().height()) / 2);
         doc.drawContents(&painter);
     }
     const QRect a = inkBox(drawn);

@@ -13,6 +13,10 @@
 #include <functional>
 #include <limits>
 
+#include "collectionfiles.h"
+#include "hangguard.h"
+#include "hostilereports.h"
+#include "report/carddrawing.h"
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
@@ -111,7 +115,7 @@ private slots:
     void olderVersions();
     void newerVersionGivesANewDocument();
     void emptyFirstReportKeepsTheRest();
-    void nanShapeKeepsLaterFields();
+    void nanShapeIsDamage();
     void referenceToADeletedBlockIsWrittenUnlinked();
     void slotPastTheBlocksStaysUnlinked();
     void fieldItemsShowTheCurrentTitle();
@@ -123,6 +127,12 @@ private slots:
     void wrongMarker_data();
     void wrongMarker();
     void cardTemplateBytes();
+    void hostileOutlinesAndFonts_data();
+    void hostileOutlinesAndFonts();
+    void hostileCardTemplatesInACollection_data();
+    void hostileCardTemplatesInACollection();
+    void unlinkedReferencesAreWrittenAsNoBlock_data();
+    void unlinkedReferencesAreWrittenAsNoBlock();
 
 private:
     // A document with every kind of object, two blocks and two reports.
@@ -475,29 +485,19 @@ void TestReportFile::emptyFirstReportKeepsTheRest()
     QCOMPARE(back.reports.at(1)->pages.first()->name, QStringLiteral("Second"));
 }
 
-void TestReportFile::nanShapeKeepsLaterFields()
+void TestReportFile::nanShapeIsDamage()
 {
-    const QByteArray bytes = fixture(262, {QStringLiteral("--nan-shape")});
+    // The independent writer's file whose last frame has a NaN outline: the
+    // file is damaged (a new document), while the same file with its
+    // rectangle outline reads whole.
     CReportPE doc(m_fx->data.get(), &m_fx->settings);
-    QCOMPARE(loaded(doc, bytes), 0);
-    CREPageItem *frame = doc.currentPage->items.last();
-    QCOMPARE(frame->shape.elementCount(), 0);
-    QCOMPARE(frame->child->text, QStringLiteral("after nan"));
-    QCOMPARE(frame->transform.dy(), 900.0);
+    QCOMPARE(loaded(doc, fixture(262, {QStringLiteral("--nan-shape")})), -1);
+    QVERIFY(isNewDocument(doc));
 
-    const QByteArray written = saved(doc);
-    const QJsonObject parsed = pythonRead(written);
-    QCOMPARE(parsed.value(QStringLiteral("rest")).toInt(), 0);
-    const QJsonArray items = parsed.value(QStringLiteral("reports")).toArray().at(0).toArray().at(0)
-                                 .toObject().value(QStringLiteral("items")).toArray();
-    QCOMPARE(items.last().toObject().value(QStringLiteral("shape")).toArray().size(), 0);
-    QCOMPARE(items.last().toObject().value(QStringLiteral("content")).toObject()
-                 .value(QStringLiteral("text")).toString(), QStringLiteral("after nan"));
-
-    CReportPE again(m_fx->data.get(), &m_fx->settings);
-    QCOMPARE(loaded(again, written), 0);
-    QCOMPARE(again.currentPage->items.last()->child->text, QStringLiteral("after nan"));
-    QCOMPARE(again.reports.first()->pages.size(), 2);
+    CReportPE sound(m_fx->data.get(), &m_fx->settings);
+    QCOMPARE(loaded(sound, fixture(262)), 0);
+    QCOMPARE(sound.reports.first()->pages.size(), 2);
+    QCOMPARE(sound.currentPage->items.first()->shape.elementCount(), 5);
 }
 
 void TestReportFile::referenceToADeletedBlockIsWrittenUnlinked()
@@ -757,6 +757,150 @@ void TestReportFile::cardTemplateBytes()
     CReportPE card(m_fx->data.get(), &m_fx->settings);
     QCOMPARE(loaded(card, m_fx->data->doc.cardTemplates.first()), 0);
     QCOMPARE(card.currentPage->items.first()->child->text, QStringLiteral("Title"));
+}
+
+void TestReportFile::hostileOutlinesAndFonts_data()
+{
+    pkAddHostileReportRows();
+}
+
+// An outline or font the toolkit cannot draw makes the file damaged: a new
+// document, no drawing of it ever. What loads draws, writes and reads back.
+void TestReportFile::hostileOutlinesAndFonts()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, loads);
+    const QByteArray bytes = pkHostileReport(m_fx->data.get(), &m_fx->settings, damage);
+    QVERIFY(!bytes.isEmpty());
+
+    CReportPE doc(m_fx->data.get(), &m_fx->settings);
+    {
+        // Reading draws the page thumbnail; the page is drawn once more at
+        // full size with the frames' outlines.
+        CHangGuard guard(damage);
+        QCOMPARE(loaded(doc, bytes), loads ? 0 : -1);
+        QImage canvas(800, 600, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        CDrawMode mode(true, false, true, m_fx->data.get());
+        doc.currentPage->draw(&painter, QRectF(0, 0, 800, 600), &mode, doc.style, true);
+    }
+    if (!loads) {
+        QVERIFY(isNewDocument(doc));
+        return;
+    }
+    QCOMPARE(doc.reportName, QStringLiteral("Hostile"));
+    const CREPageItem *frame = doc.currentPage->items.first();
+    CReportPE back(m_fx->data.get(), &m_fx->settings);
+    QCOMPARE(loaded(back, saved(doc)), 0);
+    const CREPageItem *again = back.currentPage->items.first();
+    // A lone MoveTo is an empty outline, written as no elements.
+    QCOMPARE(again->shape, frame->shape.isEmpty() ? QPainterPath() : frame->shape);
+    QCOMPARE(again->child->font, frame->child->font);
+}
+
+void TestReportFile::hostileCardTemplatesInACollection_data()
+{
+    pkAddHostileReportRows();
+}
+
+// The same bytes as a card template kept in a collection: the collection
+// saves and opens with the template as it was, and the template loads or is
+// refused as a report file is; a card is drawn either way.
+void TestReportFile::hostileCardTemplatesInACollection()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, loads);
+    m_fx->addItem(QStringLiteral("Dune"), QStringLiteral("D-1"));
+    const QByteArray bytes = pkHostileReport(m_fx->data.get(), &m_fx->settings, damage);
+    QVERIFY(!bytes.isEmpty());
+    m_fx->data->doc.cardTemplates = {bytes};
+    m_fx->data->doc.cardSettings = QStringList({QStringLiteral("0")});
+    const QString path = m_fx->dir.path() + QStringLiteral("/cards.qvd");
+    QVERIFY(saveCollection(*m_fx->data, path));
+
+    CDataFile opened(nullptr, &m_fx->settings);
+    QVERIFY(loadCollection(opened, path));
+    QCOMPARE(opened.doc.cardTemplates, QList<QByteArray>({bytes}));
+    CReportPE card(&opened, &m_fx->settings);
+    QImage picture;
+    {
+        CHangGuard guard(damage);
+        QDataStream in(opened.doc.cardTemplates.first());
+        in.setVersion(QDataStream::Qt_4_6);
+        QCOMPARE(card.load(in), loads ? 0 : -1);
+        picture = CCardDrawing::drawCard(0, &opened, &card, 1.0, false);
+    }
+    QVERIFY(!picture.isNull());
+    if (loads)
+        QCOMPARE(picture.size(), CCardDrawing::cardSize(card.currentPage, 1.0));
+    else
+        QVERIFY(isNewDocument(card));
+}
+
+void TestReportFile::unlinkedReferencesAreWrittenAsNoBlock_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("slot");
+    QTest::newRow("slot 2, one block") << 1 << 2;
+    QTest::newRow("slot 5, one block") << 1 << 5;
+    QTest::newRow("slot -3, one block") << 1 << -3;
+    QTest::newRow("slot 2^31-1, one block") << 1 << std::numeric_limits<int>::max();
+    QTest::newRow("slot -2^31, one block") << 1 << std::numeric_limits<int>::min();
+    QTest::newRow("slot 0, no blocks") << 0 << 0;
+}
+
+// A reference whose stored slot names no block reads unlinked and is
+// written as -1, so blocks added later are never taken for its block.
+void TestReportFile::unlinkedReferencesAreWrittenAsNoBlock()
+{
+    QFETCH(int, blocks);
+    QFETCH(int, slot);
+    CReportPE doc(m_fx->data.get(), &m_fx->settings);
+    for (int i = 0; i < blocks; ++i)
+        doc.addBlock(QSizeF(100, 100), QStringLiteral("block %1").arg(i));
+    CREPageItem *ref = placeContent(doc.currentPage, CREPageItem::KindBlock, 10, 10, 50, 50);
+    if (blocks > 0) {
+        ref->blockPage = doc.blocks.first();
+        ref->fieldId = CReportPE::blockKey(ref->blockPage);
+    }
+    QByteArray bytes = saved(doc);
+    // The reference's record ends with slot, frame, frame colour, fit,
+    // order, picture number and barcode type: its slot is 35 bytes before
+    // the end of the record.
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_6);
+        ref->save(out);
+    }
+    const int at = bytes.lastIndexOf(record);
+    QVERIFY(at > 0);
+    putInt(bytes, at + record.size() - 35, slot);
+    // The slot of the first page's first content, as the independent reader sees it.
+    auto storedSlot = [](const QJsonObject &parsed) {
+        const QJsonObject page = parsed.value(QStringLiteral("reports")).toArray().at(0).toArray().at(0).toObject();
+        const QJsonObject content = page.value(QStringLiteral("items")).toArray().at(0).toObject()
+                                        .value(QStringLiteral("content")).toObject();
+        return content.value(QStringLiteral("slot")).toInt();
+    };
+    QCOMPARE(storedSlot(pythonRead(bytes)), slot);
+
+    CReportPE read(m_fx->data.get(), &m_fx->settings);
+    QCOMPARE(loaded(read, bytes), 0);
+    QCOMPARE(read.currentPage->items.first()->child->blockPage, nullptr);
+    // The user adds blocks until the stale slot would name one, and saves.
+    for (int i = 0; i < 6; ++i)
+        read.addBlock(QSizeF(100, 100), QStringLiteral("added %1").arg(i));
+    const QByteArray written = saved(read);
+    const QJsonObject parsed = pythonRead(written);
+    QCOMPARE(parsed.value(QStringLiteral("rest")).toInt(), 0);
+    QCOMPARE(parsed.value(QStringLiteral("blocks")).toArray().size(), blocks + 6);
+    QCOMPARE(storedSlot(parsed), -1);
+    CReportPE again(m_fx->data.get(), &m_fx->settings);
+    QCOMPARE(loaded(again, written), 0);
+    QCOMPARE(again.currentPage->items.first()->child->blockPage, nullptr);
+    QCOMPARE(again.currentPage->items.first()->child->fieldId, QString(""));
 }
 
 PK_TEST_MAIN(TestReportFile)

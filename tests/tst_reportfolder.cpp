@@ -9,10 +9,12 @@
 #include <QtTest>
 
 #include "report/repage.h"
+#include "report/repageitem.h"
 #include "report/reportfolder.h"
 #include "report/reportpe.h"
 #include "collectionfiles.h"
 #include "reportfixture.h"
+#include "smalldisk.h"
 #include "testenv.h"
 
 class TestReportFolder : public QObject
@@ -152,6 +154,38 @@ private slots:
             QVERIFY(!CReportFolder::saveReport(&other, target));
             QVERIFY(!QFile::exists(target));
         }
+    }
+
+    // A disk that fills up while the report is written: the temporary file
+    // opens, the bytes never all arrive, and the save says so without
+    // touching the saved report. The report sizes put the failure at the
+    // stream (larger than the file's buffer) and at the flush (smaller).
+    void savingOntoAFullDisk_data()
+    {
+        QTest::addColumn<int>("objects");
+        QTest::newRow("small report, refused at the flush") << 1;
+        QTest::newRow("large report, refused while streaming") << 3000;
+    }
+    void savingOntoAFullDisk()
+    {
+        QFETCH(int, objects);
+        CReportFixture fx;
+        QTemporaryDir dir;
+        CSmallDisk disk;
+        if (!disk.mount(dir.filePath("small"), 256))
+            QSKIP("a small file system cannot be mounted here");
+        const QString path = disk.folder() + "/report1.pkr";
+        QVERIFY(writeFile(path, generatedReport(262)));
+        const QByteArray before = fileSha256(path);
+        QVERIFY(disk.fill());
+
+        CReportPE doc(fx.data.get(), &fx.settings);
+        doc.reportName = QStringLiteral("Too big");
+        for (int i = 0; i < objects; ++i)
+            placeContent(doc.currentPage, CREPageItem::KindText, 10 + i % 50, 10 + i % 70, 200, 40);
+        QVERIFY(!CReportFolder::saveReport(&doc, path));
+        QCOMPARE(fileSha256(path), before);
+        QVERIFY(!QFile::exists(path + ".000"));
     }
 };
 

@@ -15,7 +15,13 @@
 
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
+#include "hangguard.h"
+#include "hostilereports.h"
+#include "report/repage.h"
 #include "report/reportfolder.h"
+#include "report/reportpe.h"
+#include "reports/reportcreator.h"
+#include "reports/reportcreatorwin.h"
 #include "reportfixture.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
@@ -199,6 +205,59 @@ private slots:
         QTest::mouseClick(dlg->m_copyButton, Qt::LeftButton);
         QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("Can't save report!"));
         QCOMPARE(QDir(m_folder).entryList({"*.pkr"}), QStringList{"report1.pkr"});
+    }
+
+    void hostileReportsOpen_data() { pkAddHostileReportRows(); }
+
+    // A report file with an outline or font the toolkit cannot draw, opened
+    // by Edit and by Add: refused with "Can't open file!" and left as it
+    // is; its sound neighbours open in the designer.
+    void hostileReportsOpen()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, loads);
+        const QByteArray bytes = pkHostileReport(m_fx->data.get(), &m_fx->settings, damage);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(writeFile(m_folder + "report1.pkr", bytes));
+        int designers = 0;
+        int objects = -1;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            if (auto *creator = qobject_cast<CReportCreatorWin *>(dialog)) {
+                ++designers;
+                objects = creator->m_dlg->m_pageEditor->currentPage->items.size();
+                return true;
+            }
+            return false;
+        });
+        QScopedPointer<CCustomReportWin> win(newManager());
+        CCustomReport *dlg = win->m_dlg;
+        // The list reads only the head: the file is listed either way.
+        QCOMPARE(names(dlg), QStringList{"Hostile"});
+        dlg->setCurentToPath(m_folder + "report1.pkr");
+        QVERIFY(dlg->m_editButton->isEnabled());
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        {
+            CHangGuard guard(damage + QStringLiteral(" (Edit)"));
+            QTest::mouseClick(dlg->m_editButton, Qt::LeftButton);
+        }
+        QCOMPARE(designers, loads ? 1 : 0);
+        QCOMPARE(askedTexts(), loads ? QStringList() : QStringList{"Error: Can't open file!"});
+        if (loads)
+            QCOMPARE(objects, 2);
+        QCOMPARE(readFile(m_folder + "report1.pkr"), bytes);
+
+        // Add takes a copy only of what opens.
+        QTemporaryDir outside;
+        const QString source = outside.filePath("picked.pkr");
+        QVERIFY(writeFile(source, bytes));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        CUiSeam::setScriptedPaths({{source}});
+        {
+            CHangGuard guard(damage + QStringLiteral(" (Add)"));
+            QTest::mouseClick(dlg->m_addButton, Qt::LeftButton);
+        }
+        QCOMPARE(QFile::exists(m_folder + "report2.pkr"), loads);
+        QCOMPARE(askedTexts(), loads ? QStringList() : QStringList{"Error: Can't open file!"});
     }
 
     // Saving the collection cleans its picture folder; the reports stay.

@@ -31,6 +31,7 @@
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "screenshot.h"
+#include "smalldisk.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
@@ -524,6 +525,27 @@ private slots:
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
         QVERIFY(askedTitles().contains("Error|Can't create file!"));
         QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(openedUrls().isEmpty());
+    }
+
+    // A disk that fills up during the run: the printer still reports success,
+    // the file itself tells. The error is shown, the cut file goes and
+    // nothing is opened.
+    void fullDiskIsReported()
+    {
+        writeQrPage(0);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        for (int i = 0; i < kItems; ++i)
+            win->m_dlg->m_records << i;
+        CSmallDisk disk(m_out.path() + "/small", 4);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString pdf = disk.path() + "/full.pdf";
+        CUiSeam::setScriptedPaths({{pdf}});
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+        win->m_dlg->OnPDF();
+        QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
+        QCOMPARE(askedTitles().last(), QStringLiteral("Error|Can't create file!"));
+        QVERIFY(!QFile::exists(pdf));
         QVERIFY(openedUrls().isEmpty());
     }
 

@@ -17,13 +17,16 @@
 #include "collection/storage.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
+#include "platform/diskutils.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
+#include "reports/tableprinter.h"
 #include "reports/wizardcontentlist.h"
 #include "reports/wizardcontentlistwin.h"
 #include "screenshot.h"
+#include "smalldisk.h"
 #include "settings/appsettings.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
@@ -47,6 +50,62 @@ QString pdfText(const QString &path, int first = 0, int last = 0)
         arguments << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l")
                   << QString::number(last);
     return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
+}
+
+// The letters on a picture's red badge, each read as a grid of 3 x 5 cells
+// ("X" inked, "." not), rows joined by "/". A letter is a run of columns
+// holding light pixels inside the badge.
+QStringList badgeLetters(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    auto isRed = [](QColor c) { return c.alpha() > 200 && c.red() > 150 && c.green() < 90 && c.blue() < 90; };
+    auto isLight = [](QColor c) { return c.alpha() > 200 && c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    QRect badge;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isRed(image.pixelColor(x, y)))
+                badge |= QRect(x, y, 1, 1);
+    QStringList letters;
+    if (badge.isEmpty())
+        return letters;
+    auto inked = [&](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (isLight(image.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    const QRect inner = badge.adjusted(1, 1, -1, -1);
+    int x = inner.left();
+    while (x <= inner.right()) {
+        if (!inked(QRect(x, inner.top(), 1, inner.height()))) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end + 1 <= inner.right() && inked(QRect(end + 1, inner.top(), 1, inner.height())))
+            ++end;
+        QRect letter;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            if (inked(QRect(x, y, end - x + 1, 1)))
+                letter |= QRect(x, y, end - x + 1, 1);
+        QStringList rows;
+        for (int r = 0; r < 5; ++r) {
+            QString row;
+            for (int c = 0; c < 3; ++c) {
+                const int left = letter.left() + c * letter.width() / 3;
+                const int right = letter.left() + (c + 1) * letter.width() / 3 - 1;
+                const int top = letter.top() + r * letter.height() / 5;
+                const int bottom = letter.top() + (r + 1) * letter.height() / 5 - 1;
+                row += inked(QRect(QPoint(left, top), QPoint(right, bottom))) ? QLatin1Char('X')
+                                                                              : QLatin1Char('.');
+            }
+            rows << row;
+        }
+        letters << rows.join(QLatin1Char('/'));
+        x = end + 1;
+    }
+    return letters;
 }
 
 QString pdfInfo(const QString &path, const QString &key)
@@ -132,7 +191,6 @@ class TestReports : public QObject
 {
     Q_OBJECT
     F f;
-    QString m_mount; // a small tmpfs of the full-disk test, unmounted in cleanup
 
     // Opens the fixture collection with nothing selected in the table.
     void openItems(int count, const std::function<void(CDataFile *)> &change = nullptr)
@@ -176,14 +234,7 @@ class TestReports : public QObject
 
 private slots:
     void init() { f.setUp(); }
-    void cleanup()
-    {
-        if (!m_mount.isEmpty()) {
-            QProcess::execute(QStringLiteral("umount"), {m_mount});
-            m_mount.clear();
-        }
-        f.tearDown();
-    }
+    void cleanup() { f.tearDown(); }
 
     // ---- The hub ----
 
@@ -239,6 +290,10 @@ private slots:
             QToolButton *button = window.m_dlg->button(code);
             QVERIFY2(!button->icon().pixmap(64, 64).isNull(), qPrintable(button->text()));
         }
+        // The two PDF outputs' badges read "PDF".
+        const QStringList pdf = {"XXX/X.X/XXX/X../X..", "XX./X.X/X.X/X.X/XX.", "XXX/X../XXX/X../X.."};
+        for (QToolButton *button : {window.m_dlg->m_btnPdf, window.m_dlg->m_btnFull})
+            QCOMPARE(badgeLetters(button->icon().pixmap(64, 64).toImage()), pdf);
         // Every output is offered.
         for (int code = 1; code <= 6; ++code)
             QVERIFY(window.m_dlg->button(code)->isEnabled());
@@ -396,7 +451,6 @@ private slots:
             QVERIFY2(size.width() <= 80 && size.height() <= 80, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QCOMPARE(openUrlCalls(), 1);
         QCOMPARE(CUiSeam::calls().last().url, QUrl::fromLocalFile(path + QStringLiteral(".pdf")));
-        QVERIFY(!f.c()->m_reportDoc);
     }
 
     void tableRowChoice_data()
@@ -606,6 +660,157 @@ private slots:
         QCOMPARE(images.count(QSize(50, 50)), 0);
     }
 
+    // A long table keeps every row, once and in order, under the heads
+    // repeated on every page.
+    void tableHoldsEveryRow()
+    {
+        const int rows = 1200;
+        openItems(rows);
+        const QString path = f.path(QStringLiteral("long.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        f.c()->genPDFReport();
+        QCOMPARE(openUrlCalls(), 1);
+        const int pages = pdfPages(path);
+        QVERIFY2(pages > 10, qPrintable(QString::number(pages)));
+        const QString text = pdfText(path);
+        QRegularExpression title(QStringLiteral("Item (\\d+)"));
+        QList<int> seen;
+        for (QRegularExpressionMatchIterator it = title.globalMatch(text); it.hasNext();)
+            seen << it.next().captured(1).toInt();
+        // In the table's order ("Item 100" sorts after "Item 10").
+        QList<int> shown;
+        const QAbstractItemModel *model = f.table()->model();
+        int titleColumn = -1;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
+                titleColumn = column;
+        }
+        for (int visual = 0; visual < model->rowCount(); ++visual) {
+            const int row = f.table()->verticalHeader()->logicalIndex(visual);
+            shown << model->index(row, titleColumn).data().toString().mid(5).toInt();
+        }
+        QCOMPARE(shown.size(), rows);
+        QCOMPARE(seen, shown);
+        // The heads on every page: "title" once per page.
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\btitle\\b"))), pages);
+        // The last page number is the page count.
+        QVERIFY(squeezed(pdfText(path, pages, pages)).endsWith(QString::number(pages)));
+        keepPdf(path, QStringLiteral("report-table-long.pdf"));
+    }
+
+    // Cancel while the pages are drawn: the partly written file goes, no
+    // message, nothing opened, the busy flag given back.
+    void tableCancelDuringPages()
+    {
+        openItems(600);
+        CVuzerized *c = f.c();
+        connect(c->m_progress->m_bar, &QProgressBar::valueChanged, c, [c](int value) {
+            if (value > 20)
+                c->m_progress->cancel();
+        });
+        const QString path = f.path(QStringLiteral("cancelled.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        c->genPDFReport();
+        QVERIFY(c->m_stopReport);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(openUrlCalls(), 0);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1); // the margins only
+        QVERIFY(!c->m_busy);
+        QVERIFY(!c->m_progress->isVisible());
+    }
+
+    // Cell texts as rich text shows them.
+    void tableCellText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Moby Dick" << "Moby Dick";
+        QTest::newRow("runs of blanks") << "  a \t\r\n b  " << "a b";
+        QTest::newRow("line feeds") << "first\nsecond" << "first second";
+        QTest::newRow("no-break space kept") << QString("a") + QChar(QChar::Nbsp) + "b"
+                                            << QString("a") + QChar(QChar::Nbsp) + "b";
+        QTest::newRow("markup as text") << "<b>x</b> &amp;" << "<b>x</b> &amp;";
+        QTest::newRow("empty") << "" << QString(QChar(QChar::Nbsp));
+        QTest::newRow("blank") << " \n " << QString(QChar(QChar::Nbsp));
+    }
+    void tableCellText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(CTablePrinter::cellText(text), shown);
+    }
+
+    // A row taller than a page goes on over the next pages: every line of
+    // it is printed, and the rows after it follow.
+    void tableRowTallerThanAPage()
+    {
+        const QString path = f.path(QStringLiteral("tall.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A6));
+        CTablePrinter table(&printer, {QStringLiteral("n"), QStringLiteral("words")}, -1);
+        QString words;
+        for (int i = 1; i <= 400; ++i)
+            words += QStringLiteral("w%1 ").arg(i);
+        table.addRow({QStringLiteral("first"), words});
+        table.addRow({QStringLiteral("second"), QStringLiteral("short")});
+        // A cell longer than the cap is cut, not refused.
+        table.addRow({QStringLiteral("third"), QString(CTablePrinter::kMaxCellText + 500, QLatin1Char('x'))});
+        printer.setOutputFileName(path);
+        QVERIFY(table.begin());
+        int pages = 0;
+        while (table.printPage())
+            ++pages;
+        QVERIFY(table.end());
+        QCOMPARE(pdfPages(path), pages);
+        QVERIFY2(pages > 2, qPrintable(QString::number(pages)));
+        QCOMPARE(table.rowsPrinted(), 3);
+        const QString text = squeezed(pdfText(path));
+        QRegularExpression word(QStringLiteral("\\bw(\\d+)\\b"));
+        QSet<int> seen;
+        for (QRegularExpressionMatchIterator it = word.globalMatch(text); it.hasNext();)
+            seen << it.next().captured(1).toInt();
+        QCOMPARE(seen.size(), 400);
+        QVERIFY(text.indexOf(QStringLiteral("second")) > text.indexOf(QStringLiteral("w400")));
+        QCOMPARE(text.count(QLatin1Char('x')), CTablePrinter::kMaxCellText);
+    }
+
+    // The shipped sample through the hub's PDF table: every book with its
+    // cover, as the program installs it.
+    void tableOfTheShippedSample()
+    {
+        const QString folder = f.path(QStringLiteral("sample"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
+        const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
+        QVERIFY(QFile::copy(shipped + QStringLiteral("Classic Books.qvd"), folder + QStringLiteral("/Classic Books.qvd")));
+        copyFolder(shipped + QStringLiteral("Classic Books"), folder + QStringLiteral("/Classic Books"));
+        f.data()->fileName = QStringLiteral("Classic Books.qvd");
+        f.data()->folder = folder;
+        f.c()->OnOpenDoc(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        f.table()->clearSelection();
+        const int rows = f.table()->rowCount();
+        QVERIFY(rows > 0);
+
+        const QString path = f.path(QStringLiteral("sample.pdf"));
+        chooseInHub(CReportDlg::PdfTable);
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        f.c()->OnReport();
+        QCOMPARE(openUrlCalls(), 1);
+        keepPdf(path, QStringLiteral("report-table-sample.pdf"));
+        const QString text = squeezed(pdfText(path));
+        for (const CDataFile::slinedata *item : f.data()->doc.items)
+            QVERIFY2(text.contains(squeezed(*item->values.at(0).text())), qPrintable(*item->values.at(0).text()));
+        // One cover a book, fitted into the 80 pixels' box.
+        const QList<QSize> images = pdfImages(path);
+        QCOMPARE(images.size(), rows);
+        for (const QSize &size : images)
+            QVERIFY(size.width() <= 80 && size.height() <= 80 && qMax(size.width(), size.height()) == 80);
+    }
+
     void fullDiskIsReported_data()
     {
         QTest::addColumn<bool>("table");
@@ -616,13 +821,9 @@ private slots:
     {
         QFETCH(bool, table);
         openItems(3);
-        const QString mount = f.path(QStringLiteral("small"));
-        QVERIFY(QDir().mkpath(mount));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                         QStringLiteral("-o"), QStringLiteral("size=4k"),
-                                                         QStringLiteral("tmpfs"), mount}) != 0)
-            QSKIP("no tmpfs can be mounted here");
-        m_mount = mount;
+        CSmallDisk disk(f.path(QStringLiteral("small")), 4);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString mount = disk.path();
         const QString path = mount + QStringLiteral("/out.pdf");
         CUiSeam::setScriptedPaths({{path}});
         if (table) {

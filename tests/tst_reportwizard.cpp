@@ -13,17 +13,25 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 #include "collection/constructbasefile.h"
 #include "dialogs/infodlgwin.h"
+#include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportfolder.h"
 #include "report/reportpe.h"
+#include "report/reportprintjob.h"
 #include "reports/papersizedlg.h"
 #include "reports/papersizedlgwin.h"
 #include "reports/wclcontainer.h"
@@ -303,16 +311,17 @@ private slots:
         QTest::addColumn<bool>("date");
         QTest::addColumn<bool>("pageNumber");
         QTest::addColumn<QStringList>("labels");
+        // Places and widths; the height follows the text (below).
         QTest::newRow("top with date and page number")
             << 1 << true << true
-            << QStringList({"6 #text 401.33,9.33 160.00x22.00 s0", "6 #date 40.00,9.33 160.00x22.00 s0",
-                            "6 #pagenumber 702.60,9.33 160.00x22.00 s0"});
+            << QStringList({"6 #text 401.33,9.33 160.00 s0", "6 #date 40.00,9.33 160.00 s0",
+                            "6 #pagenumber 702.60,9.33 160.00 s0"});
         QTest::newRow("bottom with date and page number")
             << 2 << true << true
-            << QStringList({"6 #text 401.33,616.00 160.00x22.00 s0", "6 #date 40.00,616.00 160.00x22.00 s0",
-                            "6 #pagenumber 702.60,616.00 160.00x22.00 s0"});
+            << QStringList({"6 #text 401.33,616.00 160.00 s0", "6 #date 40.00,616.00 160.00 s0",
+                            "6 #pagenumber 702.60,616.00 160.00 s0"});
         QTest::newRow("top, title only") << 1 << false << false
-                                         << QStringList({"6 #text 401.33,9.33 160.00x22.00 s0"});
+                                         << QStringList({"6 #text 401.33,9.33 160.00 s0"});
         QTest::newRow("hide makes no labels") << 0 << true << true << QStringList();
     }
     void titleLine()
@@ -333,10 +342,15 @@ private slots:
         std::unique_ptr<CReportPE> doc = loadSaved();
         QVERIFY(doc);
         QStringList found;
+        double height = 0;
         for (const CREPageItem *frame : doc->currentPage->items) {
             if (frame->child->kind != CREPageItem::KindLabel)
                 continue;
-            found << describe(frame);
+            found << describe(frame).remove(QRegularExpression(QStringLiteral("x[0-9.]+")));
+            // At least the old 22 units, and the same for the whole line.
+            QVERIFY(frame->size.height() >= 22);
+            QVERIFY(height == 0 || frame->size.height() == height);
+            height = frame->size.height();
             const CREPageItem *c = frame->child;
             if (c->fieldId == QLatin1String("#text")) {
                 QCOMPARE(c->text, QString("Untitled"));
@@ -348,6 +362,122 @@ private slots:
             }
         }
         QCOMPARE(found, labels);
+        // Their texts, design and bound, stand whole inside them.
+        CDrawMode editor(false, false, true, m_fx->data.get());
+        QCOMPARE(pkTextOutsideFrames(doc->currentPage, doc->style, &editor), QStringList());
+        doc->currentPage->recordIndex = 0;
+        doc->currentPage->pageNumber = 12345;
+        doc->currentPage->prefillData();
+        QCOMPARE(pkTextOutsideFrames(doc->currentPage, doc->style), QStringList());
+    }
+
+    // Long titles and names printed through a wizard layout: every text
+    // stands whole inside its object, the lines that do not fit are left
+    // out (the last one shown ends in an ellipsis), and a name that fits its
+    // object's width shows whole at the font's real size.
+    void textsStayInTheirObjects_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<bool>("nameFitsOneLine");
+        QTest::newRow("checklist, three narrow fields")
+            << 0 << 2 << QStringList({"Title", "Code", "Price"}) << false;
+        QTest::newRow("checklist, one wide column") << 0 << 1 << QStringList({"Title", "Code"}) << true;
+        QTest::newRow("cards") << 1 << 2 << QStringList({"Title", "Code"}) << true;
+    }
+    void textsStayInTheirObjects()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, columns);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, nameFitsOneLine);
+        m_fx->addItem(QStringLiteral("Alice's Adventures in Wonderland"), QStringLiteral("Herman Melville"));
+        m_fx->addItem(QStringLiteral("Herman Melville"), QStringLiteral("Moby Dick; or, The Whale"));
+        open(mode);
+        choose(fields);
+        w()->m_columnsSpin->setValue(columns);
+        w()->m_titleCombo->setCurrentIndex(1);
+        w()->m_dateCheck->setChecked(true);
+        w()->m_pageNumberCheck->setChecked(true);
+        QTest::mouseClick(w()->m_btnOk, Qt::LeftButton);
+        QCOMPARE(w()->m_result, 0);
+        std::unique_ptr<CReportPE> doc = loadSaved();
+        QVERIFY(doc);
+        CREPage *block = doc->blocks.value(0);
+        QVERIFY(block);
+
+        for (int record = 1; record <= 2; ++record) {
+            block->recordIndex = record;
+            block->prefillData();
+            QCOMPARE(pkTextOutsideFrames(block, doc->style), QStringList());
+        }
+        doc->currentPage->recordIndex = 1;
+        doc->currentPage->pageNumber = 1;
+        doc->currentPage->prefillData();
+        QCOMPARE(pkTextOutsideFrames(doc->currentPage, doc->style), QStringList());
+
+        // "Herman Melville" in the title object: one line of its real width
+        // (16 points = 16 / 72 inch, the page unit a quarter millimetre).
+        block->recordIndex = 2;
+        block->prefillData();
+        CREPageItem *title = nullptr;
+        for (CREPageItem *frame : block->items) {
+            if (frame->child->fieldId == QLatin1String("title"))
+                title = frame;
+        }
+        QVERIFY(title);
+        const double scale = 4;
+        QImage drawn(int(block->width * scale), int(block->height * scale), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            painter.scale(scale, scale);
+            CDrawMode printed(false, true, true, m_fx->data.get());
+            title->draw(&painter, &printed, doc->style, nullptr, false);
+        }
+        QRect ink;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qGray(drawn.pixel(x, y)) < 160)
+                    ink |= QRect(x, y, 1, 1);
+        QFont real = title->child->font;
+        real.setPixelSize(qRound(16 * 101.6 / 72 * scale));
+        const QFontMetricsF metrics(real);
+        const double width = metrics.horizontalAdvance(QStringLiteral("Herman Melville"));
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.height() < metrics.lineSpacing(), qPrintable(QString::number(ink.height())));
+        if (nameFitsOneLine)
+            QVERIFY2(std::abs(ink.width() - width) < width * 0.06,
+                     qPrintable(QString("%1 vs %2").arg(ink.width()).arg(width)));
+        else
+            QVERIFY(ink.width() < title->size.width() * scale);
+
+        // The printed page, for a person to look at.
+        QTemporaryDir out;
+        const QString pdf = out.path() + QStringLiteral("/wizard.pdf");
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(150);
+            CReportPrintJob job(doc.get(), m_fx->data.get(), {1, 2, 0});
+            QVERIFY(job.begin(&writer, QRect(0, 0, writer.width(), writer.height())));
+            job.printPages(nullptr);
+            QVERIFY(job.end());
+        }
+        const QByteArray shots = qgetenv("PK_SCREENSHOT_DIR");
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                      QStringLiteral("-singlefile"), pdf, out.path() + QStringLiteral("/page")});
+        QVERIFY(render.waitForFinished(120000));
+        const QImage page(out.path() + QStringLiteral("/page.png"));
+        QVERIFY(!page.isNull());
+        QVERIFY(pkHasInk(page, QRect(0, 0, page.width(), page.height() / 4)));
+        if (!shots.isEmpty())
+            QVERIFY(page.save(QString::fromLocal8Bit(shots) + QStringLiteral("/wizard-print-%1.png")
+                                                                  .arg(QTest::currentDataTag())
+                                                                  .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                                  .remove(QLatin1Char(','))));
     }
 
     void pageSettingsName()

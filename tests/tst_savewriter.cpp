@@ -164,7 +164,7 @@ private slots:
         QVERIFY(g_turnSeenByWorker.load());
         QCOMPARE(rowsMeanwhile, 3);
         QVERIFY(pausePending);
-        QTRY_COMPARE_WITH_TIMEOUT(m.table()->rowCount(), 1, 30000);
+        PK_TRY_COMPARE(m.table()->rowCount(), 1);
         QCOMPARE(m.titleAt(0), QStringLiteral("Item 02"));
     }
 
@@ -278,7 +278,7 @@ private slots:
         QVERIFY2(labels.contains(QStringLiteral("Shelf")), qPrintable(labels.join(", ")));
         QVERIFY2(!labels.contains(QStringLiteral("price")), qPrintable(labels.join(", ")));
         // The category tree offers the new Category field.
-        QTRY_VERIFY_WITH_TIMEOUT(!c->hasPendingListWork(), 30000);
+        PK_TRY_VERIFY(!c->hasPendingListWork());
         QVERIFY(c->m_categoryList->fieldTitles.contains(QStringLiteral("Shelf")));
     }
 };

@@ -363,7 +363,7 @@ private slots:
 
             // The tree: "All" and every Tags node count the shown items.
             CCategoryList *tree = c()->m_categoryList;
-            QTRY_VERIFY_WITH_TIMEOUT(!c()->hasPendingListWork(), 30000);
+            PK_TRY_VERIFY(!c()->hasPendingListWork());
             const QAbstractItemModel *model = tree->categoryTree->model();
             const QModelIndex all = model->index(0, 0);
             QCOMPARE(all.data().toString(), QStringLiteral("All (%1)").arg(shown.size()));
@@ -615,7 +615,9 @@ private slots:
         QCOMPARE(titles(), QStringList({"Dune", "Emma"}));
         QCOMPARE(ctl->m_categoryField, field("kind"));
         QCOMPARE(ctl->m_categoryValue, QStringLiteral("Novel"));
-        QCOMPARE(table()->currentRow(), -1);
+        // The item pane shows a listed item: the first row.
+        QCOMPARE(table()->currentRow(), 0);
+        QCOMPARE(ctl->m_localRes->currentItem, ctl->rowItemPosition(0));
 
         // The same choice again, now for an item: no rebuild, the item is current.
         const int emma = ctl->m_doc->items.at(1)->lineNo;

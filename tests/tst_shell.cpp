@@ -197,7 +197,7 @@ private slots:
         QVERIFY(c()->m_startupTimer->isActive());
         QCOMPARE(c()->m_startupTimer->interval(), 15);
         QCOMPARE(c()->m_startupTicks, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_startupTimer, 3000);
+        PK_TRY_VERIFY(!c()->m_startupTimer);
         QCOMPARE(c()->m_startupTicks, 5);
     }
 
@@ -667,11 +667,30 @@ private slots:
         QCOMPARE(openedUrls().size(), urls.size());
     }
 
+    void damagedSettingsAreToldOnce_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a settings file") << "garbage";
+        QTest::newRow("cut inside the outer splitter sizes") << "splitter";
+    }
     // A damaged settings file is kept aside before the window writes its
-    // own, and the start-up says once where the copy is.
+    // own, and the start-up says once where the copy is. A file the program
+    // wrote, cut inside its fixed block, counts as damaged too, and the
+    // window gets no member that is neither the file's nor the default.
     void damagedSettingsAreToldOnce()
     {
-        const QByteArray damaged("PKSET?? not a settings file");
+        QFETCH(QString, damage);
+        QByteArray damaged("PKSET?? not a settings file");
+        if (damage == QLatin1String("splitter")) {
+            writeSettings([](CAppSettings &s) {
+                s.outerSplitSizes[0] = 180;
+                s.outerSplitSizes[1] = 640;
+            });
+            const QByteArray whole = readFile(PK::settingsFilePath());
+            const int at = whole.indexOf(QByteArray::fromHex("000000b400000280"));
+            QVERIFY(at > 0);
+            damaged = whole.left(at + 6);
+        }
         QVERIFY(writeFile(PK::settingsFilePath(), damaged));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         makeWindow();
@@ -682,6 +701,8 @@ private slots:
         QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: The settings file was damaged. "
                                                            "It was kept as:\r\n")
                                             + copy}));
+        QCOMPARE(c()->m_settings->outerSplitSizes[0], 100);
+        QCOMPARE(c()->m_settings->outerSplitSizes[1], 600);
         // The next start reads the clean file written at the end and says nothing.
         m_window.reset();
         QVERIFY(readFile(PK::settingsFilePath()) != damaged);
@@ -708,15 +729,24 @@ private slots:
         QTest::addColumn<bool>("firstStart");
         QTest::addColumn<bool>("parserPresent");
         QTest::addColumn<bool>("previewPresent");
-        QTest::newRow("first start, nothing installed") << true << false << false;
-        QTest::newRow("first start, user's files present") << true << true << true;
-        QTest::newRow("later start, parser missing") << false << false << true;
+        QTest::addColumn<bool>("copiedBefore");   // the sample came at an earlier start
+        QTest::addColumn<bool>("ownCollection");  // the documents folder holds one already
+        QTest::addColumn<bool>("noDocuments");    // no ~/Documents at all
+        QTest::newRow("first start, nothing installed") << true << false << false << false << false << false;
+        QTest::newRow("first start, user's files present") << true << true << true << false << false << false;
+        QTest::newRow("first start, no Documents folder") << true << false << false << false << false << true;
+        QTest::newRow("first start, a collection of the user's") << true << false << false << false << true << false;
+        QTest::newRow("later start, parser missing") << false << false << true << true << false << false;
+        QTest::newRow("later start, sample never copied") << false << true << true << false << false << true;
     }
     void firstStartCopies()
     {
         QFETCH(bool, firstStart);
         QFETCH(bool, parserPresent);
         QFETCH(bool, previewPresent);
+        QFETCH(bool, copiedBefore);
+        QFETCH(bool, ownCollection);
+        QFETCH(bool, noDocuments);
         auto write = [](const QString &path, const QByteArray &bytes) {
             QDir().mkpath(QFileInfo(path).path());
             QFile file(path);
@@ -731,6 +761,7 @@ private slots:
         write(program + QStringLiteral("templates/templatePreview/page.html"), "<html/>");
         write(program + QStringLiteral("templates/templatePreview/page/pic.png"), "png");
 
+        QFile::remove(PK::settingsFilePath());
         CAppSettings settings;
         settings.dataFolder = program;
         settings.templatesFolder = program + QStringLiteral("templates/");
@@ -743,19 +774,37 @@ private slots:
             write(user + QStringLiteral("/parser.prb"), "users");
         if (previewPresent)
             write(user + QStringLiteral("/templatePreview.qvd/mine.html"), "<html/>");
-
-        CVuzerized::copyFirstStartData(&settings);
+        if (copiedBefore)
+            write(user + QStringLiteral("/sample-copied"), "");
 
         QString docs = CAppSettings::getDefaultDocFolder(QString());
         docs.chop(1);
+        const QString documents = pkTestHome() + QStringLiteral("/Documents");
+        QVERIFY(docs.startsWith(documents + QLatin1Char('/')));
+        QDir(docs).removeRecursively();
+        if (noDocuments)
+            QVERIFY(QDir(documents).removeRecursively());
+        const QString own = docs + QStringLiteral("/Mine.qvd");
+        if (ownCollection)
+            write(own, "mine");
+
+        CVuzerized::copyFirstStartData(&settings);
+
+        const bool copied = !copiedBefore && !ownCollection;
         const QString sample = docs + QStringLiteral("/Coins.qvd/Coins.qvd");
-        QCOMPARE(QFile::exists(sample), firstStart);
-        QCOMPARE(settings.knownCollections.contains(sample), firstStart);
-        QCOMPARE(settings.knownCollections.contains(docs + QStringLiteral("/Stamps.qvd")), firstStart);
-        QCOMPARE(QFile::exists(PK::settingsFilePath()), firstStart);
-        if (firstStart) {
+        QCOMPARE(QFile::exists(sample), copied);
+        QCOMPARE(settings.knownCollections.contains(sample), copied);
+        QCOMPARE(settings.knownCollections.contains(docs + QStringLiteral("/Stamps.qvd")), copied);
+        QCOMPARE(settings.knownCollections.contains(own), ownCollection);
+        // Only the files themselves, no guessed paths.
+        for (const QString &known : qAsConst(settings.knownCollections))
+            QVERIFY2(QFileInfo(known).isFile(), qPrintable(known));
+        // Copied once: a later start with the sample removed does not bring it back.
+        QCOMPARE(QFile::exists(user + QStringLiteral("/sample-copied")), copied || copiedBefore);
+        QCOMPARE(QFile::exists(PK::settingsFilePath()), firstStart || copied);
+        if (firstStart || copied) {
             std::unique_ptr<CAppSettings> saved(loadedSettings());
-            QVERIFY(saved->knownCollections.contains(sample));
+            QCOMPARE(saved->knownCollections.contains(sample), copied);
         }
 
         QFile parser(user + QStringLiteral("/parser.prb"));
@@ -765,8 +814,18 @@ private slots:
         QCOMPARE(QFile::exists(previews + QStringLiteral("page.html")), !previewPresent);
         QCOMPARE(QFile::exists(previews + QStringLiteral("page/pic.png")), !previewPresent);
 
+        if (copied) {
+            QVERIFY(QDir(docs).removeRecursively());
+            settings.knownCollections.clear();
+            CVuzerized::copyFirstStartData(&settings);
+            QVERIFY(!QFileInfo::exists(sample));
+            QVERIFY(!QFileInfo::exists(docs + QStringLiteral("/Stamps.qvd")));
+        }
+
         QDir(docs).removeRecursively();
         QDir(user).removeRecursively();
+        QFile::remove(PK::settingsFilePath());
+        QVERIFY(QDir().mkpath(documents));
     }
 
     // The update check and the add-on refresh are due at a first start, but
@@ -799,7 +858,7 @@ private slots:
             s.lastUpdateCheck = QDateTime::currentDateTimeUtc().addYears(-2);
         });
         m_window.reset(new PK);
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_startupTimer, 3000);
+        PK_TRY_VERIFY(!c()->m_startupTimer);
         QTest::qWait(300);
         QCOMPARE(connections, 0);
         QVERIFY(!c()->m_autoUpdateCheck);
@@ -808,7 +867,7 @@ private slots:
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(
             manager.get(QNetworkRequest(QUrl(QStringLiteral("http://probe.invalid/")))));
-        QTRY_VERIFY_WITH_TIMEOUT(connections > 0, 5000);
+        PK_TRY_VERIFY(connections > 0);
         reply->abort();
     }
 

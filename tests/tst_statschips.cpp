@@ -257,8 +257,8 @@ private slots:
         QCOMPARE(chip->m_timerId, -1);
         // The real timer brings it there too and stops.
         chip->setPos(6, 100);
-        QTRY_COMPARE(chip->pos(), QPoint(6, 100));
-        QTRY_COMPARE(chip->m_timerId, -1);
+        PK_TRY_COMPARE(chip->pos(), QPoint(6, 100));
+        PK_TRY_COMPARE(chip->m_timerId, -1);
     }
 };
 

@@ -486,7 +486,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(c.calc.updateStat(true));
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(clock.elapsed() < kPkEventCeilingMs);
         QCOMPARE(c.text(0), QStringLiteral("0"));
         bool error = false;
         c.calc.scriptHost->runScript(QStringLiteral("while (true) {}"), error);

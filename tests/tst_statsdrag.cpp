@@ -51,7 +51,7 @@ private slots:
         const QPoint to = d->m_fieldOrder->m_area->mapTo(&window, QPoint(40, 48 + 10));
         pkRealDragAndDrop(window.windowHandle(), from, to);
 
-        QTRY_COMPARE(panel.calc.settings.currentSetting()->items.size(), before + 1);
+        PK_TRY_COMPARE(panel.calc.settings.currentSetting()->items.size(), before + 1);
         QCOMPARE(panel.calc.settings.currentSetting()->items.at(1).kind, int(CStatsSettings::PieChart));
         QCOMPARE(d->m_fieldOrder->m_area->sdlItems().at(1)->m_kind, int(CStatsSettings::PieChart));
         QCOMPARE(d->m_available->m_area->sdlItems().size(), 15);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QDataStream>
 #include <QDrag>
 #include <QElapsedTimer>
@@ -14,17 +15,21 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopedPointer>
 #include <QSpinBox>
 #include <QTimer>
 
 #include "collection/constructbasefile.h"
 #include "collection/datafile.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
+#include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "screenshot.h"
 #include "seams/modaldriver.h"
 #include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "statistics/interfacescriptdb.h"
 #include "statistics/sdlcontainer.h"
 #include "statistics/sdlcontainerwidget.h"
@@ -66,6 +71,26 @@ void moveChip(CSDLItem *chip, CSDLContainer *target, int row)
     list->m_pressPos = chip->geometry().center();
     list->startDrag();
     CChipContainerWidget::setDragRunner(CChipContainerWidget::DragRunner());
+}
+
+// The main window at place with a small collection open; its boxes run for
+// real (no scripted answers).
+void openMainWindow(CItemCommandsFixture &f, const QRect &place)
+{
+    f.setUp();
+    f.window->setGeometry(place);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.writeAndOpen(3);
+    CInfoDlgWin::clearScript();
+}
+
+// Runs the manager from the item pane's command while driver acts on it.
+void runManager(CItemCommandsFixture &f, CModalDriver &driver)
+{
+    driver.start(60000);
+    f.c()->m_itemPreview->slotStatsDialog();
+    QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
 }
 
 struct Manager
@@ -266,6 +291,30 @@ private slots:
         QCOMPARE(names(d->m_fieldOrder), settingNames(m.panel.calc.settings.currentSetting()));
     }
 
+    // New asks for the name in a box that takes typing at once: a space
+    // typed goes into the name instead of pressing a button.
+    void newSettingNameTypedAtOnce()
+    {
+        Manager m;
+        CStatsDlg *d = m.dlg();
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        driver.act([](QWidget *box) {
+            // What gets the keys once the window system activates the box
+            // (the offscreen test platform leaves the manager active).
+            QLineEdit *focused = qobject_cast<QLineEdit *>(box->focusWidget());
+            QVERIFY(focused);
+            QTest::keyClicks(focused, QStringLiteral("By year"));
+        });
+        driver.click(QStringLiteral("Ok"));
+        driver.start(60000);
+        d->m_btnNew->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+        QCOMPARE(d->m_settingsList->count(), 2);
+        QCOMPARE(d->m_settingsList->item(1)->text(), QStringLiteral("By year"));
+    }
+
     void separatorTextIsRefused_data()
     {
         QTest::addColumn<QString>("text");
@@ -379,6 +428,117 @@ private slots:
         QCOMPARE(m.panel.calc.results.size(), count + 1);
         QCOMPARE(m.panel.calc.results.at(0).kind, int(CStatsSettings::LineChart));
         QCOMPARE(m.panel.calc.results.last().valueText, QStringLiteral("5"));
+    }
+
+    // Opened from the main window: centred on it and whole on the screen,
+    // its lists whole in it, every chip whole beside the scroll bar, and the
+    // lists' backgrounds without dark bars.
+    void opensCentredWithWholeLists()
+    {
+        CItemCommandsFixture f;
+        openMainWindow(f, QRect(40, 30, 1000, 700));
+        QRect placed;
+        QRect mainFrame;
+        QRect area;
+        QStringList faults;
+        QImage shot;
+        CModalDriver driver;
+        driver
+            .act([&](QWidget *w) {
+                CStatsDlgWin *manager = qobject_cast<CStatsDlgWin *>(w);
+                QVERIFY(manager);
+                placed = manager->frameGeometry();
+                mainFrame = f.window->frameGeometry();
+                area = manager->screen()->availableGeometry();
+                CStatsDlg *d = manager->m_dlg;
+                // A chip in "Trash"; "Field order" holds the setting's.
+                moveChip(d->m_available->m_area->sdlItems().at(0), d->m_trash, 0);
+                for (CSDLContainer *list : {d->m_fieldOrder, d->m_available, d->m_trash}) {
+                    if (!d->rect().contains(list->geometry()))
+                        faults << QStringLiteral("list outside the window");
+                    const QRect view = list->viewport()->rect();
+                    for (CSDLItem *chip : list->m_area->sdlItems()) {
+                        const QRect onView(chip->mapTo(list->viewport(), QPoint(0, 0)), chip->size());
+                        if (onView.right() > view.right())
+                            faults << chip->m_text + QStringLiteral(" cut at the right");
+                        if (chip->chipPicture().width() > chip->width()
+                            || chip->chipPicture().height() > chip->height())
+                            faults << chip->m_text + QStringLiteral(": picture larger than the chip");
+                    }
+                }
+                // Chips glide to their places before the picture is taken.
+                QTest::qWait(400);
+                shot = pkSaveShot(manager, QStringLiteral("statsmanager-mainwindow.png"));
+                // The empty lower part of "Trash": no dark band across it.
+                const QRect trash = d->m_trash->geometry();
+                const QRect empty(trash.x() + 4, trash.y() + 48 + 8, d->m_trash->viewport()->width() - 8,
+                                  trash.height() - 48 - 12);
+                if (empty.height() < 20)
+                    faults << QStringLiteral("no empty part in Trash");
+                for (int y = empty.top(); y <= empty.bottom(); ++y) {
+                    int dark = 0;
+                    for (int x = empty.left(); x <= empty.right(); ++x)
+                        dark += qGray(shot.pixel(d->mapTo(manager, QPoint(x, y)))) < 120 ? 1 : 0;
+                    if (dark > empty.width() / 2)
+                        faults << QStringLiteral("dark band at y %1").arg(y);
+                }
+            }, QStringLiteral("Statistic Manager"))
+            .click(QStringLiteral("Cancel"), QStringLiteral("Statistic Manager"));
+        runManager(f, driver);
+        QCOMPARE(faults, QStringList());
+        QVERIFY(!shot.isNull());
+        QVERIFY2(area.contains(placed), qPrintable(QString("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                                       .arg(placed.x()).arg(placed.y())
+                                                       .arg(placed.width()).arg(placed.height())
+                                                       .arg(area.x()).arg(area.y())
+                                                       .arg(area.width()).arg(area.height())));
+        // Centred on the main window, unless the screen's edge stopped it.
+        const int x = qBound(area.left(), mainFrame.center().x() - placed.width() / 2,
+                             area.right() + 1 - placed.width());
+        const int y = qBound(area.top(), mainFrame.center().y() - placed.height() / 2,
+                             area.bottom() + 1 - placed.height());
+        QVERIFY2(qAbs(placed.x() - x) <= 2 && qAbs(placed.y() - y) <= 2,
+                 qPrintable(QString("%1,%2 vs %3,%4").arg(placed.x()).arg(placed.y()).arg(x).arg(y)));
+        f.tearDown();
+    }
+
+    // The "New" setting box's prompt reads clearly in every colour style.
+    void newSettingPromptIsReadable_data()
+    {
+        QTest::addColumn<int>("style");
+        for (int style = 0; style < 7; ++style)
+            QTest::addRow("style %d", style) << style;
+    }
+    void newSettingPromptIsReadable()
+    {
+        QFETCH(int, style);
+        CItemCommandsFixture f;
+        openMainWindow(f, QRect(40, 30, 1000, 700));
+        f.c()->OnApplyStyle(style);
+        QImage shot;
+        QRect prompt;
+        CModalDriver driver;
+        driver
+            .act([&](QWidget *w) {
+                CStatsDlgWin *manager = qobject_cast<CStatsDlgWin *>(w);
+                QVERIFY(manager);
+                // The box runs inside; the next steps act on it.
+                QTimer::singleShot(0, manager->m_dlg->m_btnNew, &QPushButton::click);
+            }, QStringLiteral("Statistic Manager"))
+            .act([&](QWidget *w) {
+                CInfoDlgWin *box = qobject_cast<CInfoDlgWin *>(w);
+                QVERIFY(box);
+                prompt = QRect(box->m_dlg->m_label->mapTo(box, QPoint(0, 0)), box->m_dlg->m_label->size());
+                shot = pkSaveShot(box, QStringLiteral("statsmanager-newsetting-%1.png").arg(style));
+            }, QStringLiteral("Information"))
+            .click(QStringLiteral("Cancel"), QStringLiteral("Information"))
+            .click(QStringLiteral("Cancel"), QStringLiteral("Statistic Manager"));
+        runManager(f, driver);
+        f.tearDown();
+        QVERIFY(!shot.isNull());
+        // The text against the box's most common shade there: a contrast of
+        // at least 4.5 to 1 (the usual rule for body text).
+        QCOMPARE(pkContrast(shot, prompt) >= 4.5, true);
     }
 
     // The item pane's command opens the real window; Cancel leaves all as it was.

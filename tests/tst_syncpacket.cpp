@@ -388,6 +388,17 @@ private slots:
             << packet({{QStringLiteral("a.jpg\\s"), "1"}, {QStringLiteral("a.jpg\\s"), "2"}});
         QTest::newRow("odd string length")
             << QByteArray(be32(CSyncPacket::kMagic) + be32(3) + "abc");
+        // Names beyond the depth and length bounds, alone or after a sound record.
+        QTest::newRow("name 2,000 folders deep")
+            << packet({{QStringLiteral("f") + QStringLiteral("\\a").repeated(2000), "deep"}});
+        QList<QPair<QString, QByteArray>> manyDeep{{QStringLiteral("ok.jpg"), "ok"}};
+        for (int i = 0; i < 20; ++i)
+            manyDeep.append({QStringLiteral("f%1").arg(i) + QStringLiteral("\\a").repeated(2000), "deep"});
+        QTest::newRow("20 names 2,000 folders deep, after a sound one") << packet(manyDeep);
+        QTest::newRow("name 33 folders deep")
+            << packet({{QStringLiteral("f") + QStringLiteral("\\a").repeated(33), "deep"}});
+        QTest::newRow("name of 1,025 characters")
+            << packet({{QStringLiteral("f\\") + QString(1023, QLatin1Char('n')), "long"}});
         // Cut at every field boundary, at a record boundary too.
         const QList<int> cuts{0, 2, 4, 8, 8 + 18, 8 + 18 + 4 + 16, 8 + 18 + 4 + 16 + 4,
                               8 + 18 + 4 + 16 + 4 + 4 + 10};
@@ -419,6 +430,61 @@ private slots:
             QVERIFY(!QFileInfo::exists(root + QStringLiteral("/x")));
             QVERIFY(!QFileInfo::exists(root + QStringLiteral("/T.qvd/x")));
         }
+    }
+
+    // Names at the bounds are placed: 32 folders deep, 1,024 characters.
+    void namesAtTheBounds()
+    {
+        QString deep = QStringLiteral("deep.bin");
+        QString deepPath = QStringLiteral("deep.bin");
+        for (int level = 32; level >= 1; --level)
+            deepPath.prepend(QString::number(level) + QLatin1Char('/'));
+        for (int level = 1; level <= 32; ++level)
+            deep += QLatin1Char('\\') + QString::number(level);
+        // Four folders of 250 characters (a file name stays below the disk's
+        // 255) and one of 18 make 1,024 characters with the file name "f".
+        QString longName = QStringLiteral("f");
+        QString longPath = QStringLiteral("f");
+        QStringList levels;
+        for (const QChar c : {QLatin1Char('p'), QLatin1Char('q'), QLatin1Char('r'), QLatin1Char('s')})
+            levels << QString(250, c);
+        levels << QString(18, QLatin1Char('t'));
+        for (const QString &level : levels)
+            longName += QLatin1Char('\\') + level;
+        for (int i = levels.size() - 1; i >= 0; --i)
+            longPath.prepend(levels.at(i) + QLatin1Char('/'));
+        QCOMPARE(longName.size(), CSyncPacket::kRecordNameLimit);
+        const QByteArray bytes = packet({{deep, "deep"}, {longName, "long"}, {QStringLiteral("next.bin\\1\\2"), "next"}});
+        for (int piece : {3, 0}) {
+            const QString root = scratch(QStringLiteral("bounds"));
+            QString error;
+            QVERIFY2(readInto(root, bytes, piece, &error), qPrintable(error));
+            const QString b = root + QStringLiteral("/T.qvd/Books/");
+            QCOMPARE(readFile(b + deepPath), QByteArray("deep"));
+            QCOMPARE(readFile(b + longPath), QByteArray("long"));
+            QCOMPARE(readFile(b + QStringLiteral("1/2/next.bin")), QByteArray("next"));
+        }
+        // The rule itself, beside the reader.
+        QVERIFY(CSyncPacket::splitRecordName(deep, nullptr, nullptr));
+        QVERIFY(!CSyncPacket::splitRecordName(deep + QStringLiteral("\\33"), nullptr, nullptr));
+        QVERIFY(CSyncPacket::splitRecordName(longName, nullptr, nullptr));
+        QVERIFY(!CSyncPacket::splitRecordName(longName + QLatin1Char('t'), nullptr, nullptr));
+    }
+
+    // A record name longer than the bound is refused when its length
+    // arrives, before its bytes are awaited.
+    void longNameIsRefusedAtItsLength()
+    {
+        const QString root = scratch(QStringLiteral("length"));
+        CSyncPacketReader reader;
+        reader.reset();
+        reader.setTarget(root + QStringLiteral("/T.qvd"), QStringLiteral("Books"));
+        const QByteArray head = packet({}).left(packet({}).size() - 4) + be32(1);
+        QCOMPARE(reader.feed(head + be32(2 * CSyncPacket::kRecordNameLimit)), CSyncPacketReader::NeedMore);
+        reader.reset();
+        reader.setTarget(root + QStringLiteral("/T.qvd"), QStringLiteral("Books"));
+        QCOMPARE(reader.feed(head + be32(2 * CSyncPacket::kRecordNameLimit + 2)), CSyncPacketReader::Failed);
+        QCOMPARE(reader.error(), kCorrupt);
     }
 
     // A companion folder that cannot be made stops the reader without a

@@ -79,7 +79,7 @@ class TestTagFilter : public QObject
         pkTakeOverWindows<CTagsDlgWin>(
             [act](CTagsDlgWin *win) {
                 // The counts are made on a worker; the user waits for them.
-                QTRY_VERIFY_WITH_TIMEOUT(win->m_dlg->countsShown(), 30000);
+                PK_TRY_VERIFY(win->m_dlg->countsShown());
                 act(win->m_dlg);
             },
             &m_runs);
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!win.m_dlg->countsShown());
         QVERIFY(!win.m_dlg->m_doneButton->isEnabled());
         QVERIFY(!win.m_dlg->m_clearButton->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(win.m_dlg->countsShown(), 30000);
+        PK_TRY_VERIFY(win.m_dlg->countsShown());
         QVERIFY(win.m_dlg->m_doneButton->isEnabled());
         QTreeWidget *tree = win.m_dlg->tagTree;
         QCOMPARE(tree->topLevelItemCount(), 3);
@@ -388,7 +388,7 @@ private slots:
         file.doc.tagFilterOn = true;
         {
             CTagsDlgWin win(&file, &settings, nullptr);
-            QTRY_VERIFY_WITH_TIMEOUT(win.m_dlg->countsShown(), 30000);
+            PK_TRY_VERIFY(win.m_dlg->countsShown());
             QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 0);
             win.m_dlg->OnNone();
         }
@@ -397,7 +397,7 @@ private slots:
         file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", {"A"});
         {
             CTagsDlgWin win(&file, &settings, nullptr);
-            QTRY_VERIFY_WITH_TIMEOUT(win.m_dlg->countsShown(), 30000);
+            PK_TRY_VERIFY(win.m_dlg->countsShown());
             QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 1);
             QCOMPARE(win.m_dlg->tagTree->topLevelItem(0)->childCount(), 0);
             // A stale field index in a node is skipped.

@@ -102,7 +102,7 @@ CThumbnailSetting::CThumbnailSetting(CDataFile *file, CAppSettings *settings, QW
         frame->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
         frame->setAlignment(Qt::AlignCenter);
         if (settings && settings->style)
-            frame->setPixmap(settings->style->chipListPixmaps[3]);
+            frame->setPixmap(settings->style->chipListPixmapFor(frame->height()));
         frame->lower();
         list->setGeometry(list->geometry().adjusted(1, 1, -1, -1));
         connect(list, &CChipContainer::signalPress, this, &CThumbnailSetting::slotLoadPreview);

@@ -288,7 +288,7 @@ void CDBStructureDlg::OnCurLang(bool isChecked)
 void CDBStructureDlg::OnCustomIcon()
 {
     const QString path = pkGetOpenFileName(
-        this, CTranslate::t("Open Image"), QString(),
+        this, CTranslate::t("Open Image"), pkChooserStartFolder(QString()),
         CTranslate::t("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (path.size() <= 4)
         return;

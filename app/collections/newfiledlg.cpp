@@ -403,7 +403,7 @@ void CNewFileDlg::OnBrowse()
 void CNewFileDlg::OnCustomIcon()
 {
     const QString path = pkGetOpenFileName(
-        this, CTranslate::t("Open Image"), QString(),
+        this, CTranslate::t("Open Image"), pkChooserStartFolder(QString()),
         CTranslate::t("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (path.size() < 4)
         return;

@@ -99,6 +99,6 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
     const QString path = (row >= 0 && row < m_dbFiles.size()) ? m_dbFiles.at(row).path : QString();
     font.setPointSize(10);
     painter.setFont(font);
-    painter.drawText(QRect(95, h - 24, w - 410, 74), Qt::AlignLeft,
-                     cutToLength(path, w - 410, font));
+    // Shortened in its folders: the file name tells collections of one title apart.
+    painter.drawText(QRect(95, h - 24, w - 410, 74), Qt::AlignLeft, elidePath(path, w - 410, font));
 }

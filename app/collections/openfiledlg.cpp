@@ -225,6 +225,35 @@ QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont
     return text;
 }
 
+QString COpenFileDlg::elidePath(const QString &path, int maxWidth, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (metrics.horizontalAdvance(shown) <= maxWidth)
+        return shown;
+    const int cut = shown.lastIndexOf(QDir::separator()) + 1;
+    const QString fileName = shown.mid(cut);
+    const int room = maxWidth - metrics.horizontalAdvance(fileName);
+    if (cut > 0 && room > 0) {
+        const QString folder = metrics.elidedText(shown.left(cut), Qt::ElideMiddle, room);
+        const QString joined = folder + fileName;
+        if (!folder.isEmpty() && metrics.horizontalAdvance(joined) <= maxWidth)
+            return joined;
+    }
+    // Nothing of the folder fits beside the file name: the name alone.
+    return metrics.elidedText(fileName, Qt::ElideMiddle, maxWidth);
+}
+
+QString COpenFileDlg::rowToolTip(int entry) const
+{
+    if (entry < 0 || entry >= m_dbFiles.size())
+        return QString();
+    const QString path = m_dbFiles.at(entry).path;
+    if (m_pSettings && m_pSettings->hideDatabasePath)
+        return QFileInfo(path).fileName();
+    return QDir::toNativeSeparators(path);
+}
+
 void COpenFileDlg::loadDBPreviews()
 {
     // The grid goes first: its selection signals find no entries meanwhile.
@@ -233,6 +262,13 @@ void COpenFileDlg::loadDBPreviews()
     m_pList->clear();
     const QString fallback = imagesFolder() + QStringLiteral("noimage.png");
     if (m_pSettings) {
+        // A path inside a plain file can never be a collection: earlier
+        // folder scans guessed "X.qvd/X.qvd" beside every "X.qvd" file.
+        QStringList &known = m_pSettings->knownCollections;
+        for (int i = known.size() - 1; i >= 0; --i) {
+            if (QFileInfo(QFileInfo(known.at(i)).path()).isFile())
+                known.removeAt(i);
+        }
         // An unreadable entry stays, marked with the reason, until the user
         // removes it: the file may be back (a disk not mounted) or restorable.
         for (const QString &path : qAsConst(m_pSettings->knownCollections)) {
@@ -295,6 +331,8 @@ void COpenFileDlg::setRowFromEntry(int row, int entry)
     QFont font;
     font.setPixelSize(13);
     item->setFont(font);
+    // Two collections of one title are told apart by their files.
+    item->setToolTip(rowToolTip(entry));
     item->setData(Qt::UserRole, entry);
 }
 
@@ -430,7 +468,7 @@ void COpenFileDlg::manualBackupNow()
     const int entry = currentEntry();
     if (entry < 0)
         return;
-    const QString start = m_pSettings ? m_pSettings->backupFolder : QString();
+    const QString start = pkChooserStartFolder(m_pSettings ? m_pSettings->backupFolder : QString());
     const QString folder = duCheckDir(
         pkGetExistingDirectory(this, t_("Backup"), start, QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())

@@ -24,7 +24,7 @@ class QResizeEvent;
 //
 // The opener runs the window and reads m_result: -1 nothing chosen, 1 create
 // a new collection, 2 open m_fileName. The chooser edits the settings' list
-// of known collections (drops unreadable entries, adds, removes, reorders)
+// of known collections (drops paths that cannot exist, adds, removes, reorders)
 // but never loads, writes or deletes a collection file. While no collection
 // is open, choosing a row points the empty collection object at it (file
 // name and picture folder), so that a restore from the backup manager knows
@@ -70,6 +70,13 @@ public:
     // followed by "..."; the text itself when that would drop at most one
     // character.
     static QString cutToLength(const QString &text, int maxWidth, const QFont &font);
+    // A path shortened in the middle of its folders, so that its file name
+    // stays whole ("/home/a/Doc…/Books.qvd"); a file name wider than maxWidth
+    // is itself shortened in its middle.
+    static QString elidePath(const QString &path, int maxWidth, const QFont &font);
+    // What the row of an entry tells on hovering: the full path, or only the
+    // file name while the preference hides database paths.
+    QString rowToolTip(int entry) const;
     void initStyle();
 
 public slots:

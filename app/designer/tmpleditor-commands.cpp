@@ -74,38 +74,70 @@ bool CTmplEditor::rectIntersects(int x1, int y1, int w1, int h1, int x2, int y2,
     return x1 < x2 + w2 && x2 < x1 + w1 && y1 < y2 + h2 && y2 < y1 + h1;
 }
 
-QPoint CTmplEditor::freeCell(const QVector<QRect> &taken)
+namespace {
+// Whether a new field's block at cell (c, r) overlaps one of cells.
+bool blockHits(const QVector<QRect> &cells, int c, int r)
+{
+    for (const QRect &cell : cells) {
+        if (CTmplEditor::rectIntersects(c, r, kBlockWidth, kBlockHeight, cell.x(), cell.y(), cell.width(),
+                                        cell.height()))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QPoint CTmplEditor::freeCell(const QVector<QRect> &taken, const QVector<QRect> &keepClear)
 {
     for (int r = 0; r < kGridRows; ++r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            bool free = true;
-            for (const QRect &cell : taken) {
-                if (rectIntersects(c, r, kBlockWidth, kBlockHeight, cell.x(), cell.y(),
-                                   cell.width(), cell.height())) {
-                    free = false;
-                    break;
-                }
-            }
-            if (free)
+            if (!blockHits(taken, c, r))
                 return QPoint(c, r);
         }
     }
-    return QPoint(0, 0);
+    // A full page: the spot that covers the least of the other fields and
+    // none of the fields to keep clear, so that the new field stays visible
+    // and never lands on the collection's title.
+    QPoint best(0, 0);
+    qint64 bestCover = -1;
+    for (int r = 0; r < kGridRows; ++r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            if (blockHits(keepClear, c, r))
+                continue;
+            const QRect block(c, r, kBlockWidth, kBlockHeight);
+            qint64 cover = 0;
+            for (const QRect &cell : taken) {
+                const QRect common = block.intersected(cell);
+                if (common.width() > 0 && common.height() > 0)
+                    cover += qint64(common.width()) * common.height();
+            }
+            if (bestCover < 0 || cover < bestCover) {
+                best = QPoint(c, r);
+                bestCover = cover;
+            }
+        }
+    }
+    return best;
 }
 
-QVector<QRect> CTmplEditor::canvasCells() const
+QVector<QRect> CTmplEditor::canvasCells(bool protectedOnly) const
 {
     QVector<QRect> cells;
-    for (const CTEPageItem *item : m_items)
+    for (const CTEPageItem *item : m_items) {
+        if (protectedOnly && !m_protectedIds.contains(item->m_fieldId))
+            continue;
         cells.append(QRect(item->x() / 8, item->y() / 8, item->width() / 8, item->height() / 8));
+    }
     return cells;
 }
 
-QVector<QRect> CTmplEditor::fieldCells(int pageMember) const
+QVector<QRect> CTmplEditor::fieldCells(int pageMember, bool protectedOnly) const
 {
     QVector<QRect> cells;
     for (const CDataFile::sdtype &field : m_fields) {
         if (field.page != pageMember || field.type == CDataFile::DT_ICON)
+            continue;
+        if (protectedOnly && !m_protectedIds.contains(field.fieldId))
             continue;
         cells.append(cellsOf(field.cellPos[0], field.cellSize[0]));
         cells.append(cellsOf(field.cellPos[1], field.cellSize[1]));
@@ -289,13 +321,16 @@ void CTmplEditor::OnDelPage()
     // Fields the user may not delete leave with the page to the first page,
     // each at the first free spot there.
     QVector<QRect> taken = fieldCells(1);
+    QVector<QRect> keepClear = fieldCells(1, true);
     for (CDataFile::sdtype &field : m_fields) {
         if (field.page != gone || !m_protectedIds.contains(field.fieldId))
             continue;
         field.page = 1;
-        placeAt(field, freeCell(taken));
-        taken.append(cellsOf(field.cellPos[0], field.cellSize[0]));
-        taken.append(cellsOf(field.cellPos[1], field.cellSize[1]));
+        placeAt(field, freeCell(taken, keepClear));
+        for (int k = 0; k < 2; ++k) {
+            taken.append(cellsOf(field.cellPos[k], field.cellSize[k]));
+            keepClear.append(cellsOf(field.cellPos[k], field.cellSize[k]));
+        }
     }
     QVector<CDataFile::sdtype> kept;
     for (CDataFile::sdtype &field : m_fields) {
@@ -341,7 +376,7 @@ bool CTmplEditor::runFieldDialog(CDataFile::sdtype &field, bool newField)
 
 void CTmplEditor::addFromDialog(CDataFile::sdtype field)
 {
-    placeAt(field, freeCell(canvasCells()));
+    placeAt(field, freeCell(canvasCells(), canvasCells(true)));
     if (runFieldDialog(field, true)) {
         field.longName = QString("");
         m_fields.append(field);

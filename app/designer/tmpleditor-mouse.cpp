@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 
 #include "designer/tepage.h"
 #include "designer/tepageitem.h"
@@ -154,6 +155,9 @@ void CTmplEditor::startDrag()
         selItem(n, true);
         m_dragItems = {n};
     }
+    // A field's editor takes its title along; a title dragged alone moves
+    // alone, so that a label can still be placed beside its editor.
+    m_dragItems = withTheirTitles(m_dragItems);
 
     QRect bounds;
     for (int i : qAsConst(m_dragItems))
@@ -219,6 +223,42 @@ void CTmplEditor::dragMoveEvent(QDragMoveEvent *event)
 
 void CTmplEditor::dragLeaveEvent(QDragLeaveEvent *) {}
 
+QList<int> CTmplEditor::withTheirTitles(const QList<int> &items) const
+{
+    QList<int> all = items;
+    for (int i : items) {
+        if (i < 0 || i >= m_items.size() || m_items.at(i)->m_isTitle)
+            continue;
+        for (int j = 0; j < m_items.size(); ++j) {
+            const CTEPageItem *title = m_items.at(j);
+            if (title->m_isTitle && title->m_fieldId == m_items.at(i)->m_fieldId && !all.contains(j))
+                all.append(j);
+        }
+    }
+    return all;
+}
+
+QVector<QList<int>> CTmplEditor::dragGroups() const
+{
+    // The dragged items of one field stop at the canvas edges together, so
+    // that a title keeps its place beside its editor.
+    QVector<QList<int>> groups;
+    QStringList ids;
+    for (int i : m_dragItems) {
+        if (i < 0 || i >= m_items.size())
+            continue;
+        const QString id = m_items.at(i)->m_fieldId;
+        const int g = ids.indexOf(id);
+        if (g >= 0) {
+            groups[g].append(i);
+        } else {
+            ids.append(id);
+            groups.append(QList<int>{i});
+        }
+    }
+    return groups;
+}
+
 bool CTmplEditor::dropPayload(const QMimeData *data, const QPoint &pos)
 {
     if (!acceptsData(data))
@@ -226,20 +266,24 @@ bool CTmplEditor::dropPayload(const QMimeData *data, const QPoint &pos)
     const QPoint d = pos - m_pressPos;
     const int canvasW = m_page->width();
     const int canvasH = m_page->height();
-    for (int i : qAsConst(m_dragItems)) {
-        if (i < 0 || i >= m_items.size())
-            continue;
-        CTEPageItem *item = m_items.at(i);
-        int x = qMax(0, item->x() + d.x());
-        int y = qMax(0, item->y() + d.y());
-        x = qMin(x, canvasW - item->width());
-        y = qMin(y, canvasH - item->height());
-        // Nearest grid line; the cut above comes first, so an item may end up
-        // to 4 pixels past the right or bottom edge.
-        x = (x + 4) & 0xFFF8;
-        y = (y + 4) & 0xFFF8;
-        item->move(x, y);
-        item->updateGeometry();
+    for (const QList<int> &group : dragGroups()) {
+        QRect bounds;
+        for (int i : group)
+            bounds = bounds.united(m_items.at(i)->geometry());
+        int x = qMax(0, bounds.x() + d.x());
+        int y = qMax(0, bounds.y() + d.y());
+        x = qMin(x, canvasW - bounds.width());
+        y = qMin(y, canvasH - bounds.height());
+        const QPoint shift(x - bounds.x(), y - bounds.y());
+        for (int i : group) {
+            CTEPageItem *item = m_items.at(i);
+            // Nearest grid line; the cut above comes first, so an item may end
+            // up to 4 pixels past the right or bottom edge.
+            const int ix = (item->x() + shift.x() + 4) & 0xFFF8;
+            const int iy = (item->y() + shift.y() + 4) & 0xFFF8;
+            item->move(ix, iy);
+            item->updateGeometry();
+        }
     }
     return true;
 }

@@ -149,8 +149,9 @@ public:
     // empty size do not.
     static bool rectIntersects(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h2);
     // The first cell (row by row) where a new field's block of 16 x 5 cells
-    // overlaps none of taken (in cells); (0, 0) when the page is full.
-    static QPoint freeCell(const QVector<QRect> &taken);
+    // overlaps none of taken (in cells). On a full page: the first cell whose
+    // block overlaps none of keepClear and the least of taken.
+    static QPoint freeCell(const QVector<QRect> &taken, const QVector<QRect> &keepClear = {});
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -172,12 +173,18 @@ private:
     void setCurrentFieldRow(int row);
     int rowOfField(const QString &fieldId) const;
     QRect canvasRect() const;
+    // items with the title item of every editor item among them.
+    QList<int> withTheirTitles(const QList<int> &items) const;
+    // The dragged items grouped by field, in drag order.
+    QVector<QList<int>> dragGroups() const;
     void closeWindow();
     void connectCommands();
     void refresh();
     void selectLastField();
-    QVector<QRect> canvasCells() const;
-    QVector<QRect> fieldCells(int pageMember) const;
+    // The cells of the canvas items (or of the protected fields' items only).
+    QVector<QRect> canvasCells(bool protectedOnly = false) const;
+    // The cells of the fields on a page (or of its protected fields only).
+    QVector<QRect> fieldCells(int pageMember, bool protectedOnly = false) const;
     QList<QString> selectedIds() const;
     int fieldListIndex() const;
     // Runs the field dialog on field; true (and field updated) on OK.

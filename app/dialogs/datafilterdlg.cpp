@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -32,6 +33,7 @@ QPushButton *placedButton(const QString &text, QWidget *parent, int x, int y, in
 CDataFilterDlg::CDataFilterDlg(CDataFile *file, CAppSettings *settings, QWidget *parent)
     : QWidget(parent), m_file(file), m_settings(settings)
 {
+    m_filtersAtStart = savedFilters();
     conditionTree = new QTreeWidget(this);
     conditionTree->setGeometry(10, 10, 550, 460);
     conditionTree->setColumnCount(1);
@@ -269,6 +271,22 @@ bool CDataFilterDlg::readControls(int *field, int *op, int *join) const
     *op = idToOp(opCombo->currentIndex());
     *join = idToFlop(joinCombo->currentIndex());
     return true;
+}
+
+QByteArray CDataFilterDlg::savedFilters() const
+{
+    QByteArray bytes;
+    if (!m_file)
+        return bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    m_file->saveFilters(out);
+    return bytes;
+}
+
+bool CDataFilterDlg::filtersChanged() const
+{
+    return savedFilters() != m_filtersAtStart;
 }
 
 void CDataFilterDlg::OnNew()

@@ -1,6 +1,7 @@
 #ifndef DATAFILTERDLG_H
 #define DATAFILTERDLG_H
 
+#include <QByteArray>
 #include <QWidget>
 
 class CAppSettings;
@@ -44,6 +45,10 @@ public:
     QLineEdit *valueEdit;
     QCheckBox *caseCheck;
 
+    // Whether the saved filters differ from what they were when the window
+    // opened (as they would be written).
+    bool filtersChanged() const;
+
     // Field types a condition (or the quick search) can compare.
     static bool isFilterable(int type);
     // Operator code 1..10 <-> combo index 0..9; out of range gives the
@@ -75,6 +80,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QByteArray m_filtersAtStart;
+    QByteArray savedFilters() const;
     // Index into the collection's filters of the current row, -1 for
     // "None", "Search" or no row.
     int currentFilter() const;

@@ -67,6 +67,7 @@ int CInfoDlgWin::run()
         slot = g_asked.size();
         g_asked.append(describe());
     }
+    focusFirstField();
     if (g_scripted)
         applyScript();
     else
@@ -74,6 +75,20 @@ int CInfoDlgWin::run()
     if (slot >= 0 && slot < g_asked.size())
         g_asked[slot].result = m_dlg->m_result;
     return m_dlg->m_result;
+}
+
+void CInfoDlgWin::focusFirstField()
+{
+    // Typing goes into the box's first field, over its preset text; a space
+    // must not press the button that would otherwise have the focus.
+    const QList<QLineEdit *> fields = answerFields(this);
+    for (QLineEdit *edit : fields) {
+        if (edit->isReadOnly() || !edit->isEnabled() || !edit->isVisibleTo(this))
+            continue;
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        return;
+    }
 }
 
 CInfoDlgWin::sAsked CInfoDlgWin::describe() const

@@ -20,7 +20,8 @@ class QKeyEvent;
 // references (or the settings) back only on 0.
 //
 // Escape, Return and Enter do nothing in a box: it ends only through its
-// buttons or its close button.
+// buttons or its close button. A box with line edits opens with the focus in
+// the first one that takes input, its text selected.
 //
 // Commands that need a box of their own construct a CInfoDlgWin, add widgets
 // to m_dlg, call run() (not exec(), so that tests can script the box), read
@@ -142,6 +143,7 @@ protected:
 
 private:
     void applyScript();
+    void focusFirstField();
     sAsked describe() const;
 };
 

@@ -133,9 +133,9 @@ void CItemPreview::slotStatsDialog()
     if (!m_collection)
         return;
     slotStatsRefresh();
-    CStatsDlgWin *window = new CStatsDlgWin(m_collection, m_collection->settings, m_stats, this);
-    if (QWidget *main = window->parentWidget() ? window->parentWidget()->window() : nullptr)
-        window->move(qMax(0, main->x()), qMax(0, main->y()));
+    // A window of the main window (centred on it), not of the pane: the
+    // pane's light-on-dark look must not reach the manager's boxes.
+    CStatsDlgWin *window = new CStatsDlgWin(m_collection, m_collection->settings, m_stats, this->window());
     execSuspended(window);
     delete window;
 }

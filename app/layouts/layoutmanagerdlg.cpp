@@ -163,15 +163,8 @@ void CLayoutManagerDlg::createZones()
         picture->setGeometry(place);
         picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
         picture->setAlignment(Qt::AlignCenter);
-        if (m_settings && m_settings->style) {
-            const QPixmap *pixmaps = m_settings->style->chipListPixmaps;
-            if (place.height() == 160)
-                picture->setPixmap(pixmaps[2]);
-            else if (place.height() == 190)
-                picture->setPixmap(pixmaps[3]);
-            else
-                picture->setPixmap(pixmaps[0]);
-        }
+        if (m_settings && m_settings->style)
+            picture->setPixmap(m_settings->style->chipListPixmapFor(place.height()));
         pictures[zone] = picture;
 
         CLMContainer *container = new CLMContainer(m_settings, this);

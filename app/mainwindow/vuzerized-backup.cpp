@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "platform/filereplace.h"
 #include "settings/appsettings.h"
@@ -355,6 +356,39 @@ int CVuzerized::restoreBackup(CDataFile *data, const QString &backupFile)
     return 0;
 }
 
+void CVuzerized::removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings)
+{
+    const QString name = data->fileName;
+    if (data->folder.isEmpty() || !name.endsWith(kExt, Qt::CaseInsensitive))
+        return;
+    const QString file = QDir(data->folder).absoluteFilePath(name);
+    const QString old = QFileInfo(file).absolutePath() + QLatin1Char('/')
+                        + CCollectionPaths::baseName(file) + QStringLiteral("~replaced");
+    if (!CCollectionPair::existsOrLink(old + kExt) && !CCollectionPair::existsOrLink(old))
+        return;
+    if (settings) {
+        const QString oldReal = CCollectionPair::realPath(old + kExt);
+        for (const QString &known : settings->knownCollections) {
+            if (CCollectionPair::realPath(known) == oldReal)
+                return;
+        }
+    }
+    // Whole: every picture the collection refers to is in its own folder.
+    const QString pictures = CCollectionPaths::pictureFolder(file);
+    const QSet<int> ids = data->pictureIds();
+    if (!ids.isEmpty()) {
+        if (!QFileInfo(pictures).isDir())
+            return;
+        const QStringList present = duPlainFiles(pictures);
+        const QSet<QString> names(present.cbegin(), present.cend());
+        for (int id : ids) {
+            if (!names.contains(QFileInfo(CStorage::picturePathIn(pictures, id)).fileName()))
+                return;
+        }
+    }
+    CCollectionPair::remove(old + kExt, old);
+}
+
 void CVuzerized::runAutomaticBackup()
 {
     if (!checkForBackup(m_dataFile))
@@ -383,7 +417,7 @@ void CVuzerized::manualBackupNow()
         unsaved = answer == -1;
     }
     const QString folder = duCheckDir(pkGetExistingDirectory(
-        this, tr_("Backup"), m_settings->backupFolder, QFileDialog::ShowDirsOnly));
+        this, tr_("Backup"), pkChooserStartFolder(m_settings->backupFolder), QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
         return;
     m_statusWidget->addStatus(tr_("Backing up database..."));

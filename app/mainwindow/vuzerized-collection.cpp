@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -63,6 +64,17 @@ namespace {
 QString tr_(const char *text)
 {
     return CTranslate::t(QString::fromUtf8(text));
+}
+
+// An item as the collection file would hold it, for telling real edits from
+// a window closed without one.
+QByteArray itemBytes(const CDataFile *data, const CDataFile::slinedata *item)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    data->saveDataLine(out, item);
+    return bytes;
 }
 
 const char kCalcFieldId[] = "calcFieldId";
@@ -314,8 +326,12 @@ void CVuzerized::OnDataDefValues()
     m_doc->defaultLine->isDefaultLine = true;
     window->m_dlg->updateLayout(m_dataFile, m_doc->defaultLine, false, 0, false, true);
     window->setWindowTitle(tr_("Default Fields Values"));
+    const QByteArray before = itemBytes(m_dataFile, m_doc->defaultLine);
+    const int persons = m_doc->persons.size();
     pkExecDialog(window);
-    m_localRes->modified = true;
+    // Editors that change the collection themselves (categories) mark it.
+    if (itemBytes(m_dataFile, m_doc->defaultLine) != before || m_doc->persons.size() != persons)
+        m_localRes->modified = true;
     delete window;
     m_statusWidget->addStatus(tr_("Default values set"));
     startTmr();

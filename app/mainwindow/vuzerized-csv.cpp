@@ -23,6 +23,7 @@
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
 #include "dialogs/infodlgwin.h"
+#include "platform/diskutils.h"
 #include "reports/sitewriter.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -61,28 +62,6 @@ bool askCsvOptions(CDataFile *data, CAppSettings *settings, QWidget *parent, int
 qint64 newIconStamp()
 {
     return QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
-}
-
-// Copies a picture file to a new file. QFile::copy goes through a temporary
-// file that it syncs to disk, which made copying the pictures take nearly all
-// of an export's time; an export can be repeated, so plain writes do. A
-// partly written copy (disk full) is removed.
-bool copyPictureFile(const QString &source, const QString &target)
-{
-    QFile in(source);
-    QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
-    if (!ok)
-        out.remove();
-    return ok;
 }
 
 // Thumbnails of the items from firstNew on; the others are unchanged. Making
@@ -182,7 +161,7 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         const QString name = CSiteWriter::freeCopyName(source, folder);
         const QString target = folder + name;
         if (!QFileInfo::exists(target))
-            copyPictureFile(source, target); // a picture that can't be copied keeps its name
+            duCopyFileContents(source, target); // a picture that can't be copied keeps its name
         cell += name + QStringLiteral("\r\n");
     }
     return cell;

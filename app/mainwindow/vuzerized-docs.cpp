@@ -223,6 +223,7 @@ bool CVuzerized::loadDocument(bool showProgress)
     m_loadedFileName = m_dataFile->fileName;
     m_loadedFolder = m_dataFile->folder;
     m_localRes->modified = false;
+    removeReplacedLeftovers(m_dataFile, m_settings);
 
     int height = m_doc->rowHeight & 0xff;
     if (height < 16)

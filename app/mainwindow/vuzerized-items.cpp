@@ -592,7 +592,6 @@ void CVuzerized::OnFastEdit()
         m_itemPreview->OnFastEdit(nullptr);
         return;
     }
-    m_localRes->modified = true;
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     // An open entry window keeps its form.
     if (!table || table->currentRow() < 0 || !m_entryForm || m_entryForm->isVisible())
@@ -606,8 +605,11 @@ void CVuzerized::OnFastEdit()
         } else {
             const int position = m_doc->items.indexOf(form->m_item);
             form->m_itemIndex = position;
-            if (form->isChanged())
+            // Only edits written from the form change the collection.
+            if (form->isChanged()) {
                 form->OnOk(true);
+                m_localRes->modified = true;
+            }
             const int line = form->m_item->lineNo;
             const bool sorting = table->isSortingEnabled();
             table->setSortingEnabled(false);
@@ -636,7 +638,6 @@ void CVuzerized::OnFastEdit()
     for (QPushButton *button : {form->m_okButton, form->m_cancelButton, form->m_applyButton,
                                 form->m_prevButton, form->m_nextButton, form->m_editTemplateButton})
         button->hide();
-    m_localRes->modified = true;
     reloadItemThumbs(position, false);
     m_itemPreview->OnFastEdit(form);
     update();

@@ -296,6 +296,38 @@ void CVuzerized::UpdateList(bool keep)
     table->setUpdatesEnabled(true);
     m_ownHeaderChange = false;
     connectSortHandler(true);
+    // A rebuild of the open collection (a tree choice, a search, a filter)
+    // may leave out the item the pane shows. An open chooses its row later.
+    if (keep)
+        followShownItem();
+}
+
+void CVuzerized::followShownItem()
+{
+    CItemTable *table = m_listWidget->m_table;
+    const int shown = m_localRes->currentItem;
+    const CDataFile::slinedata *item =
+        shown >= 0 && shown < m_doc->items.size() ? m_doc->items.at(shown) : nullptr;
+    int row = item ? rowOfLine(item->lineNo) : -1;
+    if (row < 0 && table->rowCount() > 0)
+        row = 0;
+    {
+        // The pane and the quick-edit form are brought along below, once:
+        // the current-row handler would refill a form the caller may be
+        // about to rebuild.
+        const QSignalBlocker quiet(table);
+        table->setCurrentCell(row, 0);
+    }
+    const int position = row >= 0 ? rowItemPosition(row) : -1;
+    if (row >= 0)
+        table->scrollTo(table->model()->index(row, 0));
+    updateControlStatus(false);
+    if (position == shown)
+        return;
+    m_localRes->currentItem = position;
+    if (m_itemPreview)
+        m_itemPreview->setCurrentItem(m_dataFile, position >= 0 ? m_doc->items.at(position) : nullptr);
+    refillQuickEdit();
 }
 
 void CVuzerized::updateTreeAfterList()
@@ -381,6 +413,16 @@ void CVuzerized::addThumbToCash(bool newStamps)
 
 // ---- Views, item-pane modes and zoom ----
 
+void CVuzerized::markViewProperty(const QString &key, const QString &value)
+{
+    // Showing the view the collection keeps already is no change.
+    QString &stored = m_doc->properties[key];
+    if (stored == value)
+        return;
+    stored = value;
+    m_localRes->modified = true;
+}
+
 bool CVuzerized::cardsShown() const
 {
     return m_listWidget && !m_listWidget->m_cardsView->isHidden();
@@ -390,7 +432,7 @@ void CVuzerized::OnList()
 {
     CListWidget *list = m_listWidget;
     list->m_table->setFocus();
-    m_doc->properties[QStringLiteral("dataViewer")] = QStringLiteral("List");
+    markViewProperty(QStringLiteral("dataViewer"), QStringLiteral("List"));
     list->m_rowSlider->show();
     list->m_rowLabel->show();
     list->m_cardsSlider->hide();
@@ -401,13 +443,12 @@ void CVuzerized::OnList()
     list->m_table->show();
     list->m_backdrop->show();
     list->m_cardsView->hide();
-    m_localRes->modified = true;
 }
 
 void CVuzerized::OnThumb()
 {
     CListWidget *list = m_listWidget;
-    m_doc->properties[QStringLiteral("dataViewer")] = QStringLiteral("Thumb");
+    markViewProperty(QStringLiteral("dataViewer"), QStringLiteral("Thumb"));
     list->m_cardsSlider->show();
     list->m_cardsLabel->show();
     list->m_rowSlider->hide();
@@ -421,30 +462,27 @@ void CVuzerized::OnThumb()
     list->m_table->hide();
     list->m_backdrop->hide();
     slotUpdateThumbsSelect();
-    m_localRes->modified = true;
 }
 
 void CVuzerized::OnDetails()
 {
     stopEntryFormCamera();
-    m_doc->properties[QStringLiteral("details")] = QStringLiteral("Details");
+    markViewProperty(QStringLiteral("details"), QStringLiteral("Details"));
     m_btnDetails->setChecked(true);
     m_btnStatistic->setChecked(false);
     m_btnFastEdit->setChecked(false);
     m_itemPreview->OnDetails();
-    m_localRes->modified = true;
     startTmr();
 }
 
 void CVuzerized::OnStat()
 {
     stopEntryFormCamera();
-    m_doc->properties[QStringLiteral("details")] = QStringLiteral("Stat");
+    markViewProperty(QStringLiteral("details"), QStringLiteral("Stat"));
     m_btnStatistic->setChecked(true);
     m_btnDetails->setChecked(false);
     m_btnFastEdit->setChecked(false);
     m_itemPreview->OnStat();
-    m_localRes->modified = true;
     startTmr();
 }
 
@@ -495,13 +533,49 @@ void CVuzerized::OnRowList(bool)
 
 void CVuzerized::OnRefreshAll()
 {
+    // A refresh rebuilds caches and views: only formula results that come
+    // out differently are a change to keep (besides a quick edit's, written
+    // first).
+    flushQuickEdit();
+    const bool wasModified = m_localRes->modified;
     m_storage->fullRemoveCahce();
-    for (int i = 0; i < m_doc->items.size(); ++i) {
-        if (m_doc->items.at(i))
-            m_dataFile->calcFormula(m_doc->items.at(i), i);
-    }
+    const bool changed = recalcAllFormulas();
     m_itemPreview->slotStatsRefresh();
     // The structure command's refresh rebuilds the preview cache, the list
     // and the entry form.
     OnChangeStructure(true);
+    m_localRes->modified = wasModified || changed;
+}
+
+bool CVuzerized::recalcAllFormulas()
+{
+    QVector<int> formulas;
+    for (int f = 0; f < m_doc->fields.size(); ++f) {
+        if (m_doc->fields.at(f).type == CDataFile::DT_FORMULA)
+            formulas << f;
+    }
+    bool changed = false;
+    for (int i = 0; i < m_doc->items.size() && !formulas.isEmpty(); ++i) {
+        CDataFile::slinedata *item = m_doc->items.at(i);
+        if (!item)
+            continue;
+        QVector<SDTFormula> before;
+        for (int f : qAsConst(formulas)) {
+            const SDTFormula *value = f < item->values.size() ? item->values.at(f).formula() : nullptr;
+            before << (value ? *value : SDTFormula());
+        }
+        m_dataFile->calcFormula(item, i);
+        for (int k = 0; k < formulas.size() && !changed; ++k) {
+            const int f = formulas.at(k);
+            const SDTFormula *value = f < item->values.size() ? item->values.at(f).formula() : nullptr;
+            const SDTFormula &old = before.at(k);
+            if (!value)
+                continue;
+            // Two NaNs (a failed formula both times) are no change.
+            const bool sameNumber = value->number == old.number
+                                    || (qIsNaN(value->number) && qIsNaN(old.number));
+            changed = !sameNumber || value->textResult != old.textResult;
+        }
+    }
+    return changed;
 }

@@ -144,11 +144,15 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
             QString content;
             if (column == thumbColumn) {
                 const int position = rowItemPosition(row);
-                const QList<QImage> thumbs = position >= 0 ? m_storage->getThumbImage(position) : QList<QImage>();
+                const QStringList thumbs = position >= 0 ? m_storage->thumbPaths(position) : QStringList();
                 for (int k = 0; k < thumbs.size(); ++k) {
                     const QString name = QStringLiteral("thumb") + QString::number(position)
                                          + QString::number(k) + QStringLiteral(".jpg");
-                    site.writeImage(kSitePictures + QLatin1Char('/') + name, fitThumb(thumbs.at(k)), "JPG");
+                    // Decoded straight at the index's size.
+                    const QString &cache = thumbs.at(k);
+                    site.writeImage(kSitePictures + QLatin1Char('/') + name,
+                                    CStorage::readThumbAt(cache, CStorage::fittedThumbSize(cache, kThumbSide)),
+                                    "JPG");
                     content += thumbElement(name);
                 }
                 if (position >= 0 && thumbs.isEmpty())
@@ -199,6 +203,8 @@ void CVuzerized::genHTMLReport(bool presetRows)
     auto finish = [&](bool cancelled) {
         if (cancelled)
             site.rollback();
+        else
+            site.finish();
         m_progress->hide();
         CDataFile::removeFolderRoot(site.m_folder);
         if (wasBusy)
@@ -335,7 +341,7 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStandardPaths>
-#include <QTextDocument>
+#include <QElapsedTimer>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -353,6 +359,8 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include "reports/customreportwin.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
+#include "reports/tableprinter.h"
+#include "reports/writtenpdf.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
@@ -366,31 +374,16 @@ namespace {
 const int kItemPageWidth = 860;
 // Web rows of the neighbouring bands drawn above and below each band.
 const int kBandOverlap = 30;
-// Side of the box the table's thumbnails are fitted into.
-const int kThumbBox = 80;
+// Longest time between two turns of the event loop while the PDF table is
+// made, in milliseconds.
+const int kTableSliceMs = 40;
+// Shares of the PDF table's progress: reading the rows, then the pages.
+const double kTableReadShare = 20.0;
 
-const char kTableHead[] = "<head><style type=\"text/css\">\r\ntd {\r\npadding: 4px 4px 4px 4px; }\r\n"
-                          "th {\r\npadding: 4px 4px 4px 4px; } </style>"
-                          " </head> <body> <table rules=\"all\" border=\"1\"> <thead>";
-const char kTableSheet[] = "* {font-size: 8pt; } td {\r\npadding: 4px 4px 4px 4px; }\r\n"
-                           "th {\r\npadding: 4px 4px 4px 4px; } ";
-
-// A cell text as the table shows it: escaped, so that a value is printed as
-// typed and never loads anything, with the rating's black stars as white ones.
-QString tableCellHtml(const QVariant &display)
+// A cell text as the table shows it, the rating's black stars as white ones.
+QString tableCellText(const QVariant &display)
 {
-    const QString text = display.toString();
-    if (!display.isValid() || text.isEmpty())
-        return QStringLiteral("&nbsp;");
-    return text.toHtmlEscaped().replace(QChar(0x2605), QStringLiteral("&#9734;"));
-}
-
-// Removes a file the program wrote, never anything but a plain file.
-void removeWrittenFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isFile() && !info.isSymLink())
-        QFile::remove(path);
+    return display.toString().replace(QChar(0x2605), QChar(0x2606));
 }
 
 }
@@ -480,25 +473,6 @@ void CVuzerized::showCantCreateFile()
     CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), CTranslate::t("Can't create file!"), m_settings, this);
 }
 
-bool CVuzerized::isCompletePdf(const QString &path)
-{
-    // The last bytes name where the cross-reference table starts; a file cut
-    // short by a full disk has no such end, or it points past the file.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
-        return false;
-    file.seek(file.size() - 64);
-    const QByteArray tail = file.read(64);
-    const int mark = tail.lastIndexOf("startxref");
-    if (mark < 0 || !tail.trimmed().endsWith("%%EOF"))
-        return false;
-    bool ok = false;
-    const qint64 offset = tail.mid(mark + 9).replace("%%EOF", "").trimmed().toLongLong(&ok);
-    if (!ok || offset <= 0 || offset >= file.size() || !file.seek(offset))
-        return false;
-    return file.read(4) == "xref";
-}
-
 void CVuzerized::genPDFReport()
 {
     if (!m_listWidget)
@@ -515,9 +489,6 @@ void CVuzerized::genPDFReport()
     const bool wasBusy = m_busy;
     m_busy = true;
     startCsvProgress(CTranslate::t("Generating report..."));
-    delete m_reportDoc;
-    m_reportDoc = new QTextDocument;
-    QString html = QLatin1String(kTableHead);
 
     // Visible columns in displayed order; the one whose field is "thumb"
     // shows the items' thumbnails.
@@ -537,6 +508,13 @@ void CVuzerized::genPDFReport()
         }
     }
     std::sort(columns.begin(), columns.end());
+    QStringList heads;
+    int pictureColumn = -1;
+    for (const QPair<int, int> &column : qAsConst(columns)) {
+        if (column.second == thumbColumn && thumbType == CDataFile::DT_ICON)
+            pictureColumn = heads.size();
+        heads << model->headerData(column.second, Qt::Horizontal).toString();
+    }
 
     bool closed = false;
     const bool allRows = askAllRows(closed);
@@ -548,78 +526,73 @@ void CVuzerized::genPDFReport()
             rows.append(row);
     }
 
-    html += QStringLiteral("<tr>");
-    for (const QPair<int, int> &column : columns)
-        html += QStringLiteral("<th>")
-                + model->headerData(column.second, Qt::Horizontal).toString().toHtmlEscaped()
-                + QStringLiteral("</th>");
-    html += QStringLiteral("</tr></thead><tbody>");
-
-    const double step = rows.isEmpty() ? 0.0 : 100.0 / rows.size();
-    double progress = 0.0;
+    // The rows' cells are read and measured first, in slices between turns
+    // of the event loop: the columns' widths follow from every row.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CTablePrinter pages(&printer, heads, pictureColumn);
+    QElapsedTimer slice;
+    slice.start();
     for (int i = 0; i < rows.size() && !canceled; ++i) {
         const int row = rows.at(i);
-        html += QStringLiteral("<tr>");
-        for (const QPair<int, int> &column : columns) {
-            html += QStringLiteral("<td>");
-            if (column.second != thumbColumn) {
-                html += tableCellHtml(model->index(row, column.second).data(Qt::DisplayRole));
-            } else if (thumbType == CDataFile::DT_ICON) {
+        QStringList texts;
+        QStringList pictures;
+        for (const QPair<int, int> &column : qAsConst(columns)) {
+            if (texts.size() == pictureColumn) {
                 const int position = rowItemPosition(row);
-                const QList<QImage> thumbs = position >= 0 ? m_storage->getThumbImage(position) : QList<QImage>();
-                for (int k = 0; k < thumbs.size(); ++k) {
-                    const QImage fitted = thumbs.at(k).scaled(kThumbBox, kThumbBox, Qt::KeepAspectRatio,
-                                                              Qt::SmoothTransformation);
-                    const QString address = QStringLiteral("mydata://i%1%2.jpg").arg(position).arg(k);
-                    m_reportDoc->addResource(QTextDocument::ImageResource, QUrl(address), fitted);
-                    html += QStringLiteral("<img border=\"1\" width=\"%1\" height=\"%2\" src=\"%3\" />")
-                                .arg(fitted.width() / 2)
-                                .arg(fitted.height() / 2)
-                                .arg(address);
-                }
+                if (position >= 0)
+                    pictures = m_storage->thumbPaths(position);
+                texts << QString();
+            } else {
+                texts << tableCellText(model->index(row, column.second).data(Qt::DisplayRole));
             }
-            html += QStringLiteral("</td>");
         }
-        html += QStringLiteral("</tr>");
-        if (m_stopReport) {
-            canceled = true;
-            break;
+        pages.addRow(texts, pictures);
+        if (slice.elapsed() >= kTableSliceMs || i + 1 == rows.size()) {
+            m_progress->setValue(kTableReadShare * (i + 1) / rows.size());
+            QApplication::processEvents();
+            slice.restart();
         }
-        progress += step;
-        m_progress->setValue(progress);
-        QApplication::processEvents();
+        canceled = m_stopReport;
     }
 
-    if (!canceled) {
-        html += QStringLiteral("</tbody></table>");
-        m_reportDoc->setDefaultStyleSheet(QLatin1String(kTableSheet));
-        m_reportDoc->setHtml(html);
+    if (!canceled)
         canceled = CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0;
-    }
     if (!canceled) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         applyPageMargins(&printer);
-        // The document's printing says nothing about failures: the file is
-        // tried first and checked after.
-        QFile probe(path);
-        bool written = probe.open(QIODevice::WriteOnly);
-        probe.close();
-        if (written) {
-            m_reportDoc->print(&printer);
-            written = printer.printerState() != QPrinter::Error && isCompletePdf(path);
+        // Page by page, with the stop flag looked at after each: Cancel
+        // works at any page. A target that can't be opened stays as it was.
+        // The picture sizes are read on worker threads; the window goes on
+        // answering until they are known.
+        while (!pages.waitForPictureSizes(kTableSliceMs))
+            QApplication::processEvents();
+        const bool started = pages.begin();
+        bool written = started;
+        while (written && pages.printPage()) {
+            // The first page shows that pages are coming; then a turn per slice.
+            if (slice.elapsed() >= kTableSliceMs || pages.pagesPrinted() == 1) {
+                m_progress->setValue(kTableReadShare
+                                     + (100.0 - kTableReadShare) * pages.rowsPrinted() / qMax(1, rows.size()));
+                QApplication::processEvents();
+                slice.restart();
+            }
+            canceled = m_stopReport || m_progress->m_canceled;
+            if (canceled)
+                break;
         }
+        QApplication::processEvents();
+        written = pages.end() && written && !canceled && CWrittenPdf::isComplete(path);
         m_progress->hide();
         if (written) {
             pkOpenUrl(QUrl::fromLocalFile(path));
         } else {
-            removeWrittenFile(path);
-            showCantCreateFile();
+            if (started)
+                CWrittenPdf::remove(path);
+            if (!canceled)
+                showCantCreateFile();
         }
     }
-    delete m_reportDoc;
-    m_reportDoc = nullptr;
     m_progress->hide();
     m_busy = wasBusy;
 }
@@ -681,7 +654,7 @@ void CVuzerized::runItemPagesPdf(const QList<int> &positions)
     applyPageMargins(printer);
     if (!startItemPages(printer, path, positions)) {
         delete printer;
-        removeWrittenFile(path);
+        CWrittenPdf::remove(path);
         showCantCreateFile();
     }
 }
@@ -818,11 +791,11 @@ void CVuzerized::finishItemPages(bool canceled)
         // A PDF run owns its printer; a preview's belongs to the preview.
         delete m_reportPrinter;
         if (canceled) {
-            removeWrittenFile(path);
-        } else if (isCompletePdf(path)) {
+            CWrittenPdf::remove(path);
+        } else if (CWrittenPdf::isComplete(path)) {
             pkOpenUrl(QUrl::fromLocalFile(path));
         } else {
-            removeWrittenFile(path);
+            CWrittenPdf::remove(path);
             showCantCreateFile();
         }
     }

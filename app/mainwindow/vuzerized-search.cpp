@@ -298,13 +298,17 @@ void CVuzerized::OnFilter()
 {
     stopTmr();
     int row = 0;
+    bool edited = false;
     {
         CDataFilterDlgWin window(m_dataFile, m_settings, this);
         window.m_dlg->filterList->setCurrentRow(m_localRes->activeFilter);
         pkExecDialog(&window);
         row = window.m_dlg->filterList->currentRow();
+        edited = window.m_dlg->filtersChanged();
     }
     applyFilterChoice(row);
+    if (edited)
+        m_localRes->modified = true;
 }
 
 void CVuzerized::applyFilterChoice(int number)
@@ -312,12 +316,14 @@ void CVuzerized::applyFilterChoice(int number)
     // No row chosen (or a number no filter list has below 0): no filter.
     if (number < 0)
         number = 0;
+    // The filter that is on already, chosen again, changes nothing to keep.
+    if (number != m_localRes->activeFilter || number != m_localRes->lastFilter)
+        m_localRes->modified = true;
     m_localRes->activeFilter = number;
     m_localRes->lastFilter = number;
     QMap<QString, QString> &props = m_doc->properties;
     props[QStringLiteral("filterId")] = QString::number(number);
     props[QStringLiteral("lastFilterId")] = QString::number(number);
-    m_localRes->modified = true;
     startTmr();
     rebuildAfterFilter(false);
 }

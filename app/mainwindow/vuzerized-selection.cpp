@@ -271,6 +271,9 @@ void CVuzerized::OnCatChange()
     if (checked >= 0) {
         const QString value = checked == 0 ? QStringLiteral("-1") : QString::number(checked - 1);
         QStringList &state = m_doc->cardSettings;
+        // Another card template is a change the collection keeps.
+        if (state.value(0) != value)
+            m_localRes->modified = true;
         if (state.isEmpty())
             state.append(value);
         else

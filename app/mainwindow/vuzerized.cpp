@@ -57,6 +57,18 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 
+// Left in the per-user folder once the sample collection was copied: a user
+// who removed the sample does not get it back.
+const char kSampleCopiedMarker[] = "/sample-copied";
+
+// The folder holds a collection: a collection file, or a collection folder.
+bool holdsCollection(const QString &folder)
+{
+    return !QDir(folder).entryList({QStringLiteral("*.qvd")},
+                                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)
+                .isEmpty();
+}
+
 }
 
 CVuzerized::CVuzerized(QWidget *parent)
@@ -356,16 +368,28 @@ void CVuzerized::applyWindowGeometry()
 
 void CVuzerized::copyFirstStartData(CAppSettings *settings)
 {
-    if (settings->firstStart) {
-        QString docs = CAppSettings::getDefaultDocFolder(QString());
-        if (docs.endsWith(QLatin1Char('/')))
-            docs.chop(1);
+    const QString userData = settings->userFolder + QStringLiteral("/OstrelPK");
+    QString docs = CAppSettings::getDefaultDocFolder(QString());
+    if (docs.endsWith(QLatin1Char('/')))
+        docs.chop(1);
+    // Not only at the first start: one that could not make the documents
+    // folder has written the settings file all the same.
+    const QString marker = userData + QLatin1String(kSampleCopiedMarker);
+    const bool copySample = !QFileInfo::exists(marker) && !holdsCollection(docs);
+    if (copySample) {
         copyFolder(settings->dataFolder + QStringLiteral("samples"), docs);
+        if (holdsCollection(docs)) {
+            QDir().mkpath(userData);
+            QFile copied(marker);
+            if (copied.open(QIODevice::WriteOnly))
+                copied.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    if (settings->firstStart || copySample) {
         settings->findDatabases(docs);
         settings->saveSettings();
     }
 
-    const QString userData = settings->userFolder + QStringLiteral("/OstrelPK");
     if (!QFile::exists(userData + QStringLiteral("/parser.prb")))
         copyFolder(settings->templatesFolder + QStringLiteral("parsers"), userData);
 

@@ -38,7 +38,6 @@ class QNetworkReply;
 class CDownloader;
 class QPushButton;
 class QSplitter;
-class QTextDocument;
 class QToolBar;
 class QToolButton;
 class QWebPage;
@@ -81,9 +80,11 @@ public:
     // Applies placeWindow to the main window on the screen that shows it.
     void applyWindowGeometry();
 
-    // First start: the sample collections into the documents folder (and the
-    // known collections, saved); when missing, the parser bundle and the item
-    // preview templates into the per-user folder. Existing files stay.
+    // The sample collections into the documents folder (made with its
+    // parents) when it holds no collection and they were never copied; at a
+    // first start or after copying, the documents folder's collections join
+    // the known collections (saved). When missing, the parser bundle and the
+    // item preview templates into the per-user folder. Existing files stay.
     static void copyFirstStartData(CAppSettings *settings);
 
     // Addresses of the maker's web site (a setting, empty until configured:
@@ -472,11 +473,20 @@ public:
     // the list shows them all in the columns and the sort (a sort state)
     // it keeps; empty when a rebuild must sort them.
     QVector<int> rowsKeepingOrder(const QVector<int> &admitted, int sortState) const;
+    // After a rebuild the item pane shows an item of the list: the one it
+    // showed, now current again, while it is still listed; else the first
+    // row; no item when the list is empty. The item commands follow.
+    void followShownItem();
+    // Calculates every item's formulas again; true when a result changed.
+    bool recalcAllFormulas();
     // Rebuilds the picture store's preview cache for every item; newStamps
     // gives every Icon value a new stamp.
     void addThumbToCash(bool newStamps);
     // Whether the cards view is the view shown.
     bool cardsShown() const;
+    // Stores a view choice in the collection's properties; the collection
+    // is marked modified only when the stored value changes.
+    void markViewProperty(const QString &key, const QString &value);
     // The header's sort as the collection stores it: section in bits 0..15,
     // 0x10000 for descending.
     int sortIndicatorState() const;
@@ -489,7 +499,8 @@ public:
 
     // ---- Quick search, filters, tag filter, categories (vuzerized-search.cpp) ----
     // The filter editor's choice: the active and the last filter become
-    // number (a negative number means none), stored and applied.
+    // number (a negative number means none), stored and applied; the
+    // collection is marked modified only when that changes them.
     void applyFilterChoice(int number);
     // Writes "tagFilterEna" and "filterEnaAndVal" from the collection.
     void storeTagFilterState();
@@ -643,6 +654,14 @@ public:
     // The open road's backup: when due, back up, asking for another backup
     // folder while that fails.
     void runAutomaticBackup();
+    // A restore (or a copy under the collection's name) stopped between its
+    // renames leaves the pair it replaced beside the collection file:
+    // "<base>~replaced.qvd" and the picture folder "<base>~replaced". Called
+    // when data's collection has been read whole from folder/fileName: once
+    // its picture folder holds every picture it refers to, the leftovers are
+    // removed; until then they may be the only whole copy. A pair of that
+    // name among the known collections is the user's own and stays.
+    static void removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings);
 
 public slots:
     void slotCreatDBDialog();
@@ -966,8 +985,6 @@ private:
 
     // ---- Report hub, PDF table and item pages (vuzerized-reports.cpp) ----
 public:
-    // The table report's text document while a run builds it; null otherwise.
-    QTextDocument *m_reportDoc = nullptr;
     // The off-screen page that item pages are rendered from (made at first use).
     QWebPage *m_pdfPage = nullptr;
     // An item-page run (m_reportRows: the item positions in page order,
@@ -986,8 +1003,6 @@ public:
     // The off-screen page, made on first use: no scripts, and only local
     // addresses (file:, data:, qrc:) load.
     QWebPage *pdfPage();
-    // Whether a PDF file was written to its end (a full disk cuts it short).
-    static bool isCompletePdf(const QString &path);
 
 public slots:
     // Tools > Report: the hub, then the chosen output, with auto-save

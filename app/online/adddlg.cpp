@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScriptEngine>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -30,6 +29,7 @@
 #include "pictures/camscanwidget.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 
 namespace {
@@ -56,6 +56,8 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
 {
     dataFile = collection;
     m_script = new Script(collection);
+    m_script->setSiteAddress(
+        CServiceAddresses::address(settings, QLatin1String(CServiceAddresses::kBookLookUpSite)));
     setMouseTracking(true);
 
     auto *titleCaption = new QLabel(CTranslate::t("Title") + ", " + CTranslate::t("Author"), this);
@@ -146,8 +148,6 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     auto *first = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     auto *second = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     setPictureChannels(first, second);
-    scriptEngine()->globalObject().setProperty(QStringLiteral("PTools"),
-                                               scriptEngine()->newQObject(this));
 
     if (QWidget *frame = parentWidget()) {
         frame->setWindowTitle(CTranslate::t("Add"));
@@ -242,7 +242,10 @@ void CAddDlg::fillLocalizations(const QString &wanted)
 {
     m_langBox->clear();
     m_langBox->addItems(m_script->getParserLang());
-    const int found = m_langBox->findText(wanted, Qt::MatchExactly);
+    // Without a choice of the user's, the program's own language.
+    const QString language = m_settings && !m_settings->language.isEmpty() ? m_settings->language
+                                                                           : QStringLiteral("English");
+    const int found = m_langBox->findText(wanted.isEmpty() ? language : wanted, Qt::MatchExactly);
     m_langBox->setCurrentIndex(found >= 0 ? found : 0);
     m_script->setLang(m_langBox->currentText());
 }
@@ -598,7 +601,7 @@ void CAddDlg::OnAdd()
         // The hit's own page, read by the detail script. Hits may name it
         // relative to the result page; only web addresses are loaded.
         const QString address = detailAddress(resultLinks.at(row));
-        const QUrl url = m_searchPage->mainFrame()->url().resolved(QUrl(address, QUrl::StrictMode));
+        const QUrl url = m_searchPage->mainFrame()->baseUrl().resolved(QUrl(address, QUrl::StrictMode));
         m_detailRoad = true;
         forgetPictures();
         values.clear();

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProgressBar>
@@ -29,7 +30,6 @@
 #include "settings/translate.h"
 
 namespace {
-const QString kAmazon = QStringLiteral("Amazon");
 const QString kBlankPage = QStringLiteral("about:blank");
 // A blank page is local; waiting for it keeps its late signal out of the next step.
 const int kBlankPageMs = 2000;
@@ -90,13 +90,41 @@ QColor CBookUpdateDlg::outcomeColour(int outcome)
     }
 }
 
+QString CBookUpdateDlg::outcomeText(int outcome)
+{
+    switch (outcome) {
+    case Answered:
+        return CTranslate::t("Updated");
+    case NotFound:
+        return CTranslate::t("Not found at the source");
+    case NoId:
+        return CTranslate::t("No ISBN / ID");
+    case TimedOut:
+        return CTranslate::t("No answer in time");
+    default:
+        return QString();
+    }
+}
+
+void CBookUpdateDlg::showLegend()
+{
+    QString legend;
+    for (int outcome : {int(Answered), int(NotFound), int(NoId), int(TimedOut)}) {
+        legend += QStringLiteral("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>"
+                                 "&nbsp;%2&nbsp;&nbsp;&nbsp;")
+                      .arg(outcomeColour(outcome).name(), outcomeText(outcome).toHtmlEscaped());
+    }
+    m_statusLine->setText(legend);
+}
+
 void CBookUpdateDlg::setChoicesEnabled(bool on)
 {
+    // Without a source there is nothing to choose or run.
     m_table->setEnabled(on);
     m_btnClose->setEnabled(on);
-    m_autoSource->setEnabled(on);
-    m_parserBox->setEnabled(on);
-    m_langBox->setEnabled(on);
+    m_autoSource->setEnabled(on && m_hasSource);
+    m_parserBox->setEnabled(on && m_hasSource);
+    m_langBox->setEnabled(on && m_hasSource);
 }
 
 void CBookUpdateDlg::startParse()
@@ -115,7 +143,7 @@ void CBookUpdateDlg::stopParse()
     m_running = false;
     m_table->clearSelection();
     m_btnStart->setText(CTranslate::t("Start"));
-    m_btnStart->setEnabled(!m_unwinding);
+    m_btnStart->setEnabled(!m_unwinding && m_hasSource);
 }
 
 void CBookUpdateDlg::OnOk()
@@ -126,7 +154,7 @@ void CBookUpdateDlg::OnOk()
         stopParse();
         return;
     }
-    if (m_unwinding)
+    if (m_unwinding || !m_hasSource)
         return;
     startParse();
     m_result = 1;
@@ -187,8 +215,12 @@ CBookUpdateDlg::RowEnd CBookUpdateDlg::runRow(int row)
     QString parser;
     QString localization;
     const bool sourceRead = chooseSource(index, parser, localization);
-    if (sourceRead && parser != kAmazon && parser != reviewSiteParser())
+    if (sourceRead && runnableSources(m_bundle, {parser}).isEmpty()) {
+        // Only "Auto source" can name such a source; the row keeps its colour.
+        explainRow(row, CTranslate::t("Skipped: the installed parser bundle cannot update from %1.")
+                            .arg(parser));
         return NextRow;
+    }
 
     const int idField = dataFile->indexByFieldID(QStringLiteral("id"));
     if (idField < 0) {
@@ -196,6 +228,8 @@ CBookUpdateDlg::RowEnd CBookUpdateDlg::runRow(int row)
         return EndRun;
     }
     const QString id = textValue(dataFile, dataFile->doc.items.at(index), idField);
+    const QString title = textValue(dataFile, dataFile->doc.items.at(index),
+                                    dataFile->indexByFieldID(QStringLiteral("title")));
     // The ID goes into an address: as data, never as part of its syntax.
     const QString encodedId = QString::fromLatin1(QUrl::toPercentEncoding(id));
     QPointer<CBookUpdateDlg> self(this);
@@ -204,11 +238,11 @@ CBookUpdateDlg::RowEnd CBookUpdateDlg::runRow(int row)
     } else if (id.isEmpty()) {
         m_rowOutcome = NoId;
     } else if (parser == reviewSiteParser()) {
-        const RowEnd end = reviewSiteRoute(encodedId);
+        const RowEnd end = reviewSiteRoute(title, encodedId);
         if (end != NextRow || !self)
             return EndRun;
     } else {
-        amazonRoute(parser, localization, encodedId);
+        amazonRoute(parser, localization, title, encodedId);
         if (!self)
             return EndRun;
     }
@@ -242,10 +276,13 @@ bool CBookUpdateDlg::chooseSource(int itemIndex, QString &parser, QString &local
     return true;
 }
 
-void CBookUpdateDlg::amazonRoute(const QString &parser, const QString &localization, const QString &id)
+void CBookUpdateDlg::amazonRoute(const QString &parser, const QString &localization,
+                                 const QString &title, const QString &id)
 {
     m_script->setTypeOperation(parser);
     m_script->setLang(localization);
+    // A request script may build its query from the search terms as well.
+    m_script->setSearchTerms(title, id);
     const bool answered = waitStep(
         CLookupLimits::current().updaterStepMs,
         [this](std::function<void()> finish) { return connect(m_script, &Script::fieldsClose, this, finish); },
@@ -263,7 +300,7 @@ void CBookUpdateDlg::amazonRoute(const QString &parser, const QString &localizat
     getFieldsUpdate();
 }
 
-CBookUpdateDlg::RowEnd CBookUpdateDlg::reviewSiteRoute(const QString &id)
+CBookUpdateDlg::RowEnd CBookUpdateDlg::reviewSiteRoute(const QString &title, const QString &id)
 {
     int section = 0;
     getNameIdParse(section);
@@ -276,7 +313,14 @@ CBookUpdateDlg::RowEnd CBookUpdateDlg::reviewSiteRoute(const QString &id)
         return NextRow;
     }
     QPointer<CBookUpdateDlg> self(this);
-    loadAndWait(QUrl(scripts.at(0) + id, QUrl::TolerantMode));
+    const QString address = reviewSearchAddress(scripts.at(0), title, id);
+    if (!self)
+        return EndRun;
+    if (address.isEmpty()) {
+        m_rowOutcome = NotFound;
+        return NextRow;
+    }
+    loadAndWait(QUrl(address, QUrl::TolerantMode));
     if (!self)
         return EndRun;
     if (!m_running) {
@@ -295,6 +339,18 @@ CBookUpdateDlg::RowEnd CBookUpdateDlg::reviewSiteRoute(const QString &id)
         return EndRun;
     }
     return NextRow;
+}
+
+QString CBookUpdateDlg::reviewSearchAddress(const QString &script, const QString &title,
+                                            const QString &code)
+{
+    if (!script.contains(QLatin1Char('\n')))
+        return script + code;
+    // The terms reach the address encoded, as in the add window.
+    setRecord(QString::fromLatin1(QUrl::toPercentEncoding(title)), code);
+    pageAddress.clear();
+    runScript(script);
+    return pageAddress.replace(QLatin1Char(' '), QLatin1Char('+'));
 }
 
 void CBookUpdateDlg::loadAndWait(const QUrl &address)
@@ -426,6 +482,15 @@ void CBookUpdateDlg::colourRow(int row, int outcome)
     for (int c = 0; c < m_table->columnCount(); ++c) {
         if (QTableWidgetItem *cell = m_table->item(row, c))
             cell->setBackground(colour);
+    }
+    explainRow(row, outcomeText(outcome));
+}
+
+void CBookUpdateDlg::explainRow(int row, const QString &reason)
+{
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        if (QTableWidgetItem *cell = m_table->item(row, c))
+            cell->setToolTip(reason);
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScriptEngine>
 #include <QToolButton>
 #include <QWebPage>
 
@@ -29,6 +28,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
+#include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 
 namespace {
@@ -39,6 +39,7 @@ const int kRowHeight = 21;
 const int kDragStrip = 27;
 const QString kChoiceSeparator = QStringLiteral("[#]");
 const QString kUpdaterChoiceKey = QStringLiteral("parsersUpdaterName");
+const QString kAmazonParser = QStringLiteral("Amazon");
 } // namespace
 
 CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
@@ -62,6 +63,8 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     UpdateList();
 
     m_script = new Script(collection);
+    m_script->setSiteAddress(
+        CServiceAddresses::address(settings, QLatin1String(CServiceAddresses::kBookLookUpSite)));
 
     m_btnSettings = new QToolButton(this);
     m_btnSettings->setIcon(QIcon((settings ? settings->imagesFolder : QString()) + "manager.png"));
@@ -95,7 +98,11 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     // Connected before any box is filled: the first choice shown is stored.
     connect(m_langBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CBookUpdateDlg::slotParserSave);
-    const QStringList parsers = m_bundle.sections.isEmpty() ? QStringList() : m_script->getParserList();
+    // Only what a run can serve is offered.
+    const QStringList parsers = m_bundle.sections.isEmpty()
+                                    ? QStringList()
+                                    : runnableSources(m_bundle, m_script->getParserList());
+    m_hasSource = !parsers.isEmpty();
     m_parserBox->addItems(parsers);
 
     int parserIndex = 0;
@@ -133,6 +140,19 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     m_page = new QWebPage;
     readOnlyPage(m_page);
 
+    m_statusLine = new QLabel(this);
+    m_statusLine->setTextFormat(Qt::RichText);
+    if (m_hasSource) {
+        showLegend();
+    } else {
+        // Nothing to run: Start says nothing by itself, so the line says why.
+        m_statusLine->setText(
+            CTranslate::t("The installed parser bundle has no source for updating.").toHtmlEscaped());
+        m_btnStart->setEnabled(false);
+        m_autoSource->setEnabled(false);
+    }
+    setChoicesEnabled(true);
+
     initStyle();
     m_btnStart->setGeometry(width() / 2 + 10, height() - 30, 80, 20);
     m_btnClose->setGeometry(width() / 2 - 90, height() - 30, 80, 20);
@@ -142,7 +162,6 @@ CBookUpdateDlg::CBookUpdateDlg(CDataFile *collection, CAppSettings *settings,
     setPictureChannels(m_pictureChannel, nullptr);
     disconnect(m_pictureChannel, nullptr, this, nullptr);
     connect(m_pictureChannel, &QNetworkAccessManager::finished, this, &CBookUpdateDlg::imreplyFinished);
-    scriptEngine()->globalObject().setProperty(QStringLiteral("PTools"), scriptEngine()->newQObject(this));
 
     if (QWidget *frame = parentWidget())
         frame->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
@@ -167,11 +186,13 @@ void CBookUpdateDlg::initStyle()
     m_langBox->setGeometry(155, 320, 140, 25);
     m_autoSource->setGeometry(310, 320, 160, 20);
     m_progress->setGeometry(410, 320, 160, 25);
+    m_statusLine->setGeometry(10, 347, 520, 18);
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
         style->setWidgetStyle(this, kDialogsId, 0);
         style->setWidgetStyle(m_sourceLabel, kDialogsId, 9);
         style->setWidgetStyle(m_langLabel, kDialogsId, 9);
+        style->setWidgetStyle(m_statusLine, kDialogsId, 9);
         style->setWidgetStyle(m_parserBox, kDialogsId, 14);
         style->setWidgetStyle(m_langBox, kDialogsId, 14);
         style->setWidgetStyle(m_autoSource, kDialogsId, 18);
@@ -252,6 +273,27 @@ void CBookUpdateDlg::SetItemData(int row, int column, int itemIndex, const QStri
 }
 
 // ---- Source choice ----
+
+QStringList CBookUpdateDlg::runnableSources(const scriptStruct &bundle, const QStringList &parserList)
+{
+    const auto hasScript = [&bundle](const QString &section, int number) {
+        for (const scrLangLevel &s : bundle.sections) {
+            if (s.name == section && number < s.scripts.size() && !s.scripts.at(number).trimmed().isEmpty())
+                return true;
+        }
+        return false;
+    };
+    QStringList runnable;
+    for (const QString &parser : parserList) {
+        const bool amazon = parser == kAmazonParser && hasScript(parser, 2)
+                            && hasScript(QStringLiteral("ParserXml"), 1);
+        const bool review = parser == reviewSiteParser() && hasScript(reviewSiteKey(), 0)
+                            && hasScript(reviewSiteKey(), 1) && hasScript(reviewSiteKey(), 2);
+        if ((amazon || review) && !runnable.contains(parser))
+            runnable.append(parser);
+    }
+    return runnable;
+}
 
 void CBookUpdateDlg::parserSel(const QString &wantedLocalization)
 {

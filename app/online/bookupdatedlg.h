@@ -46,6 +46,12 @@ public:
     // The bundle section whose scripts walk the review site's pages.
     static QString reviewSiteKey() { return reviewSiteParser() + QStringLiteral("[#]") + reviewSiteLocalization(); }
     static QColor outcomeColour(int outcome);
+    // What a row's colour means, for the legend and the row's tool tip.
+    static QString outcomeText(int outcome);
+    // The parsers of parserList that the run can serve with bundle: "Amazon"
+    // (its request script and a reply walker) and the review site (its
+    // search, result and detail scripts). A page parser is never run here.
+    static QStringList runnableSources(const scriptStruct &bundle, const QStringList &parserList);
 
     void UpdateList();
     void UpdateListRow(int row, int itemIndex);
@@ -92,6 +98,10 @@ public:
     QString m_sourcePrefix;
     QToolButton *m_btnSettings;
     QNetworkAccessManager *m_pictureChannel;
+    // The colours' legend, or why nothing can be updated.
+    QLabel *m_statusLine;
+    // The bundle offers at least one source the run can serve.
+    bool m_hasSource = false;
 
 signals:
     void signalFieldUpdated();
@@ -118,8 +128,9 @@ protected:
 private:
     enum RowEnd { NextRow, EndRun, LastRow };
     RowEnd runRow(int row);
-    RowEnd reviewSiteRoute(const QString &id);
-    void amazonRoute(const QString &parser, const QString &localization, const QString &id);
+    RowEnd reviewSiteRoute(const QString &title, const QString &id);
+    void amazonRoute(const QString &parser, const QString &localization, const QString &title,
+                     const QString &id);
     // The row's parser and localization; false when "Auto source" must read
     // a links field that holds no text.
     bool chooseSource(int itemIndex, QString &parser, QString &localization);
@@ -127,6 +138,13 @@ private:
     // step's time ran out (outcome 3).
     void loadAndWait(const QUrl &address);
     void colourRow(int row, int outcome);
+    // Every cell of the row tells why (its tool tip).
+    void explainRow(int row, const QString &reason);
+    // The address of the review site's search for the item: script 0 of the
+    // section followed by the code, or, when script 0 is an address script
+    // (more than one line), the address it sets from the item's title and code.
+    QString reviewSearchAddress(const QString &script, const QString &title, const QString &code);
+    void showLegend();
     void setChoicesEnabled(bool on);
 
     QList<int> m_positions;

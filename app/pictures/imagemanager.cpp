@@ -320,6 +320,7 @@ void CImageManager::OnAddImage()
     QString folder;
     if (settings)
         folder = settings->lastFolders.value(QLatin1String(kOpenImageKey));
+    folder = pkChooserStartFolder(folder);
     const QStringList files = pkGetOpenFileNames(
         this, CTranslate::t("Open Image"), folder,
         CTranslate::t("Image Files") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff)"));

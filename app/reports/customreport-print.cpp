@@ -3,7 +3,6 @@
 #include "reports/customreport.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,6 +23,7 @@
 #include "report/reportprintjob.h"
 #include "reports/reportcreator.h"
 #include "reports/reportcreatorwin.h"
+#include "reports/writtenpdf.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -193,9 +193,14 @@ void CCustomReport::printReport(int mode)
             showError(CTranslate::t("Can't create file!"));
         return;
     }
-    if (!written || progress.m_canceled || m_stop) {
+    const bool canceled = progress.m_canceled || m_stop;
+    // The printer reports no failed writes: a full disk leaves a file cut
+    // short that it calls a success. The file itself tells.
+    if (!canceled)
+        written = written && CWrittenPdf::isComplete(pdfName);
+    if (!written || canceled) {
         if (started)
-            QFile::remove(pdfName);
+            CWrittenPdf::remove(pdfName);
         if (!written)
             showError(CTranslate::t("Can't create file!"));
         return;

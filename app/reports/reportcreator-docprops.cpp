@@ -8,7 +8,9 @@
 #include "dialogs/infodlgwin.h"
 #include "layouts/colordialog.h"
 #include "report/repage.h"
+#include "report/repageitem.h"
 #include "report/reportpe.h"
+#include "reports/blockreferences.h"
 #include "reports/papersizedlg.h"
 #include "reports/papersizedlgwin.h"
 #include "reports/reportpepages.h"
@@ -121,12 +123,41 @@ void CReportCreator::editPageOrBlock(CREPage *page, CILItem *item, bool withSequ
     if (dlg->m_result != 0)
         return;
     page->name = dlg->m_nameEdit->text();
+    const QSizeF oldSize(page->width, page->height);
     page->setPageSize(QSizeF(dlg->m_width * kQmmPerInch, dlg->m_height * kQmmPerInch));
     if (withSequence) {
         page->sequence = dlg->m_sequence;
         item->m_cornerText = CReportPEPages::sequenceText(page->sequence);
     }
+    if (!withSequence && oldSize != QSizeF(page->width, page->height))
+        fitBlockReferences(page, oldSize);
     m_pageEditor->OnZoomNormal();
     item->m_text = page->name;
     item->update();
+}
+
+void CReportCreator::fitBlockReferences(CREPage *block, QSizeF oldSize)
+{
+    QVector<CREPage *> pages;
+    for (CReportPE::SPReport *report : qAsConst(m_pageEditor->reports))
+        pages += report->pages;
+    const QString key = CReportPE::blockKey(block);
+    const QStringList crowded = CBlockReferences::fitToBlock(pages, block, key, oldSize);
+    // The references show the block's new look.
+    block->generateThumbnail(false);
+    for (CREPage *page : qAsConst(pages)) {
+        for (CREPageItem *frame : qAsConst(page->items)) {
+            CREPageItem *content = frame ? frame->child : nullptr;
+            if (content && content->kind == CREPageItem::KindBlock
+                && (content->blockPage == block || content->fieldId == key))
+                content->blockThumbnail = block->thumbnail;
+        }
+    }
+    m_pageEditor->viewport()->update();
+    if (!crowded.isEmpty())
+        CInfoDlgWin::showInfoMessageBox(
+            CTranslate::t("Block Properties"),
+            CTranslate::t("The block's references now overlap other objects or pass the edge of the page:")
+                + QStringLiteral("\r\n") + crowded.join(QStringLiteral("\r\n")),
+            m_settings, this);
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
+#include <QSizeF>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -131,6 +132,9 @@ private:
     // The size dialog for a page (with its sequence) or a block, and its
     // outcome written back to the page and its list tile.
     void editPageOrBlock(CREPage *page, CILItem *item, bool withSequence);
+    // After a block changed size: its references follow it (and the user is
+    // told where they now overlap), and they show its new look.
+    void fitBlockReferences(CREPage *block, QSizeF oldSize);
     // The one selected frame's content on the current page, or null.
     CREPageItem *selectedContent();
     QByteArray documentBytes(bool *ok = nullptr);

@@ -2,14 +2,19 @@
 #include "reports/sitewriter.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QThread>
+
+#include <atomic>
 
 #include "collection/datafile.h"
+#include "platform/diskutils.h"
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
@@ -130,13 +135,35 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
     const QString target = folder + name;
     if (QFileInfo::exists(target))
         return name; // the same picture, already there
-    if (!QFile::copy(source, target)) {
-        QFile::remove(target);
+    // Without a sync per file: the run syncs once when it ends (finish()).
+    if (!duCopyFileContents(source, target)) {
         ++m_failures;
         return QString();
     }
     noteWritten(target);
     return name;
+}
+
+bool CSiteWriter::finish()
+{
+    if (m_written.isEmpty() && m_trees.isEmpty())
+        return true;
+    // The sync waits for everything the disk still has to write, other
+    // programs' writes too: it runs on a thread of its own while the
+    // window goes on answering.
+    std::atomic<bool> synced(false);
+    QEventLoop loop;
+    QThread *thread = QThread::create([&synced, this]() { synced = duSyncFileSystem(m_folder); });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    if (!thread->isFinished())
+        loop.exec();
+    thread->wait();
+    delete thread;
+    if (synced)
+        return true;
+    ++m_failures;
+    return false;
 }
 
 void CSiteWriter::addCreatedTree(const QString &absolute)

@@ -38,6 +38,9 @@ public:
     // that a different picture left by an earlier export stays. An empty
     // result when nothing could be copied (counted as a failure).
     QString copyPicture(const QString &source, const QString &relative);
+    // Puts what the run wrote on disk, once for all its files (they are
+    // written without a sync each); a failure counts as one.
+    bool finish();
     // Notes a folder copied in whole (a template's pictures) that did not
     // exist before; a cancelled run removes it.
     void addCreatedTree(const QString &absolute);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "report/repageitem.h"
 #include "report/reportfolder.h"
 #include "report/reportpe.h"
+#include "report/reporttext.h"
 #include "reports/wclcontainer.h"
 #include "reports/wclcontainerwidget.h"
 #include "reports/wclitem.h"
@@ -27,6 +29,8 @@ namespace {
 const double kZoom = 0.75;
 const double kMargin = 10;
 const double kStep = 7.5;
+// What a label keeps around its text, in page units.
+const double kLabelMargin = 4;
 
 double whole(double x)
 {
@@ -85,9 +89,16 @@ void CWizardContentList::addField(CREPage *block, const sEntry &entry, double x,
 
 CREPageItem *CWizardContentList::addTitleLabel(CReportPE *doc, const QString &text,
                                                const QString &key, double x, double y, double h,
-                                               bool caption) const
+                                               bool caption, const QStringList &shown) const
 {
-    CREPageItem *content = doc->addDataItem(text, QPoint(0, 0), QSize(160, int(h)));
+    // Sized to its text in the engine's own font, with room for the margins
+    // a label keeps around its text.
+    const QFont font = CREPageItem(m_file).font;
+    double width = 160;
+    for (const QString &line : shown)
+        width = std::max(width, std::ceil(CReportText::textWidth(font, line)) + kLabelMargin);
+    const double height = std::max(h, std::ceil(CReportText::lineHeight(font)) + kLabelMargin);
+    CREPageItem *content = doc->addDataItem(text, QPoint(0, 0), QSize(int(width), int(height)));
     if (!content || !content->owner)
         return nullptr;
     content->kind = CREPageItem::KindLabel;
@@ -238,16 +249,23 @@ CReportPE *CWizardContentList::buildReport(QString &error) const
         const double h = whole(kStep * L);
         const double y = titleMode == 1 ? 17 : h * (R - 3) + 10;
         if (CREPageItem *title = addTitleLabel(doc.get(), QStringLiteral("Text"), QStringLiteral("#text"),
-                                               whole(W / 2 - (cards ? 150 : 120)), y, h, false)) {
+                                               whole(W / 2 - (cards ? 150 : 120)), y, h, false,
+                                               {m_reportName})) {
             title->staticText = true;
             title->text = m_reportName;
         }
-        if (m_dateCheck->isChecked())
-            addTitleLabel(doc.get(), CTranslate::t("DATE"), QStringLiteral("#date"), cards ? 10 : 40,
-                          y, h, true);
-        if (m_pageNumberCheck->isChecked())
-            addTitleLabel(doc.get(), CTranslate::t("PAGE ") + QStringLiteral("#"),
-                          QStringLiteral("#pagenumber"), whole(W - 220), y, h, true);
+        if (m_dateCheck->isChecked()) {
+            // A long date in the collection's format: a Wednesday in September.
+            const QString format = m_file ? m_file->doc.docSettings.dateFormat : QString();
+            const QString date = CTranslate::t("DATE");
+            addTitleLabel(doc.get(), date, QStringLiteral("#date"), cards ? 10 : 40, y, h, true,
+                          {date, CDataFile::dateToString(2000, 9, 27, format)});
+        }
+        if (m_pageNumberCheck->isChecked()) {
+            const QString page = CTranslate::t("PAGE ") + QStringLiteral("#");
+            addTitleLabel(doc.get(), page, QStringLiteral("#pagenumber"), whole(W - 220), y, h, true,
+                          {page, QStringLiteral("00000")});
+        }
     }
     return doc.release();
 }

@@ -120,7 +120,7 @@ void CWizardContentList::buildLists()
         picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
         picture->setAlignment(Qt::AlignCenter);
         if (m_settings && m_settings->style)
-            picture->setPixmap(m_settings->style->chipListPixmaps[0]);
+            picture->setPixmap(m_settings->style->chipListPixmapFor(places[i].height()));
         picture->lower();
         lists[i]->setGeometry(places[i].adjusted(1, 1, -1, -1));
     }

@@ -107,8 +107,10 @@ private:
     void addField(CREPage *block, const sEntry &entry, double x, double y, double w, double h,
                   int slot) const;
     // A label of the title line on the page: kind 6 with key; its content.
+    // It is at least 160 x h and large enough for each of shown (the texts it
+    // will show) on one line.
     CREPageItem *addTitleLabel(CReportPE *doc, const QString &text, const QString &key, double x,
-                       double y, double h, bool caption) const;
+                               double y, double h, bool caption, const QStringList &shown) const;
 };
 
 #endif // WIZARDCONTENTLIST_H

@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QtDebug>
 
 namespace {
@@ -117,6 +119,13 @@ bool CUiSeam::takeAnswer(const sCall &call, QStringList &answer)
     }
     answer = g_answers.takeFirst();
     return true;
+}
+
+QString pkChooserStartFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath();
 }
 
 QString pkGetOpenFileName(QWidget *parent, const QString &caption, const QString &dir,

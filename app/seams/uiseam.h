@@ -31,6 +31,9 @@ QString pkGetSaveFileName(QWidget *parent = nullptr, const QString &caption = QS
 QString pkGetExistingDirectory(QWidget *parent = nullptr, const QString &caption = QString(),
                                const QString &dir = QString(),
                                QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+// Where a chooser starts: folder when it exists, else the user's home (an
+// empty or missing folder would start in the program's working folder).
+QString pkChooserStartFolder(const QString &folder);
 // Opens a web page or a local file in the desktop's program for it.
 bool pkOpenUrl(const QUrl &url);
 // Runs one of the program's own modal windows (choosers, managers) as

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/systemsources.h"
 
 namespace {
 const QColor kAxis(76, 76, 76);
+// The first legend line's text reaches 57 above the pie's centre line; each
+// further line stands 15 higher.
+const int kLegendTop = 57;
+const int kLegendPitch = 15;
 
 int clampInt(int v, int lo, int hi)
 {
@@ -25,15 +28,40 @@ void setPixelFont(QPainter &p, int size)
 }
 } // namespace
 
+QRgb CStats::sliceColourOf(int j)
+{
+    // Hues a golden angle apart never repeat and keep neighbours apart; the
+    // saturation and value steps tell slices of near hues apart.
+    const int hue = int(std::fmod(std::max(0, j) * 137.508, 360.0));
+    const int saturation = 150 + (j % 3) * 45;
+    const int value = 235 - (j % 2) * 45;
+    return QColor::fromHsv(hue, saturation, value).rgb();
+}
+
 QColor CStats::sliceColour(int j)
 {
-    while (sliceColours.size() <= j) {
-        const int r = CSystemSources::nextRandom() % 255;
-        const int g = CSystemSources::nextRandom() % 255;
-        const int b = CSystemSources::nextRandom() % 255;
-        sliceColours.append(qRgb(r, g, b));
-    }
+    while (sliceColours.size() <= j)
+        sliceColours.append(sliceColourOf(sliceColours.size()));
     return QColor(sliceColours.at(j));
+}
+
+int CStats::legendLines(int y)
+{
+    // Line k reaches up to y - 57 - 15 k, which must not pass the top.
+    return y < kLegendTop ? 0 : (y - kLegendTop) / kLegendPitch + 1;
+}
+
+QRect CStats::cellTextRect(int x, int w, int top)
+{
+    // The cell's pitch is 75 + 2w around its column (x + w .. x + w + 60).
+    return QRect(x - 7, top, 74 + 2 * w, 48);
+}
+
+void CStats::drawCellText(QPainter &p, int x, int w, int top, const QString &text)
+{
+    const QRect box = cellTextRect(x, w, top);
+    p.setClipRect(box.x(), -10000, box.width(), 20000);
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 QList<QPair<int, int>> CStats::pieSlices(const statsResult &result)
@@ -92,10 +120,14 @@ void CStats::drawPie(QPainter &p, const statsResult &r, int x, int cy, int shift
     const int w = r.width;
     setPixelFont(p, 13);
     p.setPen(Qt::black);
+    drawCellText(p, x, w, cy - shift + 60, r.name);
     p.setClipRect(x, -10000, 65 + 2 * w, 20000);
-    p.drawText(QRect(x - 15, cy - shift + 60, 90 + 2 * w, 30), Qt::AlignHCenter, r.name);
 
     const QList<QPair<int, int>> slices = pieSlices(r);
+    // The legend grows upward and stops at the panel's top: its last line
+    // then counts the slices it leaves out.
+    const int room = legendLines(cy - shift);
+    const int listed = slices.size() <= room ? slices.size() : std::max(0, room - 1);
     const int passes = r.style == 1 ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         int legend = 35;
@@ -106,13 +138,19 @@ void CStats::drawPie(QPainter &p, const statsResult &r, int x, int cy, int shift
                 continue;
             const QPair<int, int> slice = slices.at(drawn++);
             const QColor colour = sliceColour(j);
-            if (pass == 0) {
+            if (pass == 0 && drawn <= listed) {
                 p.setPen(Qt::black);
                 p.setBrush(colour);
                 p.drawRect(x, cy - shift - 20 - legend, 10, 10);
                 p.drawText(QPoint(x + 15, cy - shift - 10 - legend),
                            category.name + QStringLiteral(" (") + QString::number(category.value)
                                + QStringLiteral(")"));
+                legend += 15;
+            } else if (pass == 0 && drawn == listed + 1 && room > 0) {
+                p.setPen(Qt::black);
+                p.drawText(QPoint(x + 15, cy - shift - 10 - legend),
+                           QString(QChar(0x2026)) + QStringLiteral(" +")
+                               + QString::number(slices.size() - listed));
                 legend += 15;
             }
             p.setRenderHint(QPainter::Antialiasing, true);

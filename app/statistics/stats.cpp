@@ -122,6 +122,5 @@ void CStats::drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int 
             p.drawLine(x + w + 2, bottom - 15 * k, x + w + 58, bottom - 15 * k);
     }
     p.setPen(Qt::black);
-    p.drawText(QRect(x - 15, cy - shift + 60, 90 + 2 * w, 30), Qt::AlignHCenter,
-               r.name + QStringLiteral("\n") + r.valueText);
+    drawCellText(p, x, w, cy - shift + 60, r.name + QStringLiteral("\n") + r.valueText);
 }

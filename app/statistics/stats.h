@@ -29,7 +29,7 @@ public:
     ~CStats() override;
 
     CStatsCalculator calc;          // settings, results and cache
-    QList<QRgb> sliceColours;       // slice j of every pie; grows as needed
+    QList<QRgb> sliceColours;       // slice j of every pie; grows as needed, the same every run
     int contentWidth = 0;           // logical width of all cells, set by every paint
     QGraphicsScene *scene;          // stays empty
     static const int baseCellWidth = 60;
@@ -60,6 +60,15 @@ public:
     static QString axisLabel(int k, double unit, int maximum);
     // How many of n categories a chart of cell width w shows.
     static int visibleCategories(int w, int n);
+    // The colour of slice j of a pie: fixed, so that a pie looks the same
+    // each time it is shown; neighbouring slices differ clearly.
+    static QRgb sliceColourOf(int j);
+    // How many legend lines fit above a pie whose centre line is at y
+    // (logical units; the panel's top is 0).
+    static int legendLines(int y);
+    // The rectangle of a cell's name and value text (x the cell's left, w its
+    // width): the cell's own breadth, centred on its column, three lines high.
+    static QRect cellTextRect(int x, int w, int top);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,6 +76,7 @@ protected:
 private:
     double textScale() const;
     QColor sliceColour(int j);
+    void drawCellText(QPainter &p, int x, int w, int top, const QString &text);
     void drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int shift, int bottom);
     void drawPie(QPainter &p, const statsResult &r, int x, int cy, int shift);
     void drawChart(QPainter &p, const statsResult &r, int x, int top, int bottom,

@@ -109,7 +109,7 @@ void CStatsDlg::buildControls()
         picture->setAlignment(Qt::AlignCenter);
         picture->setGeometry(list->geometry().adjusted(1, 1, -1, -1));
         if (m_settings && m_settings->style)
-            picture->setPixmap(m_settings->style->chipListPixmaps[list == m_trash ? 0 : 4]);
+            picture->setPixmap(m_settings->style->chipListPixmapFor(list->height()));
         picture->lower();
         m_listPictures.append(picture);
         connect(list, &CChipContainer::signalPress, this, [this]() {

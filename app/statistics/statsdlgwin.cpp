@@ -1,6 +1,9 @@
 #include "statistics/statsdlgwin.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 #include "dialogs/dialogkeyguard.h"
 #include "statistics/statsdlg.h"
@@ -18,4 +21,27 @@ void CStatsDlgWin::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CStatsDlgWin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // Placed once the window has its frame, so that the whole frame is
+    // centred and kept on the screen's free area.
+    QScreen *screen = parentWidget() ? parentWidget()->window()->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = parentWidget() ? parentWidget()->window()->frameGeometry() : area;
+    const QRect frame = frameGeometry();
+    const int x = qBound(area.left(), over.center().x() - frame.width() / 2,
+                         qMax(area.left(), area.right() + 1 - frame.width()));
+    const int y = qBound(area.top(), over.center().y() - frame.height() / 2,
+                         qMax(area.top(), area.bottom() + 1 - frame.height()));
+    move(x, y);
 }

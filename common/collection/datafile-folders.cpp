@@ -19,8 +19,6 @@
 #include "platform/diskutils.h"
 #include "settings/translate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 const CAppSettings *g_folderSettings = nullptr;
@@ -191,7 +189,6 @@ bool removeEntry(const QFileInfo &entry)
 }
 
 bool copyEntry(const QFileInfo &entry, const QString &target);
-bool copyFileContents(const QString &from, const QString &to);
 
 // Makes destination as one new folder and copies the visible entries of
 // source into it.
@@ -217,48 +214,10 @@ bool copyEntry(const QFileInfo &entry, const QString &target)
     if (entry.isDir())
         return copyVisibleTree(entry.absoluteFilePath(), target);
     if (entry.isFile())
-        return copyFileContents(entry.absoluteFilePath(), target);
+        return duCopyFileContents(entry.absoluteFilePath(), target);
     return true;
 }
 
-// Copies one file's bytes into a file that must not exist yet, checking every
-// write. QFile::copy flushes each file to disk, which makes a backup of
-// thousands of pictures many times slower; the whole copy is synced once at
-// the end instead (syncTree).
-bool copyFileContents(const QString &from, const QString &to)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got < 0)
-            break;
-        if (got == 0) {
-            out.setPermissions(in.permissions());
-            return out.flush() && out.error() == QFileDevice::NoError;
-        }
-        if (out.write(buffer.constData(), got) != got)
-            break;
-    }
-    out.close();
-    QFile::remove(to);
-    return false;
-}
-
-// Puts the copied tree on disk before the caller relies on it (a backup is
-// checked and older ones are rotated right after the copy).
-bool syncTree(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 }
 
 void CDataFile::setFolderSettings(const CAppSettings *settings)
@@ -365,7 +324,7 @@ bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSet
             return false;
         progress.step();
     }
-    return syncTree(target);
+    return duSyncFileSystem(target);
 }
 
 void CDataFile::pause(int milliseconds)

@@ -130,7 +130,11 @@ void CDataFile::calcFormula(slinedata *item, int field, int itemPos)
     if (def.flags & 2) {
         target->textResult = run.timedOut() ? timedOutText() : result.toString();
     } else {
-        target->number = run.failed() ? notANumber : result.toNumber();
+        const double number = run.failed() ? notANumber : result.toNumber();
+        // Not a number again: the stored NaN keeps its bytes (files hold
+        // both quiet NaNs), so opening and saving changes nothing.
+        if (!(std::isnan(number) && std::isnan(target->number)))
+            target->number = number;
     }
 }
 

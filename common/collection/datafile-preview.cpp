@@ -112,6 +112,17 @@ bool collectSiblingIds(const QString &collectionFolder, const QString &baseName,
 }
 }
 
+QSet<int> CDataFile::pictureIds() const
+{
+    QSet<int> ids;
+    for (const slinedata *item : qAsConst(doc.items))
+        collectItemIds(item, doc.fields, ids);
+    collectItemIds(doc.defaultLine, doc.fields, ids);
+    for (const sPersonInfo &p : qAsConst(doc.persons))
+        collectIds(&p.photos, ids);
+    return ids;
+}
+
 QString CDataFile::ownFileName() const
 {
     return fileName.isEmpty() ? doc.baseName + QStringLiteral(".qvd") : fileName;

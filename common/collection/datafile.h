@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QScriptEngine>
 #include <QScriptProgram>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -464,6 +465,9 @@ public:
     // cannot be read. ownName is the collection's own file (by default
     // ownFileName()), which the collection in memory stands for.
     void updateDB(const QString &ownName = QString());
+    // The ids of every picture the collection refers to: its items', its
+    // default values' and its persons' photos.
+    QSet<int> pictureIds() const;
     // fileName, or the base name + ".qvd" while the collection has none.
     QString ownFileName() const;
 

@@ -348,6 +348,40 @@ QList<QImage> CStorage::getThumbImage(int itemIndex)
     return thumbImages.getImage(itemIndex, paths);
 }
 
+QStringList CStorage::thumbPaths(int itemIndex) const
+{
+    const QList<QString> newestFirst = thumbFileNames.values(itemIndex);
+    QStringList paths;
+    paths.reserve(newestFirst.size());
+    for (int i = newestFirst.size() - 1; i >= 0; --i)
+        paths << newestFirst.at(i);
+    return paths;
+}
+
+QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
+{
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    const QSize size = reader.size();
+    if (!pixelsAllowed(size) || side <= 0)
+        return QSize();
+    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
+{
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    if (!pixelsAllowed(reader.size()) || size.isEmpty())
+        return QImage();
+    reader.setScaledSize(size);
+    reader.setQuality(75); // asks the decoder for smooth scaling
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
     QImage result = readCacheFile(genNamebyID(id));

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "collection/idnameimg.h"
 #include "collection/storagesettings.h"
@@ -123,6 +124,18 @@ public:
     // The item's decoded thumbnails in picture order (copies); empty when none
     // is registered.
     QList<QImage> getThumbImage(int itemIndex);
+    // The cache files of the item's thumbnails in picture order, for a
+    // reader that decodes them at its own size (an empty file stands for a
+    // picture that could not be read).
+    QStringList thumbPaths(int itemIndex) const;
+    // A thumbnail cache file's size fitted into a square of side (aspect
+    // kept), read from the file's head; empty when it can't be read or
+    // claims an implausible size.
+    static QSize fittedThumbSize(const QString &cachePath, int side);
+    // A thumbnail cache file decoded at size: the decoder scales while it
+    // reads, which costs a fraction of decoding it whole. Null when it can't
+    // be read. Safe on any thread.
+    static QImage readThumbAt(const QString &cachePath, const QSize &size);
     // Thumbnail of one picture fitted into width x height; null when the
     // picture cannot be read. The second argument is not used.
     QImage getScaledThumbImage(int id, int, int width, int height);

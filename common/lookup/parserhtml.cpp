@@ -53,6 +53,11 @@ void ParserHtml::setPage(const QString &url, const scriptStruct &bundle, int sec
     m_page->mainFrame()->load(address);
 }
 
+QUrl ParserHtml::pageAddress() const
+{
+    return m_page->mainFrame()->baseUrl();
+}
+
 bool ParserHtml::callScript(int section, int script)
 {
     if (section < 0 || section >= m_bundle.sections.size())

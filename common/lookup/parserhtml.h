@@ -41,6 +41,9 @@ public:
     bool callScript(int section, int script);
     void setScriptBudget(int ms) { m_budgetMs = ms; }
     QWebPage *page() const { return m_page; }
+    // The address that relative addresses of the loaded page are read
+    // against (the page's base).
+    QUrl pageAddress() const;
 
     // The script interface. id -1 is the last stored search.
     Q_INVOKABLE int findAllElements(const QString &tag, const QString &atr = QString(),

@@ -211,8 +211,9 @@ QVector<int> CParserMapping::offeredTypes(int rowType)
         return {CDataFile::DT_NUMBER, CDataFile::DT_INTEGER, CDataFile::DT_DATE, CDataFile::DT_STRING,
                 CDataFile::DT_TEXT, CDataFile::DT_CATEGORY, CDataFile::DT_RATING, CDataFile::DT_AUTHORS};
     case 2:
+        // A tags field takes the entries of its own list that the text names.
         return {CDataFile::DT_DATE, CDataFile::DT_STRING, CDataFile::DT_TEXT, CDataFile::DT_CATEGORY,
-                CDataFile::DT_AUTHORS};
+                CDataFile::DT_AUTHORS, CDataFile::DT_TAGS};
     case 3:
         return {CDataFile::DT_IMAGELIST};
     default:

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
@@ -32,6 +33,28 @@ int wholeNumber(double value, int low, int high)
     if (!std::isfinite(value))
         return qBound(low, 0, high);
     return int(qBound(double(low), std::trunc(value), double(high)));
+}
+
+// The entries of a tags field's list that text names, in the text's order:
+// names separated by "," or ";", compared without regard to case or the
+// blanks around them.
+QList<int> tagIndexes(const QVector<QString> &list, const QString &text)
+{
+    QList<int> indexes;
+    // A page may list any number of names; a tag list is short.
+    const int kMaxNames = 200;
+    const QStringList names = text.split(QRegularExpression(QStringLiteral("[,;]")));
+    for (const QString &name : names.mid(0, kMaxNames)) {
+        const QString wanted = name.simplified();
+        for (int i = 0; i < list.size() && !wanted.isEmpty(); ++i) {
+            if (list.at(i).simplified().compare(wanted, Qt::CaseInsensitive) == 0) {
+                if (!indexes.contains(i))
+                    indexes.append(i);
+                break;
+            }
+        }
+    }
+    return indexes;
 }
 
 } // namespace
@@ -140,9 +163,18 @@ void CParserTools::fillField(CDataFile::slinedata *item, int field, const QStrin
                 names->names.append(name.isEmpty() ? name : dataFile->addPerson(name));
         }
         break;
+    case CDataFile::DT_TAGS:
+        if (SDTCategorySet *set = value.categorySet()) {
+            const QList<int> named = tagIndexes(dataFile->doc.fields.at(field).values, text);
+            // Names that are not in the field's list are not added to it:
+            // the list is the user's; with none known the value stays.
+            if (!named.isEmpty())
+                set->indexes = named;
+        }
+        break;
     default:
-        // Tags, fixed categories, icons, formulas, places and times keep
-        // the default value.
+        // Fixed categories, icons, formulas, places and times keep the
+        // default value.
         break;
     }
 }

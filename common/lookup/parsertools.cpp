@@ -6,6 +6,7 @@
 #include <QScriptEngine>
 #include <QUrl>
 #include <QWebElement>
+#include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
 
@@ -27,7 +28,9 @@ const QString authorCheckList = QStringLiteral("Author");
 
 CParserTools::CParserTools(QWidget *parent) : QWidget(parent)
 {
-    m_engine = pkNewParserEngine(this);
+    // Scripts see the host's own interface only, also when a dialog extends
+    // it: never the dialog's slots or its QWidget members.
+    m_engine = pkNewParserEngine(this, CParserTools::staticMetaObject);
 }
 
 CParserTools::~CParserTools()
@@ -99,7 +102,7 @@ void CParserTools::appendToAhrefpx()
         CSchemeFilterManager manager(CSchemeFilterManager::webSchemes());
         const CLookupLimits &limits = CLookupLimits::current();
         const CBlockingDownload::Result reply = CBlockingDownload::get(
-            &manager, QNetworkRequest(QUrl(address, QUrl::TolerantMode)), limits.thumbnailMs,
+            &manager, QNetworkRequest(onVisitedPage(QUrl(address, QUrl::TolerantMode))), limits.thumbnailMs,
             limits.maxPictureBytes);
         // Entry i of the thumbnails belongs to result i: a failed download
         // keeps its place with an empty picture.
@@ -117,6 +120,13 @@ QWebElement CParserTools::elementAt(int level) const
     for (int i = 0; i < level && !element.isNull(); ++i)
         element = element.parent();
     return element;
+}
+
+QUrl CParserTools::onVisitedPage(const QUrl &address) const
+{
+    if (address.isEmpty() || !m_element || m_element->isNull() || !m_element->webFrame())
+        return address;
+    return m_element->webFrame()->baseUrl().resolved(address);
 }
 
 QString CParserTools::getWebTagName() const
@@ -198,7 +208,7 @@ void CParserTools::requestPicture(QNetworkAccessManager *channel, const QString 
     if (!channel)
         return;
     const QUrl address(QUrl::fromPercentEncoding(url.toLatin1()), QUrl::StrictMode);
-    QNetworkRequest request(address);
+    QNetworkRequest request(onVisitedPage(address));
     request.setAttribute(QNetworkRequest::User, pictureTag);
     channel->get(request);
     ++m_pendingPictures;

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
@@ -203,6 +204,9 @@ private:
     void requestPicture(QNetworkAccessManager *channel, const QString &url);
     // The element level steps up from the visited one; null outside a walk.
     QWebElement elementAt(int level) const;
+    // address read against the page being walked (unchanged outside a walk
+    // and when it is empty).
+    QUrl onVisitedPage(const QUrl &address) const;
     void fillField(CDataFile::slinedata *item, int field, const QString &label, bool updating);
 
     QScriptEngine *m_engine = nullptr;

@@ -60,6 +60,13 @@ void Script::setRequestDetail(const QString &value)
         m_requestDetail = value;
 }
 
+void Script::setSiteAddress(const QString &address)
+{
+    m_siteAddress = address.trimmed();
+    while (m_siteAddress.endsWith(QLatin1Char('/')))
+        m_siteAddress.chop(1);
+}
+
 QString Script::getLinks(const QString &id) const
 {
     const QString identifier = id.isEmpty() ? m_itemId : id;

@@ -265,7 +265,7 @@ void Script::parserDetail(QMap<QString, QString> data)
     m_detailImages.clear();
     for (auto it = data.constBegin(); it != data.constEnd() && lookup == m_lookup; ++it) {
         if (it.key() == QLatin1String("imgUrl"))
-            appendPicture(it.value());
+            appendPicture(onLoadedPage(it.value()));
         else
             m_detailValues.insert(it.key(), it.value());
     }

@@ -48,7 +48,15 @@ ParserHtml *Script::pageLoader()
         m_html = new ParserHtml(this);
         m_html->setNetworkAccessManager(m_manager);
         m_html->setScriptBudget(m_budgetMs);
-        connect(m_html, &ParserHtml::finishParserCommon, this, &Script::finishParserCommon);
+        // Hits name their pictures as the page does, maybe relative to it.
+        connect(m_html, &ParserHtml::finishParserCommon, this,
+                [this](QList<QMap<QString, QString>> records) {
+                    for (auto &row : records) {
+                        if (row.contains(QStringLiteral("image")))
+                            row.insert(QStringLiteral("image"), onLoadedPage(row.value(QStringLiteral("image"))));
+                    }
+                    finishParserCommon(records);
+                });
         connect(m_html, &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
     }
     return m_html;
@@ -63,6 +71,14 @@ void Script::init()
     m_xml = new XmlSaxHandler(this);
     connect(m_xml, &XmlSaxHandler::finishParserCommon, this, &Script::finishParserCommon);
     connect(m_xml, &XmlSaxHandler::finishParserDetail, this, &Script::finishParserDetail);
+}
+
+QString Script::onLoadedPage(const QString &address) const
+{
+    if (address.isEmpty() || !m_html)
+        return address;
+    const QUrl resolved = m_html->pageAddress().resolved(QUrl(address, QUrl::TolerantMode));
+    return QString::fromLatin1(resolved.toEncoded());
 }
 
 scriptStruct Script::loadParsers(const QString &folder)

@@ -62,6 +62,9 @@ class Script : public QObject
     Q_PROPERTY(QStringList listFields READ getListFields WRITE setListFields)
     Q_PROPERTY(QStringList extraKeys READ getExtraKeys WRITE setExtraKeys)
     Q_PROPERTY(QString requestDetail READ getRequestDetail WRITE setRequestDetail)
+    // The site the bundle's parsers read from, as the user set it (the
+    // program's setting): scripts build their addresses on it.
+    Q_PROPERTY(QString siteAddress READ getSiteAddress)
 
 public:
     // How long one script may run, in milliseconds, before it is stopped.
@@ -117,6 +120,9 @@ public:
     void setExtraKeys(const QStringList &value);
     QString getRequestDetail() const { return m_requestDetail; }
     void setRequestDetail(const QString &value);
+    QString getSiteAddress() const { return m_siteAddress; }
+    // Given by the dialog that owns the runner; kept without a final "/".
+    void setSiteAddress(const QString &address);
 
     // The request URLs that scripts store (1: search or web-service query,
     // 2: item link base, 3: catalogue detail) and the field-list request.
@@ -166,6 +172,13 @@ public:
                         const QString &searchIndex, const QString &lang);
     void addWebId(const QString &id);
     void editVeruz(const QString &code);
+    // The title and code that scripts read as searchName and searchCode,
+    // for a look-up that is not a search (the book updater's).
+    void setSearchTerms(const QString &name, const QString &code)
+    {
+        m_searchName = name;
+        m_searchCode = code;
+    }
     void getDetailDataAmazon(const QString &id, const QString &idType);
     void getDetailData(const QString &id);
     // A small picture, waited for up to the thumbnail time; null on failure.
@@ -231,6 +244,9 @@ private:
     // "Description" and "Watermark" entries.
     void mergePageValues();
     static QString pageText(const QVariant &description);
+    // address (as a page names it) read against the page last loaded by the
+    // page loader, encoded; an empty address stays empty.
+    QString onLoadedPage(const QString &address) const;
 
     CDataFile *m_dataFile = nullptr;
     QScriptEngine *m_engine = nullptr;
@@ -293,6 +309,7 @@ private:
     QString m_itemId;
     QString m_resImage;
     QStringList m_rowsData;
+    QString m_siteAddress;
 };
 
 #endif // SCRIPT_H

@@ -99,8 +99,8 @@ void copyTree(const QString &source, const QString &destination)
     if (destInfo.isSymLink())
         return;
     if (!destInfo.exists()) {
-        // One level only: a missing parent means there is nowhere to copy to.
-        if (!QDir().mkdir(destination))
+        // With its missing parents: a new user may have no documents folder yet.
+        if (!QDir().mkpath(destination))
             return;
     } else if (!destInfo.isDir()) {
         return;
@@ -289,4 +289,60 @@ QString duRealPath(const QString &path)
         tail << info.fileName();
         head = info.path();
     }
+}
+
+bool duCopyFileContents(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = false;
+    // The kernel copies the bytes itself where it can, without taking
+    // them through this process; other file systems get a plain loop.
+    qint64 left = in.size();
+    bool kernelCopy = left > 0;
+    while (kernelCopy && left > 0) {
+        const ssize_t done = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(left), 0);
+        if (done <= 0)
+            break;
+        left -= done;
+    }
+    if (kernelCopy && left == 0) {
+        ok = true;
+    } else if (out.pos() == 0 && out.size() == 0 && in.seek(0)) {
+        QByteArray buffer(int(qBound<qint64>(4096, in.size(), 1 << 20)), Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = in.read(buffer.data(), buffer.size());
+            if (got < 0)
+                break;
+            if (got == 0) {
+                ok = true;
+                break;
+            }
+            if (out.write(buffer.constData(), got) != got)
+                break;
+        }
+    }
+    if (ok) {
+        out.setPermissions(in.permissions());
+        ok = out.flush() && out.error() == QFileDevice::NoError;
+        out.close();
+        ok = ok && out.error() == QFileDevice::NoError;
+    }
+    if (!ok) {
+        out.close();
+        QFile::remove(to);
+    }
+    return ok;
+}
+
+bool duSyncFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }

@@ -32,7 +32,8 @@ void clearTmpFolder(QString folder);
 // Empties the program's temporary folder, or creates it.
 void clearTmpFolder();
 
-// Copies a folder tree without overwriting existing files.
+// Copies a folder tree without overwriting existing files; the destination is
+// made with its missing parents.
 void copyFolder(QString source, QString destination);
 
 // The names of the plain files directly inside a folder, unsorted: no
@@ -46,5 +47,16 @@ QStringList duPlainFiles(const QString &folder, QVector<qint64> *times = nullptr
 // The path with every link of its existing part resolved; the part that does
 // not exist yet is appended as written. Empty for an empty path.
 QString duRealPath(const QString &path);
+
+// Copies one file's bytes (and its permissions) into a new file, which must
+// not exist yet, checking every write. QFile::copy syncs every file it copies
+// to disk, which makes copying thousands of pictures many times slower; a
+// caller that copies many files syncs once at the end (duSyncFileSystem).
+// False when anything failed; a partly written copy is removed.
+bool duCopyFileContents(const QString &from, const QString &to);
+
+// Puts everything written to the file system that holds folder on disk, in
+// one call after many writes. False when it could not.
+bool duSyncFileSystem(const QString &folder);
 
 #endif // DISKUTILS_H

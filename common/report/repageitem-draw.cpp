@@ -13,6 +13,7 @@
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/reportmath.h"
+#include "report/reporttext.h"
 #include "report/richtextrenderer.h"
 #include "report/style.h"
 
@@ -92,16 +93,12 @@ void CREPageItem::draw(QPainter *painter, CDrawMode *mode, CStyle *style,
         if (!image.isNull())
             painter->drawImage(QRectF(0, 0, w, h), image);
         break;
-    case KindText: {
-        painter->setFont(font);
+    case KindText:
         painter->setRenderHint(QPainter::TextAntialiasing);
         painter->setPen(solidPen(color));
-        const QRectF bounds = painter->boundingRect(QRectF(0, 0, w, h), alignment, text);
-        const double bw = bounds.width();
-        const double bh = bounds.height();
-        painter->drawText(QRectF(w / 2 - bw / 2 - 1, h / 2 - bh / 2 - 1, bw + 2, bh + 2), alignment, text);
+        // Older files' text stands in the middle of its box.
+        CReportText::draw(painter, QRectF(0, 0, w, h), font, Qt::AlignCenter, text, false);
         break;
-    }
     case KindShape:
         painter->fillPath(shape, QBrush(color));
         if (penWidth > 0) {
@@ -154,7 +151,7 @@ void CREPageItem::drawFrame(QPainter *painter, CDrawMode *mode, CStyle *style,
 
 void CREPageItem::drawTextBox(QPainter *painter, const QRectF &box)
 {
-    painter->drawText(box, alignment | Qt::TextWordWrap, text);
+    CReportText::draw(painter, box, font, alignment, text, true);
 }
 
 void CREPageItem::drawRecordField(QPainter *painter, CDrawMode *mode, CStyle *style,
@@ -306,18 +303,18 @@ bool CREPageItem::highlightsField(const CDataFile::sFormulaElement *condition) c
 void CREPageItem::drawRichText(QPainter *painter, CDrawMode *mode,
                                CDataFile::sFormulaElement *highlight, bool highlightOn)
 {
-    const double s = renderScale;
-    if (!(s > 0) || !std::isfinite(s) || !usableBox(size.width(), size.height()))
+    if (!(renderScale > 0) || !std::isfinite(renderScale) || !usableBox(size.width(), size.height()))
         return;
+    // Laid out at least at the scale of every other report text, so that a
+    // small picture does not round the font to whole pixels of its own.
+    const double s = std::max(renderScale, CReportText::kLayoutScale);
     const QSize box(truncToInt(size.width() * s), truncToInt(size.height() * s));
     if (box.width() <= 0 || box.height() <= 0)
         return;
 
-    QFont scaled = font;
-    if (font.pointSize() > 0)
-        scaled.setPointSize(std::max(1, truncToInt(font.pointSize() * s, 1)));
-    else if (font.pixelSize() > 0)
-        scaled.setPixelSize(std::max(1, truncToInt(font.pixelSize() * s, 1)));
+    // The font at its real size on the page, whatever the resolution of the
+    // picture drawn on.
+    const QFont scaled = CReportText::pageFont(font, s);
 
     QString shown = text;
     if (mode->preview) {

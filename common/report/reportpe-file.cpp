@@ -35,15 +35,16 @@ int CReportPE::save(QDataStream &out)
     out << qint32(gridOn) << qint32(snapOn) << qint32(drawMode->boundaries ? 1 : 0) << gridStepX
         << gridStepY;
 
-    // A reference names its block by index. One whose block is gone (deleted
-    // from the list) is stored as -1 so it cannot name another block.
+    // A reference names its block by index. One that names no block of this
+    // document (its block deleted from the list, or none linked when it was
+    // read) is stored as -1, so that it cannot name a block added later.
     for (SPReport *report : reports) {
         for (CREPage *page : report->pages) {
             for (CREPageItem *frame : page->items) {
                 CREPageItem *content = frame->child;
-                if (!content || content->kind != CREPageItem::KindBlock || !content->blockPage)
+                if (!content || content->kind != CREPageItem::KindBlock)
                     continue;
-                content->slot = blocks.indexOf(content->blockPage);
+                content->slot = content->blockPage ? blocks.indexOf(content->blockPage) : -1;
             }
         }
     }

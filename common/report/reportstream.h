@@ -26,9 +26,14 @@ public:
     // A double; every NaN becomes the one quiet NaN.
     double readNumber();
     QColor readColor();
+    // A font whose sizes, weight or stretch the toolkit would not take
+    // (a size of -300,000,000 crashes the text drawing) is damage.
     QFont readFont();
     QSizeF readSizeF();
     QTransform readTransform();
+    // An outline the toolkit cannot draw (an unknown element type, no
+    // leading MoveTo, a CurveTo without its two data elements, a coordinate
+    // that is not finite) is damage: drawing it could never end.
     QPainterPath readPath();
     // An inverted flag byte: 0 is true, anything else false.
     bool readFlag() { return readInt8() == 0; }

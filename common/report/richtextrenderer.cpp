@@ -5,7 +5,72 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+const QChar kEllipsis(0x2026);
+
+struct sFit
+{
+    int lines = 0;     // whole lines within the height
+    bool more = false; // text beyond them
+    int from = 0;      // document position where the last line shown starts
+    int to = 0;        // where the first line left out ends
+};
+
+sFit fitLines(QTextDocument *doc, double height)
+{
+    sFit fit;
+    doc->size(); // lays the whole document out
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout)
+            continue;
+        const double blockTop = doc->documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int start = block.position() + line.textStart();
+            if (blockTop + line.y() + line.height() > height) {
+                fit.more = true;
+                if (fit.lines == 0)
+                    fit.from = start;
+                fit.to = start + line.textLength();
+                return fit;
+            }
+            ++fit.lines;
+            fit.from = start;
+        }
+    }
+    return fit;
+}
+
+int lineCount(QTextDocument *doc)
+{
+    int lines = 0;
+    doc->size(); // lays the whole document out
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (const QTextLayout *layout = block.layout())
+            lines += layout->lineCount();
+    }
+    return lines;
+}
+
+// Drops the text from position on, and the blanks before it, and puts the
+// ellipsis in their place in the format of the text before.
+void cutWithEllipsis(QTextDocument *doc, int position)
+{
+    while (position > 0 && doc->characterAt(position - 1).isSpace())
+        --position;
+    QTextCursor cursor(doc);
+    cursor.setPosition(position);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(QString(kEllipsis));
+}
+} // namespace
 
 QTextDocument *CRichTextRenderer::document()
 {
@@ -28,7 +93,40 @@ void CRichTextRenderer::render(QPainter *painter, const QString &html, const QFo
     doc->setDefaultFont(font);
     doc->setTextWidth(box.width());
     doc->setHtml(html);
-    const double top = (box.height() - doc->size().height()) / 2.0;
+    const double height = box.height();
+    double top = (height - doc->size().height()) / 2.0;
+
+    const sFit fit = fitLines(doc, height);
+    if (fit.more) {
+        // Whole lines only: the last of those that fit (the first line, when
+        // not even one fits) ends in an ellipsis after as much of the text as
+        // it can hold.
+        const int keep = fit.lines > 0 ? fit.lines : 1;
+        // Only the text up to the end of the first line left out can reach
+        // the last line shown; the rest is dropped before the search.
+        QTextCursor tail(doc);
+        tail.setPosition(fit.to);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        tail.removeSelectedText();
+        const QString kept = doc->toHtml();
+        auto fitsWhenCut = [&](int position) {
+            doc->setHtml(kept);
+            cutWithEllipsis(doc, position);
+            return lineCount(doc) <= keep;
+        };
+        int lo = fit.from;
+        int hi = fit.to;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (fitsWhenCut(mid))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        fitsWhenCut(lo);
+        // The lines shown stand in the middle, as a text that fits does.
+        top = (height - doc->size().height()) / 2.0;
+    }
 
     painter->save();
     painter->setClipRect(QRect(QPoint(0, 0), box), Qt::IntersectClip);

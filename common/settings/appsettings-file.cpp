@@ -38,6 +38,18 @@ public:
         value = v;
         return true;
     }
+    // Two ints that make one member: both or neither are taken, so the
+    // member never mixes the file's value with its default.
+    bool readIntPair(int (&value)[2])
+    {
+        int first = 0;
+        int second = 0;
+        if (!readInt(first) || !readInt(second))
+            return false;
+        value[0] = first;
+        value[1] = second;
+        return true;
+    }
     bool readBool(bool &value)
     {
         qint8 v = 0;
@@ -183,9 +195,8 @@ bool CAppSettings::readSettingsStream(QDataStream &in, QStringList &collections)
         r.readString(backupFolder) && r.readString(language) && r.readInt(style->currentStyle)
         && r.readBool(savePosition) && r.readInt(windowX) && r.readInt(windowY)
         && r.readInt(windowWidth) && r.readInt(windowHeight) && r.readInt(autoSaveMinutes)
-        && r.readInt(backupsKept) && r.readInt(paneLayout) && r.readInt(outerSplitSizes[0])
-        && r.readInt(outerSplitSizes[1]) && r.readInt(innerSplitSizes[0])
-        && r.readInt(innerSplitSizes[1]) && r.readInt(runMarker) && r.readStringList(collections)
+        && r.readInt(backupsKept) && r.readInt(paneLayout) && r.readIntPair(outerSplitSizes)
+        && r.readIntPair(innerSplitSizes) && r.readInt(runMarker) && r.readStringList(collections)
         && r.readDateTime(lastUpdateCheck);
     if (!fixedOk)
         return false;

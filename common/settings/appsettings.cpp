@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -133,11 +134,17 @@ void CAppSettings::findDatabases(QString folder)
         dir.entryList(QStringList() << QStringLiteral("*.qvd"),
                       QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                       QDir::Name | QDir::IgnoreCase);
-    // A collection folder holds a collection file of its own name.
+    // A collection folder holds a collection file of its own name. Only files
+    // that are there join: a path guessed inside a plain file (or beside an
+    // empty folder) would show as a missing collection on every start.
+    const auto addFound = [this](const QString &path) {
+        if (QFileInfo(path).isFile())
+            addDatabase(path, false);
+    };
     for (const QString &entry : entries)
-        addDatabase(folder + entry + QLatin1Char('/') + entry, false);
+        addFound(folder + entry + QLatin1Char('/') + entry);
     for (const QString &entry : entries)
-        addDatabase(folder + entry, false);
+        addFound(folder + entry);
 }
 
 void CAppSettings::addDatabase(QString path, bool save)

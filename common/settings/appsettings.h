@@ -86,6 +86,8 @@ public:
     void loadSettings();
     void saveSettings();
     void loadLangsList();
+    // Adds the collection files found in a folder ("X.qvd/X.qvd" first, then
+    // "X.qvd") that exist and are not known yet; does not save.
     void findDatabases(QString folder);
     void addDatabase(QString path, bool save);
     void removeDatabase(QString path);

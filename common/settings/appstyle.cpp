@@ -107,3 +107,19 @@ void CAppStyle::loadPage()
     loadImage(images + QStringLiteral("datafieldtitle-i.png"), page.imgDataFieldTitleI);
     loadImage(images + QStringLiteral("repimage.png"), page.imgRepImage);
 }
+
+const QPixmap &CAppStyle::chipListPixmapFor(int height) const
+{
+    switch (height) {
+    case 100:
+        return chipListPixmaps[1];
+    case 160:
+        return chipListPixmaps[2];
+    case 190:
+        return chipListPixmaps[3];
+    case 300:
+        return chipListPixmaps[4];
+    default:
+        return chipListPixmaps[0];
+    }
+}

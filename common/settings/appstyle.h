@@ -133,6 +133,9 @@ public:
     // Chip-list backgrounds: "lmcont.png", "lmcont100.png", "lmcont160.png",
     // "lmcont190.png", "lmcont300.png".
     QPixmap chipListPixmaps[5];
+    // The chip-list background made for a list of that height (the general
+    // one for any other height).
+    const QPixmap &chipListPixmapFor(int height) const;
     QPixmap chipPixmap;    // "lmitem.png"
     QPixmap bigChipPixmap; // "lmitembig.png"
     // By statistic kind, always 15 entries (0..7 the same picture).

@@ -11,6 +11,8 @@ const char CServiceAddresses::kDownloadPage[] = "services/downloadPage";
 const char CServiceAddresses::kUpdateInstaller[] = "services/updateInstaller";
 const char CServiceAddresses::kAddOnServer[] = "services/addOnServer";
 const char CServiceAddresses::kTemplateGallery[] = "services/templateGallery";
+const char CServiceAddresses::kBookLookUpSite[] = "services/bookLookUpSite";
+const char CServiceAddresses::kBookLookUpSiteDefault[] = "https://search.worldcat.org";
 
 QList<CServiceAddresses::sService> CServiceAddresses::all()
 {
@@ -39,6 +41,7 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
         {kUpdateInstaller, "Update installer command"},
         {kAddOnServer, "Add-on server (parsers and item-view templates)"},
         {kTemplateGallery, "Template gallery server"},
+        {kBookLookUpSite, "Book look-up site (shipped parsers)"},
         {"cloud/address", "Cloud storage"},
     };
     QList<sService> services;
@@ -49,16 +52,20 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
 
 QString CServiceAddresses::address(const CAppSettings *settings, const QString &key)
 {
-    if (!settings)
-        return QString();
-    return settings->lastFolders.value(key).trimmed();
+    const QString stored = settings ? settings->lastFolders.value(key).trimmed() : QString();
+    if (stored.isEmpty() && key == QLatin1String(kBookLookUpSite))
+        return QString::fromLatin1(kBookLookUpSiteDefault);
+    return stored;
 }
 
 void CServiceAddresses::setAddress(CAppSettings *settings, const QString &key, const QString &address)
 {
     if (!settings || key.isEmpty())
         return;
-    if (address.trimmed().isEmpty())
+    // The default is not stored: a user who never changed it follows it.
+    const bool isDefault = key == QLatin1String(kBookLookUpSite)
+                           && address.trimmed() == QLatin1String(kBookLookUpSiteDefault);
+    if (address.trimmed().isEmpty() || isDefault)
         settings->lastFolders.remove(key);
     else
         settings->lastFolders.insert(key, address.trimmed());

@@ -30,10 +30,17 @@ public:
     static const char kUpdateInstaller[];
     static const char kAddOnServer[];
     static const char kTemplateGallery[];
+    // The site the shipped parser scripts read books from (their scripts
+    // ask the host for it). The one address with a default, the site those
+    // scripts were written for: nothing is requested from it until the user
+    // starts a look-up.
+    static const char kBookLookUpSite[];
+    static const char kBookLookUpSiteDefault[];
 
     // All services, in the order the Preferences show them.
     static QList<sService> all();
-    // The stored address, trimmed (empty: not configured).
+    // The stored address, trimmed (empty: not configured; the default for
+    // a service that has one).
     static QString address(const CAppSettings *settings, const QString &key);
     // Stores an address; an empty one removes it.
     static void setAddress(CAppSettings *settings, const QString &key, const QString &address);

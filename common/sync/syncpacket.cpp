@@ -22,7 +22,11 @@ QString CSyncPacket::recordName(const QString &companionFolder, const QString &f
 
 bool CSyncPacket::splitRecordName(const QString &name, QString *fileName, QStringList *folders)
 {
+    if (name.size() > kRecordNameLimit)
+        return false;
     const QStringList parts = name.split(QLatin1Char('\\'));
+    if (parts.size() - 1 > kRecordDepthLimit)
+        return false;
     for (const QString &part : parts) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
             || part.contains(QLatin1Char('/')) || part.contains(QChar(0)))

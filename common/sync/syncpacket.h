@@ -21,6 +21,11 @@ public:
     static constexpr quint32 kMagic = 0x73796E63;
     // The longest string or byte array a reader accepts.
     static constexpr qint64 kFieldLimit = 200000000;
+    // A record name: at most this many characters and folder levels below
+    // the companion folder. Every level costs file-system checks, so a name
+    // thousands of levels deep would keep the receive busy for hours.
+    static constexpr int kRecordNameLimit = 1024;
+    static constexpr int kRecordDepthLimit = 32;
 
     // The record name of a file below the companion folder: its file name, then
     // "\" and each folder level between the companion folder and the file.
@@ -31,7 +36,7 @@ public:
     // Splits a record name into the file name and its folder levels below the
     // companion folder. False for a name that could leave the folder or
     // cannot be a plain path: an empty component, ".", "..", or one holding
-    // "/" or NUL.
+    // "/" or NUL; and for one longer or deeper than the limits above.
     static bool splitRecordName(const QString &name, QString *fileName, QStringList *folders);
 
     // The packet's name in the cloud folder: the base name without spaces,

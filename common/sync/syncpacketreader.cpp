@@ -57,6 +57,7 @@ void CSyncPacketReader::reset()
     m_failed = false;
     m_error.clear();
     m_realCompanion.clear();
+    m_readyFolders.clear();
 }
 
 void CSyncPacketReader::setTarget(const QString &folder, const QString &baseName)
@@ -89,7 +90,7 @@ CSyncPacketReader::Result CSyncPacketReader::writeFailed()
     return Failed;
 }
 
-CSyncPacketReader::Take CSyncPacketReader::takeField(QByteArray *field)
+CSyncPacketReader::Take CSyncPacketReader::takeField(QByteArray *field, qint64 limit)
 {
     const qint64 available = m_buffer.size() - m_offset;
     if (m_expected < 0) {
@@ -97,7 +98,7 @@ CSyncPacketReader::Take CSyncPacketReader::takeField(QByteArray *field)
             return Incomplete;
         const quint32 count = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
         // 0xFFFFFFFF (a null field) is above every limit as well.
-        if (count > m_limit)
+        if (count > qMin(m_limit, limit))
             return Refused;
         m_expected = count;
         // Room for the whole field and a piece beyond it, so a long field
@@ -201,7 +202,8 @@ CSyncPacketReader::Result CSyncPacketReader::process()
         case kRecordName: {
             if (m_remaining == 0)
                 return available > 0 ? corrupt() : NeedMore;
-            const Take take = takeField(&field);
+            // A name too long is refused as soon as its length arrives.
+            const Take take = takeField(&field, 2 * qint64(CSyncPacket::kRecordNameLimit));
             if (take == Refused)
                 return corrupt();
             if (take == Incomplete)
@@ -261,6 +263,7 @@ bool CSyncPacketReader::createSubdir()
     if (!QDir().mkpath(companion))
         return false;
     m_realCompanion = duRealPath(companion);
+    m_readyFolders.clear();
     return !m_realCompanion.isEmpty();
 }
 
@@ -274,9 +277,13 @@ bool CSyncPacketReader::saveImage(const char *bytes, int size, const QString &na
     }
     // Every missing level is made here: a record's folder need not come
     // from an earlier record. A level that is a link or a file is refused.
+    // Each folder is checked once per packet: later records in it reuse
+    // the result.
     QString folder = companionFolder();
     for (const QString &level : qAsConst(folders)) {
         folder += QLatin1Char('/') + level;
+        if (m_readyFolders.contains(folder))
+            continue;
         const QFileInfo info(folder);
         if (info.isSymLink() || (info.exists() && !info.isDir())) {
             corrupt();
@@ -286,13 +293,18 @@ bool CSyncPacketReader::saveImage(const char *bytes, int size, const QString &na
             writeFailed();
             return false;
         }
+        if (!insideFolder(duRealPath(folder), m_realCompanion)) {
+            corrupt();
+            return false;
+        }
+        m_readyFolders.insert(folder);
     }
     const QString path = folder + QLatin1Char('/') + fileName;
     const QFileInfo target(path);
     // Two records for one file (a case-only difference counts where the
-    // disk ignores case) would silently replace the first one.
-    if (target.exists() || target.isSymLink()
-        || !insideFolder(duRealPath(path), m_realCompanion)) {
+    // disk ignores case) would silently replace the first one. A new file
+    // that is no link lies in its folder, whose real place was checked.
+    if (target.exists() || target.isSymLink()) {
         corrupt();
         return false;
     }

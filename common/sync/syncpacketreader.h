@@ -2,6 +2,7 @@
 #define SYNCPACKETREADER_H
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include "sync/syncpacket.h"
@@ -58,8 +59,9 @@ public:
 private:
     enum Take { Incomplete, Taken, Refused };
     // Takes the next length-prefixed field when it is complete; field may be
-    // null when the caller reads it in place.
-    Take takeField(QByteArray *field);
+    // null when the caller reads it in place. A field longer than limit (or
+    // the reader's own limit) is refused.
+    Take takeField(QByteArray *field, qint64 limit = CSyncPacket::kFieldLimit);
     Result process();
     Result corrupt();
     Result writeFailed();
@@ -88,6 +90,8 @@ private:
     QString m_folder;
     QString m_baseName;
     QString m_realCompanion;
+    // Folders below the companion folder checked (or made) for this packet.
+    QSet<QString> m_readyFolders;
 };
 
 #endif // SYNCPACKETREADER_H

@@ -1,6 +1,6 @@
 // The search page: by code when there is one, else by title. URL 2 is the
-// base of the item links.
+// base of the item links. The site is the program's setting.
 var query = PTools.searchCode !== "" ? "bn:" + PTools.searchCode : PTools.searchName;
-PTools.setRequest("https://search.worldcat.org/search?q=" + encodeURIComponent(query)
+PTools.setRequest(PTools.siteAddress + "/search?q=" + encodeURIComponent(query)
                   + "&itemSubTypeModified=book-printbook&lang=" + PTools.langCode,
-                  "https://search.worldcat.org/title/");
+                  PTools.siteAddress + "/title/");

@@ -1,2 +1,2 @@
-// The detail page of the chosen hit.
-PTools.requestDetail = "https://search.worldcat.org/title/" + encodeURIComponent(PTools.itemId);
+// The detail page of the chosen hit, on the site the program's setting names.
+PTools.requestDetail = PTools.siteAddress + "/title/" + encodeURIComponent(PTools.itemId);

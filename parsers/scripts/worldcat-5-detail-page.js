@@ -1,4 +1,6 @@
-// The detail page has loaded: the values under their labels.
+// The detail page has loaded: the values under their labels. Authors and
+// subjects are lists joined by ", " (an author's own commas are dropped, as
+// the program splits the list there).
 var labels = {
     "Title": "[data-testid='title']",
     "Authors": "[data-testid^='author']",
@@ -15,9 +17,15 @@ var values = {};
 if (PTools.findAllElements("main", "", "") > 0) {
     for (var label in labels) {
         var texts = PTools.getElements(0, 0, labels[label], "", "");
-        values[label] = texts.join(label === "Subject" ? ", " : " ");
+        if (label === "Authors") {
+            for (var i = 0; i < texts.length; ++i)
+                texts[i] = texts[i].replace(/,/g, "");
+        }
+        var list = label === "Authors" || label === "Subject";
+        values[label] = texts.join(list ? ", " : " ");
     }
-    // The runner downloads the picture under "imgUrl" into the record.
+    // The runner downloads the picture under "imgUrl" into the record; an
+    // address relative to this page is read against it.
     values["imgUrl"] = PTools.getAtribute(0, 0, "img[data-testid='cover']", "src");
 }
 PTools.setRequest(values);

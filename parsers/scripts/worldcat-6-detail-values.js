@@ -1,4 +1,5 @@
-// The detail values have arrived: the year alone, and ISBNs without blanks.
+// The detail values have arrived: the year alone, ISBNs without blanks, and
+// the record's page as its link.
 var values = PTools.detailData;
 if (values["Year"]) {
     var year = /\d{4}/.exec(values["Year"]);
@@ -6,4 +7,6 @@ if (values["Year"]) {
 }
 if (values["ISBN / ID"])
     values["ISBN / ID"] = values["ISBN / ID"].split(/\s+/)[0];
+if (values["Title"] !== undefined)
+    values["Links"] = PTools.requestDetail;
 PTools.detailData = values;

@@ -2,8 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 
+#include <cmath>
+
+#include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "testbuilders.h"
@@ -97,3 +101,62 @@ QByteArray fileSha256(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+
+QStringList pkTextOutsideFrames(CREPage *page, CStyle *style, CDrawMode *mode, double scale)
+{
+    QStringList outside;
+    if (!page)
+        return {QStringLiteral("no page")};
+    CDrawMode printed(false, true, true, page->file);
+    CDrawMode *drawMode = mode ? mode : &printed;
+    const QSize size(qMax(1, int(page->width * scale)), qMax(1, int(page->height * scale)));
+    for (CREPageItem *frame : page->items) {
+        CREPageItem *content = frame ? frame->child : nullptr;
+        if (!content
+            || (content->kind != CREPageItem::KindText && content->kind != CREPageItem::KindRecordField
+                && content->kind != CREPageItem::KindLabel))
+            continue;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            painter.setTransform(frame->transform, true);
+            content->renderScale = page->renderScale;
+            content->draw(&painter, drawMode, style, nullptr, false);
+        }
+        const QRectF frameBox = (frame->transform * QTransform::fromScale(scale, scale))
+                                    .map(frame->shape)
+                                    .boundingRect();
+        const QRect allowed = frameBox.toAlignedRect().adjusted(-1, -1, 1, 1);
+        // A line cut by the frame leaves its ink on the frame's top or bottom
+        // edge; whole lines keep clear of them.
+        const int top = int(std::floor(frameBox.top()));
+        const int bottom = int(std::ceil(frameBox.bottom())) - 1;
+        QRect ink;
+        int beyond = 0;
+        int onEdge = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) >= 160)
+                    continue;
+                ink |= QRect(x, y, 1, 1);
+                if (!allowed.contains(x, y))
+                    ++beyond;
+                else if (y <= top + 1 || y >= bottom - 1)
+                    ++onEdge;
+            }
+        }
+        const QString name = content->fieldId + QStringLiteral(" '") + content->text + QStringLiteral("'");
+        const QString where = QStringLiteral("ink %1,%2 %3x%4 in frame %5,%6 %7x%8")
+                                  .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                  .arg(allowed.x()).arg(allowed.y()).arg(allowed.width()).arg(allowed.height());
+        if (!content->text.trimmed().isEmpty() && ink.isEmpty())
+            outside << name + QStringLiteral(": no text drawn");
+        else if (beyond > 0)
+            outside << name + QStringLiteral(": %1 pixels outside, ").arg(beyond) + where;
+        else if (onEdge > 0)
+            outside << name + QStringLiteral(": %1 pixels on the top or bottom edge, ").arg(onEdge) + where;
+    }
+    return outside;
+}

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -12,8 +13,10 @@
 #include "collection/storage.h"
 #include "settings/appsettings.h"
 
+class CDrawMode;
 class CREPage;
 class CREPageItem;
+class CStyle;
 
 // A collection for report tests, with the program data as shipped: fields
 // "title" (String), "bought" (Date), "pics" (Image List), "icon" (Icon),
@@ -41,6 +44,15 @@ struct CReportFixture
 // returns the content.
 CREPageItem *placeContent(CREPage *page, int kind, double x, double y, double w, double h,
                           const QString &fieldId = QString());
+
+// The text objects (text, record field, label) of page whose drawn text is
+// not wholly inside their frame: each is drawn alone, bound as the page is,
+// without the frame's clip, at scale pixels per page unit in the given draw
+// mode (printed pages when null). Named ("<key> '<text>': ...") are ink
+// beyond the frame by more than a pixel, ink on the frame's two top or
+// bottom pixel rows (a line cut there) and a text that draws no ink.
+QStringList pkTextOutsideFrames(CREPage *page, CStyle *style, CDrawMode *mode = nullptr,
+                                double scale = 3);
 
 // A square picture of one colour.
 QImage colourSquare(const QColor &color, int side);

@@ -1,10 +1,14 @@
 #include "screenshot.h"
 
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 QImage pkSaveShot(QWidget *widget, const QString &name)
 {
@@ -35,4 +39,42 @@ bool pkHasInk(const QImage &image, const QRect &area)
             marked += histogram[g];
     const int pixels = inside.width() * inside.height();
     return marked >= qMax(4, pixels / 200);
+}
+
+namespace {
+double relativeLuminance(QRgb rgb)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+}
+
+double pkContrast(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(image.rect());
+    if (inside.isEmpty())
+        return 1;
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const double lb = relativeLuminance(background);
+    double best = 1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        const double l = relativeLuminance(it.key());
+        const double ratio = (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05);
+        best = std::max(best, ratio);
+    }
+    return best;
 }

@@ -16,4 +16,9 @@ QImage pkSaveShot(QWidget *widget, const QString &name);
 // out (by more than 40 grey levels) from the area's most common shade.
 bool pkHasInk(const QImage &image, const QRect &area);
 
+// The contrast ratio (1 to 21, as for readable text) between the area's most
+// common shade and the shade that differs most from it: what text drawn there
+// reads against its background.
+double pkContrast(const QImage &image, const QRect &area);
+
 #endif // SCREENSHOT_H

@@ -15,6 +15,13 @@ QString pkTestHome();
 // The program data folder of the build tree (ends with "/").
 QString pkTestDataFolder();
 
+// How long a test waits for an event (a signal, a file, a state) before it
+// fails: generous, because CI machines are busy. Tests wait for the event,
+// never for a fixed time, so a fast machine does not wait this long.
+constexpr int kPkEventCeilingMs = 60000;
+#define PK_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kPkEventCeilingMs)
+#define PK_TRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, kPkEventCeilingMs)
+
 #define PK_TEST_MAIN(TestObject)                                   \
     int main(int argc, char *argv[])                               \
     {                                                              \

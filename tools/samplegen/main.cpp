@@ -150,6 +150,10 @@ int main(int argc, char *argv[])
     }
     for (int i = 0; i < data.doc.items.size(); ++i)
         data.calcFormula(data.doc.items.at(i), i);
+    // Every book gets its lasting id here: a collection without them is
+    // given them (and so changed) when it is first opened.
+    CSystemSources::setRandomSeed(1700000000u);
+    data.OnChectDBToUStaticID();
 
     QFile file(samples + QLatin1Char('/') + name + QStringLiteral(".qvd"));
     if (!file.open(QIODevice::WriteOnly)) {

@@ -1,0 +1,593 @@
+// A table printed page by page with the look of the toolkit's rich-text
+// table, laid out one row at a time.
+//
+// Printing the whole table as one rich-text document laid it out twice,
+// decoded every thumbnail from its cache file and held the window for the
+// whole run; its coordinates also overflow after some 2,900 pages, so that
+// rows went missing from long tables. Here every page is laid out on its
+// own, in the printer's pixels counted from the page.
+#include "reports/tableprinter.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QtMath>
+
+#include <algorithm>
+
+#include "collection/storage.h"
+
+namespace {
+
+// Rows whose pictures are decoded ahead of the page being drawn.
+const int kDecodeAhead = 96;
+// Body texts whose widths are kept for the rows after them.
+const int kMaxMeasured = 300000;
+
+// The rich-text table's measures in its own pixels.
+const qreal kBorder = 1;
+const qreal kSpacing = 2;
+const qreal kPadding = 4;
+const qreal kFontPoints = 8;
+// Wider than any cell's text: lays a text out on one line to measure it.
+const qreal kUnbounded = 3.0e7;
+// Border colours: the shaded side and the lit side.
+const QColor kShade(0x80, 0x80, 0x80);
+const QColor kLight = kShade.lighter();
+
+// The screen resolution the rich-text layout takes its pixels from.
+int layoutDpi()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 100;
+}
+
+bool isHtmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+           || c == QLatin1Char('\f');
+}
+
+// Lays the text out in lines of width, each as high as rich text makes its
+// lines (whole pixels, rounded up); returns the height of them all.
+qreal layLines(QTextLayout &layout, qreal width)
+{
+    qreal y = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += qCeil(line.ascent() + line.descent() + line.leading());
+    }
+    layout.endLayout();
+    return y;
+}
+
+} // namespace
+
+struct CTablePrinter::SDecoded
+{
+    QMutex mutex;
+    QWaitCondition done;
+    QSet<int> claimed;                 // rows a thread has started on
+    QHash<int, QVector<QImage>> ready; // decoded, not yet drawn
+
+    static QVector<QImage> decode(const QVector<SPicture> &pictures)
+    {
+        QVector<QImage> images;
+        for (const SPicture &picture : pictures)
+            images << CStorage::readThumbAt(picture.path, picture.size);
+        return images;
+    }
+    // Decodes the row unless another thread has taken it.
+    void run(int row, const QVector<SPicture> &pictures)
+    {
+        {
+            QMutexLocker lock(&mutex);
+            if (claimed.contains(row))
+                return;
+            claimed.insert(row);
+        }
+        const QVector<QImage> images = decode(pictures);
+        QMutexLocker lock(&mutex);
+        ready.insert(row, images);
+        done.wakeAll();
+    }
+};
+
+CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pictureColumn)
+    : m_printer(printer)
+    , m_pictureColumn(pictureColumn)
+{
+    for (const QString &head : heads) {
+        QString text = cellText(head);
+        m_heads << (text == QString(QChar::Nbsp) && head.isEmpty() ? QString() : text);
+    }
+    m_font = QFont();
+    m_font.setPointSizeF(kFontPoints);
+    m_font = QFont(m_font, printer);
+    m_headFont = m_font;
+    m_headFont.setBold(true);
+    m_px = qreal(printer->logicalDpiY()) / layoutDpi();
+    m_border = kBorder * m_px;
+    m_spacing = kSpacing * m_px;
+    m_padding = kPadding * m_px;
+    // Two centimetres in the layout's whole pixels, as the toolkit's
+    // document printing puts around a page.
+    m_margin = int((2 / 2.54) * layoutDpi()) * m_px;
+
+    m_decoders.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+    const int columns = m_heads.size();
+    m_minWidths.fill(1, columns);
+    m_maxWidths.fill(0, columns);
+    for (int c = 0; c < columns; ++c)
+        measureText(c, m_heads.at(c), m_headFont);
+}
+
+CTablePrinter::~CTablePrinter()
+{
+    m_decoders.clear();
+    m_decoders.waitForDone();
+    if (m_painter.isActive())
+        m_painter.end();
+    // A long table's texts take a while to free: a worker does it, the
+    // window goes on.
+    QThreadPool::globalInstance()->start(QRunnable::create(
+        [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() {}));
+}
+
+void CTablePrinter::decodeAhead()
+{
+    const int until = qMin(m_rows.size(), m_nextRow + kDecodeAhead);
+    for (; m_decodeQueued < until; ++m_decodeQueued) {
+        const QVector<SPicture> wanted = rowPictures(m_decodeQueued);
+        if (wanted.isEmpty())
+            continue;
+        std::shared_ptr<SDecoded> decoded = m_decoded;
+        const int row = m_decodeQueued;
+        m_decoders.start(QRunnable::create([decoded, row, wanted]() { decoded->run(row, wanted); }));
+    }
+}
+
+QVector<QImage> CTablePrinter::pictures(int row)
+{
+    QMutexLocker lock(&m_decoded->mutex);
+    for (;;) {
+        const auto found = m_decoded->ready.find(row);
+        if (found != m_decoded->ready.end()) {
+            const QVector<QImage> images = found.value();
+            m_decoded->ready.erase(found);
+            return images;
+        }
+        if (!m_decoded->claimed.contains(row)) {
+            m_decoded->claimed.insert(row);
+            lock.unlock();
+            return SDecoded::decode(rowPictures(row));
+        }
+        m_decoded->done.wait(&m_decoded->mutex);
+    }
+}
+
+QString CTablePrinter::cellText(const QString &text)
+{
+    QString result;
+    result.reserve(qMin(text.size(), kMaxCellText));
+    bool blank = false;
+    for (const QChar c : text) {
+        if (result.size() >= kMaxCellText)
+            break;
+        if (isHtmlSpace(c)) {
+            blank = !result.isEmpty();
+            continue;
+        }
+        if (blank)
+            result += QLatin1Char(' ');
+        blank = false;
+        result += c;
+    }
+    return result.isEmpty() ? QString(QChar::Nbsp) : result;
+}
+
+QVector<CTablePrinter::SPicture> CTablePrinter::rowPictures(int row) const
+{
+    QVector<SPicture> pictures;
+    const SRow &r = m_rows.at(row);
+    for (int i = 0; i < r.pictures; ++i) {
+        const SPicture &picture = m_pictures.at(size_t(r.firstPicture + i));
+        if (!picture.size.isEmpty())
+            pictures << picture;
+    }
+    return pictures;
+}
+
+void CTablePrinter::measureText(int column, const QString &text, const QFont &font)
+{
+    const bool body = &font == &m_font;
+    QPair<qreal, qreal> widths;
+    const auto known = body ? m_measured.constFind(text) : m_measured.constEnd();
+    if (known != m_measured.constEnd()) {
+        widths = known.value();
+    } else {
+        QTextLayout layout(text, font, m_printer);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layLines(layout, kUnbounded);
+        widths = qMakePair(layout.minimumWidth(), layout.maximumWidth());
+        if (body && m_measured.size() < kMaxMeasured)
+            m_measured.insert(text, widths);
+    }
+    m_minWidths[column] = qMax(m_minWidths.at(column), widths.first + 2 * m_padding);
+    m_maxWidths[column] = qMax(m_maxWidths.at(column), widths.second + 2 * m_padding);
+}
+
+void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures)
+{
+    SRow row;
+    const int columns = m_heads.size();
+    for (int c = 0; c < columns; ++c) {
+        if (c == m_pictureColumn) {
+            row.texts << QString();
+            continue;
+        }
+        row.texts << cellText(texts.value(c));
+        measureText(c, row.texts.last(), m_font);
+    }
+    if (m_pictureColumn >= 0 && m_pictureColumn < columns) {
+        row.firstPicture = int(m_pictures.size());
+        for (const QString &path : pictures) {
+            if (row.pictures >= kMaxPictures)
+                break;
+            m_pictures.push_back(SPicture{path, QSize()});
+            ++row.pictures;
+            // The sizes are read on the workers; begin() waits for them.
+            SPicture *slot = &m_pictures.back();
+            m_decoders.start(QRunnable::create([slot]() { slot->size = CStorage::fittedThumbSize(slot->path, kPictureBox); }));
+        }
+    }
+    m_rows.append(row);
+}
+
+bool CTablePrinter::waitForPictureSizes(int msecs)
+{
+    return m_decoders.waitForDone(msecs);
+}
+
+void CTablePrinter::measurePictures()
+{
+    if (m_pictureColumn < 0 || m_pictureColumn >= m_heads.size())
+        return;
+    m_decoders.waitForDone();
+    bool emptyCell = m_rows.isEmpty();
+    qreal minWidth = m_minWidths.at(m_pictureColumn), maxWidth = m_maxWidths.at(m_pictureColumn);
+    for (const SRow &row : qAsConst(m_rows)) {
+        qreal widest = 0, total = 0;
+        for (int i = 0; i < row.pictures; ++i) {
+            const QSize &size = m_pictures[size_t(row.firstPicture + i)].size;
+            if (size.isEmpty())
+                continue;
+            const qreal width = (size.width() / 2) * m_px;
+            widest = qMax(widest, width);
+            total += width;
+        }
+        if (total <= 0) {
+            emptyCell = true;
+            continue;
+        }
+        minWidth = qMax(minWidth, widest + 2 * m_padding);
+        maxWidth = qMax(maxWidth, total + 2 * m_padding);
+    }
+    m_minWidths[m_pictureColumn] = minWidth;
+    m_maxWidths[m_pictureColumn] = maxWidth;
+    if (emptyCell)
+        measureText(m_pictureColumn, QString(), m_font);
+}
+
+void CTablePrinter::computeWidths()
+{
+    // The rich-text table's way: every column gets its widest unbreakable
+    // part, then the room left goes round the columns until each has its
+    // whole text or the room is gone. The table is no wider than that.
+    const int columns = m_heads.size();
+    const qreal available = m_printer->width() - 2 * m_margin - 2 * m_border;
+    const qreal room = available - columns * 2 * m_border - (columns + 1) * m_spacing;
+    qreal totalMin = 0;
+    for (const qreal width : qAsConst(m_minWidths))
+        totalMin += width;
+    if (totalMin > room) {
+        // Too wide even so: words break anywhere, as rich text does then.
+        m_wrapAnywhere = true;
+        const qreal letter = QFontMetricsF(m_font, m_printer).maxWidth() + 2 * m_padding;
+        for (int c = 0; c < columns; ++c) {
+            if (c != m_pictureColumn)
+                m_minWidths[c] = qMin(m_minWidths.at(c), letter);
+        }
+    }
+    m_widths = m_minWidths;
+    qreal remaining = room;
+    for (const qreal width : qAsConst(m_widths))
+        remaining -= width;
+    qreal last = remaining;
+    while (remaining > 0.01) {
+        for (int c = 0; c < columns; ++c) {
+            const qreal grow = qMax<qreal>(0, qMin(m_maxWidths.at(c) - m_widths.at(c), remaining / (columns - c)));
+            m_widths[c] += grow;
+            remaining -= grow;
+        }
+        if (qFuzzyCompare(remaining, last))
+            break;
+        last = remaining;
+    }
+    m_columnX.resize(columns);
+    qreal x = m_margin + m_border + m_spacing + m_border;
+    for (int c = 0; c < columns; ++c) {
+        m_columnX[c] = x;
+        x += m_widths.at(c) + 2 * m_border + m_spacing;
+    }
+    m_widthsDone = true;
+}
+
+CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
+{
+    SLaidRow laid;
+    laid.row = row;
+    const bool head = row < 0;
+    const int columns = m_heads.size();
+    qreal height = 0;
+    for (int c = 0; c < columns; ++c) {
+        SLaidCell cell;
+        const qreal width = qMax<qreal>(1, m_widths.at(c) - 2 * m_padding);
+        const QVector<SPicture> shown = !head && c == m_pictureColumn ? rowPictures(row) : QVector<SPicture>();
+        if (!shown.isEmpty()) {
+            // Pictures side by side on the baseline, on as many lines as
+            // the column needs.
+            qreal x = 0, lineTop = 0, lineHeight = 0;
+            QVector<QRectF> line;
+            auto closeLine = [&]() {
+                for (QRectF &place : line)
+                    place.moveTop(lineTop + lineHeight - place.height());
+                cell.pictures += line;
+                line.clear();
+                lineTop += lineHeight;
+                lineHeight = 0;
+                x = 0;
+            };
+            for (const SPicture &picture : shown) {
+                const QSizeF size((picture.size.width() / 2) * m_px, (picture.size.height() / 2) * m_px);
+                if (x > 0 && x + size.width() > width)
+                    closeLine();
+                line << QRectF(QPointF(x, 0), size);
+                x += size.width();
+                lineHeight = qMax(lineHeight, size.height());
+            }
+            closeLine();
+            cell.height = lineTop;
+            laid.images = pictures(row);
+        } else {
+            const QString text = head ? m_heads.at(c) : m_rows.at(row).texts.at(c);
+            cell.text = std::make_shared<QTextLayout>(text, head ? m_headFont : m_font, m_printer);
+            QTextOption option(head ? Qt::AlignHCenter : Qt::AlignLeft);
+            option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            cell.text->setTextOption(option);
+            cell.text->setCacheEnabled(true);
+            cell.height = layLines(*cell.text, width);
+            if (cell.height <= 0)
+                cell.height = QFontMetricsF(head ? m_headFont : m_font, m_printer).height();
+        }
+        height = qMax(height, cell.height);
+        laid.cells << cell;
+    }
+    laid.height = height + 2 * m_padding;
+    return laid;
+}
+
+qreal CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) const
+{
+    // Ends the part above the first text line that would be cut, so that
+    // a line is printed whole on one page or the next.
+    qreal cut = room;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const SLaidCell &cell : laid.cells) {
+            for (int i = 0; cell.text && i < cell.text->lineCount(); ++i) {
+                const QTextLine line = cell.text->lineAt(i);
+                const qreal lineTop = m_padding + line.y() - offset;
+                const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
+                if (lineTop < cut && lineBottom > cut && lineTop > 0) {
+                    cut = lineTop;
+                    moved = true;
+                }
+            }
+        }
+    }
+    return cut;
+}
+
+void CTablePrinter::drawEdges(const QRectF &rect, bool raised)
+{
+    // Lit from the top left: a raised frame is light there, a sunken one
+    // dark. The edges are collected and filled once a page, two colours in
+    // two calls: a rectangle each costs the PDF writer more than the text.
+    const QRectF r = rect.toRect();
+    const qreal b = m_border;
+    QVector<QRectF> &topLeft = raised ? m_lightEdges : m_shadeEdges;
+    QVector<QRectF> &bottomRight = raised ? m_shadeEdges : m_lightEdges;
+    topLeft << QRectF(QPointF(r.left(), r.top()), QPointF(r.left() + b, r.bottom() + b))
+            << QRectF(QPointF(r.left() + b, r.top()), QPointF(r.right() + b, r.top() + b));
+    bottomRight << QRectF(QPointF(r.right(), r.top() + b), QPointF(r.right() + b, r.bottom()))
+                << QRectF(QPointF(r.left() + b, r.bottom()), QPointF(r.right() + b, r.bottom() + b));
+}
+
+void CTablePrinter::fillEdges()
+{
+    m_painter.save();
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(kShade);
+    m_painter.drawRects(m_shadeEdges);
+    m_painter.setBrush(kLight);
+    m_painter.drawRects(m_lightEdges);
+    m_painter.restore();
+    m_shadeEdges.clear();
+    m_lightEdges.clear();
+}
+
+void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown)
+{
+    const int columns = m_heads.size();
+    for (int c = 0; c < columns; ++c) {
+        const qreal x = m_columnX.at(c);
+        const qreal width = m_widths.at(c);
+        drawEdges(QRectF(x - m_border, top - m_border, width + m_border, height + m_border), false);
+        const SLaidCell &cell = laid.cells.at(c);
+        const QPointF origin(x + m_padding, top + m_padding - offset);
+        const bool clipped = offset > 0 || cell.height + 2 * m_padding > shown;
+        if (clipped) {
+            m_painter.save();
+            m_painter.setClipRect(QRectF(x, top, width, shown));
+        }
+        if (cell.text && !clipped) {
+            cell.text->draw(&m_painter, origin);
+        } else if (cell.text) {
+            // Only the lines in view, whole: a tall row's other lines belong
+            // to the parts on other pages.
+            for (int i = 0; i < cell.text->lineCount(); ++i) {
+                const QTextLine line = cell.text->lineAt(i);
+                const qreal lineTop = origin.y() + line.y();
+                const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
+                if (lineTop >= top - 0.5 && lineBottom <= top + shown + 0.5)
+                    line.draw(&m_painter, origin);
+            }
+        } else {
+            for (int i = 0; i < cell.pictures.size() && i < laid.images.size(); ++i) {
+                if (!laid.images.at(i).isNull())
+                    m_painter.drawImage(cell.pictures.at(i).translated(origin), laid.images.at(i));
+            }
+        }
+        if (clipped)
+            m_painter.restore();
+    }
+}
+
+void CTablePrinter::drawPageNumber()
+{
+    // Right-aligned under the table's bottom edge, in the program's font.
+    const QFont font(QFont(), m_printer);
+    m_painter.setFont(font);
+    const QFontMetrics metrics(font, m_printer);
+    const QString number = QString::number(m_pages);
+    const qreal x = m_printer->width() - m_margin - metrics.horizontalAdvance(number);
+    const qreal y = m_printer->height() - m_margin + metrics.ascent() + 5 * m_printer->logicalDpiY() / 72.0;
+    m_painter.drawText(qRound(x), qRound(y), number);
+}
+
+bool CTablePrinter::begin()
+{
+    if (!m_painter.begin(m_printer))
+        return false;
+    if (!m_widthsDone) {
+        measurePictures();
+        computeWidths();
+    }
+    m_head = layRow(-1);
+    m_nextRow = 0;
+    m_pages = 0;
+    m_pending = SLaidRow();
+    m_pendingOffset = 0;
+    m_decoded = std::make_shared<SDecoded>();
+    m_decodeQueued = 0;
+    return true;
+}
+
+bool CTablePrinter::printPage()
+{
+    if (!m_painter.isActive() || (m_pages > 0 && m_nextRow >= m_rows.size()))
+        return false;
+    if (m_pages > 0 && !m_printer->newPage())
+        return false;
+    ++m_pages;
+    m_painter.setPen(Qt::black);
+    decodeAhead();
+
+    const qreal b = m_border, s = m_spacing;
+    const qreal tableTop = m_margin;
+    const qreal headTop = tableTop + b + s + b;
+    const qreal bodyTop = headTop + m_head.height + 2 * b + s;
+    // Where the cells of a page end: above the spacing and the table's
+    // bottom edge, two centimetres above the foot.
+    const qreal limit = m_printer->height() - m_margin - b - s - b;
+
+    struct SPlaced
+    {
+        SLaidRow laid;
+        qreal top, height, offset;
+        qreal shown; // of the content, from offset on
+    };
+    QVector<SPlaced> placed;
+    qreal top = bodyTop;
+    while (m_nextRow < m_rows.size()) {
+        if (m_pending.row != m_nextRow) {
+            m_pending = layRow(m_nextRow);
+            m_pendingOffset = 0;
+        }
+        const qreal rest = m_pending.height - m_pendingOffset;
+        if (top + rest <= limit) {
+            placed.append(SPlaced{m_pending, top, rest, m_pendingOffset, rest});
+            top += rest + 2 * b + s;
+            ++m_nextRow;
+            m_pending = SLaidRow();
+            continue;
+        }
+        if (placed.isEmpty()) {
+            // Taller than a page: the part that fits, the rest on the next.
+            const qreal part = lineCut(m_pending, m_pendingOffset, qMax<qreal>(1, limit - top));
+            placed.append(SPlaced{m_pending, top, part, m_pendingOffset, part});
+            m_pendingOffset += part;
+        }
+        break;
+    }
+    const bool lastPage = m_nextRow >= m_rows.size();
+    // A page that is full: its last row reaches down to the bottom.
+    if (!lastPage && !placed.isEmpty())
+        placed.last().height = limit - placed.last().top;
+
+    const qreal tableRight = m_columnX.isEmpty() ? m_margin + 2 * b + s
+                                                 : m_columnX.last() + m_widths.last() + b + s + b;
+    qreal tableBottom = m_printer->height() - m_margin;
+    if (lastPage) {
+        tableBottom = placed.isEmpty() ? headTop + m_head.height + b + s + b
+                                       : placed.last().top + placed.last().height + b + s + b;
+    }
+    drawEdges(QRectF(m_margin, tableTop, tableRight - m_margin - b, tableBottom - tableTop - b), true);
+    drawRow(m_head, headTop, m_head.height, 0, m_head.height);
+    for (const SPlaced &row : qAsConst(placed))
+        drawRow(row.laid, row.top, row.height, row.offset, row.shown);
+    fillEdges();
+    drawPageNumber();
+    return true;
+}
+
+bool CTablePrinter::end()
+{
+    m_decoders.clear();
+    m_decoders.waitForDone();
+    if (!m_painter.isActive())
+        return false;
+    const bool ended = m_painter.end();
+    return ended && m_printer->printerState() != QPrinter::Error;
+}

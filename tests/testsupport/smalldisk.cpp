@@ -1,0 +1,53 @@
+#include "smalldisk.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+CSmallDisk::~CSmallDisk()
+{
+    unmount();
+}
+
+bool CSmallDisk::mount(const QString &folder, int kilobytes)
+{
+    unmount();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
+        != 0)
+        return false;
+    m_folder = folder;
+    return true;
+}
+
+bool CSmallDisk::fill()
+{
+    if (m_folder.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/.filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0)
+        return false;
+    // Whole blocks first, then the last partial block byte by byte, until
+    // the disk refuses.
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) == block.size()) {
+    }
+    while (::write(fd, "f", 1) == 1) {
+    }
+    ::close(fd);
+    return true;
+}
+
+void CSmallDisk::unmount()
+{
+    if (m_folder.isEmpty())
+        return;
+    ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    m_folder.clear();
+}

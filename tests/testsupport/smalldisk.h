@@ -1,0 +1,42 @@
+#ifndef SMALLDISK_H
+#define SMALLDISK_H
+
+#include <QString>
+
+// A small tmpfs mounted over a folder for the life of the object, so that a
+// test can make writes fail part-way (a full disk) without touching the real
+// one. Mounting needs the rights to do it; where the test cannot mount,
+// mount() says false (mounted() after the mounting constructor) and the test
+// skips with a message.
+class CSmallDisk
+{
+public:
+    CSmallDisk() = default;
+    // Makes folder (with its parents) and mounts kilobytes of tmpfs there.
+    CSmallDisk(const QString &folder, int kilobytes) { mount(folder, kilobytes); }
+    ~CSmallDisk();
+    CSmallDisk(const CSmallDisk &) = delete;
+    CSmallDisk &operator=(const CSmallDisk &) = delete;
+
+    // Mounts a tmpfs of kilobytes over folder (made when missing).
+    bool mount(const QString &folder, int kilobytes);
+    // Takes every free byte of the mounted disk with a filler file, so that
+    // the next write fails: the files already there stay readable.
+    bool fill();
+    void unmount();
+    bool mounted() const { return !m_folder.isEmpty(); }
+    QString folder() const { return m_folder; }
+    QString path() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// Skips the running test when the small disk could not be mounted.
+#define PK_SMALL_DISK_OR_SKIP(disk)                                                                \
+    do {                                                                                           \
+        if (!(disk).mounted())                                                                     \
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");                            \
+    } while (false)
+
+#endif // SMALLDISK_H
