@@ -12,6 +12,7 @@
 
 #include "collection/collectionreader.h"
 #include "collection/storage.h"
+#include "platform/diskutils.h"
 
 bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture, const QByteArray *bytes)
@@ -155,9 +156,8 @@ void CDataFile::updateDB(const QString &ownName)
     const bool ownFolder = !imageFolder.isEmpty() && imageFolder.endsWith(expectedTail);
     if (ownFolder) {
         QDir dir(imageFolder);
-        const QStringList names =
-            dir.entryList(QStringList() << QStringLiteral("img*.jpg"),
-                          QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::NoSort);
+        // The names alone, without a look at each of many files.
+        const QStringList names = duPlainFiles(imageFolder);
         QVector<QPair<QString, int>> unused;
         for (const QString &name : names) {
             const QRegularExpressionMatch m = pictureFilePattern().match(name);
@@ -185,10 +185,10 @@ void CDataFile::updateDB(const QString &ownName)
     // "it" cache files; other names are left alone.
     if (!thumbFolder.isEmpty() && thumbFolder.endsWith(QLatin1String(".cch/"))) {
         QDir dir(thumbFolder);
-        const QStringList names = dir.entryList(QStringList() << QStringLiteral("i*"),
-                                                QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                                                QDir::NoSort);
+        const QStringList names = duPlainFiles(thumbFolder);
         for (const QString &name : names) {
+            if (!name.startsWith(QLatin1Char('i')))
+                continue;
             bool ok = false;
             const quint64 key = name.right(16).toULongLong(&ok, 16);
             const int id = ok ? int(quint32(key & 0xFFFFFFFFu)) : 0;
