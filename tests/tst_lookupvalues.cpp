@@ -225,22 +225,13 @@ private slots:
         // The size cap, not the clock, must end these downloads, however
         // busy the machine.
         const int kept = CLookupLimits::current().downloadMs;
-        CLookupLimits::current().downloadMs = 60000;
+        CLookupLimits::current().downloadMs = 120000;
         const auto restore = qScopeGuard([kept] { CLookupLimits::current().downloadMs = kept; });
         QByteArray huge(50 * 1024 * 1024, 'x');
         huge.prepend("<b>Bigland</b> rating: 3.5 of 5 ");
         huge.append("<b>Tail</b> rating: 1.5 of 5");
         m_server->page("/page/huge", huge);
         huge.clear();
-        // Reading 4 MB takes longer than the short budget of the other cases
-        // on a busy machine: a generous one here, the short one again after.
-        const int budget = CLookupLimits::current().downloadMs;
-        CLookupLimits::current().downloadMs = 120000;
-        struct sRestore
-        {
-            int ms;
-            ~sRestore() { CLookupLimits::current().downloadMs = ms; }
-        } restore{budget};
         Script runner;
         runner.setScript(m_bundle);
         runner.getCountry(m_server->base() + "/page/huge");
