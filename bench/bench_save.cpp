@@ -30,6 +30,7 @@
 
 #include "benchwindow.h"
 #include "browse/itemtable.h"
+#include "childruns.h"
 #include "browse/listwidget.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
@@ -170,14 +171,6 @@ int runWindow(const QString &kind, const QString &path)
     return c->m_localRes->modified ? 1 : 0;
 }
 
-double fieldOf(const QByteArray &line, const char *name)
-{
-    const int at = line.indexOf(name);
-    if (at < 0)
-        return -1;
-    return line.mid(at + int(qstrlen(name))).split(' ').first().toDouble();
-}
-
 QByteArray runStep(const QStringList &arguments)
 {
     QProcess child;
@@ -191,6 +184,8 @@ QByteArray runStep(const QStringList &arguments)
 }
 
 } // namespace
+
+using pkbench::fieldOf;
 
 int main(int argc, char *argv[])
 {
@@ -262,12 +257,12 @@ int main(int argc, char *argv[])
         designer << fieldOf(d, "time=");
         designerPause << fieldOf(d, "pause=");
     }
-    const double writer = medianOf(bare);
+    const double writer = pkbench::median(bare);
     std::printf("%-36s %8.3f s\n", "baseline: writer + file sync", writer);
     std::printf("%-36s %8.3f s  (%.2f x writer + sync)  longest pause %.3f s\n", "Save command",
-                medianOf(save), writer > 0 ? medianOf(save) / writer : 0.0, medianOf(savePause));
-    std::printf("%-36s %8.3f s\n", "baseline: template apply alone", medianOf(apply));
+                pkbench::median(save), writer > 0 ? pkbench::median(save) / writer : 0.0, pkbench::median(savePause));
+    std::printf("%-36s %8.3f s\n", "baseline: template apply alone", pkbench::median(apply));
     std::printf("%-36s %8.3f s  longest pause %.3f s\n", "designer Ok: apply, save, read back",
-                medianOf(designer), medianOf(designerPause));
+                pkbench::median(designer), pkbench::median(designerPause));
     return 0;
 }

@@ -29,6 +29,7 @@
 
 #include "benchwindow.h"
 #include "browse/itemtable.h"
+#include "childruns.h"
 #include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
 #include "categories/categorylist.h"
@@ -67,8 +68,8 @@ struct sTimed
     void print(const char *what, double baseline, int rows) const
     {
         std::printf("%-34s %8.3f s  (%5.1f x baseline)  longest pause %.3f s  %d rows\n", what,
-                    medianOf(seconds), baseline > 0 ? medianOf(seconds) / baseline : 0.0,
-                    medianOf(pauses), rows);
+                    pkbench::median(seconds), baseline > 0 ? pkbench::median(seconds) / baseline : 0.0,
+                    pkbench::median(pauses), rows);
     }
 };
 
@@ -159,9 +160,9 @@ int main(int argc, char *argv[])
         emptied.seconds << back.seconds();
         emptied.pauses << meter.stop();
     }
-    std::printf("%-34s %8.3f s\n", "baseline: contains-pass, titles", medianOf(containsPass));
-    search.print("quick search \"e\"", medianOf(containsPass), hits);
-    emptied.print("quick search emptied", medianOf(containsPass), table->rowCount());
+    std::printf("%-34s %8.3f s\n", "baseline: contains-pass, titles", pkbench::median(containsPass));
+    search.print("quick search \"e\"", pkbench::median(containsPass), hits);
+    emptied.print("quick search emptied", pkbench::median(containsPass), table->rowCount());
 
     // ---- Tag filter window ----
     const int genre = c->m_dataFile->indexByFieldID(QStringLiteral("genre"));
@@ -242,8 +243,8 @@ int main(int argc, char *argv[])
         settle(c);
     }
     CUiSeam::clear();
-    std::printf("%-34s %8.3f s\n", "baseline: one counting pass", medianOf(countPass));
-    shown.print("tag window shown with its counts", medianOf(countPass), items);
-    done.print("tag window Done: list and tree", medianOf(countPass), filtered);
+    std::printf("%-34s %8.3f s\n", "baseline: one counting pass", pkbench::median(countPass));
+    shown.print("tag window shown with its counts", pkbench::median(countPass), items);
+    done.print("tag window Done: list and tree", pkbench::median(countPass), filtered);
     return 0;
 }

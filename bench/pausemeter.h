@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <QVector>
 
 #include <algorithm>
 
@@ -46,13 +45,5 @@ private:
     QElapsedTimer m_sinceTick;
     double m_longest = 0;
 };
-
-inline double medianOf(QVector<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 #endif // PAUSEMETER_H
