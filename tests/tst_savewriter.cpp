@@ -185,6 +185,10 @@ private slots:
             for (CProgressDialog *progress : c->findChildren<CProgressDialog *>()) {
                 if (!progress->isHidden()) {
                     clicker.stop();
+                    // The window as the user sees it, for a person to look at.
+                    const QByteArray shots = qgetenv("PK_SCREENSHOT_DIR");
+                    if (!shots.isEmpty())
+                        progress->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/save-progress.png"));
                     QTest::mouseClick(progress->m_cancelButton, Qt::LeftButton);
                     return;
                 }
