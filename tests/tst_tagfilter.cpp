@@ -2,6 +2,7 @@
 // the whole collection, what "Done" writes into the collection's tag filter
 // (and so which items the list keeps), closing without a change, and the
 // stored state across a save and reopen.
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "browsefixture.h"
+#include "categories/categorylist.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/tagsdlg.h"
@@ -141,6 +143,41 @@ private slots:
         // Closed without "Done": nothing changed.
         QVERIFY(doc->tagFilterOn);
         QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+    }
+
+    // For each classification field the window counts what the category
+    // tree counts for it: the same entries with the same numbers.
+    void countsEqualTheCategoryTree()
+    {
+        CCategoryList *list = c()->m_categoryList;
+        QStringList windowEntries;
+        QStringList treeEntries;
+        for (const char *id : {"tags", "kind"}) {
+            list->updateMenu(c()->m_dataFile);
+            const QString title = c()->m_dataFile->doc.fields.at(field(id)).title;
+            QAction *action = nullptr;
+            for (QAction *candidate : qAsConst(list->fieldActions))
+                if (candidate->text() == title)
+                    action = candidate;
+            QVERIFY2(action, id);
+            action->setChecked(true);
+            list->OnCatChange();
+            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            const QAbstractItemModel *model = list->categoryTree->model();
+            const QModelIndex root = model->index(0, 0);
+            QCOMPARE(root.data().toString(), QStringLiteral("All (5)"));
+            for (int k = 0; k < model->rowCount(root); ++k)
+                treeEntries << QString::fromLatin1(id) + ": " + model->index(k, 0, root).data().toString();
+            runWindow([&](CTagsDlg *dlg) {
+                for (const QString &text : childTexts(nodeOf(dlg->tagTree, field(id))))
+                    windowEntries << QString::fromLatin1(id) + ": " + text;
+            });
+        }
+        windowEntries.sort();
+        treeEntries.sort();
+        // Fiction, Science Fiction, Poetry, Novel, Verse and twice Uncategorized.
+        QCOMPARE(treeEntries.size(), 7);
+        QCOMPARE(windowEntries, treeEntries);
     }
 
     // Tag positions from a damaged file (repeated, negative, far past the
