@@ -39,45 +39,13 @@
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "measure.h"
+#include "pausemeter.h"
 #include "platform/diskutils.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
 
 namespace {
 
-// The longest gap between two ticks of a 2 ms timer: the longest time the
-// window could not react.
-class CPauseMeter
-{
-public:
-    CPauseMeter()
-    {
-        m_ticker.setInterval(2);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_ticker.start();
-    }
-    double stop()
-    {
-        tick();
-        m_ticker.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        m_longest = qMax(m_longest, m_since.nsecsElapsed() / 1e9);
-        m_since.restart();
-    }
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 CVuzerized *openCollection(PK &window, const QString &path)
 {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTimerEvent>
 #include <QTreeView>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
@@ -236,6 +237,8 @@ private slots:
         choose(0);
         c()->slotOnSearch(QStringLiteral("Emma"));
         PK_TRY_COMPARE(c()->m_searchTimerId, -1);
+        // The tree follows the list in the next turn of the event loop.
+        PK_TRY_VERIFY(!c()->hasPendingListWork());
         QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->updateMenu(nullptr);
@@ -254,6 +257,33 @@ private slots:
         *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Zeta");
         tree()->OnCatChange();
         QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Zeta"}));
+    }
+
+    // A rebuild the list's filter asked for that runs after items were
+    // added or removed filters again: positions of the old item list would
+    // name other items. One asked for and then overtaken by a direct
+    // rebuild does not run.
+    void deferredRebuildAfterItemsChanged()
+    {
+        load({item("Beta", {0}), item("Gamma", {1}), item("Delta", {0})});
+        choose(0);
+        c()->slotOnSearch(QStringLiteral("a"));
+        QTimerEvent pause(c()->m_searchTimerId);
+        QCoreApplication::sendEvent(c(), &pause);
+        QVERIFY(c()->hasPendingListWork());
+        // Beta goes before the tree follows.
+        delete data()->doc.items.takeFirst();
+        PK_TRY_VERIFY(!c()->hasPendingListWork());
+        QCOMPARE(treeLines(tree()->categoryTree),
+                 QStringList({"All (2)", "Fiction (1): Delta", "Science Fiction (1): Gamma"}));
+
+        c()->slotOnSearch(QStringLiteral("Gamma"));
+        QTimerEvent again(c()->m_searchTimerId);
+        QCoreApplication::sendEvent(c(), &again);
+        QVERIFY(c()->hasPendingListWork());
+        tree()->OnCatChange();
+        QVERIFY(!c()->hasPendingListWork());
+        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Science Fiction (1): Gamma"}));
     }
 
     // ---- Expand state and the chosen field ----

@@ -105,11 +105,12 @@ private slots:
         QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QTest::keyClicks(edit(), QStringLiteral("Du"));
         PK_TRY_COMPARE(c()->m_searchTimerId, -1);
-        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"));
+        // The tree follows the list in the next turn of the event loop.
+        PK_TRY_COMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (2)"));
         QVERIFY(!c()->m_localRes->modified);
         QTest::mouseClick(box()->clearButton, Qt::LeftButton);
         PK_TRY_COMPARE(c()->m_searchTimerId, -1);
-        QCOMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
+        PK_TRY_COMPARE(tree->index(0, 0).data().toString(), QStringLiteral("All (3)"));
         QVERIFY(!c()->m_localRes->modified);
     }
 

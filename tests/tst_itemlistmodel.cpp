@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include "browse/celltext.h"
 #include "browse/itemtable.h"
@@ -135,6 +138,165 @@ private slots:
         model.sort(-1, Qt::AscendingOrder);
         model.sort(model.columnCount(), Qt::AscendingOrder);
         QCOMPARE(column(model, 0), expected);
+    }
+
+
+    // Titles sort as QString's operator< orders them, also where the first
+    // sixteen code units agree, where one title is the start of another or
+    // holds U+0000, high code units and surrogates; equal titles keep their
+    // order in both directions.
+    void textOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder);
+        QTest::newRow("descending") << int(Qt::DescendingOrder);
+    }
+    void textOrder()
+    {
+        QFETCH(int, order);
+        const QString common = QStringLiteral("The Adventures of ");
+        QStringList titles = {common + "Tom", common + "Huck", common, "The Adventures", "",
+                              "The", QString::fromLatin1("The\0", 4), QString::fromLatin1("The\0x", 5), "Zebra", "zebra",
+                              QString::fromUtf8("\xc3\x84pfel"), QString::fromUtf8("\xef\xbf\xbd"),
+                              QString::fromUtf8("\xf0\x9f\x93\x9a Books"), QString(QChar(0x8001)),
+                              common + "Tom", "abcdefghijklmnopq", "abcdefghijklmnopr",
+                              "abcdefghijklmnop", common + "Huck"};
+        QList<sBrowseItem> items;
+        for (int i = 0; i < titles.size(); ++i)
+            items << book(titles.at(i), i);
+        build(items);
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, allPositions(*m_data), false);
+        model.sort(0, Qt::SortOrder(order));
+        // Rows by (title, first place) give the stable order.
+        QVector<int> expected(titles.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? titles.at(a) < titles.at(b) : titles.at(b) < titles.at(a);
+        });
+        const int yearColumn = columnOf(*m_data, "year");
+        QStringList shownYears;
+        QStringList expectedYears;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            shownYears << model.index(r, yearColumn).data().toString();
+            expectedYears << QString::number(expected.at(r));
+        }
+        QCOMPARE(shownYears, expectedYears);
+    }
+
+    // Every column sorts its rows exactly as the cells' own comparison
+    // orders them, stable in both directions: texts that agree in their
+    // first sixteen code units, prefixes, U+0000, case, accents,
+    // surrogates and empty texts; numbers with ties, negatives and a NaN;
+    // dates, ratings, author lists and tags.
+    void everyColumnSortsAsTheCells_data()
+    {
+        QTest::addColumn<QString>("fieldId");
+        QTest::addColumn<int>("order");
+        for (const char *id : {"title", "authors", "year", "tags", "rating", "kind", "date", "price"}) {
+            QTest::newRow(QByteArray(id).append(" ascending").constData()) << QString::fromLatin1(id)
+                                                                          << int(Qt::AscendingOrder);
+            QTest::newRow(QByteArray(id).append(" descending").constData()) << QString::fromLatin1(id)
+                                                                           << int(Qt::DescendingOrder);
+        }
+    }
+    void everyColumnSortsAsTheCells()
+    {
+        QFETCH(QString, fieldId);
+        QFETCH(int, order);
+        const QString common = QStringLiteral("The Adventures of ");
+        const QStringList texts = {common + "Tom", common + "Huck", common, "The Adventures", "", "The",
+                                   QString::fromLatin1("The\0", 4), QString::fromLatin1("The\0x", 5), "Zebra", "zebra",
+                                   QString::fromUtf8("\xc3\x84pfel"), QString::fromUtf8("A\xcc\x88pfel"),
+                                   QString::fromUtf8("\xef\xbf\xbd"), QString::fromUtf8("\xf0\x9f\x93\x9a Books"),
+                                   QString(QChar(0x8001)), common + "Tom", "abcdefghijklmnopq",
+                                   "abcdefghijklmnopr", "abcdefghijklmnop", common + "Huck", "zebra", ""};
+        const QList<double> prices = {2.5, -1, 0, 2.5, 1e300, -0.0, qQNaN(), 0.1 + 0.2, 0.3, -1e-300, 7};
+        const QList<int> dates = {-1, (2001 << 16) | (2 << 8) | 3, (1999 << 16) | (12 << 8) | 31, -1,
+                                  (2001 << 16) | (2 << 8) | 3, (2001 << 16) | (1 << 8) | 31};
+        QList<sBrowseItem> items;
+        for (int i = 0; i < texts.size(); ++i) {
+            sBrowseItem item = book(texts.at(i), (i * 7) % 5 - 2);
+            item.kind = texts.at(texts.size() - 1 - i);
+            item.rating = i % 4;
+            item.tags = i % 3 ? QList<int>{i % 3} : QList<int>{0, 2};
+            if (i % 5)
+                item.authors = QStringList{texts.at((i * 3) % texts.size()) + " Smith"};
+            items << item;
+        }
+        build(items);
+        auto fieldNamed = [this](const char *id) {
+            for (int f = 0; f < m_data->doc.fields.size(); ++f)
+                if (m_data->doc.fields.at(f).fieldId == QLatin1String(id))
+                    return f;
+            return -1;
+        };
+        const int price = fieldNamed("price");
+        const int date = fieldNamed("date");
+        QVERIFY(price >= 0 && date >= 0);
+        for (int i = 0; i < m_data->doc.items.size(); ++i) {
+            CDataFile::slinedata *item = m_data->doc.items.at(i);
+            QVERIFY(item->values[price].number() && item->values[date].integer());
+            *item->values[price].number() = prices.at(i % prices.size());
+            *item->values[date].integer() = dates.at(i % dates.size());
+        }
+        CItemTableModel model(m_data.get());
+        // Rows start out of collection order, so stability is seen.
+        QVector<int> positions = allPositions(*m_data);
+        std::reverse(positions.begin(), positions.end());
+        model.setContent(m_data->local.listColumns, positions, false);
+        const int c = columnOf(*m_data, fieldId.toLatin1().constData());
+        QVERIFY(c >= 0);
+        struct sCell
+        {
+            QVariant value;
+            QString text;
+            int line;
+        };
+        QVector<sCell> cells;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex cell = model.index(r, c);
+            cells.append({cell.data(MyTableWidgetItem::kSortRole), cell.data().toString(),
+                          model.index(r, 0).data(MyTableWidgetItem::kLineRole).toInt()});
+        }
+        QVector<int> expected(cells.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const sCell &first = cells.at(order == Qt::AscendingOrder ? a : b);
+            const sCell &second = cells.at(order == Qt::AscendingOrder ? b : a);
+            return MyTableWidgetItem::sortsBefore(first.value, first.text, second.value, second.text);
+        });
+        QList<int> expectedLines;
+        for (const int r : expected)
+            expectedLines << cells.at(r).line;
+        QCOMPARE(QSet<int>(expectedLines.begin(), expectedLines.end()).size(), cells.size());
+        model.sort(c, Qt::SortOrder(order));
+        QList<int> shownLines;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shownLines << model.index(r, 0).data(MyTableWidgetItem::kLineRole).toInt();
+        QCOMPARE(shownLines, expectedLines);
+    }
+
+    // A list whose rows are in a column's order already is not sorted
+    // again for exactly that column and direction; any other sort is.
+    void keptOrderSkipsOneSort()
+    {
+        build({book("b", 2), book("a", 1), book("c", 3)});
+        CItemTableModel model(m_data.get());
+        model.setContent(m_data->local.listColumns, {1, 0, 2}, false);
+        QSignalSpy sorts(&model, &QAbstractItemModel::layoutChanged);
+        model.keepOrderForNextSort(0, Qt::AscendingOrder);
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(sorts.count(), 0);
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(sorts.count(), 1);
+        model.keepOrderForNextSort(0, Qt::AscendingOrder);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(column(model, 0), QStringList({"c", "b", "a"}));
+        model.keepOrderForNextSort(0, Qt::DescendingOrder);
+        model.setContent(m_data->local.listColumns, {0, 1, 2}, false);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(column(model, 0), QStringList({"c", "b", "a"}));
     }
 
     // The selection and the current row stay with their items through a sort,

@@ -12,10 +12,13 @@
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <memory>
 
 #include "browsefixture.h"
+#include "categories/categorylist.h"
+#include "categories/categorymodel.h"
 #include "collection/datafile.h"
 #include "browse/itemtable.h"
 #include "dialogs/catmanagerdlg.h"
@@ -269,6 +272,118 @@ private slots:
         }
         QCOMPARE(actual, fields);
         firePause();
+    }
+
+
+    // ---- Order and tree after a search ----
+
+    void searchKeepsTheSortOrder_data()
+    {
+        QTest::addColumn<QString>("sortField");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("typed");
+        const QStringList narrowing = {"e", "ea", "eat", "", "o", "zz", "", "ri"};
+        QTest::newRow("title A-Z") << "title" << false << narrowing;
+        QTest::newRow("title Z-A") << "title" << true << narrowing;
+        QTest::newRow("year, many equal, 0-9") << "year" << false << narrowing;
+        QTest::newRow("year, many equal, 9-0") << "year" << true << narrowing;
+        QTest::newRow("kind (category)") << "kind" << false << QStringList({"r", "", "e", "ea"});
+    }
+    // After every pause the list holds exactly the matching items in the
+    // order of the sort column; a narrower search keeps the remaining rows
+    // in the order they had. The category tree, once it has followed, counts
+    // what the list shows.
+    void searchKeepsTheSortOrder()
+    {
+        QFETCH(QString, sortField);
+        QFETCH(bool, descending);
+        QFETCH(QStringList, typed);
+        const QStringList words = {"river", "eat", "stone", "area", "ember", "north", "ash",
+                                   "pear", "quiet", "ore"};
+        QList<sBrowseItem> items;
+        for (int i = 0; i < 60; ++i) {
+            sBrowseItem item;
+            item.title = words.at(i % words.size()) + QLatin1Char(' ') + words.at((i * 7 + 3) % words.size())
+                         + QLatin1Char(' ') + QString::number(i);
+            item.year = 1990 + (i * 13) % 5;
+            item.kind = i % 4 == 0 ? QString("") : words.at((i * 3) % words.size());
+            if (i % 5 != 0)
+                item.tags = {i % 3, (i + 1) % 3};
+            items << item;
+        }
+        pkLoadBrowseItems(c(), items);
+        const int sortColumn = pkColumnOf(c(), sortField);
+        QVERIFY(sortColumn >= 0);
+        c()->applySortState(sortColumn | (descending ? 0x10000 : 0));
+        const int sortPosition = field(sortField.toLatin1().constData());
+        QHash<QString, const CDataFile::slinedata *> byTitle;
+        for (const CDataFile::slinedata *item : qAsConst(c()->m_doc->items))
+            byTitle.insert(*item->values.at(0).text(), item);
+        auto sortValue = [&](const QString &title) -> QVariant {
+            const CDataFile::slinedata *item = byTitle.value(title);
+            if (sortField == QLatin1String("year"))
+                return *item->values.at(sortPosition).integer();
+            return *item->values.at(sortPosition).text();
+        };
+        auto inOrder = [&](const QVariant &a, const QVariant &b) {
+            if (a == b)
+                return true;
+            const bool less = a.type() == QVariant::Int ? a.toInt() < b.toInt() : a.toString() < b.toString();
+            return descending ? !less : less;
+        };
+
+        QStringList shown = titles();
+        for (const QString &text : typed) {
+            const QStringList before = shown;
+            c()->slotOnSearch(text);
+            firePause();
+            shown = titles();
+            // Exactly the items whose title holds the text.
+            QStringList expected;
+            for (const sBrowseItem &item : qAsConst(items)) {
+                if (item.title.contains(text, Qt::CaseInsensitive))
+                    expected << item.title;
+            }
+            QStringList sortedShown = shown;
+            sortedShown.sort();
+            expected.sort();
+            QCOMPARE(sortedShown, expected);
+            // In the column's order.
+            for (int r = 1; r < shown.size(); ++r)
+                QVERIFY2(inOrder(sortValue(shown.at(r - 1)), sortValue(shown.at(r))),
+                         qPrintable(text + ": " + shown.at(r - 1) + " / " + shown.at(r)));
+            // Narrowing keeps the relative order.
+            QStringList kept;
+            for (const QString &title : before) {
+                if (shown.contains(title))
+                    kept << title;
+            }
+            if (kept.size() == shown.size())
+                QCOMPARE(shown, kept);
+
+            // The tree: "All" and every Tags node count the shown items.
+            CCategoryList *tree = c()->m_categoryList;
+            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            const QAbstractItemModel *model = tree->categoryTree->model();
+            const QModelIndex all = model->index(0, 0);
+            QCOMPARE(all.data().toString(), QStringLiteral("All (%1)").arg(shown.size()));
+            QMap<QString, int> expectedNodes;
+            for (const QString &title : qAsConst(shown)) {
+                const QList<int> &tags = byTitle.value(title)->values.at(field("tags")).categorySet()->indexes;
+                if (tags.isEmpty())
+                    ++expectedNodes[QStringLiteral("Uncategorized")];
+                for (int k : tags)
+                    ++expectedNodes[c()->m_doc->fields.at(field("tags")).values.at(k)];
+            }
+            QMap<QString, int> nodes;
+            for (int n = 0; n < model->rowCount(all); ++n) {
+                const QModelIndex node = model->index(n, 0, all);
+                nodes.insert(node.data(CCategoryModel::kEntryRole).toString(), model->rowCount(node));
+                QCOMPARE(node.data().toString(), node.data(CCategoryModel::kEntryRole).toString()
+                                                     + QStringLiteral(" (%1)").arg(model->rowCount(node)));
+            }
+            QCOMPARE(nodes, expectedNodes);
+        }
     }
 
     // ---- Search settings box ----

@@ -2,6 +2,7 @@
 // the whole collection, what "Done" writes into the collection's tag filter
 // (and so which items the list keeps), closing without a change, and the
 // stored state across a save and reopen.
+#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "browsefixture.h"
+#include "categories/categorylist.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/tagsdlg.h"
@@ -76,7 +78,13 @@ class TestTagFilter : public QObject
     void runWindow(const std::function<void(CTagsDlg *)> &act)
     {
         m_runs = 0;
-        pkTakeOverWindows<CTagsDlgWin>([act](CTagsDlgWin *win) { act(win->m_dlg); }, &m_runs);
+        pkTakeOverWindows<CTagsDlgWin>(
+            [act](CTagsDlgWin *win) {
+                // The counts are made on a worker; the user waits for them.
+                PK_TRY_VERIFY(win->m_dlg->countsShown());
+                act(win->m_dlg);
+            },
+            &m_runs);
         c()->m_btnTagsFilter->click();
         QCOMPARE(m_runs, 1);
         QVERIFY(!c()->m_busy);
@@ -135,6 +143,41 @@ private slots:
         // Closed without "Done": nothing changed.
         QVERIFY(doc->tagFilterOn);
         QCOMPARE(titles(), QStringList({"Odes", "Mixed"}));
+    }
+
+    // For each classification field the window counts what the category
+    // tree counts for it: the same entries with the same numbers.
+    void countsEqualTheCategoryTree()
+    {
+        CCategoryList *list = c()->m_categoryList;
+        QStringList windowEntries;
+        QStringList treeEntries;
+        for (const char *id : {"tags", "kind"}) {
+            list->updateMenu(c()->m_dataFile);
+            const QString title = c()->m_dataFile->doc.fields.at(field(id)).title;
+            QAction *action = nullptr;
+            for (QAction *candidate : qAsConst(list->fieldActions))
+                if (candidate->text() == title)
+                    action = candidate;
+            QVERIFY2(action, id);
+            action->setChecked(true);
+            list->OnCatChange();
+            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            const QAbstractItemModel *model = list->categoryTree->model();
+            const QModelIndex root = model->index(0, 0);
+            QCOMPARE(root.data().toString(), QStringLiteral("All (5)"));
+            for (int k = 0; k < model->rowCount(root); ++k)
+                treeEntries << QString::fromLatin1(id) + ": " + model->index(k, 0, root).data().toString();
+            runWindow([&](CTagsDlg *dlg) {
+                for (const QString &text : childTexts(nodeOf(dlg->tagTree, field(id))))
+                    windowEntries << QString::fromLatin1(id) + ": " + text;
+            });
+        }
+        windowEntries.sort();
+        treeEntries.sort();
+        // Fiction, Science Fiction, Poetry, Novel, Verse and twice Uncategorized.
+        QCOMPARE(treeEntries.size(), 7);
+        QCOMPARE(windowEntries, treeEntries);
     }
 
     // Tag positions from a damaged file (repeated, negative, far past the
@@ -263,6 +306,115 @@ private slots:
         });
     }
 
+
+    // The counts of a larger collection against a plain count per value:
+    // Tags by position (repeated names counted apart, an item once per
+    // position), Category and Fixed Category by text, items without a value
+    // under "Uncategorized" (an empty node shows nothing).
+    void countsMatchAPlainCount_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("many") << 2500;
+    }
+    void countsMatchAPlainCount()
+    {
+        QFETCH(int, items);
+        CAppSettings settings(nullptr);
+        CDataFile file(nullptr, &settings);
+        file.doc.fields << makeTitledField(CDataFile::DT_STRING, "Title", "title");
+        file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre",
+                                           {"A", "B", "A", "C"});
+        file.doc.fields << makeTitledField(CDataFile::DT_CATEGORY, "Shelf", "shelf", {"top"});
+        file.doc.fields << makeTitledField(CDataFile::DT_FIXEDCATEGORY, "Kind", "kind",
+                                           {"x", "y"});
+        file.construcDataLine(file.doc.defaultLine);
+        quint32 seed = 7;
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % quint32(range));
+        };
+        const QStringList shelves = {"", "top", "low", "mid", "low"};
+        const QStringList kinds = {"", "x", "y", "z"};
+        for (int i = 0; i < items; ++i) {
+            CDataFile::slinedata *item = new CDataFile::slinedata;
+            file.construcDataLine(item);
+            const int tags = next(4);
+            for (int k = 0; k < tags; ++k)
+                item->values[1].categorySet()->indexes << next(6) - 1; // -1 and 4 name nothing
+            *item->values[2].text() = shelves.at(next(shelves.size()));
+            *item->values[3].text() = kinds.at(next(kinds.size()));
+            file.doc.items << item;
+        }
+        // The plain count, entry by entry.
+        QMap<QString, int> genre;
+        QMap<QString, int> shelf;
+        QMap<QString, int> kind;
+        const QVector<QString> genres = file.doc.fields.at(1).values;
+        for (const CDataFile::slinedata *item : qAsConst(file.doc.items)) {
+            const QList<int> &held = item->values.at(1).categorySet()->indexes;
+            if (held.isEmpty())
+                ++genre[QStringLiteral("Uncategorized")];
+            for (int pos = 0; pos < genres.size(); ++pos) {
+                if (held.contains(pos))
+                    ++genre[genres.at(pos) + QLatin1Char('@') + QString::number(pos)];
+            }
+            const QString s = *item->values.at(2).text();
+            ++shelf[s.isEmpty() ? QStringLiteral("Uncategorized") : s];
+            const QString k = *item->values.at(3).text();
+            ++kind[k.isEmpty() ? QStringLiteral("Uncategorized") : k];
+        }
+        auto shown = [](const QMap<QString, int> &counts, const QStringList &order) {
+            QStringList texts;
+            for (const QString &entry : order) {
+                if (counts.value(entry) > 0)
+                    texts << entry.section(QLatin1Char('@'), 0, 0)
+                                 + QStringLiteral(" (%1)").arg(counts.value(entry));
+            }
+            return texts;
+        };
+
+        CTagsDlgWin win(&file, &settings, nullptr);
+        // Until the counts are there, nothing can be applied.
+        QVERIFY(!win.m_dlg->countsShown());
+        QVERIFY(!win.m_dlg->m_doneButton->isEnabled());
+        QVERIFY(!win.m_dlg->m_clearButton->isEnabled());
+        PK_TRY_VERIFY(win.m_dlg->countsShown());
+        QVERIFY(win.m_dlg->m_doneButton->isEnabled());
+        QTreeWidget *tree = win.m_dlg->tagTree;
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(childTexts(nodeOf(tree, 1)),
+                 shown(genre, {"A@0", "B@1", "A@2", "C@3", "Uncategorized"}));
+        // Category: the value list and the held texts, sorted.
+        QCOMPARE(childTexts(nodeOf(tree, 2)),
+                 shown(shelf, {"low", "mid", "top", "Uncategorized"}));
+        // Fixed Category: its list only; other texts count nowhere.
+        QCOMPARE(childTexts(nodeOf(tree, 3)), shown(kind, {"x", "y", "Uncategorized"}));
+    }
+
+    // Closing the window while it still counts stops the count; the
+    // collection and its filter stay as they were.
+    void closedWhileCounting()
+    {
+        CAppSettings settings(nullptr);
+        CDataFile file(nullptr, &settings);
+        file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", {"A"});
+        file.construcDataLine(file.doc.defaultLine);
+        for (int i = 0; i < 20000; ++i) {
+            CDataFile::slinedata *item = new CDataFile::slinedata;
+            file.construcDataLine(item);
+            item->values[0].categorySet()->indexes << 0;
+            file.doc.items << item;
+        }
+        for (int run = 0; run < 3; ++run) {
+            CTagsDlgWin win(&file, &settings, nullptr);
+            win.close();
+        }
+        QVERIFY(!file.doc.tagFilterOn);
+        QCOMPARE(file.doc.items.size(), 20000);
+    }
+
     // Without classification fields: an empty tree, "Done" switches off;
     // a value no item holds leaves its field node empty.
     void badInput()
@@ -273,6 +425,7 @@ private slots:
         file.doc.tagFilterOn = true;
         {
             CTagsDlgWin win(&file, &settings, nullptr);
+            PK_TRY_VERIFY(win.m_dlg->countsShown());
             QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 0);
             win.m_dlg->OnNone();
         }
@@ -281,6 +434,7 @@ private slots:
         file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", {"A"});
         {
             CTagsDlgWin win(&file, &settings, nullptr);
+            PK_TRY_VERIFY(win.m_dlg->countsShown());
             QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 1);
             QCOMPARE(win.m_dlg->tagTree->topLevelItem(0)->childCount(), 0);
             // A stale field index in a node is skipped.

@@ -1,6 +1,7 @@
 #include "browse/itemtablemodel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include "browse/celltext.h"
@@ -14,6 +15,87 @@ struct sSortKey
     QVariant value;
     QString text;
 };
+
+// A row of a sort by text: its first sixteen UTF-16 code units packed into
+// four numbers (missing units as 0) decide most comparisons in contiguous
+// memory; equal packs fall back to the texts themselves. Packed units compare
+// as QString's operator< compares code units, and a shorter text whose units
+// are all equal to the other's compares equal here and is decided by the
+// texts, so the order is exactly the texts' order.
+struct sTextRow
+{
+    enum { kWords = 4, kUnits = 4 * kWords };
+    quint64 words[kWords];
+    int row;
+};
+
+// A row of a sort by a number.
+template <typename T>
+struct sNumberRow
+{
+    T key;
+    int row;
+};
+
+// Every key of one kind: the rows in the order of their keys, stable (also
+// descending, where equal rows keep their order too). Empty for keys of
+// mixed kinds, which take the general comparison.
+QVector<int> uniformOrder(const QVector<sSortKey> &keys, bool descending)
+{
+    const int rows = keys.size();
+    const int kind = keys.first().value.userType();
+    for (const sSortKey &key : keys) {
+        if (key.value.userType() != kind)
+            return {};
+    }
+    QVector<int> order(rows);
+    auto sortRows = [&](auto &entries, auto less) {
+        if (descending)
+            std::stable_sort(entries.begin(), entries.end(), [&less](const auto &a, const auto &b) { return less(b, a); });
+        else
+            std::stable_sort(entries.begin(), entries.end(), less);
+        for (int r = 0; r < rows; ++r)
+            order[r] = entries.at(r).row;
+    };
+    if (kind == QMetaType::QString) {
+        QVector<const QString *> texts(rows);
+        QVector<sTextRow> entries(rows);
+        for (int r = 0; r < rows; ++r) {
+            const QString *text = static_cast<const QString *>(keys.at(r).value.constData());
+            texts[r] = text;
+            const ushort *units = text->utf16();
+            const int count = qMin(int(sTextRow::kUnits), text->size());
+            sTextRow &entry = entries[r];
+            std::fill(std::begin(entry.words), std::end(entry.words), 0);
+            for (int k = 0; k < count; ++k)
+                entry.words[k / 4] |= quint64(units[k]) << (48 - 16 * (k % 4));
+            entry.row = r;
+        }
+        sortRows(entries, [&texts](const sTextRow &a, const sTextRow &b) {
+            for (int w = 0; w < sTextRow::kWords; ++w) {
+                if (a.words[w] != b.words[w])
+                    return a.words[w] < b.words[w];
+            }
+            return *texts.at(a.row) < *texts.at(b.row);
+        });
+        return order;
+    }
+    if (kind == QMetaType::Int) {
+        QVector<sNumberRow<int>> entries(rows);
+        for (int r = 0; r < rows; ++r)
+            entries[r] = {*static_cast<const int *>(keys.at(r).value.constData()), r};
+        sortRows(entries, [](const sNumberRow<int> &a, const sNumberRow<int> &b) { return a.key < b.key; });
+        return order;
+    }
+    if (kind == QMetaType::Double) {
+        QVector<sNumberRow<double>> entries(rows);
+        for (int r = 0; r < rows; ++r)
+            entries[r] = {*static_cast<const double *>(keys.at(r).value.constData()), r};
+        sortRows(entries, [](const sNumberRow<double> &a, const sNumberRow<double> &b) { return a.key < b.key; });
+        return order;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -52,6 +134,7 @@ void CItemTableModel::setContent(const QVector<CDataFile::snames> &columns, cons
         endRemoveColumns();
     }
 
+    m_orderedColumn = -1;
     beginResetModel();
     m_reverseAuthorNames = reverseAuthorNames;
     m_positions = positions;
@@ -78,8 +161,30 @@ void CItemTableModel::setContent(const QVector<CDataFile::snames> &columns, cons
     endInsertColumns();
 }
 
+bool CItemTableModel::hasColumns(const QVector<CDataFile::snames> &columns, bool reverseAuthorNames) const
+{
+    if (reverseAuthorNames != m_reverseAuthorNames || columns.size() != m_columns.size())
+        return false;
+    for (int c = 0; c < columns.size(); ++c) {
+        const CDataFile::snames &a = columns.at(c);
+        const CDataFile::snames &b = m_columns.at(c);
+        if (a.fieldIndex != b.fieldIndex || a.type != b.type || a.listPos != b.listPos
+            || a.listWidth != b.listWidth || a.listAvailable != b.listAvailable || a.title != b.title
+            || a.fieldId != b.fieldId || a.longName != b.longName || a.values != b.values)
+            return false;
+    }
+    return true;
+}
+
+void CItemTableModel::keepOrderForNextSort(int column, Qt::SortOrder order)
+{
+    m_orderedColumn = column;
+    m_orderedDirection = order;
+}
+
 void CItemTableModel::clearContent()
 {
+    m_orderedColumn = -1;
     beginResetModel();
     m_columns.clear();
     m_alignments.clear();
@@ -146,6 +251,7 @@ void CItemTableModel::setRowItem(int row, int position)
     if (!m_dataFile || row < 0 || row >= m_positions.size() || position < 0
         || position >= m_dataFile->doc.items.size() || !m_dataFile->doc.items.at(position))
         return;
+    m_orderedColumn = -1;
     m_positions[row] = position;
     m_lines[row] = m_dataFile->doc.items.at(position)->lineNo;
     rowChanged(row);
@@ -220,6 +326,10 @@ QVariant CItemTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void CItemTableModel::sort(int column, Qt::SortOrder order)
 {
+    const bool ordered = column == m_orderedColumn && order == m_orderedDirection;
+    m_orderedColumn = -1;
+    if (ordered)
+        return;
     if (!m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2)
         return;
     const int rows = m_positions.size();
@@ -240,18 +350,18 @@ void CItemTableModel::sort(int column, Qt::SortOrder order)
             CCellText::cellContent(*m_dataFile, itemAt(r), record, m_reverseAuthorNames,
                                    keys[r].text, keys[r].value);
     }
-    QVector<int> order_(rows);
-    std::iota(order_.begin(), order_.end(), 0);
     // Descending keeps equal rows in their order too (the sub-sort rule).
-    if (order == Qt::AscendingOrder) {
-        std::stable_sort(order_.begin(), order_.end(), [&keys](int a, int b) {
-            return MyTableWidgetItem::sortsBefore(keys.at(a).value, keys.at(a).text, keys.at(b).value,
-                                                  keys.at(b).text);
-        });
-    } else {
-        std::stable_sort(order_.begin(), order_.end(), [&keys](int a, int b) {
-            return MyTableWidgetItem::sortsBefore(keys.at(b).value, keys.at(b).text, keys.at(a).value,
-                                                  keys.at(a).text);
+    // Keys of one kind sort in a form of their own, the rest compare as the
+    // cells do.
+    const bool descending = order == Qt::DescendingOrder;
+    QVector<int> order_ = needTexts ? QVector<int>() : uniformOrder(keys, descending);
+    if (order_.isEmpty()) {
+        order_.resize(rows);
+        std::iota(order_.begin(), order_.end(), 0);
+        std::stable_sort(order_.begin(), order_.end(), [&keys, descending](int a, int b) {
+            const sSortKey &first = keys.at(descending ? b : a);
+            const sSortKey &second = keys.at(descending ? a : b);
+            return MyTableWidgetItem::sortsBefore(first.value, first.text, second.value, second.text);
         });
     }
 

@@ -32,6 +32,12 @@ public:
     // into the collection's items, in this order).
     void setContent(const QVector<CDataFile::snames> &columns, const QVector<int> &positions,
                     bool reverseAuthorNames);
+    // Whether the list shows these columns (with this author-name order).
+    bool hasColumns(const QVector<CDataFile::snames> &columns, bool reverseAuthorNames) const;
+    // The rows are in the order of this column and direction already: the
+    // next sort asked for exactly that changes nothing. Any other sort or
+    // change of the rows forgets it.
+    void keepOrderForNextSort(int column, Qt::SortOrder order);
     // Empties the list (no rows, no columns).
     void clearContent();
     void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }
@@ -73,6 +79,8 @@ private:
     mutable QVector<int> m_positions; // per row
     QVector<int> m_lines;             // per row
     bool m_reverseAuthorNames = false;
+    int m_orderedColumn = -1; // see keepOrderForNextSort
+    Qt::SortOrder m_orderedDirection = Qt::AscendingOrder;
 };
 
 #endif // ITEMTABLEMODEL_H

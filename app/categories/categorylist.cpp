@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -56,6 +57,19 @@ CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
     collapseButton->setToolTip(CTranslate::t(QStringLiteral("Collapse All")));
     fieldMenu = new QMenu(QStringLiteral("Sort"));
     m_fieldGroup = new QActionGroup(this);
+    m_pendingTimer = new QTimer(this);
+    m_pendingTimer->setSingleShot(true);
+    m_pendingTimer->setInterval(0);
+    connect(m_pendingTimer, &QTimer::timeout, this, [this] {
+        const QVector<int> passing = std::move(m_pendingPassing);
+        const QVector<CDataFile::slinedata *> found = std::move(m_pendingItems);
+        m_pendingPassing.clear();
+        m_pendingItems.clear();
+        // Positions of another item list would point at other items.
+        const bool sameItems = collection && found.constData() == collection->doc.items.constData()
+                               && found.size() == collection->doc.items.size();
+        rebuildMenu(collection, sameItems ? &passing : nullptr);
+    });
 
     connect(categoryTree, &QTreeView::clicked, this, &CCategoryList::OnItemChanged);
     connect(categoryTree, &QTreeView::doubleClicked, this, [this] { emit signalItemDoubleClicked(); });
@@ -73,6 +87,29 @@ CCategoryList::~CCategoryList()
 }
 
 void CCategoryList::updateMenu(CDataFile *newCollection)
+{
+    rebuildMenu(newCollection, nullptr);
+}
+
+void CCategoryList::updateMenu(CDataFile *newCollection, const QVector<int> &passing)
+{
+    rebuildMenu(newCollection, &passing);
+}
+
+void CCategoryList::updateMenuSoon(CDataFile *newCollection, const QVector<int> &passing)
+{
+    collection = newCollection;
+    m_pendingPassing = passing;
+    m_pendingItems = newCollection ? newCollection->doc.items : QVector<CDataFile::slinedata *>();
+    m_pendingTimer->start();
+}
+
+bool CCategoryList::isUpdatePending() const
+{
+    return m_pendingTimer->isActive();
+}
+
+void CCategoryList::rebuildMenu(CDataFile *newCollection, const QVector<int> *passing)
 {
     collection = newCollection;
     QString noted;
@@ -118,7 +155,7 @@ void CCategoryList::updateMenu(CDataFile *newCollection)
         fieldActions.at(notedPos)->setChecked(true);
     else if (!fieldActions.isEmpty())
         fieldActions.first()->setChecked(true);
-    OnCatChange();
+    rebuildTree(passing);
 }
 
 const CDataFile::sdtype *CCategoryList::chosenField(int *index) const
@@ -141,6 +178,17 @@ const CDataFile::sdtype *CCategoryList::chosenField(int *index) const
 
 void CCategoryList::OnCatChange()
 {
+    rebuildTree(nullptr);
+}
+
+void CCategoryList::rebuildTree(const QVector<int> *passing)
+{
+    // This rebuild is as recent as a pending request's would be.
+    if (m_pendingTimer->isActive()) {
+        m_pendingTimer->stop();
+        m_pendingPassing.clear();
+        m_pendingItems.clear();
+    }
     const int previousPos = checkedFieldPos;
     for (int p = 0; p < fieldActions.size(); ++p) {
         if (fieldActions.at(p)->isChecked()) {
@@ -158,60 +206,118 @@ void CCategoryList::OnCatChange()
     int fieldIndex = -1;
     const CDataFile::sdtype *field = chosenField(&fieldIndex);
     if (field)
-        fillTree(*field, fieldIndex);
+        fillTree(*field, fieldIndex, passing ? *passing : collection->passingItems());
     else
         categoryModel->setContents(CTranslate::t(QStringLiteral("All")), {}, {}, {});
     restoreExpandState();
 }
 
-void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
+namespace {
+
+// The shown text of a value that holds it as text (fieldToText's result,
+// without a copy); null for other values.
+const QString *heldText(const CDataFile &collection, const CDataFile::slinedata *item, int field)
+{
+    if (field < 0 || field >= collection.doc.fields.size() || field >= item->values.size())
+        return nullptr;
+    const int type = collection.doc.fields.at(field).type;
+    const bool plainText = type == CDataFile::DT_STRING || type == CDataFile::DT_TEXT
+                           || type == CDataFile::DT_CATEGORY || type == CDataFile::DT_FIXEDCATEGORY;
+    return plainText ? item->values.at(field).text() : nullptr;
+}
+
+// The shown text of a value, in scratch unless the value holds it.
+const QString &shownText(const CDataFile &collection, const CDataFile::slinedata *item, int field,
+                         QString &scratch)
+{
+    if (const QString *text = heldText(collection, item, field))
+        return *text;
+    scratch = collection.fieldToText(item, field, false);
+    return scratch;
+}
+
+// Whether an item's title (field 0, as the tree shows it) is the one at
+// position i of titles; an equal title that is another copy replaces it.
+bool sameTitle(const CDataFile &collection, const CDataFile::slinedata *item, QVector<QString> &titles,
+               int i)
+{
+    const QString &known = titles.at(i);
+    if (collection.doc.fields.isEmpty())
+        return known.isNull();
+    QString scratch;
+    const QString &title = shownText(collection, item, 0, scratch);
+    if (title.isSharedWith(known))
+        return true;
+    if (title != known)
+        return false;
+    titles[i] = title;
+    return true;
+}
+
+} // namespace
+
+void CCategoryList::updateTitleOrder()
+{
+    const QVector<CDataFile::slinedata *> &items = collection->doc.items;
+    const bool hasTitle = !collection->doc.fields.isEmpty();
+    QCollator collator;
+    // The order depends on the titles by position alone: items read anew
+    // with the same titles (a collection read back) keep it. Equal titles
+    // are taken over, so the next look compares shared texts.
+    bool same = items.size() == m_orderedTitles.size() && m_keysLocale == collator.locale();
+    for (int i = 0; same && i < items.size(); ++i) {
+        const CDataFile::slinedata *item = items.at(i);
+        same = item && sameTitle(*collection, item, m_orderedTitles, i);
+        if (same && m_orderedLines.at(i) != item->lineNo)
+            m_orderedLines[i] = item->lineNo;
+    }
+    if (same)
+        return;
+
+    // Titles seldom change between rebuilds: their keys are kept for the
+    // next one. Edited titles leave old keys behind; they are dropped once
+    // they could outnumber the items.
+    if (m_titleKeys.size() > 2 * items.size() + 1000 || m_keysLocale != collator.locale()) {
+        m_titleKeys.clear();
+        m_keysLocale = collator.locale();
+    }
+    m_orderedTitles.resize(items.size());
+    m_orderedLines.resize(items.size());
+    QVector<QCollatorSortKey> keys;
+    keys.reserve(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        const CDataFile::slinedata *item = items.at(i);
+        m_orderedTitles[i] = hasTitle && item ? collection->fieldToText(item, 0, false) : QString();
+        m_orderedLines[i] = item ? item->lineNo : 0;
+        auto known = m_titleKeys.constFind(m_orderedTitles.at(i));
+        if (known == m_titleKeys.constEnd())
+            known = m_titleKeys.insert(m_orderedTitles.at(i), collator.sortKey(m_orderedTitles.at(i)));
+        keys.append(known.value());
+    }
+    m_titleOrder.resize(items.size());
+    std::iota(m_titleOrder.begin(), m_titleOrder.end(), 0);
+    std::stable_sort(m_titleOrder.begin(), m_titleOrder.end(),
+                     [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+}
+
+void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passingPositions)
 {
     const QVector<CDataFile::slinedata *> &items = collection->doc.items;
 
-    // One filter test per item per rebuild.
-    QVector<CDataFile::slinedata *> passing;
-    passing.reserve(items.size());
-    for (CDataFile::slinedata *item : items) {
-        if (collection->checkFilter(item))
-            passing.append(item);
+    // Leaves show the items by title. Taking the passing items in title
+    // order and bucketing them in that order leaves every node's leaves
+    // sorted. Leaves are item positions into the kept titles and lines.
+    updateTitleOrder();
+    QVector<char> passes(items.size(), 0);
+    for (const int p : passingPositions) {
+        if (p >= 0 && p < items.size() && items.at(p))
+            passes[p] = 1;
     }
-
-    // Leaves show the items by title. Sorting the passing items once and
-    // bucketing them in that order leaves every node's leaves sorted.
-    QCollator collator;
-    const bool hasTitle = !collection->doc.fields.isEmpty();
-    QVector<QString> titles(passing.size());
-    QVector<int> lines(passing.size());
-    {
-        // Titles seldom change between rebuilds: their keys are kept for
-        // the next one. Edited titles leave old keys behind; they are
-        // dropped once they could outnumber the items.
-        if (m_titleKeys.size() > 2 * items.size() + 1000 || m_keysLocale != collator.locale()) {
-            m_titleKeys.clear();
-            m_keysLocale = collator.locale();
-        }
-        QVector<QCollatorSortKey> keys;
-        keys.reserve(passing.size());
-        for (int p = 0; p < passing.size(); ++p) {
-            titles[p] = hasTitle ? collection->fieldToText(passing.at(p), 0, false) : QString();
-            auto known = m_titleKeys.constFind(titles.at(p));
-            if (known == m_titleKeys.constEnd())
-                known = m_titleKeys.insert(titles.at(p), collator.sortKey(titles.at(p)));
-            keys.append(known.value());
-        }
-        QVector<int> order(passing.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
-        QVector<CDataFile::slinedata *> sortedItems(passing.size());
-        QVector<QString> sortedTitles(passing.size());
-        for (int p = 0; p < order.size(); ++p) {
-            sortedItems[p] = passing.at(order.at(p));
-            sortedTitles[p] = titles.at(order.at(p));
-            lines[p] = sortedItems.at(p)->lineNo;
-        }
-        passing.swap(sortedItems);
-        titles.swap(sortedTitles);
+    QVector<int> passing;
+    passing.reserve(passingPositions.size());
+    for (const int k : qAsConst(m_titleOrder)) {
+        if (passes.at(k))
+            passing.append(k);
     }
 
     const bool tags = field.type == CDataFile::DT_TAGS;
@@ -219,8 +325,9 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
     if (field.type == CDataFile::DT_CATEGORY) {
         values = field.values.toList();
         QSet<QString> seen(values.begin(), values.end());
-        for (const CDataFile::slinedata *item : qAsConst(passing)) {
-            const QString text = collection->fieldToText(item, fieldIndex, false);
+        QString scratch;
+        for (const int k : qAsConst(passing)) {
+            const QString &text = shownText(*collection, items.at(k), fieldIndex, scratch);
             if (!text.isEmpty() && !seen.contains(text)) {
                 seen.insert(text);
                 values.append(text);
@@ -237,13 +344,14 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
     // Bucket every passing item in one pass: Tags by their positions, the
     // others by their text (the first entry of a text takes its items).
     QVector<QVector<int>> buckets(values.size());
+    QString scratch;
     QHash<QString, int> entryOfText;
     if (!tags) {
         for (int k = uncategorized - 1; k >= 0; --k)
             entryOfText.insert(values.at(k), k);
     }
-    for (int p = 0; p < passing.size(); ++p) {
-        const CDataFile::slinedata *item = passing.at(p);
+    for (const int p : qAsConst(passing)) {
+        const CDataFile::slinedata *item = items.at(p);
         if (tags) {
             const SDTCategorySet *set =
                 fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet() : nullptr;
@@ -258,7 +366,7 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
                     buckets[k].append(p);
             }
         } else {
-            const QString text = collection->fieldToText(item, fieldIndex, false);
+            const QString &text = shownText(*collection, item, fieldIndex, scratch);
             if (text.isEmpty()) {
                 buckets[uncategorized].append(p);
                 continue;
@@ -280,6 +388,7 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
 
     QVector<CCategoryModel::SNode> nodes;
     QVector<QCollatorSortKey> nodeKeys;
+    const QCollator collator;
     for (int k = 0; k < values.size(); ++k) {
         if (buckets.at(k).isEmpty())
             continue;
@@ -303,7 +412,7 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex)
 
     categoryModel->setContents(CTranslate::t(QStringLiteral("All")) + QStringLiteral(" (")
                                    + QString::number(passing.size()) + QStringLiteral(")"),
-                               std::move(sortedNodes), std::move(titles), std::move(lines));
+                               std::move(sortedNodes), m_orderedTitles, m_orderedLines);
 }
 
 // "All" is always open; a node is open when the user left it open.

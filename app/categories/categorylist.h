@@ -15,6 +15,7 @@ class CAppSettings;
 class QAction;
 class QActionGroup;
 class QMenu;
+class QTimer;
 class QPushButton;
 class QToolButton;
 class QTreeView;
@@ -33,6 +34,15 @@ public:
 
     // Takes the collection and rebuilds the field menu and the tree.
     void updateMenu(CDataFile *collection);
+    // The same with the items that pass the filter known already (their
+    // positions in collection order, as CDataFile::passingItems gives them).
+    void updateMenu(CDataFile *collection, const QVector<int> &passing);
+    // updateMenu(collection, passing) at the next turn of the event loop, so
+    // that the list a filter changed shows first. Requests meanwhile make one
+    // rebuild; a rebuild done meanwhile makes it unnecessary. Items added or
+    // removed meanwhile are filtered again then.
+    void updateMenuSoon(CDataFile *collection, const QVector<int> &passing);
+    bool isUpdatePending() const;
 
     CAppSettings *settings;
     CDataFile *collection = nullptr;
@@ -74,11 +84,26 @@ private:
     // Grouping for one rebuild: the chosen field, the passing items and,
     // per entry of the value list, the passing items under it.
     const CDataFile::sdtype *chosenField(int *index) const;
-    void fillTree(const CDataFile::sdtype &field, int fieldIndex);
+    void rebuildMenu(CDataFile *collection, const QVector<int> *passing);
+    void rebuildTree(const QVector<int> *passing);
+    void fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passing);
+    // Makes m_titleOrder follow the collection's items and their titles.
+    void updateTitleOrder();
     void restoreExpandState();
 
     QActionGroup *m_fieldGroup = nullptr;
-    // Sort keys of the titles last shown, made for m_keysLocale.
+    // The rebuild updateMenuSoon asked for: the passing items and the item
+    // list they were found in.
+    QTimer *m_pendingTimer = nullptr;
+    QVector<int> m_pendingPassing;
+    QVector<CDataFile::slinedata *> m_pendingItems;
+    // Sort keys of titles, made for m_keysLocale.
     QHash<QString, QCollatorSortKey> m_titleKeys;
     QLocale m_keysLocale;
+    // Every item's title and line number in collection order, and the item
+    // positions in title order, kept while the titles stay: a rebuild then
+    // takes the passing items in this order without sorting.
+    QVector<QString> m_orderedTitles;
+    QVector<int> m_orderedLines;
+    QVector<int> m_titleOrder;
 };

@@ -1,12 +1,9 @@
 #include "dialogs/tagsdlg.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPushButton>
-#include <QSet>
+#include <QThread>
 #include <QTreeWidget>
-
-#include <algorithm>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -21,86 +18,6 @@ const int kHeight = 500;
 // The marker stored for "no value", whatever language the window shows.
 const QString kUncategorized = QStringLiteral("Uncategorized");
 
-bool isClassification(int type)
-{
-    return type == CDataFile::DT_CATEGORY || type == CDataFile::DT_FIXEDCATEGORY
-           || type == CDataFile::DT_TAGS;
-}
-
-// The entries a field offers, the translated "Uncategorized" last.
-QStringList entriesOf(const CDataFile &file, int field, const QString &uncategorized)
-{
-    const CDataFile::sdtype &def = file.doc.fields.at(field);
-    QStringList entries = def.values.toList();
-    if (def.type == CDataFile::DT_CATEGORY) {
-        // One look-up per item: a large collection has many distinct values.
-        QSet<QString> seen(entries.begin(), entries.end());
-        for (const CDataFile::slinedata *item : qAsConst(file.doc.items)) {
-            const QString text = file.fieldToText(item, field, false);
-            if (!text.isEmpty() && !seen.contains(text)) {
-                seen.insert(text);
-                entries << text;
-            }
-        }
-        std::sort(entries.begin(), entries.end());
-        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-    }
-    entries << uncategorized;
-    return entries;
-}
-
-// How many items each entry of a field holds, counted in one pass over the
-// items: for Tags by value position (an item counts once per value, and the
-// items without values under the empty text), otherwise by the item's text.
-class CEntryCounts
-{
-public:
-    CEntryCounts(const CDataFile &file, int field)
-        : m_tags(file.doc.fields.at(field).type == CDataFile::DT_TAGS)
-    {
-        const QVector<CDataFile::slinedata *> &items = file.doc.items;
-        if (!m_tags) {
-            for (const CDataFile::slinedata *item : items)
-                ++m_byText[file.fieldToText(item, field, false)];
-            return;
-        }
-        // Only positions of the field's values can match an entry; a
-        // damaged file may hold any number.
-        const int limit = file.doc.fields.at(field).values.size();
-        m_byIndex.fill(0, limit);
-        QVector<int> lastItem(limit, -1);
-        for (int n = 0; n < items.size(); ++n) {
-            const CDataFile::slinedata *item = items.at(n);
-            const CDataFile::SDTCategorySet *set =
-                field < item->values.size() ? item->values.at(field).categorySet() : nullptr;
-            if (!set || set->indexes.isEmpty()) {
-                ++m_untagged;
-                continue;
-            }
-            for (const int index : set->indexes) {
-                if (index < 0 || index >= limit || lastItem.at(index) == n)
-                    continue;
-                lastItem[index] = n;
-                ++m_byIndex[index];
-            }
-        }
-    }
-
-    int count(int pos, const QString &match) const
-    {
-        if (!m_tags)
-            return m_byText.value(match);
-        if (match.isEmpty())
-            return m_untagged;
-        return pos >= 0 && pos < m_byIndex.size() ? m_byIndex.at(pos) : 0;
-    }
-
-private:
-    bool m_tags;
-    QHash<QString, int> m_byText;
-    QVector<int> m_byIndex;
-    int m_untagged = 0;
-};
 }
 
 CTagsDlg::CTagsDlg(CDataFile *file, CAppSettings *settings, QWidget *parent)
@@ -118,6 +35,27 @@ CTagsDlg::CTagsDlg(CDataFile *file, CAppSettings *settings, QWidget *parent)
     connect(m_doneButton, &QPushButton::clicked, this, &CTagsDlg::OnNone);
     initStyle();
     updateList();
+}
+
+CTagsDlg::~CTagsDlg()
+{
+    stopCounting();
+}
+
+void CTagsDlg::stopCounting()
+{
+    if (!m_counter)
+        return;
+    m_stopCounting.store(true);
+    m_counter->wait();
+    delete m_counter;
+    m_counter = nullptr;
+    m_stopCounting.store(false);
+}
+
+bool CTagsDlg::countsShown() const
+{
+    return m_countsShown;
 }
 
 void CTagsDlg::initStyle()
@@ -139,30 +77,55 @@ void CTagsDlg::initStyle()
 
 void CTagsDlg::updateList()
 {
+    stopCounting();
     tagTree->clear();
+    // Without a collection there is nothing to wait for.
+    m_countsShown = !m_file;
+    m_clearButton->setEnabled(!m_file);
+    m_doneButton->setEnabled(!m_file);
     if (!m_file)
         return;
+    // One pass over the items on a worker; the window answers meanwhile.
+    tagTree->setCursor(Qt::BusyCursor);
     const QString uncategorized = CTranslate::t("Uncategorized");
-    for (int f = 0; f < m_file->doc.fields.size(); ++f) {
-        const CDataFile::sdtype &def = m_file->doc.fields.at(f);
-        if (!isClassification(def.type))
-            continue;
+    m_counter = QThread::create([this, uncategorized] {
+        m_counts = CTagCounts::count(*m_file, uncategorized, &m_stopCounting);
+    });
+    m_counter->setObjectName(QStringLiteral("tag counter"));
+    // A count stopped and started again may still report: only the
+    // running one's report counts.
+    const int run = ++m_countRun;
+    connect(m_counter, &QThread::finished, this, [this, run] {
+        if (run == m_countRun)
+            showCounts();
+    });
+    m_counter->start();
+}
+
+void CTagsDlg::showCounts()
+{
+    if (!m_counter)
+        return;
+    m_counter->wait();
+    delete m_counter;
+    m_counter = nullptr;
+    const QVector<CTagCounts::SField> counts = std::move(m_counts);
+    m_counts.clear();
+    for (const CTagCounts::SField &field : counts) {
+        const CDataFile::sdtype &def = m_file->doc.fields.at(field.field);
         QTreeWidgetItem *node = new QTreeWidgetItem(tagTree, QStringList(def.title));
-        node->setData(0, Qt::UserRole, f);
+        node->setData(0, Qt::UserRole, field.field);
         node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
                        | Qt::ItemIsAutoTristate);
         node->setCheckState(0, Qt::Unchecked);
-        const QStringList entries = entriesOf(*m_file, f, uncategorized);
-        const CEntryCounts counts(*m_file, f);
-        for (int pos = 0; pos < entries.size(); ++pos) {
-            const bool none = pos == entries.size() - 1;
-            const QString match = none ? QString() : entries.at(pos);
-            const int count = counts.count(pos, match);
+        const int none = field.entries.size() - 1;
+        for (int pos = 0; pos <= none; ++pos) {
+            const int count = field.counts.at(pos);
             if (count == 0)
                 continue;
-            const QString stored = none ? kUncategorized : entries.at(pos);
+            const QString stored = pos == none ? kUncategorized : field.entries.at(pos);
             QTreeWidgetItem *entry = new QTreeWidgetItem(
-                node, QStringList(entries.at(pos) + QStringLiteral(" (")
+                node, QStringList(field.entries.at(pos) + QStringLiteral(" (")
                                   + QString::number(count) + QStringLiteral(")")));
             entry->setData(0, Qt::UserRole, stored);
             entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -172,6 +135,10 @@ void CTagsDlg::updateList()
         }
         node->setExpanded(node->checkState(0) == Qt::PartiallyChecked);
     }
+    tagTree->unsetCursor();
+    m_clearButton->setEnabled(true);
+    m_doneButton->setEnabled(true);
+    m_countsShown = true;
 }
 
 void CTagsDlg::applyTagsToDB()

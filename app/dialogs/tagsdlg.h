@@ -1,7 +1,12 @@
 #ifndef TAGSDLG_H
 #define TAGSDLG_H
 
+#include <QVector>
 #include <QWidget>
+
+#include <atomic>
+
+#include "dialogs/tagcounts.h"
 
 class CAppSettings;
 class CDataFile;
@@ -14,11 +19,15 @@ class QTreeWidget;
 // Category, Fixed Category or Tags field, under it the values some item
 // holds with their counts. "Done" writes the check marks into the
 // collection's tag filter; closing the window otherwise changes nothing.
+// The counts are made on a worker thread while the window shows; until
+// they are shown "Clear" and "Done" wait. Nothing may change the
+// collection while the window is open (it is modal).
 class CTagsDlg : public QWidget
 {
     Q_OBJECT
 public:
     CTagsDlg(CDataFile *file, CAppSettings *settings, QWidget *parent);
+    ~CTagsDlg() override;
 
     CDataFile *m_file;          // not owned
     CAppSettings *m_settings;   // not owned
@@ -28,7 +37,10 @@ public:
     QPushButton *m_clearButton;
     QPushButton *m_doneButton;
 
+    // Counts again and shows the tree when the counts are made.
     void updateList();
+    // Whether the value nodes with their counts are shown.
+    bool countsShown() const;
     // A field is filtered only when its node is partly checked; the
     // collection's switch is on when any field is.
     void applyTagsToDB();
@@ -43,6 +55,14 @@ protected:
 
 private:
     void initStyle();
+    void stopCounting();
+    void showCounts();
+
+    class QThread *m_counter = nullptr;
+    std::atomic<bool> m_stopCounting{false};
+    QVector<CTagCounts::SField> m_counts; // the worker's result
+    bool m_countsShown = false;
+    int m_countRun = 0;
 };
 
 #endif // TAGSDLG_H

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -210,16 +211,25 @@ void CVuzerized::OnEditTemplate(bool)
 void CVuzerized::applyTemplateChange()
 {
     m_statusWidget->addStatus(tr_("Template updated"));
-    // The changed template must reach the file before it is read back; a
-    // failed save keeps it in memory (modified) instead of reading the old file.
-    if (!saveDocument(false))
-        return;
-    if (!loadDocument(true))
-        return;
-    m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
+    // The changed template must reach the file before it is read back. A
+    // failed save keeps it in memory (modified) instead of reading the old
+    // file, and the views are made from memory: the list's columns, the
+    // entry form and the tree must follow the new fields in either case.
+    const bool saved = saveDocument(false);
+    if (!saved)
+        m_localRes->modified = true;
+    if (saved && loadDocument(true))
+        m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
+    else
+        m_dataFile->genLocalData();
+    // Each heavy step lets the window paint and its timers run in between.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     rebuildEntryForm();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     seamCategoryUpdateMenu();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     UpdateList(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (cardsShown())
         OnThumb();
     if (m_itemPreview)

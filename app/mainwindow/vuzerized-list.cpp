@@ -6,6 +6,7 @@
 
 #include "mainwindow/vuzerized.h"
 #include "browse/columnorder.h"
+#include "categories/categorylist.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -150,8 +151,11 @@ void CVuzerized::connectSortHandler(bool on)
 
 bool CVuzerized::checkItemFilter(CDataFile::slinedata *item)
 {
-    if (!m_dataFile->checkFilter(item))
-        return true;
+    return !m_dataFile->checkFilter(item) || outsideTreeChoice(item);
+}
+
+bool CVuzerized::outsideTreeChoice(const CDataFile::slinedata *item) const
+{
     const int field = m_treeCategoryField;
     if (field < 0)
         return false;
@@ -179,6 +183,41 @@ bool CVuzerized::checkItemFilter(CDataFile::slinedata *item)
     return value.isEmpty() && !text.isEmpty();
 }
 
+QVector<int> CVuzerized::rowsKeepingOrder(const QVector<int> &admitted, int sortState) const
+{
+    // The shown rows are in the order of the header's sort indicator (the
+    // table sorts whenever it changes): when every admitted item is shown
+    // already and the columns and the sort stay, the admitted rows in their
+    // shown order need no sort.
+    const CItemTable *table = m_listWidget->m_table;
+    const CItemTableModel *model = table->m_model;
+    const QHeaderView *header = table->horizontalHeader();
+    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
+    if (!table->isSortingEnabled() || sortState < 0 || columns.isEmpty()
+        || !model->hasColumns(columns, m_reverseAuthorNames) || header->sortIndicatorSection() < 0)
+        return {};
+    const int column = qMin(sortState & 0xffff, columns.size() - 1);
+    const Qt::SortOrder order = (sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order)
+        return {};
+    const int items = m_doc->items.size();
+    QVector<char> wanted(items, 0);
+    for (const int p : admitted)
+        wanted[p] = 1;
+    QVector<int> rows;
+    rows.reserve(admitted.size());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const int p = model->itemPosition(r);
+        if (p >= 0 && wanted.at(p) == 1) {
+            wanted[p] = 2; // a position shown twice is taken once
+            rows.append(p);
+        }
+    }
+    if (rows.size() != admitted.size())
+        return {};
+    return rows;
+}
+
 void CVuzerized::UpdateList(bool keep)
 {
     if (!m_listWidget)
@@ -199,13 +238,26 @@ void CVuzerized::UpdateList(bool keep)
     const int columnCount = columns.size();
 
     // Which items are listed: the list holds their positions, no cells.
+    // One filter pass; the category tree's choice narrows it further.
     const QVector<CDataFile::slinedata *> &items = m_doc->items;
-    QVector<int> admitted;
-    admitted.reserve(items.size());
-    for (int j = 0; j < items.size(); ++j) {
-        if (items.at(j) && !checkItemFilter(items.at(j)))
-            admitted.append(j);
+    m_passingItems = m_dataFile->passingItems();
+    QVector<int> admitted = m_passingItems;
+    if (m_treeCategoryField >= 0) {
+        QVector<int> chosen;
+        chosen.reserve(admitted.size());
+        for (const int j : qAsConst(admitted)) {
+            if (!outsideTreeChoice(items.at(j)))
+                chosen.append(j);
+        }
+        admitted.swap(chosen);
     }
+    // Sorting on again below sorts once, by the header's indicator: with
+    // keep (or for an open) that is the stored sort.
+    const int storedSort = keep ? m_doc->sortState : m_fillSortState;
+    m_fillSortState = -1;
+    const QVector<int> inShownOrder = keep ? rowsKeepingOrder(admitted, storedSort) : QVector<int>();
+    if (!inShownOrder.isEmpty())
+        admitted = inShownOrder;
 
     // The header changes below are the rebuild's, not the user's.
     m_ownHeaderChange = true;
@@ -228,16 +280,14 @@ void CVuzerized::UpdateList(bool keep)
     const double scale = m_settings->textScale;
     table->verticalHeader()->setDefaultSectionSize(qMax(1, int(m_rowHeight * scale)));
 
-    // Sorting on again sorts once, by the header's indicator: with keep (or
-    // for an open) that is the stored sort.
-    const int storedSort = keep ? m_doc->sortState : m_fillSortState;
-    m_fillSortState = -1;
     if (storedSort >= 0 && columnCount > 0) {
         int column = storedSort & 0xffff;
         if (column >= columnCount)
             column = columnCount - 1;
-        header->setSortIndicator(column, (storedSort & 0x10000) ? Qt::DescendingOrder
-                                                                 : Qt::AscendingOrder);
+        const Qt::SortOrder order = (storedSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        header->setSortIndicator(column, order);
+        if (!inShownOrder.isEmpty())
+            table->m_model->keepOrderForNextSort(column, order);
     }
     table->setSortingEnabled(true);
     m_freshSortState = sortIndicatorState();
@@ -278,6 +328,19 @@ void CVuzerized::followShownItem()
     if (m_itemPreview)
         m_itemPreview->setCurrentItem(m_dataFile, position >= 0 ? m_doc->items.at(position) : nullptr);
     refillQuickEdit();
+}
+
+void CVuzerized::updateTreeAfterList()
+{
+    // The tree follows in the next turn: the list shows its rows first, and
+    // neither makes the window wait for both.
+    if (m_categoryList)
+        m_categoryList->updateMenuSoon(m_dataFile, m_passingItems);
+}
+
+bool CVuzerized::hasPendingListWork() const
+{
+    return m_categoryList && m_categoryList->isUpdatePending();
 }
 
 void CVuzerized::UpdateListRow(int row, int itemPos)

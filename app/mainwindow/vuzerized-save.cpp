@@ -7,15 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 
 #include <climits>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
+#include "collection/collectionwritetask.h"
 #include "platform/filereplace.h"
+#include "widgets/progressdialog.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/infodlgwin.h"
@@ -37,22 +37,15 @@ int autoSaveInterval(int minutes)
     return int(qMin<qint64>(qint64(minutes) * 60000, INT_MAX));
 }
 
-// The written bytes are on the disk, not only in buffers.
-bool flushToDisk(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        return false;
-#endif
-    return true;
-}
+// A save that takes longer than this shows its progress window.
+const int kShowSaveProgressMs = 250;
 }
 
 bool CVuzerized::saveDocument(bool withoutItems)
 {
-    if (m_dataFile->folder.isEmpty() || m_dataFile->fileName.isEmpty())
+    m_saveCanceled = false;
+    // One save at a time: the one running writes what there is.
+    if (m_saveRunning || m_dataFile->folder.isEmpty() || m_dataFile->fileName.isEmpty())
         return false;
 
     const QString prefix = m_dataFile->folder + QLatin1Char('/');
@@ -90,36 +83,60 @@ bool CVuzerized::saveDocument(bool withoutItems)
         }
     }
 
-    // Never write through a link someone left under the temporary name.
-    if (QFileInfo(temporary).isSymLink())
-        QFile::remove(temporary);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QFile file;
+    if (!CCollectionWriteTask::openTemporary(file, temporary)) {
         showSaveError(tr_("Can't save DB!"));
         return false;
     }
 
     writeViewState();
+    const QString folder = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    m_dataFile->prepareSave(folder, name);
 
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_4_6);
-    // Pictures no item refers to are removed only once the new file is in place.
-    bool written = m_dataFile->save(out, QFileInfo(file).absolutePath() + QLatin1Char('/'), name,
-                                    withoutItems, true);
-    written = written && flushToDisk(file);
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
-        // The incomplete ".tmp" file stays for inspection; the collection
-        // file is untouched.
-        showSaveError(tr_("Can't save DB!"));
+    CCollectionWriteTask::SJob job;
+    job.file = &file;
+    job.temporary = temporary;
+    job.target = target;
+    job.previous = previous;
+    job.withoutItems = withoutItems;
+    // The clean-up keeps what the file the collection stands for refers to.
+    job.ownName = withoutItems ? (m_savedFileName.isEmpty()
+                                      ? QFileInfo(name).baseName() + QStringLiteral(".qvd")
+                                      : m_savedFileName)
+                               : name;
+
+    // The file is written on a worker while the window paints; input waits
+    // until the progress window (modal for the whole program) stands in
+    // front, and nothing else may change the collection meanwhile: auto-save
+    // and the quick search's pause hold off.
+    CProgressDialog progress(tr_("Saving database..."), tr_("Cancel"), 0, 100, this,
+                             Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    progress.setStyleSheet(m_settings->style->progressBarSheet);
+    progress.setWindowModality(Qt::ApplicationModal);
+    bool progressShown = false;
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    connect(&showLater, &QTimer::timeout, &progress, [&progress, &progressShown] {
+        progress.show();
+        progressShown = true;
+    });
+    showLater.start(kShowSaveProgressMs);
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    m_saveRunning = true;
+    const QSignalBlocker noAutoSave(m_autoSaveTimer);
+    const CCollectionWriteTask::EResult result = CCollectionWriteTask::run(
+        *m_dataFile, job, &progress, [&progressShown] { return progressShown; });
+    m_saveRunning = false;
+    m_busy = wasBusy;
+    showLater.stop();
+    progress.hide();
+
+    if (result == CCollectionWriteTask::kCanceled) {
+        m_saveCanceled = true;
         return false;
     }
-
-    // The exchange: the previous version is kept as ".000" (a link or a
-    // copy), then one rename puts the new file in place, so a stop at any
-    // moment leaves the old or the new collection under its name.
-    if (!duKeepAndReplace(temporary, target, previous)) {
+    if (result != CCollectionWriteTask::kSaved) {
         showSaveError(tr_("Can't save DB!"));
         return false;
     }
@@ -134,10 +151,16 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
     }
-    m_dataFile->updateDB();
 
     updateControlStatus(false);
     return true;
+}
+
+QString CVuzerized::saveStatusText(const QString &started, bool saved) const
+{
+    if (saved)
+        return started + tr_("done");
+    return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
 }
 
 void CVuzerized::writeViewState()
@@ -177,8 +200,7 @@ bool CVuzerized::OnSaveDoc()
     flushQuickEdit();
     m_statusWidget->addStatus(tr_("Saving database..."));
     const bool saved = saveDocument(false);
-    m_statusWidget->updateLastStatus(saved ? tr_("Saving database...") + tr_("done")
-                                           : tr_("Can't save DB!"));
+    m_statusWidget->updateLastStatus(saveStatusText(tr_("Saving database..."), saved));
     return saved;
 }
 
@@ -189,8 +211,7 @@ void CVuzerized::OnAutoSave()
     bool saved = true;
     if (!m_dataFile->isDocEmpty() && !m_dataFile->isNewDoc())
         saved = saveDocument(false);
-    m_statusWidget->updateLastStatus(saved ? tr_("Auto saving...") + tr_("done")
-                                           : tr_("Can't save DB!"));
+    m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
     repaint();
 }
 

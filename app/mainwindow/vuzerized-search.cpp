@@ -122,6 +122,11 @@ void CVuzerized::timerEvent(QTimerEvent *event)
     }
     killTimer(m_searchTimerId);
     m_searchTimerId = -1;
+    // A save is reading the collection: the list follows once it is done.
+    if (m_saveRunning) {
+        m_searchTimerId = startTimer(kSearchPauseMs);
+        return;
+    }
 
     UpdateList(true);
     // Nothing found in the chosen category: the category is dropped.
@@ -129,7 +134,7 @@ void CVuzerized::timerEvent(QTimerEvent *event)
         forgetCategoryChoice();
     if (cardsShown())
         OnThumb();
-    seamCategoryUpdateMenu();
+    updateTreeAfterList();
     if (m_itemPreview)
         m_itemPreview->updateDetails();
 }
@@ -283,7 +288,7 @@ void CVuzerized::rebuildAfterFilter(bool redrawItem)
     UpdateList(true);
     if (cardsShown())
         OnThumb();
-    seamCategoryUpdateMenu();
+    updateTreeAfterList();
     updateControlStatus(false);
     if (redrawItem && m_itemPreview)
         m_itemPreview->updateDetails();

@@ -115,6 +115,11 @@ public:
 
     // ---- State (in declaration order) ----
     bool m_busy;
+    // Set while a save writes on its worker: the collection must not change
+    // and no second save may start.
+    bool m_saveRunning = false;
+    // Whether the last save was stopped by its Cancel button.
+    bool m_saveCanceled = false;
     QString m_windowTitle;
     QToolBar *m_toolBar;
     CFastSearch *m_fastSearch = nullptr;
@@ -325,7 +330,10 @@ public:
     // Saving (vuzerized-save.cpp). The safe save: a ".tmp" file first, then
     // the exchange through ".000". False (with the message shown) when
     // nothing was saved: the collection file stays as it was, the modified
-    // flag stays set and no picture is deleted.
+    // flag stays set and no picture is deleted. The file is written on a
+    // worker thread while the window keeps painting; user input waits, and
+    // a progress window with Cancel shows when the save takes a while (a
+    // cancelled save is no failure to report: it returns false quietly).
     bool saveDocument(bool withoutItems);
     // Before a command that would drop unsaved changes: asks text ("Yes"
     // saves, "No" goes on without saving). False when the command must stop:
@@ -388,6 +396,8 @@ private:
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);
+    // The status line after a save that started with the text started.
+    QString saveStatusText(const QString &started, bool saved) const;
 
     // Seams to the panes and commands that join the controller with their
     // subsystems (open-collection chooser, creation chooser, preferences,
@@ -457,6 +467,15 @@ public:
     void UpdateListRow(int row, int itemPos);
     // True when the item does not belong in the list (filter or category).
     bool checkItemFilter(CDataFile::slinedata *item);
+    // True when the category tree's choice leaves the item out.
+    bool outsideTreeChoice(const CDataFile::slinedata *item) const;
+    // The category tree for the filter the list was just rebuilt for, in
+    // the next turn of the event loop.
+    void updateTreeAfterList();
+    // The admitted item positions in the order the list shows them now, when
+    // the list shows them all in the columns and the sort (a sort state)
+    // it keeps; empty when a rebuild must sort them.
+    QVector<int> rowsKeepingOrder(const QVector<int> &admitted, int sortState) const;
     // After a rebuild the item pane shows an item of the list: the one it
     // showed, now current again, while it is still listed; else the first
     // row; no item when the list is empty. The item commands follow.
@@ -572,6 +591,11 @@ public:
     // Set while the controller itself changes the header (rebuild, shown
     // columns): those are no user moves or resizes.
     bool m_ownHeaderChange = false;
+    // Whether work on the list or the category tree waits for an idle turn.
+    bool hasPendingListWork() const;
+    // The items that passed the filter at the last list rebuild (positions
+    // in collection order, before the category tree's choice).
+    QVector<int> m_passingItems;
     // Set by an open to the stored sort, so the list's fill sorts by it
     // once; -1 otherwise.
     int m_fillSortState = -1;

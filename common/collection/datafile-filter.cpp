@@ -3,6 +3,7 @@
 #include "collection/datafile.h"
 
 #include <QDate>
+#include <QSet>
 #include <QTime>
 
 
@@ -343,49 +344,125 @@ bool CDataFile::checkFilter(const slinedata *item, sFilter *filter) const
     return outcome;
 }
 
-bool CDataFile::checkFilter(const slinedata *item)
+namespace {
+
+// The marker stored for "no value" in the tag filter, whatever language is shown.
+const QString &uncategorizedMarker()
 {
-    if (item && doc.tagFilterOn) {
-        const QString uncategorized = QStringLiteral("Uncategorized");
-        for (int f = 0; f < doc.fields.size(); ++f) {
-            const sdtype &def = doc.fields.at(f);
-            if (!def.tagFilterOn)
-                continue;
-            if (def.type == DT_CATEGORY || def.type == DT_FIXEDCATEGORY) {
-                const QString text = fieldToText(item, f, false);
-                const bool admitted = def.tagFilterValues.contains(text)
-                                      || (text.isEmpty() && def.tagFilterValues.contains(uncategorized));
-                if (!admitted)
-                    return false;
-            } else if (def.type == DT_TAGS) {
-                const SDTCategorySet *set = f < item->values.size() ? item->values.at(f).categorySet() : nullptr;
-                const QList<int> held = set ? set->indexes : QList<int>();
-                bool admitted = false;
-                for (const QString &value : def.tagFilterValues) {
-                    if (value == uncategorized && held.isEmpty()) {
-                        admitted = true;
-                        break;
-                    }
-                    const int pos = def.values.indexOf(value);
-                    if (pos >= 0 && held.contains(pos)) {
-                        admitted = true;
-                        break;
-                    }
-                }
-                if (!admitted)
-                    return false;
+    static const QString marker = QStringLiteral("Uncategorized");
+    return marker;
+}
+
+// The tag filter of one field prepared for many items: the accepted value
+// positions of a Tags field (a name accepts the first position that has
+// it), the accepted texts of a Category or Fixed Category field, and
+// whether items without a value are accepted.
+struct sTagFieldTest
+{
+    int field = 0;
+    bool tags = false;
+    bool acceptsNone = false;
+    QVector<bool> acceptedPositions;
+    QSet<QString> acceptedTexts;
+};
+
+QVector<sTagFieldTest> prepareTagFilter(const CDataFile::sdoc &doc)
+{
+    QVector<sTagFieldTest> tests;
+    if (!doc.tagFilterOn)
+        return tests;
+    for (int f = 0; f < doc.fields.size(); ++f) {
+        const CDataFile::sdtype &def = doc.fields.at(f);
+        if (!def.tagFilterOn)
+            continue;
+        sTagFieldTest test;
+        test.field = f;
+        if (def.type == CDataFile::DT_CATEGORY || def.type == CDataFile::DT_FIXEDCATEGORY) {
+            test.acceptedTexts = QSet<QString>(def.tagFilterValues.begin(), def.tagFilterValues.end());
+            test.acceptsNone = test.acceptedTexts.contains(QString(""))
+                               || test.acceptedTexts.contains(uncategorizedMarker());
+        } else if (def.type == CDataFile::DT_TAGS) {
+            test.tags = true;
+            test.acceptedPositions.fill(false, def.values.size());
+            for (const QString &value : def.tagFilterValues) {
+                if (value == uncategorizedMarker())
+                    test.acceptsNone = true;
+                const int pos = def.values.indexOf(value);
+                if (pos >= 0)
+                    test.acceptedPositions[pos] = true;
+            }
+        } else {
+            continue;
+        }
+        tests.append(test);
+    }
+    return tests;
+}
+
+bool passesTagFilter(const CDataFile &data, const QVector<sTagFieldTest> &tests,
+                     const CDataFile::slinedata *item)
+{
+    for (const sTagFieldTest &test : tests) {
+        if (!test.tags) {
+            const QString text = data.fieldToText(item, test.field, false);
+            if (!(text.isEmpty() ? test.acceptsNone : test.acceptedTexts.contains(text)))
+                return false;
+            continue;
+        }
+        const SDTCategorySet *set =
+            test.field < item->values.size() ? item->values.at(test.field).categorySet() : nullptr;
+        if (!set || set->indexes.isEmpty()) {
+            if (!test.acceptsNone)
+                return false;
+            continue;
+        }
+        bool admitted = false;
+        for (const int pos : set->indexes) {
+            if (pos >= 0 && pos < test.acceptedPositions.size() && test.acceptedPositions.at(pos)) {
+                admitted = true;
+                break;
             }
         }
+        if (!admitted)
+            return false;
     }
+    return true;
+}
 
+} // namespace
+
+bool CDataFile::checkFilter(const slinedata *item)
+{
+    if (item && !passesTagFilter(*this, prepareTagFilter(doc), item))
+        return false;
+    sFilter *active = activeFilter();
+    return !active || checkFilter(item, active);
+}
+
+QVector<int> CDataFile::passingItems()
+{
+    const QVector<sTagFieldTest> tags = prepareTagFilter(doc);
+    sFilter *active = activeFilter();
+    QVector<int> passing;
+    passing.reserve(doc.items.size());
+    for (int i = 0; i < doc.items.size(); ++i) {
+        const slinedata *item = doc.items.at(i);
+        if (item && passesTagFilter(*this, tags, item) && (!active || checkFilter(item, active)))
+            passing.append(i);
+    }
+    return passing;
+}
+
+CDataFile::sFilter *CDataFile::activeFilter()
+{
     const int active = local.activeFilter;
     if (active <= 0)
-        return true;
+        return nullptr;
     if (active == 1)
-        return checkFilter(item, &local.search);
+        return &local.search;
     if (active - 2 < doc.filters.size())
-        return checkFilter(item, &doc.filters[active - 2]);
-    return true;
+        return &doc.filters[active - 2];
+    return nullptr;
 }
 
 QString CDataFile::addSelectBackground(const QString &html, const QString &search, const QString &color)

@@ -12,6 +12,7 @@
 
 #include "collection/collectionreader.h"
 #include "collection/storage.h"
+#include "platform/diskutils.h"
 
 bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture, const QByteArray *bytes)
@@ -153,15 +154,11 @@ void CDataFile::updateDB(const QString &ownName)
     // picture folder (folder + base name + "/").
     const QString expectedTail = QLatin1Char('/') + doc.baseName + QLatin1Char('/');
     const bool ownFolder = !imageFolder.isEmpty() && imageFolder.endsWith(expectedTail);
-    // Pictures other files sharing the folder use stay.
-    if (ownFolder
-        && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
-                             doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
-                             allIds)) {
+    if (ownFolder) {
         QDir dir(imageFolder);
-        const QStringList names =
-            dir.entryList(QStringList() << QStringLiteral("img*.jpg"),
-                          QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::NoSort);
+        // The names alone, without a look at each of many files.
+        const QStringList names = duPlainFiles(imageFolder);
+        QVector<QPair<QString, int>> unused;
         for (const QString &name : names) {
             const QRegularExpressionMatch m = pictureFilePattern().match(name);
             if (!m.hasMatch())
@@ -169,7 +166,18 @@ void CDataFile::updateDB(const QString &ownName)
             bool ok = false;
             const int id = int(m.captured(1).toUInt(&ok, 16));
             if (ok && !allIds.contains(id))
-                QFile::remove(dir.filePath(name));
+                unused.append({name, id});
+        }
+        // Pictures other files sharing the folder use stay; those files are
+        // read only when this collection leaves some picture unused.
+        if (!unused.isEmpty()
+            && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
+                                 doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
+                                 allIds)) {
+            for (const auto &picture : qAsConst(unused)) {
+                if (!allIds.contains(picture.second))
+                    QFile::remove(dir.filePath(picture.first));
+            }
         }
     }
 
@@ -177,10 +185,10 @@ void CDataFile::updateDB(const QString &ownName)
     // "it" cache files; other names are left alone.
     if (!thumbFolder.isEmpty() && thumbFolder.endsWith(QLatin1String(".cch/"))) {
         QDir dir(thumbFolder);
-        const QStringList names = dir.entryList(QStringList() << QStringLiteral("i*"),
-                                                QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                                                QDir::NoSort);
+        const QStringList names = duPlainFiles(thumbFolder);
         for (const QString &name : names) {
+            if (!name.startsWith(QLatin1Char('i')))
+                continue;
             bool ok = false;
             const quint64 key = name.right(16).toULongLong(&ok, 16);
             const int id = ok ? int(quint32(key & 0xFFFFFFFFu)) : 0;

@@ -9,6 +9,7 @@
 #include "settings/appsettings.h"
 #include "collection/storage.h"
 #include "collection/stringmapstream.h"
+#include "platform/progresssink.h"
 
 namespace {
 const char kMarker[] = "VeruzPellinorkavestFile->";
@@ -140,7 +141,19 @@ bool CDataFile::save(QDataStream &out, const QString &folderPath, const QString 
     out.setByteOrder(QDataStream::BigEndian);
     if (!out.device() || !out.device()->isWritable())
         return false;
+    prepareSave(folderPath, name);
+    // A file that did not reach its device intact must not lead to deleting
+    // pictures: the old file may still be the only one that refers to them.
+    if (!writeCollection(out, withoutItems, nullptr))
+        return false;
+    // 8: clean-up.
+    if (!skipCleanUp)
+        updateDB(QFileInfo(name).fileName());
+    return true;
+}
 
+void CDataFile::prepareSave(const QString &folderPath, const QString &name)
+{
     // 1, 2: the folders of the collection and its picture store.
     local.docFolder = folderPath;
     doc.baseName = QFileInfo(name).baseName();
@@ -153,6 +166,20 @@ bool CDataFile::save(QDataStream &out, const QString &folderPath, const QString 
             QDir().mkpath(storage->settings.thumbFolder);
         QDir().mkpath(storage->settings.imageFolder);
     }
+    // The preview quality travels in every field's map.
+    const QString quality = QString::number(doc.previewQuality);
+    for (sdtype &f : doc.fields) {
+        f.props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
+        f.props.insert(QStringLiteral("PREVIEW_QUALITY"), quality);
+    }
+}
+
+bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress) const
+{
+    out.setVersion(QDataStream::Qt_4_6);
+    out.setByteOrder(QDataStream::BigEndian);
+    if (!out.device() || !out.device()->isWritable())
+        return false;
 
     const int itemCount = withoutItems ? 0 : doc.items.size();
 
@@ -176,11 +203,8 @@ bool CDataFile::save(QDataStream &out, const QString &folderPath, const QString 
     out << qint32(doc.maxPictureSize.width()) << qint32(doc.maxPictureSize.height());
     out << hideEmptyFields;
 
-    // 4: field definitions; the preview quality travels in every field's map.
-    const QString quality = QString::number(doc.previewQuality);
-    for (sdtype &f : doc.fields) {
-        f.props.insert(QStringLiteral("SUBVERSION"), QStringLiteral("1"));
-        f.props.insert(QStringLiteral("PREVIEW_QUALITY"), quality);
+    // 4: field definitions.
+    for (const sdtype &f : doc.fields) {
         out << qint32(f.type) << f.title << f.fieldId << f.longName;
         out << qint32(f.values.size());
         for (const QString &v : qAsConst(f.values))
@@ -202,13 +226,20 @@ bool CDataFile::save(QDataStream &out, const QString &folderPath, const QString 
     for (const sentryform &p : qAsConst(doc.pages))
         out << p.title << p.icon;
 
-    // 6: items.
+    // 6: items, with the progress and a look at the cancel now and then.
     out << qint32(itemCount);
     out << qint32(itemCount > 0 && doc.items.first() ? doc.items.first()->values.size() : 0);
     slinedata emptyLine;
     saveDataLine(out, doc.defaultLine ? doc.defaultLine : &emptyLine);
-    for (int i = 0; i < itemCount; ++i)
+    const int step = qMax(1, itemCount / 100);
+    for (int i = 0; i < itemCount; ++i) {
+        if (progress && i % step == 0) {
+            if (progress->progressCanceled())
+                return false;
+            progress->setProgressValue(int(qint64(i) * 100 / itemCount));
+        }
         saveDataLine(out, doc.items.at(i) ? doc.items.at(i) : &emptyLine);
+    }
 
     // 7: persons, saved filters, display settings.
     out << qint32(doc.persons.size());
@@ -223,15 +254,7 @@ bool CDataFile::save(QDataStream &out, const QString &folderPath, const QString 
         << qint32(doc.docSettings.currencyPos) << doc.docSettings.currency
         << doc.docSettings.dateFormat << qint32(doc.sortState) << qint32(doc.categoryField);
 
-    // A file that did not reach its device intact must not lead to deleting
-    // pictures: the old file may still be the only one that refers to them.
-    if (!streamSucceeded(out))
-        return false;
-
-    // 8: clean-up.
-    if (!skipCleanUp)
-        updateDB(QFileInfo(name).fileName());
-    return true;
+    return streamSucceeded(out);
 }
 
 void CDataFile::saveDataLine(QDataStream &out, const slinedata *item) const

@@ -352,6 +352,10 @@ public:
     bool checkFilter(const slinedata *item, sFilter *filter) const;
     // Whether item passes the tag filter and the active filter.
     bool checkFilter(const slinedata *item);
+    // The positions of the items that pass the tag filter and the active
+    // filter, in collection order: checkFilter for every item, with the tag
+    // filter prepared once for the whole pass.
+    QVector<int> passingItems();
     // Writes the tag-filter switches and accepted values into the
     // "tagFilterEna" and "filterEnaAndVal" properties.
     void storeTagFilterState();
@@ -409,6 +413,16 @@ public:
     // unless skipCleanUp, removes unreferenced picture and cache files.
     bool save(QDataStream &out, const QString &folder, const QString &fileName,
               bool withoutItems = false, bool skipCleanUp = false);
+    // save in two steps, so that writing can run on a worker thread.
+    // prepareSave points the collection at its folder and file (the folders
+    // of the collection and its picture store, created; the base name; the
+    // stored properties every field carries), on the window's thread.
+    // writeCollection then only reads the collection: nothing may change it
+    // until it returns. It reports the items written to progress (may be
+    // null) and stops, returning false, when the progress reports a cancel;
+    // false also when the stream or its device reports a failure.
+    void prepareSave(const QString &folder, const QString &fileName);
+    bool writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress) const;
     void saveDataLine(QDataStream &out, const slinedata *item) const;
     void saveFilters(QDataStream &out) const;
 
@@ -527,6 +541,9 @@ public:
     // ---- end of folder copy and removal ----
 
 private:
+    // The filter local.activeFilter names (the quick search or a saved
+    // filter); null for none.
+    sFilter *activeFilter();
     // Frees what replacing a collection leaves behind on a worker thread:
     // the old items, the rest of the read draft (the folder check's lists)
     // and the old thumbnail table; they refer to nothing else. Waits for the

@@ -1,0 +1,268 @@
+// Saving a large collection through the main window: the Save command and
+// the template designer's Ok (apply, save, read back, views rebuilt), each
+// with the longest pause of the event loop, beside same-run baselines.
+//
+//   bench_save [items] [--covers] [--runs N] [--dir FOLDER]
+//   bench_save --step bare|save|apply|designer|fill FILE HOME   (one run in this process)
+//
+// items defaults to 20000 (the reference collection); --covers gives every
+// item a ~100 KB cover file (so the clean-up after a save has a full picture
+// folder to look through). Each run is a fresh process; medians of N runs
+// (default 3) are printed:
+//   writer + sync   the collection's writer into a file and its sync alone
+//                   (the collection read without the window first)
+//   Save command    from the command until the window answers again
+//   apply alone     the template change applied in memory
+//   designer Ok     from Ok until the collection is read back and shown
+// The home's thumbnail cache is completed once before the runs (the step
+// "fill"), so no thumbnail work runs beside the measured ones.
+#include <QApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "benchwindow.h"
+#include "browse/itemtable.h"
+#include "childruns.h"
+#include "browse/listwidget.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "collection/templateapplier.h"
+#include "designer/tmpleditor.h"
+#include "designer/tmpleditorwin.h"
+#include "dialogs/infodlgwin.h"
+#include "measure.h"
+#include "pausemeter.h"
+#include "referencecollection.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+
+namespace {
+
+// The field the designer runs rename, back and forth.
+const char kRenamed[] = "pages";
+
+void settle(CVuzerized *c)
+{
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (c->hasPendingListWork());
+    c->m_listWidget->m_table->viewport()->repaint();
+}
+
+// The reference collection read without the window.
+bool readPlain(const QString &path, CDataFile &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    const QFileInfo info(path);
+    return data.load(in, info.absolutePath() + QLatin1Char('/'), info.fileName(), nullptr)
+           == CDataFile::kLoadOk;
+}
+
+int runBare(const QString &path)
+{
+    CDataFile data(nullptr, nullptr);
+    if (!readPlain(path, data))
+        return 1;
+    const QFileInfo info(path);
+    const QString target = info.absolutePath() + QStringLiteral("/bare-write.tmp");
+    CMeasure m;
+    QFile file(target);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_4_6);
+    ok = ok && data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
+    ok = ok && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    const double seconds = m.seconds();
+    QFile::remove(target);
+    std::printf("time=%.4f ok=%d\n", seconds, ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+QVector<CDataFile::sdtype> renamedFields(const QVector<CDataFile::sdtype> &fields)
+{
+    QVector<CDataFile::sdtype> edited = fields;
+    for (CDataFile::sdtype &field : edited) {
+        if (field.fieldId == QLatin1String(kRenamed))
+            field.title = field.title.endsWith(QLatin1Char('*')) ? field.title.chopped(1)
+                                                                 : field.title + QLatin1Char('*');
+    }
+    return edited;
+}
+
+int runApply(const QString &path)
+{
+    CDataFile data(nullptr, nullptr);
+    if (!readPlain(path, data))
+        return 1;
+    const QVector<CDataFile::sdtype> edited = renamedFields(data.doc.fields);
+    const QVector<CDataFile::sentryform> pages = data.doc.pages;
+    CMeasure m;
+    CTemplateApplier::apply(&data, edited, pages);
+    std::printf("time=%.4f\n", m.seconds());
+    return 0;
+}
+
+int runWindow(const QString &kind, const QString &path)
+{
+    PK window;
+    CVuzerized *c = pkbench::quietController(window);
+    window.resize(1200, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    const QFileInfo info(path);
+    c->m_dataFile->fileName = info.fileName();
+    c->m_dataFile->folder = info.absolutePath();
+    c->OnOpenDoc(true);
+    settle(c);
+    const int rows = c->m_listWidget->m_table->rowCount();
+    if (kind == QLatin1String("fill")) {
+        CMeasure m;
+        while (c->m_storage->thumbnailsPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::printf("time=%.4f rows=%d\n", m.seconds(), rows);
+        return rows > 0 ? 0 : 1;
+    }
+
+    CPauseMeter meter;
+    double seconds = 0;
+    if (kind == QLatin1String("save")) {
+        c->m_localRes->modified = true;
+        meter.start();
+        CMeasure m;
+        const bool saved = c->OnSaveDoc();
+        settle(c);
+        seconds = m.seconds();
+        if (!saved)
+            return 1;
+    } else {
+        // Both questions ("change the template?", "apply?") answered yes.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+        QElapsedTimer sinceOk;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            CTmplEditorWin *designer = qobject_cast<CTmplEditorWin *>(dialog);
+            if (!designer)
+                return false;
+            designer->m_content->m_fields = renamedFields(designer->m_content->m_fields);
+            meter.start();
+            sinceOk.start();
+            designer->m_content->OnOk();
+            return true;
+        });
+        c->OnEditTemplate(false);
+        settle(c);
+        seconds = sinceOk.nsecsElapsed() / 1e9;
+        CUiSeam::clear();
+    }
+    const double pause = meter.stop();
+    std::printf("time=%.4f pause=%.4f rows=%d modified=%d\n", seconds, pause,
+                c->m_listWidget->m_table->rowCount(), c->m_localRes->modified ? 1 : 0);
+    return c->m_localRes->modified ? 1 : 0;
+}
+
+QByteArray runStep(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    if (child.exitCode() != 0)
+        std::printf("step %s failed: %s\n", qPrintable(arguments.value(1)), out.constData());
+    return out;
+}
+
+} // namespace
+
+using pkbench::fieldOf;
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    const int step = args.indexOf(QStringLiteral("--step"));
+    if (step >= 0 && args.size() >= step + 4) {
+        const QString kind = args.at(step + 1);
+        const QString path = args.at(step + 2);
+        qputenv("HOME", args.at(step + 3).toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        QApplication app(argc, argv);
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        if (kind == QLatin1String("bare"))
+            return runBare(path);
+        if (kind == QLatin1String("apply"))
+            return runApply(path);
+        return runWindow(kind, path);
+    }
+
+    QCoreApplication app(argc, argv);
+    int items = 20000;
+    int runs = 3;
+    bool covers = false;
+    QString folder;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--covers"))
+            covers = true;
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
+            folder = args.at(++i);
+        else if (args.at(i).toInt() > 0)
+            items = args.at(i).toInt();
+    }
+    QTemporaryDir temporary;
+    if (folder.isEmpty())
+        folder = temporary.path();
+    const QString home = folder + QStringLiteral("/home-save");
+    QDir().mkpath(home);
+    const QString name = QStringLiteral("savebench%1%2").arg(items).arg(covers ? "c" : "");
+    QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
+    if (!QFileInfo::exists(path))
+        path = reference::write(folder, name, items, covers);
+    if (path.isEmpty()) {
+        std::printf("could not write the reference collection\n");
+        return 1;
+    }
+    std::printf("items %d, fields %d, covers %s, file %.1f MB, %d runs (medians)\n", items,
+                reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs);
+    const QByteArray filled = runStep({"--step", "fill", path, home});
+    std::printf("thumbnail cache complete after %.1f s\n", fieldOf(filled, "time="));
+
+    QVector<double> bare, save, savePause, apply, designer, designerPause;
+    for (int r = 0; r < runs; ++r) {
+        bare << fieldOf(runStep({"--step", "bare", path, home}), "time=");
+        const QByteArray s = runStep({"--step", "save", path, home});
+        save << fieldOf(s, "time=");
+        savePause << fieldOf(s, "pause=");
+        apply << fieldOf(runStep({"--step", "apply", path, home}), "time=");
+        const QByteArray d = runStep({"--step", "designer", path, home});
+        designer << fieldOf(d, "time=");
+        designerPause << fieldOf(d, "pause=");
+    }
+    const double writer = pkbench::median(bare);
+    std::printf("%-36s %8.3f s\n", "baseline: writer + file sync", writer);
+    std::printf("%-36s %8.3f s  (%.2f x writer + sync)  longest pause %.3f s\n", "Save command",
+                pkbench::median(save), writer > 0 ? pkbench::median(save) / writer : 0.0, pkbench::median(savePause));
+    std::printf("%-36s %8.3f s\n", "baseline: template apply alone", pkbench::median(apply));
+    std::printf("%-36s %8.3f s  longest pause %.3f s\n", "designer Ok: apply, save, read back",
+                pkbench::median(designer), pkbench::median(designerPause));
+    return 0;
+}

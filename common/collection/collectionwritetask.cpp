@@ -1,0 +1,98 @@
+#include "collection/collectionwritetask.h"
+
+#include "collection/datafile.h"
+#include "platform/filereplace.h"
+#include "platform/progresssink.h"
+#include "platform/workertask.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+void (*g_writtenHook)(CProgressSink &) = nullptr;
+
+// The written bytes are on the disk, not only in buffers.
+bool flushToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        return false;
+#endif
+    return true;
+}
+
+CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
+                                              const CCollectionWriteTask::SJob &job,
+                                              CProgressSink &progress)
+{
+    QFile &file = *job.file;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_4_6);
+    bool written = dataFile.writeCollection(out, job.withoutItems, &progress);
+    if (!written && progress.progressCanceled()) {
+        // Stopped on request: the half file is of no use to anyone.
+        file.close();
+        file.remove();
+        return CCollectionWriteTask::kCanceled;
+    }
+    written = written && flushToDisk(file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    // A failed write leaves its temporary file for inspection; the
+    // collection file is untouched.
+    if (!written)
+        return CCollectionWriteTask::kWriteFailed;
+    if (g_writtenHook)
+        g_writtenHook(progress);
+    if (progress.progressCanceled()) {
+        QFile::remove(job.temporary);
+        return CCollectionWriteTask::kCanceled;
+    }
+    progress.setProgressValue(100);
+
+    // The exchange: the previous version is kept (a link or a copy), then
+    // one rename puts the new file in place, so a stop at any moment leaves
+    // the old or the new collection under its name.
+    if (!duKeepAndReplace(job.temporary, job.target, job.previous))
+        return CCollectionWriteTask::kReplaceFailed;
+    // Pictures no item refers to go only once the new file is in place.
+    if (job.cleanUp)
+        dataFile.updateDB(job.ownName);
+    return CCollectionWriteTask::kSaved;
+}
+
+} // namespace
+
+bool CCollectionWriteTask::openTemporary(QFile &file, const QString &temporary)
+{
+    // Never write through a link someone left under the temporary name.
+    if (QFileInfo(temporary).isSymLink())
+        QFile::remove(temporary);
+    file.setFileName(temporary);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+CCollectionWriteTask::EResult CCollectionWriteTask::run(CDataFile &dataFile, const SJob &job,
+                                                        CProgressSink *shown,
+                                                        const std::function<bool()> &takesInput)
+{
+    EResult result = kWriteFailed;
+    if (!job.file || !job.file->isOpen())
+        return result;
+    CWorkerTask::run([&](CProgressSink &progress) { result = writeAndReplace(dataFile, job, progress); },
+                     shown, takesInput, QStringLiteral("collection writer"));
+    return result;
+}
+
+void CCollectionWriteTask::setWrittenHook(void (*hook)(CProgressSink &progress))
+{
+    g_writtenHook = hook;
+}

@@ -1,0 +1,56 @@
+#ifndef COLLECTIONWRITETASK_H
+#define COLLECTIONWRITETASK_H
+
+#include <QString>
+
+#include <functional>
+
+class CDataFile;
+class QFile;
+class CProgressSink;
+
+// Saves the collection to its file on a worker thread while the calling
+// thread's event loop keeps running, with every step of the safe save: the
+// collection written into a temporary file, the stream checked, flushed and
+// synced, the previous version kept, the new file put in place with one
+// rename and the folder synced, then (optionally) the picture and cache
+// files nothing refers to removed. A failed step leaves the collection file
+// as it was. The collection is only read: nothing may change it until run
+// returns, which the caller ensures (input waits or a modal window stands
+// in front, and its own commands hold off).
+class CCollectionWriteTask
+{
+public:
+    enum EResult {
+        kSaved = 0,
+        kWriteFailed,  // writing, flushing or syncing failed (the temporary file stays)
+        kReplaceFailed,
+        kCanceled      // stopped before the file was replaced; nothing changed
+    };
+
+    struct SJob
+    {
+        QFile *file = nullptr; // the temporary file beside the target, open for writing
+        QString temporary;
+        QString target;    // the collection file
+        QString previous;  // where the previous version is kept
+        bool withoutItems = false;
+        bool cleanUp = true;
+        QString ownName;   // the file the collection stands for, for the clean-up
+    };
+
+    // Opens the temporary file for job.file (never through a link left
+    // under its name); false when it cannot be made.
+    static bool openTemporary(QFile &file, const QString &temporary);
+    // prepareSave must have run. shown and takesInput as CWorkerTask::run
+    // takes them; a cancel counts until the file is replaced. The file is
+    // closed when run returns.
+    static EResult run(CDataFile &dataFile, const SJob &job, CProgressSink *shown,
+                       const std::function<bool()> &takesInput);
+
+    // Test seam: called on the worker once the file is written and synced,
+    // before the cancel is looked at for the last time. Null: none.
+    static void setWrittenHook(void (*hook)(CProgressSink &progress));
+};
+
+#endif // COLLECTIONWRITETASK_H
