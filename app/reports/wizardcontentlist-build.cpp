@@ -240,7 +240,13 @@ CReportPE *CWizardContentList::buildReport(QString &error) const
     }
     for (const QPointF &point : references) {
         CREPageItem *content = doc->addBlockItem(block, QPoint(0, 0));
-        if (content && content->owner)
+        if (!content)
+            continue;
+        // Linked as the designer links a dropped block: a save stores an
+        // unlinked reference as naming no block.
+        content->fieldId = CReportPE::blockKey(block);
+        content->blockPage = block;
+        if (content->owner)
             placeFrame(content->owner, point.x(), point.y(), W, H);
     }
 

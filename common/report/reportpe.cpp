@@ -196,11 +196,7 @@ CREPageItem *CReportPE::addBlockItem(CREPage *block, QPoint viewPos)
     CREPageItem *content = new CREPageItem(file);
     content->kind = CREPageItem::KindBlock;
     content->order = references;
-    // Linked now, as a read reference is: the save stores the slot of the
-    // block it is linked to, and an unlinked one as no block.
-    const int slot = blocks.indexOf(block);
-    content->slot = std::max(0, slot);
-    content->blockPage = slot >= 0 ? block : nullptr;
+    content->slot = std::max(0, blocks.indexOf(block));
     return placeItem(content, viewPos, w, h);
 }
 
