@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target (program, tests, benchmarks) in
-# the configuration users get (RelWithDebInfo) with warnings as errors and runs
-# every test through ctest, headless. The sanitizer run (README) uses Debug.
+# Release, the optimised configuration benchmarks are built in, with warnings as
+# errors, and runs every test through ctest, headless. Release compiles faster
+# than Debug or RelWithDebInfo and, like the program's RelWithDebInfo, without
+# the toolkit's debug checks. The sanitizer run (README) uses Debug.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 . "$top/scripts/setup.sh"
 pk_install_packages "$top"
 build="${PK_TEST_BUILD_DIR:-$top/build-test}"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${PK_TEST_BUILD_TYPE:-RelWithDebInfo}" -DPK_WERROR=ON
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${PK_TEST_BUILD_TYPE:-Release}" -DPK_WERROR=ON
 pk_install_csv_spectrum "$build"
 cmake --build "$build" -j "$(pk_jobs)"
 home="$(mktemp -d)"
