@@ -32,11 +32,11 @@ class CTablePrinter
 {
 public:
     // Longest text of one cell that is printed; the rest is cut off.
-    static const int kMaxCellText = 10000;
+    static constexpr int kMaxCellText = 10000;
     // Pictures in one cell at most.
-    static const int kMaxPictures = 16;
+    static constexpr int kMaxPictures = 16;
     // Side of the square the pictures are decoded to fit into.
-    static const int kPictureBox = 80;
+    static constexpr int kPictureBox = 80;
 
     // heads: one per column; pictureColumn: the column whose cells hold
     // pictures (-1: none). The printer must stay alive until end().

@@ -27,7 +27,7 @@ class QScriptEngine;
 class CFormulaWatchdog
 {
 public:
-    static const int defaultBudgetMs = 1000;
+    static constexpr int defaultBudgetMs = 1000;
 
     explicit CFormulaWatchdog(QScriptEngine *engine, int budgetMs = defaultBudgetMs);
     ~CFormulaWatchdog();

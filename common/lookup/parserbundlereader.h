@@ -15,8 +15,8 @@ class QIODevice;
 class CParserBundleReader
 {
 public:
-    static const qint32 kMagic = 0x00707273;
-    static const qint32 kFormatVersion = 2;
+    static constexpr qint32 kMagic = 0x00707273;
+    static constexpr qint32 kFormatVersion = 2;
 
     // The bundle of folder (with or without a final "/"): the first entry
     // named "parser.prb" in any letter case, sorted without regard to case.

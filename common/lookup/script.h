@@ -68,7 +68,7 @@ class Script : public QObject
 
 public:
     // How long one script may run, in milliseconds, before it is stopped.
-    static const int kScriptBudgetMs = 5000;
+    static constexpr int kScriptBudgetMs = 5000;
 
     // The full runner, for the open collection.
     explicit Script(CDataFile *file, QObject *parent = nullptr);
@@ -252,7 +252,7 @@ private:
     QScriptEngine *m_engine = nullptr;
     // Scripts run from scripts (through setTypeOperation) nest at most this
     // deep; the script engine itself refuses re-entry a little deeper.
-    static const int kMaxNesting = 8;
+    static constexpr int kMaxNesting = 8;
     CFormulaWatchdog *m_running = nullptr;   // the watchdog of the outermost script
     int m_nesting = 0;
     bool m_runaway = false;                  // nesting too deep: stop them all

@@ -19,7 +19,7 @@ class CInterfaceScriptDB : public QObject
 {
     Q_OBJECT
 public:
-    static const int defaultBudgetMs = 60000;
+    static constexpr int defaultBudgetMs = 60000;
 
     CInterfaceScriptDB(CDataFile *collection, QObject *parent = nullptr);
     ~CInterfaceScriptDB() override;

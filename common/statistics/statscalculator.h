@@ -32,7 +32,7 @@ public:
     QList<statsResult> results;     // of the last completed computation
     QList<statsCacheEntry> cache;   // oldest first
     CInterfaceScriptDB *scriptHost;
-    static const int bigCollection = 5000;
+    static constexpr int bigCollection = 5000;
 
     // Recomputes the current setting's results. visible false (a hidden
     // panel) or no settings: nothing is computed and busy stays set. Returns

@@ -21,7 +21,7 @@ public:
         SumValuation, PieChart, LineChart, BarChart, Summation, Average, Formula, Script,
         KindCount
     };
-    static const int colourCount = 18;
+    static constexpr int colourCount = 18;
 
     CStatsSettings();
 
