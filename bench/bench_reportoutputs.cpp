@@ -35,6 +35,7 @@
 #include "childruns.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
+#include "benchwindow.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
@@ -49,16 +50,7 @@ namespace {
 
 CVuzerized *openCollection(PK &window, const QString &path)
 {
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
-    window.show();
-    QCoreApplication::processEvents();
-    const QFileInfo info(path);
-    c->m_dataFile->fileName = info.fileName();
-    c->m_dataFile->folder = info.absolutePath();
-    c->OnOpenDoc(true);
+    CVuzerized *c = pkbench::openInWindow(window, path);
     while (c->m_storage->thumbnailsPending())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();

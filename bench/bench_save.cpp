@@ -49,14 +49,6 @@ namespace {
 // The field the designer runs rename, back and forth.
 const char kRenamed[] = "pages";
 
-void settle(CVuzerized *c)
-{
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (c->hasPendingListWork());
-    c->m_listWidget->m_table->viewport()->repaint();
-}
-
 // The reference collection read without the window.
 bool readPlain(const QString &path, CDataFile &data)
 {
@@ -117,15 +109,9 @@ int runApply(const QString &path)
 int runWindow(const QString &kind, const QString &path)
 {
     PK window;
-    CVuzerized *c = pkbench::quietController(window);
     window.resize(1200, 800);
-    window.show();
-    QCoreApplication::processEvents();
-    const QFileInfo info(path);
-    c->m_dataFile->fileName = info.fileName();
-    c->m_dataFile->folder = info.absolutePath();
-    c->OnOpenDoc(true);
-    settle(c);
+    CVuzerized *c = pkbench::openInWindow(window, path);
+    pkbench::settle(c);
     const int rows = c->m_listWidget->m_table->rowCount();
     if (kind == QLatin1String("fill")) {
         CMeasure m;
@@ -142,7 +128,7 @@ int runWindow(const QString &kind, const QString &path)
         meter.start();
         CMeasure m;
         const bool saved = c->OnSaveDoc();
-        settle(c);
+        pkbench::settle(c);
         seconds = m.seconds();
         if (!saved)
             return 1;
@@ -161,7 +147,7 @@ int runWindow(const QString &kind, const QString &path)
             return true;
         });
         c->OnEditTemplate(false);
-        settle(c);
+        pkbench::settle(c);
         seconds = sinceOk.nsecsElapsed() / 1e9;
         CUiSeam::clear();
     }

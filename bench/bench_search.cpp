@@ -44,17 +44,6 @@
 
 namespace {
 
-// Lets the window finish what it left for later and paint.
-void settle(CVuzerized *c)
-{
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (c->hasPendingListWork());
-    c->m_listWidget->m_table->viewport()->repaint();
-    if (c->m_categoryList)
-        c->m_categoryList->categoryTree->viewport()->repaint();
-}
-
 void endTypingPause(CVuzerized *c)
 {
     QTimerEvent event(c->m_searchTimerId);
@@ -107,15 +96,9 @@ int main(int argc, char *argv[])
     CUiSeam::setScriptedPaths({});
 
     PK window;
-    CVuzerized *c = pkbench::quietController(window);
     window.resize(1200, 800);
-    window.show();
-    QCoreApplication::processEvents();
-    const QFileInfo info(path);
-    c->m_dataFile->fileName = info.fileName();
-    c->m_dataFile->folder = info.absolutePath();
-    c->OnOpenDoc(true);
-    settle(c);
+    CVuzerized *c = pkbench::openInWindow(window, path);
+    pkbench::settle(c);
     CItemTable *table = c->m_listWidget->m_table;
     std::printf("items %d, %d rows shown, %d runs (medians)\n", items, table->rowCount(), runs);
     if (table->rowCount() != items)
@@ -145,7 +128,7 @@ int main(int argc, char *argv[])
         meter.start();
         CMeasure m;
         endTypingPause(c);
-        settle(c);
+        pkbench::settle(c);
         search.seconds << m.seconds();
         search.pauses << meter.stop();
         hits = table->rowCount();
@@ -156,7 +139,7 @@ int main(int argc, char *argv[])
         meter.start();
         CMeasure back;
         endTypingPause(c);
-        settle(c);
+        pkbench::settle(c);
         emptied.seconds << back.seconds();
         emptied.pauses << meter.stop();
     }
@@ -226,7 +209,7 @@ int main(int argc, char *argv[])
             return true;
         });
         c->OnTagsTrig();
-        settle(c);
+        pkbench::settle(c);
         done.seconds << sinceDone.nsecsElapsed() / 1e9;
         done.pauses << meter.stop();
         shown.seconds << shownAt;
@@ -240,7 +223,7 @@ int main(int argc, char *argv[])
             field.tagFilterValues.clear();
         }
         c->applyFilterChoice(0);
-        settle(c);
+        pkbench::settle(c);
     }
     CUiSeam::clear();
     std::printf("%-34s %8.3f s\n", "baseline: one counting pass", pkbench::median(countPass));

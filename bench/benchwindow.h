@@ -7,8 +7,14 @@
 // window with its start-up and status timers stopped. Header only.
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTreeView>
 
+#include "browse/itemtable.h"
+#include "browse/listwidget.h"
+#include "categories/categorylist.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
@@ -37,6 +43,31 @@ inline CVuzerized *quietController(PK &window)
         c->m_startupTimer->stop();
     c->m_statusWidget->m_timer->stop();
     return c;
+}
+
+// Shows window and opens the collection at path through the open command,
+// as the chooser does; returns the quiet controller.
+inline CVuzerized *openInWindow(PK &window, const QString &path)
+{
+    CVuzerized *c = quietController(window);
+    window.show();
+    QCoreApplication::processEvents();
+    const QFileInfo info(path);
+    c->m_dataFile->fileName = info.fileName();
+    c->m_dataFile->folder = info.absolutePath();
+    c->OnOpenDoc(true);
+    return c;
+}
+
+// Lets the window finish what it left for later and paint.
+inline void settle(CVuzerized *c)
+{
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (c->hasPendingListWork());
+    c->m_listWidget->m_table->viewport()->repaint();
+    if (c->m_categoryList)
+        c->m_categoryList->categoryTree->viewport()->repaint();
 }
 
 } // namespace pkbench
