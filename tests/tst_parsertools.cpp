@@ -312,7 +312,7 @@ private slots:
         page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
         QSignalSpy pageLoaded(&page, &QWebPage::loadFinished);
         page.mainFrame()->load(QUrl(m_server->base() + "/dir/fixture"));
-        QVERIFY(pageLoaded.wait(5000));
+        QVERIFY(pageLoaded.wait(kPkEventCeilingMs));
         const QWebElement link = page.mainFrame()->findFirstElement("#lnk");
 
         CParserTools tools;

@@ -467,7 +467,10 @@ private slots:
                     }
                 }
                 // Chips glide to their places before the picture is taken.
-                QTest::qWait(400);
+                for (CSDLContainer *list : {d->m_fieldOrder, d->m_available, d->m_trash}) {
+                    for (CSDLItem *chip : list->m_area->sdlItems())
+                        PK_TRY_COMPARE(chip->pos(), QPoint(chip->m_targetX, chip->m_targetY));
+                }
                 shot = pkSaveShot(manager, QStringLiteral("statsmanager-mainwindow.png"));
                 // The empty lower part of "Trash": no dark band across it.
                 const QRect trash = d->m_trash->geometry();
