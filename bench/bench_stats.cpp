@@ -16,7 +16,7 @@
 #include "benchgenerator.h"
 #include "collection/datafile.h"
 #include "measure.h"
-#include "statistics/statscalculator.h"
+#include "stats/statscalculator.h"
 
 namespace {
 

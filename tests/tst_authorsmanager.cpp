@@ -12,7 +12,7 @@
 #include "itemcommandsfixture.h"
 #include "persons/personsdlg.h"
 #include "persons/personsdlgwin.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "pictures/imagemanager.h"
 #include "screenshot.h"
 #include "testenv.h"

@@ -22,7 +22,7 @@
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
 #include "collection/datafile.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"
 #include "collections/openfiledlg.h"

@@ -21,7 +21,7 @@
 
 #include "browse/datagrid.h"
 #include "browse/itemtable.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "cannedserver.h"
 #include "collection/constructbasefile.h"
 #include "itemcommandsfixture.h"

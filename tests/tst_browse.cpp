@@ -26,7 +26,7 @@
 #include "itempane/itempreview.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "categories/categorylist.h"
 #include "categories/categorymodel.h"
 #include "widgets/fastsearch.h"

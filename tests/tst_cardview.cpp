@@ -20,7 +20,7 @@
 #include "browse/itemtable.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "browsefixture.h"
 #include "cards/viewitemdelegate.h"
 #include "collection/datafile.h"

@@ -17,7 +17,7 @@
 #include "dialogs/catmanagerdlgwin.h"
 #include "dialogs/categorymanager.h"
 #include "collection/datafile.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "widgets/massedit.h"
 #include "seams/modaldriver.h"

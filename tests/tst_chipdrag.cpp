@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "settings/appsettings.h"
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 #include "layouts/lmcontainer.h"
 #include "layouts/lmcontainerwidget.h"
 #include "layouts/lmitem.h"

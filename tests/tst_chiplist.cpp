@@ -13,7 +13,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 #include "layouts/lmcontainer.h"
 #include "layouts/lmcontainerwidget.h"
 #include "layouts/lmitem.h"

@@ -18,7 +18,7 @@
 #include "browse/itemtablemodel.h"
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "mainwindow/pk.h"
 #include "testenv.h"
 #include "seams/uiseam.h"

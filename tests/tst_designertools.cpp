@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "dialogs/infodlgwin.h"
-#include "layouts/colordialog.h"
+#include "dialogs/colordialog.h"
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"

@@ -19,7 +19,7 @@
 #include "dialogs/infodlgwin.h"
 #include "widgets/massedit.h"
 #include "testenv.h"
-#include "entryform/textedit.h"
+#include "fieldeditors/textedit.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "platform/systemsources.h"
 #include "testenv.h"
 #include "entryform/websearchsites.h"
-#include "itempane/wview.h"
+#include "widgets/wview.h"
 
 namespace {
 

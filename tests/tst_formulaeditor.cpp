@@ -17,7 +17,7 @@
 #include "collection/datafile.h"
 #include "dialogs/formuladlg.h"
 #include "dialogs/formuladlgwin.h"
-#include "entryform/formulawidget.h"
+#include "fieldeditors/formulawidget.h"
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"
 #include "settings/translate.h"

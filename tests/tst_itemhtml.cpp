@@ -15,7 +15,7 @@
 #include "collection/datafile.h"
 #include "itempane/itempreview.h"
 #include "itempane/previewview.h"
-#include "entryform/locationwidget.h"
+#include "fieldeditors/locationwidget.h"
 #include "collection/storage.h"
 #include "testenv.h"
 #include "testbuilders.h"

@@ -16,7 +16,7 @@
 #include "browse/celltext.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "browsefixture.h"
 #include "collection/datafile.h"
 #include "testenv.h"

@@ -22,7 +22,7 @@
 #include "collection/datafile.h"
 #include "itempane/fastedit.h"
 #include "itempane/itempreview.h"
-#include "entryform/locationwidget.h"
+#include "fieldeditors/locationwidget.h"
 #include "itempane/previewview.h"
 #include "collection/storage.h"
 #include "testenv.h"

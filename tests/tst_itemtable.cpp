@@ -19,7 +19,7 @@
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listview.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "collection/storage.h"
 #include "testenv.h"
 #include "testbuilders.h"

@@ -25,7 +25,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "layouts/colordialog.h"
+#include "dialogs/colordialog.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
@@ -36,7 +36,7 @@
 #include "layouts/lmitem.h"
 #include "seams/modaldriver.h"
 #include "collection/storage.h"
-#include "layouts/textdlg.h"
+#include "dialogs/textdlg.h"
 
 typedef CInfoDlgWin::sAnswer Answer;
 Q_DECLARE_METATYPE(const CDataFile::layoutType *)

@@ -19,7 +19,7 @@
 #include "collectionfiles.h"
 #include "collection/collectionpaths.h"
 #include "collection/datafile.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/vuzerized.h"
 #include "collections/openfiledlg.h"

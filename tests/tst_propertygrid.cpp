@@ -8,9 +8,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "layouts/colordialog.h"
-#include "layouts/textdlg.h"
-#include "layouts/textdlgwin.h"
+#include "dialogs/colordialog.h"
+#include "dialogs/textdlg.h"
+#include "dialogs/textdlgwin.h"
 #include "reports/propertieswidget.h"
 #include "reports/pwitem.h"
 #include "screenshot.h"

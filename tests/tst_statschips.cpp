@@ -17,7 +17,7 @@
 #include "statistics/sdlcontainer.h"
 #include "statistics/sdlcontainerwidget.h"
 #include "statistics/sdlitem.h"
-#include "statistics/statssettings.h"
+#include "stats/statssettings.h"
 
 namespace {
 QStringList names(const CSDLContainerWidget *list)

@@ -12,8 +12,8 @@
 #include <limits>
 
 #include "collection/datafile.h"
-#include "statistics/interfacescriptdb.h"
-#include "statistics/statscalculator.h"
+#include "stats/interfacescriptdb.h"
+#include "stats/statscalculator.h"
 #include "statsfixture.h"
 #include "testbuilders.h"
 #include "testenv.h"

@@ -30,7 +30,7 @@
 #include "seams/modaldriver.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "statistics/interfacescriptdb.h"
+#include "stats/interfacescriptdb.h"
 #include "statistics/sdlcontainer.h"
 #include "statistics/sdlcontainerwidget.h"
 #include "statistics/sdlitem.h"

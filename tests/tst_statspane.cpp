@@ -10,7 +10,7 @@
 
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
-#include "statistics/interfacescriptdb.h"
+#include "stats/interfacescriptdb.h"
 #include "statistics/stats.h"
 #include "screenshot.h"
 #include "statsfixture.h"

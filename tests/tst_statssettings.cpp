@@ -5,7 +5,7 @@
 
 #include "collection/datafile.h"
 #include "settings/translate.h"
-#include "statistics/statssettings.h"
+#include "stats/statssettings.h"
 #include "testbuilders.h"
 #include "testenv.h"
 

@@ -20,13 +20,13 @@
 #include <QToolButton>
 
 #include "settings/appsettings.h"
-#include "layouts/colordialog.h"
+#include "dialogs/colordialog.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"
-#include "layouts/modlabel.h"
-#include "layouts/textdlg.h"
-#include "layouts/textdlgwin.h"
+#include "dialogs/modlabel.h"
+#include "dialogs/textdlg.h"
+#include "dialogs/textdlgwin.h"
 #include "seams/uiseam.h"
 
 typedef CInfoDlgWin::sAnswer Answer;

@@ -11,7 +11,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 
 const char *const CGridDelegate::kHighlightColor = "#F6CA29";
 

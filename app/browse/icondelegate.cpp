@@ -10,7 +10,7 @@
 #include "settings/appstyle.h"
 #include "collection/datafile.h"
 #include "browse/griddelegate.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "collection/storage.h"
 
 namespace {

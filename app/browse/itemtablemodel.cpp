@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "browse/celltext.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #ifndef TSCONTAINER_H
 #define TSCONTAINER_H
 
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 
 class CAppSettings;
 class CTSContainerWidget;

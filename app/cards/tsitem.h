@@ -1,7 +1,7 @@
 #ifndef TSITEM_H
 #define TSITEM_H
 
-#include "layouts/fieldchipitem.h"
+#include "widgets/fieldchipitem.h"
 
 // A chip of the quick cards creator.
 class CTSItem : public CFieldChipItem

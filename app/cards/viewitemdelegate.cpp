@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "collection/storage.h"
 #include "report/carddrawing.h"
 #include "settings/appsettings.h"

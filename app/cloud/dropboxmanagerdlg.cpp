@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "browse/datagrid.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "cloud/dropboxauthbox.h"
 #include "collection/datafile.h"
 #include "collections/newfiledlg.h"

@@ -10,7 +10,7 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "settings/translate.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "collections/backupmanagerdlgwin.h"
 #include "collection/collectionpaths.h"
 #include "platform/diskutils.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/settingsdlg.h"
 #include "collection/storage.h"

@@ -9,10 +9,10 @@
 #include "designer/tepageitemhandle.h"
 #include "designer/tesamplecache.h"
 #include "dialogs/categorymanager.h"
-#include "entryform/combobox.h"
-#include "entryform/fieldeditorfactory.h"
-#include "entryform/lineedit.h"
-#include "entryform/ratingwidget.h"
+#include "widgets/combobox.h"
+#include "fieldeditors/fieldeditorfactory.h"
+#include "widgets/lineedit.h"
+#include "fieldeditors/ratingwidget.h"
 #include "settings/translate.h"
 
 namespace {

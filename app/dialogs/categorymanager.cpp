@@ -10,7 +10,7 @@
 #include "settings/appsettings.h"
 #include "dialogs/catmanagerdlg.h"
 #include "dialogs/catmanagerdlgwin.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "widgets/massedit.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"

@@ -8,10 +8,10 @@
 #include <QStyleOption>
 
 #include "settings/appsettings.h"
-#include "entryform/combobox.h"
-#include "pictures/elistwidget.h"
+#include "widgets/combobox.h"
+#include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/lineedit.h"
+#include "widgets/lineedit.h"
 #include "widgets/massedit.h"
 #include "settings/translate.h"
 

@@ -17,7 +17,7 @@
 #include "settings/appsettings.h"
 #include "collection/collectionpaths.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/textedit.h"
+#include "fieldeditors/textedit.h"
 #include "settings/translate.h"
 
 QString CEntryDlg::attachmentFolder(const CDataFile *file)

@@ -14,20 +14,20 @@
 
 #include "settings/appsettings.h"
 #include "dialogs/categorymanager.h"
-#include "entryform/combobox.h"
+#include "widgets/combobox.h"
 #include "widgets/dateedit.h"
-#include "pictures/elistwidget.h"
-#include "entryform/formulawidget.h"
+#include "widgets/elistwidget.h"
+#include "fieldeditors/formulawidget.h"
 #include "pictures/imagemanager.h"
-#include "entryform/lineedit.h"
-#include "entryform/locationwidget.h"
+#include "widgets/lineedit.h"
+#include "fieldeditors/locationwidget.h"
 #include "widgets/massedit.h"
-#include "entryform/ratingwidget.h"
+#include "fieldeditors/ratingwidget.h"
 #include "dialogs/slmanager.h"
 #include "collection/storage.h"
 #include "platform/systemsources.h"
-#include "entryform/textedit.h"
-#include "entryform/timeedit.h"
+#include "fieldeditors/textedit.h"
+#include "fieldeditors/timeedit.h"
 
 namespace {
 QVariant pictureState(const QList<idNameImg> &refs)

@@ -7,7 +7,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/collectionpaths.h"
-#include "entryform/locationwidget.h"
+#include "fieldeditors/locationwidget.h"
 #include "collection/storage.h"
 #include "platform/diskutils.h"
 

@@ -1,7 +1,7 @@
 #ifndef LMCONTAINER_H
 #define LMCONTAINER_H
 
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 
 class CAppSettings;
 class CLMContainerWidget;

@@ -3,7 +3,7 @@
 
 #include <QList>
 
-#include "layouts/chipcontainerwidget.h"
+#include "widgets/chipcontainerwidget.h"
 
 class CLMItem;
 

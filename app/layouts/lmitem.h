@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-#include "layouts/chipitem.h"
+#include "widgets/chipitem.h"
 
 // A chip of the layout manager: one field placement of an item-preview
 // layout with all of its settings. Size 150 x 22.

@@ -47,7 +47,7 @@
 #include "statistics/scriptdlg.h"
 #include "statistics/scriptdlgwin.h"
 #include "statistics/sdlitem.h"
-#include "statistics/statssettings.h"
+#include "stats/statssettings.h"
 #include "statistics/stats.h"
 #include "layouts/layoutmanagerdlg.h"
 #include "layouts/layoutmanagerdlgwin.h"

@@ -9,7 +9,7 @@
 #include "settings/serviceaddresses.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/locationwidget.h"
+#include "fieldeditors/locationwidget.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 

@@ -24,7 +24,7 @@
 #include "itempane/itempreview.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "mainwindow/statuswidget.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"

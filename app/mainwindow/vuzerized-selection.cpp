@@ -15,7 +15,7 @@
 #include "pictures/camwidget.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "itempane/itempreview.h"

@@ -21,7 +21,7 @@
 #include <functional>
 
 #include "browse/datagrid.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
 #include "lookup/lookuplimits.h"

@@ -19,7 +19,7 @@
 #include "browse/columnorder.h"
 #include "browse/datagrid.h"
 #include "browse/icondelegate.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
 #include "dialogs/parsersettings.h"
 #include "lookup/parsermapping.h"

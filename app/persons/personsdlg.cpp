@@ -13,7 +13,7 @@
 #include "collection/constructbasefile.h"
 #include "dialogs/dialogwindow.h"
 #include "dialogs/infodlgwin.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "pictures/imagemanager.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"

@@ -18,7 +18,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collection/datafile.h"
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 #include "pictures/imgadj.h"
 #include "pictures/imgadjwin.h"
 #include "dialogs/infodlgwin.h"

@@ -16,7 +16,7 @@
 
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "report/reportpe.h"

@@ -8,9 +8,9 @@
 #include <QStyleOption>
 #include <QTableWidget>
 
-#include "layouts/colordialog.h"
-#include "layouts/textdlg.h"
-#include "layouts/textdlgwin.h"
+#include "dialogs/colordialog.h"
+#include "dialogs/textdlg.h"
+#include "dialogs/textdlgwin.h"
 #include "reports/pwitem.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"

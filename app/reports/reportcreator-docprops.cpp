@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "dialogs/infodlgwin.h"
-#include "layouts/colordialog.h"
+#include "dialogs/colordialog.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportpe.h"

@@ -8,7 +8,7 @@
 
 #include "collection/collectionpair.h"
 #include "collection/storage.h"
-#include "entryform/locationwidget.h"
+#include "fieldeditors/locationwidget.h"
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
 #include "reports/sitewriter.h"

@@ -1,7 +1,7 @@
 #ifndef WCLCONTAINER_H
 #define WCLCONTAINER_H
 
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 
 class CAppSettings;
 class CWCLContainerWidget;

@@ -1,7 +1,7 @@
 #ifndef WCLITEM_H
 #define WCLITEM_H
 
-#include "layouts/fieldchipitem.h"
+#include "widgets/fieldchipitem.h"
 
 // A chip of the report wizard's field lists (150 x 22).
 class CWCLItem : public CFieldChipItem

@@ -14,9 +14,9 @@
 #include "settings/appstyle.h"
 #include "settings/appwindow.h"
 #include "settings/translate.h"
-#include "statistics/interfacescriptdb.h"
+#include "stats/interfacescriptdb.h"
 #include "statistics/sdlitem.h"
-#include "statistics/statssettings.h"
+#include "stats/statssettings.h"
 
 namespace {
 const int kWidth = 500;

@@ -1,7 +1,7 @@
 #ifndef SDLCONTAINER_H
 #define SDLCONTAINER_H
 
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 
 class CAppSettings;
 class CSDLContainerWidget;

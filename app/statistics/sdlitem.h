@@ -3,8 +3,8 @@
 
 #include <QString>
 
-#include "layouts/chipitem.h"
-#include "statistics/statstypes.h"
+#include "widgets/chipitem.h"
+#include "stats/statstypes.h"
 
 // A chip of the statistic manager: one statistic item with all twelve of
 // its properties (m_text is the item's name) and two integers it passes on.

@@ -7,7 +7,7 @@
 #include <QPair>
 #include <QRgb>
 
-#include "statistics/statscalculator.h"
+#include "stats/statscalculator.h"
 
 class CDataFile;
 class QGraphicsScene;

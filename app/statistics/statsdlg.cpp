@@ -24,7 +24,7 @@
 #include "statistics/sdlcontainerwidget.h"
 #include "statistics/sdlitem.h"
 #include "statistics/stats.h"
-#include "statistics/statssettings.h"
+#include "stats/statssettings.h"
 
 namespace {
 const int kWidth = 580;

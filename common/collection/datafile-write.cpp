@@ -8,7 +8,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/storage.h"
-#include "collection/stringmapstream.h"
+#include "platform/stringmapstream.h"
 #include "platform/progresssink.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/canonicaldouble.h"
 #include "settings/appstyle.h"
-#include "collection/stringmapstream.h"
+#include "platform/stringmapstream.h"
 #include "settings/translate.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "collection/datafile.h"
-#include "statistics/statstypes.h"
+#include "stats/statstypes.h"
 
 // Collections and statistic items for the tests of the statistics panel.
 

@@ -1,4 +1,4 @@
-#include "layouts/modlabel.h"
+#include "dialogs/modlabel.h"
 
 #include <QMouseEvent>
 

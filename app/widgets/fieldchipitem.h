@@ -1,7 +1,7 @@
 #ifndef FIELDCHIPITEM_H
 #define FIELDCHIPITEM_H
 
-#include "layouts/chipitem.h"
+#include "widgets/chipitem.h"
 
 // A chip that stands for one field of the collection (its position, short
 // title and type code) with two numbers the lists carry along. The report

@@ -1,4 +1,4 @@
-#include "entryform/locationwidget.h"
+#include "fieldeditors/locationwidget.h"
 
 #include <QPushButton>
 #include <QResizeEvent>
@@ -7,7 +7,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/infodlgwin.h"
-#include "entryform/lineedit.h"
+#include "widgets/lineedit.h"
 #include "widgets/massedit.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"

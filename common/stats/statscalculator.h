@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "collection/datafile.h"
-#include "statistics/statssettings.h"
-#include "statistics/statstypes.h"
+#include "stats/statssettings.h"
+#include "stats/statstypes.h"
 
 class CInterfaceScriptDB;
 

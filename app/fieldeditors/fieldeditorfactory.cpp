@@ -1,4 +1,4 @@
-#include "entryform/fieldeditorfactory.h"
+#include "fieldeditors/fieldeditorfactory.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,14 +9,14 @@
 #include "settings/appstyle.h"
 #include "dialogs/categorymanager.h"
 #include "dialogs/slmanager.h"
-#include "entryform/combobox.h"
-#include "entryform/formulawidget.h"
-#include "entryform/lineedit.h"
-#include "entryform/locationwidget.h"
-#include "entryform/ratingwidget.h"
-#include "entryform/textedit.h"
-#include "entryform/timeedit.h"
-#include "pictures/elistwidget.h"
+#include "widgets/combobox.h"
+#include "fieldeditors/formulawidget.h"
+#include "widgets/lineedit.h"
+#include "fieldeditors/locationwidget.h"
+#include "fieldeditors/ratingwidget.h"
+#include "fieldeditors/textedit.h"
+#include "fieldeditors/timeedit.h"
+#include "widgets/elistwidget.h"
 #include "pictures/imagemanager.h"
 #include "widgets/dateedit.h"
 

@@ -1,4 +1,4 @@
-#include "layouts/chipcontainerwidget.h"
+#include "widgets/chipcontainerwidget.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
-#include "layouts/chipitem.h"
+#include "widgets/chipitem.h"
 
 const char *const CChipContainerWidget::kMimeType = "int/x-lm-item";
 

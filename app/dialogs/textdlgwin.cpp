@@ -1,10 +1,10 @@
-#include "layouts/textdlgwin.h"
+#include "dialogs/textdlgwin.h"
 
 #include <QKeyEvent>
 
 #include "settings/appwindow.h"
 #include "dialogs/dialogkeyguard.h"
-#include "layouts/textdlg.h"
+#include "dialogs/textdlg.h"
 
 CTextDlgWin::CTextDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)

@@ -1,4 +1,4 @@
-#include "layouts/chipitem.h"
+#include "widgets/chipitem.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "entryform/combobox.h"
+#include "widgets/combobox.h"
 
 #include <QMouseEvent>
 
-#include "entryform/lineedit.h"
+#include "widgets/lineedit.h"
 #include "widgets/massedit.h"
 
 CComboBox::CComboBox(bool *ctrlFlag, QWidget *parent, QWidget *owner)

@@ -1,4 +1,4 @@
-#include "entryform/ratingwidget.h"
+#include "fieldeditors/ratingwidget.h"
 
 #include <QMouseEvent>
 #include <QPainter>

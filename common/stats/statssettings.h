@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "statistics/statstypes.h"
+#include "stats/statstypes.h"
 
 class CDataFile;
 

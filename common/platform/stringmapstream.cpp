@@ -1,4 +1,4 @@
-#include "collection/stringmapstream.h"
+#include "platform/stringmapstream.h"
 
 #include <QDataStream>
 

@@ -1,8 +1,8 @@
-#include "layouts/chipcontainer.h"
+#include "widgets/chipcontainer.h"
 
 #include <QResizeEvent>
 
-#include "layouts/chipcontainerwidget.h"
+#include "widgets/chipcontainerwidget.h"
 
 CChipContainer::CChipContainer(CChipContainerWidget *area, QWidget *parent)
     : QScrollArea(parent), m_chipArea(area)

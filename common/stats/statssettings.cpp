@@ -1,4 +1,4 @@
-#include "statistics/statssettings.h"
+#include "stats/statssettings.h"
 
 #include "collection/datafile.h"
 #include "settings/translate.h"

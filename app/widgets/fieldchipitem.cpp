@@ -1,4 +1,4 @@
-#include "layouts/fieldchipitem.h"
+#include "widgets/fieldchipitem.h"
 
 #include <QDataStream>
 

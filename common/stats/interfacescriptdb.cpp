@@ -1,8 +1,8 @@
-#include "statistics/interfacescriptdb.h"
+#include "stats/interfacescriptdb.h"
 
 #include "collection/datafile.h"
 #include "collection/formulawatchdog.h"
-#include "statistics/statscalculator.h"
+#include "stats/statscalculator.h"
 
 CInterfaceScriptDB::CInterfaceScriptDB(CDataFile *collection, QObject *parent)
     : QObject(parent), m_collection(collection)

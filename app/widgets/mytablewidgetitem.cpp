@@ -1,4 +1,4 @@
-#include "browse/mytablewidgetitem.h"
+#include "widgets/mytablewidgetitem.h"
 
 #include <QDataStream>
 #include <QDate>

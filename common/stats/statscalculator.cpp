@@ -1,4 +1,4 @@
-#include "statistics/statscalculator.h"
+#include "stats/statscalculator.h"
 
 #include <QDebug>
 #include <QHash>
@@ -11,7 +11,7 @@
 #include "collection/formulawatchdog.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
-#include "statistics/interfacescriptdb.h"
+#include "stats/interfacescriptdb.h"
 
 namespace {
 const double kMaxBar = 150;

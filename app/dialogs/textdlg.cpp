@@ -1,4 +1,4 @@
-#include "layouts/textdlg.h"
+#include "dialogs/textdlg.h"
 
 #include <QComboBox>
 #include <QFontComboBox>

@@ -1,4 +1,4 @@
-#include "entryform/lineedit.h"
+#include "widgets/lineedit.h"
 
 #include <QKeyEvent>
 #include <QLocale>

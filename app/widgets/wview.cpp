@@ -1,4 +1,4 @@
-#include "itempane/wview.h"
+#include "widgets/wview.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>

@@ -1,4 +1,4 @@
-#include "entryform/textedit.h"
+#include "fieldeditors/textedit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

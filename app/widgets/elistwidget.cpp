@@ -1,4 +1,4 @@
-#include "pictures/elistwidget.h"
+#include "widgets/elistwidget.h"
 
 #include <QDropEvent>
 #include <QEvent>

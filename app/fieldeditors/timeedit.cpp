@@ -1,8 +1,8 @@
-#include "entryform/timeedit.h"
+#include "fieldeditors/timeedit.h"
 
 #include <QMouseEvent>
 
-#include "entryform/lineedit.h"
+#include "widgets/lineedit.h"
 #include "widgets/massedit.h"
 
 CTimeEdit::CTimeEdit(bool *ctrlFlag, QWidget *parent)

@@ -1,4 +1,4 @@
-#include "entryform/formulawidget.h"
+#include "fieldeditors/formulawidget.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,7 +9,7 @@
 #include "collection/datafile.h"
 #include "dialogs/formuladlg.h"
 #include "dialogs/formuladlgwin.h"
-#include "entryform/lineedit.h"
+#include "widgets/lineedit.h"
 #include "widgets/massedit.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"

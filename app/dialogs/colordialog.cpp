@@ -1,4 +1,4 @@
-#include "layouts/colordialog.h"
+#include "dialogs/colordialog.h"
 
 #include <QCheckBox>
 #include <QImageReader>
@@ -11,7 +11,7 @@
 
 #include "settings/appsettings.h"
 #include "dialogs/infodlgwin.h"
-#include "layouts/modlabel.h"
+#include "dialogs/modlabel.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
