@@ -44,7 +44,7 @@
 #include "fieldeditors/textedit.h"
 #include "fieldeditors/timeedit.h"
 #include "entryform/websearchsites.h"
-#include "widgets/wview.h"
+#include "entryform/wview.h"
 
 namespace {
 

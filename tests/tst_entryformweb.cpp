@@ -34,7 +34,7 @@
 #include "platform/systemsources.h"
 #include "testenv.h"
 #include "entryform/websearchsites.h"
-#include "widgets/wview.h"
+#include "entryform/wview.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "fieldeditors/textedit.h"
 #include "fieldeditors/timeedit.h"
 #include "settings/translate.h"
-#include "widgets/wview.h"
+#include "entryform/wview.h"
 #include "widgets/gridcells.h"
 
 namespace {

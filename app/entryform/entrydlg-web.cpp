@@ -25,7 +25,7 @@
 #include "settings/translate.h"
 #include "entryform/websearchsites.h"
 #include "settings/serviceaddresses.h"
-#include "widgets/wview.h"
+#include "entryform/wview.h"
 
 namespace {
 QString encodeWord(const QString &word)

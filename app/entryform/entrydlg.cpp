@@ -24,7 +24,7 @@
 #include "pictures/camwidget.h"
 #include "pictures/imagemanager.h"
 #include "settings/translate.h"
-#include "widgets/wview.h"
+#include "entryform/wview.h"
 
 namespace {
 // Style roles of the style service.

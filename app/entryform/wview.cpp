@@ -1,4 +1,4 @@
-#include "widgets/wview.h"
+#include "entryform/wview.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
