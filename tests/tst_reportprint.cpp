@@ -386,7 +386,7 @@ private slots:
             table->selectionModel()->select(table->model()->index(4, 0), QItemSelectionModel::Select);
         }
         QScopedPointer<CCustomReportWin> win(newManager());
-        win->m_dlg->m_itemList = &list;
+        win->m_dlg->m_itemTable = list.m_table;
         const QString pdf = m_out.path() + "/rows.pdf";
         QFile::remove(pdf);
         QList<CInfoDlgWin::sAnswer> before;
@@ -415,7 +415,7 @@ private slots:
         // The second row's item is gone: its line number names nothing now.
         m_fx->data->doc.items.at(1)->lineNo = 9999;
         QScopedPointer<CCustomReportWin> win(newManager());
-        win->m_dlg->m_itemList = &list;
+        win->m_dlg->m_itemTable = list.m_table;
         const QString pdf = m_out.path() + "/unknown.pdf";
         runPdf(win->m_dlg, pdf);
         QVERIFY(!QFile::exists(pdf));

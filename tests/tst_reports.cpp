@@ -362,20 +362,20 @@ private slots:
         }
 
         // 3: the report manager over the item table.
-        CListWidget *managerList = nullptr;
+        QTableView *managerTable = nullptr;
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
             if (CReportDlgWin *hub = qobject_cast<CReportDlgWin *>(dialog)) {
                 hub->m_dlg->OnAdvReport();
                 return true;
             }
             if (CCustomReportWin *manager = qobject_cast<CCustomReportWin *>(dialog)) {
-                managerList = manager->m_dlg->m_itemList;
+                managerTable = manager->m_dlg->m_itemTable;
                 return true;
             }
             return false;
         });
         c->OnReport();
-        QCOMPARE(managerList, c->m_listWidget);
+        QCOMPARE(managerTable, static_cast<QTableView *>(c->m_listWidget->m_table));
 
         // 1: the PDF table (no selection: no question, every row).
         chooseInHub(CReportDlg::PdfTable);

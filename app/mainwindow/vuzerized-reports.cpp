@@ -412,7 +412,7 @@ void CVuzerized::OnReport()
         break;
     case CReportDlg::ReportManager: {
         CCustomReportWin *manager = new CCustomReportWin(m_dataFile, m_settings, this);
-        manager->m_dlg->m_itemList = m_listWidget;
+        manager->m_dlg->m_itemTable = m_listWidget ? m_listWidget->m_table : nullptr;
         pkExecDialog(manager);
         delete manager;
         break;

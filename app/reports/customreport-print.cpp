@@ -10,12 +10,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QUrl>
 
 #include <memory>
 
-#include "browse/itemtable.h"
-#include "browse/listwidget.h"
 #include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
@@ -68,7 +67,7 @@ void CCustomReport::OnPDF()
 bool CCustomReport::collectRecords()
 {
     m_records.clear();
-    const QTableView *table = m_itemList->m_table;
+    const QTableView *table = m_itemTable;
     const QAbstractItemModel *model = table ? table->model() : nullptr;
     if (!model || !m_file)
         return false;
@@ -117,7 +116,7 @@ void CCustomReport::printReport(int mode)
             pdfName += QStringLiteral(".pdf");
     }
 
-    if (m_itemList && !collectRecords())
+    if (m_itemTable && !collectRecords())
         return;
 
     CReportCreatorWin holder(m_file, m_settings, nullptr, 0);

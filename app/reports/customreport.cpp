@@ -37,7 +37,7 @@ CCustomReport::CCustomReport(CDataFile *file, CAppSettings *settings, QWidget *p
       m_result(-1),
       m_file(file),
       m_settings(settings),
-      m_itemList(nullptr),
+      m_itemTable(nullptr),
       m_currentRow(0),
       m_stop(false)
 {

@@ -10,12 +10,12 @@ class CAppSettings;
 class CDataFile;
 class CREPage;
 class CReportPE;
-class CListWidget;
 class QLabel;
 class QListWidget;
 class QPaintEvent;
 class QPushButton;
 class QResizeEvent;
+class QTableView;
 class QToolButton;
 
 // The report manager ("Choose Report"): the report files of the open
@@ -60,7 +60,9 @@ public:
     QToolButton *m_deleteButton;
     QToolButton *m_addButton;
     QList<int> m_records;
-    CListWidget *m_itemList; // not owned; set by the opener
+    // The item list's table, whose rows in their on-screen order (or the
+    // selected ones) are the records printed; not owned, set by the opener.
+    QTableView *m_itemTable;
     int m_currentRow;
     bool m_stop;
 
