@@ -36,7 +36,7 @@
 #include "entryform/timeedit.h"
 #include "settings/translate.h"
 #include "itempane/wview.h"
-#include "widgets/gridcells.h"
+#include "collection/gridcells.h"
 
 namespace {
 const DialogsID kDialog = 1;
