@@ -51,8 +51,6 @@ void CTmplEditor::connectCommands()
     connect(m_addFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnAddField);
     connect(m_editFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnEditField);
     connect(m_delFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnDelField);
-    m_builtCommands << m_addPageButton << m_editPageButton << m_delPageButton << m_addFieldButton
-                    << m_editFieldButton << m_delFieldButton;
     connect(m_deleteAction, &QAction::triggered, this, &CTmplEditor::OnDelField);
     connect(m_editAction, &QAction::triggered, this, &CTmplEditor::OnEditField);
     connect(m_copyAction, &QAction::triggered, this, &CTmplEditor::OnCopyField);
