@@ -14,6 +14,7 @@
 
 #include "barcode/barcodeimage.h"
 #include "testenv.h"
+#include "zbarread.h"
 
 namespace {
 
@@ -364,10 +365,7 @@ void TestBarcodeDecode::twoColoursFromTwoThreads()
         }
         QVERIFY(colourSeen);
         const int module = type == 0 ? 10 : 2;
-        const QString file = m_dir.filePath(QString("thread-%1-%2.png").arg(type).arg(t));
-        QVERIFY(padded(drawn[t].last(), 10 * module).save(file));
-        const QByteArray out = run("zbarimg", {"--raw", "-q", "-Si25.min-length=2", file});
-        QCOMPARE(QString::fromUtf8(out).trimmed(), text);
+        QCOMPARE(QString::fromUtf8(pkZbarRead(padded(drawn[t].last(), 10 * module), m_dir.path())), text);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "testenv.h"
 #include "testbuilders.h"
+#include "screenshot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -135,6 +136,7 @@ private slots:
                  QStringList({"Price", "Qty", "Bought", "Title", "Kind", "Stars", "", "Item ID"}));
         QCOMPARE(dlg->m_lists.fieldsList->item(0)->data(Qt::UserRole).toString(), QString("f_price"));
         QCOMPARE(dlg->m_lists.fieldsList->item(7)->data(Qt::UserRole).toString(), QString("item_id"));
+        pkSaveShot(&win, QStringLiteral("formulaeditor.png"));
     }
 
     void translatedTitles()
