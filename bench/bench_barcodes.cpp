@@ -60,14 +60,13 @@ QImage drawOnFixedCanvas(const SBarcode &code)
         nullptr, Codabar, Code128b, Code39, Code93, EAN13, EAN8, Interleaved2of5, MSI, Postnet, UPCa};
     if (code.type == 0 || code.type == 7 || code.type == 9)
         return renderBarcodeImage(code.text, code.type, Qt::black);
-    barCodeColor = Qt::black;
     const QByteArray bytes = code.text.toUtf8();
     char *symbols = nullptr;
     qint64 length = 0;
     if (encoders[static_cast<size_t>(code.type)](bytes.constData(), symbols, length) != 0)
         return QImage();
     const std::unique_ptr<char[]> owned(symbols);
-    return renderTableBarcodeOnCanvas(code.type, symbols, static_cast<int>(length), 5000);
+    return renderTableBarcodeOnCanvas(code.type, symbols, static_cast<int>(length), 5000, Qt::black);
 }
 
 void measure(const char *name, int draws, const QList<SBarcode> &set,

@@ -26,6 +26,7 @@
 #include "online/onlinelimits.h"
 #include "parserbundles.h"
 #include "peakmemory.h"
+#include "platform/plainname.h"
 #include "infoboxshot.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
@@ -246,7 +247,7 @@ private slots:
     void plainNames()
     {
         QFETCH(QString, name);
-        QTEST(CAddOnIndex::isPlainName(name), "plain");
+        QTEST(isPlainFileName(name), "plain");
     }
 
     // ---- runs through the main window ----

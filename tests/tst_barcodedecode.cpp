@@ -8,9 +8,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "barcode/barcodeimage.h"
 #include "testenv.h"
+#include "zbarread.h"
 
 namespace {
 
@@ -126,6 +130,8 @@ private slots:
     void postnetMatchesZint();
     void qrMatrixMatchesQrencode_data();
     void qrMatrixMatchesQrencode();
+    void twoColoursFromTwoThreads_data();
+    void twoColoursFromTwoThreads();
 
 private:
     QTemporaryDir m_dir;
@@ -300,6 +306,66 @@ void TestBarcodeDecode::qrMatrixMatchesQrencode()
         for (int x = 0; x < n; ++x)
             ours += isDark(image.pixel(10 * x + 5, 10 * y + 5)) ? "##" : "  ";
         QCOMPARE(ours, expected.leftJustified(2 * n, ' '));
+    }
+}
+
+void TestBarcodeDecode::twoColoursFromTwoThreads_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("qr") << 0 << "Hello, QR";
+    QTest::newRow("code128") << 2 << "Hello, World! 128";
+    QTest::newRow("code39") << 3 << "CODE-39";
+    QTest::newRow("ean13") << 5 << "4006381333931";
+    QTest::newRow("i2of5") << 7 << "12345678";
+}
+
+// Two threads render the same symbol at once, each in its own colour: each
+// gets exactly what the colour gives alone, and zbar reads both.
+void TestBarcodeDecode::twoColoursFromTwoThreads()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    const QVector<QColor> colours = {QColor(200, 0, 0), QColor(0, 0, 160)};
+    const int rounds = 20;
+    std::vector<QVector<QImage>> drawn(colours.size());
+    std::atomic<int> ready(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < colours.size(); ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < colours.size())
+                std::this_thread::yield();
+            for (int r = 0; r < rounds; ++r)
+                drawn[t].append(renderBarcodeImage(text, type, colours.at(t)));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    for (int t = 0; t < colours.size(); ++t) {
+        const QImage alone = renderBarcodeImage(text, type, colours.at(t));
+        QVERIFY(!alone.isNull());
+        QCOMPARE(drawn[t].size(), rounds);
+        for (const QImage &image : drawn[t])
+            QCOMPARE(image, alone);
+        // The bars are in the colour itself, the rest white or a blend of
+        // the colour and white (the text's edges): nothing of the other.
+        bool colourSeen = false;
+        const QRgb own = colours.at(t).rgb();
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                const QRgb pixel = alone.pixel(x, y);
+                colourSeen = colourSeen || (pixel & 0xFFFFFF) == (own & 0xFFFFFF);
+                if (t == 0)
+                    QVERIFY2(qGreen(pixel) == qBlue(pixel), qPrintable(QString("%1,%2").arg(x).arg(y)));
+                else
+                    QVERIFY2(qRed(pixel) == qGreen(pixel), qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(colourSeen);
+        const int module = type == 0 ? 10 : 2;
+        QCOMPARE(QString::fromUtf8(pkZbarRead(padded(drawn[t].last(), 10 * module), m_dir.path())), text);
     }
 }
 

@@ -313,8 +313,8 @@ void TestBarcodes::sizedCanvasMatchesFixedCanvas()
         {5, "40063813339390000"}, {6, "1234567"}, {8, "1234567"}, {10, "0360002914512"}};
     for (const auto &c : cases) {
         const QByteArray symbols = encode(c.first, c.second);
-        barCodeColor = QColor(0, 0, 160);
-        const QImage fixed = renderTableBarcodeOnCanvas(c.first, symbols.constData(), symbols.size(), 5000);
+        const QImage fixed = renderTableBarcodeOnCanvas(c.first, symbols.constData(), symbols.size(), 5000,
+                                                        QColor(0, 0, 160));
         QCOMPARE(renderBarcodeImage(QString::fromLatin1(c.second), c.first, QColor(0, 0, 160)), fixed);
     }
 }
@@ -342,10 +342,8 @@ void TestBarcodes::badInput()
     QFETCH(int, type);
     QFETCH(QString, text);
     QFETCH(bool, drawn);
-    barCodeColor = Qt::black;
     const QImage image = drawBarcodeImage(text, type, Qt::green);
     QCOMPARE(!image.isNull(), drawn);
-    QCOMPARE(barCodeColor, QColor(Qt::green)); // set even when nothing is drawn
 }
 
 void TestBarcodes::longTextsDrawWhole()

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/diskutils.h"
+#include "platform/filereplace.h"
 #include "smalldisk.h"
 #include "testenv.h"
 
@@ -70,6 +71,19 @@ QStringList tree(const QString &root)
         }
     }
     return out;
+}
+
+// The steps of duKeepAndReplace reached; at step 2 (after the rename) the
+// folder g_moveAway moves to g_movedTo, so that its sync fails.
+QList<int> g_steps;
+QString g_moveAway;
+QString g_movedTo;
+
+void noteStep(int step)
+{
+    g_steps << step;
+    if (step == 2 && !g_moveAway.isEmpty())
+        QDir().rename(g_moveAway, g_movedTo);
 }
 
 QString uidName()
@@ -428,6 +442,40 @@ private slots:
         const QString target = disk.path() + QStringLiteral("/copy.jpg");
         QVERIFY(!duCopyFileContents(source, target));
         QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Every step of putting a file in place counts: a folder sync that fails
+    // (the folder went away after the rename) fails the exchange before its
+    // last step.
+    void replaceReportsTheFolderSync_data()
+    {
+        QTest::addColumn<bool>("folderGoes");
+        QTest::newRow("every step succeeds") << false;
+        QTest::newRow("folder sync fails") << true;
+    }
+    void replaceReportsTheFolderSync()
+    {
+        QFETCH(bool, folderGoes);
+        const QString folder = m_root.path() + QStringLiteral("/replace");
+        const QString moved = m_root.path() + QStringLiteral("/replace-moved");
+        QDir(folder).removeRecursively();
+        QDir(moved).removeRecursively();
+        writeFile(folder + QStringLiteral("/doc.qvd"), "old");
+        writeFile(folder + QStringLiteral("/doc.qvd.tmp"), "new");
+        g_steps.clear();
+        g_moveAway = folderGoes ? folder : QString();
+        g_movedTo = moved;
+        duSetReplaceHook(noteStep);
+        const bool replaced = duKeepAndReplace(folder + QStringLiteral("/doc.qvd.tmp"),
+                                               folder + QStringLiteral("/doc.qvd"),
+                                               folder + QStringLiteral("/doc.qvd.000"));
+        duSetReplaceHook(nullptr);
+        QCOMPARE(replaced, !folderGoes);
+        QCOMPARE(g_steps, folderGoes ? QList<int>({0, 1, 2}) : QList<int>({0, 1, 2, 3}));
+        const QString now = folderGoes ? moved : folder;
+        QCOMPARE(readFile(now + QStringLiteral("/doc.qvd")), QByteArray("new"));
+        QCOMPARE(readFile(now + QStringLiteral("/doc.qvd.000")), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(now + QStringLiteral("/doc.qvd.tmp")));
     }
 
     void plainFilesMatchQDirWithTimes()

@@ -20,6 +20,7 @@
 #include "widgets/massedit.h"
 #include "testenv.h"
 #include "fieldeditors/textedit.h"
+#include "platform/plainname.h"
 
 namespace {
 
@@ -82,10 +83,10 @@ private slots:
         QCOMPARE(CEntryDlg::customFileLink(QStringLiteral("My File.pdf")), QStringLiteral("custom-files:///My%20File.pdf"));
         QCOMPARE(CEntryDlg::customFileLink(QStringLiteral("a#b?c%d.txt")),
                  QStringLiteral("custom-files:///a%23b%3Fc%25d.txt"));
-        QVERIFY(CEntryDlg::isPlainFileName(QStringLiteral("x.txt")));
+        QVERIFY(isPlainFileName(QStringLiteral("x.txt")));
         for (const QString &name : {QString(), QStringLiteral("."), QStringLiteral(".."),
                                     QStringLiteral("a/b"), QStringLiteral("a\\b")})
-            QVERIFY2(!CEntryDlg::isPlainFileName(name), qPrintable(name));
+            QVERIFY2(!isPlainFileName(name), qPrintable(name));
     }
 
     void copyAndLink()

@@ -4,6 +4,7 @@
 
 #include "testenv.h"
 #include "testbuilders.h"
+#include "screenshot.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -115,8 +116,8 @@ private slots:
         QCOMPARE(dlg->m_clearButton->geometry(), QRect(10, 115, 100, 25));
         QCOMPARE(dlg->m_defaultButton->geometry(), QRect(120, 115, 100, 25));
         QCOMPARE(dlg->m_setDefaultButton->geometry(), QRect(340, 115, 150, 25));
-        QCOMPARE(dlg->m_fieldsList->geometry(), QRect(10, 170, 230, 170));
-        QCOMPARE(dlg->m_functionsList->geometry(), QRect(260, 170, 230, 170));
+        QCOMPARE(dlg->m_lists.fieldsList->geometry(), QRect(10, 170, 230, 170));
+        QCOMPARE(dlg->m_lists.functionsList->geometry(), QRect(260, 170, 230, 170));
         QCOMPARE(dlg->m_cancelButton->geometry(), QRect(160, 350, 80, 20));
         QCOMPARE(dlg->m_okButton->geometry(), QRect(260, 350, 80, 20));
         QCOMPARE(dlg->m_defaultButton->toolTip(), QString("Use default DB formula"));
@@ -129,12 +130,13 @@ private slots:
             "Math.max(,)", "Math.min(,)", "Math.pow(,)", "Math.log()", "Math.exp()",
             "Math.cos()", "Math.sin()", "Math.tan()", "",
             "Math.E", "Math.PI", "Math.SQRT2"};
-        QCOMPARE(texts(dlg->m_functionsList), functions);
+        QCOMPARE(texts(dlg->m_lists.functionsList), functions);
         // Only Number, Integer, Date, String, Category and Rating fields.
-        QCOMPARE(texts(dlg->m_fieldsList),
+        QCOMPARE(texts(dlg->m_lists.fieldsList),
                  QStringList({"Price", "Qty", "Bought", "Title", "Kind", "Stars", "", "Item ID"}));
-        QCOMPARE(dlg->m_fieldsList->item(0)->data(Qt::UserRole).toString(), QString("f_price"));
-        QCOMPARE(dlg->m_fieldsList->item(7)->data(Qt::UserRole).toString(), QString("item_id"));
+        QCOMPARE(dlg->m_lists.fieldsList->item(0)->data(Qt::UserRole).toString(), QString("f_price"));
+        QCOMPARE(dlg->m_lists.fieldsList->item(7)->data(Qt::UserRole).toString(), QString("item_id"));
+        pkSaveShot(&win, QStringLiteral("formulaeditor.png"));
     }
 
     void translatedTitles()
@@ -142,12 +144,12 @@ private slots:
         m_settings->translate->entries.append(CTranslate::stext{"Price", "Preis"});
         m_settings->translate->entries.append(CTranslate::stext{"Item ID", "Artikel-ID"});
         CFormulaDlgWin win(m_file.data(), m_settings.data(), kTotal, nullptr);
-        QListWidget *fields = win.m_dlg->m_fieldsList;
+        QListWidget *fields = win.m_dlg->m_lists.fieldsList;
         QCOMPARE(fields->item(0)->text(), QString("Preis"));
         QCOMPARE(fields->item(0)->data(Qt::UserRole).toString(), QString("f_price"));
         QCOMPARE(fields->item(fields->count() - 1)->text(), QString("Artikel-ID"));
         // Script syntax stays as it is.
-        QVERIFY(rowWithText(win.m_dlg->m_functionsList, "Math.PI"));
+        QVERIFY(rowWithText(win.m_dlg->m_lists.functionsList, "Math.PI"));
     }
 
     void insertion_data()
@@ -174,15 +176,15 @@ private slots:
         QTextCursor cursor = dlg->m_formulaEdit->textCursor();
         cursor.setPosition(2);
         dlg->m_formulaEdit->setTextCursor(cursor);
-        QListWidget *list = fieldsList ? dlg->m_fieldsList : dlg->m_functionsList;
+        QListWidget *list = fieldsList ? dlg->m_lists.fieldsList : dlg->m_lists.functionsList;
         QListWidgetItem *item = rowWithText(list, row);
         QVERIFY(item);
         emit list->itemDoubleClicked(item);
         QCOMPARE(dlg->m_formulaEdit->toPlainText(), "1 " + inserted + "+ 2");
         QCOMPARE(dlg->m_formulaEdit->textCursor().position(), 2 + inserted.size());
         // No item: nothing.
-        dlg->OnItemDoubleClicked(nullptr);
-        dlg->OnOpsDoubleClicked(nullptr);
+        emit dlg->m_lists.fieldsList->itemDoubleClicked(nullptr);
+        emit dlg->m_lists.functionsList->itemDoubleClicked(nullptr);
         QCOMPARE(dlg->m_formulaEdit->toPlainText(), "1 " + inserted + "+ 2");
     }
 
@@ -334,12 +336,12 @@ private slots:
     {
         // The template designer lists the definitions it is editing.
         CFormulaDlgWin win(nullptr, m_settings.data(), -1, nullptr);
-        QCOMPARE(texts(win.m_dlg->m_fieldsList), QStringList({"", "Item ID"}));
+        QCOMPARE(texts(win.m_dlg->m_lists.fieldsList), QStringList({"", "Item ID"}));
         QVector<CDataFile::sdtype> fields;
         fields << makeTitledField(CDataFile::DT_FORMULA, "Self", "self")
                << makeTitledField(CDataFile::DT_RATING, "Stars", "stars");
         win.m_dlg->updateFieldsList(fields);
-        QCOMPARE(texts(win.m_dlg->m_fieldsList), QStringList({"Stars", "", "Item ID"}));
+        QCOMPARE(texts(win.m_dlg->m_lists.fieldsList), QStringList({"Stars", "", "Item ID"}));
         win.m_dlg->m_formulaEdit->setPlainText("x");
         win.m_dlg->OnDefaultBut();
         win.m_dlg->OnOk();

@@ -97,10 +97,10 @@ private slots:
         QCOMPARE(d->m_scriptEdit->toPlainText(), QStringLiteral("1 + 2"));
         QCOMPARE(d->m_runButton != nullptr, scriptParts);
         QCOMPARE(d->m_console != nullptr, scriptParts);
-        const QStringList functions = rows(d->m_functionsList);
+        const QStringList functions = rows(d->m_lists.functionsList);
         QCOMPARE(functions.contains(QStringLiteral("DB.outRes()")), scriptParts);
         QCOMPARE(functions.contains(QStringLiteral("DB.getItemNumber(,)")), scriptParts);
-        const QStringList fields = rows(d->m_fieldsList);
+        const QStringList fields = rows(d->m_lists.fieldsList);
         // Fixed Category "stat" only for scripts, "Item ID" only for formulas.
         QCOMPARE(fields.contains(QStringLiteral("stat")), scriptParts);
         QCOMPARE(fields.contains(QStringLiteral("Item ID")), kind == 13);
@@ -171,11 +171,13 @@ private slots:
     {
         Editor e(13, QString());
         CScriptDlg *d = e.dlg();
-        d->OnItemDoubleClicked(row(d->m_fieldsList, QStringLiteral("Total")));
-        d->OnOpsDoubleClicked(row(d->m_functionsList, QStringLiteral("*")));
-        d->OnItemDoubleClicked(row(d->m_fieldsList, QStringLiteral("price")));
-        d->OnOpsDoubleClicked(d->m_functionsList->item(5)); // blank row
-        d->OnItemDoubleClicked(d->m_fieldsList->item(d->m_fieldsList->count() - 3)); // blank row
+        QListWidget *fields = d->m_lists.fieldsList;
+        QListWidget *functions = d->m_lists.functionsList;
+        emit fields->itemDoubleClicked(row(fields, QStringLiteral("Total")));
+        emit functions->itemDoubleClicked(row(functions, QStringLiteral("*")));
+        emit fields->itemDoubleClicked(row(fields, QStringLiteral("price")));
+        emit functions->itemDoubleClicked(functions->item(5));          // blank row
+        emit fields->itemDoubleClicked(fields->item(fields->count() - 3)); // blank row
         QCOMPARE(d->m_scriptEdit->toPlainText(), QStringLiteral("db_total*f_price"));
         d->m_clearButton->click();
         QVERIFY(d->m_scriptEdit->toPlainText().isEmpty());

@@ -13,7 +13,10 @@
 
 #include "browsefixture.h"
 #include "categories/categorylist.h"
+#include "collection/classificationentries.h"
+#include "collection/constructbasefile.h"
 #include "collection/datafile.h"
+#include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/tagsdlg.h"
 #include "dialogs/tagsdlgwin.h"
@@ -391,6 +394,120 @@ private slots:
                  shown(shelf, {"low", "mid", "top", "Uncategorized"}));
         // Fixed Category: its list only; other texts count nowhere.
         QCOMPARE(childTexts(nodeOf(tree, 3)), shown(kind, {"x", "y", "Uncategorized"}));
+    }
+
+    // The category tree and the tag window group one collection alike: for
+    // every classification field the same entries with the same counts.
+    void sameGroupingAsTheCategoryTree_data()
+    {
+        QTest::addColumn<QString>("collection");
+        QTest::newRow("repeated and empty values") << "made";
+        QTest::newRow("standard book collection") << "standard";
+        QTest::newRow("shipped sample") << "sample";
+    }
+    void sameGroupingAsTheCategoryTree()
+    {
+        QFETCH(QString, collection);
+        QTemporaryDir dir;
+        CAppSettings settings(nullptr);
+        CDataFile file(nullptr, &settings);
+        quint32 seed = 11;
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % quint32(range));
+        };
+        if (collection == QLatin1String("made")) {
+            // Repeated names in the lists, an empty list entry, positions
+            // repeated and out of range, empty and unlisted texts.
+            file.doc.fields << makeTitledField(CDataFile::DT_STRING, "Title", "title");
+            file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre",
+                                               {"A", "B", "A", ""});
+            file.doc.fields << makeTitledField(CDataFile::DT_CATEGORY, "Shelf", "shelf",
+                                               {"top", "top", ""});
+            file.doc.fields << makeTitledField(CDataFile::DT_FIXEDCATEGORY, "Kind", "kind",
+                                               {"x", "", "y", "x"});
+            file.construcDataLine(file.doc.defaultLine);
+            const QStringList shelves = {"", "top", "low", "mid", " "};
+            const QStringList kinds = {"", "x", "y", "z"};
+            for (int i = 0; i < 300; ++i) {
+                CDataFile::slinedata *item = new CDataFile::slinedata;
+                file.construcDataLine(item);
+                *item->values[0].text() = QStringLiteral("Item %1").arg(i);
+                const int held = next(5);
+                for (int k = 0; k < held; ++k)
+                    item->values[1].categorySet()->indexes << next(7) - 1;
+                *item->values[2].text() = shelves.at(next(shelves.size()));
+                *item->values[3].text() = kinds.at(next(kinds.size()));
+                file.doc.items << item;
+            }
+        } else if (collection == QLatin1String("standard")) {
+            constructBaseFile(&file, QStringLiteral("Books"), QImage(),
+                              pkTestDataFolder() + QStringLiteral("images/"));
+            file.construcDataLine(file.doc.defaultLine);
+            for (int i = 0; i < 200; ++i) {
+                CDataFile::slinedata *item = new CDataFile::slinedata;
+                file.construcDataLine(item);
+                for (int f = 0; f < file.doc.fields.size(); ++f) {
+                    const CDataFile::sdtype &field = file.doc.fields.at(f);
+                    if (!CClassificationEntries::isClassification(field.type))
+                        continue;
+                    if (SDTCategorySet *set = item->values[f].categorySet()) {
+                        const int held = next(4);
+                        for (int k = 0; k < held; ++k)
+                            set->indexes << next(qMax(1, field.values.size()));
+                    } else if (QString *text = item->values[f].text()) {
+                        const int pick = next(field.values.size() + 2);
+                        *text = pick < field.values.size() ? field.values.at(pick)
+                                : pick == field.values.size() ? QString("")
+                                                              : QStringLiteral("Own %1").arg(next(3));
+                    }
+                }
+                file.doc.items << item;
+            }
+        } else {
+            QVERIFY(loadCollection(file, pkTestDataFolder() + QStringLiteral("samples/Classic Books.qvd")));
+            QVERIFY(!file.doc.items.isEmpty());
+        }
+
+        QVector<int> grouped;
+        for (int f = 0; f < file.doc.fields.size(); ++f) {
+            if (CClassificationEntries::isClassification(file.doc.fields.at(f).type))
+                grouped << f;
+        }
+        QVERIFY(!grouped.isEmpty());
+
+        CTagsDlgWin win(&file, &settings, nullptr);
+        PK_TRY_VERIFY(win.m_dlg->countsShown());
+        CCategoryList list(&settings, nullptr);
+        list.updateMenu(&file);
+        QCOMPARE(list.fieldActions.size(), grouped.size());
+        int entries = 0;
+        for (int pos = 0; pos < grouped.size(); ++pos) {
+            list.fieldActions.at(pos)->setChecked(true);
+            list.OnCatChange();
+            const QAbstractItemModel *model = list.categoryTree->model();
+            const QModelIndex all = model->index(0, 0);
+            QCOMPARE(all.data().toString(), QStringLiteral("All (%1)").arg(file.doc.items.size()));
+            QStringList tree;
+            for (int k = 0; k < model->rowCount(all); ++k)
+                tree << model->index(k, 0, all).data().toString();
+            QStringList window = childTexts(nodeOf(win.m_dlg->tagTree, grouped.at(pos)));
+            tree.sort();
+            window.sort();
+            QCOMPARE(window, tree);
+            entries += tree.size();
+        }
+        QVERIFY(entries > grouped.size());
+        if (collection == QLatin1String("made")) {
+            // A repeated list entry shows the items of its first copy; an
+            // empty list entry shows none (they are "Uncategorized").
+            const QStringList kind = childTexts(nodeOf(win.m_dlg->tagTree, 3));
+            QCOMPARE(kind.size(), 4);
+            QCOMPARE(kind.at(0), kind.at(2));
+            QVERIFY(kind.at(0).startsWith(QStringLiteral("x (")));
+            QVERIFY(kind.at(1).startsWith(QStringLiteral("y (")));
+            QVERIFY(kind.at(3).startsWith(QStringLiteral("Uncategorized (")));
+        }
     }
 
     // Closing the window while it still counts stops the count; the

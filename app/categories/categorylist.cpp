@@ -2,6 +2,7 @@
 
 #include "categories/categorymodel.h"
 
+#include "collection/classificationentries.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
@@ -20,16 +21,6 @@
 
 #include <algorithm>
 #include <numeric>
-
-namespace {
-
-bool isCategoryType(int type)
-{
-    return type == CDataFile::DT_TAGS || type == CDataFile::DT_FIXEDCATEGORY
-        || type == CDataFile::DT_CATEGORY;
-}
-
-} // namespace
 
 CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
     : QWidget(parent)
@@ -134,7 +125,7 @@ void CCategoryList::rebuildMenu(CDataFile *newCollection, const QVector<int> *pa
 
     if (collection) {
         for (const CDataFile::sdtype &field : qAsConst(collection->doc.fields)) {
-            if (isCategoryType(field.type)) {
+            if (CClassificationEntries::isClassification(field.type)) {
                 fieldTitles.append(field.title);
                 fieldIds.append(field.fieldId);
             }
@@ -165,7 +156,7 @@ const CDataFile::sdtype *CCategoryList::chosenField(int *index) const
     int count = 0;
     const QVector<CDataFile::sdtype> &fields = collection->doc.fields;
     for (int f = 0; f < fields.size(); ++f) {
-        if (!isCategoryType(fields.at(f).type))
+        if (!CClassificationEntries::isClassification(fields.at(f).type))
             continue;
         if (count == checkedFieldPos) {
             *index = f;
@@ -321,69 +312,43 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, con
     }
 
     const bool tags = field.type == CDataFile::DT_TAGS;
-    QStringList values;
+    QStringList heldTexts;
+    QString scratch;
     if (field.type == CDataFile::DT_CATEGORY) {
-        values = field.values.toList();
-        QSet<QString> seen(values.begin(), values.end());
-        QString scratch;
+        QSet<QString> seen;
         for (const int k : qAsConst(passing)) {
             const QString &text = shownText(*collection, items.at(k), fieldIndex, scratch);
             if (!text.isEmpty() && !seen.contains(text)) {
                 seen.insert(text);
-                values.append(text);
+                heldTexts.append(text);
             }
         }
-        std::sort(values.begin(), values.end());
-        values.erase(std::unique(values.begin(), values.end()), values.end());
-    } else {
-        values = field.values.toList();
     }
-    const int uncategorized = values.size();
-    values.append(CTranslate::t(QStringLiteral("Uncategorized")));
+    const CClassificationEntries grouping(field, heldTexts, CTranslate::t(QStringLiteral("Uncategorized")));
+    const QStringList &values = grouping.entries();
+    const int uncategorized = grouping.noValueEntry();
 
-    // Bucket every passing item in one pass: Tags by their positions, the
-    // others by their text (the first entry of a text takes its items).
+    // Bucket every passing item in one pass.
     QVector<QVector<int>> buckets(values.size());
-    QString scratch;
-    QHash<QString, int> entryOfText;
-    if (!tags) {
-        for (int k = uncategorized - 1; k >= 0; --k)
-            entryOfText.insert(values.at(k), k);
-    }
+    CClassificationEntries::Hits hits;
     for (const int p : qAsConst(passing)) {
         const CDataFile::slinedata *item = items.at(p);
         if (tags) {
-            const SDTCategorySet *set =
-                fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet() : nullptr;
-            if (!set || set->indexes.isEmpty()) {
-                buckets[uncategorized].append(p);
-                continue;
-            }
-            for (int k : set->indexes) {
-                // A position may repeat; the item is listed once per node.
-                if (k >= 0 && k < uncategorized
-                    && (buckets.at(k).isEmpty() || buckets.at(k).last() != p))
-                    buckets[k].append(p);
-            }
+            grouping.entriesOf(fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet()
+                                                                : nullptr,
+                               hits);
+            for (const int k : hits)
+                buckets[k].append(p);
         } else {
-            const QString &text = shownText(*collection, item, fieldIndex, scratch);
-            if (text.isEmpty()) {
-                buckets[uncategorized].append(p);
-                continue;
-            }
-            const auto found = entryOfText.constFind(text);
-            if (found != entryOfText.constEnd())
-                buckets[found.value()].append(p);
+            const int k = grouping.entryOfText(shownText(*collection, item, fieldIndex, scratch));
+            if (k >= 0)
+                buckets[k].append(p);
         }
     }
-    // Duplicate entries of a Fixed or Tags list: each entry shows the items
-    // whose text it matches, as the first one does.
-    if (!tags) {
-        for (int k = 0; k < uncategorized; ++k) {
-            const int first = entryOfText.value(values.at(k), k);
-            if (first != k)
-                buckets[k] = buckets.at(first);
-        }
+    for (int k = 0; k < uncategorized; ++k) {
+        const int first = grouping.shownAs(k);
+        if (first != k)
+            buckets[k] = buckets.at(first);
     }
 
     QVector<CCategoryModel::SNode> nodes;

@@ -15,6 +15,7 @@
 #include "dialogs/dialogwindow.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/settingsdlg.h"
+#include "platform/plainname.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
@@ -24,13 +25,6 @@ const int kButtonHeight = 128;
 const int kButtonStep = 196; // button width + gap
 const int kLeft = 16;
 const int kHeight = 180;
-
-// A file name that names exactly one entry inside a folder.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
 } // namespace
 
 CDBCreatorManager::CDBCreatorManager(CDataFile *dataFile, CAppSettings *settings,

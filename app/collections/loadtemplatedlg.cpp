@@ -10,6 +10,7 @@
 #include "net/download.h"
 #include "online/addonindex.h"
 #include "online/onlinelimits.h"
+#include "platform/plainname.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "settings/serviceaddresses.h"
@@ -175,7 +176,7 @@ void CLoadTemplateDlg::downloadTeplate(QUrl url)
         const QString name = storedPictureName(entry);
         // Names become files of the new collection and entries paths on the
         // server: neither may leave its folder.
-        if (isSafeEntry(entry) && CAddOnIndex::isPlainName(name)) {
+        if (isSafeEntry(entry) && isPlainFileName(name)) {
             CDownload download(m_network, COnlineLimits::current().galleryPicture);
             m_download = &download;
             download.start(m_gallery.resolved(QUrl(entry)));

@@ -11,7 +11,7 @@
 #include "designer/tepageitem.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "widgets/gridcells.h"
+#include "collection/gridcells.h"
 
 namespace {
 // A missing or empty description gives the default font.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "collection/gridcells.h"
 #include "designer/tefielddlg.h"
 #include "designer/tefielddlgwin.h"
 #include "designer/tepagedlg.h"
@@ -28,20 +29,10 @@ const int kGridRows = 62;
 const int kBlockWidth = 16;
 const int kBlockHeight = 5;
 
-int packCells(int x, int y)
-{
-    return (x & 0xff) | ((y & 0xff) << 8);
-}
-
-QRect cellsOf(int posWord, int sizeWord)
-{
-    return QRect(posWord & 0xff, (posWord >> 8) & 0xff, sizeWord & 0xff, (sizeWord >> 8) & 0xff);
-}
-
 void placeAt(CDataFile::sdtype &field, const QPoint &cell)
 {
-    field.cellPos[0] = packCells(cell.x(), cell.y());
-    field.cellPos[1] = packCells(cell.x(), cell.y() + 2);
+    field.cellPos[0] = CGridCells::packCells(cell.x(), cell.y());
+    field.cellPos[1] = CGridCells::packCells(cell.x(), cell.y() + 2);
 }
 
 // Fields that stay on their page whatever is moved.
@@ -60,8 +51,6 @@ void CTmplEditor::connectCommands()
     connect(m_addFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnAddField);
     connect(m_editFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnEditField);
     connect(m_delFieldButton, &QPushButton::clicked, this, &CTmplEditor::OnDelField);
-    m_builtCommands << m_addPageButton << m_editPageButton << m_delPageButton << m_addFieldButton
-                    << m_editFieldButton << m_delFieldButton;
     connect(m_deleteAction, &QAction::triggered, this, &CTmplEditor::OnDelField);
     connect(m_editAction, &QAction::triggered, this, &CTmplEditor::OnEditField);
     connect(m_copyAction, &QAction::triggered, this, &CTmplEditor::OnCopyField);
@@ -139,8 +128,8 @@ QVector<QRect> CTmplEditor::fieldCells(int pageMember, bool protectedOnly) const
             continue;
         if (protectedOnly && !m_protectedIds.contains(field.fieldId))
             continue;
-        cells.append(cellsOf(field.cellPos[0], field.cellSize[0]));
-        cells.append(cellsOf(field.cellPos[1], field.cellSize[1]));
+        cells.append(CGridCells::cells(field.cellPos[0], field.cellSize[0]));
+        cells.append(CGridCells::cells(field.cellPos[1], field.cellSize[1]));
     }
     return cells;
 }
@@ -328,8 +317,8 @@ void CTmplEditor::OnDelPage()
         field.page = 1;
         placeAt(field, freeCell(taken, keepClear));
         for (int k = 0; k < 2; ++k) {
-            taken.append(cellsOf(field.cellPos[k], field.cellSize[k]));
-            keepClear.append(cellsOf(field.cellPos[k], field.cellSize[k]));
+            taken.append(CGridCells::cells(field.cellPos[k], field.cellSize[k]));
+            keepClear.append(CGridCells::cells(field.cellPos[k], field.cellSize[k]));
         }
     }
     QVector<CDataFile::sdtype> kept;
@@ -402,8 +391,8 @@ void CTmplEditor::OnAddField()
     field.listAvailable = 1;
     field.previewOrder = 100;
     field.previewZone = 1000000;
-    field.cellSize[0] = packCells(16, 2);
-    field.cellSize[1] = packCells(16, 3);
+    field.cellSize[0] = CGridCells::packCells(16, 2);
+    field.cellSize[1] = CGridCells::packCells(16, 3);
     addFromDialog(field);
 }
 

@@ -228,7 +228,7 @@ void CTmplEditor::updateStates()
     m_states = states;
 
     auto apply = [this](QPushButton *button, bool wanted) {
-        button->setEnabled(wanted && m_builtCommands.contains(button));
+        button->setEnabled(wanted);
     };
     apply(m_addPageButton, states.addPage);
     apply(m_delPageButton, states.delPage);

@@ -3,7 +3,6 @@
 
 #include <QList>
 #include <QPoint>
-#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -77,9 +76,8 @@ public:
     QVector<CDataFile::sentryform> m_pages;
     QVector<CDataFile::sentryform> m_pageIcons;
 
-    // What updateStates() finds each page and field command may do. A
-    // command's button is enabled only once its work is connected (see
-    // m_builtCommands).
+    // What updateStates() finds each page and field command may do (the
+    // constructor connects every command's button before that).
     struct sCommandStates
     {
         bool addPage = false;
@@ -90,8 +88,6 @@ public:
         bool editField = false;
     };
     sCommandStates m_states;
-    // The buttons whose commands are connected; the others stay disabled.
-    QSet<QPushButton *> m_builtCommands;
     // Sample pictures of this run, shared by every page's items.
     CTESampleCache m_sampleCache;
 

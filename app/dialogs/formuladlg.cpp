@@ -42,19 +42,12 @@ CFormulaDlg::CFormulaDlg(CDataFile *file, CAppSettings *settings, int field, QWi
     m_setDefaultButton->setToolTip(CTranslate::t("Set current formula as Default for this DB field"));
     connect(m_setDefaultButton, &QPushButton::clicked, this, &CFormulaDlg::OnApplyToDB);
 
-    m_fieldsLabel = new QLabel(CTranslate::t("Fields"), this);
-    m_fieldsList = newInsertList(this);
-    connect(m_fieldsList, &QListWidget::itemDoubleClicked, this, &CFormulaDlg::OnItemDoubleClicked);
-    m_functionsLabel = new QLabel(CTranslate::t("Functions"), this);
-    m_functionsList = newInsertList(this);
-    connect(m_functionsList, &QListWidget::itemDoubleClicked, this, &CFormulaDlg::OnOpsDoubleClicked);
+    m_lists.create(this, m_formulaEdit, false);
 
     m_cancelButton = newDialogButton(CTranslate::t("Cancel"), this);
     connect(m_cancelButton, &QPushButton::clicked, this, &CFormulaDlg::OnExit);
     m_okButton = newDialogButton(CTranslate::t("Ok"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CFormulaDlg::OnOk);
-
-    m_functionsList->addItems(formulaFunctionNames(false));
 
     if (m_file)
         updateFieldsList(m_file->doc.fields);
@@ -70,10 +63,7 @@ CFormulaDlg::CFormulaDlg(CDataFile *file, CAppSettings *settings, int field, QWi
     m_clearButton->setGeometry(10, 115, 100, 25);
     m_defaultButton->setGeometry(120, 115, 100, 25);
     m_setDefaultButton->setGeometry(w - 160, 115, 150, 25);
-    m_fieldsLabel->setGeometry(10, 150, 200, 20);
-    m_fieldsList->setGeometry(10, 170, 230, 170);
-    m_functionsLabel->setGeometry(260, 150, 200, 20);
-    m_functionsList->setGeometry(260, 170, 230, 170);
+    m_lists.place(150, 170);
     m_cancelButton->setGeometry(w / 2 - 90, h - 30, 80, 20);
     m_okButton->setGeometry(w / 2 + 10, h - 30, 80, 20);
 }
@@ -83,12 +73,10 @@ void CFormulaDlg::initStyle()
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
         style->setWidgetStyle(this, 1, 0);
-        for (QLabel *label : {m_instructionLabel, m_fieldsLabel, m_functionsLabel})
-            style->setWidgetStyle(label, 1, 9);
+        style->setWidgetStyle(m_instructionLabel, 1, 9);
         for (QPushButton *button : {m_clearButton, m_defaultButton, m_setDefaultButton})
             style->setWidgetStyle(button, 1, 1);
-        style->setWidgetStyle(m_fieldsList, 1, 12);
-        style->setWidgetStyle(m_functionsList, 1, 12);
+        m_lists.applyStyle(style);
         style->setWidgetStyle(m_cancelButton, 1, 24);
         style->setWidgetStyle(m_okButton, 1, 23);
     }
@@ -102,7 +90,7 @@ void CFormulaDlg::initStyle()
 
 void CFormulaDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
 {
-    m_fieldsList->clear();
+    m_lists.fieldsList->clear();
     for (const CDataFile::sdtype &field : fields) {
         switch (field.type) {
         case CDataFile::DT_NUMBER:
@@ -111,7 +99,7 @@ void CFormulaDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
         case CDataFile::DT_STRING:
         case CDataFile::DT_CATEGORY:
         case CDataFile::DT_RATING: {
-            QListWidgetItem *item = new QListWidgetItem(CTranslate::t(field.title), m_fieldsList);
+            QListWidgetItem *item = new QListWidgetItem(CTranslate::t(field.title), m_lists.fieldsList);
             item->setData(Qt::UserRole, QStringLiteral("f_") + field.fieldId);
             break;
         }
@@ -119,8 +107,8 @@ void CFormulaDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
             break;
         }
     }
-    new QListWidgetItem(QString(), m_fieldsList);
-    QListWidgetItem *itemId = new QListWidgetItem(CTranslate::t("Item ID"), m_fieldsList);
+    new QListWidgetItem(QString(), m_lists.fieldsList);
+    QListWidgetItem *itemId = new QListWidgetItem(CTranslate::t("Item ID"), m_lists.fieldsList);
     itemId->setData(Qt::UserRole, QStringLiteral("item_id"));
 }
 
@@ -130,16 +118,6 @@ CDataFile::sdtype *CFormulaDlg::formulaField() const
         return nullptr;
     CDataFile::sdtype *field = &m_file->doc.fields[m_field];
     return field->type == CDataFile::DT_FORMULA ? field : nullptr;
-}
-
-void CFormulaDlg::OnItemDoubleClicked(QListWidgetItem *item)
-{
-    insertListEntry(m_formulaEdit, item, true);
-}
-
-void CFormulaDlg::OnOpsDoubleClicked(QListWidgetItem *item)
-{
-    insertListEntry(m_formulaEdit, item, false);
 }
 
 void CFormulaDlg::OnClear()

@@ -5,12 +5,11 @@
 #include <QWidget>
 
 #include "collection/datafile.h"
+#include "dialogs/formulalists.h"
 
 class CAppSettings;
 class CTranslate;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QPaintEvent;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,10 +34,7 @@ public:
     int m_result;
     QPlainTextEdit *m_formulaEdit;
     QLabel *m_instructionLabel;
-    QLabel *m_fieldsLabel;
-    QLabel *m_functionsLabel;
-    QListWidget *m_fieldsList;
-    QListWidget *m_functionsList;
+    SFormulaLists m_lists;
     QPushButton *m_clearButton;
     QPushButton *m_defaultButton;
     QPushButton *m_setDefaultButton;
@@ -59,8 +55,6 @@ public slots:
     void OnClear();
     void OnDefaultBut();
     void OnApplyToDB();
-    void OnItemDoubleClicked(QListWidgetItem *item);
-    void OnOpsDoubleClicked(QListWidgetItem *item);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

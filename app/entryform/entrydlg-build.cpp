@@ -36,7 +36,7 @@
 #include "fieldeditors/timeedit.h"
 #include "settings/translate.h"
 #include "entryform/wview.h"
-#include "widgets/gridcells.h"
+#include "collection/gridcells.h"
 
 namespace {
 const DialogsID kDialog = 1;

@@ -18,6 +18,7 @@
 #include "collection/collectionpaths.h"
 #include "dialogs/infodlgwin.h"
 #include "fieldeditors/textedit.h"
+#include "platform/plainname.h"
 #include "settings/translate.h"
 
 QString CEntryDlg::attachmentFolder(const CDataFile *file)
@@ -33,14 +34,6 @@ QString CEntryDlg::customFileLink(const QString &fileName)
     // Everything but the unreserved characters is escaped, so "#", "?" and
     // "%" in a name never end or change the link.
     return QStringLiteral("custom-files:///") + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
-}
-
-bool CEntryDlg::isPlainFileName(const QString &fileName)
-{
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-        return false;
-    return !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'))
-           && !fileName.contains(QChar(0));
 }
 
 void CEntryDlg::showDropError(const QString &text, const QString &fileName)

@@ -148,9 +148,6 @@ public:
     static QString attachmentFolder(const CDataFile *file);
     // "custom-files:///" and the file name percent-encoded.
     static QString customFileLink(const QString &fileName);
-    // Whether a dropped file's name can be a file of the attachment folder:
-    // one plain path component.
-    static bool isPlainFileName(const QString &fileName);
     // A drop of urls on a Text editor (also called without a real drag).
     void dropOnText(CTextEdit *edit, const QList<QUrl> &urls);
     // Copy (true) or link (false) one local file; cancelled when the user

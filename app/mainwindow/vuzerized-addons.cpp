@@ -22,6 +22,7 @@
 #include "net/download.h"
 #include "online/addonindex.h"
 #include "online/onlinelimits.h"
+#include "platform/plainname.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
@@ -82,8 +83,8 @@ bool dropBundleVariants(const QString &folder)
 // well, so that neither leaves the template folder.
 bool isTemplateEntry(const QString &fileName)
 {
-    return CTemplateMenu::isTemplateName(fileName) && CAddOnIndex::isPlainName(fileName)
-           && CAddOnIndex::isPlainName(CAddOnIndex::pageName(fileName));
+    return CTemplateMenu::isTemplateName(fileName) && isPlainFileName(fileName)
+           && isPlainFileName(CAddOnIndex::pageName(fileName));
 }
 
 // folder/name with links resolved, when it lies below folder (resolved as
@@ -254,7 +255,7 @@ void CVuzerized::slotRepFinPars(CDownload *reply)
     const bool upToDate = offer.version == user.bundleVersion && offer.kind == user.bundleKind
                           && !user.sections.isEmpty();
     m_parserQueue.clear();
-    if (CAddOnIndex::isPlainName(offer.fileName))
+    if (isPlainFileName(offer.fileName))
         m_parserQueue.append(offer.fileName);
 
     if ((upToDate && !m_forcedAddOnUpdate) || m_parserQueue.isEmpty()) {
@@ -431,7 +432,7 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
             for (const QString &picture : entry.pictures) {
                 if (m_addOnCancelled)
                     break;
-                const QString target = CAddOnIndex::isPlainName(picture) ? pathInside(pageFolder, picture) : QString();
+                const QString target = isPlainFileName(picture) ? pathInside(pageFolder, picture) : QString();
                 if (!target.isEmpty())
                     fetchAddOnFile(root + encodedName(page) + QLatin1Char('/') + encodedName(picture), target);
             }

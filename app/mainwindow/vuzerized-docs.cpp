@@ -4,6 +4,7 @@
 #include "mainwindow/vuzerized.h"
 #include "categories/categorylist.h"
 
+#include "collection/classificationentries.h"
 #include "collection/collectionreadtask.h"
 #include "collection/parsedcollection.h"
 
@@ -278,8 +279,7 @@ void CVuzerized::restoreViewState()
     // Category field, in field order.
     int groupings = 0;
     for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
-        if (field.type == CDataFile::DT_TAGS || field.type == CDataFile::DT_FIXEDCATEGORY
-            || field.type == CDataFile::DT_CATEGORY)
+        if (CClassificationEntries::isClassification(field.type))
             ++groupings;
     }
     if (groupings > 0) {

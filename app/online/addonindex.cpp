@@ -90,15 +90,3 @@ int CAddOnIndex::compareVersions(const QString &a, const QString &b)
         return 0;
     return left.size() < right.size() ? -1 : 1;
 }
-
-bool CAddOnIndex::isPlainName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            return false;
-    }
-    return true;
-}

@@ -44,10 +44,6 @@ public:
     // comes first. Negative, zero or positive like QString::compare.
     static int compareVersions(const QString &a, const QString &b);
 
-    // A name that stays inside the folder it is joined to: not empty, not
-    // "." or "..", no slash, backslash or control character.
-    static bool isPlainName(const QString &name);
-
 private:
     // Index text: NUL bytes dropped, the rest read as Latin-1.
     static QString indexText(const QByteArray &body);

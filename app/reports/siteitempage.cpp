@@ -11,6 +11,7 @@
 #include "fieldeditors/locationwidget.h"
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
+#include "platform/plainname.h"
 #include "reports/sitewriter.h"
 
 namespace {
@@ -21,13 +22,6 @@ const QString kPictures = QStringLiteral("items/images");
 QString escaped(QChar c)
 {
     return QString(c).toHtmlEscaped();
-}
-
-// The template's picture folder name: one plain path component.
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
 // The pictures of an Image List token with eight parts, copied into the site.
@@ -191,7 +185,7 @@ void CSiteItemPage::prepareSiteTemplate(QString &page, CDataFile *data, CSiteWri
     const QString root = CTemplateMenu::templateFolder(data->settings);
     // The name comes from the collection: only a folder of the template root
     // is copied, and only to a folder of the site's "items".
-    if (root.isEmpty() || !isPlainName(base))
+    if (root.isEmpty() || !isPlainFileName(base))
         return;
     const QString source = root + base;
     if (!QFileInfo(source).isDir()

@@ -57,19 +57,12 @@ CScriptDlg::CScriptDlg(CDataFile *file, CAppSettings *settings, CSDLItem *item, 
     m_clearButton = newDialogButton(CTranslate::t("Clear"), this);
     connect(m_clearButton, &QPushButton::clicked, this, &CScriptDlg::OnClear);
 
-    m_fieldsLabel = new QLabel(CTranslate::t("Fields"), this);
-    m_fieldsList = newInsertList(this);
-    connect(m_fieldsList, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnItemDoubleClicked);
-    m_functionsLabel = new QLabel(CTranslate::t("Functions"), this);
-    m_functionsList = newInsertList(this);
-    connect(m_functionsList, &QListWidget::itemDoubleClicked, this, &CScriptDlg::OnOpsDoubleClicked);
+    m_lists.create(this, m_scriptEdit, script);
 
     m_cancelButton = newDialogButton(CTranslate::t("Cancel"), this);
     connect(m_cancelButton, &QPushButton::clicked, this, &CScriptDlg::OnExit);
     m_okButton = newDialogButton(CTranslate::t("Ok"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CScriptDlg::OnOk);
-
-    m_functionsList->addItems(formulaFunctionNames(script));
 
     updateFieldsList(m_file ? m_file->doc.fields : QVector<CDataFile::sdtype>());
     initStyle();
@@ -87,10 +80,7 @@ CScriptDlg::CScriptDlg(CDataFile *file, CAppSettings *settings, CSDLItem *item, 
     } else {
         m_clearButton->setGeometry(10, 110, 100, 25);
     }
-    m_fieldsLabel->setGeometry(10, listTop - 20, 200, 20);
-    m_fieldsList->setGeometry(10, listTop, 230, 150);
-    m_functionsLabel->setGeometry(260, listTop - 20, 200, 20);
-    m_functionsList->setGeometry(260, listTop, 230, 150);
+    m_lists.place(listTop - 20, 150);
     m_cancelButton->setGeometry(w / 2 - 90, h - 30, 80, 20);
     m_okButton->setGeometry(w / 2 + 10, h - 30, 80, 20);
 }
@@ -111,7 +101,7 @@ void CScriptDlg::initStyle()
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
         style->setWidgetStyle(this, 1, 0);
-        for (QLabel *label : {m_instructionLabel, m_fieldsLabel, m_functionsLabel, m_consoleLabel}) {
+        for (QLabel *label : {m_instructionLabel, m_consoleLabel}) {
             if (label)
                 style->setWidgetStyle(label, 1, 9);
         }
@@ -119,8 +109,7 @@ void CScriptDlg::initStyle()
             if (button)
                 style->setWidgetStyle(button, 1, 1);
         }
-        style->setWidgetStyle(m_fieldsList, 1, 12);
-        style->setWidgetStyle(m_functionsList, 1, 12);
+        m_lists.applyStyle(style);
         style->setWidgetStyle(m_cancelButton, 1, 24);
         style->setWidgetStyle(m_okButton, 1, 23);
     }
@@ -138,7 +127,7 @@ void CScriptDlg::initStyle()
 void CScriptDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
 {
     const bool script = isScript();
-    m_fieldsList->clear();
+    m_lists.fieldsList->clear();
     for (const CDataFile::sdtype &field : fields) {
         switch (field.type) {
         case CDataFile::DT_NUMBER:
@@ -155,26 +144,16 @@ void CScriptDlg::updateFieldsList(const QVector<CDataFile::sdtype> &fields)
         default:
             continue;
         }
-        QListWidgetItem *row = new QListWidgetItem(field.title, m_fieldsList);
+        QListWidgetItem *row = new QListWidgetItem(field.title, m_lists.fieldsList);
         row->setData(Qt::UserRole, QStringLiteral("f_") + field.fieldId);
     }
-    new QListWidgetItem(QString(), m_fieldsList);
-    QListWidgetItem *total = new QListWidgetItem(QStringLiteral("Total"), m_fieldsList);
+    new QListWidgetItem(QString(), m_lists.fieldsList);
+    QListWidgetItem *total = new QListWidgetItem(QStringLiteral("Total"), m_lists.fieldsList);
     total->setData(Qt::UserRole, QStringLiteral("db_total"));
     if (m_item && m_item->m_kind == CStatsSettings::Formula) {
-        QListWidgetItem *itemId = new QListWidgetItem(QStringLiteral("Item ID"), m_fieldsList);
+        QListWidgetItem *itemId = new QListWidgetItem(QStringLiteral("Item ID"), m_lists.fieldsList);
         itemId->setData(Qt::UserRole, QStringLiteral("item_id"));
     }
-}
-
-void CScriptDlg::OnItemDoubleClicked(QListWidgetItem *item)
-{
-    insertListEntry(m_scriptEdit, item, true);
-}
-
-void CScriptDlg::OnOpsDoubleClicked(QListWidgetItem *item)
-{
-    insertListEntry(m_scriptEdit, item, false);
 }
 
 void CScriptDlg::OnClear()

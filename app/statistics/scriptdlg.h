@@ -6,14 +6,13 @@
 #include <QWidget>
 
 #include "collection/datafile.h"
+#include "dialogs/formulalists.h"
 
 class CAppSettings;
 class CInterfaceScriptDB;
 class CSDLItem;
 class CTranslate;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QMouseEvent;
 class QPaintEvent;
 class QPlainTextEdit;
@@ -52,10 +51,7 @@ public:
     QPushButton *m_clearButton;
     QLabel *m_consoleLabel;     // kind 14 only, else null
     QPlainTextEdit *m_console;  // kind 14 only, else null
-    QLabel *m_fieldsLabel;
-    QListWidget *m_fieldsList;
-    QLabel *m_functionsLabel;
-    QListWidget *m_functionsList;
+    SFormulaLists m_lists;
     QPushButton *m_cancelButton;
     QPushButton *m_okButton;
 
@@ -71,8 +67,6 @@ public slots:
     void OnExit();
     void OnClear();
     void slotRunScript();
-    void OnItemDoubleClicked(QListWidgetItem *item);
-    void OnOpsDoubleClicked(QListWidgetItem *item);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "collection/classificationentries.h"
 #include "collection/datafile.h"
 #include "dialogs/dialogwindow.h"
 #include "dialogs/infodlg.h"
@@ -34,12 +35,6 @@ bool isNumericField(int type)
 {
     return type == CDataFile::DT_NUMBER || type == CDataFile::DT_INTEGER
            || type == CDataFile::DT_FORMULA || type == CDataFile::DT_TIME;
-}
-
-bool isGroupingField(int type)
-{
-    return type == CDataFile::DT_CATEGORY || type == CDataFile::DT_FIXEDCATEGORY
-           || type == CDataFile::DT_TAGS;
 }
 
 QComboBox *newCombo(QWidget *parent, int x, int y)
@@ -155,7 +150,7 @@ void CStatsDlg::buildControls()
     m_quantityCombo->addItem(CTranslate::t("None"), QString(""));
     if (m_file) {
         for (const CDataFile::sdtype &field : m_file->doc.fields) {
-            if (isGroupingField(field.type))
+            if (CClassificationEntries::isClassification(field.type))
                 m_dataSetCombo->addItem(field.title, field.fieldId);
             if (!isNumericField(field.type))
                 continue;

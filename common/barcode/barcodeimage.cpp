@@ -14,7 +14,7 @@
 namespace {
 
 using Encoder = int (*)(const char *, char *&, qint64 &);
-using Renderer = QImage (*)(const char *, int);
+using Renderer = QImage (*)(const char *, int, const QColor &);
 
 struct SLinearType
 {
@@ -59,7 +59,7 @@ QImage renderQr(const QByteArray &bytes, const QColor &color)
     return modules.scaled(10 * n, 10 * n, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QImage renderLinear(const QByteArray &bytes, int type)
+QImage renderLinear(const QByteArray &bytes, int type, const QColor &color)
 {
     const SLinearType &linear = kLinearTypes[type];
     char *symbols = nullptr;
@@ -70,8 +70,9 @@ QImage renderLinear(const QByteArray &bytes, int type)
     if (length > INT_MAX)
         return QImage();
     if (linear.renderer == nullptr)
-        return barCodeToQimageInterleaved2of5(symbols, static_cast<int>(length), QString::fromUtf8(bytes));
-    return linear.renderer(symbols, static_cast<int>(length));
+        return barCodeToQimageInterleaved2of5(symbols, static_cast<int>(length), QString::fromUtf8(bytes),
+                                              color);
+    return linear.renderer(symbols, static_cast<int>(length), color);
 }
 
 // Cost in KiB; images larger than the whole cache are not kept.
@@ -91,18 +92,16 @@ QString cacheKey(const QString &text, int type, const QColor &color)
 
 QImage renderBarcodeImage(const QString &text, int type, const QColor &color)
 {
-    barCodeColor = color;
     if (type < 0 || type >= kBarcodeTypeCount)
         return QImage();
     const QByteArray bytes = text.toUtf8();
     if (type == 0)
         return renderQr(bytes, color);
-    return renderLinear(bytes, type);
+    return renderLinear(bytes, type, color);
 }
 
 QImage drawBarcodeImage(const QString &text, int type, const QColor &color)
 {
-    barCodeColor = color;
     if (type < 0 || type >= kBarcodeTypeCount)
         return QImage();
     const QString key = cacheKey(text, type, color);

@@ -16,10 +16,11 @@
 // a type outside 0..10, an empty text, data a QR symbol cannot hold.
 //
 // Images are kept in a cache by (type, text, colour), so a page painted
-// again gets the same image without rendering. GUI thread only.
+// again gets the same image without rendering: the cached calls are for the
+// GUI thread only; renderBarcodeImage may run on any thread.
 const int kBarcodeTypeCount = 11;
 
-// Sets barCodeColor and returns the (cached) image.
+// The (cached) image of the text in the colour.
 QImage drawBarcodeImage(const QString &text, int type, const QColor &color);
 // The (cached) QR image of the text's UTF-8 bytes, level L.
 QImage qrCodeImage(const QString &text, const QColor &color);

@@ -6,10 +6,9 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <mutex>
 
 #include "barcode/symboltables.h"
-
-QColor barCodeColor = Qt::black;
 
 namespace {
 
@@ -73,7 +72,8 @@ QFont textFont()
 
 // Paints the symbol characters left to right. canvasWidth 0 sizes the canvas
 // to the symbol; the result is cut to the symbol's width plus 5 pixels.
-QImage renderTableSymbols(const char *symbols, int length, const SymbolLookup &lookup, int canvasWidth)
+QImage renderTableSymbols(const char *symbols, int length, const SymbolLookup &lookup, int canvasWidth,
+                          const QColor &color)
 {
     if (symbols == nullptr || length < 0)
         return QImage();
@@ -110,12 +110,12 @@ QImage renderTableSymbols(const char *symbols, int length, const SymbolLookup &l
             }
             for (int m = 0; m < symbol.paintedModules; ++m) {
                 // Two one-pixel lines from row 0 to the bar bottom, both included.
-                painter.fillRect(QRect(x, 0, 2, symbol.barBottom + 1), symbol.modules[m] == 1 ? barCodeColor : white);
+                painter.fillRect(QRect(x, 0, 2, symbol.barBottom + 1), symbol.modules[m] == 1 ? color : white);
                 x += 2;
             }
             x += 2 * symbol.extraModules;
             if (!symbol.text.isEmpty()) {
-                painter.setPen(barCodeColor);
+                painter.setPen(color);
                 const QRect box(QPoint(x - symbol.moduleCount - symbol.textLeftPad, kTextTop),
                                 QPoint(x + symbol.textRightPad, kTextBottom));
                 painter.drawText(box, symbol.alignment, symbol.text);
@@ -128,12 +128,22 @@ QImage renderTableSymbols(const char *symbols, int length, const SymbolLookup &l
     return canvas.copy(0, 0, static_cast<int>(resultWidth), kCanvasHeight);
 }
 
+// Builds the tables on first use, once: renderers on several threads then
+// only read them.
+void buildTablesOnce()
+{
+    static std::once_flag built;
+    std::call_once(built, [] {
+        if (symbUPCEANList.isEmpty())
+            initializeSymbolMap();
+    });
+}
+
 // Makes sure the tables exist; false when they stay empty.
 template <typename Record>
 bool tableReady(const QList<Record> &list)
 {
-    if (list.isEmpty())
-        initializeSymbolMap();
+    buildTablesOnce();
     return !list.isEmpty();
 }
 
@@ -223,32 +233,32 @@ SymbolLookup universalLookup(const QList<symbolUniversal> &list)
     };
 }
 
-QImage renderTable(int type, const char *symbols, int length, int canvasWidth)
+QImage renderTable(int type, const char *symbols, int length, int canvasWidth, const QColor &color)
 {
     switch (type) {
     case 1:
         return tableReady(symbolToCodabarList)
-                   ? renderTableSymbols(symbols, length, universalLookup(symbolToCodabarList), canvasWidth)
+                   ? renderTableSymbols(symbols, length, universalLookup(symbolToCodabarList), canvasWidth, color)
                    : QImage();
     case 2:
         return tableReady(symbolTo128CodeList)
-                   ? renderTableSymbols(symbols, length, code128Lookup(length), canvasWidth)
+                   ? renderTableSymbols(symbols, length, code128Lookup(length), canvasWidth, color)
                    : QImage();
     case 3:
         return tableReady(symbolTo39CodeList)
-                   ? renderTableSymbols(symbols, length, universalLookup(symbolTo39CodeList), canvasWidth)
+                   ? renderTableSymbols(symbols, length, universalLookup(symbolTo39CodeList), canvasWidth, color)
                    : QImage();
     case 4:
         return tableReady(symbolTo93CodeList)
-                   ? renderTableSymbols(symbols, length, code93Lookup(length), canvasWidth)
+                   ? renderTableSymbols(symbols, length, code93Lookup(length), canvasWidth, color)
                    : QImage();
     case 5:
     case 6:
     case 10:
-        return tableReady(symbUPCEANList) ? renderTableSymbols(symbols, length, eanLookup, canvasWidth)
+        return tableReady(symbUPCEANList) ? renderTableSymbols(symbols, length, eanLookup, canvasWidth, color)
                                           : QImage();
     case 8:
-        return tableReady(symbUNIList) ? renderTableSymbols(symbols, length, msiLookup, canvasWidth)
+        return tableReady(symbUNIList) ? renderTableSymbols(symbols, length, msiLookup, canvasWidth, color)
                                        : QImage();
     default:
         return QImage();
@@ -273,42 +283,43 @@ void drawWideCentredLine(QPainter &painter, const QRect &box, const QString &tex
 
 } // namespace
 
-QImage renderTableBarcodeOnCanvas(int type, const char *symbols, int length, int canvasWidth)
+QImage renderTableBarcodeOnCanvas(int type, const char *symbols, int length, int canvasWidth,
+                                  const QColor &color)
 {
-    return renderTable(type, symbols, length, canvasWidth);
+    return renderTable(type, symbols, length, canvasWidth, color);
 }
 
-QImage barEnaCodeToQimageEAN(const char *symbols, int length)
+QImage barEnaCodeToQimageEAN(const char *symbols, int length, const QColor &color)
 {
-    return renderTable(5, symbols, length, 0);
+    return renderTable(5, symbols, length, 0, color);
 }
 
-QImage barEnaCodeToQimageUNA(const char *symbols, int length)
+QImage barEnaCodeToQimageUNA(const char *symbols, int length, const QColor &color)
 {
-    return renderTable(8, symbols, length, 0);
+    return renderTable(8, symbols, length, 0, color);
 }
 
-QImage barCodeToQimageCode128(const char *symbols, int length)
+QImage barCodeToQimageCode128(const char *symbols, int length, const QColor &color)
 {
-    return renderTable(2, symbols, length, 0);
+    return renderTable(2, symbols, length, 0, color);
 }
 
-QImage barCodeToQimageCode93(const char *symbols, int length)
+QImage barCodeToQimageCode93(const char *symbols, int length, const QColor &color)
 {
-    return renderTable(4, symbols, length, 0);
+    return renderTable(4, symbols, length, 0, color);
 }
 
-QImage barCodeToQimageCodabar(const char *symbols, int length)
+QImage barCodeToQimageCodabar(const char *symbols, int length, const QColor &color)
 {
-    return renderTable(1, symbols, length, 0);
+    return renderTable(1, symbols, length, 0, color);
 }
 
-QImage barCodeToQimageCode39(const char *symbols, int length)
+QImage barCodeToQimageCode39(const char *symbols, int length, const QColor &color)
 {
-    return renderTable(3, symbols, length, 0);
+    return renderTable(3, symbols, length, 0, color);
 }
 
-QImage barEnaCodeToQimagePostNet(const char *symbols, int length)
+QImage barEnaCodeToQimagePostNet(const char *symbols, int length, const QColor &color)
 {
     if (!tableReady(symbPostNetList) || symbols == nullptr || length < 0)
         return QImage();
@@ -332,7 +343,7 @@ QImage barEnaCodeToQimagePostNet(const char *symbols, int length)
             for (int b = 0; b < entry->barCount; ++b) {
                 const int top = entry->bars[b] == 1 ? 0 : 10;
                 if (x + 6 > left)
-                    painter.fillRect(QRect(x + 2, top, 2, 20 - top), barCodeColor);
+                    painter.fillRect(QRect(x + 2, top, 2, 20 - top), color);
                 x += 6;
             }
         }
@@ -340,7 +351,8 @@ QImage barEnaCodeToQimagePostNet(const char *symbols, int length)
     return canvas;
 }
 
-QImage barCodeToQimageInterleaved2of5(const char *modules, int count, const QString &text)
+QImage barCodeToQimageInterleaved2of5(const char *modules, int count, const QString &text,
+                                      const QColor &color)
 {
     if (modules == nullptr || count < 0 || count > INT_MAX / 16)
         return QImage();
@@ -354,9 +366,9 @@ QImage barCodeToQimageInterleaved2of5(const char *modules, int count, const QStr
     const QColor white(Qt::white);
     paintInStrips(canvas, [&](QPainter &painter, int left, int right) {
         for (int i = left / 2; i < count && 2 * i <= right; ++i)
-            painter.fillRect(QRect(2 * i, 0, 2, 61), modules[i] == 1 ? barCodeColor : white);
+            painter.fillRect(QRect(2 * i, 0, 2, 61), modules[i] == 1 ? color : white);
         painter.setFont(font);
-        painter.setPen(barCodeColor);
+        painter.setPen(color);
         const QRect box(QPoint(0, 60), QPoint(canvas.width() - 1, 79));
         if (canvas.width() <= kStripWidth)
             painter.drawText(box, Qt::AlignCenter, digits);

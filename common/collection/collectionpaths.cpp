@@ -1,5 +1,7 @@
 #include "collection/collectionpaths.h"
 
+#include "platform/plainname.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -32,8 +34,5 @@ QString CCollectionPaths::stripSuffix(const QString &name)
 bool CCollectionPaths::isPlainName(const QString &name)
 {
     const QString base = stripSuffix(name);
-    if (base.isEmpty())
-        return false;
-    return !base.contains(QLatin1Char('/')) && !base.contains(QLatin1Char('\\'))
-           && !base.contains(QLatin1Char('.'));
+    return isPlainFileName(base) && !base.contains(QLatin1Char('.'));
 }

@@ -23,8 +23,8 @@ public:
     static QString stripSuffix(const QString &name);
 
     // A name that can become a new collection's folder, file and picture
-    // folder: without a final ".qvd", it is not empty and holds no "/", "\\"
-    // or "." (so no "..", no hidden name and no second suffix that would give
+    // folder: without a final ".qvd", it is a plain file name (isPlainFileName)
+    // and holds no "." (so no hidden name and no second suffix that would give
     // the picture folder another name than the one the file suggests).
     static bool isPlainName(const QString &name);
 };

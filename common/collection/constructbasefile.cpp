@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "collection/datafile.h"
+#include "collection/gridcells.h"
 #include "platform/systemsources.h"
 
 namespace {
@@ -206,10 +207,9 @@ QVector<QString> toList(const char *const (&texts)[N])
     return list;
 }
 
-// x (or width) in bits 0 to 7, y (or height) in bits 8 to 15.
 int packCells(const int (&xy)[2])
 {
-    return (xy[0] & 0xff) | ((xy[1] & 0xff) << 8);
+    return CGridCells::packCells(xy[0], xy[1]);
 }
 
 } // namespace

@@ -81,7 +81,9 @@ bool duKeepAndReplace(const QString &newFile, const QString &target, const QStri
         != 0)
         return false;
     reached(2);
-    duSyncFolder(QFileInfo(target).absolutePath());
+    // Until the folder is synced the rename may not survive a power cut.
+    if (!duSyncFolder(QFileInfo(target).absolutePath()))
+        return false;
     reached(3);
     return true;
 }

@@ -10,7 +10,9 @@
 // not possible; whatever had keep's name goes, a link itself and never its
 // target), then renames newFile over target in one step and syncs the
 // folder. Without a present target (or with an empty keep) only the rename
-// and the sync are done. False when a step failed: target is then unchanged.
+// and the sync are done. False when a step failed: target is then unchanged,
+// except when the folder sync failed after the rename (the new file is in
+// place but may not survive a power cut).
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
 
 // Something (even a dangling link) has this name.

@@ -75,10 +75,8 @@ QImage CCardDrawing::drawCard(int id, CDataFile *dat, CReportPE *doc, double sca
             page->pageNumber = pageNumber;
             page->prefillData();
             const bool consumes = CReportPrintJob::consumesRecord(page);
-            for (CREPageItem *frame : qAsConst(page->items)) {
-                CREPageItem *content = frame->child;
-                if (content && content->kind == CREPageItem::KindBlock && content->blockPage
-                    && !CReportPrintJob::consumesRecord(content->blockPage)) {
+            for (CREPageItem *content : page->blockReferences()) {
+                if (content->blockPage && !CReportPrintJob::consumesRecord(content->blockPage)) {
                     content->recordIndex = id;
                     content->pageNumber = pageNumber;
                     content->recordMark = 0;

@@ -51,6 +51,17 @@ void CREPage::getSelected(QList<CREPageItem *> &out, bool all)
     }
 }
 
+QList<CREPageItem *> CREPage::blockReferences() const
+{
+    QList<CREPageItem *> references;
+    for (const CREPageItem *frame : items) {
+        CREPageItem *content = frame ? frame->child : nullptr;
+        if (content && content->kind == CREPageItem::KindBlock)
+            references.append(content);
+    }
+    return references;
+}
+
 bool CREPage::getObjectsList(QPointF point, QList<CREPageItem *> &out)
 {
     out.clear();

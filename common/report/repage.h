@@ -39,6 +39,8 @@ public:
     void getSelected(QList<CREPageItem *> &out, bool all);
     // Frame items whose outline contains point, topmost first.
     bool getObjectsList(QPointF point, QList<CREPageItem *> &out);
+    // The contents that place a block on this page, in drawing order.
+    QList<CREPageItem *> blockReferences() const;
     // The pictures Icon items of the bound record draw (copies).
     void setThumbImg(QList<QImage *> pictures);
 

@@ -40,12 +40,8 @@ int CReportPE::save(QDataStream &out)
     // read) is stored as -1, so that it cannot name a block added later.
     for (SPReport *report : reports) {
         for (CREPage *page : report->pages) {
-            for (CREPageItem *frame : page->items) {
-                CREPageItem *content = frame->child;
-                if (!content || content->kind != CREPageItem::KindBlock)
-                    continue;
+            for (CREPageItem *content : page->blockReferences())
                 content->slot = content->blockPage ? blocks.indexOf(content->blockPage) : -1;
-            }
         }
     }
 
@@ -114,10 +110,7 @@ int CReportPE::load(QDataStream &in)
 
     for (SPReport *report : reports) {
         for (CREPage *page : report->pages) {
-            for (CREPageItem *frame : page->items) {
-                CREPageItem *content = frame->child;
-                if (!content || content->kind != CREPageItem::KindBlock)
-                    continue;
+            for (CREPageItem *content : page->blockReferences()) {
                 if (content->slot >= 0 && content->slot < blocks.size()) {
                     CREPage *block = blocks.at(content->slot);
                     content->fieldId = blockKey(block);

@@ -288,11 +288,7 @@ void CReportPE::deleteSelectedItems()
         delete item;
     }
     // The block references left are numbered again in their order.
-    QList<CREPageItem *> references;
-    for (CREPageItem *item : currentPage->items) {
-        if (item->child && item->child->kind == CREPageItem::KindBlock)
-            references.append(item->child);
-    }
+    QList<CREPageItem *> references = currentPage->blockReferences();
     std::stable_sort(references.begin(), references.end(),
                      [](const CREPageItem *a, const CREPageItem *b) { return a->order < b->order; });
     for (int i = 0; i < references.size(); ++i)

@@ -177,11 +177,7 @@ CREPageItem *CReportPE::addBlockItem(CREPage *block, QPoint viewPos)
 {
     if (!block || !currentPage)
         return nullptr;
-    int references = 0;
-    for (const CREPageItem *item : currentPage->items) {
-        if (item->child && item->child->kind == CREPageItem::KindBlock)
-            ++references;
-    }
+    const int references = currentPage->blockReferences().size();
     const double pageWidth = currentPage->width;
     const double pageHeight = currentPage->height;
     int w = truncToInt(block->width);

@@ -61,10 +61,7 @@ int CReportPrintJob::bindPage(CREPage *page, int next, int pageNumber)
     page->prefillData();
 
     QList<CREPageItem *> waiting;
-    for (CREPageItem *frame : page->items) {
-        CREPageItem *reference = frame ? frame->child : nullptr;
-        if (!reference || reference->kind != CREPageItem::KindBlock)
-            continue;
+    for (CREPageItem *reference : page->blockReferences()) {
         if (consumesRecord(reference->blockPage)) {
             waiting.append(reference);
         } else {

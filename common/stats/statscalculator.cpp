@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "collection/classificationentries.h"
 #include "collection/formulawatchdog.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
@@ -316,8 +317,7 @@ void CStatsCalculator::calcCache(itemStats *item, statsResult *result)
     if (m_collection->indexByFieldID(item->dataField) < 0) {
         const QVector<CDataFile::sdtype> &fields = m_collection->doc.fields;
         for (const CDataFile::sdtype &field : fields) {
-            if (field.type == CDataFile::DT_CATEGORY || field.type == CDataFile::DT_FIXEDCATEGORY
-                || field.type == CDataFile::DT_TAGS) {
+            if (CClassificationEntries::isClassification(field.type)) {
                 item->dataField = field.fieldId;
                 break;
             }
