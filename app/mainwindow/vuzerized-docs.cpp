@@ -388,7 +388,12 @@ void CVuzerized::restoreQuickSearch()
         props[opKey] = QString::number(m_searchCondition.op);
         return;
     }
+    takeQuickSearchSetting(fieldValue, opValue);
+}
 
+int CVuzerized::takeQuickSearchSetting(const QString &fieldValue, const QString &opValue)
+{
+    const QString separator = QStringLiteral("[,]");
     const int fieldCount = m_doc->fields.size();
     if (fieldValue.contains(separator)) {
         // Only the fields the collection has are searched.
@@ -407,6 +412,7 @@ void CVuzerized::restoreQuickSearch()
     m_searchCondition.op = op >= CDataFile::FOP_EQUAL && op <= CDataFile::FOP_ENDS_WITH
                                ? op
                                : int(CDataFile::FOP_CONTAINS);
+    return op;
 }
 
 void CVuzerized::restorePaneSizes()

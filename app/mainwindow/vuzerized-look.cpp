@@ -214,13 +214,7 @@ void CVuzerized::resizeEvent(QResizeEvent *event)
 
 void CVuzerized::OnLayoutChange()
 {
-    int index = -1;
-    for (int i = 0; i < m_layoutActions.size(); ++i) {
-        if (m_layoutActions.at(i)->isChecked()) {
-            index = i;
-            break;
-        }
-    }
+    const int index = checkedIndex(m_layoutActions);
     if (index < 0)
         return;
 
@@ -252,12 +246,9 @@ void CVuzerized::OnLayoutChange()
 
 void CVuzerized::OnStyleChange()
 {
-    for (int i = 0; i < m_styleActions.size(); ++i) {
-        if (m_styleActions.at(i)->isChecked()) {
-            OnApplyStyle(i);
-            return;
-        }
-    }
+    const int index = checkedIndex(m_styleActions);
+    if (index >= 0)
+        OnApplyStyle(index);
 }
 
 void CVuzerized::applyStyleLook(int index)

@@ -332,6 +332,16 @@ void CVuzerized::buildToolBar()
         return button;
     };
     auto add = [](QWidget *box, QWidget *button) { box->layout()->addWidget(button); };
+    // A manager's button with the narrow arrow of its menu beside it.
+    auto managerBox = [&](const char *icon, const char *tip, QToolButton *&manager,
+                          QToolButton *&menu) {
+        QWidget *box = toolBox(0, 7);
+        manager = makeButton(mac + QLatin1String(icon), tip, m_sheetLeft, false);
+        menu = makeNarrow();
+        add(box, manager);
+        add(box, menu);
+        return box;
+    };
 
     // Views: table or cards (the views come with the item list).
     QWidget *viewsBox = toolBox(0, 7);
@@ -341,12 +351,7 @@ void CVuzerized::buildToolBar()
     add(viewsBox, m_btnCards);
 
     // Card templates (the card commands come with the cards).
-    m_cardsBox = toolBox(0, 7);
-    m_btnCardsManager = makeButton(mac + QStringLiteral("card-mgr.png"), "Cards Manager",
-                                   m_sheetLeft, false);
-    m_btnCardsMenu = makeNarrow();
-    add(m_cardsBox, m_btnCardsManager);
-    add(m_cardsBox, m_btnCardsMenu);
+    m_cardsBox = managerBox("card-mgr.png", "Cards Manager", m_btnCardsManager, m_btnCardsMenu);
 
     // Sorting (comes with the sorting commands).
     m_sortingBox = toolBox(0, 7);
@@ -363,20 +368,10 @@ void CVuzerized::buildToolBar()
     add(panesBox, m_btnFastEdit);
 
     // Layouts of the item pane (come with the layout manager).
-    m_layoutBox = toolBox(0, 7);
-    m_btnLayoutManager = makeButton(mac + QStringLiteral("details-mgr.png"), "Layout Manager",
-                                    m_sheetLeft, false);
-    m_btnLayoutMenu = makeNarrow();
-    add(m_layoutBox, m_btnLayoutManager);
-    add(m_layoutBox, m_btnLayoutMenu);
+    m_layoutBox = managerBox("details-mgr.png", "Layout Manager", m_btnLayoutManager, m_btnLayoutMenu);
 
     // Statistics (come with the statistics panel).
-    m_statBox = toolBox(0, 7);
-    m_btnStatManager = makeButton(mac + QStringLiteral("stat-mgr.png"), "Statistic Manager",
-                                  m_sheetLeft, false);
-    m_btnStatMenu = makeNarrow();
-    add(m_statBox, m_btnStatManager);
-    add(m_statBox, m_btnStatMenu);
+    m_statBox = managerBox("stat-mgr.png", "Statistic Manager", m_btnStatManager, m_btnStatMenu);
 
     // Filter and tag filter (come with the filters). The enabling rule sets
     // their icons.

@@ -48,14 +48,6 @@ bool isOperator(int code)
 {
     return code >= CDataFile::FOP_EQUAL && code <= CDataFile::FOP_ENDS_WITH;
 }
-
-// A number from the property map; anything else reads as 0.
-int propertyNumber(const QString &value)
-{
-    bool ok = false;
-    const int n = value.trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
 }
 
 // ---- Quick search ----
@@ -141,25 +133,11 @@ void CVuzerized::timerEvent(QTimerEvent *event)
 
 int CVuzerized::slotSearchSetting(QStringList &fieldId, CDataFile::FILTERS_OP &op)
 {
-    // The element as the property map keeps it; only fields the collection
-    // has, and a position inside the field list.
+    // The element as the property map keeps it.
     const QMap<QString, QString> &props = m_doc->properties;
-    const QString fieldValue = props.value(QStringLiteral("fastSearchParam.fieldid"));
+    const int storedOp = takeQuickSearchSetting(props.value(QStringLiteral("fastSearchParam.fieldid")),
+                                                props.value(QStringLiteral("fastSearchParam.op")));
     const int fields = m_doc->fields.size();
-    if (fieldValue.contains(kIdSeparator)) {
-        m_searchCondition.field = 0;
-        m_searchCondition.texts.clear();
-        for (const QString &id : fieldValue.split(kIdSeparator)) {
-            if (!id.isEmpty() && m_dataFile->indexByFieldID(id) >= 0)
-                m_searchCondition.texts << id;
-        }
-    } else {
-        m_searchCondition.texts.clear();
-        const int position = propertyNumber(fieldValue);
-        m_searchCondition.field = fields > 0 ? qBound(0, position, fields - 1) : 0;
-    }
-    const int storedOp = propertyNumber(props.value(QStringLiteral("fastSearchParam.op")));
-    m_searchCondition.op = isOperator(storedOp) ? storedOp : int(CDataFile::FOP_CONTAINS);
 
     CInfoDlgWin *win = new CInfoDlgWin(m_settings, this, 1, 400);
     win->setWindowTitle(tr_("Search Settings"));

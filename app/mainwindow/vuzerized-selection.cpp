@@ -261,13 +261,7 @@ void CVuzerized::OnCatChange()
 {
     // The card template menu (OnThumbSelSet) fills m_cardActions: "Default"
     // first, then one entry per card template.
-    int checked = -1;
-    for (int p = 0; p < m_cardActions.size(); ++p) {
-        if (m_cardActions.at(p)->isChecked()) {
-            checked = p;
-            break;
-        }
-    }
+    const int checked = checkedIndex(m_cardActions);
     if (checked >= 0) {
         const QString value = checked == 0 ? QStringLiteral("-1") : QString::number(checked - 1);
         QStringList &state = m_doc->cardSettings;

@@ -14,9 +14,16 @@
 
 #include "collection/datafile.h"
 #include "collection/storagesettings.h"
+#include "mainwindow/addonrunstate.h"
+#include "mainwindow/browsestate.h"
+#include "mainwindow/collectionbackup.h"
+#include "mainwindow/mainbuttons.h"
+#include "mainwindow/mainmenus.h"
+#include "mainwindow/masseditvalues.h"
+#include "mainwindow/productinfo.h"
+#include "mainwindow/reportrunstate.h"
 #include "net/downloadlimits.h"
 
-class CCategoryList;
 class CFastSearch;
 class CAppSettings;
 class CDropBoxManager;
@@ -24,25 +31,16 @@ class CProgressDialog;
 class CStatusWidget;
 class CStorage;
 class CTranslate;
-class CTemplateMenu;
-class QAction;
-class QActionGroup;
-class QEventLoop;
 class QFile;
 class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QMainWindow;
-class QMenu;
-class QPainter;
 class QPrinter;
 class QNetworkAccessManager;
 class QNetworkReply;
 class CDownload;
 class QPushButton;
-class QSplitter;
-class QToolBar;
-class QToolButton;
 class QWebPage;
 
 // The controller of the main window. It lives for the whole run inside PK,
@@ -55,7 +53,21 @@ class QWebPage;
 // enabling rule, keys), vuzerized-help.cpp (Help menu and about box),
 // vuzerized-docs.cpp (opening a collection and restoring its view state),
 // vuzerized-save.cpp (safe save, auto-save and the busy guard).
-class CVuzerized : public QWidget
+//
+// The state of the menus, the buttons, browsing, add-on runs and report runs
+// lives in plain records of their own headers; the work that needs no window
+// state (product and maker addresses, backups, mass edit) in classes of its
+// own. The controller derives from them, so every command group, window and
+// test reaches those members by their names here.
+class CVuzerized : public QWidget,
+                   public CMainMenus,
+                   public CMainButtons,
+                   public CBrowseState,
+                   public CAddOnRunState,
+                   public CReportRunState,
+                   public CProductInfo,
+                   public CCollectionBackup,
+                   public CMassEditValues
 {
     Q_OBJECT
 public:
@@ -90,30 +102,12 @@ public:
     // item preview templates into the per-user folder. Existing files stay.
     static void copyFirstStartData(CAppSettings *settings);
 
-    // Addresses of the maker's web site (a setting, empty until configured:
-    // then the pages below are empty too), its user guide and set-up help
-    // page, and of its support mail box.
-    static QString makerSiteUrl();
-    // Sets the site; a non-empty address without a trailing "/" gets one.
-    static void setMakerSiteUrl(const QString &address);
     // Hands the configured outside-service addresses to the parts that use
     // them (web map, maker's site, change log); after loading the settings
     // and after the Preferences.
     void applyServiceAddresses();
-    // The message that the maker's site is not configured, and where to set it.
-    static void showMakerSiteNotConfigured(CAppSettings *settings, QWidget *parent);
-    // The system the program runs on ("Linux", "Mac", ...), and the product
-    // name with it as the about box and the mail subjects show it (with a
-    // leading blank).
-    static QString platformName();
-    static QString productOnPlatform();
-    static QString userGuideUrl();
-    static QString setupHelpUrl();
-    static QString supportMailAddress();
-    // The program's version text.
-    static QString versionText();
 
-    // ---- State (in declaration order) ----
+    // ---- State ----
     bool m_busy;
     // Set while a save writes on its worker: the collection must not change
     // and no second save may start.
@@ -121,131 +115,10 @@ public:
     // Whether the last save was stopped by its Cancel button.
     bool m_saveCanceled = false;
     QString m_windowTitle;
-    QToolBar *m_toolBar;
     CFastSearch *m_fastSearch = nullptr;
     QListWidget *m_searchFieldList;
 
-    QMenu *m_fileMenu;
-    QAction *m_actNew;
-    QAction *m_actOpen;
-    QAction *m_actSave;
-    QAction *m_actSaveAs;
-    QAction *m_actSaveTemplate;
-    QAction *m_actExit;
-    QAction *m_actSetPassword;
-
-    QMenu *m_toolsMenu;
-    QAction *m_actDbSettings;
-    QAction *m_actCategoryManager;
-    QAction *m_actEditTemplate;
-    QAction *m_actDefaultValues;
-    QAction *m_actReport;
-    QAction *m_actBackupNow;
-    QAction *m_actBackupManager;
-    QAction *m_actRefreshStatistic;
-    QAction *m_actRefreshDb;
-    QAction *m_actUpdateAddOns;
-    QAction *m_actCheckForUpdates;
-    QAction *m_actCalculate;
-
-    QMenu *m_settingsMenu;
-    QAction *m_actPreferences;
-    QAction *m_actFilesInDatabase;
-
-    QMenu *m_helpMenu;
-    QAction *m_actUserGuide;
-    QAction *m_actSupport;
-    QAction *m_actFeatureRequest;
-    QAction *m_actAbout;
-
-    QMenu *m_exportMenu;
-    QMenu *m_importMenu;
-    QAction *m_actExportAllCsv;
-    QAction *m_actExportVisibleCsv;
-    QAction *m_actSendDropbox;
-    QAction *m_actImportCsv;
-    QAction *m_actImportDropbox;
-
-    QMenu *m_sortingMenu;
-    QMenu *m_sortMenu;
-    QList<QAction *> m_sortActions;
-    QMenu *m_subSortMenu;
-    QList<QAction *> m_subSortActions;
-    QActionGroup *m_sortGroup;
-    QActionGroup *m_subSortGroup;
-    int m_subSortCode;
-
-    QAction *m_actCurrencyDate;
-    QAction *m_actAuthorsManager;
-
-    QMenu *m_styleMenu;
-    QList<QAction *> m_styleActions;
-    QActionGroup *m_styleGroup;
-
-    QMenu *m_itemMenu;
-    QAction *m_actItemDelete;
-    QAction *m_actItemPrint;
-    QAction *m_actItemSavePdf;
-    QAction *m_actItemSaveHtml;
-    QAction *m_actItemExportSelectedCsv;
-    QAction *m_actItemExportVisibleCsv;
-    QAction *m_actItemStatSelected;
-    QAction *m_actItemStatVisible;
-    QAction *m_actItemEdit;
-    QAction *m_actItemEditSelected;
-    QAction *m_actItemUpdateSelected;
-    QAction *m_actFindAmazon;
-    QAction *m_actItemCopy;
-
-    QMenu *m_ebayMenu;
-    QAction *m_actEbayCom;
-    QAction *m_actEbayCoUk;
-    QAction *m_actEbayFr;
-    QAction *m_actEbayDe;
-    QAction *m_actEbayEs;
-    QAction *m_actEbayIt;
-    QAction *m_actFindDelcampe;
-
-    QMenu *m_layoutMenu;
-    QList<QAction *> m_layoutActions;
-    QActionGroup *m_layoutGroup;
-
-    QToolButton *m_btnAdd;
-    QToolButton *m_btnAddWeb;
-    QToolButton *m_btnDelete;
-    QPushButton *m_btnLogo;
-
-    QToolButton *m_btnList;
-    QToolButton *m_btnCards;
-    QToolButton *m_btnFilter;
-    QToolButton *m_btnFilterOnOff;
-    QToolButton *m_btnTagsFilter;
-    QToolButton *m_btnCardsManager;
-    QToolButton *m_btnCardsMenu;
-    QToolButton *m_btnLayoutManager;
-    QToolButton *m_btnPrint;
-    QToolButton *m_btnDetails;
-    QToolButton *m_btnStatistic;
-    QToolButton *m_btnFastEdit;
-    QToolButton *m_btnLayoutMenu;
-    QToolButton *m_btnStatManager;
-    QToolButton *m_btnStatMenu;
-    QToolButton *m_btnSorting;
-
-    QWidget *m_sortingBox;
-    QWidget *m_cardsBox;
-    QWidget *m_layoutBox;
-    QWidget *m_statBox;
-
-    // Category tree | inner splitter; item list | item pane. The three panes
-    // (m_categoryList, m_listWidget, m_itemPreview) come with their
-    // subsystems; until then each place holds an empty widget.
-    QSplitter *m_outerSplitter;
-    QSplitter *m_innerSplitter;
-
     CStatusWidget *m_statusWidget;
-    // The report members (text document, off-screen page, printer) come with
-    // the collection reports.
 
     CAppSettings *m_settings;
     CTranslate *m_translate;
@@ -258,51 +131,26 @@ public:
     // The version request in flight.
     CDownload *m_versionCheck = nullptr;
 
-    QList<QAction *> m_columnActions;
-    QMenu *m_columnMenu;
-    QMenu *m_alignMenu;
-    QActionGroup *m_alignGroup;
-
-    // The entry form window (m_entryForm) comes with the entry form.
-
     QTimer *m_startupTimer;
     int m_startupTicks;
-    int m_rowHeight;
     QTimer *m_autoSaveTimer;
     QByteArray m_templateData;
     QList<imgFields> m_templateFiles;
 
-    QNetworkAccessManager *m_addOnNam;
-    // The chained add-on request in flight.
-    CDownload *m_addOnDownload = nullptr;
-    QList<QString> m_installedTemplates;
     CProgressDialog *m_progress;
     bool m_reverseAuthorNames;
     bool m_altDown;
     bool m_aDown;
-    bool m_addOnCancelled;
-    bool m_stopReport;
     bool m_autoUpdateCheck;
     QLineEdit *m_calcFormulaEdit;
-    bool m_forcedAddOnUpdate;
-    // The installed parser bundle (m_parserBundle) comes with the web look-up engine.
-    QList<QString> m_parserQueue;
     int m_searchTimerId;
     CDataFile::sFormulaElement m_searchCondition;
-
-    QActionGroup *m_cardGroup;
-    QList<QAction *> m_cardActions;
-    QMenu *m_cardsMenu;
-    QString m_categoryValue;
-    int m_categoryField;
 
     QString m_savedFileName;
     QString m_savedFolder;
     QString m_savedIdentity;
     QString m_savedTitle;
 
-    CTemplateMenu *m_templateMenu;
-    QActionGroup *m_templateGroup;
     // The cloud sync engine of the send command: made by the first send and
     // kept for the run (the sync dialog runs its own).
     CDropBoxManager *m_dropBox = nullptr;
@@ -387,6 +235,11 @@ private:
     void restoreTagFilter();
     void restoreFilters();
     void restoreQuickSearch();
+    // Takes the quick search's stored fields and operator (property values)
+    // into the search element: only fields the collection has, a position
+    // inside the field list, Contains for an unknown operator. Returns the
+    // operator number as stored.
+    int takeQuickSearchSetting(const QString &fieldValue, const QString &opValue);
     void restorePaneSizes();
     void closeOpenRoad();
     // Before reading (vuzerized-recover.cpp): offers a previous version of a
@@ -441,19 +294,9 @@ private:
     QString m_sheetNarrowRight;
 
     // ---- Browsing (vuzerized-list.cpp, vuzerized-search.cpp) ----
-    // (Also vuzerized-columns.cpp and vuzerized-selection.cpp.)
+    // (Also vuzerized-columns.cpp and vuzerized-selection.cpp.) The panes and
+    // the list's choices are kept in CBrowseState.
 public:
-    // The item list (table and cards) and the item pane, in the inner
-    // splitter. ("class" declares the types at global scope.)
-    class CListWidget *m_listWidget = nullptr;
-    class CItemPreview *m_itemPreview = nullptr;
-
-    // The category tree's choice, which the list applies: a field position
-    // (-1 none) and a value (empty: "Uncategorized" or none), as the tree
-    // (m_categoryList) published it.
-    CCategoryList *m_categoryList = nullptr;
-    int m_treeCategoryField = -1;
-    QString m_treeCategoryValue;
     // What the quick-search line holds. The quick-search box (CFastSearch)
     // joins the tool bar with the filters; until then slotOnSearch keeps it.
     QString m_searchText;
@@ -588,21 +431,8 @@ private:
     void rebuildAfterFilter(bool redrawItem);
 
 public:
-    // Set while the controller itself changes the header (rebuild, shown
-    // columns): those are no user moves or resizes.
-    bool m_ownHeaderChange = false;
     // Whether work on the list or the category tree waits for an idle turn.
     bool hasPendingListWork() const;
-    // The items that passed the filter at the last list rebuild (positions
-    // in collection order, before the category tree's choice).
-    QVector<int> m_passingItems;
-    // Set by an open to the stored sort, so the list's fill sorts by it
-    // once; -1 otherwise.
-    int m_fillSortState = -1;
-    // The sort the last fill left the rows in (section | 0x10000 for
-    // descending), -1 once anything may have moved them: asking for the same
-    // sort again right away costs nothing.
-    int m_freshSortState = -1;
     // The quick-edit pane follows the current item when it is shown.
     void refillQuickEdit();
     // The entry form's camera tab stops when the item pane leaves quick edit.
@@ -610,6 +440,7 @@ public:
     // ---- end of browsing ----
 
     // ---- Collection files on disk (vuzerized-files.cpp, vuzerized-backup.cpp) ----
+    // (The backups themselves are CCollectionBackup's.)
 public:
     // The open-collection chooser, run modally: 2 (with *chosenPath) to
     // open a file, 1 to create a new collection, -1 nothing chosen.
@@ -636,35 +467,9 @@ public:
     // collection. True when written.
     bool saveCopy(const QString &target, bool isTemplate);
 
-    // Backups. Automatic: due once a day (checkForBackup), newest in
-    // "<base>.qvd0", rotated up to the number kept (doBackup). Manual:
-    // "<base>_<hex time>.qvd0" in a chosen folder. Each copies the
-    // collection file and its picture folder. A new backup is built under a
-    // temporary name and checked before any older one is touched; failures
-    // are shown ("Error") and reported as false.
-    static bool checkForBackup(CDataFile *data);
-    static bool doBackup(CDataFile *data);
-    static bool manualBackup(CDataFile *data, const QString &targetFolder);
-    static bool manualBackup(CDataFile *data, const QString &collectionFile,
-                             const QString &targetFolder);
-    // Restores the backup whose collection file is backupFile over the known
-    // collection with its identity (the open one when several have it), or
-    // into a new collection folder in a chosen folder. The copy is made and
-    // checked beside the target before it replaces it. 0 restored, 1 several
-    // collections have the identity and none is open, -1 nothing restored
-    // (errors are shown).
-    static int restoreBackup(CDataFile *data, const QString &backupFile);
     // The open road's backup: when due, back up, asking for another backup
     // folder while that fails.
     void runAutomaticBackup();
-    // A restore (or a copy under the collection's name) stopped between its
-    // renames leaves the pair it replaced beside the collection file:
-    // "<base>~replaced.qvd" and the picture folder "<base>~replaced". Called
-    // when data's collection has been read whole from folder/fileName: once
-    // its picture folder holds every picture it refers to, the leftovers are
-    // removed; until then they may be the only whole copy. A pair of that
-    // name among the known collections is the user's own and stays.
-    static void removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings);
 
 public slots:
     void slotCreatDBDialog();
@@ -709,15 +514,6 @@ public:
     // map to no item are left out.
     QList<int> chosenItemPositions(bool allRows) const;
 
-    // Mass edit. The values the listed items have in common go into temp;
-    // a field that differs gets its type's neutral value.
-    static void massEditCommonValues(CDataFile *data, CDataFile::slinedata *temp,
-                                     const QList<int> &positions);
-    // Copies every value present in temp (the form leaves untouched fields
-    // null) into the listed items, except pictures, and recomputes their
-    // formulas. True when a value was applied.
-    static bool applyMassEdit(CDataFile *data, const CDataFile::slinedata *temp,
-                              const QList<int> &positions);
     // The picture store's thumbnails of the item at position, from its first
     // Icon and Image List fields (nothing without both).
     void reloadItemThumbs(int position, bool dropDecoded);
@@ -921,11 +717,8 @@ private:
     CPersonIndex *m_csvPersons = nullptr;
     // ---- end of CSV export and import ----
 
-    // ---- Add-on downloads (vuzerized-addons.cpp) ----
+    // ---- Add-on downloads (vuzerized-addons.cpp; state in CAddOnRunState) ----
 public:
-    // The stages of an add-on run: which reply the add-on network access
-    // waits for.
-    enum AddOnStage { AddOnIdle, AddOnParserIndex, AddOnBundle, AddOnTemplateIndex, AddOnTemplates };
     // Downloads a template page or picture into target (inside the template
     // folder), waiting for it; false after an error, an error status, a
     // time-out, an empty answer or a cancel, and target is then unchanged.
@@ -934,11 +727,6 @@ public:
     QString addOnRoot() const;
     // The folder a forced update fills before it takes the templates' place.
     QString templateStagingFolder() const;
-    AddOnStage m_addOnStage = AddOnIdle;
-    // The share of the run done so far, as the progress window shows it.
-    double m_addOnProgressValue = 0.0;
-    // From the start of a run until it ends, fails or is cancelled.
-    bool m_addOnRunning = false;
 
 signals:
     // Each value the progress window of an add-on run is given.
@@ -987,10 +775,6 @@ public:
     // presetRows the rows are m_reportRows; otherwise they are asked for
     // (Selected/Visible) when cells are selected, else every row.
     void genHTMLReport(bool presetRows);
-    // Table rows chosen by an item command for a report, and the position of
-    // the next one to print.
-    QList<int> m_reportRows;
-    int m_reportRowPos = 0;
 
 public slots:
     // "Save to HTML": the site of the selected rows.
@@ -1004,20 +788,8 @@ private:
     // ---- end of HTML site export ----
 
     // ---- Report hub, PDF table and item pages (vuzerized-reports.cpp) ----
+    // (A run's state is kept in CReportRunState.)
 public:
-    // The off-screen page that item pages are rendered from (made at first use).
-    QWebPage *m_pdfPage = nullptr;
-    // An item-page run (m_reportRows: the item positions in page order,
-    // m_reportRowPos: how many are drawn),
-    // the printer and the painter open on it (null outside a run), the PDF
-    // file (empty for a print preview) and the loop a preview waits in.
-    QPrinter *m_reportPrinter = nullptr;
-    QPainter *m_reportPainter = nullptr;
-    QString m_reportFileName;
-    QEventLoop *m_reportLoop = nullptr;
-    // True from the first item's load until the run ends; loads outside a
-    // run are ignored.
-    bool m_reportRunning = false;
     // The report codes the hub offers (the others are shown disabled).
     static QSet<int> availableReports();
     // The off-screen page, made on first use: no scripts, and only local

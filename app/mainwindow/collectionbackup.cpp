@@ -1,0 +1,388 @@
+// Automatic and manual backups of a collection, and restoring them.
+//
+// A backup is a folder holding a copy of the collection file and of its
+// picture folder. Every backup and every restore is first built under a
+// temporary name beside its final place and checked (the copied collection
+// file must read as the same collection); only then are older backups
+// rotated or the restored collection swapped in. A failure therefore never
+// costs the last good backup or the collection that was to be replaced.
+//
+// The temporary pairs are named like collections ("X~restore.qvd" with its
+// picture folder "X~restore" beside it, or a folder "~X-new.qvd"), which is
+// what the folder guard of CDataFile lets us remove again.
+
+#include "mainwindow/collectionbackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "platform/filereplace.h"
+#include "settings/appsettings.h"
+#include "collection/collectionpair.h"
+#include "collection/collectionpaths.h"
+#include "collection/datafile.h"
+#include "platform/diskutils.h"
+#include "dialogs/infodlgwin.h"
+#include "collection/storage.h"
+#include "platform/systemsources.h"
+#include "settings/translate.h"
+#include "seams/uiseam.h"
+
+namespace {
+const QLatin1String kExt(".qvd");
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+void showError(CAppSettings *settings, const char *text)
+{
+    CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_(text), settings, nullptr);
+}
+
+// "/" separators, no doubled ones.
+QString normalised(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.contains(QStringLiteral("//")))
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return path;
+}
+
+// Whether target lies in (or is) the picture folder: a backup there would
+// copy the folder into itself. Compared without regard to case, as written
+// and with links resolved.
+bool isInsidePictureFolder(const QString &target, const QString &pictureFolder)
+{
+    const QString written = QDir::cleanPath(QFileInfo(normalised(target)).absoluteFilePath());
+    const QString folder = QDir::cleanPath(QFileInfo(normalised(pictureFolder)).absoluteFilePath());
+    return CCollectionPair::sameOrInside(written, folder, false)
+           || CCollectionPair::sameOrInside(CCollectionPair::realPath(target),
+                                            CCollectionPair::realPath(pictureFolder), false);
+}
+
+// One backup (automatic or manual): the collection file and its picture
+// folder copied into the folder target as name + ".qvd" and name, built as
+// the folder work first. work and target must not exist.
+// Clears a working name of the backup folder: a link someone left there goes
+// itself (never what it points at); a folder goes through the folder guard.
+bool clearWorkName(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
+    return CDataFile::removeDir(path);
+}
+
+bool buildBackup(const QString &collectionFile, const QString &pictureFolder, const QString &work,
+                 const QString &name, CAppSettings *settings)
+{
+    if (!QDir().mkpath(work))
+        return false;
+    const QString base = work + QLatin1Char('/') + name;
+    if (CCollectionPair::copy(collectionFile, pictureFolder, base + kExt, base, settings))
+        return true;
+    CCollectionPair::remove(base + kExt, base);
+    CDataFile::removeDir(work);
+    return false;
+}
+
+QString withSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// The collection file of the open collection; while none is open, the one
+// the open-collection chooser points the collection object at (by its
+// picture folder).
+QString openCollectionPath(const CDataFile *data)
+{
+    if (!data->fileName.isEmpty() && !data->folder.isEmpty())
+        return data->folder + QLatin1Char('/') + data->fileName;
+    if (data->storage) {
+        QString pictures = data->storage->settings.imageFolder;
+        if (pictures.endsWith(QLatin1Char('/')))
+            pictures.chop(1);
+        if (!pictures.isEmpty())
+            return pictures + kExt;
+    }
+    return QString();
+}
+
+bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QString &targetFolder)
+{
+    CAppSettings *settings = data ? data->settings : nullptr;
+    const QString base = CCollectionPaths::baseName(collectionFile);
+    QString pictures = CCollectionPaths::pictureFolder(collectionFile);
+    pictures.chop(1);
+    const qint64 seconds = CSystemSources::currentMSecsSinceEpoch() / 1000;
+    const QString name = base + QLatin1Char('_') + QString::number(seconds, 16);
+    const QString target = normalised(targetFolder + QLatin1Char('/') + name + kExt + QLatin1Char('0'));
+
+    if (base.isEmpty() || targetFolder.isEmpty() || !QDir::isAbsolutePath(target)
+        || isInsidePictureFolder(target, pictures)) {
+        showError(settings, "Wrong backup folder!");
+        return false;
+    }
+    const QString work = normalised(targetFolder + QStringLiteral("/~") + name + QStringLiteral("-new")
+                                    + kExt);
+    if (CCollectionPair::existsOrLink(target) || !clearWorkName(work)
+        || !buildBackup(collectionFile, pictures, work, name, settings)) {
+        showError(settings, "Can't create Backup!");
+        return false;
+    }
+    if (!QDir().rename(work, target)) {
+        CDataFile::removeDir(work);
+        showError(settings, "Can't create Backup!");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CCollectionBackup::checkForBackup(CDataFile *data)
+{
+    if (!data || !data->settings)
+        return false;
+    CAppSettings *settings = data->settings;
+    if (settings->backupsKept <= 0 || data->fileName.isEmpty() || data->folder.isEmpty())
+        return false;
+    if (!data->doc.defaultLine || data->doc.defaultLine->values.isEmpty() || data->doc.items.isEmpty())
+        return false;
+    // Without a backup folder a backup is due: making it asks for one.
+    if (settings->backupFolder.isEmpty())
+        return true;
+    settings->backupFolder = withSlash(settings->backupFolder);
+
+    const QString base = CCollectionPaths::baseName(data->fileName);
+    const QFileInfoList folders =
+        QDir(settings->backupFolder)
+            .entryInfoList(QStringList(base + kExt + QLatin1Char('*')),
+                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    QDate latest(1900, 1, 1);
+    const QString prefix = base + kExt;
+    for (const QFileInfo &folder : folders) {
+        if (!folder.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QDate date = folder.lastModified().toLocalTime().date();
+        if (date > latest)
+            latest = date;
+    }
+    const QDate today = CSystemSources::currentDateTimeUtc().toLocalTime().date();
+    return latest != today;
+}
+
+bool CCollectionBackup::doBackup(CDataFile *data)
+{
+    if (!data || !data->settings)
+        return false;
+    CAppSettings *settings = data->settings;
+    const int kept = settings->backupsKept;
+    if (kept <= 0)
+        return true;
+    if (data->fileName.isEmpty() || data->folder.isEmpty())
+        return false;
+
+    const QString collectionFile = data->folder + QLatin1Char('/') + data->fileName;
+    const QString base = CCollectionPaths::baseName(collectionFile);
+    QString pictures = CCollectionPaths::pictureFolder(collectionFile);
+    pictures.chop(1);
+    const QString folder = normalised(withSlash(settings->backupFolder));
+    const QString prefix = folder + base + kExt;
+    const QString target = prefix + QLatin1Char('0');
+
+    // The checks come before anything on disk changes.
+    if (settings->backupFolder.isEmpty() || base.isEmpty() || !QDir::isAbsolutePath(folder)
+        || isInsidePictureFolder(target, pictures)) {
+        showError(settings, "Wrong backup folder!");
+        return false;
+    }
+
+    const QString work = folder + QLatin1Char('~') + base + QStringLiteral("-new") + kExt;
+    const QString aside = folder + QLatin1Char('~') + base + QStringLiteral("-old") + kExt;
+    if (!QDir().mkpath(folder) || !clearWorkName(work) || !clearWorkName(aside)
+        || !buildBackup(collectionFile, pictures, work, base, settings)) {
+        showError(settings, "Can't create Backup!");
+        return false;
+    }
+
+    // Rotate: the oldest kept backup steps aside until the new one is in place.
+    CCollectionPair renames;
+    bool ok = renames.rename(prefix + QString::number(kept - 1), aside);
+    for (int k = kept - 2; ok && k >= 0; --k)
+        ok = renames.rename(prefix + QString::number(k), prefix + QString::number(k + 1));
+    ok = ok && renames.rename(work, target);
+    if (!ok) {
+        renames.undo();
+        CDataFile::removeDir(work);
+        showError(settings, "Can't create Backup!");
+        return false;
+    }
+    clearWorkName(aside);
+    return true;
+}
+
+bool CCollectionBackup::manualBackup(CDataFile *data, const QString &targetFolder)
+{
+    if (!data || data->fileName.isEmpty() || data->folder.isEmpty()) {
+        showError(data ? data->settings : nullptr, "Can't create Backup!");
+        return false;
+    }
+    return manualBackupOf(data, data->folder + QLatin1Char('/') + data->fileName, targetFolder);
+}
+
+bool CCollectionBackup::manualBackup(CDataFile *data, const QString &collectionFile,
+                                     const QString &targetFolder)
+{
+    return manualBackupOf(data, QFileInfo(collectionFile).absoluteFilePath(), targetFolder);
+}
+
+int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
+{
+    if (!data || !data->settings)
+        return -1;
+    CAppSettings *settings = data->settings;
+    const QFileInfo backupInfo(backupFile);
+    const QString backupPath = backupInfo.absoluteFilePath();
+    const QString backupName = CCollectionPaths::baseName(backupPath);
+    QString backupPictures = CCollectionPaths::pictureFolder(backupPath);
+    backupPictures.chop(1);
+    // A manual backup's name carries "_" and its time.
+    QString restoredName = backupName;
+    if (backupName.lastIndexOf(QLatin1Char('_')) > 0)
+        restoredName = backupName.left(backupName.lastIndexOf(QLatin1Char('_')));
+
+    CDataFile::sDBFile header;
+    if (!CDataFile::loadDBPreview(backupPath, header, QString()) || header.identity.isEmpty())
+        return -1;
+
+    // The known collections with the backup's identity.
+    const QString openPath = CCollectionPair::realPath(openCollectionPath(data));
+    int found = 0;
+    QString lastFound;
+    QString openFound;
+    for (const QString &known : qAsConst(settings->knownCollections)) {
+        CDataFile::sDBFile entry;
+        if (!CDataFile::loadDBPreview(known, entry, QString()) || entry.identity != header.identity)
+            continue;
+        ++found;
+        lastFound = known;
+        if (!openPath.isEmpty() && CCollectionPair::realPath(known) == openPath)
+            openFound = known;
+    }
+
+    QString targetFile;
+    bool newFolder = false;
+    if (found == 0) {
+        const QString chosen = duCheckDir(pkGetExistingDirectory(
+            nullptr, tr_("Select path to recovery"), QString(), QFileDialog::ShowDirsOnly));
+        if (chosen.isEmpty())
+            return -1;
+        if (!QDir::isAbsolutePath(chosen) || !QFileInfo(chosen).isDir()) {
+            showError(settings, "Can't restore Backup!");
+            return -1;
+        }
+        const QString folder =
+            CDataFile::getFreePath(QDir::cleanPath(chosen) + QLatin1Char('/') + restoredName) + kExt;
+        targetFile = folder + QLatin1Char('/') + CCollectionPaths::baseName(folder) + kExt;
+        newFolder = true;
+    } else if (found == 1) {
+        targetFile = lastFound;
+    } else if (!openFound.isEmpty()) {
+        targetFile = openFound;
+    } else {
+        return 1;
+    }
+
+    // The place comes from the collection's own path: an absolute folder, a
+    // name, and (unless new) an existing collection file there.
+    const QFileInfo targetInfo(targetFile);
+    const QString folder = QDir::cleanPath(targetInfo.absolutePath());
+    const QString name = CCollectionPaths::baseName(targetFile);
+    targetFile = folder + QLatin1Char('/') + targetInfo.fileName();
+    const QString targetPictures = folder + QLatin1Char('/') + name;
+    const bool placeOk = QDir::isAbsolutePath(targetInfo.filePath()) && !name.isEmpty()
+                         && folder != QLatin1String("/") && (newFolder || targetInfo.isFile());
+    // Restoring a backup onto itself would destroy it.
+    const bool overlaps =
+        CCollectionPair::realPath(targetFile) == CCollectionPair::realPath(backupPath)
+        || CCollectionPair::sameOrInside(CCollectionPair::realPath(targetPictures),
+                                         CCollectionPair::realPath(backupPictures))
+        || CCollectionPair::sameOrInside(CCollectionPair::realPath(backupPictures),
+                                         CCollectionPair::realPath(targetPictures));
+    if (!placeOk || overlaps) {
+        showError(settings, "Can't restore Backup!");
+        return -1;
+    }
+    if (newFolder && !QDir().mkdir(folder)) {
+        showError(settings, "Can't restore Backup!");
+        return -1;
+    }
+
+    const QString work = folder + QLatin1Char('/') + name + QStringLiteral("~restore");
+    const QString old = folder + QLatin1Char('/') + name + QStringLiteral("~replaced");
+    auto fail = [&]() {
+        CCollectionPair::remove(work + kExt, work);
+        if (newFolder)
+            QDir().rmdir(folder);
+        showError(settings, "Can't restore Backup!");
+        return -1;
+    };
+    if (!CCollectionPair::remove(work + kExt, work) || !CCollectionPair::remove(old + kExt, old))
+        return fail();
+    if (!CCollectionPair::copy(backupPath, backupPictures, work + kExt, work, settings))
+        return fail();
+
+    // The picture folders change places first; the file comes last, in one
+    // rename over the one it replaces, so its name never goes missing.
+    CCollectionPair renames;
+    const bool swapped = renames.rename(targetPictures, old)
+                         && renames.rename(work, targetPictures)
+                         && duKeepAndReplace(work + kExt, targetFile, old + kExt);
+    if (!swapped) {
+        renames.undo();
+        return fail();
+    }
+    CCollectionPair::remove(old + kExt, old);
+
+    if (newFolder)
+        settings->knownCollections.append(targetFile);
+    return 0;
+}
+
+void CCollectionBackup::removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings)
+{
+    const QString name = data->fileName;
+    if (data->folder.isEmpty() || !name.endsWith(kExt, Qt::CaseInsensitive))
+        return;
+    const QString file = QDir(data->folder).absoluteFilePath(name);
+    const QString old = QFileInfo(file).absolutePath() + QLatin1Char('/')
+                        + CCollectionPaths::baseName(file) + QStringLiteral("~replaced");
+    if (!CCollectionPair::existsOrLink(old + kExt) && !CCollectionPair::existsOrLink(old))
+        return;
+    if (settings) {
+        const QString oldReal = CCollectionPair::realPath(old + kExt);
+        for (const QString &known : settings->knownCollections) {
+            if (CCollectionPair::realPath(known) == oldReal)
+                return;
+        }
+    }
+    // Whole: every picture the collection refers to is in its own folder.
+    const QString pictures = CCollectionPaths::pictureFolder(file);
+    const QSet<int> ids = data->pictureIds();
+    if (!ids.isEmpty()) {
+        if (!QFileInfo(pictures).isDir())
+            return;
+        const QStringList present = duPlainFiles(pictures);
+        const QSet<QString> names(present.cbegin(), present.cend());
+        for (int id : ids) {
+            if (!names.contains(QFileInfo(CStorage::picturePathIn(pictures, id)).fileName()))
+                return;
+        }
+    }
+    CCollectionPair::remove(old + kExt, old);
+}

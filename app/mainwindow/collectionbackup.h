@@ -1,0 +1,44 @@
+#ifndef COLLECTIONBACKUP_H
+#define COLLECTIONBACKUP_H
+
+#include <QString>
+
+class CAppSettings;
+class CDataFile;
+
+// Backups of a collection on disk and restoring them; no window state. The
+// main-window controller derives from it, so its commands and the backup
+// manager call these as CVuzerized:: members too.
+//
+// Automatic: due once a day (checkForBackup), newest in "<base>.qvd0",
+// rotated up to the number kept (doBackup). Manual: "<base>_<hex time>.qvd0"
+// in a chosen folder. Each copies the collection file and its picture
+// folder. A new backup is built under a temporary name and checked before
+// any older one is touched; failures are shown ("Error") and reported as
+// false.
+class CCollectionBackup
+{
+public:
+    static bool checkForBackup(CDataFile *data);
+    static bool doBackup(CDataFile *data);
+    static bool manualBackup(CDataFile *data, const QString &targetFolder);
+    static bool manualBackup(CDataFile *data, const QString &collectionFile,
+                             const QString &targetFolder);
+    // Restores the backup whose collection file is backupFile over the known
+    // collection with its identity (the open one when several have it), or
+    // into a new collection folder in a chosen folder. The copy is made and
+    // checked beside the target before it replaces it. 0 restored, 1 several
+    // collections have the identity and none is open, -1 nothing restored
+    // (errors are shown).
+    static int restoreBackup(CDataFile *data, const QString &backupFile);
+    // A restore (or a copy under the collection's name) stopped between its
+    // renames leaves the pair it replaced beside the collection file:
+    // "<base>~replaced.qvd" and the picture folder "<base>~replaced". Called
+    // when data's collection has been read whole from folder/fileName: once
+    // its picture folder holds every picture it refers to, the leftovers are
+    // removed; until then they may be the only whole copy. A pair of that
+    // name among the known collections is the user's own and stays.
+    static void removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings);
+};
+
+#endif // COLLECTIONBACKUP_H
