@@ -531,11 +531,13 @@ void CVuzerized::genPDFReport()
 
     // The rows' cells are read and measured first, in slices between turns
     // of the event loop: the columns' widths follow from every row.
+    // The first printer loads the print support and the printer's fonts
+    // take a moment: a turn of the event loop before and after each.
+    QApplication::processEvents();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    QApplication::processEvents();
     CTablePrinter pages(&printer, heads, pictureColumn);
-    // Making the printer's fonts takes a moment: a turn of the event loop
-    // before the first slice.
     QApplication::processEvents();
     QElapsedTimer slice;
     slice.start();
