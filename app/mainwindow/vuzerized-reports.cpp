@@ -342,10 +342,13 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QWebFrame>
 #include <QWebPage>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "browse/itemtable.h"
@@ -528,9 +531,14 @@ void CVuzerized::genPDFReport()
 
     // The rows' cells are read and measured first, in slices between turns
     // of the event loop: the columns' widths follow from every row.
+    // The first printer loads the print support and the printer's fonts
+    // take a moment: a turn of the event loop before and after each.
+    QApplication::processEvents();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    QApplication::processEvents();
     CTablePrinter pages(&printer, heads, pictureColumn);
+    QApplication::processEvents();
     QElapsedTimer slice;
     slice.start();
     for (int i = 0; i < rows.size() && !canceled; ++i) {
@@ -561,28 +569,42 @@ void CVuzerized::genPDFReport()
     if (!canceled) {
         printer.setOutputFileName(path);
         applyPageMargins(&printer);
-        // Page by page, with the stop flag looked at after each: Cancel
-        // works at any page. A target that can't be opened stays as it was.
         // The picture sizes are read on worker threads; the window goes on
         // answering until they are known.
         while (!pages.waitForPictureSizes(kTableSliceMs))
             QApplication::processEvents();
-        const bool started = pages.begin();
-        bool written = started;
-        while (written && pages.printPage()) {
-            // The first page shows that pages are coming; then a turn per slice.
-            if (slice.elapsed() >= kTableSliceMs || pages.pagesPrinted() == 1) {
-                m_progress->setValue(kTableReadShare
-                                     + (100.0 - kTableReadShare) * pages.rowsPrinted() / qMax(1, rows.size()));
-                QApplication::processEvents();
-                slice.restart();
+        // The pages are drawn and the file closed on a thread of their own,
+        // the stop flag looked at after each page: the window answers the
+        // whole time and Cancel works at any page. A target that can't be
+        // opened stays as it was.
+        std::atomic<bool> stop(false);
+        std::atomic<int> rowsPrinted(0);
+        bool started = false, ended = false;
+        QThread *drawer = QThread::create([&]() {
+            started = pages.begin();
+            bool more = started;
+            while (more && !stop.load()) {
+                more = pages.printPage();
+                rowsPrinted.store(pages.rowsPrinted());
             }
-            canceled = m_stopReport || m_progress->m_canceled;
-            if (canceled)
-                break;
-        }
-        QApplication::processEvents();
-        written = pages.end() && written && !canceled && CWrittenPdf::isComplete(path);
+            ended = pages.end();
+        });
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(kTableSliceMs);
+        connect(&ticker, &QTimer::timeout, &loop, [&]() {
+            m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * rowsPrinted.load() / qMax(1, rows.size()));
+            if (m_stopReport || m_progress->m_canceled)
+                stop.store(true);
+        });
+        connect(drawer, &QThread::finished, &loop, &QEventLoop::quit);
+        ticker.start();
+        drawer->start();
+        loop.exec();
+        drawer->wait();
+        delete drawer;
+        canceled = stop.load() || m_stopReport || m_progress->m_canceled;
+        const bool written = started && ended && !canceled && CWrittenPdf::isComplete(path);
         m_progress->hide();
         if (written) {
             pkOpenUrl(QUrl::fromLocalFile(path));

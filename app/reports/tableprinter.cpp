@@ -23,6 +23,11 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "collection/storage.h"
 
@@ -76,6 +81,22 @@ qreal layLines(QTextLayout &layout, qreal width)
     }
     layout.endLayout();
     return y;
+}
+
+// The PDF writer takes two buffers of some 10 MB for every page it
+// finishes and frees them again. With the C library's default limits
+// that memory goes back to the system after every page and comes back
+// as fresh pages to be faulted in and cleared: half the cost of a page.
+// Higher limits keep it in the heap from one page to the next.
+void keepPageBuffers()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, []() {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
 }
 
 } // namespace
@@ -498,6 +519,7 @@ void CTablePrinter::drawPageNumber()
 
 bool CTablePrinter::begin()
 {
+    keepPageBuffers();
     if (!m_painter.begin(m_printer))
         return false;
     if (!m_widthsDone) {

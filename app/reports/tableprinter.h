@@ -28,6 +28,8 @@ class QTextLayout;
 // Use: addRow() for every row, then begin() on the printer, printPage()
 // until it returns false, then end(). The column widths follow from every
 // row's cells, as in the rich-text table, so that all pages share them.
+// begin(), printPage() and end() may run on another thread than addRow()
+// (the toolkit paints on printers off the window's thread), one at a time.
 class CTablePrinter
 {
 public:
