@@ -303,15 +303,59 @@ void CCategoryList::updateTitleOrder()
 void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passingPositions)
 {
     const QVector<CDataFile::slinedata *> &items = collection->doc.items;
+    const int itemCount = items.size();
 
     // Leaves show the items by title. Taking the passing items in title
     // order and bucketing them in that order leaves every node's leaves
     // sorted. Leaves are item positions into the kept titles and lines.
     updateTitleOrder();
-    QVector<char> passes(items.size(), 0);
-    for (const int p : passingPositions) {
-        if (p >= 0 && p < items.size() && items.at(p))
-            passes[p] = 1;
+
+    // The items' values are read once, in collection order (the order they
+    // lie in memory): each passing item notes the value ids it is listed
+    // under, Tags by their positions, the others by their text. Title order
+    // then only visits these notes.
+    const bool tags = field.type == CDataFile::DT_TAGS;
+    QVector<int> firstNote(itemCount, 0);
+    QVector<int> noteEnd(itemCount, 0);
+    QVector<int> notes;
+    notes.reserve(passingPositions.size());
+    QVector<char> passes(itemCount, 0);
+    QHash<QString, int> idOfText;
+    QVector<QString> texts; // by text id
+    const int kNoText = -1;
+    QString scratch;
+    QVector<int> ascending = passingPositions;
+    if (!std::is_sorted(ascending.cbegin(), ascending.cend()))
+        std::sort(ascending.begin(), ascending.end());
+    for (const int p : qAsConst(ascending)) {
+        if (p < 0 || p >= itemCount || !items.at(p) || passes.at(p))
+            continue;
+        passes[p] = 1;
+        firstNote[p] = notes.size();
+        const CDataFile::slinedata *item = items.at(p);
+        if (tags) {
+            // No notes: no tag, "Uncategorized".
+            const SDTCategorySet *set =
+                fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet() : nullptr;
+            if (set) {
+                for (int k : set->indexes)
+                    notes.append(k);
+            }
+        } else {
+            // One note: the text's id, or none for no text.
+            const QString &text = shownText(*collection, item, fieldIndex, scratch);
+            if (text.isEmpty()) {
+                notes.append(kNoText);
+            } else {
+                auto known = idOfText.constFind(text);
+                if (known == idOfText.constEnd()) {
+                    known = idOfText.insert(text, texts.size());
+                    texts.append(text);
+                }
+                notes.append(known.value());
+            }
+        }
+        noteEnd[p] = notes.size();
     }
     QVector<int> passing;
     passing.reserve(passingPositions.size());
@@ -320,19 +364,11 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, con
             passing.append(k);
     }
 
-    const bool tags = field.type == CDataFile::DT_TAGS;
     QStringList values;
     if (field.type == CDataFile::DT_CATEGORY) {
         values = field.values.toList();
-        QSet<QString> seen(values.begin(), values.end());
-        QString scratch;
-        for (const int k : qAsConst(passing)) {
-            const QString &text = shownText(*collection, items.at(k), fieldIndex, scratch);
-            if (!text.isEmpty() && !seen.contains(text)) {
-                seen.insert(text);
-                values.append(text);
-            }
-        }
+        for (const QString &text : qAsConst(texts))
+            values.append(text);
         std::sort(values.begin(), values.end());
         values.erase(std::unique(values.begin(), values.end()), values.end());
     } else {
@@ -341,40 +377,41 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, con
     const int uncategorized = values.size();
     values.append(CTranslate::t(QStringLiteral("Uncategorized")));
 
-    // Bucket every passing item in one pass: Tags by their positions, the
-    // others by their text (the first entry of a text takes its items).
-    QVector<QVector<int>> buckets(values.size());
-    QString scratch;
+    // Each text's entry: the first entry of that text takes its items.
     QHash<QString, int> entryOfText;
+    QVector<int> entryOfId(texts.size(), -1);
     if (!tags) {
         for (int k = uncategorized - 1; k >= 0; --k)
             entryOfText.insert(values.at(k), k);
+        for (int id = 0; id < texts.size(); ++id)
+            entryOfId[id] = entryOfText.value(texts.at(id), -1);
     }
+    // Every passing item in title order into its nodes.
+    QVector<QVector<int>> buckets(values.size());
     for (const int p : qAsConst(passing)) {
-        const CDataFile::slinedata *item = items.at(p);
+        const int from = firstNote.at(p);
+        const int to = noteEnd.at(p);
         if (tags) {
-            const SDTCategorySet *set =
-                fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet() : nullptr;
-            if (!set || set->indexes.isEmpty()) {
+            if (from == to) {
                 buckets[uncategorized].append(p);
                 continue;
             }
-            for (int k : set->indexes) {
+            for (int n = from; n < to; ++n) {
+                const int k = notes.at(n);
                 // A position may repeat; the item is listed once per node.
-                if (k >= 0 && k < uncategorized
-                    && (buckets.at(k).isEmpty() || buckets.at(k).last() != p))
+                if (k >= 0 && k < uncategorized && (buckets.at(k).isEmpty() || buckets.at(k).last() != p))
                     buckets[k].append(p);
             }
-        } else {
-            const QString &text = shownText(*collection, item, fieldIndex, scratch);
-            if (text.isEmpty()) {
-                buckets[uncategorized].append(p);
-                continue;
-            }
-            const auto found = entryOfText.constFind(text);
-            if (found != entryOfText.constEnd())
-                buckets[found.value()].append(p);
+            continue;
         }
+        const int id = notes.at(from);
+        if (id == kNoText) {
+            buckets[uncategorized].append(p);
+            continue;
+        }
+        const int entry = entryOfId.at(id);
+        if (entry >= 0)
+            buckets[entry].append(p);
     }
     // Duplicate entries of a Fixed or Tags list: each entry shows the items
     // whose text it matches, as the first one does.
