@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "browsefixture.h"
@@ -384,6 +385,135 @@ private slots:
             }
             QCOMPARE(nodes, expectedNodes);
         }
+    }
+
+    void widerSearchListsAsAFreshSort_data()
+    {
+        QTest::addColumn<QString>("sortField");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("resorted");
+        QTest::newRow("title A-Z") << "title" << false << QString() << false;
+        QTest::newRow("title Z-A, category") << "title" << true << "pear" << false;
+        QTest::newRow("year 0-9, many equal") << "year" << false << QString() << false;
+        QTest::newRow("year 9-0, category") << "year" << true << "ore" << false;
+        QTest::newRow("year 0-9, sorted by title between") << "year" << false << QString() << true;
+        QTest::newRow("year 9-0, category, sorted by title between") << "year" << true << "ore" << true;
+        QTest::newRow("kind (category) A-Z, sorted by year between") << "kind" << false << QString() << true;
+    }
+    // Searching, sorting, searching again and emptying the search, with a
+    // category chosen or not: whatever the list showed before, once the
+    // search widens it lists exactly the admitted items as a sort of them
+    // in collection order would (equal rows in collection order), and the
+    // tree counts what the list shows.
+    void widerSearchListsAsAFreshSort()
+    {
+        QFETCH(QString, sortField);
+        QFETCH(bool, descending);
+        QFETCH(QString, category);
+        QFETCH(bool, resorted);
+        const QStringList words = {"river", "eat", "stone", "area", "ember", "north", "ash",
+                                   "pear", "quiet", "ore"};
+        QList<sBrowseItem> items;
+        for (int i = 0; i < 80; ++i) {
+            sBrowseItem item;
+            // Equal titles too, so that ties show.
+            item.title = words.at((i * 3) % words.size()) + QLatin1Char(' ') + words.at((i * 7 + 3) % 4);
+            item.year = 1990 + (i * 13) % 4;
+            item.kind = i % 5 == 0 ? QString("") : words.at((i * 3 + 1) % words.size());
+            if (i % 6 != 0)
+                item.tags = {i % 3};
+            items << item;
+        }
+        pkLoadBrowseItems(c(), items);
+        const int sortColumn = pkColumnOf(c(), sortField);
+        const int otherColumn = pkColumnOf(c(), sortField == QLatin1String("title") ? "year" : "title");
+        QVERIFY(sortColumn >= 0 && otherColumn >= 0);
+        const int sortState = sortColumn | (descending ? 0x10000 : 0);
+        c()->applySortState(sortState);
+        const int kind = field("kind");
+        if (!category.isEmpty()) {
+            c()->m_treeCategoryField = kind;
+            c()->m_treeCategoryValue = category;
+            c()->OnCatItemSelected(-1);
+        }
+
+        // What a fresh sort lists: the admitted items in collection order,
+        // stably sorted by the column. Titles repeat: rows are compared by
+        // line number.
+        const int sortPosition = field(sortField.toLatin1().constData());
+        auto shownLines = [&]() {
+            QStringList lines;
+            for (int r = 0; r < table()->rowCount(); ++r)
+                lines << QString::number(c()->m_doc->items.at(c()->rowItemPosition(r))->lineNo);
+            return lines;
+        };
+        auto expectedLines = [&](const QString &text) {
+            QVector<const CDataFile::slinedata *> admitted;
+            for (const CDataFile::slinedata *item : qAsConst(c()->m_doc->items)) {
+                const bool inCategory = category.isEmpty() || *item->values.at(kind).text() == category;
+                if (inCategory && item->values.at(0).text()->contains(text, Qt::CaseInsensitive))
+                    admitted << item;
+            }
+            std::stable_sort(admitted.begin(), admitted.end(), [&](const CDataFile::slinedata *a,
+                                                                   const CDataFile::slinedata *b) {
+                const CDataFile::slinedata *x = descending ? b : a;
+                const CDataFile::slinedata *y = descending ? a : b;
+                if (sortField == QLatin1String("year"))
+                    return *x->values.at(sortPosition).integer() < *y->values.at(sortPosition).integer();
+                return *x->values.at(sortPosition).text() < *y->values.at(sortPosition).text();
+            });
+            QStringList lines;
+            for (const CDataFile::slinedata *item : qAsConst(admitted))
+                lines << QString::number(item->lineNo);
+            return lines;
+        };
+        // The tree groups every item the search admits, whichever category
+        // is chosen.
+        auto checkTree = [&](const QString &text) {
+            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            int found = 0;
+            for (const sBrowseItem &item : qAsConst(items))
+                found += item.title.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+            const QAbstractItemModel *model = c()->m_categoryList->categoryTree->model();
+            QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("All (%1)").arg(found));
+        };
+
+        c()->slotOnSearch(QStringLiteral("e"));
+        firePause();
+        QCOMPARE(shownLines(), expectedLines(QStringLiteral("e")));
+        checkTree(QStringLiteral("e"));
+        if (resorted) {
+            // Another column, then the list's column again: equal rows now
+            // stand in the other column's order.
+            c()->applySortState(otherColumn);
+            c()->applySortState(sortState);
+            QCOMPARE(table()->horizontalHeader()->sortIndicatorSection(), sortColumn);
+        }
+        // Narrower: the rows keep the order they had.
+        QStringList before = shownLines();
+        c()->slotOnSearch(QStringLiteral("ea"));
+        firePause();
+        const QStringList narrower = shownLines();
+        QStringList kept;
+        for (const QString &line : qAsConst(before)) {
+            if (narrower.contains(line))
+                kept << line;
+        }
+        QCOMPARE(narrower, kept);
+        if (!resorted)
+            QCOMPARE(narrower, expectedLines(QStringLiteral("ea")));
+        checkTree(QStringLiteral("ea"));
+        c()->slotOnSearch(QStringLiteral("r"));
+        firePause();
+        QCOMPARE(shownLines(), expectedLines(QStringLiteral("r")));
+        checkTree(QStringLiteral("r"));
+        c()->slotOnSearch(QString());
+        firePause();
+        QCOMPARE(shownLines(), expectedLines(QString()));
+        checkTree(QString());
+        if (!category.isEmpty())
+            QCOMPARE(c()->m_treeCategoryValue, category);
     }
 
     // ---- Search settings box ----

@@ -27,6 +27,7 @@ struct sTextRow
     enum { kWords = 4, kUnits = 4 * kWords };
     quint64 words[kWords];
     int row;
+    int tie;
 };
 
 // A row of a sort by a number.
@@ -35,12 +36,41 @@ struct sNumberRow
 {
     T key;
     int row;
+    int tie;
 };
 
-// Every key of one kind: the rows in the order of their keys, stable (also
-// descending, where equal rows keep their order too). Empty for keys of
-// mixed kinds, which take the general comparison.
-QVector<int> uniformOrder(const QVector<sSortKey> &keys, bool descending)
+// Orders entries by their keys (keyCompare: <0, 0, >0), descending keys
+// when asked, and equal keys by their tie numbers, ascending in both
+// directions. When the first `run` entries are in that order already, only
+// the rest is sorted and merged in.
+template <typename Entry, typename KeyCompare>
+void orderEntries(QVector<Entry> &entries, KeyCompare keyCompare, bool descending, int run)
+{
+    auto less = [&keyCompare, descending](const Entry &a, const Entry &b) {
+        const int c = descending ? keyCompare(b, a) : keyCompare(a, b);
+        return c < 0 || (c == 0 && a.tie < b.tie);
+    };
+    const auto begin = entries.begin();
+    const auto end = entries.end();
+    if (run > 1 && run <= entries.size() && std::is_sorted(begin, begin + run, less)) {
+        std::stable_sort(begin + run, end, less);
+        std::inplace_merge(begin, begin + run, end, less);
+    } else {
+        std::stable_sort(begin, end, less);
+    }
+}
+
+template <typename T>
+int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Every key of one kind: the rows in the order of their keys and ties (see
+// orderEntries). Empty for keys of mixed kinds, which take the general
+// comparison.
+QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &ties, const QVector<int> &visit,
+                         bool descending, int run)
 {
     const int rows = keys.size();
     const int kind = keys.first().value.userType();
@@ -49,18 +79,14 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, bool descending)
             return {};
     }
     QVector<int> order(rows);
-    auto sortRows = [&](auto &entries, auto less) {
-        if (descending)
-            std::stable_sort(entries.begin(), entries.end(), [&less](const auto &a, const auto &b) { return less(b, a); });
-        else
-            std::stable_sort(entries.begin(), entries.end(), less);
+    auto rowsOf = [&order, rows](const auto &entries) {
         for (int r = 0; r < rows; ++r)
             order[r] = entries.at(r).row;
     };
     if (kind == QMetaType::QString) {
         QVector<const QString *> texts(rows);
         QVector<sTextRow> entries(rows);
-        for (int r = 0; r < rows; ++r) {
+        for (const int r : visit) {
             const QString *text = static_cast<const QString *>(keys.at(r).value.constData());
             texts[r] = text;
             const ushort *units = text->utf16();
@@ -70,28 +96,40 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, bool descending)
             for (int k = 0; k < count; ++k)
                 entry.words[k / 4] |= quint64(units[k]) << (48 - 16 * (k % 4));
             entry.row = r;
+            entry.tie = ties.at(r);
         }
-        sortRows(entries, [&texts](const sTextRow &a, const sTextRow &b) {
-            for (int w = 0; w < sTextRow::kWords; ++w) {
-                if (a.words[w] != b.words[w])
-                    return a.words[w] < b.words[w];
-            }
-            return *texts.at(a.row) < *texts.at(b.row);
-        });
+        orderEntries(
+            entries,
+            [&texts](const sTextRow &a, const sTextRow &b) {
+                for (int w = 0; w < sTextRow::kWords; ++w) {
+                    if (a.words[w] != b.words[w])
+                        return a.words[w] < b.words[w] ? -1 : 1;
+                }
+                return texts.at(a.row)->compare(*texts.at(b.row), Qt::CaseSensitive);
+            },
+            descending, run);
+        rowsOf(entries);
         return order;
     }
     if (kind == QMetaType::Int) {
         QVector<sNumberRow<int>> entries(rows);
         for (int r = 0; r < rows; ++r)
-            entries[r] = {*static_cast<const int *>(keys.at(r).value.constData()), r};
-        sortRows(entries, [](const sNumberRow<int> &a, const sNumberRow<int> &b) { return a.key < b.key; });
+            entries[r] = {*static_cast<const int *>(keys.at(r).value.constData()), r, ties.at(r)};
+        orderEntries(
+            entries, [](const sNumberRow<int> &a, const sNumberRow<int> &b) { return compareNumbers(a.key, b.key); },
+            descending, run);
+        rowsOf(entries);
         return order;
     }
     if (kind == QMetaType::Double) {
         QVector<sNumberRow<double>> entries(rows);
         for (int r = 0; r < rows; ++r)
-            entries[r] = {*static_cast<const double *>(keys.at(r).value.constData()), r};
-        sortRows(entries, [](const sNumberRow<double> &a, const sNumberRow<double> &b) { return a.key < b.key; });
+            entries[r] = {*static_cast<const double *>(keys.at(r).value.constData()), r, ties.at(r)};
+        orderEntries(
+            entries,
+            [](const sNumberRow<double> &a, const sNumberRow<double> &b) { return compareNumbers(a.key, b.key); },
+            descending, run);
+        rowsOf(entries);
         return order;
     }
     return {};
@@ -134,7 +172,7 @@ void CItemTableModel::setContent(const QVector<CDataFile::snames> &columns, cons
         endRemoveColumns();
     }
 
-    m_orderedColumn = -1;
+    forgetOrderHints();
     beginResetModel();
     m_reverseAuthorNames = reverseAuthorNames;
     m_positions = positions;
@@ -182,9 +220,23 @@ void CItemTableModel::keepOrderForNextSort(int column, Qt::SortOrder order)
     m_orderedDirection = order;
 }
 
-void CItemTableModel::clearContent()
+void CItemTableModel::sortByPositionNext(int column, Qt::SortOrder order, int run)
+{
+    m_runColumn = column;
+    m_runDirection = order;
+    m_run = qBound(0, run, int(m_positions.size()));
+}
+
+void CItemTableModel::forgetOrderHints()
 {
     m_orderedColumn = -1;
+    m_runColumn = -1;
+    m_run = 0;
+}
+
+void CItemTableModel::clearContent()
+{
+    forgetOrderHints();
     beginResetModel();
     m_columns.clear();
     m_alignments.clear();
@@ -227,6 +279,49 @@ int CItemTableModel::itemPosition(int row) const
     return -1;
 }
 
+QVector<int> CItemTableModel::rowsByPosition(const QVector<int> &positions) const
+{
+    // Counting the rows per position: rows without an item come last.
+    const int items = m_dataFile ? m_dataFile->doc.items.size() : 0;
+    QVector<int> start(items + 2, 0);
+    for (const int p : positions)
+        ++start[(p >= 0 && p < items ? p : items) + 1];
+    for (int k = 1; k < start.size(); ++k)
+        start[k] += start.at(k - 1);
+    QVector<int> rows(positions.size());
+    for (int r = 0; r < positions.size(); ++r) {
+        const int p = positions.at(r);
+        rows[start[p >= 0 && p < items ? p : items]++] = r;
+    }
+    return rows;
+}
+
+QVector<int> CItemTableModel::rowPositions() const
+{
+    if (!m_dataFile || m_columns.isEmpty())
+        return QVector<int>(m_positions.size(), -1);
+    // The items' line numbers in collection order (the order they lie in
+    // memory), then every row checked against them.
+    const QVector<CDataFile::slinedata *> &items = m_dataFile->doc.items;
+    QVector<int> lineAt(items.size());
+    QVector<char> present(items.size(), 0);
+    for (int i = 0; i < items.size(); ++i) {
+        if (const CDataFile::slinedata *item = items.at(i)) {
+            lineAt[i] = item->lineNo;
+            present[i] = 1;
+        }
+    }
+    bool stale = false;
+    for (int r = 0; r < m_positions.size() && !stale; ++r) {
+        const int p = m_positions.at(r);
+        stale = p != -1 && (p < 0 || p >= items.size() || !present.at(p) || lineAt.at(p) != m_lines.at(r));
+    }
+    // As itemPosition does: positions whose items moved are found again.
+    if (stale)
+        resolvePositions();
+    return m_positions;
+}
+
 const CDataFile::slinedata *CItemTableModel::itemAt(int row) const
 {
     const int p = itemPosition(row);
@@ -251,7 +346,7 @@ void CItemTableModel::setRowItem(int row, int position)
     if (!m_dataFile || row < 0 || row >= m_positions.size() || position < 0
         || position >= m_dataFile->doc.items.size() || !m_dataFile->doc.items.at(position))
         return;
-    m_orderedColumn = -1;
+    forgetOrderHints();
     m_positions[row] = position;
     m_lines[row] = m_dataFile->doc.items.at(position)->lineNo;
     rowChanged(row);
@@ -327,7 +422,9 @@ QVariant CItemTableModel::headerData(int section, Qt::Orientation orientation, i
 void CItemTableModel::sort(int column, Qt::SortOrder order)
 {
     const bool ordered = column == m_orderedColumn && order == m_orderedDirection;
-    m_orderedColumn = -1;
+    const bool byPosition = m_runColumn >= 0;
+    const int run = column == m_runColumn && order == m_runDirection ? m_run : 0;
+    forgetOrderHints();
     if (ordered)
         return;
     if (!m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2)
@@ -338,31 +435,56 @@ void CItemTableModel::sort(int column, Qt::SortOrder order)
     // Each row's key once; the sort then only compares. Shown texts are made
     // only when some row has no value of its own to compare (then every row
     // may be compared by its text).
+    // The items are read in collection order (the order they lie in memory),
+    // whatever the rows' order.
+    const QVector<int> positions_ = rowPositions();
+    const QVector<int> visit = rowsByPosition(positions_);
+    const QVector<CDataFile::slinedata *> &items = m_dataFile->doc.items;
+    auto itemOf = [&](int r) -> const CDataFile::slinedata * {
+        const int p = positions_.at(r);
+        return p >= 0 ? items.at(p) : nullptr;
+    };
     QVector<sSortKey> keys(rows);
     const CDataFile::snames &record = m_columns.at(column);
     bool needTexts = false;
-    for (int r = 0; r < rows; ++r) {
-        keys[r].value = CCellText::sortValue(*m_dataFile, itemAt(r), record);
+    for (const int r : visit) {
+        keys[r].value = CCellText::sortValue(*m_dataFile, itemOf(r), record);
         needTexts = needTexts || !CCellText::sortsWithoutText(keys[r].value);
     }
     if (needTexts) {
-        for (int r = 0; r < rows; ++r)
-            CCellText::cellContent(*m_dataFile, itemAt(r), record, m_reverseAuthorNames,
-                                   keys[r].text, keys[r].value);
+        for (const int r : visit)
+            CCellText::cellContent(*m_dataFile, itemOf(r), record, m_reverseAuthorNames, keys[r].text,
+                                   keys[r].value);
     }
     // Descending keeps equal rows in their order too (the sub-sort rule).
     // Keys of one kind sort in a form of their own, the rest compare as the
     // cells do.
+    // Equal rows keep their order, or (rows that stand for the collection
+    // in its order) the order of their items.
     const bool descending = order == Qt::DescendingOrder;
-    QVector<int> order_ = needTexts ? QVector<int>() : uniformOrder(keys, descending);
+    QVector<int> ties(rows);
+    if (byPosition)
+        ties = m_positions;
+    else
+        std::iota(ties.begin(), ties.end(), 0);
+    QVector<int> order_ = needTexts ? QVector<int>() : uniformOrder(keys, ties, visit, descending, run);
     if (order_.isEmpty()) {
+        QVector<sNumberRow<int>> entries(rows);
+        for (int r = 0; r < rows; ++r)
+            entries[r] = {r, r, ties.at(r)};
+        orderEntries(
+            entries,
+            [&keys](const sNumberRow<int> &a, const sNumberRow<int> &b) {
+                const sSortKey &first = keys.at(a.key);
+                const sSortKey &second = keys.at(b.key);
+                if (MyTableWidgetItem::sortsBefore(first.value, first.text, second.value, second.text))
+                    return -1;
+                return MyTableWidgetItem::sortsBefore(second.value, second.text, first.value, first.text) ? 1 : 0;
+            },
+            descending, run);
         order_.resize(rows);
-        std::iota(order_.begin(), order_.end(), 0);
-        std::stable_sort(order_.begin(), order_.end(), [&keys, descending](int a, int b) {
-            const sSortKey &first = keys.at(descending ? b : a);
-            const sSortKey &second = keys.at(descending ? a : b);
-            return MyTableWidgetItem::sortsBefore(first.value, first.text, second.value, second.text);
-        });
+        for (int r = 0; r < rows; ++r)
+            order_[r] = entries.at(r).row;
     }
 
     QVector<int> positions(rows);

@@ -38,6 +38,13 @@ public:
     // next sort asked for exactly that changes nothing. Any other sort or
     // change of the rows forgets it.
     void keepOrderForNextSort(int column, Qt::SortOrder order);
+    // The rows stand for the collection's items in collection order, of
+    // which the first `run` rows may be in the order of this column and
+    // direction already: the next sort orders the rows as a sort of them in
+    // collection order would (equal rows by their item positions), and only
+    // sorts the rest and merges it in when the run is in that order. Any
+    // change of the rows forgets it.
+    void sortByPositionNext(int column, Qt::SortOrder order, int run);
     // Empties the list (no rows, no columns).
     void clearContent();
     void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }
@@ -45,6 +52,9 @@ public:
     // The item position shown in a row (checked against the row's line number,
     // found again when the items moved); -1 when the row's item is gone.
     int itemPosition(int row) const;
+    // itemPosition of every row (-1 for a row whose item is gone), checked
+    // in one pass over the items.
+    QVector<int> rowPositions() const;
     // The line number a row stands for; false for no such row. Without
     // columns (no cells) rows stand for no item.
     bool lineAt(int row, int &lineNo) const;
@@ -72,6 +82,9 @@ private:
     const CDataFile::slinedata *itemAt(int row) const;
     // Notes every item's position by line number again.
     void resolvePositions() const;
+    void forgetOrderHints();
+    // The rows in the order of the item positions given per row.
+    QVector<int> rowsByPosition(const QVector<int> &positions) const;
 
     CDataFile *m_dataFile; // not owned
     QVector<CDataFile::snames> m_columns;
@@ -81,6 +94,9 @@ private:
     bool m_reverseAuthorNames = false;
     int m_orderedColumn = -1; // see keepOrderForNextSort
     Qt::SortOrder m_orderedDirection = Qt::AscendingOrder;
+    int m_runColumn = -1; // see sortByPositionNext
+    Qt::SortOrder m_runDirection = Qt::AscendingOrder;
+    int m_run = 0;
 };
 
 #endif // ITEMTABLEMODEL_H

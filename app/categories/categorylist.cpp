@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
     : QWidget(parent)
@@ -294,15 +295,63 @@ void CCategoryList::updateTitleOrder()
 void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passingPositions)
 {
     const QVector<CDataFile::slinedata *> &items = collection->doc.items;
+    const int itemCount = items.size();
 
     // Leaves show the items by title. Taking the passing items in title
     // order and bucketing them in that order leaves every node's leaves
     // sorted. Leaves are item positions into the kept titles and lines.
     updateTitleOrder();
-    QVector<char> passes(items.size(), 0);
-    for (const int p : passingPositions) {
-        if (p >= 0 && p < items.size() && items.at(p))
-            passes[p] = 1;
+
+    // The items' values are read once, in collection order (the order they
+    // lie in memory): each passing item notes the entries it counts under
+    // (Tags) or its text's id (the others). Title order then only visits
+    // these notes. A Category field's entries take in the texts its items
+    // hold, so its grouping is made after the pass.
+    const bool tags = field.type == CDataFile::DT_TAGS;
+    const QString noValue = CTranslate::t(QStringLiteral("Uncategorized"));
+    std::optional<CClassificationEntries> grouping;
+    if (field.type != CDataFile::DT_CATEGORY)
+        grouping.emplace(field, QStringList(), noValue);
+    QVector<int> firstNote(itemCount, 0);
+    QVector<int> noteEnd(itemCount, 0);
+    QVector<int> notes;
+    notes.reserve(passingPositions.size());
+    QVector<char> passes(itemCount, 0);
+    QHash<QString, int> idOfText;
+    QStringList texts; // by text id
+    const int kNoText = -1;
+    QString scratch;
+    CClassificationEntries::Hits hits;
+    QVector<int> ascending = passingPositions;
+    if (!std::is_sorted(ascending.cbegin(), ascending.cend()))
+        std::sort(ascending.begin(), ascending.end());
+    for (const int p : qAsConst(ascending)) {
+        if (p < 0 || p >= itemCount || !items.at(p) || passes.at(p))
+            continue;
+        passes[p] = 1;
+        firstNote[p] = notes.size();
+        const CDataFile::slinedata *item = items.at(p);
+        if (tags) {
+            grouping->entriesOf(fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet()
+                                                                 : nullptr,
+                                hits);
+            for (const int k : hits)
+                notes.append(k);
+        } else {
+            // One note: the text's id, or none for no text.
+            const QString &text = shownText(*collection, item, fieldIndex, scratch);
+            if (text.isEmpty()) {
+                notes.append(kNoText);
+            } else {
+                auto known = idOfText.constFind(text);
+                if (known == idOfText.constEnd()) {
+                    known = idOfText.insert(text, texts.size());
+                    texts.append(text);
+                }
+                notes.append(known.value());
+            }
+        }
+        noteEnd[p] = notes.size();
     }
     QVector<int> passing;
     passing.reserve(passingPositions.size());
@@ -311,42 +360,33 @@ void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, con
             passing.append(k);
     }
 
-    const bool tags = field.type == CDataFile::DT_TAGS;
-    QStringList heldTexts;
-    QString scratch;
-    if (field.type == CDataFile::DT_CATEGORY) {
-        QSet<QString> seen;
-        for (const int k : qAsConst(passing)) {
-            const QString &text = shownText(*collection, items.at(k), fieldIndex, scratch);
-            if (!text.isEmpty() && !seen.contains(text)) {
-                seen.insert(text);
-                heldTexts.append(text);
-            }
-        }
+    if (!grouping)
+        grouping.emplace(field, texts, noValue);
+    const QStringList &values = grouping->entries();
+    const int uncategorized = grouping->noValueEntry();
+    QVector<int> entryOfId(texts.size(), -1);
+    if (!tags) {
+        for (int id = 0; id < texts.size(); ++id)
+            entryOfId[id] = grouping->entryOfText(texts.at(id));
     }
-    const CClassificationEntries grouping(field, heldTexts, CTranslate::t(QStringLiteral("Uncategorized")));
-    const QStringList &values = grouping.entries();
-    const int uncategorized = grouping.noValueEntry();
 
-    // Bucket every passing item in one pass.
+    // Every passing item in title order into its nodes.
     QVector<QVector<int>> buckets(values.size());
-    CClassificationEntries::Hits hits;
     for (const int p : qAsConst(passing)) {
-        const CDataFile::slinedata *item = items.at(p);
+        const int from = firstNote.at(p);
+        const int to = noteEnd.at(p);
         if (tags) {
-            grouping.entriesOf(fieldIndex < item->values.size() ? item->values.at(fieldIndex).categorySet()
-                                                                : nullptr,
-                               hits);
-            for (const int k : hits)
-                buckets[k].append(p);
-        } else {
-            const int k = grouping.entryOfText(shownText(*collection, item, fieldIndex, scratch));
-            if (k >= 0)
-                buckets[k].append(p);
+            for (int n = from; n < to; ++n)
+                buckets[notes.at(n)].append(p);
+            continue;
         }
+        const int id = notes.at(from);
+        const int entry = id == kNoText ? uncategorized : entryOfId.at(id);
+        if (entry >= 0)
+            buckets[entry].append(p);
     }
     for (int k = 0; k < uncategorized; ++k) {
-        const int first = grouping.shownAs(k);
+        const int first = grouping->shownAs(k);
         if (first != k)
             buckets[k] = buckets.at(first);
     }

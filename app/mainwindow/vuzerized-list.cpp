@@ -183,12 +183,12 @@ bool CVuzerized::outsideTreeChoice(const CDataFile::slinedata *item) const
     return value.isEmpty() && !text.isEmpty();
 }
 
-QVector<int> CVuzerized::rowsKeepingOrder(const QVector<int> &admitted, int sortState) const
+QVector<int> CVuzerized::rowsKeepingOrder(const QVector<int> &admitted, int sortState, int *shown) const
 {
     // The shown rows are in the order of the header's sort indicator (the
-    // table sorts whenever it changes): when every admitted item is shown
-    // already and the columns and the sort stay, the admitted rows in their
-    // shown order need no sort.
+    // table sorts whenever it changes): when the columns and the sort stay,
+    // the admitted rows that are shown need no sort among themselves.
+    *shown = 0;
     const CItemTable *table = m_listWidget->m_table;
     const CItemTableModel *model = table->m_model;
     const QHeaderView *header = table->horizontalHeader();
@@ -206,15 +206,17 @@ QVector<int> CVuzerized::rowsKeepingOrder(const QVector<int> &admitted, int sort
         wanted[p] = 1;
     QVector<int> rows;
     rows.reserve(admitted.size());
-    for (int r = 0; r < model->rowCount(); ++r) {
-        const int p = model->itemPosition(r);
+    for (const int p : model->rowPositions()) {
         if (p >= 0 && wanted.at(p) == 1) {
             wanted[p] = 2; // a position shown twice is taken once
             rows.append(p);
         }
     }
-    if (rows.size() != admitted.size())
-        return {};
+    *shown = rows.size();
+    for (const int p : admitted) {
+        if (wanted.at(p) == 1)
+            rows.append(p);
+    }
     return rows;
 }
 
@@ -255,9 +257,13 @@ void CVuzerized::UpdateList(bool keep)
     // keep (or for an open) that is the stored sort.
     const int storedSort = keep ? m_doc->sortState : m_fillSortState;
     m_fillSortState = -1;
-    const QVector<int> inShownOrder = keep ? rowsKeepingOrder(admitted, storedSort) : QVector<int>();
-    if (!inShownOrder.isEmpty())
-        admitted = inShownOrder;
+    // A narrower list keeps the order it shows; a wider one sorts only the
+    // items it did not show and merges them in.
+    int shownRows = 0;
+    const QVector<int> shownFirst = keep ? rowsKeepingOrder(admitted, storedSort, &shownRows) : QVector<int>();
+    const bool keptOrder = !shownFirst.isEmpty() && shownRows == shownFirst.size();
+    if (!shownFirst.isEmpty())
+        admitted = shownFirst;
 
     // The header changes below are the rebuild's, not the user's.
     m_ownHeaderChange = true;
@@ -286,8 +292,10 @@ void CVuzerized::UpdateList(bool keep)
             column = columnCount - 1;
         const Qt::SortOrder order = (storedSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
         header->setSortIndicator(column, order);
-        if (!inShownOrder.isEmpty())
+        if (keptOrder)
             table->m_model->keepOrderForNextSort(column, order);
+        else if (!shownFirst.isEmpty())
+            table->m_model->sortByPositionNext(column, order, shownRows);
     }
     table->setSortingEnabled(true);
     m_freshSortState = sortIndicatorState();

@@ -315,10 +315,11 @@ public:
     // The category tree for the filter the list was just rebuilt for, in
     // the next turn of the event loop.
     void updateTreeAfterList();
-    // The admitted item positions in the order the list shows them now, when
-    // the list shows them all in the columns and the sort (a sort state)
-    // it keeps; empty when a rebuild must sort them.
-    QVector<int> rowsKeepingOrder(const QVector<int> &admitted, int sortState) const;
+    // The admitted item positions, those the list shows now first in the
+    // order it shows them (*shown of them), then the others in collection
+    // order, when the list keeps its columns and the sort (a sort state);
+    // empty when a rebuild must sort them all.
+    QVector<int> rowsKeepingOrder(const QVector<int> &admitted, int sortState, int *shown) const;
     // After a rebuild the item pane shows an item of the list: the one it
     // showed, now current again, while it is still listed; else the first
     // row; no item when the list is empty. The item commands follow.

@@ -246,11 +246,21 @@ bool CDataFile::checkFElement(const sFormulaElement *cond, const slinedata *item
 {
     if (!cond || !item)
         return false;
-    bool fits = false;
-    const QString text = fieldToText(item, cond->field, false, &fits);
-    if (!fits)
-        return false;
-    const int type = doc.fields.at(cond->field).type;
+    // Text values are compared where they are held: a search over every
+    // item makes no copy of each.
+    const int field = cond->field;
+    const int type = field >= 0 && field < doc.fields.size() ? doc.fields.at(field).type : DT_NONE;
+    const bool heldAsText = type == DT_STRING || type == DT_TEXT || type == DT_CATEGORY
+                            || type == DT_FIXEDCATEGORY;
+    const QString *held = heldAsText && field < item->values.size() ? item->values.at(field).text() : nullptr;
+    QString made;
+    if (!held) {
+        bool fits = false;
+        made = fieldToText(item, field, false, &fits);
+        if (!fits)
+            return false;
+    }
+    const QString &text = held ? *held : made;
     const Qt::CaseSensitivity cs = cond->caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
 
     switch (cond->op) {
@@ -314,31 +324,32 @@ bool CDataFile::checkFilter(const slinedata *item, sFilter *filter) const
         cond.result = r;
     }
 
-    // AND binds before OR: A, OR B, AND C is A OR (B AND C).
-    QVector<bool> terms;
-    terms.append(filter->conditions.first().result);
+    // AND binds before OR: A, OR B, AND C is A OR (B AND C). The terms are
+    // folded as they end (no list per item).
+    bool outcome = false;
+    bool term = filter->conditions.first().result;
     for (int i = 1; i < filter->conditions.size(); ++i) {
         const sFormulaElement &cond = filter->conditions.at(i);
         switch (cond.join) {
         case 1:
-            terms.append(cond.result);
+            outcome = outcome || term;
+            term = cond.result;
             break;
         case 2:
-            terms.append(!cond.result);
+            outcome = outcome || term;
+            term = !cond.result;
             break;
         case 3:
-            terms.last() = terms.last() && cond.result;
+            term = term && cond.result;
             break;
         case 4:
-            terms.last() = terms.last() && !cond.result;
+            term = term && !cond.result;
             break;
         default:
             break;
         }
     }
-    bool outcome = false;
-    for (const bool t : qAsConst(terms))
-        outcome = outcome || t;
+    outcome = outcome || term;
     if (filter->conditions.first().join == 6)
         outcome = !outcome;
     return outcome;
