@@ -16,6 +16,7 @@
 
 #include "categories/categorylist.h"
 #include "collection/collectionwritetask.h"
+#include "collection/storage.h"
 #include "collectionfiles.h"
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
