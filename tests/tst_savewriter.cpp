@@ -16,6 +16,7 @@
 
 #include "categories/categorylist.h"
 #include "collection/collectionwritetask.h"
+#include "collection/storage.h"
 #include "collectionfiles.h"
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
@@ -210,6 +211,65 @@ private slots:
         CCollectionWriteTask::setWrittenHook(nullptr);
         QVERIFY(c->saveDocument(false));
         QCOMPARE(titlesIn(m.file()), QStringList({"Item 01", "Unsaved", "Item 03"}));
+    }
+
+    // The clean-up after a save: what it deletes is looked for while the
+    // file is written, but nothing goes unless the new file took the old
+    // one's place. A save removes the picture no item refers to and its
+    // cache file and keeps the referenced ones; a cancelled save removes
+    // nothing.
+    void cleanUpFollowsTheReplacedFile_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("saved") << false;
+        QTest::newRow("canceled") << true;
+    }
+    void cleanUpFollowsTheReplacedFile()
+    {
+        QFETCH(bool, cancel);
+        CVuzerized *c = m.c();
+        CDataFile *data = m.data();
+        SDTImageList *pictures = data->doc.items.at(0)->values[F::FImages].imageList();
+        QVERIFY(pictures);
+        pictures->images = {idNameImg(0x11, QString(""))};
+        const QString pictureFolder = data->storage->settings.imageFolder;
+        const QString cacheFolder = data->storage->settings.thumbFolder;
+        QVERIFY(!pictureFolder.isEmpty() && QDir().mkpath(pictureFolder));
+        QVERIFY(cacheFolder.endsWith(QStringLiteral(".cch/")) && QDir().mkpath(cacheFolder));
+        const QString used = pictureFolder + QStringLiteral("img00000011.jpg");
+        const QString unused = pictureFolder + QStringLiteral("img000000ff.jpg");
+        auto cacheName = [&cacheFolder](int id) {
+            return cacheFolder + QStringLiteral("ij") + QString(32, QLatin1Char('b'))
+                   + QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0'));
+        };
+        for (const QString &file : {used, unused, cacheName(0x11), cacheName(0xff)})
+            QVERIFY(writeFile(file, QByteArrayLiteral("x")));
+        c->m_localRes->modified = true;
+
+        if (cancel) {
+            QTimer clicker;
+            clicker.setInterval(20);
+            connect(&clicker, &QTimer::timeout, c, [&] {
+                for (CProgressDialog *progress : c->findChildren<CProgressDialog *>()) {
+                    if (!progress->isHidden()) {
+                        clicker.stop();
+                        QTest::mouseClick(progress->m_cancelButton, Qt::LeftButton);
+                        return;
+                    }
+                }
+            });
+            clicker.start();
+            CCollectionWriteTask::setWrittenHook(waitForCancel);
+            QVERIFY(!c->OnSaveDoc());
+            QVERIFY(!clicker.isActive());
+        } else {
+            QVERIFY(c->OnSaveDoc());
+        }
+        QCOMPARE(c->m_localRes->modified, cancel);
+        QVERIFY(QFileInfo::exists(used));
+        QVERIFY(QFileInfo::exists(cacheName(0x11)));
+        QCOMPARE(QFileInfo::exists(unused), cancel);
+        QCOMPARE(QFileInfo::exists(cacheName(0xff)), cancel);
     }
 
     // The designer's Ok when the save fails (the collection's folder became a

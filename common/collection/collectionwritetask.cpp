@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <future>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -33,6 +35,15 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
                                               const CCollectionWriteTask::SJob &job,
                                               CProgressSink &progress)
 {
+    // What the clean-up will delete is found while the file is written and
+    // synced: both only read the collection, and the listing of large
+    // picture and cache folders then costs the save no time of its own.
+    // Nothing is deleted before the new file is in place; every way out
+    // waits for the search (the future's end does).
+    std::future<CDataFile::sCleanUpPlan> cleanUp;
+    if (job.cleanUp)
+        cleanUp = std::async(std::launch::async,
+                             [&dataFile, &job] { return dataFile.planCleanUp(job.ownName); });
     QFile &file = *job.file;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_4_6);
@@ -64,8 +75,10 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     if (!duKeepAndReplace(job.temporary, job.target, job.previous))
         return CCollectionWriteTask::kReplaceFailed;
     // Pictures no item refers to go only once the new file is in place.
-    if (job.cleanUp)
-        dataFile.updateDB(job.ownName);
+    if (cleanUp.valid()) {
+        CDataFile::sCleanUpPlan plan = cleanUp.get();
+        CDataFile::applyCleanUp(plan);
+    }
     return CCollectionWriteTask::kSaved;
 }
 

@@ -131,60 +131,59 @@ QString CDataFile::ownFileName() const
 
 void CDataFile::updateDB(const QString &ownName)
 {
+    sCleanUpPlan plan = planCleanUp(ownName);
+    applyCleanUp(plan);
+}
+
+CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName) const
+{
+    sCleanUpPlan plan;
     if (!storage)
-        return;
+        return plan;
     // Without a base name the picture folder would be the collection's own
     // folder, full of the user's files.
     if (doc.baseName.isEmpty())
-        return;
+        return plan;
+    plan.active = true;
     const QString imageFolder = storage->settings.imageFolder;
     const QString thumbFolder = storage->settings.thumbFolder;
 
     // 1: the referenced pictures. The default-values item counts too: a new
     // item starts with copies of its pictures.
     QSet<int> itemIds;
+    itemIds.reserve(doc.items.size() + 1);
     for (const slinedata *item : qAsConst(doc.items))
         collectItemIds(item, doc.fields, itemIds);
     collectItemIds(doc.defaultLine, doc.fields, itemIds);
-    QSet<int> allIds = itemIds;
-    for (const sPersonInfo &p : qAsConst(doc.persons))
-        collectIds(&p.photos, allIds);
 
     // 2: picture files nothing refers to. The folder must be the collection's
     // picture folder (folder + base name + "/").
     const QString expectedTail = QLatin1Char('/') + doc.baseName + QLatin1Char('/');
-    const bool ownFolder = !imageFolder.isEmpty() && imageFolder.endsWith(expectedTail);
-    if (ownFolder) {
-        QDir dir(imageFolder);
+    if (!imageFolder.isEmpty() && imageFolder.endsWith(expectedTail)) {
+        plan.referenced = itemIds;
+        for (const sPersonInfo &p : qAsConst(doc.persons))
+            collectIds(&p.photos, plan.referenced);
         // The names alone, without a look at each of many files.
         const QStringList names = duPlainFiles(imageFolder);
-        QVector<QPair<QString, int>> unused;
         for (const QString &name : names) {
             const QRegularExpressionMatch m = pictureFilePattern().match(name);
             if (!m.hasMatch())
                 continue;
             bool ok = false;
             const int id = int(m.captured(1).toUInt(&ok, 16));
-            if (ok && !allIds.contains(id))
-                unused.append({name, id});
+            if (ok && !plan.referenced.contains(id))
+                plan.unusedPictures.append({name, id});
         }
-        // Pictures other files sharing the folder use stay; those files are
-        // read only when this collection leaves some picture unused.
-        if (!unused.isEmpty()
-            && collectSiblingIds(imageFolder.left(imageFolder.size() - expectedTail.size()),
-                                 doc.baseName, ownName.isEmpty() ? ownFileName() : ownName,
-                                 allIds)) {
-            for (const auto &picture : qAsConst(unused)) {
-                if (!allIds.contains(picture.second))
-                    QFile::remove(dir.filePath(picture.first));
-            }
-        }
+        plan.imageFolder = imageFolder;
+        plan.collectionFolder = imageFolder.left(imageFolder.size() - expectedTail.size());
+        plan.baseName = doc.baseName;
+        plan.ownName = ownName.isEmpty() ? ownFileName() : ownName;
     }
 
     // 3: thumbnail cache files of pictures no item refers to, and the old
     // "it" cache files; other names are left alone.
     if (!thumbFolder.isEmpty() && thumbFolder.endsWith(QLatin1String(".cch/"))) {
-        QDir dir(thumbFolder);
+        plan.thumbFolder = thumbFolder;
         const QStringList names = duPlainFiles(thumbFolder);
         for (const QString &name : names) {
             if (!name.startsWith(QLatin1Char('i')))
@@ -194,7 +193,29 @@ void CDataFile::updateDB(const QString &ownName)
             const int id = ok ? int(quint32(key & 0xFFFFFFFFu)) : 0;
             if (name.startsWith(QLatin1String("it"))
                 || (CStorage::isThumbFileName(name) && !itemIds.contains(id)))
-                QFile::remove(dir.filePath(name));
+                plan.staleThumbs.append(name);
         }
+    }
+    return plan;
+}
+
+void CDataFile::applyCleanUp(sCleanUpPlan &plan)
+{
+    if (!plan.active)
+        return;
+    // Pictures other files sharing the folder use stay; those files are
+    // read only when this collection leaves some picture unused.
+    if (!plan.unusedPictures.isEmpty()
+        && collectSiblingIds(plan.collectionFolder, plan.baseName, plan.ownName, plan.referenced)) {
+        const QDir dir(plan.imageFolder);
+        for (const auto &picture : qAsConst(plan.unusedPictures)) {
+            if (!plan.referenced.contains(picture.second))
+                QFile::remove(dir.filePath(picture.first));
+        }
+    }
+    if (!plan.thumbFolder.isEmpty()) {
+        const QDir dir(plan.thumbFolder);
+        for (const QString &name : qAsConst(plan.staleThumbs))
+            QFile::remove(dir.filePath(name));
     }
 }

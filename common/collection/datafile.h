@@ -467,6 +467,26 @@ public:
     // cannot be read. ownName is the collection's own file (by default
     // ownFileName()), which the collection in memory stands for.
     void updateDB(const QString &ownName = QString());
+    // What updateDB would delete, found without deleting anything: the
+    // collection and the folders are only read, so this may run on a worker
+    // beside the writer of the same collection. Deleting waits for
+    // applyCleanUp, once the saved file is in place.
+    struct sCleanUpPlan
+    {
+        bool active = false;          // false: nothing to delete
+        QString imageFolder;          // the collection's picture folder
+        QString collectionFolder;     // the folder of the collection file
+        QString baseName;
+        QString ownName;              // the collection's own file among the siblings
+        QSet<int> referenced;         // every picture id the collection refers to
+        QVector<QPair<QString, int>> unusedPictures; // file name, picture id
+        QString thumbFolder;
+        QStringList staleThumbs;      // cache file names to delete
+    };
+    sCleanUpPlan planCleanUp(const QString &ownName = QString()) const;
+    // Deletes what plan found; pictures another collection file sharing the
+    // folder uses stay, and none goes when such a file cannot be read.
+    static void applyCleanUp(sCleanUpPlan &plan);
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;
