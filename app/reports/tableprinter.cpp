@@ -33,8 +33,15 @@
 
 namespace {
 
-// Rows whose pictures are decoded ahead of the page being drawn.
+// Rows whose pictures are decoded ahead of the page being drawn, and rows
+// a worker takes on at a time (a job each costs the thread handing it out
+// a wake-up).
 const int kDecodeAhead = 96;
+const int kRowsPerJob = 8;
+// Pictures whose sizes a worker reads at a time.
+const int kSizesPerJob = 64;
+// Body texts laid out at their column's width kept for the rows after them.
+const int kMaxLaidTexts = 8192;
 // Body texts whose widths are kept for the rows after them.
 const int kMaxMeasured = 300000;
 
@@ -115,19 +122,21 @@ struct CTablePrinter::SDecoded
             images << CStorage::readThumbAt(picture.path, picture.size);
         return images;
     }
-    // Decodes the row unless another thread has taken it.
-    void run(int row, const QVector<SPicture> &pictures)
+    // Decodes the rows no other thread has taken.
+    void run(const QVector<QPair<int, QVector<SPicture>>> &rows)
     {
-        {
+        for (const auto &row : rows) {
+            {
+                QMutexLocker lock(&mutex);
+                if (claimed.contains(row.first))
+                    continue;
+                claimed.insert(row.first);
+            }
+            const QVector<QImage> images = decode(row.second);
             QMutexLocker lock(&mutex);
-            if (claimed.contains(row))
-                return;
-            claimed.insert(row);
+            ready.insert(row.first, images);
+            done.wakeAll();
         }
-        const QVector<QImage> images = decode(pictures);
-        QMutexLocker lock(&mutex);
-        ready.insert(row, images);
-        done.wakeAll();
     }
 };
 
@@ -175,13 +184,16 @@ CTablePrinter::~CTablePrinter()
 void CTablePrinter::decodeAhead()
 {
     const int until = qMin(m_rows.size(), m_nextRow + kDecodeAhead);
+    QVector<QPair<int, QVector<SPicture>>> job;
     for (; m_decodeQueued < until; ++m_decodeQueued) {
         const QVector<SPicture> wanted = rowPictures(m_decodeQueued);
-        if (wanted.isEmpty())
-            continue;
-        std::shared_ptr<SDecoded> decoded = m_decoded;
-        const int row = m_decodeQueued;
-        m_decoders.start(QRunnable::create([decoded, row, wanted]() { decoded->run(row, wanted); }));
+        if (!wanted.isEmpty())
+            job.append(qMakePair(m_decodeQueued, wanted));
+        if (job.size() == kRowsPerJob || (m_decodeQueued + 1 == until && !job.isEmpty())) {
+            std::shared_ptr<SDecoded> decoded = m_decoded;
+            m_decoders.start(QRunnable::create([decoded, job]() { decoded->run(job); }));
+            job.clear();
+        }
     }
 }
 
@@ -277,15 +289,28 @@ void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures
             m_pictures.push_back(SPicture{path, QSize()});
             ++row.pictures;
             // The sizes are read on the workers; begin() waits for them.
-            SPicture *slot = &m_pictures.back();
-            m_decoders.start(QRunnable::create([slot]() { slot->size = CStorage::fittedThumbSize(slot->path, kPictureBox); }));
+            m_unsized << &m_pictures.back();
         }
+        if (m_unsized.size() >= kSizesPerJob)
+            readPictureSizes();
     }
     m_rows.append(row);
 }
 
+void CTablePrinter::readPictureSizes()
+{
+    if (m_unsized.isEmpty())
+        return;
+    m_decoders.start(QRunnable::create([pictures = m_unsized]() {
+        for (SPicture *picture : pictures)
+            picture->size = CStorage::fittedThumbSize(picture->path, kPictureBox);
+    }));
+    m_unsized.clear();
+}
+
 bool CTablePrinter::waitForPictureSizes(int msecs)
 {
+    readPictureSizes();
     return m_decoders.waitForDone(msecs);
 }
 
@@ -293,6 +318,7 @@ void CTablePrinter::measurePictures()
 {
     if (m_pictureColumn < 0 || m_pictureColumn >= m_heads.size())
         return;
+    readPictureSizes();
     m_decoders.waitForDone();
     bool emptyCell = m_rows.isEmpty();
     qreal minWidth = m_minWidths.at(m_pictureColumn), maxWidth = m_maxWidths.at(m_pictureColumn);
@@ -401,15 +427,29 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
             laid.images = pictures(row);
         } else {
             const QString text = head ? m_heads.at(c) : m_rows.at(row).texts.at(c);
-            cell.text = std::make_shared<QTextLayout>(text, head ? m_headFont : m_font, m_printer);
-            QTextOption option(head ? Qt::AlignHCenter : Qt::AlignLeft);
-            option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere
-                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
-            cell.text->setTextOption(option);
-            cell.text->setCacheEnabled(true);
-            cell.height = layLines(*cell.text, width);
-            if (cell.height <= 0)
-                cell.height = QFontMetricsF(head ? m_headFont : m_font, m_printer).height();
+            // Columns repeat their values: a text laid out at the column's
+            // width is drawn again as it is, the same glyphs in the same places.
+            const QPair<int, QString> key(c, text);
+            const auto known = head ? m_laidTexts.constEnd() : m_laidTexts.constFind(key);
+            if (known != m_laidTexts.constEnd()) {
+                cell.text = known.value().first;
+                cell.height = known.value().second;
+            } else {
+                cell.text = std::make_shared<QTextLayout>(text, head ? m_headFont : m_font, m_printer);
+                QTextOption option(head ? Qt::AlignHCenter : Qt::AlignLeft);
+                option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere
+                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
+                cell.text->setTextOption(option);
+                cell.text->setCacheEnabled(true);
+                cell.height = layLines(*cell.text, width);
+                if (cell.height <= 0)
+                    cell.height = QFontMetricsF(head ? m_headFont : m_font, m_printer).height();
+                if (!head) {
+                    if (m_laidTexts.size() >= kMaxLaidTexts)
+                        m_laidTexts.clear();
+                    m_laidTexts.insert(key, qMakePair(cell.text, cell.height));
+                }
+            }
         }
         height = qMax(height, cell.height);
         laid.cells << cell;
@@ -533,6 +573,7 @@ bool CTablePrinter::begin()
     m_pendingOffset = 0;
     m_decoded = std::make_shared<SDecoded>();
     m_decodeQueued = 0;
+    m_laidTexts.clear();
     return true;
 }
 
@@ -608,6 +649,7 @@ bool CTablePrinter::end()
 {
     m_decoders.clear();
     m_decoders.waitForDone();
+    m_laidTexts.clear();
     if (!m_painter.isActive())
         return false;
     const bool ended = m_painter.end();

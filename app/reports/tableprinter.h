@@ -115,6 +115,8 @@ private:
     void decodeAhead();
     // The row's pictures, decoded ahead or here.
     QVector<QImage> pictures(int row);
+    // Hands the pictures whose sizes are still to be read to a worker.
+    void readPictureSizes();
 
     QPrinter *m_printer;
     QPainter m_painter;
@@ -140,6 +142,9 @@ private:
     QVector<QRectF> m_shadeEdges, m_lightEdges; // of the page being drawn
     SLaidRow m_head;
     SLaidRow m_pending; // laid out, not yet printed
+    // Body texts laid out at their column's width (with their height),
+    // by column and text.
+    QHash<QPair<int, QString>, QPair<std::shared_ptr<QTextLayout>, qreal>> m_laidTexts;
     qreal m_pendingOffset = 0; // part of a row taller than a page already printed
     int m_nextRow = 0;
     int m_pages = 0;
@@ -150,6 +155,7 @@ private:
     std::shared_ptr<SDecoded> m_decoded;
     QThreadPool m_decoders;
     int m_decodeQueued = 0; // rows handed to the workers so far
+    QVector<SPicture *> m_unsized; // pictures whose size no worker reads yet
 };
 
 #endif // TABLEPRINTER_H
