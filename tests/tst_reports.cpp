@@ -777,6 +777,51 @@ private slots:
         QCOMPARE(text.count(QLatin1Char('x')), CTablePrinter::kMaxCellText);
     }
 
+    // Columns repeat their values: every repeat is printed in its own row
+    // and place, the same text wrapped in a narrow column and on one line in
+    // a wide one, page after page.
+    void tableRepeatedTexts()
+    {
+        const QString path = f.path(QStringLiteral("repeats.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        CTablePrinter table(&printer, {QStringLiteral("n"), QStringLiteral("shelf"), QStringLiteral("note"),
+                                       QStringLiteral("wide")}, -1);
+        const QString note = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta");
+        QString wide;
+        for (int i = 0; i < 12; ++i)
+            wide += QStringLiteral("lengthy%1").arg(i);
+        const int rows = 240;
+        for (int i = 0; i < rows; ++i) {
+            table.addRow({QStringLiteral("r%1").arg(i), i % 3 ? QStringLiteral("upper") : QStringLiteral("lower"),
+                          i % 2 ? note : QStringLiteral("single"), i == 7 ? wide : note});
+        }
+        printer.setOutputFileName(path);
+        QVERIFY(table.begin());
+        int pages = 0;
+        while (table.printPage())
+            ++pages;
+        QVERIFY(table.end());
+        QCOMPARE(table.rowsPrinted(), rows);
+        QVERIFY2(pages > 3, qPrintable(QString::number(pages)));
+        const QString text = pdfText(path);
+        QRegularExpression id(QStringLiteral("\\br(\\d+)\\b"));
+        QList<int> seen, expected;
+        for (QRegularExpressionMatchIterator it = id.globalMatch(text); it.hasNext();)
+            seen << it.next().captured(1).toInt();
+        for (int i = 0; i < rows; ++i)
+            expected << i;
+        QCOMPARE(seen, expected);
+        QCOMPARE(text.count(QStringLiteral("lower")), rows / 3);
+        QCOMPARE(text.count(QStringLiteral("upper")), rows - rows / 3);
+        QCOMPARE(text.count(QStringLiteral("single")), rows / 2);
+        // The note: in odd rows' narrow column, and in the wide column of
+        // every row but one.
+        QCOMPARE(text.count(QStringLiteral("theta")), rows / 2 + rows - 1);
+        QCOMPARE(text.count(QStringLiteral("lengthy11")), 1);
+    }
+
     // The shipped sample through the hub's PDF table: every book with its
     // cover, as the program installs it.
     void tableOfTheShippedSample()
