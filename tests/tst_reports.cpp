@@ -43,6 +43,19 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Prints the table into the file page by page; the page count, or -1 when
+// the file could not be begun or ended.
+int printAllPages(CTablePrinter &table, QPrinter &printer, const QString &path)
+{
+    printer.setOutputFileName(path);
+    if (!table.begin())
+        return -1;
+    int pages = 0;
+    while (table.printPage())
+        ++pages;
+    return table.end() ? pages : -1;
+}
+
 QString pdfText(const QString &path, int first = 0, int last = 0)
 {
     QStringList arguments{QStringLiteral("-layout")};
@@ -758,12 +771,8 @@ private slots:
         table.addRow({QStringLiteral("second"), QStringLiteral("short")});
         // A cell longer than the cap is cut, not refused.
         table.addRow({QStringLiteral("third"), QString(CTablePrinter::kMaxCellText + 500, QLatin1Char('x'))});
-        printer.setOutputFileName(path);
-        QVERIFY(table.begin());
-        int pages = 0;
-        while (table.printPage())
-            ++pages;
-        QVERIFY(table.end());
+        const int pages = printAllPages(table, printer, path);
+        QVERIFY(pages > 0);
         QCOMPARE(pdfPages(path), pages);
         QVERIFY2(pages > 2, qPrintable(QString::number(pages)));
         QCOMPARE(table.rowsPrinted(), 3);
@@ -797,12 +806,8 @@ private slots:
             table.addRow({QStringLiteral("r%1").arg(i), i % 3 ? QStringLiteral("upper") : QStringLiteral("lower"),
                           i % 2 ? note : QStringLiteral("single"), i == 7 ? wide : note});
         }
-        printer.setOutputFileName(path);
-        QVERIFY(table.begin());
-        int pages = 0;
-        while (table.printPage())
-            ++pages;
-        QVERIFY(table.end());
+        const int pages = printAllPages(table, printer, path);
+        QVERIFY(pages > 0);
         QCOMPARE(table.rowsPrinted(), rows);
         QVERIFY2(pages > 3, qPrintable(QString::number(pages)));
         const QString text = pdfText(path);
