@@ -471,7 +471,7 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
         doc.items.at(i)->lineNo = i + 1;
     doc.nextLineNo = doc.items.size() + 1;
 
-    QMultiHash<int, QString> oldThumbNames;
+    CThumbNames oldThumbNames;
     if (storage) {
         oldThumbNames.swap(storage->thumbFileNames);
         storage->clearThumbImage();
