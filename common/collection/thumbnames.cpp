@@ -1,5 +1,7 @@
 #include "collection/thumbnames.h"
 
+#include "collection/renumberabove.h"
+
 #include <algorithm>
 
 namespace {
@@ -125,14 +127,5 @@ void CThumbNames::swap(CThumbNames &other)
 
 void CThumbNames::renumberAbove(int removed)
 {
-    QMultiHash<int, Entry> renumbered;
-    renumbered.reserve(m_entries.size());
-    const QList<int> keys = m_entries.uniqueKeys();
-    for (const int key : keys) {
-        const QList<Entry> entries = m_entries.values(key); // newest first
-        const int newKey = key > removed ? key - 1 : key;
-        for (int i = entries.size() - 1; i >= 0; --i)
-            renumbered.insert(newKey, entries.at(i));
-    }
-    m_entries.swap(renumbered);
+    ::renumberAbove(m_entries, removed);
 }
