@@ -19,6 +19,7 @@ namespace {
 
 const QDateTime kTime1(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
 const QDateTime kTime2(QDate(2021, 6, 1), QTime(8, 30), Qt::UTC);
+const QString kTableFolder = QStringLiteral("/collections/Books.cch/");
 
 QImage picture(int w, int h, QColor colour = Qt::darkCyan)
 {
@@ -422,13 +423,15 @@ private slots:
     void thumbTableGivesBackEachPath_data()
     {
         QTest::addColumn<QString>("path");
-        const QString usual = thumbFolder() + QStringLiteral("ij") + QString(32, QLatin1Char('a'));
+        // Only strings: the folder need not exist (and the test's folder
+        // is made after the rows).
+        const QString usual = kTableFolder + QStringLiteral("ij") + QString(32, QLatin1Char('a'));
         QTest::newRow("cache path") << usual + hex16(0x1f57);
         QTest::newRow("largest id") << usual + QStringLiteral("00000000ffffffff");
         QTest::newRow("id zero") << usual + hex16(0);
         QTest::newRow("id beyond 32 bits") << usual + QStringLiteral("0000000100000001");
         QTest::newRow("upper-case digits") << usual + QStringLiteral("0000000000001F57");
-        QTest::newRow("no digits at the end") << thumbFolder() + QStringLiteral("picture.jpg");
+        QTest::newRow("no digits at the end") << kTableFolder + QStringLiteral("picture.jpg");
         QTest::newRow("shorter than an id") << QStringLiteral("abc");
         QTest::newRow("empty") << QString();
     }
@@ -436,7 +439,7 @@ private slots:
     void thumbTableGivesBackEachPath()
     {
         QFETCH(QString, path);
-        const QString other = thumbFolder() + QStringLiteral("ij") + QString(32, QLatin1Char('b')) + hex16(7);
+        const QString other = kTableFolder + QStringLiteral("ij") + QString(32, QLatin1Char('b')) + hex16(7);
         CThumbNames table;
         table.insert(5, other);
         table.insert(5, path);
