@@ -364,7 +364,7 @@ private slots:
             // The check ran to its end before the read returned.
             QVERIFY2(cacheFiles(thumbs).isEmpty(), c.name);
             QCOMPARE(draft->thumbScan.thumbFolder, thumbs);
-            QCOMPARE(draft->thumbScan.keyByPicture.size(), c.pictures);
+            QCOMPARE(draft->thumbScan.picturesListed, c.pictures);
             draft.reset();
             QCOMPARE(data.doc.title, QStringLiteral("Open one"));
             QCOMPARE(data.doc.items.size(), 3);

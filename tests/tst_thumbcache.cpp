@@ -19,6 +19,7 @@ namespace {
 
 const QDateTime kTime1(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC);
 const QDateTime kTime2(QDate(2021, 6, 1), QTime(8, 30), Qt::UTC);
+const QString kTableFolder = QStringLiteral("/collections/Books.cch/");
 
 QImage picture(int w, int h, QColor colour = Qt::darkCyan)
 {
@@ -413,6 +414,57 @@ private slots:
         QCOMPARE(thumbs.size(), 3);
         QCOMPARE(thumbs.at(0).size(), QSize(256, 85));
         QCOMPARE(thumbs.at(2).size(), QSize(256, 256));
+    }
+
+    // The table keeps a cache path as its shared prefix and the picture id:
+    // every path comes back exactly as registered, whatever its form, in
+    // the order of the registrations (newest first), also after a delete
+    // renumbered the items.
+    void thumbTableGivesBackEachPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        // Only strings: the folder need not exist (and the test's folder
+        // is made after the rows).
+        const QString usual = kTableFolder + QStringLiteral("ij") + QString(32, QLatin1Char('a'));
+        QTest::newRow("cache path") << usual + hex16(0x1f57);
+        QTest::newRow("largest id") << usual + QStringLiteral("00000000ffffffff");
+        QTest::newRow("id zero") << usual + hex16(0);
+        QTest::newRow("id beyond 32 bits") << usual + QStringLiteral("0000000100000001");
+        QTest::newRow("upper-case digits") << usual + QStringLiteral("0000000000001F57");
+        QTest::newRow("no digits at the end") << kTableFolder + QStringLiteral("picture.jpg");
+        QTest::newRow("shorter than an id") << QStringLiteral("abc");
+        QTest::newRow("empty") << QString();
+    }
+
+    void thumbTableGivesBackEachPath()
+    {
+        QFETCH(QString, path);
+        const QString other = kTableFolder + QStringLiteral("ij") + QString(32, QLatin1Char('b')) + hex16(7);
+        CThumbNames table;
+        table.insert(5, other);
+        table.insert(5, path);
+        table.insert(9, path);
+        QCOMPARE(table.values(5), (QList<QString>{path, other}));
+        QCOMPARE(table.value(9), path);
+        QCOMPARE(table.count(5), 2);
+        QCOMPARE(table.size(), 3);
+        table.renumberAbove(6);
+        QVERIFY(!table.contains(9));
+        QCOMPARE(table.values(8), QList<QString>{path});
+        QCOMPARE(table.values(5), (QList<QString>{path, other}));
+        table.remove(5);
+        QCOMPARE(table.size(), 1);
+        QVERIFY(table.value(5).isNull());
+
+        // Registered by prefix and id, as the open does, a cache path is the
+        // same string.
+        quint32 id = 0;
+        if (CThumbNames::idOfCacheName(path, &id)) {
+            const QString prefix = path.left(path.size() - 16);
+            CThumbNames byId;
+            byId.insert(1, byId.prefixNumber(prefix.left(prefix.size() - 34), prefix.right(32)), id);
+            QCOMPARE(byId.value(1), path);
+        }
     }
 
     void editingDropsDecodedThumbnails()

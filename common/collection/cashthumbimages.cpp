@@ -1,5 +1,6 @@
 #include "collection/cashthumbimages.h"
 
+#include "collection/renumberabove.h"
 #include "collection/storage.h"
 
 #include <QFileInfo>
@@ -38,17 +39,7 @@ void CCashThumbImages::delImageId(int itemIndex, bool renumber)
     if (!renumber)
         return;
 
-    // Rebuilt key by key so the pictures of one item keep their order.
-    QMultiHash<int, QImage> renumbered;
-    renumbered.reserve(m_images.size());
-    const QList<int> keys = m_images.uniqueKeys();
-    for (const int key : keys) {
-        const QList<QImage> pictures = m_images.values(key); // newest first
-        const int newKey = key > itemIndex ? key - 1 : key;
-        for (int i = pictures.size() - 1; i >= 0; --i)
-            renumbered.insert(newKey, pictures.at(i));
-    }
-    m_images.swap(renumbered);
+    renumberAbove(m_images, itemIndex);
 }
 
 void CCashThumbImages::delAllImage()

@@ -358,6 +358,9 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
     scan.registered = storage && !scan.imageFolder.isEmpty();
     if (scan.registered && !pairs.isEmpty()) {
+        // Most items show one picture: the table is sized once, not grown
+        // step by step through 100,000 entries.
+        scan.thumbFileNames.reserve(p.items.size());
         for (int i = 0; i < p.items.size(); ++i) {
             forEachThumbPair(pairs, *p.items.at(i), true,
                              [&](const SDTIcon &, const QList<idNameImg> &pictures) {
@@ -471,7 +474,7 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
         doc.items.at(i)->lineNo = i + 1;
     doc.nextLineNo = doc.items.size() + 1;
 
-    QMultiHash<int, QString> oldThumbNames;
+    CThumbNames oldThumbNames;
     if (storage) {
         oldThumbNames.swap(storage->thumbFileNames);
         storage->clearThumbImage();

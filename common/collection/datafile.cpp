@@ -1,6 +1,7 @@
 // The collection object: construction, emptying, run-time data, look-ups and
 // static item ids.
 #include "collection/datafile.h"
+#include "collection/thumbnames.h"
 #include "collection/parsedcollection.h"
 
 #include <QSet>
@@ -39,7 +40,7 @@ CDataFile::~CDataFile()
 }
 
 void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CParsedCollection> draft,
-                             QMultiHash<int, QString> &&thumbNames)
+                             CThumbNames &&thumbNames)
 {
     waitForDisposal();
     if (items.isEmpty() && !draft && thumbNames.isEmpty())

@@ -23,6 +23,7 @@
 #include "collection/fieldvalue.h"
 
 class CStorage;
+class CThumbNames;
 struct CParsedCollection;
 class CStorageSettings;
 class CAppSettings;
@@ -569,7 +570,7 @@ private:
     // and the old thumbnail table; they refer to nothing else. Waits for the
     // previous batch first.
     void disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CParsedCollection> draft,
-                      QMultiHash<int, QString> &&thumbNames);
+                      CThumbNames &&thumbNames);
     void waitForDisposal();
     class QThread *m_itemDisposer = nullptr;
 };

@@ -131,21 +131,25 @@ bool usableCacheFolder(const QString &folder)
     return info.isDir() && !info.isSymLink();
 }
 
-// Rebuilds a multi-hash so that keys above removed move down by one; the
-// values of one key keep their order.
-template <typename T>
-void renumberAbove(QMultiHash<int, T> &table, int removed)
+// Whether a picture file name is the usual "img" + 8 lowercase hex digits +
+// ".jpg", the form an item's picture id names; the id goes to id.
+bool isUsualPictureName(const QString &name, quint32 *id)
 {
-    QMultiHash<int, T> renumbered;
-    renumbered.reserve(table.size());
-    const QList<int> keys = table.uniqueKeys();
-    for (const int key : keys) {
-        const QList<T> values = table.values(key); // newest first
-        const int newKey = key > removed ? key - 1 : key;
-        for (int i = values.size() - 1; i >= 0; --i)
-            renumbered.insert(newKey, values.at(i));
+    if (name.size() != 15 || !name.startsWith(QLatin1String("img"))
+        || !name.endsWith(QLatin1String(".jpg")))
+        return false;
+    quint32 value = 0;
+    for (int i = 3; i < 11; ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            value = (value << 4) | quint32(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = (value << 4) | quint32(c - 'a' + 10);
+        else
+            return false;
     }
-    table.swap(renumbered);
+    *id = value;
+    return true;
 }
 
 // Sets the value and lets the interface breathe, but only when the shown
@@ -297,30 +301,42 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
     }
 }
 
+int CStorage::OpenScan::keyNumber(const QString &key)
+{
+    const auto known = keyNumbers.constFind(key);
+    if (known != keyNumbers.constEnd())
+        return known.value();
+    keys.append(key);
+    keyNumbers.insert(key, keys.size() - 1);
+    return keys.size() - 1;
+}
+
 void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
-                               const QList<idNameImg> &pictures, QMultiHash<int, QString> &names,
+                               const QList<idNameImg> &pictures, CThumbNames &names,
                                QVector<CThumbMaker::Job> &missing)
 {
     names.remove(itemIndex);
     const int limit = qMin(pictures.size(), previewPictures);
+    // No path is built for a picture whose cache file is there: the table
+    // keeps its id and key, and the list builds the path when it draws.
     for (int i = 0; i < pictures.size(); ++i) {
-        const int id = pictures.at(i).id;
-        const QString picturePath = picturePathIn(scan.imageFolder, id);
-        const QString pictureName = picturePath.mid(scan.imageFolder.size());
-        const auto key = scan.keyByPicture.constFind(pictureName);
+        const quint32 id = quint32(pictures.at(i).id);
+        const auto listed = scan.keyOfPicture.constFind(id);
         // A picture the listing left out (missing, a link) is asked for.
-        const QString path = cachePathIn(scan.thumbFolder, id,
-                                         key != scan.keyByPicture.constEnd()
-                                             ? key.value()
-                                             : thumbKey(scan.thumbFolder, picturePath));
-        const QString cacheName = path.mid(scan.thumbFolder.size());
-        if (!scan.cacheNames.contains(cacheName)) {
-            scan.cacheNames.insert(cacheName);
+        const int keyNumber = listed != scan.keyOfPicture.constEnd()
+                                  ? listed.value()
+                                  : scan.keyNumber(thumbKey(scan.thumbFolder,
+                                                            picturePathIn(scan.imageFolder, int(id))));
+        const QString &key = scan.keys.at(keyNumber);
+        const quint64 cacheFile = (quint64(keyNumber) << 32) | id;
+        if (!scan.cacheFiles.contains(cacheFile)) {
+            scan.cacheFiles.insert(cacheFile);
             if (usableCacheFolder(scan.thumbFolder))
-                missing.append(CThumbMaker::Job{picturePath, path});
+                missing.append(CThumbMaker::Job{picturePathIn(scan.imageFolder, int(id)),
+                                                cachePathIn(scan.thumbFolder, int(id), key)});
         }
         if (i < limit)
-            names.insert(itemIndex, path);
+            names.insert(itemIndex, names.prefixNumber(scan.thumbFolder, key), id);
     }
 }
 
@@ -501,8 +517,12 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     QVector<qint64> times;
     const QStringList pictureFiles = duPlainFiles(imageFolder, &times);
     const int pictureCount = pictureFiles.size();
-    if (recording)
-        scan->keyByPicture.reserve(pictureCount);
+    if (recording) {
+        scan->keyOfPicture.reserve(pictureCount);
+        scan->picturesListed = pictureCount;
+    }
+    // The key each kept cache file was matched by (its number in the scan).
+    QVector<int> keptKey(recording ? candidates.size() : 0, -1);
     // Pictures saved together share their second, and so their key.
     QHash<qint64, QString> keyBySecond;
     for (int p = 0; p < pictureCount; ++p) {
@@ -513,8 +533,10 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         if (known == keyBySecond.constEnd())
             known = keyBySecond.insert(times.at(p), thumbKeyAt(thumbFolder, times.at(p)));
         const QString &key = known.value();
-        if (recording)
-            scan->keyByPicture.insert(name, key);
+        const int keyNumber = recording ? scan->keyNumber(key) : -1;
+        quint32 id = 0;
+        if (recording && isUsualPictureName(name, &id))
+            scan->keyOfPicture.insert(id, keyNumber);
         const bool usualName = tail.size() == kIdTail;
         const QHash<QString, QList<int>> &table = usualName ? byKeyAndTail : byKey;
         const auto it = table.constFind(usualName ? key + tail : key);
@@ -522,6 +544,8 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
             for (const int index : it.value()) {
                 if (!keep.at(index) && candidates.at(index).endsWith(tail)) {
                     keep[index] = true;
+                    if (recording)
+                        keptKey[index] = keyNumber;
                     break;
                 }
             }
@@ -531,12 +555,13 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
 
     QStringList stale;
     if (recording)
-        scan->cacheNames.reserve(candidates.size());
+        scan->cacheFiles.reserve(candidates.size());
     for (int i = 0; i < candidates.size(); ++i) {
+        quint32 id = 0;
         if (!keep.at(i))
             stale.append(candidates.at(i));
-        else if (recording)
-            scan->cacheNames.insert(candidates.at(i));
+        else if (recording && CThumbNames::idOfCacheName(candidates.at(i), &id))
+            scan->cacheFiles.insert((quint64(keptKey.at(i)) << 32) | id);
     }
     const QDir folder(thumbFolder);
     const int staleCount = stale.size();
@@ -558,5 +583,5 @@ void CStorage::delImageId(int itemIndex)
 
 void CStorage::updateFileNameHash(int itemIndex)
 {
-    renumberAbove(thumbFileNames, itemIndex);
+    thumbFileNames.renumberAbove(itemIndex);
 }

@@ -16,6 +16,7 @@
 
 #include "collection/cashthumbimages.h"
 #include "collection/thumbmaker.h"
+#include "collection/thumbnames.h"
 
 #include <QSet>
 
@@ -92,7 +93,7 @@ public:
 
     // Item position -> cache files of its first previewPictures pictures,
     // most recently inserted first.
-    QMultiHash<int, QString> thumbFileNames;
+    CThumbNames thumbFileNames;
     // Decoded thumbnails of recently shown items (bounded).
     CCashThumbImages thumbImages;
 
@@ -167,13 +168,24 @@ public:
         bool active = false;
         QString imageFolder;
         QString thumbFolder;
-        QHash<QString, QString> keyByPicture; // picture file name -> key
-        QSet<QString> cacheNames;             // cache file names present, or queued
+        // The keys met, each once (pictures saved in one second share
+        // theirs), and the number of each in that list.
+        QVector<QString> keys;
+        QHash<QString, int> keyNumbers;
+        // Picture id -> key number, for the pictures with the usual name
+        // (the only ones an item names).
+        QHash<quint32, int> keyOfPicture;
+        int picturesListed = 0;
+        // Cache files present, or queued: key number << 32 | picture id.
+        QSet<quint64> cacheFiles;
         // The registration of every item, when the reader made it (on its
         // worker): taken over in one step by adoptOpenRegistration.
         bool registered = false;
-        QMultiHash<int, QString> thumbFileNames;
+        CThumbNames thumbFileNames;
         QVector<CThumbMaker::Job> missing;
+
+        // The number of a key in keys, added when new.
+        int keyNumber(const QString &key);
     };
     // scan: what checkThumbFolders listed already (reading may do that on a
     // worker thread).
@@ -189,8 +201,7 @@ public:
     // opens. The item's cache files go into names (its earlier entries are
     // replaced), pictures without a cache file into missing, once each.
     static void registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
-                                const QList<idNameImg> &pictures,
-                                QMultiHash<int, QString> &names,
+                                const QList<idNameImg> &pictures, CThumbNames &names,
                                 QVector<CThumbMaker::Job> &missing);
     // Takes over the registration the reader made into scan (the cache
     // files to make are queued for endOpenScan), when it was made for the
