@@ -713,7 +713,9 @@ private slots:
     }
 
     // Cancel while the pages are drawn: the partly written file goes, no
-    // message, nothing opened, the busy flag given back.
+    // message, nothing opened, the busy flag given back. On a fast machine
+    // every page may be drawn before the bar first moves past the reading;
+    // the Cancel then comes with the bar's last step and must still hold.
     void tableCancelDuringPages()
     {
         openItems(600);

@@ -603,6 +603,9 @@ void CVuzerized::genPDFReport()
         loop.exec();
         drawer->wait();
         delete drawer;
+        // The last pages may have come between two ticks: the bar shows the
+        // end, and a Cancel made up to here still holds.
+        m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * rowsPrinted.load() / qMax(1, rows.size()));
         canceled = stop.load() || m_stopReport || m_progress->m_canceled;
         const bool written = started && ended && !canceled && CWrittenPdf::isComplete(path);
         m_progress->hide();
