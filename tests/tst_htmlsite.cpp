@@ -570,6 +570,52 @@ private slots:
         QVERIFY(!f.c()->m_busy);
     }
 
+    void writerThumbnailsOnWorkers_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void writerThumbnailsOnWorkers()
+    {
+        // Index thumbnails are made on workers while item pictures are
+        // copied: a picture of the same name as a thumbnail still being made
+        // gets a fresh name, a broken cache file counts as a failure, and a
+        // cancel removes the thumbnails along with everything else.
+        QFETCH(bool, cancelled);
+        const QString root = site(QStringLiteral("t"));
+        writeFile(root + QStringLiteral("/items/images/mine.txt"), "mine");
+        const QString cache = m_dir->path() + QStringLiteral("/cache.jpg");
+        QVERIFY(testPicture(Qt::blue, 300, 150).save(cache, "JPG"));
+        writeFile(m_dir->path() + QStringLiteral("/broken.jpg"), "not a picture");
+        const QString picture = m_dir->path() + QStringLiteral("/pictures/thumb10.jpg");
+        writeFile(picture, "the item's own picture");
+
+        CSiteWriter writer(root);
+        QVERIFY(writer.makeFolder(QStringLiteral("items/images")));
+        for (int k = 0; k < 20; ++k)
+            writer.writeThumbLater(QStringLiteral("items/images/thumb%1.jpg").arg(k), cache, 80);
+        writer.writeThumbLater(QStringLiteral("items/images/thumb-broken.jpg"),
+                               m_dir->path() + QStringLiteral("/broken.jpg"), 80);
+        QCOMPARE(writer.copyPicture(picture, QStringLiteral("items/images")), QStringLiteral("thumb10_1.jpg"));
+        if (cancelled) {
+            writer.rollback();
+            QCOMPARE(filesBelow(root), QStringList({"items/images/mine.txt"}));
+            return;
+        }
+        QVERIFY(writer.finish());
+        QCOMPARE(writer.m_failures, 1);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/items/images/thumb-broken.jpg")));
+        QCOMPARE(readAll(root + QStringLiteral("/items/images/thumb10_1.jpg")), QByteArray("the item's own picture"));
+        for (int k = 0; k < 20; ++k) {
+            const QString thumb = root + QStringLiteral("/items/images/thumb%1.jpg").arg(k);
+            QVERIFY(writer.m_written.contains(thumb));
+            QCOMPARE(QImage(thumb).size(), QSize(80, 40));
+        }
+        QCOMPARE(filesBelow(root).size(), 22);
+    }
+
     void writerRollbackKeepsForeignFiles()
     {
         // Folder clean-up goes innermost first and keeps folders that hold

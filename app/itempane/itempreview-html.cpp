@@ -177,6 +177,10 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
 bool CItemPreview::startsWithLinkScheme(const QString &text, int pos)
 {
     static const char *const schemes[] = {"http://", "https://", "ftp://", "file://"};
+    // Every scheme starts with h or f: most places of a text end here.
+    const QChar first = pos >= 0 && pos < text.size() ? text.at(pos).toLower() : QChar();
+    if (first != QLatin1Char('h') && first != QLatin1Char('f'))
+        return false;
     for (const char *scheme : schemes) {
         if (text.midRef(pos, int(qstrlen(scheme))).compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
             return true;

@@ -4,6 +4,7 @@
 #include "mainwindow/vuzerized.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -36,6 +37,9 @@ const QString kSitePictures = QStringLiteral("items/images");
 const QString kNoThumb = QStringLiteral("thumb-noimage.png");
 // Index thumbnails fit into a square of this side.
 const int kThumbSide = 80;
+// The bar moves once per slice of this many milliseconds: painting it for
+// every item costs more than writing the item's files.
+const int kBarSliceMs = 50;
 
 QString thumbElement(const QString &name)
 {
@@ -130,6 +134,8 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
 
     const double step = rows.isEmpty() ? 0.0 : 30.0 / rows.size();
     double progress = 0.0;
+    QElapsedTimer slice;
+    slice.start();
     for (const int row : rows) {
         const int line = rowLineNumber(model, row);
         html += QStringLiteral("<tr>");
@@ -148,11 +154,8 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
                 for (int k = 0; k < thumbs.size(); ++k) {
                     const QString name = QStringLiteral("thumb") + QString::number(position)
                                          + QString::number(k) + QStringLiteral(".jpg");
-                    // Decoded straight at the index's size.
-                    const QString &cache = thumbs.at(k);
-                    site.writeImage(kSitePictures + QLatin1Char('/') + name,
-                                    CStorage::readThumbAt(cache, CStorage::fittedThumbSize(cache, kThumbSide)),
-                                    "JPG");
+                    // Decoded straight at the index's size, on a worker.
+                    site.writeThumbLater(kSitePictures + QLatin1Char('/') + name, thumbs.at(k), kThumbSide);
                     content += thumbElement(name);
                 }
                 if (position >= 0 && thumbs.isEmpty())
@@ -171,11 +174,14 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
             html += QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
+        progress += step;
+        if (slice.elapsed() >= kBarSliceMs) {
+            m_progress->setValue(progress);
+            slice.restart();
+        }
+        QApplication::processEvents();
         if (m_stopReport)
             return false;
-        progress += step;
-        m_progress->setValue(progress);
-        QApplication::processEvents();
     }
     html += QStringLiteral("\r\n</tbody></table>\r\n</body>\r\n</html>");
     return true;
@@ -254,22 +260,28 @@ void CVuzerized::genHTMLReport(bool presetRows)
 
     QString page = m_itemPreview ? m_itemPreview->m_template : QString();
     CSiteItemPage::prepareSiteTemplate(page, m_dataFile, site);
+    const CSiteItemPage::sPage parsed = CSiteItemPage::parsePage(page, m_dataFile);
     const double step = rows.isEmpty() ? 0.0 : 70.0 / rows.size();
     double progress = 30.0;
+    QElapsedTimer slice;
+    slice.start();
     for (const int row : qAsConst(rows)) {
         const int line = rowLineNumber(model, row);
         const int position = rowItemPosition(row);
         if (position < 0)
             continue;
         site.writeText(QStringLiteral("items/item") + QString::number(line) + QStringLiteral(".html"),
-                       CSiteItemPage::genSiteItemPage(page, m_dataFile, m_doc->items.at(position), site));
+                       CSiteItemPage::genSiteItemPage(parsed, m_dataFile, m_doc->items.at(position), site));
+        progress += step;
+        if (slice.elapsed() >= kBarSliceMs) {
+            m_progress->setValue(progress);
+            slice.restart();
+        }
+        QApplication::processEvents();
         if (m_stopReport) {
             finish(true);
             return;
         }
-        progress += step;
-        m_progress->setValue(progress);
-        QApplication::processEvents();
     }
     finish(false);
 }

@@ -208,34 +208,60 @@ void CSiteItemPage::prepareSiteTemplate(QString &page, CDataFile *data, CSiteWri
     page.remove(QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded));
 }
 
+CSiteItemPage::sPage CSiteItemPage::parsePage(const QString &page, const CDataFile *data)
+{
+    sPage parsed;
+    parsed.pieces = page.split(kTokenMark, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    parsed.fields.reserve(parsed.pieces.size());
+    parsed.parts.reserve(parsed.pieces.size());
+    for (const QString &piece : qAsConst(parsed.pieces)) {
+        const int f = CItemPreview::tokenField(piece, data->doc.fields);
+        parsed.fields.append(f);
+        parsed.parts.append(f < 0 ? QStringList() : piece.split(QLatin1Char(',')));
+    }
+    return parsed;
+}
+
 QString CSiteItemPage::genSiteItemPage(const QString &page, CDataFile *data,
                                        const CDataFile::slinedata *item, CSiteWriter &site)
 {
+    return genSiteItemPage(parsePage(page, data), data, item, site);
+}
+
+QString CSiteItemPage::genSiteItemPage(const sPage &page, CDataFile *data,
+                                       const CDataFile::slinedata *item, CSiteWriter &site)
+{
     const QVector<CDataFile::sdtype> &fields = data->doc.fields;
-    QStringList pieces = page.split(kTokenMark, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    for (QString &piece : pieces) {
-        const int f = CItemPreview::tokenField(piece, fields);
-        if (f < 0)
+    QString html;
+    for (int i = 0; i < page.pieces.size(); ++i) {
+        const QString &piece = page.pieces.at(i);
+        const int f = page.fields.at(i);
+        if (f < 0 || f >= fields.size()) {
+            html += piece;
             continue;
+        }
         const CDataFile::sdtype &def = fields.at(f);
-        const QStringList parts = piece.split(QLatin1Char(','));
+        const QStringList &parts = page.parts.at(i);
         const QString mode = parts.value(1);
-        if (def.type == CDataFile::DT_ICON || def.type == CDataFile::DT_NONE || def.type == CDataFile::DT_RESERVED)
+        if (def.type == CDataFile::DT_ICON || def.type == CDataFile::DT_NONE || def.type == CDataFile::DT_RESERVED) {
+            html += piece;
             continue;
+        }
         if (parts.size() >= 2 && mode == QLatin1String("0")) {
-            piece = def.title.toHtmlEscaped();
+            html += def.title.toHtmlEscaped();
             continue;
         }
         if (def.type == CDataFile::DT_IMAGELIST) {
             const CFieldValue *value = f < item->values.size() ? &item->values.at(f) : nullptr;
-            piece = gallery(data, value ? value->imageList() : nullptr, parts, site);
+            html += gallery(data, value ? value->imageList() : nullptr, parts, site);
             continue;
         }
-        if (parts.size() < 2 || mode != QLatin1String("1"))
+        if (parts.size() < 2 || mode != QLatin1String("1")) {
+            html += piece;
             continue;
-        const QString html = valueHtml(data, item, f);
-        if (!html.isNull())
-            piece = html;
+        }
+        const QString value = valueHtml(data, item, f);
+        html += value.isNull() ? piece : value;
     }
-    return pieces.join(QString());
+    return html;
 }

@@ -2,6 +2,8 @@
 #define SITEITEMPAGE_H
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include "collection/datafile.h"
 
@@ -21,7 +23,16 @@ public:
     // makes the page's references to it relative. Nothing for the built-in
     // page, or for a template name that is not one plain file name.
     static void prepareSiteTemplate(QString &page, CDataFile *data, CSiteWriter &site);
+    // A page cut at its tokens once, for the pages of every item.
+    struct sPage {
+        QStringList pieces;          // text and tokens, alternating
+        QVector<int> fields;         // a token's field per piece, else -1
+        QVector<QStringList> parts;  // a token's comma-separated parts
+    };
+    static sPage parsePage(const QString &page, const CDataFile *data);
     // page filled with item's values; copies its pictures to "items/images".
+    static QString genSiteItemPage(const sPage &page, CDataFile *data,
+                                   const CDataFile::slinedata *item, CSiteWriter &site);
     static QString genSiteItemPage(const QString &page, CDataFile *data,
                                    const CDataFile::slinedata *item, CSiteWriter &site);
 

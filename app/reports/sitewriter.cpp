@@ -7,21 +7,24 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QTextCodec>
-#include <QTextStream>
 #include <QThread>
 
 #include <atomic>
 
 #include "collection/datafile.h"
+#include "collection/storage.h"
 #include "platform/diskutils.h"
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
 {
+    m_workers.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 }
 
-CSiteWriter::~CSiteWriter() = default;
+CSiteWriter::~CSiteWriter()
+{
+    m_workers.waitForDone();
+}
 
 QString CSiteWriter::path(const QString &relative) const
 {
@@ -65,18 +68,15 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
 {
     const QString target = path(relative);
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ++m_failures;
         return false;
     }
     noteWritten(target);
-    QTextStream stream(&file);
-    stream.setCodec(QTextCodec::codecForName("UTF-8"));
-    stream.setGenerateByteOrderMark(false);
-    stream << text;
-    stream.flush();
-    bool ok = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-    ok = file.flush() && ok;
+    // Encoded whole and written in one call: a page is small, and a stream
+    // per file costs more than the write.
+    const QByteArray bytes = text.toUtf8();
+    bool ok = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     ok = ok && file.error() == QFileDevice::NoError;
     if (!ok)
@@ -84,22 +84,59 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
     return ok;
 }
 
-bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
+bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened)
 {
-    const QString target = path(relative);
     QFile file(target);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ++m_failures;
+    *opened = !image.isNull() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!*opened)
         return false;
-    }
-    noteWritten(target);
     QImageWriter writer(&file, format);
     bool ok = writer.write(image) && file.flush();
     file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
+{
+    const QString target = path(relative);
+    bool opened = false;
+    const bool ok = saveImage(target, image, format, &opened);
+    if (opened)
+        noteWritten(target);
     if (!ok)
         ++m_failures;
     return ok;
+}
+
+void CSiteWriter::writeThumbLater(const QString &relative, const QString &cachePath, int side)
+{
+    const QString target = path(relative);
+    m_thumbTargets.insert(target);
+    m_workers.start(QRunnable::create([this, target, cachePath, side]() {
+        if (m_dropWork)
+            return;
+        bool opened = false;
+        const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened);
+        if (opened) {
+            QMutexLocker lock(&m_workerLock);
+            m_workerWritten.append(target);
+        }
+        if (!ok)
+            ++m_workerFailures;
+    }));
+}
+
+void CSiteWriter::waitForWorkers()
+{
+    m_workers.waitForDone();
+    QStringList written;
+    {
+        QMutexLocker lock(&m_workerLock);
+        written.swap(m_workerWritten);
+    }
+    for (const QString &target : qAsConst(written))
+        noteWritten(target);
+    m_failures += m_workerFailures.exchange(0);
 }
 
 bool CSiteWriter::sameContent(const QString &a, const QString &b)
@@ -115,11 +152,14 @@ bool CSiteWriter::sameContent(const QString &a, const QString &b)
     return true;
 }
 
-QString CSiteWriter::freeCopyName(const QString &source, const QString &folder)
+QString CSiteWriter::freeCopyName(const QString &source, const QString &folder,
+                                  const std::function<bool(const QString &)> &taken)
 {
     const QFileInfo info(source);
     QString name = info.fileName();
-    for (int n = 1; QFileInfo::exists(folder + name) && !sameContent(source, folder + name); ++n)
+    for (int n = 1;
+         (taken && taken(folder + name)) || (QFileInfo::exists(folder + name) && !sameContent(source, folder + name));
+         ++n)
         name = info.completeBaseName() + QStringLiteral("_%1.").arg(n) + info.suffix();
     return name;
 }
@@ -131,7 +171,9 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
         ++m_failures;
         return QString();
     }
-    const QString name = freeCopyName(source, folder);
+    // A thumbnail of this run keeps its name even while it is being made.
+    const QString name
+        = freeCopyName(source, folder, [this](const QString &target) { return m_thumbTargets.contains(target); });
     const QString target = folder + name;
     if (QFileInfo::exists(target))
         return name; // the same picture, already there
@@ -153,13 +195,17 @@ bool CSiteWriter::finish()
     // window goes on answering.
     std::atomic<bool> synced(false);
     QEventLoop loop;
-    QThread *thread = QThread::create([&synced, this]() { synced = duSyncFileSystem(m_folder); });
+    QThread *thread = QThread::create([&synced, this]() {
+        m_workers.waitForDone();
+        synced = duSyncFileSystem(m_folder);
+    });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     if (!thread->isFinished())
         loop.exec();
     thread->wait();
     delete thread;
+    waitForWorkers();
     if (synced)
         return true;
     ++m_failures;
@@ -173,6 +219,11 @@ void CSiteWriter::addCreatedTree(const QString &absolute)
 
 void CSiteWriter::rollback()
 {
+    m_dropWork = true;
+    m_workers.clear();
+    waitForWorkers();
+    m_dropWork = false;
+    m_thumbTargets.clear();
     for (const QString &file : qAsConst(m_written))
         QFile::remove(file);
     m_written.clear();

@@ -2,8 +2,14 @@
 #define SITEWRITER_H
 
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
 
 class QImage;
 
@@ -32,14 +38,20 @@ public:
     bool writeText(const QString &relative, const QString &text);
     // Saves a picture in format ("PNG", "JPG") at the writer's default quality.
     bool writeImage(const QString &relative, const QImage &image, const char *format);
+    // A thumbnail cache file decoded fitted into a square of side and saved
+    // as JPEG, on a worker: decoding and encoding cost more than the rest
+    // of an item, and the items' pictures don't depend on each other.
+    // finish() and rollback() wait for them; failures count as above.
+    void writeThumbLater(const QString &relative, const QString &cachePath, int side);
     // Copies a picture file into the folder (relative) under its own name and
     // returns the name the page must use: the file of that name when it is
     // already there with the same content, else a fresh name beside it, so
     // that a different picture left by an earlier export stays. An empty
     // result when nothing could be copied (counted as a failure).
     QString copyPicture(const QString &source, const QString &relative);
-    // Puts what the run wrote on disk, once for all its files (they are
-    // written without a sync each); a failure counts as one.
+    // Waits for the pictures still being made, then puts what the run wrote
+    // on disk, once for all its files (they are written without a sync
+    // each); a failure of the sync counts as one.
     bool finish();
     // Notes a folder copied in whole (a template's pictures) that did not
     // exist before; a cancelled run removes it.
@@ -51,13 +63,25 @@ public:
     // Whether two files hold the same bytes.
     static bool sameContent(const QString &a, const QString &b);
     // source's file name in folder, or the first "base_N.suffix" there that
-    // is free or already holds the same bytes.
-    static QString freeCopyName(const QString &source, const QString &folder);
+    // is free or already holds the same bytes; a path taken() answers true
+    // for counts as taken, whatever it holds.
+    static QString freeCopyName(const QString &source, const QString &folder,
+                                const std::function<bool(const QString &)> &taken = {});
 
 private:
     void noteWritten(const QString &absolute);
+    // opened tells whether the file was opened (and so made or replaced).
+    static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened);
+    // Waits for the workers, then notes their files and counts their failures.
+    void waitForWorkers();
     QStringList m_trees;        // folders copied in whole by this run
     QHash<QString, bool> m_known; // written paths, for a quick look-up
+    QSet<QString> m_thumbTargets; // the workers' files, written or still to come
+    QMutex m_workerLock;          // guards m_workerWritten
+    QStringList m_workerWritten;  // files the workers made or replaced
+    std::atomic<int> m_workerFailures{0};
+    std::atomic<bool> m_dropWork{false}; // set by a rollback: queued pictures are skipped
+    QThreadPool m_workers;      // last: destroyed (and waited for) first
 };
 
 #endif // SITEWRITER_H

@@ -374,18 +374,17 @@ QStringList CStorage::thumbPaths(int itemIndex) const
     return paths;
 }
 
-QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
+namespace {
+
+QSize fittedSize(const QSize &size, int side)
 {
-    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
-    const QSize size = reader.size();
     if (!pixelsAllowed(size) || side <= 0)
         return QSize();
     return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
+QImage decodeAt(QImageReader &reader, const QSize &size)
 {
-    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
     if (!pixelsAllowed(reader.size()) || size.isEmpty())
         return QImage();
     reader.setScaledSize(size);
@@ -396,6 +395,26 @@ QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
     if (image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+} // namespace
+
+QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
+{
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    return fittedSize(reader.size(), side);
+}
+
+QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
+{
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    return decodeAt(reader, size);
+}
+
+QImage CStorage::readThumbFitted(const QString &cachePath, int side)
+{
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    return decodeAt(reader, fittedSize(reader.size(), side));
 }
 
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
