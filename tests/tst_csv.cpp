@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,7 +15,12 @@
 #include <QPushButton>
 #include <QTextCodec>
 #include <QTimer>
+#include <QTreeView>
 
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
+#include "browse/listwidget.h"
+#include "categories/categorylist.h"
 #include "collection/constructbasefile.h"
 #include "csv/csvcells.h"
 #include "csv/csvheader.h"
@@ -146,6 +152,57 @@ QImage testPicture(QColor color)
     QImage image(24, 16, QImage::Format_RGB32);
     image.fill(color);
     return image;
+}
+
+// "All (n)" then one "Node (c): leaf, leaf" line per value node of a
+// category tree, as its view shows them.
+QStringList treeLines(const QTreeView *tree)
+{
+    QStringList lines;
+    const QAbstractItemModel *model = tree->model();
+    const QModelIndex root = model->index(0, 0);
+    if (!root.isValid())
+        return lines;
+    lines << root.data().toString();
+    for (int k = 0; k < model->rowCount(root); ++k) {
+        const QModelIndex node = model->index(k, 0, root);
+        QStringList leaves;
+        for (int j = 0; j < model->rowCount(node); ++j)
+            leaves << model->index(j, 0, node).data().toString();
+        lines << node.data().toString() + ": " + leaves.join(", ");
+    }
+    return lines;
+}
+
+// The item positions of the list's rows, top to bottom.
+QVector<int> listedPositions(CVuzerized *c)
+{
+    QVector<int> positions;
+    for (int row = 0; row < c->m_listWidget->m_table->rowCount(); ++row)
+        positions << c->rowItemPosition(row);
+    return positions;
+}
+
+// What the list and the tree show when built in one synchronous pass from
+// the collection as it is: the items passing the filter sorted by the
+// header's column, equal rows in collection order, and a fresh tree of the
+// same grouping field.
+void syncRefresh(CVuzerized *c, QVector<int> &positions, QStringList &tree)
+{
+    const QHeaderView *header = c->m_listWidget->m_table->horizontalHeader();
+    CItemTableModel model(c->m_dataFile);
+    model.setContent(c->m_localRes->listColumns, c->m_dataFile->passingItems(), c->m_reverseAuthorNames);
+    model.sortByPositionNext(header->sortIndicatorSection(), header->sortIndicatorOrder(), 0);
+    model.sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    positions = model.rowPositions();
+    CCategoryList fresh(c->m_settings, nullptr);
+    fresh.updateMenu(c->m_dataFile);
+    const int chosen = c->m_categoryList->checkedFieldPos;
+    if (chosen >= 0 && chosen < fresh.fieldActions.size() && !fresh.fieldActions.at(chosen)->isChecked()) {
+        fresh.fieldActions.at(chosen)->setChecked(true);
+        fresh.OnCatChange();
+    }
+    tree = treeLines(fresh.categoryTree);
 }
 } // namespace
 
@@ -860,6 +917,89 @@ private slots:
         QCOMPARE(rowsOf(f.data()->doc.persons), QStringList({"Writer|1", "Ann|Lee"}));
     }
 
+    // The list and the tree after an import are those a synchronous rebuild
+    // gives (order, equal titles in collection order, empty and accented
+    // titles, the item shown, the tree's counts and leaves), while the
+    // window's event loop turned during the list's sort.
+    void importRefreshMatchesSynchronousRebuild_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
+    }
+
+    void importRefreshMatchesSynchronousRebuild()
+    {
+        QFETCH(bool, descending);
+        f.writeAndOpen(4, [](CDataFile *data) {
+            const char *titles[] = {"b", "a", "", "é"};
+            const QList<QList<int>> tags = {{0}, {}, {2, 0}, {1}};
+            for (int i = 0; i < 4; ++i) {
+                *data->doc.items[i]->values[F::FTitle].text() = QString::fromUtf8(titles[i]);
+                data->doc.items[i]->values[F::FTags].categorySet()->indexes = tags.at(i);
+            }
+        });
+        f.sortByTitle();
+        if (descending)
+            f.c()->applySortState(f.table()->horizontalHeader()->sortIndicatorSection() | 0x10000);
+        QCOMPARE(f.table()->horizontalHeader()->sortIndicatorOrder(),
+                 descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // The item "b" is the one shown.
+        const int shown = f.table()->m_model->rowOfLine(f.data()->doc.items.at(0)->lineNo);
+        f.table()->setCurrentCell(shown, 0);
+        QCOMPARE(f.c()->m_localRes->currentItem, 0);
+
+        const QString path = f.path(QStringLiteral("ties.csv"));
+        writeFile(path, QString::fromUtf8("title,tags\r\n"
+                                          "b,red\r\n\"\",\r\na,blue; red\r\né,green\r\ne,\r\na,red\r\n"
+                                          "É,blue\r\nz,green\r\n,red\r\nB,\r\nÄ,red; green\r\na,\r\n")
+                            .toUtf8());
+        bool turnedWhileSorting = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&]() { turnedWhileSorting |= f.c()->m_listSortRunning; });
+        watch.start();
+        importFile(path);
+        watch.stop();
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 12 items successfully imported")});
+        QVERIFY2(turnedWhileSorting, "no turn of the event loop while the list was sorted");
+        QVERIFY(!f.c()->m_listSortRunning);
+        QVERIFY(!f.c()->m_progress->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
+
+        QVector<int> expected;
+        QStringList expectedTree;
+        syncRefresh(f.c(), expected, expectedTree);
+        QCOMPARE(expected.size(), 16);
+        QCOMPARE(listedPositions(f.c()), expected);
+        // Equal titles keep collection order in both directions.
+        QStringList titles;
+        for (const int p : expected)
+            titles << f.data()->fieldToText(f.data()->doc.items.at(p), F::FTitle, false);
+        const QStringList ascending = {"", "", "", "B", "a", "a", "a", "a", "b", "b", "e", "z", "Ä", "É", "é", "é"};
+        QStringList wanted = ascending;
+        if (descending)
+            std::reverse(wanted.begin(), wanted.end());
+        QCOMPARE(titles, wanted);
+        QVERIFY(expected.indexOf(1) < expected.indexOf(6)); // the collection's "a" before the new ones
+        QVERIFY(expected.indexOf(6) < expected.indexOf(9));
+
+        QCOMPARE(treeLines(f.c()->m_categoryList->categoryTree), expectedTree);
+        QCOMPARE(expectedTree.value(0), QStringLiteral("All (16)"));
+        QVERIFY2(expectedTree.filter(QStringLiteral("red (7)")).size() == 1, qPrintable(expectedTree.join('|')));
+
+        // The item shown before stays shown, in its new row.
+        QCOMPARE(f.c()->m_localRes->currentItem, 0);
+        QCOMPARE(f.c()->rowItemPosition(f.table()->currentRow()), 0);
+        // Every new item has its static id; Cancel is back for the next task.
+        for (const CDataFile::slinedata *item : qAsConst(f.data()->doc.items))
+            QVERIFY(item->staticId != 0);
+        int cancelButtons = 0;
+        for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>())
+            cancelButtons += !button->isHidden() && button->text() == QLatin1String("Cancel");
+        QCOMPARE(cancelButtons, 1);
+    }
+
     // A first line of 20 MB through the import command, in a child run of
     // this test with an address-space limit a little above what it has
     // mapped before the import: refused, the collection as it was.
@@ -954,6 +1094,15 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("6 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Records skipped (field titles): 1")), qPrintable(shown));
         QCOMPARE(f.data()->doc.items.size(), 12);
+        // The list and the tree as a synchronous rebuild makes them.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
+        QVector<int> expected;
+        QStringList expectedTree;
+        syncRefresh(f.c(), expected, expectedTree);
+        QCOMPARE(expected.size(), 12);
+        QCOMPARE(listedPositions(f.c()), expected);
+        QCOMPARE(treeLines(f.c()->m_categoryList->categoryTree), expectedTree);
+        QCOMPARE(expectedTree.value(0), QStringLiteral("All (12)"));
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(f.data()->fieldToText(f.data()->doc.items.at(6 + i), title, false),
                      f.data()->fieldToText(f.data()->doc.items.at(i), title, false));
