@@ -509,7 +509,9 @@ bool CItemTableModel::prepareSortOffThread(int column, Qt::SortOrder order)
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    loop.exec();
+    // Input waits until the rows are in order: a click now would act on a
+    // half-made list.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
     // Rows or hints changed while it ran: the sort works the order out

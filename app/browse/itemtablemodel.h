@@ -46,8 +46,9 @@ public:
     // change of the rows forgets it.
     void sortByPositionNext(int column, Qt::SortOrder order, int run);
     // Works out the order the next sort(column, order) gives on a worker
-    // thread while this thread's event loop runs, so that the window goes on
-    // answering; that sort then only applies it. False when there is nothing
+    // thread while this thread's event loop runs (paints and timers; input
+    // waits), so that the window goes on answering; that sort then only
+    // applies it. False when there is nothing
     // to sort or the rows or hints changed meanwhile (the sort then works the
     // order out itself). The caller keeps the collection unchanged until it
     // returns (the worker reads it).

@@ -337,7 +337,7 @@ void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    loop.exec();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
     takeTitleOrder(job);

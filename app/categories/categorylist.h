@@ -44,8 +44,8 @@ public:
     void updateMenuSoon(CDataFile *collection, const QVector<int> &passing);
     bool isUpdatePending() const;
     // Sorts the items by title for the tree's leaves on a worker thread
-    // while this thread's event loop runs: the next rebuild finds the order
-    // made. The caller keeps the collection unchanged until it returns.
+    // while this thread's event loop runs (input waits): the next rebuild
+    // finds the order made. The caller keeps the collection unchanged until it returns.
     void prepareTitleOrderOffThread(CDataFile *collection);
 
     CAppSettings *settings;
