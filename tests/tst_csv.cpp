@@ -954,15 +954,27 @@ private slots:
                                           "b,red\r\n\"\",\r\na,blue; red\r\né,green\r\ne,\r\na,red\r\n"
                                           "É,blue\r\nz,green\r\n,red\r\nB,\r\nÄ,red; green\r\na,\r\n")
                             .toUtf8());
+        // The progress window as it stands while the list is sorted: up,
+        // without Cancel, its label drawn.
         bool turnedWhileSorting = false;
+        QImage shot;
         QTimer watch;
         watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&]() { turnedWhileSorting |= f.c()->m_listSortRunning; });
+        QObject::connect(&watch, &QTimer::timeout, [&]() {
+            if (!f.c()->m_listSortRunning || turnedWhileSorting)
+                return;
+            turnedWhileSorting = true;
+            QVERIFY(f.c()->m_progress->isVisible());
+            for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>())
+                QVERIFY(button->isHidden() || button->text() != QLatin1String("Cancel"));
+            shot = pkSaveShot(f.c()->m_progress, QStringLiteral("csv-import-refresh-progress.png"));
+        });
         watch.start();
         importFile(path);
         watch.stop();
         QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 12 items successfully imported")});
         QVERIFY2(turnedWhileSorting, "no turn of the event loop while the list was sorted");
+        QVERIFY(pkHasInk(shot, shot.rect().adjusted(4, 4, -4, -4)));
         QVERIFY(!f.c()->m_listSortRunning);
         QVERIFY(!f.c()->m_progress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
