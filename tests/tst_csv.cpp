@@ -27,6 +27,7 @@
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
+#include "browsefixture.h"
 #include "itemcommandsfixture.h"
 #include "seams/modaldriver.h"
 #include "screenshot.h"
@@ -154,26 +155,6 @@ QImage testPicture(QColor color)
     return image;
 }
 
-// "All (n)" then one "Node (c): leaf, leaf" line per value node of a
-// category tree, as its view shows them.
-QStringList treeLines(const QTreeView *tree)
-{
-    QStringList lines;
-    const QAbstractItemModel *model = tree->model();
-    const QModelIndex root = model->index(0, 0);
-    if (!root.isValid())
-        return lines;
-    lines << root.data().toString();
-    for (int k = 0; k < model->rowCount(root); ++k) {
-        const QModelIndex node = model->index(k, 0, root);
-        QStringList leaves;
-        for (int j = 0; j < model->rowCount(node); ++j)
-            leaves << model->index(j, 0, node).data().toString();
-        lines << node.data().toString() + ": " + leaves.join(", ");
-    }
-    return lines;
-}
-
 // The item positions of the list's rows, top to bottom.
 QVector<int> listedPositions(CVuzerized *c)
 {
@@ -202,7 +183,7 @@ void syncRefresh(CVuzerized *c, QVector<int> &positions, QStringList &tree)
         fresh.fieldActions.at(chosen)->setChecked(true);
         fresh.OnCatChange();
     }
-    tree = treeLines(fresh.categoryTree);
+    tree = pkTreeLines(fresh.categoryTree);
 }
 } // namespace
 
@@ -265,6 +246,19 @@ class TestCsv : public QObject
         if (!pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)))
             return QStringLiteral("<no text drawn>");
         return shown;
+    }
+
+    // After an import: the list and the tree (once it followed) against a
+    // synchronous rebuild of the collection of count items, whose rows and
+    // tree lines come back.
+    void compareWithSynchronousRebuild(int count, QVector<int> &expected, QStringList &tree)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
+        syncRefresh(f.c(), expected, tree);
+        QCOMPARE(expected.size(), count);
+        QCOMPARE(listedPositions(f.c()), expected);
+        QCOMPARE(pkTreeLines(f.c()->m_categoryList->categoryTree), tree);
+        QCOMPARE(tree.value(0), QStringLiteral("All (%1)").arg(count));
     }
 
 private slots:
@@ -977,13 +971,11 @@ private slots:
         QVERIFY(pkHasInk(shot, shot.rect().adjusted(4, 4, -4, -4)));
         QVERIFY(!f.c()->m_listSortRunning);
         QVERIFY(!f.c()->m_progress->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
-
         QVector<int> expected;
         QStringList expectedTree;
-        syncRefresh(f.c(), expected, expectedTree);
-        QCOMPARE(expected.size(), 16);
-        QCOMPARE(listedPositions(f.c()), expected);
+        compareWithSynchronousRebuild(16, expected, expectedTree);
+        if (QTest::currentTestFailed())
+            return;
         // Equal titles keep collection order in both directions.
         QStringList titles;
         for (const int p : expected)
@@ -996,8 +988,6 @@ private slots:
         QVERIFY(expected.indexOf(1) < expected.indexOf(6)); // the collection's "a" before the new ones
         QVERIFY(expected.indexOf(6) < expected.indexOf(9));
 
-        QCOMPARE(treeLines(f.c()->m_categoryList->categoryTree), expectedTree);
-        QCOMPARE(expectedTree.value(0), QStringLiteral("All (16)"));
         QVERIFY2(expectedTree.filter(QStringLiteral("red (7)")).size() == 1, qPrintable(expectedTree.join('|')));
 
         // The item shown before stays shown, in its new row.
@@ -1107,14 +1097,11 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("Records skipped (field titles): 1")), qPrintable(shown));
         QCOMPARE(f.data()->doc.items.size(), 12);
         // The list and the tree as a synchronous rebuild makes them.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
         QVector<int> expected;
         QStringList expectedTree;
-        syncRefresh(f.c(), expected, expectedTree);
-        QCOMPARE(expected.size(), 12);
-        QCOMPARE(listedPositions(f.c()), expected);
-        QCOMPARE(treeLines(f.c()->m_categoryList->categoryTree), expectedTree);
-        QCOMPARE(expectedTree.value(0), QStringLiteral("All (12)"));
+        compareWithSynchronousRebuild(12, expected, expectedTree);
+        if (QTest::currentTestFailed())
+            return;
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(f.data()->fieldToText(f.data()->doc.items.at(6 + i), title, false),
                      f.data()->fieldToText(f.data()->doc.items.at(i), title, false));

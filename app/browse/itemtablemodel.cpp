@@ -4,10 +4,9 @@
 #include <iterator>
 #include <numeric>
 
-#include <QEventLoop>
-#include <QThread>
 
 #include "browse/celltext.h"
+#include "platform/workertask.h"
 #include "widgets/mytablewidgetitem.h"
 
 namespace {
@@ -505,15 +504,10 @@ bool CItemTableModel::prepareSortOffThread(int column, Qt::SortOrder order)
     const SortJob job = sortJob(column, order);
     const int hints = m_hintChanges;
     QVector<int> rows;
-    QThread *worker = QThread::create([&job, &rows] { rows = sortedRows(job); });
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
     // Input waits until the rows are in order: a click now would act on a
     // half-made list.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
+    CWorkerTask::run([&job, &rows](CProgressSink &) { rows = sortedRows(job); }, nullptr, nullptr,
+                     QStringLiteral("list sort"));
     // Rows or hints changed while it ran: the sort works the order out
     // again from what is shown then.
     if (hints != m_hintChanges || rows.size() != m_positions.size())

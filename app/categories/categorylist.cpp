@@ -3,20 +3,19 @@
 #include "categories/categorymodel.h"
 
 #include "collection/classificationentries.h"
+#include "platform/workertask.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCollator>
-#include <QEventLoop>
 #include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -333,13 +332,8 @@ void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
     if (!collection || titleOrderIsCurrent())
         return;
     TitleOrderJob job = titleOrderJob();
-    QThread *worker = QThread::create([&job] { orderTitles(job); });
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
+    CWorkerTask::run([&job](CProgressSink &) { orderTitles(job); }, nullptr, nullptr,
+                     QStringLiteral("title order"));
     takeTitleOrder(job);
 }
 
