@@ -3,8 +3,9 @@
 // First the reference collection (standard book collection cut to 30
 // fields, no pictures): its own export imported into an empty collection of
 // the same fields, the median of several runs with the longest pause of the
-// event loop, beside two same-run baselines over the same file: python3's
-// csv reader as a whole process, and the program's record splitter alone.
+// event loop (through the views' refresh and what it leaves for later),
+// beside two same-run baselines over the same file: python3's csv reader as
+// a whole process, and the program's record splitter alone.
 // Then the mixed-type load with two real picture files per item (exported
 // beside the CSV, imported into the picture store, thumbnails made). Last,
 // what a progress window per imported picture would add.
@@ -29,6 +30,7 @@
 
 #include "benchgenerator.h"
 #include "benchwindow.h"
+#include "pausemeter.h"
 #include "collection/storage.h"
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
@@ -162,23 +164,20 @@ void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &fol
         split.push_back(timer.nsecsElapsed() / 1e6);
 
         emptyReference(c, folder);
-        // The longest gap between two turns of the event loop while reading.
-        qint64 longestGap = 0;
-        QElapsedTimer gap;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&]() { longestGap = std::max(longestGap, gap.restart()); });
-        ticker.start(5);
+        // The longest gap between two turns of the event loop while reading,
+        // refreshing the views and finishing what they left for later.
+        CPauseMeter meter;
         CUiSeam::setScriptedPaths({{path}});
         timer.start();
-        gap.start();
+        meter.start();
         c->OnImportCSV();
-        // The refresh after the last record runs without a turn of the event
-        // loop: its length is the last gap.
-        const qint64 closingGap = gap.elapsed();
         import.push_back(timer.nsecsElapsed() / 1e6);
-        ticker.stop();
-        pauses.push_back(double(std::max(longestGap, closingGap)));
-        closing.push_back(double(closingGap));
+        // What runs without a turn of the event loop at the end is the last
+        // gap, inside the longest.
+        pkbench::settle(c);
+        const double pause = meter.stop() * 1000;
+        pauses.push_back(pause);
+        closing.push_back(timer.nsecsElapsed() / 1e6 - import.back());
         imported = data->doc.items.size();
     }
     const double importMs = median(import);
@@ -194,8 +193,8 @@ void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &fol
     }
     std::printf("%-44s %9.1f ms  (%d records)  import / splitter = %.2f\n", "baseline: splitter alone, median",
                 median(split), splitRows, importMs / median(split));
-    std::printf("%-44s %9.1f ms  (of which the closing refresh %.1f ms)\n", "longest event-loop pause, median",
-                median(pauses), median(closing));
+    std::printf("%-44s %9.1f ms  (work left for later took %.1f ms more)\n",
+                "longest event-loop pause, median", median(pauses), median(closing));
     std::fflush(stdout);
 }
 

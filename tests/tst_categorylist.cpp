@@ -37,26 +37,6 @@ sBrowseItem item(const QString &title, QList<int> tags, const QString &kind = QS
     return it;
 }
 
-// "All (n)" then one "Node (c): leaf, leaf" line per value node, read
-// through the view's model as the view shows them.
-QStringList treeLines(const QTreeView *tree)
-{
-    QStringList lines;
-    const QAbstractItemModel *model = tree->model();
-    const QModelIndex root = model->index(0, 0);
-    if (!root.isValid())
-        return lines;
-    lines << root.data().toString();
-    for (int k = 0; k < model->rowCount(root); ++k) {
-        const QModelIndex node = model->index(k, 0, root);
-        QStringList leaves;
-        for (int j = 0; j < model->rowCount(node); ++j)
-            leaves << model->index(j, 0, node).data().toString();
-        lines << node.data().toString() + ": " + leaves.join(", ");
-    }
-    return lines;
-}
-
 QModelIndex nodeNamed(const QTreeView *tree, const QString &entryText)
 {
     const QAbstractItemModel *model = tree->model();
@@ -167,7 +147,7 @@ private slots:
             QVERIFY(!c()->m_localRes->modified);
         }
         choose(position);
-        QCOMPARE(treeLines(tree()->categoryTree), expected);
+        QCOMPARE(pkTreeLines(tree()->categoryTree), expected);
     }
 
     // ---- Publishing a choice ----
@@ -239,10 +219,10 @@ private slots:
         PK_TRY_COMPARE(c()->m_searchTimerId, -1);
         // The tree follows the list in the next turn of the event loop.
         PK_TRY_VERIFY(!c()->hasPendingListWork());
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->updateMenu(nullptr);
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList{"All"});
     }
 
     // Leaves follow their titles when an item is renamed between rebuilds.
@@ -250,13 +230,13 @@ private slots:
     {
         load({item("Beta", {0}), item("Gamma", {0})});
         choose(0);
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Gamma"}));
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Gamma"}));
         *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Alpha");
         tree()->OnCatChange();
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Alpha, Beta"}));
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Alpha, Beta"}));
         *data()->doc.items.at(1)->values[0].text() = QStringLiteral("Zeta");
         tree()->OnCatChange();
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Zeta"}));
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList({"All (2)", "Fiction (2): Beta, Zeta"}));
     }
 
     // A rebuild the list's filter asked for that runs after items were
@@ -274,7 +254,7 @@ private slots:
         // Beta goes before the tree follows.
         delete data()->doc.items.takeFirst();
         PK_TRY_VERIFY(!c()->hasPendingListWork());
-        QCOMPARE(treeLines(tree()->categoryTree),
+        QCOMPARE(pkTreeLines(tree()->categoryTree),
                  QStringList({"All (2)", "Fiction (1): Delta", "Science Fiction (1): Gamma"}));
 
         c()->slotOnSearch(QStringLiteral("Gamma"));
@@ -283,7 +263,7 @@ private slots:
         QVERIFY(c()->hasPendingListWork());
         tree()->OnCatChange();
         QVERIFY(!c()->hasPendingListWork());
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList({"All (1)", "Science Fiction (1): Gamma"}));
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList({"All (1)", "Science Fiction (1): Gamma"}));
     }
 
     // ---- Expand state and the chosen field ----
@@ -373,7 +353,7 @@ private slots:
         QCOMPARE(data()->doc.categoryField, 1);
         QCOMPARE(tree()->checkedFieldPos, 1);
         QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Kind"));
-        QCOMPARE(treeLines(tree()->categoryTree),
+        QCOMPARE(pkTreeLines(tree()->categoryTree),
                  QStringList({"All (2)", "Novel (1): A", "Uncategorized (1): B"}));
         QVERIFY(tree()->expandState.isEmpty());
         QVERIFY(!c()->m_localRes->modified);
@@ -420,13 +400,13 @@ private slots:
         }
         tree()->updateMenu(data());
         QVERIFY(tree()->fieldActions.isEmpty());
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList{"All"});
         tree()->OnSort(); // does nothing, opens nothing
 
         // No fields at all.
         data()->doc.fields.clear();
         tree()->updateMenu(data());
-        QCOMPARE(treeLines(tree()->categoryTree), QStringList{"All"});
+        QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList{"All"});
     }
 
     void storedPositionOutOfRangeAndLongValues()
@@ -435,7 +415,7 @@ private slots:
         load({item(longTitle, {0, 99})});
         tree()->updateMenu(data());
         QCOMPARE(tree()->checkedFieldPos, 0);
-        QCOMPARE(treeLines(tree()->categoryTree),
+        QCOMPARE(pkTreeLines(tree()->categoryTree),
                  QStringList({"All (1)", "Fiction (1): " + longTitle}));
         tree()->resize(120, 300);
         tree()->categoryTree->expandAll();

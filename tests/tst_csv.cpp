@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,13 +15,19 @@
 #include <QPushButton>
 #include <QTextCodec>
 #include <QTimer>
+#include <QTreeView>
 
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
+#include "browse/listwidget.h"
+#include "categories/categorylist.h"
 #include "collection/constructbasefile.h"
 #include "csv/csvcells.h"
 #include "csv/csvheader.h"
 #include "csv/csvsplitter.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
+#include "browsefixture.h"
 #include "itemcommandsfixture.h"
 #include "seams/modaldriver.h"
 #include "screenshot.h"
@@ -147,6 +154,37 @@ QImage testPicture(QColor color)
     image.fill(color);
     return image;
 }
+
+// The item positions of the list's rows, top to bottom.
+QVector<int> listedPositions(CVuzerized *c)
+{
+    QVector<int> positions;
+    for (int row = 0; row < c->m_listWidget->m_table->rowCount(); ++row)
+        positions << c->rowItemPosition(row);
+    return positions;
+}
+
+// What the list and the tree show when built in one synchronous pass from
+// the collection as it is: the items passing the filter sorted by the
+// header's column, equal rows in collection order, and a fresh tree of the
+// same grouping field.
+void syncRefresh(CVuzerized *c, QVector<int> &positions, QStringList &tree)
+{
+    const QHeaderView *header = c->m_listWidget->m_table->horizontalHeader();
+    CItemTableModel model(c->m_dataFile);
+    model.setContent(c->m_localRes->listColumns, c->m_dataFile->passingItems(), c->m_reverseAuthorNames);
+    model.sortByPositionNext(header->sortIndicatorSection(), header->sortIndicatorOrder(), 0);
+    model.sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    positions = model.rowPositions();
+    CCategoryList fresh(c->m_settings, nullptr);
+    fresh.updateMenu(c->m_dataFile);
+    const int chosen = c->m_categoryList->checkedFieldPos;
+    if (chosen >= 0 && chosen < fresh.fieldActions.size() && !fresh.fieldActions.at(chosen)->isChecked()) {
+        fresh.fieldActions.at(chosen)->setChecked(true);
+        fresh.OnCatChange();
+    }
+    tree = pkTreeLines(fresh.categoryTree);
+}
 } // namespace
 
 class TestCsv : public QObject
@@ -208,6 +246,19 @@ class TestCsv : public QObject
         if (!pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)))
             return QStringLiteral("<no text drawn>");
         return shown;
+    }
+
+    // After an import: the list and the tree (once it followed) against a
+    // synchronous rebuild of the collection of count items, whose rows and
+    // tree lines come back.
+    void compareWithSynchronousRebuild(int count, QVector<int> &expected, QStringList &tree)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
+        syncRefresh(f.c(), expected, tree);
+        QCOMPARE(expected.size(), count);
+        QCOMPARE(listedPositions(f.c()), expected);
+        QCOMPARE(pkTreeLines(f.c()->m_categoryList->categoryTree), tree);
+        QCOMPARE(tree.value(0), QStringLiteral("All (%1)").arg(count));
     }
 
 private slots:
@@ -860,6 +911,97 @@ private slots:
         QCOMPARE(rowsOf(f.data()->doc.persons), QStringList({"Writer|1", "Ann|Lee"}));
     }
 
+    // The list and the tree after an import are those a synchronous rebuild
+    // gives (order, equal titles in collection order, empty and accented
+    // titles, the item shown, the tree's counts and leaves), while the
+    // window's event loop turned during the list's sort.
+    void importRefreshMatchesSynchronousRebuild_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
+    }
+
+    void importRefreshMatchesSynchronousRebuild()
+    {
+        QFETCH(bool, descending);
+        f.writeAndOpen(4, [](CDataFile *data) {
+            const char *titles[] = {"b", "a", "", "é"};
+            const QList<QList<int>> tags = {{0}, {}, {2, 0}, {1}};
+            for (int i = 0; i < 4; ++i) {
+                *data->doc.items[i]->values[F::FTitle].text() = QString::fromUtf8(titles[i]);
+                data->doc.items[i]->values[F::FTags].categorySet()->indexes = tags.at(i);
+            }
+        });
+        f.sortByTitle();
+        if (descending)
+            f.c()->applySortState(f.table()->horizontalHeader()->sortIndicatorSection() | 0x10000);
+        QCOMPARE(f.table()->horizontalHeader()->sortIndicatorOrder(),
+                 descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // The item "b" is the one shown.
+        const int shown = f.table()->m_model->rowOfLine(f.data()->doc.items.at(0)->lineNo);
+        f.table()->setCurrentCell(shown, 0);
+        QCOMPARE(f.c()->m_localRes->currentItem, 0);
+
+        const QString path = f.path(QStringLiteral("ties.csv"));
+        writeFile(path, QString::fromUtf8("title,tags\r\n"
+                                          "b,red\r\n\"\",\r\na,blue; red\r\né,green\r\ne,\r\na,red\r\n"
+                                          "É,blue\r\nz,green\r\n,red\r\nB,\r\nÄ,red; green\r\na,\r\n")
+                            .toUtf8());
+        // The progress window as it stands while the list is sorted: up,
+        // without Cancel, its label drawn.
+        bool turnedWhileSorting = false;
+        QImage shot;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&]() {
+            if (!f.c()->m_listSortRunning || turnedWhileSorting)
+                return;
+            turnedWhileSorting = true;
+            QVERIFY(f.c()->m_progress->isVisible());
+            for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>())
+                QVERIFY(button->isHidden() || button->text() != QLatin1String("Cancel"));
+            shot = pkSaveShot(f.c()->m_progress, QStringLiteral("csv-import-refresh-progress.png"));
+        });
+        watch.start();
+        importFile(path);
+        watch.stop();
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 12 items successfully imported")});
+        QVERIFY2(turnedWhileSorting, "no turn of the event loop while the list was sorted");
+        QVERIFY(pkHasInk(shot, shot.rect().adjusted(4, 4, -4, -4)));
+        QVERIFY(!f.c()->m_listSortRunning);
+        QVERIFY(!f.c()->m_progress->isVisible());
+        QVector<int> expected;
+        QStringList expectedTree;
+        compareWithSynchronousRebuild(16, expected, expectedTree);
+        if (QTest::currentTestFailed())
+            return;
+        // Equal titles keep collection order in both directions.
+        QStringList titles;
+        for (const int p : expected)
+            titles << f.data()->fieldToText(f.data()->doc.items.at(p), F::FTitle, false);
+        const QStringList ascending = {"", "", "", "B", "a", "a", "a", "a", "b", "b", "e", "z", "Ä", "É", "é", "é"};
+        QStringList wanted = ascending;
+        if (descending)
+            std::reverse(wanted.begin(), wanted.end());
+        QCOMPARE(titles, wanted);
+        QVERIFY(expected.indexOf(1) < expected.indexOf(6)); // the collection's "a" before the new ones
+        QVERIFY(expected.indexOf(6) < expected.indexOf(9));
+
+        QVERIFY2(expectedTree.filter(QStringLiteral("red (7)")).size() == 1, qPrintable(expectedTree.join('|')));
+
+        // The item shown before stays shown, in its new row.
+        QCOMPARE(f.c()->m_localRes->currentItem, 0);
+        QCOMPARE(f.c()->rowItemPosition(f.table()->currentRow()), 0);
+        // Every new item has its static id; Cancel is back for the next task.
+        for (const CDataFile::slinedata *item : qAsConst(f.data()->doc.items))
+            QVERIFY(item->staticId != 0);
+        int cancelButtons = 0;
+        for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>())
+            cancelButtons += !button->isHidden() && button->text() == QLatin1String("Cancel");
+        QCOMPARE(cancelButtons, 1);
+    }
+
     // A first line of 20 MB through the import command, in a child run of
     // this test with an address-space limit a little above what it has
     // mapped before the import: refused, the collection as it was.
@@ -954,6 +1096,12 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("6 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Records skipped (field titles): 1")), qPrintable(shown));
         QCOMPARE(f.data()->doc.items.size(), 12);
+        // The list and the tree as a synchronous rebuild makes them.
+        QVector<int> expected;
+        QStringList expectedTree;
+        compareWithSynchronousRebuild(12, expected, expectedTree);
+        if (QTest::currentTestFailed())
+            return;
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(f.data()->fieldToText(f.data()->doc.items.at(6 + i), title, false),
                      f.data()->fieldToText(f.data()->doc.items.at(i), title, false));

@@ -4,7 +4,9 @@
 #include <iterator>
 #include <numeric>
 
+
 #include "browse/celltext.h"
+#include "platform/workertask.h"
 #include "widgets/mytablewidgetitem.h"
 
 namespace {
@@ -216,12 +218,14 @@ bool CItemTableModel::hasColumns(const QVector<CDataFile::snames> &columns, bool
 
 void CItemTableModel::keepOrderForNextSort(int column, Qt::SortOrder order)
 {
+    ++m_hintChanges;
     m_orderedColumn = column;
     m_orderedDirection = order;
 }
 
 void CItemTableModel::sortByPositionNext(int column, Qt::SortOrder order, int run)
 {
+    ++m_hintChanges;
     m_runColumn = column;
     m_runDirection = order;
     m_run = qBound(0, run, int(m_positions.size()));
@@ -232,6 +236,9 @@ void CItemTableModel::forgetOrderHints()
     m_orderedColumn = -1;
     m_runColumn = -1;
     m_run = 0;
+    m_preparedColumn = -1;
+    m_prepared = QVector<int>();
+    ++m_hintChanges;
 }
 
 void CItemTableModel::clearContent()
@@ -279,10 +286,9 @@ int CItemTableModel::itemPosition(int row) const
     return -1;
 }
 
-QVector<int> CItemTableModel::rowsByPosition(const QVector<int> &positions) const
+QVector<int> CItemTableModel::rowsByPosition(const QVector<int> &positions, int items)
 {
     // Counting the rows per position: rows without an item come last.
-    const int items = m_dataFile ? m_dataFile->doc.items.size() : 0;
     QVector<int> start(items + 2, 0);
     for (const int p : positions)
         ++start[(p >= 0 && p < items ? p : items) + 1];
@@ -419,59 +425,59 @@ QVariant CItemTableModel::headerData(int section, Qt::Orientation orientation, i
     return QVariant();
 }
 
-void CItemTableModel::sort(int column, Qt::SortOrder order)
+CItemTableModel::SortJob CItemTableModel::sortJob(int column, Qt::SortOrder order) const
 {
-    const bool ordered = column == m_orderedColumn && order == m_orderedDirection;
-    const bool byPosition = m_runColumn >= 0;
-    const int run = column == m_runColumn && order == m_runDirection ? m_run : 0;
-    forgetOrderHints();
-    if (ordered)
-        return;
-    if (!m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2)
-        return;
-    const int rows = m_positions.size();
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    SortJob job;
+    job.data = m_dataFile;
+    job.items = m_dataFile->doc.items;
+    job.positions = rowPositions();
+    job.column = m_columns.at(column);
+    job.reverseAuthorNames = m_reverseAuthorNames;
+    job.descending = order == Qt::DescendingOrder;
+    // Equal rows keep their order, or (rows that stand for the collection
+    // in its order) the order of their items.
+    if (m_runColumn >= 0) {
+        job.ties = m_positions;
+    } else {
+        job.ties.resize(m_positions.size());
+        std::iota(job.ties.begin(), job.ties.end(), 0);
+    }
+    job.run = column == m_runColumn && order == m_runDirection ? m_run : 0;
+    return job;
+}
 
+QVector<int> CItemTableModel::sortedRows(const SortJob &job)
+{
+    const int rows = job.positions.size();
     // Each row's key once; the sort then only compares. Shown texts are made
     // only when some row has no value of its own to compare (then every row
     // may be compared by its text).
     // The items are read in collection order (the order they lie in memory),
     // whatever the rows' order.
-    const QVector<int> positions_ = rowPositions();
-    const QVector<int> visit = rowsByPosition(positions_);
-    const QVector<CDataFile::slinedata *> &items = m_dataFile->doc.items;
-    auto itemOf = [&](int r) -> const CDataFile::slinedata * {
-        const int p = positions_.at(r);
-        return p >= 0 ? items.at(p) : nullptr;
+    const QVector<int> visit = rowsByPosition(job.positions, job.items.size());
+    auto itemOf = [&job](int r) -> const CDataFile::slinedata * {
+        const int p = job.positions.at(r);
+        return p >= 0 && p < job.items.size() ? job.items.at(p) : nullptr;
     };
     QVector<sSortKey> keys(rows);
-    const CDataFile::snames &record = m_columns.at(column);
     bool needTexts = false;
     for (const int r : visit) {
-        keys[r].value = CCellText::sortValue(*m_dataFile, itemOf(r), record);
+        keys[r].value = CCellText::sortValue(*job.data, itemOf(r), job.column);
         needTexts = needTexts || !CCellText::sortsWithoutText(keys[r].value);
     }
     if (needTexts) {
         for (const int r : visit)
-            CCellText::cellContent(*m_dataFile, itemOf(r), record, m_reverseAuthorNames, keys[r].text,
+            CCellText::cellContent(*job.data, itemOf(r), job.column, job.reverseAuthorNames, keys[r].text,
                                    keys[r].value);
     }
     // Descending keeps equal rows in their order too (the sub-sort rule).
     // Keys of one kind sort in a form of their own, the rest compare as the
     // cells do.
-    // Equal rows keep their order, or (rows that stand for the collection
-    // in its order) the order of their items.
-    const bool descending = order == Qt::DescendingOrder;
-    QVector<int> ties(rows);
-    if (byPosition)
-        ties = m_positions;
-    else
-        std::iota(ties.begin(), ties.end(), 0);
-    QVector<int> order_ = needTexts ? QVector<int>() : uniformOrder(keys, ties, visit, descending, run);
-    if (order_.isEmpty()) {
+    QVector<int> order = needTexts ? QVector<int>() : uniformOrder(keys, job.ties, visit, job.descending, job.run);
+    if (order.isEmpty()) {
         QVector<sNumberRow<int>> entries(rows);
         for (int r = 0; r < rows; ++r)
-            entries[r] = {r, r, ties.at(r)};
+            entries[r] = {r, r, job.ties.at(r)};
         orderEntries(
             entries,
             [&keys](const sNumberRow<int> &a, const sNumberRow<int> &b) {
@@ -481,11 +487,51 @@ void CItemTableModel::sort(int column, Qt::SortOrder order)
                     return -1;
                 return MyTableWidgetItem::sortsBefore(second.value, second.text, first.value, first.text) ? 1 : 0;
             },
-            descending, run);
-        order_.resize(rows);
+            job.descending, job.run);
+        order.resize(rows);
         for (int r = 0; r < rows; ++r)
-            order_[r] = entries.at(r).row;
+            order[r] = entries.at(r).row;
     }
+    return order;
+}
+
+bool CItemTableModel::prepareSortOffThread(int column, Qt::SortOrder order)
+{
+    m_prepared = QVector<int>();
+    if (!m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2
+        || (column == m_orderedColumn && order == m_orderedDirection))
+        return false;
+    const SortJob job = sortJob(column, order);
+    const int hints = m_hintChanges;
+    QVector<int> rows;
+    // Input waits until the rows are in order: a click now would act on a
+    // half-made list.
+    CWorkerTask::run([&job, &rows](CProgressSink &) { rows = sortedRows(job); }, nullptr, nullptr,
+                     QStringLiteral("list sort"));
+    // Rows or hints changed while it ran: the sort works the order out
+    // again from what is shown then.
+    if (hints != m_hintChanges || rows.size() != m_positions.size())
+        return false;
+    m_prepared = rows;
+    m_preparedColumn = column;
+    m_preparedDirection = order;
+    return true;
+}
+
+void CItemTableModel::sort(int column, Qt::SortOrder order)
+{
+    const bool ordered = column == m_orderedColumn && order == m_orderedDirection;
+    QVector<int> prepared;
+    if (column == m_preparedColumn && order == m_preparedDirection)
+        prepared.swap(m_prepared);
+    if (ordered || !m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2) {
+        forgetOrderHints();
+        return;
+    }
+    const int rows = m_positions.size();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QVector<int> order_ = prepared.size() == rows ? prepared : sortedRows(sortJob(column, order));
+    forgetOrderHints();
 
     QVector<int> positions(rows);
     QVector<int> lines(rows);

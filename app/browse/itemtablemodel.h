@@ -45,6 +45,14 @@ public:
     // sorts the rest and merges it in when the run is in that order. Any
     // change of the rows forgets it.
     void sortByPositionNext(int column, Qt::SortOrder order, int run);
+    // Works out the order the next sort(column, order) gives on a worker
+    // thread while this thread's event loop runs (paints and timers; input
+    // waits), so that the window goes on answering; that sort then only
+    // applies it. False when there is nothing
+    // to sort or the rows or hints changed meanwhile (the sort then works the
+    // order out itself). The caller keeps the collection unchanged until it
+    // returns (the worker reads it).
+    bool prepareSortOffThread(int column, Qt::SortOrder order);
     // Empties the list (no rows, no columns).
     void clearContent();
     void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }
@@ -79,12 +87,29 @@ public:
     static QVariant alignmentFor(int code);
 
 private:
+    // What a sort reads, taken on the window's thread: with it the order can
+    // be worked out on any thread.
+    struct SortJob
+    {
+        const CDataFile *data = nullptr;
+        QVector<CDataFile::slinedata *> items;
+        QVector<int> positions; // per row
+        CDataFile::snames column;
+        bool reverseAuthorNames = false;
+        QVector<int> ties; // per row: equal keys keep the order of these
+        bool descending = false;
+        int run = 0; // rows at the front already in order
+    };
+    SortJob sortJob(int column, Qt::SortOrder order) const;
+    // The rows in sorted order.
+    static QVector<int> sortedRows(const SortJob &job);
+
     const CDataFile::slinedata *itemAt(int row) const;
     // Notes every item's position by line number again.
     void resolvePositions() const;
     void forgetOrderHints();
     // The rows in the order of the item positions given per row.
-    QVector<int> rowsByPosition(const QVector<int> &positions) const;
+    static QVector<int> rowsByPosition(const QVector<int> &positions, int items);
 
     CDataFile *m_dataFile; // not owned
     QVector<CDataFile::snames> m_columns;
@@ -97,6 +122,10 @@ private:
     int m_runColumn = -1; // see sortByPositionNext
     Qt::SortOrder m_runDirection = Qt::AscendingOrder;
     int m_run = 0;
+    QVector<int> m_prepared; // see prepareSortOffThread
+    int m_preparedColumn = -1;
+    Qt::SortOrder m_preparedDirection = Qt::AscendingOrder;
+    int m_hintChanges = 0; // counts changes of the rows and hints
 };
 
 #endif // ITEMTABLEMODEL_H

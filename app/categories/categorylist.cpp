@@ -3,6 +3,7 @@
 #include "categories/categorymodel.h"
 
 #include "collection/classificationentries.h"
+#include "platform/workertask.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
@@ -248,48 +249,92 @@ bool sameTitle(const CDataFile &collection, const CDataFile::slinedata *item, QV
 
 } // namespace
 
-void CCategoryList::updateTitleOrder()
+bool CCategoryList::titleOrderIsCurrent()
 {
     const QVector<CDataFile::slinedata *> &items = collection->doc.items;
-    const bool hasTitle = !collection->doc.fields.isEmpty();
-    QCollator collator;
     // The order depends on the titles by position alone: items read anew
     // with the same titles (a collection read back) keep it. Equal titles
     // are taken over, so the next look compares shared texts.
-    bool same = items.size() == m_orderedTitles.size() && m_keysLocale == collator.locale();
+    bool same = items.size() == m_orderedTitles.size() && m_keysLocale == QCollator().locale();
     for (int i = 0; same && i < items.size(); ++i) {
         const CDataFile::slinedata *item = items.at(i);
         same = item && sameTitle(*collection, item, m_orderedTitles, i);
         if (same && m_orderedLines.at(i) != item->lineNo)
             m_orderedLines[i] = item->lineNo;
     }
-    if (same)
-        return;
+    return same;
+}
 
+CCategoryList::TitleOrderJob CCategoryList::titleOrderJob()
+{
+    const QVector<CDataFile::slinedata *> &items = collection->doc.items;
+    const bool hasTitle = !collection->doc.fields.isEmpty();
+    TitleOrderJob job;
+    job.titles.resize(items.size());
+    job.lines.resize(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        const CDataFile::slinedata *item = items.at(i);
+        job.titles[i] = hasTitle && item ? collection->fieldToText(item, 0, false) : QString();
+        job.lines[i] = item ? item->lineNo : 0;
+    }
+    job.keys = std::move(m_titleKeys);
+    m_titleKeys.clear();
+    job.keysLocale = m_keysLocale;
+    return job;
+}
+
+void CCategoryList::orderTitles(TitleOrderJob &job)
+{
+    const int count = job.titles.size();
+    QCollator collator;
     // Titles seldom change between rebuilds: their keys are kept for the
     // next one. Edited titles leave old keys behind; they are dropped once
     // they could outnumber the items.
-    if (m_titleKeys.size() > 2 * items.size() + 1000 || m_keysLocale != collator.locale()) {
-        m_titleKeys.clear();
-        m_keysLocale = collator.locale();
+    if (job.keys.size() > 2 * count + 1000 || job.keysLocale != collator.locale()) {
+        job.keys.clear();
+        job.keysLocale = collator.locale();
     }
-    m_orderedTitles.resize(items.size());
-    m_orderedLines.resize(items.size());
     QVector<QCollatorSortKey> keys;
-    keys.reserve(items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        const CDataFile::slinedata *item = items.at(i);
-        m_orderedTitles[i] = hasTitle && item ? collection->fieldToText(item, 0, false) : QString();
-        m_orderedLines[i] = item ? item->lineNo : 0;
-        auto known = m_titleKeys.constFind(m_orderedTitles.at(i));
-        if (known == m_titleKeys.constEnd())
-            known = m_titleKeys.insert(m_orderedTitles.at(i), collator.sortKey(m_orderedTitles.at(i)));
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto known = job.keys.constFind(job.titles.at(i));
+        if (known == job.keys.constEnd())
+            known = job.keys.insert(job.titles.at(i), collator.sortKey(job.titles.at(i)));
         keys.append(known.value());
     }
-    m_titleOrder.resize(items.size());
-    std::iota(m_titleOrder.begin(), m_titleOrder.end(), 0);
-    std::stable_sort(m_titleOrder.begin(), m_titleOrder.end(),
+    job.order.resize(count);
+    std::iota(job.order.begin(), job.order.end(), 0);
+    std::stable_sort(job.order.begin(), job.order.end(),
                      [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+}
+
+void CCategoryList::takeTitleOrder(TitleOrderJob &job)
+{
+    m_orderedTitles = std::move(job.titles);
+    m_orderedLines = std::move(job.lines);
+    m_titleOrder = std::move(job.order);
+    m_titleKeys = std::move(job.keys);
+    m_keysLocale = job.keysLocale;
+}
+
+void CCategoryList::updateTitleOrder()
+{
+    if (titleOrderIsCurrent())
+        return;
+    TitleOrderJob job = titleOrderJob();
+    orderTitles(job);
+    takeTitleOrder(job);
+}
+
+void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
+{
+    collection = newCollection;
+    if (!collection || titleOrderIsCurrent())
+        return;
+    TitleOrderJob job = titleOrderJob();
+    CWorkerTask::run([&job](CProgressSink &) { orderTitles(job); }, nullptr, nullptr,
+                     QStringLiteral("title order"));
+    takeTitleOrder(job);
 }
 
 void CCategoryList::fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passingPositions)

@@ -43,6 +43,10 @@ public:
     // removed meanwhile are filtered again then.
     void updateMenuSoon(CDataFile *collection, const QVector<int> &passing);
     bool isUpdatePending() const;
+    // Sorts the items by title for the tree's leaves on a worker thread
+    // while this thread's event loop runs (input waits): the next rebuild
+    // finds the order made. The caller keeps the collection unchanged until it returns.
+    void prepareTitleOrderOffThread(CDataFile *collection);
 
     CAppSettings *settings;
     CDataFile *collection = nullptr;
@@ -89,6 +93,21 @@ private:
     void fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passing);
     // Makes m_titleOrder follow the collection's items and their titles.
     void updateTitleOrder();
+    // The items' titles, their order and the titles' sort keys, worked out
+    // away from the collection (on any thread) by orderTitles.
+    struct TitleOrderJob
+    {
+        QVector<QString> titles; // per item in collection order
+        QVector<int> lines;
+        QHash<QString, QCollatorSortKey> keys;
+        QLocale keysLocale;
+        QVector<int> order; // item positions in title order
+    };
+    // Whether m_titleOrder fits the items and titles as they are now.
+    bool titleOrderIsCurrent();
+    TitleOrderJob titleOrderJob();
+    static void orderTitles(TitleOrderJob &job);
+    void takeTitleOrder(TitleOrderJob &job);
     void restoreExpandState();
 
     QActionGroup *m_fieldGroup = nullptr;

@@ -463,12 +463,26 @@ void CVuzerized::OnImportCSV()
     if (!imported.isEmpty()) {
         m_doc->items += imported;
         m_localRes->modified = true;
-        UpdateList(true);
+        // The views follow with the progress window up (nothing is left to
+        // cancel): with many items each step takes a while, and the window
+        // answers during the list's sort and between the steps.
+        if (m_progressCancel)
+            m_progressCancel->hide();
+        m_progress->setValue(100);
+        m_progress->show();
+        UpdateListAnswering();
         if (cardsShown())
             OnThumb();
         updateControlStatus(false);
+        // A turn runs the tree's rebuild, the next one what came due meanwhile.
+        QApplication::processEvents();
+        QApplication::processEvents();
         OnChectDBToUStaticID();
+        QApplication::processEvents();
         makeImportedThumbnails(m_dataFile, m_storage, firstNew);
+        m_progress->hide();
+        if (m_progressCancel)
+            m_progressCancel->show();
     }
     startTmr();
     m_busy = wasBusy;

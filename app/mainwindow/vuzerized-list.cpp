@@ -296,6 +296,14 @@ void CVuzerized::UpdateList(bool keep)
             table->m_model->keepOrderForNextSort(column, order);
         else if (!shownFirst.isEmpty())
             table->m_model->sortByPositionNext(column, order, shownRows);
+        // At the end of a long task the sort of a whole large list would
+        // hold the window: it is worked out on a worker, the sort below only
+        // applies it.
+        if (!keptOrder && m_sortListOffThread) {
+            m_listSortRunning = true;
+            table->m_model->prepareSortOffThread(column, order);
+            m_listSortRunning = false;
+        }
     }
     table->setSortingEnabled(true);
     m_freshSortState = sortIndicatorState();
@@ -308,6 +316,18 @@ void CVuzerized::UpdateList(bool keep)
     // may leave out the item the pane shows. An open chooses its row later.
     if (keep)
         followShownItem();
+}
+
+void CVuzerized::UpdateListAnswering()
+{
+    m_sortListOffThread = true;
+    UpdateList(true);
+    m_sortListOffThread = false;
+    // The tree's leaves are in title order: new titles are sorted off the
+    // window's thread too, and the tree follows in the next turn.
+    if (m_categoryList)
+        m_categoryList->prepareTitleOrderOffThread(m_dataFile);
+    updateTreeAfterList();
 }
 
 void CVuzerized::followShownItem()

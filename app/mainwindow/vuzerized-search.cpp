@@ -114,8 +114,9 @@ void CVuzerized::timerEvent(QTimerEvent *event)
     }
     killTimer(m_searchTimerId);
     m_searchTimerId = -1;
-    // A save is reading the collection: the list follows once it is done.
-    if (m_saveRunning) {
+    // A save is reading the collection, or the list is being sorted: the
+    // list follows once it is done.
+    if (m_saveRunning || m_listSortRunning) {
         m_searchTimerId = startTimer(kSearchPauseMs);
         return;
     }

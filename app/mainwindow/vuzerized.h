@@ -112,6 +112,10 @@ public:
     // Set while a save writes on its worker: the collection must not change
     // and no second save may start.
     bool m_saveRunning = false;
+    // See UpdateListAnswering: the list's sort runs on a worker, and while it
+    // does the list is half rebuilt.
+    bool m_sortListOffThread = false;
+    bool m_listSortRunning = false;
     // Whether the last save was stopped by its Cancel button.
     bool m_saveCanceled = false;
     QString m_windowTitle;
@@ -306,6 +310,11 @@ public:
     // keep: store the tree's grouping entry and the header's sort in the
     // collection first, and sort by it afterwards.
     void UpdateList(bool keep);
+    // UpdateList(true) and the category tree (in the next turn) for the end
+    // of a long task that holds the busy guard and shows its progress: the
+    // window's event loop runs while the rows and the tree's titles are
+    // sorted, so nothing may change the collection meanwhile.
+    void UpdateListAnswering();
     // Makes one row show the item at itemPos (its cells read it afresh).
     void UpdateListRow(int row, int itemPos);
     // True when the item does not belong in the list (filter or category).

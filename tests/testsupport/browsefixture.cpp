@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 
 #include "collection/datafile.h"
 #include "browse/itemtable.h"
@@ -134,4 +135,22 @@ void pkLoadBrowseItems(CVuzerized *controller, const QList<sBrowseItem> &items)
     controller->m_localRes->modified = false;
     controller->UpdateList(false);
     controller->updateControlStatus(false);
+}
+
+QStringList pkTreeLines(const QTreeView *tree)
+{
+    QStringList lines;
+    const QAbstractItemModel *model = tree->model();
+    const QModelIndex root = model->index(0, 0);
+    if (!root.isValid())
+        return lines;
+    lines << root.data().toString();
+    for (int k = 0; k < model->rowCount(root); ++k) {
+        const QModelIndex node = model->index(k, 0, root);
+        QStringList leaves;
+        for (int j = 0; j < model->rowCount(node); ++j)
+            leaves << model->index(j, 0, node).data().toString();
+        lines << node.data().toString() + ": " + leaves.join(", ");
+    }
+    return lines;
 }

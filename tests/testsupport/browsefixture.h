@@ -8,6 +8,11 @@
 class CDataFile;
 class CVuzerized;
 class PK;
+class QTreeView;
+
+// "All (n)" then one "Node (c): leaf, leaf" line per value node of a
+// category tree, read through the view's model as the view shows them.
+QStringList pkTreeLines(const QTreeView *tree);
 
 // A small collection for the item browser's tests, in field order:
 //   0 title (String)      1 thumb (Icon)        2 authors (Authors)
