@@ -326,9 +326,33 @@ void CCategoryList::updateTitleOrder()
     takeTitleOrder(job);
 }
 
+void CCategoryList::beginTitleOrder(CDataFile *newCollection)
+{
+    if (m_startedTitleOrder.valid())
+        m_startedTitleOrder.wait();
+    collection = newCollection;
+    if (!collection || titleOrderIsCurrent())
+        return;
+    m_startedTitleJob = std::make_shared<TitleOrderJob>(titleOrderJob());
+    m_startedTitleOrder = std::async(std::launch::async, [job = m_startedTitleJob]() { orderTitles(*job); });
+}
+
 void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
 {
     collection = newCollection;
+    if (m_startedTitleOrder.valid()) {
+        std::future<void> started = std::move(m_startedTitleOrder);
+        const std::shared_ptr<TitleOrderJob> job = std::move(m_startedTitleJob);
+        CWorkerTask::run([&started](CProgressSink &) { started.wait(); }, nullptr, nullptr,
+                         QStringLiteral("title order"));
+        started.get();
+        // Taken only while it still fits the items: a rebuild in between
+        // may have made the order already, or the titles changed since.
+        if (collection && !titleOrderIsCurrent())
+            takeTitleOrder(*job);
+        else if (m_titleKeys.isEmpty())
+            m_titleKeys = std::move(job->keys);
+    }
     if (!collection || titleOrderIsCurrent())
         return;
     TitleOrderJob job = titleOrderJob();

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <future>
+#include <memory>
+
 class CAppSettings;
 class QAction;
 class QActionGroup;
@@ -47,6 +50,10 @@ public:
     // while this thread's event loop runs (input waits): the next rebuild
     // finds the order made. The caller keeps the collection unchanged until it returns.
     void prepareTitleOrderOffThread(CDataFile *collection);
+    // Starts that sort on a thread of its own from the titles as they are
+    // now, so that it runs beside other work (the list's sort);
+    // prepareTitleOrderOffThread then waits for it and takes it over.
+    void beginTitleOrder(CDataFile *collection);
 
     CAppSettings *settings;
     CDataFile *collection = nullptr;
@@ -108,6 +115,9 @@ private:
     TitleOrderJob titleOrderJob();
     static void orderTitles(TitleOrderJob &job);
     void takeTitleOrder(TitleOrderJob &job);
+    // The sort beginTitleOrder started, if any.
+    std::shared_ptr<TitleOrderJob> m_startedTitleJob;
+    std::future<void> m_startedTitleOrder;
     void restoreExpandState();
 
     QActionGroup *m_fieldGroup = nullptr;

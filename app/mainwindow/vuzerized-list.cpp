@@ -320,11 +320,14 @@ void CVuzerized::UpdateList(bool keep)
 
 void CVuzerized::UpdateListAnswering()
 {
+    // The tree's title order is worked out beside the list's sort.
+    if (m_categoryList)
+        m_categoryList->beginTitleOrder(m_dataFile);
     m_sortListOffThread = true;
     UpdateList(true);
     m_sortListOffThread = false;
-    // The tree's leaves are in title order: new titles are sorted off the
-    // window's thread too, and the tree follows in the next turn.
+    // The tree's leaves are in title order: the new titles' order is taken
+    // from the worker, and the tree follows in the next turn.
     if (m_categoryList)
         m_categoryList->prepareTitleOrderOffThread(m_dataFile);
     updateTreeAfterList();
