@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include "collection/collectionreader.h"
@@ -51,14 +50,6 @@ bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
 }
 
 namespace {
-// Only files of this form are pictures the store wrote; anything else in the
-// folder belongs to the user.
-const QRegularExpression &pictureFilePattern()
-{
-    static const QRegularExpression re(QStringLiteral("^img([0-9a-f]{8})\\.jpg$"));
-    return re;
-}
-
 void collectIds(const SDTImageList *list, QSet<int> &ids)
 {
     if (!list)
@@ -166,13 +157,11 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName) const
         // The names alone, without a look at each of many files.
         const QStringList names = duPlainFiles(imageFolder);
         for (const QString &name : names) {
-            const QRegularExpressionMatch m = pictureFilePattern().match(name);
-            if (!m.hasMatch())
-                continue;
-            bool ok = false;
-            const int id = int(m.captured(1).toUInt(&ok, 16));
-            if (ok && !plan.referenced.contains(id))
-                plan.unusedPictures.append({name, id});
+            // Only the usual picture names are files the store wrote;
+            // anything else in the folder belongs to the user.
+            quint32 id = 0;
+            if (CStorage::pictureIdOfName(name, &id) && !plan.referenced.contains(int(id)))
+                plan.unusedPictures.append({name, int(id)});
         }
         plan.imageFolder = imageFolder;
         plan.collectionFolder = imageFolder.left(imageFolder.size() - expectedTail.size());

@@ -131,27 +131,6 @@ bool usableCacheFolder(const QString &folder)
     return info.isDir() && !info.isSymLink();
 }
 
-// Whether a picture file name is the usual "img" + 8 lowercase hex digits +
-// ".jpg", the form an item's picture id names; the id goes to id.
-bool isUsualPictureName(const QString &name, quint32 *id)
-{
-    if (name.size() != 15 || !name.startsWith(QLatin1String("img"))
-        || !name.endsWith(QLatin1String(".jpg")))
-        return false;
-    quint32 value = 0;
-    for (int i = 3; i < 11; ++i) {
-        const ushort c = name.at(i).unicode();
-        if (c >= '0' && c <= '9')
-            value = (value << 4) | quint32(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = (value << 4) | quint32(c - 'a' + 10);
-        else
-            return false;
-    }
-    *id = value;
-    return true;
-}
-
 // Sets the value and lets the interface breathe, but only when the shown
 // value changes: a large collection has 100,000 pictures to check.
 void reportProgress(CProgressSink *progress, double value, int &last)
@@ -187,6 +166,25 @@ QSize CStorage::getImageSize() const
     default:
         return QSize(-1, -1);
     }
+}
+
+bool CStorage::pictureIdOfName(const QString &name, quint32 *id)
+{
+    if (name.size() != 15 || !name.startsWith(QLatin1String("img"))
+        || !name.endsWith(QLatin1String(".jpg")))
+        return false;
+    quint32 value = 0;
+    for (int i = 3; i < 11; ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            value = (value << 4) | quint32(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = (value << 4) | quint32(c - 'a' + 10);
+        else
+            return false;
+    }
+    *id = value;
+    return true;
 }
 
 bool CStorage::isThumbFileName(const QString &fileName)
@@ -554,7 +552,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         const QString &key = known.value();
         const int keyNumber = recording ? scan->keyNumber(key) : -1;
         quint32 id = 0;
-        if (recording && isUsualPictureName(name, &id))
+        if (recording && pictureIdOfName(name, &id))
             scan->keyOfPicture.insert(id, keyNumber);
         const bool usualName = tail.size() == kIdTail;
         const QHash<QString, QList<int>> &table = usualName ? byKeyAndTail : byKey;

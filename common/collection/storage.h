@@ -157,6 +157,10 @@ public:
 
     // Whether a file name (without folder) has the form of a cache file.
     static bool isThumbFileName(const QString &fileName);
+    // Whether a file name (without folder) is the usual picture name, "img"
+    // + the id as 8 lowercase hex digits + ".jpg" (the only form an item
+    // names); the id goes to id.
+    static bool pictureIdOfName(const QString &name, quint32 *id);
 
     // Opening a collection: from beginOpenScan to endOpenScan the folder
     // check (syncThumbsFolderImage) keeps what it listed (each picture's key,
