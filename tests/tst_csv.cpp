@@ -955,7 +955,7 @@ private slots:
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&]() {
-            if (!f.c()->m_listSortRunning || turnedWhileSorting)
+            if (!f.c()->m_sortListOffThread || turnedWhileSorting)
                 return;
             turnedWhileSorting = true;
             QVERIFY(f.c()->m_progress->isVisible());
@@ -969,7 +969,7 @@ private slots:
         QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 12 items successfully imported")});
         QVERIFY2(turnedWhileSorting, "no turn of the event loop while the list was sorted");
         QVERIFY(pkHasInk(shot, shot.rect().adjusted(4, 4, -4, -4)));
-        QVERIFY(!f.c()->m_listSortRunning);
+        QVERIFY(!f.c()->m_sortListOffThread);
         QVERIFY(!f.c()->m_progress->isVisible());
         QVector<int> expected;
         QStringList expectedTree;

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <numeric>
 
-
 #include "browse/celltext.h"
 #include "platform/workertask.h"
 #include "widgets/mytablewidgetitem.h"

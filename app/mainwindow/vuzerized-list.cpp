@@ -299,11 +299,8 @@ void CVuzerized::UpdateList(bool keep)
         // At the end of a long task the sort of a whole large list would
         // hold the window: it is worked out on a worker, the sort below only
         // applies it.
-        if (!keptOrder && m_sortListOffThread) {
-            m_listSortRunning = true;
+        if (!keptOrder && m_sortListOffThread)
             table->m_model->prepareSortOffThread(column, order);
-            m_listSortRunning = false;
-        }
     }
     table->setSortingEnabled(true);
     m_freshSortState = sortIndicatorState();

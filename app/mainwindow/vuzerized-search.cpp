@@ -116,7 +116,7 @@ void CVuzerized::timerEvent(QTimerEvent *event)
     m_searchTimerId = -1;
     // A save is reading the collection, or the list is being sorted: the
     // list follows once it is done.
-    if (m_saveRunning || m_listSortRunning) {
+    if (m_saveRunning || m_sortListOffThread) {
         m_searchTimerId = startTimer(kSearchPauseMs);
         return;
     }

@@ -112,10 +112,10 @@ public:
     // Set while a save writes on its worker: the collection must not change
     // and no second save may start.
     bool m_saveRunning = false;
-    // See UpdateListAnswering: the list's sort runs on a worker, and while it
-    // does the list is half rebuilt.
+    // Set through UpdateListAnswering's rebuild of the list: its sort runs
+    // on a worker (the window's only turns meanwhile), and the list is half
+    // rebuilt until it returns.
     bool m_sortListOffThread = false;
-    bool m_listSortRunning = false;
     // Whether the last save was stopped by its Cancel button.
     bool m_saveCanceled = false;
     QString m_windowTitle;
