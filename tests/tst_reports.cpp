@@ -135,6 +135,22 @@ int pdfPages(const QString &path)
     return pdfInfo(path, QStringLiteral("Pages")).toInt();
 }
 
+// What poppler says is wrong with the file (empty: nothing).
+QString pdfComplaints(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardError());
+}
+
+// Parts of a table drawn on several threads that are still in the
+// temporary folder.
+QStringList leftParts()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("table-*.pdf")}, QDir::Files);
+}
+
 // Width and height of each picture in the file.
 QList<QSize> pdfImages(const QString &path)
 {
@@ -716,10 +732,18 @@ private slots:
     // message, nothing opened, the busy flag given back. On a fast machine
     // every page may be drawn before the bar first moves past the reading;
     // the Cancel then comes with the bar's last step and must still hold.
+    void tableCancelDuringPages_data()
+    {
+        QTest::addColumn<int>("pagesPerPart"); // 0: the table's own choice
+        QTest::newRow("one file") << 0;
+        QTest::newRow("joined parts") << 2;
+    }
     void tableCancelDuringPages()
     {
+        QFETCH(int, pagesPerPart);
         openItems(600);
         CVuzerized *c = f.c();
+        c->m_tablePagesPerPart = pagesPerPart;
         connect(c->m_progress->m_bar, &QProgressBar::valueChanged, c, [c](int value) {
             if (value > 20)
                 c->m_progress->cancel();
@@ -734,6 +758,107 @@ private slots:
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1); // the margins only
         QVERIFY(!c->m_busy);
         QVERIFY(!c->m_progress->isVisible());
+        QCOMPARE(leftParts(), QStringList());
+    }
+
+    // A long table drawn in ranges of pages on several threads and joined:
+    // the same text as the table written in one piece, every row once and
+    // in order, the heads and the number on every page, and a file poppler
+    // reads without a complaint; no part left behind.
+    void tableJoinedFromParts_data()
+    {
+        QTest::addColumn<int>("pagesPerPart");
+        QTest::newRow("a page a part") << 1;
+        QTest::newRow("three pages a part") << 3;
+        QTest::newRow("parts of unequal pages") << 6;
+    }
+    void tableJoinedFromParts()
+    {
+        QFETCH(int, pagesPerPart);
+        const int rows = 700;
+        openItems(rows, [](CDataFile *data) {
+            // Some rows taller than the others, one taller than a page.
+            QString words;
+            for (int i = 1; i <= 900; ++i)
+                words += QStringLiteral("w%1 ").arg(i);
+            *data->doc.items[5]->values[F::FTitle].text() = QStringLiteral("Item 5 ") + words;
+            for (int i = 40; i < 60; ++i)
+                *data->doc.items[i]->values[F::FTitle].text() += QStringLiteral(" and a longer title to wrap in its column");
+        });
+        CVuzerized *c = f.c();
+        const QString whole = f.path(QStringLiteral("whole.pdf")), joined = f.path(QStringLiteral("joined.pdf"));
+        CUiSeam::setScriptedPaths({{whole}, {joined}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        c->genPDFReport();
+        c->m_tablePagesPerPart = pagesPerPart;
+        c->genPDFReport();
+        QCOMPARE(openUrlCalls(), 2);
+        QVERIFY(!c->m_busy);
+        QCOMPARE(leftParts(), QStringList());
+
+        QCOMPARE(pdfComplaints(whole), QString());
+        QCOMPARE(pdfComplaints(joined), QString());
+        const int pages = pdfPages(whole);
+        QVERIFY2(pages > 2 * pagesPerPart, qPrintable(QString::number(pages)));
+        QCOMPARE(pdfPages(joined), pages);
+        const QString text = pdfText(joined);
+        QCOMPARE(text, pdfText(whole));
+        // Every row once, in the table's order.
+        QList<int> seen, shown;
+        QRegularExpression title(QStringLiteral("Item (\\d+)"));
+        for (QRegularExpressionMatchIterator it = title.globalMatch(text); it.hasNext();)
+            seen << it.next().captured(1).toInt();
+        const QAbstractItemModel *model = f.table()->model();
+        int titleColumn = -1;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
+                titleColumn = column;
+        }
+        for (int visual = 0; visual < rows; ++visual) {
+            const int row = f.table()->verticalHeader()->logicalIndex(visual);
+            shown << model->index(row, titleColumn).data().toString().section(QLatin1Char(' '), 1, 1).toInt();
+        }
+        QCOMPARE(seen, shown);
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bw\\d+\\b"))), 900);
+        // Each page: the heads at the top, its number at the foot.
+        for (int page = 1; page <= pages; ++page) {
+            const QString onPage = squeezed(pdfText(joined, page, page));
+            QVERIFY2(onPage.startsWith(QStringLiteral("title ")), qPrintable(onPage.left(80)));
+            QVERIFY2(onPage.endsWith(QLatin1Char(' ') + QString::number(page)), qPrintable(onPage.right(80)));
+        }
+        keepPdf(joined, QStringLiteral("report-table-joined.pdf"));
+    }
+
+    // Parts that can't be written (the temporary folder is a file): the
+    // error is shown, nothing is left at the target, nothing is opened.
+    void tablePartsCantBeWritten_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing") << QStringLiteral("no/such/folder");
+        QTest::newRow("a file") << QStringLiteral("plain");
+    }
+    void tablePartsCantBeWritten()
+    {
+        QFETCH(QString, folder);
+        openItems(400);
+        CVuzerized *c = f.c();
+        c->m_tablePagesPerPart = 1;
+        QFile plain(f.path(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QByteArray temporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", f.path(folder).toUtf8());
+        const QString path = f.path(QStringLiteral("failed.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)}); // margins, error
+        c->genPDFReport();
+        qputenv("TMPDIR", temporary);
+        QCOMPARE(F::askedTexts().last(), QStringLiteral("Error: Can't create file!"));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(openUrlCalls(), 0);
+        QVERIFY(!c->m_busy);
+        QVERIFY(!c->m_progress->isVisible());
+        QCOMPARE(leftParts(), QStringList());
     }
 
     // Cell texts as rich text shows them.
@@ -831,8 +956,15 @@ private slots:
 
     // The shipped sample through the hub's PDF table: every book with its
     // cover, as the program installs it.
+    void tableOfTheShippedSample_data()
+    {
+        QTest::addColumn<int>("pagesPerPart"); // 0: the table's own choice
+        QTest::newRow("one file") << 0;
+        QTest::newRow("joined parts") << 1;
+    }
     void tableOfTheShippedSample()
     {
+        QFETCH(int, pagesPerPart);
         const QString folder = f.path(QStringLiteral("sample"));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
         const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
@@ -847,11 +979,20 @@ private slots:
         QVERIFY(rows > 0);
 
         const QString path = f.path(QStringLiteral("sample.pdf"));
+        f.c()->m_tablePagesPerPart = pagesPerPart;
+        if (pagesPerPart > 0) {
+            // A short page, so that the books fill several.
+            f.c()->m_settings->marginTop = 90;
+            f.c()->m_settings->marginBottom = 90;
+        }
         chooseInHub(CReportDlg::PdfTable);
         CUiSeam::setScriptedPaths({{path}});
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         f.c()->OnReport();
         QCOMPARE(openUrlCalls(), 1);
+        QCOMPARE(pdfComplaints(path), QString());
+        if (pagesPerPart > 0)
+            QVERIFY2(pdfPages(path) > 1, "the sample fills more than one part");
         keepPdf(path, QStringLiteral("report-table-sample.pdf"));
         const QString text = squeezed(pdfText(path));
         for (const CDataFile::slinedata *item : f.data()->doc.items)

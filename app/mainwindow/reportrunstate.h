@@ -20,6 +20,9 @@ struct CReportRunState
     int m_reportRowPos = 0;
     // Set by a Cancel; long exports and reports read it between rows.
     bool m_stopReport = false;
+    // Pages of the PDF table one thread draws before the ranges are joined
+    // (0: the table's own choice; tests make it small to join short tables).
+    int m_tablePagesPerPart = 0;
 
     // The off-screen page that item pages are rendered from (made at first use).
     QWebPage *m_pdfPage = nullptr;

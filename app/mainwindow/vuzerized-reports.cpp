@@ -550,6 +550,8 @@ void CVuzerized::genPDFReport()
     printer.setOutputFormat(QPrinter::PdfFormat);
     QApplication::processEvents();
     CTablePrinter pages(&printer, heads, pictureColumn);
+    if (m_tablePagesPerPart > 0)
+        pages.setPagesPerPart(m_tablePagesPerPart);
     QApplication::processEvents();
     QElapsedTimer slice;
     slice.start();
@@ -589,23 +591,16 @@ void CVuzerized::genPDFReport()
         // the stop flag looked at after each page: the window answers the
         // whole time and Cancel works at any page. A target that can't be
         // opened stays as it was.
+        // Long tables are drawn by several threads at once, in ranges of
+        // pages joined into the file at the end.
         std::atomic<bool> stop(false);
-        std::atomic<int> rowsPrinted(0);
-        bool started = false, ended = false;
-        QThread *drawer = QThread::create([&]() {
-            started = pages.begin();
-            bool more = started;
-            while (more && !stop.load()) {
-                more = pages.printPage();
-                rowsPrinted.store(pages.rowsPrinted());
-            }
-            ended = pages.end();
-        });
+        CTablePrinter::EWritten result = CTablePrinter::Failed;
+        QThread *drawer = QThread::create([&]() { result = pages.write(path, stop); });
         QEventLoop loop;
         QTimer ticker;
         ticker.setInterval(kTableSliceMs);
         connect(&ticker, &QTimer::timeout, &loop, [&]() {
-            m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * rowsPrinted.load() / qMax(1, rows.size()));
+            m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));
             if (m_stopReport || m_progress->m_canceled)
                 stop.store(true);
         });
@@ -617,9 +612,10 @@ void CVuzerized::genPDFReport()
         delete drawer;
         // The last pages may have come between two ticks: the bar shows the
         // end, and a Cancel made up to here still holds.
-        m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * rowsPrinted.load() / qMax(1, rows.size()));
+        m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));
         canceled = stop.load() || m_stopReport || m_progress->m_canceled;
-        const bool written = started && ended && !canceled && CWrittenPdf::isComplete(path);
+        const bool started = result != CTablePrinter::CantOpen;
+        const bool written = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(path);
         m_progress->hide();
         if (written) {
             pkOpenUrl(QUrl::fromLocalFile(path));

@@ -14,8 +14,13 @@
 #include <QImage>
 #include <QHash>
 #include <QMutex>
+#include <QPdfWriter>
 #include <QSet>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QWaitCondition>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QScreen>
 #include <QTextLayout>
@@ -30,6 +35,7 @@
 #endif
 
 #include "collection/storage.h"
+#include "reports/pdfjoiner.h"
 
 namespace {
 
@@ -106,6 +112,24 @@ void keepPageBuffers()
 #endif
 }
 
+// The cells' font (bold: the heads'), made anew for each thread that lays
+// out or draws: a font's engines belong to the thread that first used it.
+QFont tableFont(QPaintDevice *device, bool bold)
+{
+    QFont font;
+    font.setPointSizeF(kFontPoints);
+    font = QFont(font, device);
+    font.setBold(bold);
+    return font;
+}
+
+// Parts of a table drawn at once, and parts drawn and not yet joined.
+int partWorkers()
+{
+    return qBound(1, QThread::idealThreadCount(), 4);
+}
+const int kPartsAhead = 2;
+
 } // namespace
 
 struct CTablePrinter::SDecoded
@@ -114,6 +138,7 @@ struct CTablePrinter::SDecoded
     QWaitCondition done;
     QSet<int> claimed;                 // rows a thread has started on
     QHash<int, QVector<QImage>> ready; // decoded, not yet drawn
+    QSet<int> taken;                   // drawn (a tall row is drawn again on the next page)
 
     static QVector<QImage> decode(const QVector<SPicture> &pictures)
     {
@@ -148,11 +173,8 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
         QString text = cellText(head);
         m_heads << (text == QString(QChar::Nbsp) && head.isEmpty() ? QString() : text);
     }
-    m_font = QFont();
-    m_font.setPointSizeF(kFontPoints);
-    m_font = QFont(m_font, printer);
-    m_headFont = m_font;
-    m_headFont.setBold(true);
+    m_font = tableFont(printer, false);
+    m_headFont = tableFont(printer, true);
     m_px = qreal(printer->logicalDpiY()) / layoutDpi();
     m_border = kBorder * m_px;
     m_spacing = kSpacing * m_px;
@@ -173,17 +195,17 @@ CTablePrinter::~CTablePrinter()
 {
     m_decoders.clear();
     m_decoders.waitForDone();
-    if (m_painter.isActive())
-        m_painter.end();
+    if (m_main && m_main->painter.isActive())
+        m_main->painter.end();
     // A long table's texts take a while to free: a worker does it, the
     // window goes on.
     QThreadPool::globalInstance()->start(QRunnable::create(
         [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() {}));
 }
 
-void CTablePrinter::decodeAhead()
+void CTablePrinter::decodeAhead(int from)
 {
-    const int until = qMin(m_rows.size(), m_nextRow + kDecodeAhead);
+    const int until = qMin(m_rows.size(), from + kDecodeAhead);
     QVector<QPair<int, QVector<SPicture>>> job;
     for (; m_decodeQueued < until; ++m_decodeQueued) {
         const QVector<SPicture> wanted = rowPictures(m_decodeQueued);
@@ -205,9 +227,10 @@ QVector<QImage> CTablePrinter::pictures(int row)
         if (found != m_decoded->ready.end()) {
             const QVector<QImage> images = found.value();
             m_decoded->ready.erase(found);
+            m_decoded->taken.insert(row);
             return images;
         }
-        if (!m_decoded->claimed.contains(row)) {
+        if (!m_decoded->claimed.contains(row) || m_decoded->taken.contains(row)) {
             m_decoded->claimed.insert(row);
             lock.unlock();
             return SDecoded::decode(rowPictures(row));
@@ -251,7 +274,7 @@ QVector<CTablePrinter::SPicture> CTablePrinter::rowPictures(int row) const
 void CTablePrinter::measureText(int column, const QString &text, const QFont &font)
 {
     const bool body = &font == &m_font;
-    QPair<qreal, qreal> widths;
+    SMeasured widths;
     const auto known = body ? m_measured.constFind(text) : m_measured.constEnd();
     if (known != m_measured.constEnd()) {
         widths = known.value();
@@ -260,13 +283,14 @@ void CTablePrinter::measureText(int column, const QString &text, const QFont &fo
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        layLines(layout, kUnbounded);
-        widths = qMakePair(layout.minimumWidth(), layout.maximumWidth());
+        widths.height = layLines(layout, kUnbounded);
+        widths.minimum = layout.minimumWidth();
+        widths.maximum = layout.maximumWidth();
         if (body && m_measured.size() < kMaxMeasured)
             m_measured.insert(text, widths);
     }
-    m_minWidths[column] = qMax(m_minWidths.at(column), widths.first + 2 * m_padding);
-    m_maxWidths[column] = qMax(m_maxWidths.at(column), widths.second + 2 * m_padding);
+    m_minWidths[column] = qMax(m_minWidths.at(column), widths.minimum + 2 * m_padding);
+    m_maxWidths[column] = qMax(m_maxWidths.at(column), widths.maximum + 2 * m_padding);
 }
 
 void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures)
@@ -389,7 +413,45 @@ void CTablePrinter::computeWidths()
     m_widthsDone = true;
 }
 
-CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
+CTablePrinter::SDrawer::SDrawer(QPaintDevice *device, bool decodeHere)
+    : device(device)
+    , font(tableFont(device, false))
+    , headFont(tableFont(device, true))
+    , numberFont(QFont(), device)
+    , decodeHere(decodeHere)
+{
+}
+
+CTablePrinter::SLaidCell CTablePrinter::placePictures(const QVector<SPicture> &shown, qreal width) const
+{
+    // Pictures side by side on the baseline, on as many lines as the
+    // column needs.
+    SLaidCell cell;
+    qreal x = 0, lineTop = 0, lineHeight = 0;
+    QVector<QRectF> line;
+    auto closeLine = [&]() {
+        for (QRectF &place : line)
+            place.moveTop(lineTop + lineHeight - place.height());
+        cell.pictures += line;
+        line.clear();
+        lineTop += lineHeight;
+        lineHeight = 0;
+        x = 0;
+    };
+    for (const SPicture &picture : shown) {
+        const QSizeF size((picture.size.width() / 2) * m_px, (picture.size.height() / 2) * m_px);
+        if (x > 0 && x + size.width() > width)
+            closeLine();
+        line << QRectF(QPointF(x, 0), size);
+        x += size.width();
+        lineHeight = qMax(lineHeight, size.height());
+    }
+    closeLine();
+    cell.height = lineTop;
+    return cell;
+}
+
+CTablePrinter::SLaidRow CTablePrinter::layRow(SDrawer &drawer, int row, bool withImages)
 {
     SLaidRow laid;
     laid.row = row;
@@ -401,41 +463,21 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
         const qreal width = qMax<qreal>(1, m_widths.at(c) - 2 * m_padding);
         const QVector<SPicture> shown = !head && c == m_pictureColumn ? rowPictures(row) : QVector<SPicture>();
         if (!shown.isEmpty()) {
-            // Pictures side by side on the baseline, on as many lines as
-            // the column needs.
-            qreal x = 0, lineTop = 0, lineHeight = 0;
-            QVector<QRectF> line;
-            auto closeLine = [&]() {
-                for (QRectF &place : line)
-                    place.moveTop(lineTop + lineHeight - place.height());
-                cell.pictures += line;
-                line.clear();
-                lineTop += lineHeight;
-                lineHeight = 0;
-                x = 0;
-            };
-            for (const SPicture &picture : shown) {
-                const QSizeF size((picture.size.width() / 2) * m_px, (picture.size.height() / 2) * m_px);
-                if (x > 0 && x + size.width() > width)
-                    closeLine();
-                line << QRectF(QPointF(x, 0), size);
-                x += size.width();
-                lineHeight = qMax(lineHeight, size.height());
-            }
-            closeLine();
-            cell.height = lineTop;
-            laid.images = pictures(row);
+            cell = placePictures(shown, width);
+            if (withImages)
+                laid.images = drawer.decodeHere ? SDecoded::decode(shown) : pictures(row);
         } else {
             const QString text = head ? m_heads.at(c) : m_rows.at(row).texts.at(c);
             // Columns repeat their values: a text laid out at the column's
             // width is drawn again as it is, the same glyphs in the same places.
             const QPair<int, QString> key(c, text);
-            const auto known = head ? m_laidTexts.constEnd() : m_laidTexts.constFind(key);
-            if (known != m_laidTexts.constEnd()) {
+            const auto known = head ? drawer.laidTexts.constEnd() : drawer.laidTexts.constFind(key);
+            if (known != drawer.laidTexts.constEnd()) {
                 cell.text = known.value().first;
                 cell.height = known.value().second;
             } else {
-                cell.text = std::make_shared<QTextLayout>(text, head ? m_headFont : m_font, m_printer);
+                const QFont &font = head ? drawer.headFont : drawer.font;
+                cell.text = std::make_shared<QTextLayout>(text, font, drawer.device);
                 QTextOption option(head ? Qt::AlignHCenter : Qt::AlignLeft);
                 option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere
                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -443,11 +485,11 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
                 cell.text->setCacheEnabled(true);
                 cell.height = layLines(*cell.text, width);
                 if (cell.height <= 0)
-                    cell.height = QFontMetricsF(head ? m_headFont : m_font, m_printer).height();
+                    cell.height = QFontMetricsF(font, drawer.device).height();
                 if (!head) {
-                    if (m_laidTexts.size() >= kMaxLaidTexts)
-                        m_laidTexts.clear();
-                    m_laidTexts.insert(key, qMakePair(cell.text, cell.height));
+                    if (drawer.laidTexts.size() >= kMaxLaidTexts)
+                        drawer.laidTexts.clear();
+                    drawer.laidTexts.insert(key, qMakePair(cell.text, cell.height));
                 }
             }
         }
@@ -456,6 +498,44 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(int row)
     }
     laid.height = height + 2 * m_padding;
     return laid;
+}
+
+qreal CTablePrinter::rowHeight(SPaginator &paginator, int row)
+{
+    qreal height = 0;
+    const int columns = m_heads.size();
+    for (int c = 0; c < columns; ++c) {
+        const qreal width = qMax<qreal>(1, m_widths.at(c) - 2 * m_padding);
+        const QVector<SPicture> shown = c == m_pictureColumn ? rowPictures(row) : QVector<SPicture>();
+        if (!shown.isEmpty()) {
+            height = qMax(height, placePictures(shown, width).height);
+            continue;
+        }
+        const QString &text = m_rows.at(row).texts.at(c);
+        // A text whose one line fits its column (with a pixel to spare for
+        // rounding) is laid out on that one line, as high as when measured.
+        const auto measured = m_measured.constFind(text);
+        if (measured != m_measured.constEnd() && measured->height > 0 && measured->maximum + 1 <= width) {
+            height = qMax(height, measured->height);
+            continue;
+        }
+        const QPair<int, QString> key(c, text);
+        auto known = paginator.heights.constFind(key);
+        if (known == paginator.heights.constEnd()) {
+            QTextLayout layout(text, paginator.drawer.font, paginator.drawer.device);
+            QTextOption option(Qt::AlignLeft);
+            option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            qreal laid = layLines(layout, width);
+            if (laid <= 0)
+                laid = QFontMetricsF(paginator.drawer.font, paginator.drawer.device).height();
+            if (paginator.heights.size() >= kMaxLaidTexts)
+                paginator.heights.clear();
+            known = paginator.heights.insert(key, laid);
+        }
+        height = qMax(height, known.value());
+    }
+    return height + 2 * m_padding;
 }
 
 qreal CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) const
@@ -480,50 +560,52 @@ qreal CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) con
     return cut;
 }
 
-void CTablePrinter::drawEdges(const QRectF &rect, bool raised)
+void CTablePrinter::drawEdges(SDrawer &drawer, const QRectF &rect, bool raised)
 {
     // Lit from the top left: a raised frame is light there, a sunken one
     // dark. The edges are collected and filled once a page, two colours in
     // two calls: a rectangle each costs the PDF writer more than the text.
     const QRectF r = rect.toRect();
     const qreal b = m_border;
-    QVector<QRectF> &topLeft = raised ? m_lightEdges : m_shadeEdges;
-    QVector<QRectF> &bottomRight = raised ? m_shadeEdges : m_lightEdges;
+    QVector<QRectF> &topLeft = raised ? drawer.lightEdges : drawer.shadeEdges;
+    QVector<QRectF> &bottomRight = raised ? drawer.shadeEdges : drawer.lightEdges;
     topLeft << QRectF(QPointF(r.left(), r.top()), QPointF(r.left() + b, r.bottom() + b))
             << QRectF(QPointF(r.left() + b, r.top()), QPointF(r.right() + b, r.top() + b));
     bottomRight << QRectF(QPointF(r.right(), r.top() + b), QPointF(r.right() + b, r.bottom()))
                 << QRectF(QPointF(r.left() + b, r.bottom()), QPointF(r.right() + b, r.bottom() + b));
 }
 
-void CTablePrinter::fillEdges()
+void CTablePrinter::fillEdges(SDrawer &drawer)
 {
-    m_painter.save();
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(kShade);
-    m_painter.drawRects(m_shadeEdges);
-    m_painter.setBrush(kLight);
-    m_painter.drawRects(m_lightEdges);
-    m_painter.restore();
-    m_shadeEdges.clear();
-    m_lightEdges.clear();
+    QPainter &painter = drawer.painter;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kShade);
+    painter.drawRects(drawer.shadeEdges);
+    painter.setBrush(kLight);
+    painter.drawRects(drawer.lightEdges);
+    painter.restore();
+    drawer.shadeEdges.clear();
+    drawer.lightEdges.clear();
 }
 
-void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown)
+void CTablePrinter::drawRow(SDrawer &drawer, const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown)
 {
+    QPainter &painter = drawer.painter;
     const int columns = m_heads.size();
     for (int c = 0; c < columns; ++c) {
         const qreal x = m_columnX.at(c);
         const qreal width = m_widths.at(c);
-        drawEdges(QRectF(x - m_border, top - m_border, width + m_border, height + m_border), false);
+        drawEdges(drawer, QRectF(x - m_border, top - m_border, width + m_border, height + m_border), false);
         const SLaidCell &cell = laid.cells.at(c);
         const QPointF origin(x + m_padding, top + m_padding - offset);
         const bool clipped = offset > 0 || cell.height + 2 * m_padding > shown;
         if (clipped) {
-            m_painter.save();
-            m_painter.setClipRect(QRectF(x, top, width, shown));
+            painter.save();
+            painter.setClipRect(QRectF(x, top, width, shown));
         }
         if (cell.text && !clipped) {
-            cell.text->draw(&m_painter, origin);
+            cell.text->draw(&painter, origin);
         } else if (cell.text) {
             // Only the lines in view, whole: a tall row's other lines belong
             // to the parts on other pages.
@@ -532,116 +614,137 @@ void CTablePrinter::drawRow(const SLaidRow &laid, qreal top, qreal height, qreal
                 const qreal lineTop = origin.y() + line.y();
                 const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
                 if (lineTop >= top - 0.5 && lineBottom <= top + shown + 0.5)
-                    line.draw(&m_painter, origin);
+                    line.draw(&painter, origin);
             }
         } else {
             for (int i = 0; i < cell.pictures.size() && i < laid.images.size(); ++i) {
                 if (!laid.images.at(i).isNull())
-                    m_painter.drawImage(cell.pictures.at(i).translated(origin), laid.images.at(i));
+                    painter.drawImage(cell.pictures.at(i).translated(origin), laid.images.at(i));
             }
         }
         if (clipped)
-            m_painter.restore();
+            painter.restore();
     }
 }
 
-void CTablePrinter::drawPageNumber()
+void CTablePrinter::drawPageNumber(SDrawer &drawer, int number)
 {
     // Right-aligned under the table's bottom edge, in the program's font.
-    const QFont font(QFont(), m_printer);
-    m_painter.setFont(font);
-    const QFontMetrics metrics(font, m_printer);
-    const QString number = QString::number(m_pages);
-    const qreal x = m_printer->width() - m_margin - metrics.horizontalAdvance(number);
-    const qreal y = m_printer->height() - m_margin + metrics.ascent() + 5 * m_printer->logicalDpiY() / 72.0;
-    m_painter.drawText(qRound(x), qRound(y), number);
+    drawer.painter.setFont(drawer.numberFont);
+    const QFontMetrics metrics(drawer.numberFont, drawer.device);
+    const QString text = QString::number(number);
+    const qreal x = drawer.device->width() - m_margin - metrics.horizontalAdvance(text);
+    const qreal y = drawer.device->height() - m_margin + metrics.ascent() + 5 * drawer.device->logicalDpiY() / 72.0;
+    drawer.painter.drawText(qRound(x), qRound(y), text);
+}
+
+void CTablePrinter::startPaging(SPaginator &paginator)
+{
+    if (!m_widthsDone) {
+        measurePictures();
+        computeWidths();
+    }
+    paginator.headHeight = layRow(paginator.drawer, -1, false).height;
+}
+
+bool CTablePrinter::planPage(SPaginator &paginator, SPagePlan &plan)
+{
+    SPaginator &p = paginator;
+    if (p.pages > 0 && p.nextRow >= m_rows.size())
+        return false;
+    plan = SPagePlan();
+    plan.number = ++p.pages;
+
+    const qreal b = m_border, s = m_spacing;
+    const qreal headTop = m_margin + b + s + b;
+    const qreal bodyTop = headTop + p.headHeight + 2 * b + s;
+    // Where the cells of a page end: above the spacing and the table's
+    // bottom edge, two centimetres above the foot.
+    const qreal limit = m_printer->height() - m_margin - b - s - b;
+    qreal top = bodyTop;
+    while (p.nextRow < m_rows.size()) {
+        if (p.pendingRow != p.nextRow) {
+            p.pendingRow = p.nextRow;
+            p.pendingHeight = rowHeight(p, p.nextRow);
+            p.pendingOffset = 0;
+            p.pendingLaid = SLaidRow();
+        }
+        const qreal rest = p.pendingHeight - p.pendingOffset;
+        if (top + rest <= limit) {
+            plan.rows.append(SPlaced{p.nextRow, top, rest, p.pendingOffset, rest});
+            top += rest + 2 * b + s;
+            ++p.nextRow;
+            ++plan.rowsEnded;
+            p.pendingRow = -1;
+            p.pendingLaid = SLaidRow();
+            continue;
+        }
+        if (plan.rows.isEmpty()) {
+            // Taller than a page: the part that fits, the rest on the next.
+            if (p.pendingLaid.row != p.nextRow)
+                p.pendingLaid = layRow(p.drawer, p.nextRow, false);
+            const qreal part = lineCut(p.pendingLaid, p.pendingOffset, qMax<qreal>(1, limit - top));
+            plan.rows.append(SPlaced{p.nextRow, top, part, p.pendingOffset, part});
+            p.pendingOffset += part;
+        }
+        break;
+    }
+    plan.last = p.nextRow >= m_rows.size();
+    // A page that is full: its last row reaches down to the bottom.
+    if (!plan.last && !plan.rows.isEmpty())
+        plan.rows.last().height = limit - plan.rows.last().top;
+    return true;
+}
+
+void CTablePrinter::drawPage(SDrawer &drawer, const SPagePlan &plan)
+{
+    drawer.painter.setPen(Qt::black);
+    const qreal b = m_border, s = m_spacing;
+    const qreal tableTop = m_margin;
+    const qreal headTop = tableTop + b + s + b;
+    const qreal tableRight = m_columnX.isEmpty() ? m_margin + 2 * b + s
+                                                 : m_columnX.last() + m_widths.last() + b + s + b;
+    qreal tableBottom = drawer.device->height() - m_margin;
+    if (plan.last) {
+        tableBottom = plan.rows.isEmpty() ? headTop + drawer.head.height + b + s + b
+                                          : plan.rows.last().top + plan.rows.last().height + b + s + b;
+    }
+    drawEdges(drawer, QRectF(m_margin, tableTop, tableRight - m_margin - b, tableBottom - tableTop - b), true);
+    drawRow(drawer, drawer.head, headTop, drawer.head.height, 0, drawer.head.height);
+    for (const SPlaced &row : plan.rows)
+        drawRow(drawer, layRow(drawer, row.row), row.top, row.height, row.offset, row.shown);
+    fillEdges(drawer);
+    drawPageNumber(drawer, plan.number);
 }
 
 bool CTablePrinter::begin()
 {
     keepPageBuffers();
-    if (!m_painter.begin(m_printer))
+    m_main.reset(new SDrawer(m_printer, false));
+    if (!m_main->painter.begin(m_printer))
         return false;
-    if (!m_widthsDone) {
-        measurePictures();
-        computeWidths();
-    }
-    m_head = layRow(-1);
-    m_nextRow = 0;
+    m_paging.reset(new SPaginator(m_printer));
+    startPaging(*m_paging);
+    m_main->head = layRow(*m_main, -1);
     m_pages = 0;
-    m_pending = SLaidRow();
-    m_pendingOffset = 0;
     m_decoded = std::make_shared<SDecoded>();
     m_decodeQueued = 0;
-    m_laidTexts.clear();
     return true;
 }
 
 bool CTablePrinter::printPage()
 {
-    if (!m_painter.isActive() || (m_pages > 0 && m_nextRow >= m_rows.size()))
+    if (!m_main || !m_main->painter.isActive())
+        return false;
+    const int first = m_paging->nextRow;
+    SPagePlan plan;
+    if (!planPage(*m_paging, plan))
         return false;
     if (m_pages > 0 && !m_printer->newPage())
         return false;
     ++m_pages;
-    m_painter.setPen(Qt::black);
-    decodeAhead();
-
-    const qreal b = m_border, s = m_spacing;
-    const qreal tableTop = m_margin;
-    const qreal headTop = tableTop + b + s + b;
-    const qreal bodyTop = headTop + m_head.height + 2 * b + s;
-    // Where the cells of a page end: above the spacing and the table's
-    // bottom edge, two centimetres above the foot.
-    const qreal limit = m_printer->height() - m_margin - b - s - b;
-
-    struct SPlaced
-    {
-        SLaidRow laid;
-        qreal top, height, offset;
-        qreal shown; // of the content, from offset on
-    };
-    QVector<SPlaced> placed;
-    qreal top = bodyTop;
-    while (m_nextRow < m_rows.size()) {
-        if (m_pending.row != m_nextRow) {
-            m_pending = layRow(m_nextRow);
-            m_pendingOffset = 0;
-        }
-        const qreal rest = m_pending.height - m_pendingOffset;
-        if (top + rest <= limit) {
-            placed.append(SPlaced{m_pending, top, rest, m_pendingOffset, rest});
-            top += rest + 2 * b + s;
-            ++m_nextRow;
-            m_pending = SLaidRow();
-            continue;
-        }
-        if (placed.isEmpty()) {
-            // Taller than a page: the part that fits, the rest on the next.
-            const qreal part = lineCut(m_pending, m_pendingOffset, qMax<qreal>(1, limit - top));
-            placed.append(SPlaced{m_pending, top, part, m_pendingOffset, part});
-            m_pendingOffset += part;
-        }
-        break;
-    }
-    const bool lastPage = m_nextRow >= m_rows.size();
-    // A page that is full: its last row reaches down to the bottom.
-    if (!lastPage && !placed.isEmpty())
-        placed.last().height = limit - placed.last().top;
-
-    const qreal tableRight = m_columnX.isEmpty() ? m_margin + 2 * b + s
-                                                 : m_columnX.last() + m_widths.last() + b + s + b;
-    qreal tableBottom = m_printer->height() - m_margin;
-    if (lastPage) {
-        tableBottom = placed.isEmpty() ? headTop + m_head.height + b + s + b
-                                       : placed.last().top + placed.last().height + b + s + b;
-    }
-    drawEdges(QRectF(m_margin, tableTop, tableRight - m_margin - b, tableBottom - tableTop - b), true);
-    drawRow(m_head, headTop, m_head.height, 0, m_head.height);
-    for (const SPlaced &row : qAsConst(placed))
-        drawRow(row.laid, row.top, row.height, row.offset, row.shown);
-    fillEdges();
-    drawPageNumber();
+    decodeAhead(first);
+    drawPage(*m_main, plan);
     return true;
 }
 
@@ -649,9 +752,147 @@ bool CTablePrinter::end()
 {
     m_decoders.clear();
     m_decoders.waitForDone();
-    m_laidTexts.clear();
-    if (!m_painter.isActive())
+    if (!m_main || !m_main->painter.isActive())
         return false;
-    const bool ended = m_painter.end();
+    const bool ended = m_main->painter.end();
+    m_main->laidTexts.clear();
     return ended && m_printer->printerState() != QPrinter::Error;
+}
+
+CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVector<SPagePlan> &pages,
+                                                const std::atomic<bool> &stop)
+{
+    QPdfWriter writer(path);
+    writer.setPageLayout(m_layout);
+    writer.setResolution(m_resolution);
+    writer.setTitle(m_title);
+    writer.setCreator(m_creator);
+    // The rows were placed for the printer's page: the part's must match.
+    if (QSize(writer.width(), writer.height()) != m_pageSize)
+        return Failed;
+    SDrawer drawer(&writer, true);
+    if (!drawer.painter.begin(&writer))
+        return CantOpen;
+    drawer.head = layRow(drawer, -1);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (stop.load()) {
+            drawer.painter.end();
+            return Stopped;
+        }
+        if (i > 0 && !writer.newPage()) {
+            drawer.painter.end();
+            return Failed;
+        }
+        drawPage(drawer, pages.at(i));
+        m_rowsDrawn.fetch_add(pages.at(i).rowsEnded);
+    }
+    return drawer.painter.end() ? Written : Failed;
+}
+
+CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::atomic<bool> &stop)
+{
+    keepPageBuffers();
+    m_rowsDrawn.store(0);
+    m_layout = m_printer->pageLayout();
+    m_resolution = m_printer->resolution();
+    m_title = m_printer->docName();
+    m_creator = m_printer->creator();
+    m_pageSize = QSize(m_printer->width(), m_printer->height());
+    SPaginator paginator(m_printer);
+    startPaging(paginator);
+
+    // A range of pages drawn into a part of its own.
+    struct SPart
+    {
+        QVector<SPagePlan> pages;
+        std::unique_ptr<QTemporaryFile> file;
+        EWritten result = Failed;
+        bool done = false;
+    };
+    QMutex mutex;
+    QWaitCondition partDone;
+    std::deque<std::shared_ptr<SPart>> parts; // drawn or being drawn, not yet joined
+    QThreadPool workers;
+    workers.setMaxThreadCount(partWorkers());
+    CPdfJoiner joiner;
+    EWritten result = Written;
+    bool morePages = true;
+    bool joining = false;
+    // Stops the workers' parts and waits for them; the parts' files go with them.
+    auto finish = [&](EWritten ended) {
+        if (stop.load() && ended != CantOpen)
+            ended = Stopped;
+        workers.clear();
+        workers.waitForDone();
+        parts.clear();
+        return ended;
+    };
+    while (result == Written) {
+        if (stop.load())
+            return finish(Stopped);
+        // Join the parts drawn, in order.
+        std::shared_ptr<SPart> front;
+        {
+            QMutexLocker lock(&mutex);
+            if (!parts.empty() && parts.front()->done)
+                front = parts.front();
+            else if (!parts.empty() && (!morePages || int(parts.size()) >= partWorkers() + kPartsAhead))
+                partDone.wait(&mutex, 50);
+        }
+        if (front) {
+            if (front->result != Written)
+                return finish(Failed);
+            if (!joiner.append(front->file->fileName(), front->pages.size())) {
+                qWarning("PDF table: %s", qPrintable(joiner.error()));
+                return finish(Failed);
+            }
+            parts.pop_front();
+            continue;
+        }
+        if (!morePages) {
+            if (parts.empty())
+                break;
+            continue;
+        }
+        if (int(parts.size()) >= partWorkers() + kPartsAhead)
+            continue;
+        // The next range of pages.
+        auto part = std::make_shared<SPart>();
+        SPagePlan plan;
+        while (part->pages.size() < m_pagesPerPart && !stop.load() && planPage(paginator, plan))
+            part->pages.append(plan);
+        morePages = paginator.pages == 0 || paginator.nextRow < m_rows.size();
+        if (stop.load())
+            return finish(Stopped);
+        if (!joining && !morePages) {
+            // Small enough for one range: straight into the target.
+            return finish(drawPart(path, part->pages, stop));
+        }
+        if (!joining) {
+            if (!joiner.open(path))
+                return finish(CantOpen);
+            joining = true;
+        }
+        // The parts go into the temporary folder, never anywhere else.
+        const QString folder = QDir::tempPath();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            return finish(Failed);
+        part->file.reset(new QTemporaryFile(folder + QStringLiteral("/table-XXXXXX.pdf")));
+        if (!part->file->open())
+            return finish(Failed);
+        part->file->close();
+        parts.push_back(part);
+        workers.start(QRunnable::create([this, part, &stop, &mutex, &partDone, path = part->file->fileName()]() {
+            const EWritten drawn = drawPart(path, part->pages, stop);
+            QMutexLocker lock(&mutex);
+            part->result = drawn;
+            part->done = true;
+            partDone.wakeAll();
+        }));
+    }
+    if (!joiner.finish()) {
+        qWarning("PDF table: %s", qPrintable(joiner.error()));
+        return finish(Failed);
+    }
+    return finish(Written);
 }

@@ -10,11 +10,14 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QPageLayout>
 #include <QVector>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
+class QPaintDevice;
 class QPrinter;
 class QTextLayout;
 
@@ -30,9 +33,23 @@ class QTextLayout;
 // row's cells, as in the rich-text table, so that all pages share them.
 // begin(), printPage() and end() may run on another thread than addRow()
 // (the toolkit paints on printers off the window's thread), one at a time.
+//
+// Or, in place of begin() to end(), write(): the toolkit's PDF writer draws
+// on one thread, so a long table is cut into ranges of pages that several
+// threads draw at once, each into a file of its own, and the files are
+// joined in order into the target.
 class CTablePrinter
 {
 public:
+    // How write() ended.
+    enum EWritten
+    {
+        Written,  // the whole table is in the file
+        CantOpen, // the target could not be opened; it was not touched
+        Failed,   // a part or the target failed on the way
+        Stopped   // stop was set
+    };
+
     // Longest text of one cell that is printed; the rest is cut off.
     static constexpr int kMaxCellText = 10000;
     // Pictures in one cell at most.
@@ -61,9 +78,24 @@ public:
     // printed, and at least one page, the heads alone for an empty table).
     bool printPage();
     int pagesPrinted() const { return m_pages; }
-    int rowsPrinted() const { return m_nextRow; }
+    int rowsPrinted() const { return m_paging ? m_paging->nextRow : 0; }
     // Closes the painter; false when the printer reported an error.
     bool end();
+
+    // Pages one thread draws at a time, and of the largest table written
+    // straight into its file without joining.
+    static constexpr int kPagesPerPart = 48;
+    // For tests: joins even small tables.
+    void setPagesPerPart(int pages) { m_pagesPerPart = qMax(1, pages); }
+    // Writes the whole table into path with the printer's page layout,
+    // resolution and title, the ranges of pages drawn on worker threads,
+    // looking at stop after every page. Runs on a thread other than the
+    // window's, in place of begin() to end(). On anything but Written the
+    // target holds nothing useful (the caller removes it unless CantOpen)
+    // and no part is left in the temporary folder.
+    EWritten write(const QString &path, const std::atomic<bool> &stop);
+    // Rows whose last part write() has drawn so far; any thread.
+    int rowsDrawn() const { return m_rowsDrawn.load(); }
 
     // The text of a cell as rich text shows it: runs of white space as one
     // blank, none at the ends, a no-break space for an empty cell.
@@ -96,30 +128,92 @@ private:
         QVector<QImage> images; // the picture cell's, decoded
         qreal height = 0; // with the padding
     };
+    // Widths of a body text on one line, and the height of that line.
+    struct SMeasured
+    {
+        qreal minimum = 0, maximum = 0, height = 0;
+    };
+    // What lays out and draws on one thread: the toolkit's fonts belong to
+    // the thread that uses them, so every thread has its own.
+    struct SDrawer
+    {
+        SDrawer(QPaintDevice *device, bool decodeHere);
+        QPaintDevice *device;
+        QPainter painter;
+        QFont font, headFont, numberFont;
+        bool decodeHere; // pictures decoded as rows are laid, not ahead
+        SLaidRow head;
+        QVector<QRectF> shadeEdges, lightEdges; // of the page being drawn
+        // Body texts laid out at their column's width (with their height),
+        // by column and text.
+        QHash<QPair<int, QString>, QPair<std::shared_ptr<QTextLayout>, qreal>> laidTexts;
+    };
+    // A row, or the part of one, on a page.
+    struct SPlaced
+    {
+        int row;
+        qreal top, height, offset;
+        qreal shown; // of the content, from offset on
+    };
+    struct SPagePlan
+    {
+        int number = 0;
+        bool last = false;
+        QVector<SPlaced> rows;
+        int rowsEnded = 0; // rows whose last part is on this page
+    };
+    // Which rows go on each page, page after page.
+    struct SPaginator
+    {
+        explicit SPaginator(QPaintDevice *device)
+            : drawer(device, false)
+        {
+        }
+        SDrawer drawer; // lays out rows taller than a page
+        qreal headHeight = 0;
+        int nextRow = 0;
+        int pages = 0;
+        int pendingRow = -1; // laid out, not yet wholly placed
+        qreal pendingHeight = 0;
+        qreal pendingOffset = 0; // part of a row taller than a page already placed
+        SLaidRow pendingLaid;
+        QHash<QPair<int, QString>, qreal> heights; // texts laid out, by column
+    };
 
     void measureText(int column, const QString &text, const QFont &font);
     void measurePictures();
     // The row's pictures whose size is known.
     QVector<SPicture> rowPictures(int row) const;
     void computeWidths();
-    SLaidRow layRow(int row);
+    // Places pictures of the given sizes side by side in a cell of width.
+    SLaidCell placePictures(const QVector<SPicture> &shown, qreal width) const;
+    SLaidRow layRow(SDrawer &drawer, int row, bool withImages = true);
+    // The height layRow() gives a row, found without laying out texts that
+    // fit their column on one line.
+    qreal rowHeight(SPaginator &paginator, int row);
+    void startPaging(SPaginator &paginator);
+    // Plans the next page; false when there was none left.
+    bool planPage(SPaginator &paginator, SPagePlan &plan);
+    void drawPage(SDrawer &drawer, const SPagePlan &plan);
     // Draws a row's cells at top, height high, its content from offset
     // down, shown high (less than height where a page cuts a tall row).
-    void drawRow(const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown);
+    void drawRow(SDrawer &drawer, const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown);
     // Of room, the height of a tall row's part that ends between lines.
     qreal lineCut(const SLaidRow &laid, qreal offset, qreal room) const;
-    void drawEdges(const QRectF &rect, bool raised);
-    void fillEdges();
-    void drawPageNumber();
-    // Starts decoding the pictures of the rows ahead on the worker threads.
-    void decodeAhead();
+    void drawEdges(SDrawer &drawer, const QRectF &rect, bool raised);
+    void fillEdges(SDrawer &drawer);
+    void drawPageNumber(SDrawer &drawer, int number);
+    // Draws the pages into a PDF file of their own with the table's page
+    // layout; stop is looked at after every page.
+    EWritten drawPart(const QString &path, const QVector<SPagePlan> &pages, const std::atomic<bool> &stop);
+    // Starts decoding the pictures of the rows ahead of from on the workers.
+    void decodeAhead(int from);
     // The row's pictures, decoded ahead or here.
     QVector<QImage> pictures(int row);
     // Hands the pictures whose sizes are still to be read to a worker.
     void readPictureSizes();
 
     QPrinter *m_printer;
-    QPainter m_painter;
     QStringList m_heads;
     int m_pictureColumn;
     QVector<SRow> m_rows;
@@ -128,7 +222,7 @@ private:
     std::deque<SPicture> m_pictures;
     // Widths of the body texts measured so far (minimum, maximum): columns
     // repeat their values.
-    QHash<QString, QPair<qreal, qreal>> m_measured;
+    QHash<QString, SMeasured> m_measured;
 
     QFont m_font;     // the cells'
     QFont m_headFont; // the heads'
@@ -139,15 +233,19 @@ private:
     QVector<qreal> m_minWidths, m_maxWidths, m_widths, m_columnX;
     bool m_widthsDone = false;
 
-    QVector<QRectF> m_shadeEdges, m_lightEdges; // of the page being drawn
-    SLaidRow m_head;
-    SLaidRow m_pending; // laid out, not yet printed
-    // Body texts laid out at their column's width (with their height),
-    // by column and text.
-    QHash<QPair<int, QString>, QPair<std::shared_ptr<QTextLayout>, qreal>> m_laidTexts;
-    qreal m_pendingOffset = 0; // part of a row taller than a page already printed
-    int m_nextRow = 0;
+    // begin() to end(): the printer's drawer and the pages' plan.
+    std::unique_ptr<SDrawer> m_main;
+    std::unique_ptr<SPaginator> m_paging;
     int m_pages = 0;
+
+    // write(): the printer's settings for the parts, read before the
+    // threads start, and the rows drawn.
+    QPageLayout m_layout;
+    int m_resolution = 1200;
+    QString m_title, m_creator;
+    QSize m_pageSize; // in device pixels
+    int m_pagesPerPart = kPagesPerPart;
+    std::atomic<int> m_rowsDrawn{0};
 
     // Pictures are decoded on worker threads a few pages ahead of the
     // page being drawn, so that the page waits for none of them.
