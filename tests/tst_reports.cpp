@@ -246,6 +246,23 @@ class TestReports : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_reportRunning, 60000);
     }
 
+    // The numbers of the items' titles ("Item 12 ..."), in the table's order.
+    QList<int> titleNumbersShown()
+    {
+        const QAbstractItemModel *model = f.table()->model();
+        int titleColumn = -1;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
+                titleColumn = column;
+        }
+        QList<int> shown;
+        for (int visual = 0; visual < model->rowCount(); ++visual) {
+            const int row = f.table()->verticalHeader()->logicalIndex(visual);
+            shown << model->index(row, titleColumn).data().toString().section(QLatin1Char(' '), 1, 1).toInt();
+        }
+        return shown;
+    }
+
     void openWithRatings()
     {
         openItems(4, [](CDataFile *data) {
@@ -708,17 +725,7 @@ private slots:
         for (QRegularExpressionMatchIterator it = title.globalMatch(text); it.hasNext();)
             seen << it.next().captured(1).toInt();
         // In the table's order ("Item 100" sorts after "Item 10").
-        QList<int> shown;
-        const QAbstractItemModel *model = f.table()->model();
-        int titleColumn = -1;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
-                titleColumn = column;
-        }
-        for (int visual = 0; visual < model->rowCount(); ++visual) {
-            const int row = f.table()->verticalHeader()->logicalIndex(visual);
-            shown << model->index(row, titleColumn).data().toString().mid(5).toInt();
-        }
+        const QList<int> shown = titleNumbersShown();
         QCOMPARE(shown.size(), rows);
         QCOMPARE(seen, shown);
         // The heads on every page: "title" once per page.
@@ -804,21 +811,12 @@ private slots:
         const QString text = pdfText(joined);
         QCOMPARE(text, pdfText(whole));
         // Every row once, in the table's order.
-        QList<int> seen, shown;
+        QList<int> seen;
         QRegularExpression title(QStringLiteral("Item (\\d+)"));
         for (QRegularExpressionMatchIterator it = title.globalMatch(text); it.hasNext();)
             seen << it.next().captured(1).toInt();
-        const QAbstractItemModel *model = f.table()->model();
-        int titleColumn = -1;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (model->headerData(column, Qt::Horizontal).toString() == QLatin1String("title"))
-                titleColumn = column;
-        }
-        for (int visual = 0; visual < rows; ++visual) {
-            const int row = f.table()->verticalHeader()->logicalIndex(visual);
-            shown << model->index(row, titleColumn).data().toString().section(QLatin1Char(' '), 1, 1).toInt();
-        }
-        QCOMPARE(seen, shown);
+        QCOMPARE(seen.size(), rows);
+        QCOMPARE(seen, titleNumbersShown());
         QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\bw\\d+\\b"))), 900);
         // Each page: the heads at the top, its number at the foot.
         for (int page = 1; page <= pages; ++page) {

@@ -671,7 +671,7 @@ bool CTablePrinter::planPage(SPaginator &paginator, SPagePlan &plan)
         }
         const qreal rest = p.pendingHeight - p.pendingOffset;
         if (top + rest <= limit) {
-            plan.rows.append(SPlaced{p.nextRow, top, rest, p.pendingOffset, rest});
+            plan.rows.append(SPlaced{p.nextRow, top, rest, p.pendingOffset, rest, p.pendingHeight});
             top += rest + 2 * b + s;
             ++p.nextRow;
             ++plan.rowsEnded;
@@ -684,7 +684,7 @@ bool CTablePrinter::planPage(SPaginator &paginator, SPagePlan &plan)
             if (p.pendingLaid.row != p.nextRow)
                 p.pendingLaid = layRow(p.drawer, p.nextRow, false);
             const qreal part = lineCut(p.pendingLaid, p.pendingOffset, qMax<qreal>(1, limit - top));
-            plan.rows.append(SPlaced{p.nextRow, top, part, p.pendingOffset, part});
+            plan.rows.append(SPlaced{p.nextRow, top, part, p.pendingOffset, part, p.pendingHeight});
             p.pendingOffset += part;
         }
         break;
@@ -711,8 +711,11 @@ void CTablePrinter::drawPage(SDrawer &drawer, const SPagePlan &plan)
     }
     drawEdges(drawer, QRectF(m_margin, tableTop, tableRight - m_margin - b, tableBottom - tableTop - b), true);
     drawRow(drawer, drawer.head, headTop, drawer.head.height, 0, drawer.head.height);
-    for (const SPlaced &row : plan.rows)
-        drawRow(drawer, layRow(drawer, row.row), row.top, row.height, row.offset, row.shown);
+    for (const SPlaced &row : plan.rows) {
+        const SLaidRow laid = layRow(drawer, row.row);
+        drawer.misplaced = drawer.misplaced || qAbs(laid.height - row.whole) > 0.01;
+        drawRow(drawer, laid, row.top, row.height, row.offset, row.shown);
+    }
     fillEdges(drawer);
     drawPageNumber(drawer, plan.number);
 }
@@ -756,7 +759,7 @@ bool CTablePrinter::end()
         return false;
     const bool ended = m_main->painter.end();
     m_main->laidTexts.clear();
-    return ended && m_printer->printerState() != QPrinter::Error;
+    return ended && !m_main->misplaced && m_printer->printerState() != QPrinter::Error;
 }
 
 CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVector<SPagePlan> &pages,
@@ -786,7 +789,7 @@ CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVect
         drawPage(drawer, pages.at(i));
         m_rowsDrawn.fetch_add(pages.at(i).rowsEnded);
     }
-    return drawer.painter.end() ? Written : Failed;
+    return drawer.painter.end() && !drawer.misplaced ? Written : Failed;
 }
 
 CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::atomic<bool> &stop)

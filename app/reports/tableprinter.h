@@ -142,6 +142,9 @@ private:
         QPainter painter;
         QFont font, headFont, numberFont;
         bool decodeHere; // pictures decoded as rows are laid, not ahead
+        // A row laid out higher or lower than planned: its lines would
+        // not all be shown, so the run fails rather than lose them.
+        bool misplaced = false;
         SLaidRow head;
         QVector<QRectF> shadeEdges, lightEdges; // of the page being drawn
         // Body texts laid out at their column's width (with their height),
@@ -154,6 +157,7 @@ private:
         int row;
         qreal top, height, offset;
         qreal shown; // of the content, from offset on
+        qreal whole; // the row's height as planned
     };
     struct SPagePlan
     {
