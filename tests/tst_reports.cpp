@@ -1005,13 +1005,19 @@ private slots:
     void fullDiskIsReported_data()
     {
         QTest::addColumn<bool>("table");
-        QTest::newRow("table") << true;
-        QTest::newRow("item pages") << false;
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("pagesPerPart"); // of the table; 0: its own choice
+        QTest::newRow("table") << true << 3 << 0;
+        QTest::newRow("table joined from parts") << true << 200 << 1;
+        QTest::newRow("item pages") << false << 3 << 0;
     }
     void fullDiskIsReported()
     {
         QFETCH(bool, table);
-        openItems(3);
+        QFETCH(int, items);
+        QFETCH(int, pagesPerPart);
+        openItems(items);
+        f.c()->m_tablePagesPerPart = pagesPerPart;
         CSmallDisk disk(f.path(QStringLiteral("small")), 4);
         PK_SMALL_DISK_OR_SKIP(disk);
         const QString mount = disk.path();
@@ -1031,6 +1037,7 @@ private slots:
         QCOMPARE(openUrlCalls(), 0);
         QVERIFY(!QFile::exists(path));
         QVERIFY(!f.c()->m_busy);
+        QCOMPARE(leftParts(), QStringList());
     }
 };
 
