@@ -581,18 +581,17 @@ void CVuzerized::genPDFReport()
     if (!canceled)
         canceled = CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0;
     if (!canceled) {
-        printer.setOutputFileName(path);
+        // The printer gives the pages' layout; the table writes the file.
         applyPageMargins(&printer);
         // The picture sizes are read on worker threads; the window goes on
         // answering until they are known.
         while (!pages.waitForPictureSizes(kTableSliceMs))
             QApplication::processEvents();
-        // The pages are drawn and the file closed on a thread of their own,
-        // the stop flag looked at after each page: the window answers the
-        // whole time and Cancel works at any page. A target that can't be
-        // opened stays as it was.
-        // Long tables are drawn by several threads at once, in ranges of
-        // pages joined into the file at the end.
+        // The pages are drawn and the file closed off the window's thread
+        // (long tables by several threads at once, in ranges of pages joined
+        // into the file at the end), the stop flag looked at after each
+        // page: the window answers the whole time and Cancel works at any
+        // page. A target that can't be opened stays as it was.
         std::atomic<bool> stop(false);
         CTablePrinter::EWritten result = CTablePrinter::Failed;
         QThread *drawer = QThread::create([&]() { result = pages.write(path, stop); });
