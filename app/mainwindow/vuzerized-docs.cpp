@@ -148,12 +148,15 @@ void CVuzerized::closeOpenRoad()
 {
     update();
     startTmr();
-    seamItemPaneWelcome();
     m_localRes->currentItem = -1;
     OnChectDBToUStaticID();
     setFocus(Qt::OtherFocusReason);
     // Without a first row the table keeps no current cell either.
     seamSelectFirstItem();
+    // The pane greets unless the first row's item has just replaced what it
+    // showed (a row that was current already leaves the item unchosen).
+    if (m_localRes->currentItem < 0)
+        seamItemPaneWelcome();
     updateControlStatus(false);
     // The entry form an open left for later is built once the window has
     // shown the list (a zero timer fires after the paint the open asked for).
@@ -271,9 +274,6 @@ void CVuzerized::restoreViewState()
     // step of its own.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     seamApplyStyle(style);
-    // The heavy steps of showing a collection each let the window paint and
-    // its timers run in between (input waits), so no single pause adds them up.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The list's first paint does not need the entry form: it is built at
     // the first turn after the open (see closeOpenRoad), or at once by a
@@ -282,6 +282,9 @@ void CVuzerized::restoreViewState()
     dropEntryFormUntilIdle();
     if (m_itemPreview)
         m_itemPreview->OnTemplateChange(nullptr);
+    // The heavy steps of showing a collection each let the window paint and
+    // its timers run in between (input waits), so no single pause adds them
+    // up; the style, the form's drop and the pane's template are light.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
