@@ -8,10 +8,11 @@
 // Each run is a fresh process; medians of N runs (default 3) are printed:
 //   bare   a bare QDataStream pass over the file that keeps the values
 //   open   a second open (thumbnail cache made): time to the painted list,
-//          the longest pause of the event loop (a 2 ms timer measures the
-//          gaps), and the peak memory above the start next to the file size
-//          and the same file opened again over it (the old collection
-//          freed on the way)
+//          the time until the work the open leaves for the turns after it
+//          (the entry form) is done ("settled"), the longest pause of the
+//          event loop until then (a 2 ms timer measures the gaps), and the
+//          peak memory above the start next to the file size and the same
+//          file opened again over it (the old collection freed on the way)
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
@@ -57,6 +58,26 @@ int runBare(const QString &path)
     return ok ? 0 : 1;
 }
 
+// After the open returned: the events it posted are delivered (the window
+// paints what changed, as the event loop's next turn does before its timers)
+// and the list is drawn; the seconds since the start.
+double showList(CItemTable *table, const CMeasure &m)
+{
+    QCoreApplication::sendPostedEvents();
+    table->viewport()->repaint();
+    return m.seconds();
+}
+
+// Runs the event loop until the work the open left for later (the entry
+// form, the category tree) is done; the seconds since m started.
+double settle(CVuzerized *c, const CMeasure &m)
+{
+    while (c->hasPendingOpenWork())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    return m.seconds();
+}
+
 int runOpen(const QString &path, bool cold, bool allThumbs)
 {
     PK window;
@@ -86,11 +107,10 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     ticker.start();
     c->m_dataFile->fileName = info.fileName();
     c->m_dataFile->folder = info.absolutePath();
-    c->OnOpenDoc(true);
-    QCoreApplication::processEvents();
     CItemTable *table = c->m_listWidget->m_table;
-    table->viewport()->repaint();
-    const double open = m.seconds();
+    c->OnOpenDoc(true);
+    const double open = showList(table, m);
+    const double settled = settle(c, m);
     longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
     const double openPause = longestPause;
     const double peak = m.peakMB();
@@ -106,22 +126,22 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     // on the way.
     double reopen = 0;
     double reopenPause = 0;
+    double reopenSettled = 0;
     if (!cold && !allThumbs) {
         QCoreApplication::processEvents();
         longestPause = 0;
         CMeasure again;
         sinceTick.restart();
         c->OnOpenDoc(true);
-        QCoreApplication::processEvents();
-        table->viewport()->repaint();
-        reopen = again.seconds();
+        reopen = showList(table, again);
+        reopenSettled = settle(c, again);
         reopenPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
     }
     ticker.stop();
     std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f reopen=%.4f "
-                "reopenPause=%.4f\n",
+                "reopenPause=%.4f settled=%.4f reopenSettled=%.4f\n",
                 open, openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause,
-                reopen, reopenPause);
+                reopen, reopenPause, settled, reopenSettled);
     return table->rowCount() > 0 ? 0 : 1;
 }
 
@@ -200,6 +220,7 @@ int main(int argc, char *argv[])
     std::printf("warm cache complete after %.1f s\n", fieldOf(filled, "thumbs="));
 
     QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
+    QVector<double> settled, coldSettled, reopenSettled;
     for (int r = 0; r < runs; ++r) {
         const QByteArray b = runStep({"--step", "bare", path, home});
         bare << fieldOf(b, "time=");
@@ -208,25 +229,31 @@ int main(int argc, char *argv[])
         coldPause << fieldOf(cold, "pause=");
         coldPeak << fieldOf(cold, "peak=");
         coldThumbs << fieldOf(cold, "thumbs=");
+        coldSettled << fieldOf(cold, "settled=");
         const QByteArray warm = runStep({"--step", "open", path, home});
         open << fieldOf(warm, "time=");
         pause << fieldOf(warm, "pause=");
         peak << fieldOf(warm, "peak=");
         reopen << fieldOf(warm, "reopen=");
         reopenPause << fieldOf(warm, "reopenPause=");
+        settled << fieldOf(warm, "settled=");
+        reopenSettled << fieldOf(warm, "reopenSettled=");
     }
     const double fileMB = QFileInfo(path).size() / 1048576.0;
     std::printf("%-44s %8.3f s\n", "bare QDataStream pass (keeps the values)", median(bare));
-    std::printf("%-44s %8.3f s  (%.1f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)\n",
+    std::printf("%-44s %8.3f s  (%.2f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)  "
+                "settled %.3f s (%.2f x bare)\n",
                 "open, cache made: file to painted list", median(open),
                 median(bare) > 0 ? median(open) / median(bare) : 0.0, median(pause), median(peak),
-                fileMB > 0 ? median(peak) / fileMB : 0.0);
-    std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB", "first open, no cache: file to painted list",
-                median(coldOpen), median(coldPause), median(coldPeak));
+                fileMB > 0 ? median(peak) / fileMB : 0.0, median(settled),
+                median(bare) > 0 ? median(settled) / median(bare) : 0.0);
+    std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB  settled %.3f s",
+                "first open, no cache: file to painted list", median(coldOpen), median(coldPause),
+                median(coldPeak), median(coldSettled));
     if (allThumbs)
         std::printf("; all thumbnails after %.1f s", median(coldThumbs));
     std::printf("\n");
-    std::printf("%-44s %8.3f s  longest pause %.3f s\n", "open again over the open collection",
-                median(reopen), median(reopenPause));
+    std::printf("%-44s %8.3f s  longest pause %.3f s  settled %.3f s\n", "open again over the open collection",
+                median(reopen), median(reopenPause), median(reopenSettled));
     return 0;
 }

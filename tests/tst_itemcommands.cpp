@@ -532,7 +532,7 @@ private slots:
         // The pane shows the collection's stored mode; the new form holds no
         // item of the collection that was open.
         QVERIFY(!f.c()->m_itemPreview->isFastEditActive());
-        QVERIFY(!f.c()->m_entryForm->m_dlg->m_item);
+        QVERIFY(!f.c()->entryForm()->m_dlg->m_item);
         QVERIFY(!f.c()->m_itemPreview->m_form);
         // Quick edit goes on in the new collection.
         quickEdit(2, QStringLiteral("Edited after"));

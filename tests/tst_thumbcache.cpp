@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <utime.h>
+
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 #include "testenv.h"
@@ -204,6 +206,47 @@ private slots:
         QVERIFY(tooLong.open(QIODevice::WriteOnly));
         tooLong.close();
         QCOMPARE(m_store->getNamePreviewbyID(26, false), longer.fileName());
+    }
+
+    // The folder's listing is kept while the folder stays as it was: a
+    // longer entry added, replaced or removed later is seen at the next look,
+    // also when the folder looked settled before.
+    void previewFileFollowsTheFolder()
+    {
+        addPicture(26, picture(10, 10));
+        addPicture(27, picture(10, 10));
+        const QString expected = m_store->genNamebyID(26);
+        const QString folder = thumbFolder();
+        // A folder last changed long ago: its listing is kept.
+        auto ageFolder = [&folder] {
+            const time_t old = time_t(QDateTime::currentSecsSinceEpoch() - 60);
+            struct utimbuf times = {old, old};
+            QCOMPARE(::utime(QFile::encodeName(folder).constData(), &times), 0);
+        };
+        ageFolder();
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), expected);
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), expected);
+
+        QFile longer(expected + QStringLiteral(".0123456789abcdef"));
+        QVERIFY(longer.open(QIODevice::WriteOnly));
+        longer.close();
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), longer.fileName());
+        ageFolder();
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), longer.fileName());
+        // Another picture's name is not taken for this one.
+        QCOMPARE(m_store->getNamePreviewbyID(27, false), m_store->genNamebyID(27));
+
+        // An earlier name by the folder's order wins, as the listing gives it.
+        QFile earlier(expected + QStringLiteral(".0000000000000000"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), earlier.fileName());
+
+        QVERIFY(earlier.remove());
+        QVERIFY(longer.remove());
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), expected);
+        ageFolder();
+        QCOMPARE(m_store->getNamePreviewbyID(26, false), expected);
     }
 
     // ---- registering items ----

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -65,6 +66,9 @@ QString tr_(const char *text)
 {
     return CTranslate::t(QString::fromUtf8(text));
 }
+
+// How soon an entry form waiting for a save or read on a worker looks again.
+const int kEntryFormRetryMs = 50;
 
 // An item as the collection file would hold it, for telling real edits from
 // a window closed without one.
@@ -112,12 +116,54 @@ bool isCalcDestination(int type)
 
 void CVuzerized::rebuildEntryForm()
 {
+    m_entryFormPending = false;
+    if (m_entryFormTimer) {
+        m_entryFormTimer->stop();
+        m_entryFormTimer->setInterval(0);
+    }
+    deleteEntryForm();
+    m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
+    m_entryForm->m_dlg->updateLayout(m_dataFile);
+}
+
+void CVuzerized::deleteEntryForm()
+{
     // The pane must not keep a pointer to a form that is about to go.
     if (m_itemPreview)
         m_itemPreview->m_form = nullptr;
     delete m_entryForm;
-    m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
-    m_entryForm->m_dlg->updateLayout(m_dataFile);
+    m_entryForm = nullptr;
+}
+
+void CVuzerized::dropEntryFormUntilIdle()
+{
+    deleteEntryForm();
+    m_entryFormPending = true;
+    if (!m_entryFormTimer) {
+        m_entryFormTimer = new QTimer(this);
+        m_entryFormTimer->setSingleShot(true);
+        m_entryFormTimer->setInterval(0);
+        connect(m_entryFormTimer, &QTimer::timeout, this, [this] {
+            // A save or read on its worker keeps the collection as it is:
+            // the form is built after it.
+            if (m_entryFormPending && (m_saveRunning || m_busy))
+                m_entryFormTimer->start(kEntryFormRetryMs);
+            else if (m_entryFormPending)
+                rebuildEntryForm();
+        });
+    }
+}
+
+CEntryDlgWin *CVuzerized::entryForm()
+{
+    if (m_entryFormPending)
+        rebuildEntryForm();
+    return m_entryForm;
+}
+
+bool CVuzerized::hasPendingOpenWork() const
+{
+    return m_entryFormPending || hasPendingListWork();
 }
 
 // ---- Structure ----

@@ -85,6 +85,10 @@ QString CVuzerized::loadRefusalText(int status)
 void CVuzerized::OnOpenDoc(bool isSkipDlg)
 {
     stopTmr();
+    // An entry form still to be built waits for the end of this open (see
+    // closeOpenRoad): the collection it is for may be replaced on the way.
+    if (m_entryFormTimer)
+        m_entryFormTimer->stop();
     // Changes waiting in the quick-edit form belong to the open collection.
     flushQuickEdit();
 
@@ -144,13 +148,20 @@ void CVuzerized::closeOpenRoad()
 {
     update();
     startTmr();
-    seamItemPaneWelcome();
     m_localRes->currentItem = -1;
     OnChectDBToUStaticID();
     setFocus(Qt::OtherFocusReason);
     // Without a first row the table keeps no current cell either.
     seamSelectFirstItem();
+    // The pane greets unless the first row's item has just replaced what it
+    // showed (a row that was current already leaves the item unchosen).
+    if (m_localRes->currentItem < 0)
+        seamItemPaneWelcome();
     updateControlStatus(false);
+    // The entry form an open left for later is built once the window has
+    // shown the list (a zero timer fires after the paint the open asked for).
+    if (m_entryFormPending && m_entryFormTimer)
+        m_entryFormTimer->start();
 }
 
 bool CVuzerized::loadDocument(bool showProgress)
@@ -263,13 +274,17 @@ void CVuzerized::restoreViewState()
     // step of its own.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     seamApplyStyle(style);
-    // The heavy steps of showing a collection each let the window paint and
-    // its timers run in between (input waits), so no single pause adds them up.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    seamRebuildEntryForm();
+    // The list's first paint does not need the entry form: it is built at
+    // the first turn after the open (see closeOpenRoad), or at once by a
+    // command that needs it before. The old form belongs to the collection
+    // that went and goes now.
+    dropEntryFormUntilIdle();
     if (m_itemPreview)
         m_itemPreview->OnTemplateChange(nullptr);
+    // The heavy steps of showing a collection each let the window paint and
+    // its timers run in between (input waits), so no single pause adds them
+    // up; the style, the form's drop and the pane's template are light.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
 
@@ -282,18 +297,28 @@ void CVuzerized::restoreViewState()
         if (CClassificationEntries::isClassification(field.type))
             ++groupings;
     }
+    // The category tree's leaves are in title order: the titles are sorted
+    // on a thread of their own while the list fills, and the list's own sort
+    // runs on a worker. Input waits meanwhile, as for the rest of the open.
+    const bool tree = m_categoryList && groupings > 0;
+    if (tree)
+        m_categoryList->beginTitleOrder(m_dataFile);
+    m_fillSortState = m_doc->sortState;
+    m_sortListOffThread = true;
+    seamFillList();
+    m_sortListOffThread = false;
+    // The list and the category tree each take a while with many items: the
+    // list shows first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    if (tree)
+        m_categoryList->prepareTitleOrderOffThread(m_dataFile);
     if (groupings > 0) {
         m_doc->categoryField = qBound(0, m_doc->categoryField, groupings - 1);
         seamCategoryMenu(m_doc->categoryField);
     } else {
         seamCategoryMenu(-1);
     }
-    // The category tree and the list each take a while with many items.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-    // The list is filled in the stored sort: sorting by it below is free.
-    m_fillSortState = m_doc->sortState;
-    seamFillList();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     runAutomaticBackup();
 

@@ -101,7 +101,7 @@ void CVuzerized::reloadItemThumbs(int position, bool dropDecoded)
 
 void CVuzerized::resumeQuickEdit()
 {
-    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && entryForm()
         && !m_entryForm->isVisible())
         OnFastEdit();
 }
@@ -125,7 +125,7 @@ void CVuzerized::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb)
     m_altDown = false;
     m_aDown = false;
     // Without a collection there is no form to fill.
-    if (m_dataFile->isDocEmpty() || !m_entryForm)
+    if (m_dataFile->isDocEmpty() || !entryForm())
         return;
     // The form is about to be filled anew: a quick edit's changes go first.
     flushQuickEdit();
@@ -216,7 +216,7 @@ void CVuzerized::OnThumbItemDoubleClicked()
 void CVuzerized::OnEditItems()
 {
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
-    if (!table || !m_entryForm || m_dataFile->isDocEmpty())
+    if (!table || !entryForm() || m_dataFile->isDocEmpty())
         return;
     QList<int> positions = chosenItemPositions(false);
     if (positions.size() == 1)
@@ -230,7 +230,7 @@ void CVuzerized::OnEditItems()
 void CVuzerized::OnGridItemDoubleClicked(const QModelIndex &cell)
 {
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
-    if (!cell.isValid() || !table || !m_entryForm || cell.model() != table->model())
+    if (!cell.isValid() || !table || !entryForm() || cell.model() != table->model())
         return;
     const int position = rowItemPosition(cell.row());
     if (position < 0)
@@ -331,7 +331,7 @@ void CVuzerized::OnMoveLeft(bool isReverse)
     m_localRes->modified = true;
 
     const int now = rowItemPosition(table->currentRow());
-    if (now < 0 || !m_entryForm)
+    if (now < 0 || !entryForm())
         return;
     CEntryDlg *form = m_entryForm->m_dlg;
     form->m_itemIndex = now;
@@ -389,7 +389,7 @@ void CVuzerized::OnFastEdit()
     }
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     // An open entry window keeps its form.
-    if (!table || table->currentRow() < 0 || !m_entryForm || m_entryForm->isVisible())
+    if (!table || table->currentRow() < 0 || !entryForm() || m_entryForm->isVisible())
         return;
 
     CEntryDlg *form = m_entryForm->m_dlg;

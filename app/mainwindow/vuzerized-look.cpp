@@ -276,7 +276,7 @@ void CVuzerized::OnApplyStyle(int index)
     // The collection keeps its style ("StyleID").
     m_localRes->modified = true;
 
-    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && entryForm()
         && !m_entryForm->isVisible())
         OnFastEdit();
 }
@@ -305,7 +305,7 @@ void CVuzerized::OnPreferences()
 
     startTmr();
 
-    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && entryForm()
         && !m_entryForm->isVisible())
         OnFastEdit();
 }

@@ -100,7 +100,7 @@ void CVuzerized::onSelectItem(int id)
 
 void CVuzerized::refillQuickEdit()
 {
-    if (m_itemPreview && m_itemPreview->isFastEditActive() && m_entryForm
+    if (m_itemPreview && m_itemPreview->isFastEditActive() && entryForm()
         && !m_entryForm->isVisible())
         OnFastEdit();
 }

@@ -239,6 +239,7 @@ CVuzerized::~CVuzerized()
     // The panes (and the entry form) point into the collection object: they go
     // before it does. The entry form may sit in the item pane: its window
     // takes it back before the panes go.
+    m_entryFormPending = false;
     delete m_entryForm;
     m_entryForm = nullptr;
     releaseBrowsing();

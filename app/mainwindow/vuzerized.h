@@ -503,12 +503,28 @@ private:
 
     // ---- Item and collection commands (vuzerized-items.cpp, vuzerized-collection.cpp) ----
 public:
-    // The one entry-form window; null until a collection gives it a template.
+    // The one entry-form window; null until a collection gives it a template
+    // and while an open's new form waits to be built (entryForm() builds it).
     // ("class" declares the type at global scope.)
     class CEntryDlgWin *m_entryForm = nullptr;
+    // Set from an open's drop of the old form until the new one is built;
+    // the timer builds it at the first turn after the open road.
+    bool m_entryFormPending = false;
+    QTimer *m_entryFormTimer = nullptr;
+    // Forgets the entry form of the collection that went (nothing may act
+    // on it) and marks the new one as to be built.
+    void dropEntryFormUntilIdle();
+    void deleteEntryForm();
     // Replaces the entry window by a new one built from the collection's
     // template; the item pane first forgets a form it hosts for quick edit.
     void rebuildEntryForm();
+    // The entry window for the open collection. An open leaves building it
+    // to the turn after the list shows: a command that needs it sooner gets
+    // it built here, at once.
+    class CEntryDlgWin *entryForm();
+    // Whether work an open left for the turn after the list shows (the
+    // entry form, the category tree) has still to run.
+    bool hasPendingOpenWork() const;
     // Writes a form hosted for quick edit into its item when it holds
     // unsaved changes (and the item is still in the collection), refreshes
     // the item's row and marks the collection modified. Commands that save,

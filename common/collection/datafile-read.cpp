@@ -313,8 +313,11 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     std::thread folderCheck;
     if (storage && named && !thumbFolder.isEmpty()) {
         QDir().mkpath(thumbFolder);
-        folderCheck = std::thread([&p, imageFolder, thumbFolder] {
+        const CStorage *store = storage;
+        folderCheck = std::thread([&p, imageFolder, thumbFolder, store] {
             CStorage::checkThumbFolders(imageFolder, thumbFolder, nullptr, &p.thumbScan);
+            // The first item shown looks its cache files up in this folder.
+            store->prepareCacheNames(thumbFolder);
         });
     }
     // Every way out waits for the check: it writes into the draft.

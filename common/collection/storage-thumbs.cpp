@@ -219,18 +219,44 @@ QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const
         return expected;
 
     // Only names that begin with the expected one and are 17 characters
-    // longer qualify; the wildcard lets the folder listing do the matching.
-    const QString expectedName = QFileInfo(expected).fileName();
-    const QStringList entries = QDir(settings.thumbFolder)
-                                    .entryList(QStringList(expectedName + QString(17, QLatin1Char('?'))),
-                                               QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                               QDir::Name | QDir::IgnoreCase);
-    for (const QString &entry : entries) {
-        const QString path = settings.thumbFolder + entry;
-        if (path.size() == expected.size() + 17 && path.startsWith(expected))
-            return path;
+    // longer qualify.
+    const QString longer = longCacheName(settings.thumbFolder, QFileInfo(expected).fileName());
+    return longer.isEmpty() ? expected : settings.thumbFolder + longer;
+}
+
+void CStorage::prepareCacheNames(const QString &thumbFolder) const
+{
+    longCacheName(thumbFolder, QString());
+}
+
+QString CStorage::longCacheName(const QString &folder, const QString &name) const
+{
+    const QDateTime modified = QFileInfo(folder).lastModified();
+    QMutexLocker lock(&m_longNamesLock);
+    SLongNames &known = m_longNames;
+    // A listing holds while the folder's time stays and it was made over a
+    // second after that time: a change in the same tick of the folder's
+    // clock as the listing would leave the time as it was.
+    const bool current = known.folder == folder && known.modified == modified && modified.isValid()
+                         && modified.msecsTo(known.listedAt) > 1000;
+    if (!current) {
+        known.folder = folder;
+        known.modified = modified;
+        known.listedAt = QDateTime::currentDateTimeUtc();
+        known.byName.clear();
+        const QStringList entries =
+            QDir(folder).entryList(QStringList(QString(kThumbNameLength + 17, QLatin1Char('?'))),
+                                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                   QDir::Name | QDir::IgnoreCase);
+        for (const QString &entry : entries) {
+            if (entry.size() != kThumbNameLength + 17)
+                continue;
+            const QString start = entry.left(kThumbNameLength);
+            if (!known.byName.contains(start))
+                known.byName.insert(start, entry);
+        }
     }
-    return expected;
+    return known.byName.value(name);
 }
 
 QString CStorage::getNamebyPreview(const QString &cachePath) const

@@ -18,6 +18,9 @@
 #include "collection/thumbmaker.h"
 #include "collection/thumbnames.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 
 class CProgressSink;
@@ -111,6 +114,9 @@ public:
     QString genNamebyID(int id, qint64 stamp = 0) const;
     // Cache file the item preview links for a picture; folderOnly: the cache folder.
     QString getNamePreviewbyID(int id, bool folderOnly) const;
+    // Lists a cache folder for getNamePreviewbyID before the first item is
+    // shown (thread-safe): an open does it beside the read.
+    void prepareCacheNames(const QString &thumbFolder) const;
     // Picture file path of a cache file path.
     QString getNamebyPreview(const QString &cachePath) const;
     // Writes the cache file of id: the pictures as JPEGs one after another
@@ -241,6 +247,22 @@ private:
     OpenScan m_scan;
     QVector<CThumbMaker::Job> m_deferredThumbs;
     CThumbMaker *m_thumbMaker;
+
+    // The cache folder's entries whose names are 17 characters longer than a
+    // cache name, by the cache name they begin with (the first by name when
+    // several do). Listing a folder of one file per picture for each shown
+    // item would cost more than the item: the listing is kept while the
+    // folder stays unchanged.
+    struct SLongNames
+    {
+        QString folder;
+        QDateTime modified;
+        QDateTime listedAt;
+        QHash<QString, QString> byName;
+    };
+    QString longCacheName(const QString &folder, const QString &name) const;
+    mutable QMutex m_longNamesLock;
+    mutable SLongNames m_longNames;
     // ---- end of thumbnail cache ----
 };
 

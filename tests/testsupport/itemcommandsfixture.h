@@ -26,6 +26,7 @@
 #include "platform/systemsources.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
+#include "testenv.h"
 
 class CItemCommandsFixture
 {
@@ -163,6 +164,8 @@ public:
         data()->folder = QFileInfo(file()).absolutePath();
         c()->OnOpenDoc(true);
         QCOMPARE(data()->fileName, QFileInfo(file()).fileName());
+        // The entry form follows in the turns after the list shows.
+        PK_TRY_VERIFY(!c()->hasPendingOpenWork());
         QVERIFY(c()->m_entryForm);
     }
 
