@@ -43,17 +43,12 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Prints the table into the file page by page; the page count, or -1 when
-// the file could not be begun or ended.
-int printAllPages(CTablePrinter &table, QPrinter &printer, const QString &path)
+// Writes the table into the file with the printer's page layout; the page
+// count, or -1 when the file was not written whole.
+int printAllPages(CTablePrinter &table, const QString &path)
 {
-    printer.setOutputFileName(path);
-    if (!table.begin())
-        return -1;
-    int pages = 0;
-    while (table.printPage())
-        ++pages;
-    return table.end() ? pages : -1;
+    const std::atomic<bool> stop(false);
+    return table.write(path, stop) == CTablePrinter::Written ? table.pagesWritten() : -1;
 }
 
 QString pdfText(const QString &path, int first = 0, int last = 0)
@@ -896,11 +891,11 @@ private slots:
         table.addRow({QStringLiteral("second"), QStringLiteral("short")});
         // A cell longer than the cap is cut, not refused.
         table.addRow({QStringLiteral("third"), QString(CTablePrinter::kMaxCellText + 500, QLatin1Char('x'))});
-        const int pages = printAllPages(table, printer, path);
+        const int pages = printAllPages(table, path);
         QVERIFY(pages > 0);
         QCOMPARE(pdfPages(path), pages);
         QVERIFY2(pages > 2, qPrintable(QString::number(pages)));
-        QCOMPARE(table.rowsPrinted(), 3);
+        QCOMPARE(table.rowsDrawn(), 3);
         const QString text = squeezed(pdfText(path));
         QRegularExpression word(QStringLiteral("\\bw(\\d+)\\b"));
         QSet<int> seen;
@@ -931,9 +926,9 @@ private slots:
             table.addRow({QStringLiteral("r%1").arg(i), i % 3 ? QStringLiteral("upper") : QStringLiteral("lower"),
                           i % 2 ? note : QStringLiteral("single"), i == 7 ? wide : note});
         }
-        const int pages = printAllPages(table, printer, path);
+        const int pages = printAllPages(table, path);
         QVERIFY(pages > 0);
-        QCOMPARE(table.rowsPrinted(), rows);
+        QCOMPARE(table.rowsDrawn(), rows);
         QVERIFY2(pages > 3, qPrintable(QString::number(pages)));
         const QString text = pdfText(path);
         QRegularExpression id(QStringLiteral("\\br(\\d+)\\b"));

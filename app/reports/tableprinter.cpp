@@ -39,12 +39,8 @@
 
 namespace {
 
-// Rows whose pictures are decoded ahead of the page being drawn, and rows
-// a worker takes on at a time (a job each costs the thread handing it out
-// a wake-up).
-const int kDecodeAhead = 96;
-const int kRowsPerJob = 8;
-// Pictures whose sizes a worker reads at a time.
+// Pictures whose sizes a worker reads at a time (a job each costs the
+// thread handing it out a wake-up).
 const int kSizesPerJob = 64;
 // Body texts laid out at their column's width kept for the rows after them.
 const int kMaxLaidTexts = 8192;
@@ -132,38 +128,13 @@ const int kPartsAhead = 2;
 
 } // namespace
 
-struct CTablePrinter::SDecoded
+QVector<QImage> CTablePrinter::decodePictures(const QVector<SPicture> &pictures)
 {
-    QMutex mutex;
-    QWaitCondition done;
-    QSet<int> claimed;                 // rows a thread has started on
-    QHash<int, QVector<QImage>> ready; // decoded, not yet drawn
-    QSet<int> taken;                   // drawn (a tall row is drawn again on the next page)
-
-    static QVector<QImage> decode(const QVector<SPicture> &pictures)
-    {
-        QVector<QImage> images;
-        for (const SPicture &picture : pictures)
-            images << CStorage::readThumbAt(picture.path, picture.size);
-        return images;
-    }
-    // Decodes the rows no other thread has taken.
-    void run(const QVector<QPair<int, QVector<SPicture>>> &rows)
-    {
-        for (const auto &row : rows) {
-            {
-                QMutexLocker lock(&mutex);
-                if (claimed.contains(row.first))
-                    continue;
-                claimed.insert(row.first);
-            }
-            const QVector<QImage> images = decode(row.second);
-            QMutexLocker lock(&mutex);
-            ready.insert(row.first, images);
-            done.wakeAll();
-        }
-    }
-};
+    QVector<QImage> images;
+    for (const SPicture &picture : pictures)
+        images << CStorage::readThumbAt(picture.path, picture.size);
+    return images;
+}
 
 CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pictureColumn)
     : m_printer(printer)
@@ -183,7 +154,7 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
     // document printing puts around a page.
     m_margin = int((2 / 2.54) * layoutDpi()) * m_px;
 
-    m_decoders.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+    m_sizeReaders.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
     const int columns = m_heads.size();
     m_minWidths.fill(1, columns);
     m_maxWidths.fill(0, columns);
@@ -193,50 +164,12 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
 
 CTablePrinter::~CTablePrinter()
 {
-    m_decoders.clear();
-    m_decoders.waitForDone();
-    if (m_main && m_main->painter.isActive())
-        m_main->painter.end();
+    m_sizeReaders.clear();
+    m_sizeReaders.waitForDone();
     // A long table's texts take a while to free: a worker does it, the
     // window goes on.
     QThreadPool::globalInstance()->start(QRunnable::create(
         [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() {}));
-}
-
-void CTablePrinter::decodeAhead(int from)
-{
-    const int until = qMin(m_rows.size(), from + kDecodeAhead);
-    QVector<QPair<int, QVector<SPicture>>> job;
-    for (; m_decodeQueued < until; ++m_decodeQueued) {
-        const QVector<SPicture> wanted = rowPictures(m_decodeQueued);
-        if (!wanted.isEmpty())
-            job.append(qMakePair(m_decodeQueued, wanted));
-        if (job.size() == kRowsPerJob || (m_decodeQueued + 1 == until && !job.isEmpty())) {
-            std::shared_ptr<SDecoded> decoded = m_decoded;
-            m_decoders.start(QRunnable::create([decoded, job]() { decoded->run(job); }));
-            job.clear();
-        }
-    }
-}
-
-QVector<QImage> CTablePrinter::pictures(int row)
-{
-    QMutexLocker lock(&m_decoded->mutex);
-    for (;;) {
-        const auto found = m_decoded->ready.find(row);
-        if (found != m_decoded->ready.end()) {
-            const QVector<QImage> images = found.value();
-            m_decoded->ready.erase(found);
-            m_decoded->taken.insert(row);
-            return images;
-        }
-        if (!m_decoded->claimed.contains(row) || m_decoded->taken.contains(row)) {
-            m_decoded->claimed.insert(row);
-            lock.unlock();
-            return SDecoded::decode(rowPictures(row));
-        }
-        m_decoded->done.wait(&m_decoded->mutex);
-    }
 }
 
 QString CTablePrinter::cellText(const QString &text)
@@ -312,7 +245,7 @@ void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures
                 break;
             m_pictures.push_back(SPicture{path, QSize()});
             ++row.pictures;
-            // The sizes are read on the workers; begin() waits for them.
+            // The sizes are read on the workers; write() waits for them.
             m_unsized << &m_pictures.back();
         }
         if (m_unsized.size() >= kSizesPerJob)
@@ -325,7 +258,7 @@ void CTablePrinter::readPictureSizes()
 {
     if (m_unsized.isEmpty())
         return;
-    m_decoders.start(QRunnable::create([pictures = m_unsized]() {
+    m_sizeReaders.start(QRunnable::create([pictures = m_unsized]() {
         for (SPicture *picture : pictures)
             picture->size = CStorage::fittedThumbSize(picture->path, kPictureBox);
     }));
@@ -335,7 +268,7 @@ void CTablePrinter::readPictureSizes()
 bool CTablePrinter::waitForPictureSizes(int msecs)
 {
     readPictureSizes();
-    return m_decoders.waitForDone(msecs);
+    return m_sizeReaders.waitForDone(msecs);
 }
 
 void CTablePrinter::measurePictures()
@@ -343,7 +276,7 @@ void CTablePrinter::measurePictures()
     if (m_pictureColumn < 0 || m_pictureColumn >= m_heads.size())
         return;
     readPictureSizes();
-    m_decoders.waitForDone();
+    m_sizeReaders.waitForDone();
     bool emptyCell = m_rows.isEmpty();
     qreal minWidth = m_minWidths.at(m_pictureColumn), maxWidth = m_maxWidths.at(m_pictureColumn);
     for (const SRow &row : qAsConst(m_rows)) {
@@ -413,12 +346,11 @@ void CTablePrinter::computeWidths()
     m_widthsDone = true;
 }
 
-CTablePrinter::SDrawer::SDrawer(QPaintDevice *device, bool decodeHere)
+CTablePrinter::SDrawer::SDrawer(QPaintDevice *device)
     : device(device)
     , font(tableFont(device, false))
     , headFont(tableFont(device, true))
     , numberFont(QFont(), device)
-    , decodeHere(decodeHere)
 {
 }
 
@@ -451,6 +383,19 @@ CTablePrinter::SLaidCell CTablePrinter::placePictures(const QVector<SPicture> &s
     return cell;
 }
 
+std::shared_ptr<QTextLayout> CTablePrinter::layText(const QString &text, const QFont &font, QPaintDevice *device,
+                                                     qreal width, bool head, qreal *height) const
+{
+    auto layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option(head ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    *height = layLines(*layout, width);
+    if (*height <= 0)
+        *height = QFontMetricsF(font, device).height();
+    return layout;
+}
+
 CTablePrinter::SLaidRow CTablePrinter::layRow(SDrawer &drawer, int row, bool withImages)
 {
     SLaidRow laid;
@@ -465,7 +410,7 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(SDrawer &drawer, int row, bool wit
         if (!shown.isEmpty()) {
             cell = placePictures(shown, width);
             if (withImages)
-                laid.images = drawer.decodeHere ? SDecoded::decode(shown) : pictures(row);
+                laid.images = decodePictures(shown);
         } else {
             const QString text = head ? m_heads.at(c) : m_rows.at(row).texts.at(c);
             // Columns repeat their values: a text laid out at the column's
@@ -476,16 +421,9 @@ CTablePrinter::SLaidRow CTablePrinter::layRow(SDrawer &drawer, int row, bool wit
                 cell.text = known.value().first;
                 cell.height = known.value().second;
             } else {
-                const QFont &font = head ? drawer.headFont : drawer.font;
-                cell.text = std::make_shared<QTextLayout>(text, font, drawer.device);
-                QTextOption option(head ? Qt::AlignHCenter : Qt::AlignLeft);
-                option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere
-                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
-                cell.text->setTextOption(option);
+                cell.text = layText(text, head ? drawer.headFont : drawer.font, drawer.device, width, head,
+                                    &cell.height);
                 cell.text->setCacheEnabled(true);
-                cell.height = layLines(*cell.text, width);
-                if (cell.height <= 0)
-                    cell.height = QFontMetricsF(font, drawer.device).height();
                 if (!head) {
                     if (drawer.laidTexts.size() >= kMaxLaidTexts)
                         drawer.laidTexts.clear();
@@ -522,13 +460,8 @@ qreal CTablePrinter::rowHeight(SPaginator &paginator, int row)
         const QPair<int, QString> key(c, text);
         auto known = paginator.heights.constFind(key);
         if (known == paginator.heights.constEnd()) {
-            QTextLayout layout(text, paginator.drawer.font, paginator.drawer.device);
-            QTextOption option(Qt::AlignLeft);
-            option.setWrapMode(m_wrapAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            qreal laid = layLines(layout, width);
-            if (laid <= 0)
-                laid = QFontMetricsF(paginator.drawer.font, paginator.drawer.device).height();
+            qreal laid = 0;
+            layText(text, paginator.drawer.font, paginator.drawer.device, width, false, &laid);
             if (paginator.heights.size() >= kMaxLaidTexts)
                 paginator.heights.clear();
             known = paginator.heights.insert(key, laid);
@@ -720,48 +653,6 @@ void CTablePrinter::drawPage(SDrawer &drawer, const SPagePlan &plan)
     drawPageNumber(drawer, plan.number);
 }
 
-bool CTablePrinter::begin()
-{
-    keepPageBuffers();
-    m_main.reset(new SDrawer(m_printer, false));
-    if (!m_main->painter.begin(m_printer))
-        return false;
-    m_paging.reset(new SPaginator(m_printer));
-    startPaging(*m_paging);
-    m_main->head = layRow(*m_main, -1);
-    m_pages = 0;
-    m_decoded = std::make_shared<SDecoded>();
-    m_decodeQueued = 0;
-    return true;
-}
-
-bool CTablePrinter::printPage()
-{
-    if (!m_main || !m_main->painter.isActive())
-        return false;
-    const int first = m_paging->nextRow;
-    SPagePlan plan;
-    if (!planPage(*m_paging, plan))
-        return false;
-    if (m_pages > 0 && !m_printer->newPage())
-        return false;
-    ++m_pages;
-    decodeAhead(first);
-    drawPage(*m_main, plan);
-    return true;
-}
-
-bool CTablePrinter::end()
-{
-    m_decoders.clear();
-    m_decoders.waitForDone();
-    if (!m_main || !m_main->painter.isActive())
-        return false;
-    const bool ended = m_main->painter.end();
-    m_main->laidTexts.clear();
-    return ended && !m_main->misplaced && m_printer->printerState() != QPrinter::Error;
-}
-
 CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVector<SPagePlan> &pages,
                                                 const std::atomic<bool> &stop)
 {
@@ -773,7 +664,7 @@ CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVect
     // The rows were placed for the printer's page: the part's must match.
     if (QSize(writer.width(), writer.height()) != m_pageSize)
         return Failed;
-    SDrawer drawer(&writer, true);
+    SDrawer drawer(&writer);
     if (!drawer.painter.begin(&writer))
         return CantOpen;
     drawer.head = layRow(drawer, -1);
@@ -796,6 +687,7 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
 {
     keepPageBuffers();
     m_rowsDrawn.store(0);
+    m_pagesWritten = 0;
     m_layout = m_printer->pageLayout();
     m_resolution = m_printer->resolution();
     m_title = m_printer->docName();
@@ -828,6 +720,8 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
         workers.clear();
         workers.waitForDone();
         parts.clear();
+        if (ended == Written)
+            m_pagesWritten = paginator.pages;
         return ended;
     };
     while (result == Written) {

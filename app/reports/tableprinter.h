@@ -28,16 +28,12 @@ class QTextLayout;
 // a page costs only its own rows, whatever the length of the table, and
 // the caller gets control back after every page.
 //
-// Use: addRow() for every row, then begin() on the printer, printPage()
-// until it returns false, then end(). The column widths follow from every
-// row's cells, as in the rich-text table, so that all pages share them.
-// begin(), printPage() and end() may run on another thread than addRow()
-// (the toolkit paints on printers off the window's thread), one at a time.
-//
-// Or, in place of begin() to end(), write(): the toolkit's PDF writer draws
-// on one thread, so a long table is cut into ranges of pages that several
-// threads draw at once, each into a file of its own, and the files are
-// joined in order into the target.
+// Use: addRow() for every row, then write() on a thread other than the
+// window's. The column widths follow from every row's cells, as in the
+// rich-text table, so that all pages share them. The toolkit's PDF writer
+// draws on one thread, so a long table is cut into ranges of pages that
+// several threads draw at once, each into a file of its own, and the files
+// are joined in order into the target.
 class CTablePrinter
 {
 public:
@@ -58,29 +54,19 @@ public:
     static constexpr int kPictureBox = 80;
 
     // heads: one per column; pictureColumn: the column whose cells hold
-    // pictures (-1: none). The printer must stay alive until end().
+    // pictures (-1: none). The printer must stay alive until write() ends.
     CTablePrinter(QPrinter *printer, const QStringList &heads, int pictureColumn);
     ~CTablePrinter();
 
     // One row: its texts in column order (the picture column's text is not
     // used) and the thumbnail cache files of its picture cell (their sizes
-    // are read on worker threads until begin()).
+    // are read on worker threads until write()).
     void addRow(const QStringList &texts, const QStringList &pictures = QStringList());
     int rowCount() const { return m_rows.size(); }
 
     // Waits up to msecs for the picture sizes still being read; true when
-    // all are known (begin() waits for the rest itself).
+    // all are known (write() waits for the rest itself).
     bool waitForPictureSizes(int msecs);
-    // Opens the painter on the printer; false when the printer can't be
-    // painted on (the file can't be opened).
-    bool begin();
-    // Draws the next page; false when there was none left (every row
-    // printed, and at least one page, the heads alone for an empty table).
-    bool printPage();
-    int pagesPrinted() const { return m_pages; }
-    int rowsPrinted() const { return m_paging ? m_paging->nextRow : 0; }
-    // Closes the painter; false when the printer reported an error.
-    bool end();
 
     // Pages one thread draws at a time, and of the largest table written
     // straight into its file without joining.
@@ -90,12 +76,14 @@ public:
     // Writes the whole table into path with the printer's page layout,
     // resolution and title, the ranges of pages drawn on worker threads,
     // looking at stop after every page. Runs on a thread other than the
-    // window's, in place of begin() to end(). On anything but Written the
+    // window's. On anything but Written the
     // target holds nothing useful (the caller removes it unless CantOpen)
     // and no part is left in the temporary folder.
     EWritten write(const QString &path, const std::atomic<bool> &stop);
     // Rows whose last part write() has drawn so far; any thread.
     int rowsDrawn() const { return m_rowsDrawn.load(); }
+    // Pages of the table write() last wrote whole.
+    int pagesWritten() const { return m_pagesWritten; }
 
     // The text of a cell as rich text shows it: runs of white space as one
     // blank, none at the ends, a no-break space for an empty cell.
@@ -137,11 +125,10 @@ private:
     // the thread that uses them, so every thread has its own.
     struct SDrawer
     {
-        SDrawer(QPaintDevice *device, bool decodeHere);
+        explicit SDrawer(QPaintDevice *device);
         QPaintDevice *device;
         QPainter painter;
         QFont font, headFont, numberFont;
-        bool decodeHere; // pictures decoded as rows are laid, not ahead
         // A row laid out higher or lower than planned: its lines would
         // not all be shown, so the run fails rather than lose them.
         bool misplaced = false;
@@ -170,7 +157,7 @@ private:
     struct SPaginator
     {
         explicit SPaginator(QPaintDevice *device)
-            : drawer(device, false)
+            : drawer(device)
         {
         }
         SDrawer drawer; // lays out rows taller than a page
@@ -186,11 +173,17 @@ private:
 
     void measureText(int column, const QString &text, const QFont &font);
     void measurePictures();
+    // Reads the pictures at their printed sizes, on the calling thread.
+    static QVector<QImage> decodePictures(const QVector<SPicture> &pictures);
     // The row's pictures whose size is known.
     QVector<SPicture> rowPictures(int row) const;
     void computeWidths();
     // Places pictures of the given sizes side by side in a cell of width.
     SLaidCell placePictures(const QVector<SPicture> &shown, qreal width) const;
+    // A text laid out in lines of the column's width; height is set to
+    // theirs (one line's for an empty text).
+    std::shared_ptr<QTextLayout> layText(const QString &text, const QFont &font, QPaintDevice *device,
+                                         qreal width, bool head, qreal *height) const;
     SLaidRow layRow(SDrawer &drawer, int row, bool withImages = true);
     // The height layRow() gives a row, found without laying out texts that
     // fit their column on one line.
@@ -210,10 +203,6 @@ private:
     // Draws the pages into a PDF file of their own with the table's page
     // layout; stop is looked at after every page.
     EWritten drawPart(const QString &path, const QVector<SPagePlan> &pages, const std::atomic<bool> &stop);
-    // Starts decoding the pictures of the rows ahead of from on the workers.
-    void decodeAhead(int from);
-    // The row's pictures, decoded ahead or here.
-    QVector<QImage> pictures(int row);
     // Hands the pictures whose sizes are still to be read to a worker.
     void readPictureSizes();
 
@@ -237,11 +226,6 @@ private:
     QVector<qreal> m_minWidths, m_maxWidths, m_widths, m_columnX;
     bool m_widthsDone = false;
 
-    // begin() to end(): the printer's drawer and the pages' plan.
-    std::unique_ptr<SDrawer> m_main;
-    std::unique_ptr<SPaginator> m_paging;
-    int m_pages = 0;
-
     // write(): the printer's settings for the parts, read before the
     // threads start, and the rows drawn.
     QPageLayout m_layout;
@@ -250,13 +234,10 @@ private:
     QSize m_pageSize; // in device pixels
     int m_pagesPerPart = kPagesPerPart;
     std::atomic<int> m_rowsDrawn{0};
+    int m_pagesWritten = 0;
 
-    // Pictures are decoded on worker threads a few pages ahead of the
-    // page being drawn, so that the page waits for none of them.
-    struct SDecoded;
-    std::shared_ptr<SDecoded> m_decoded;
-    QThreadPool m_decoders;
-    int m_decodeQueued = 0; // rows handed to the workers so far
+    // Reads the pictures' sizes while the rows are added.
+    QThreadPool m_sizeReaders;
     QVector<SPicture *> m_unsized; // pictures whose size no worker reads yet
 };
 
