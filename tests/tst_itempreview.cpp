@@ -575,6 +575,44 @@ private slots:
         QCOMPARE(openedUrls().size(), 1);
     }
 
+    // An item shown before its picture's cache file was made (a first open
+    // makes them on a worker) is shown again, with the picture, once the
+    // thumbnails are made.
+    void pictureMadeAfterTheItemShows()
+    {
+        Fixture fx;
+        QObject::connect(fx.storage.get(), &CStorage::thumbnailsMade, fx.pane.get(),
+                         &CItemPreview::OnThumbnailsMade);
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(QColor(QStringLiteral("#2a6f97")));
+        const idNameImg stored = fx.storage->addImage(&picture, QStringLiteral("Cover"));
+        QVERIFY(stored.id > 0);
+        const QString preview = fx.storage->getNamePreviewbyID(stored.id, false);
+        QFile::remove(preview);
+        SDTImageList list;
+        list.images = {stored};
+        fx.set("pics", CFieldValue(list));
+        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "pics"), block(0, "title")})};
+        fx.pane->OnTemplateChange();
+        fx.pane->resize(700, 600);
+        fx.pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get()));
+        QVERIFY(fx.show(fx.item));
+        QVERIFY(fx.pane->m_picturesWaiting);
+
+        // Thumbnails of other items change nothing while this one's is missing.
+        emit fx.storage->thumbnailsMade();
+        QVERIFY(fx.pane->m_picturesWaiting);
+
+        fx.storage->loadThumbIcon(0, {}, 0, {stored}, true, false);
+        QVERIFY(QFileInfo::exists(preview));
+        emit fx.storage->thumbnailsMade();
+        QVERIFY(!fx.pane->m_picturesWaiting);
+        QCOMPARE(fx.pane->m_item, fx.item);
+        QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
+        PK_TRY_VERIFY(frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().width() > 100);
+    }
+
     void autoSaveSuspendedAroundModalWindows()
     {
         // The pane asks the controller by signal; it never looks for the

@@ -137,8 +137,10 @@ QString g6(double v)
     return QString::number(v, 'g', 6);
 }
 
-// The picture blocks of an Image List token (eight arguments).
-QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QStringList &args, double scale)
+// The picture blocks of an Image List token (eight arguments); waiting is
+// set when a picture's cache file is not made yet.
+QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QStringList &args, double scale,
+                      bool *waiting)
 {
     if (!list || list->images.isEmpty() || args.size() != 8)
         return QString();
@@ -152,8 +154,10 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
     for (const idNameImg &picture : list->images) {
         const QString name = picture.name.toHtmlEscaped();
         QString preview;
-        if (data->storage)
+        if (data->storage) {
             preview = data->storage->getNamePreviewbyID(picture.id, false);
+            *waiting = *waiting || !QFileInfo::exists(preview);
+        }
         // Encoded, so a space, "#" or "?" in the path cannot cut the address.
         const QString src = QStringLiteral("file://localhost")
                             + QString::fromLatin1(QUrl::toPercentEncoding(preview, "/"));
@@ -248,6 +252,7 @@ void CItemPreview::removeHtmRow(QStringList &pieces, int index)
 
 void CItemPreview::genItemHTML(QString &out, CDataFile *data, CDataFile::slinedata *item)
 {
+    m_picturesWaiting = false;
     if (!item || !data)
         return;
     const double scale = data->settings && data->settings->textScale > 0 ? data->settings->textScale : 1.0;
@@ -279,7 +284,7 @@ void CItemPreview::genItemHTML(QString &out, CDataFile *data, CDataFile::slineda
         // Values of a stale or damaged item may be missing or of another kind.
         const CFieldValue &value = f < item->values.size() ? item->values.at(f) : noValue;
         if (type == CDataFile::DT_IMAGELIST) {
-            pieces[i] = imageListHtml(data, value.imageList(), args, scale);
+            pieces[i] = imageListHtml(data, value.imageList(), args, scale, &m_picturesWaiting);
             continue;
         }
         if (mode != QLatin1String("1"))

@@ -267,6 +267,15 @@ void CItemPreview::updateDetails()
     setCurrentItem(m_collection, m_item);
 }
 
+void CItemPreview::OnThumbnailsMade()
+{
+    // The item was shown before its pictures' cache files were made (a
+    // first open makes them on a worker): shown again, it has them.
+    // Only an item still in the collection: an open may have replaced it.
+    if (m_item && m_picturesWaiting && m_collection && m_collection->doc.items.contains(m_item))
+        setCurrentItem(m_collection, m_item);
+}
+
 void CItemPreview::setDefaulText()
 {
     const QString welcome = CTranslate::t(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!"));

@@ -57,6 +57,8 @@ public:
     QActionGroup *m_statGroup;     // exclusive; null until the menu is first built
     QMenu *m_statsMenu;            // the statistics settings
     CDataFile::slinedata *m_item;  // the current item; null when none
+    // A picture of the item shown had no cache file yet.
+    bool m_picturesWaiting = false;
     CDataFile *m_collection;       // not owned
     // Where the page view starts and how much shorter than the pane (less 4)
     // it is: 7 and 4 beside the item list, 0 and -3 below it.
@@ -121,6 +123,8 @@ public slots:
     // CPreviewView::isOpenableLink); other links are dropped.
     void OnLink(const QUrl &url);
     void updateSize();
+    // Thumbnails were made: an item shown without some of them is shown again.
+    void OnThumbnailsMade();
 
 signals:
     // Emitted at the start of every application of a layout.

@@ -54,6 +54,7 @@ void CVuzerized::buildBrowsingPanes()
     m_itemPreview = new CItemPreview(m_dataFile);
     m_itemPreview->setObjectName(QStringLiteral("itemPane"));
     m_itemPreview->setMinimumSize(200, 28);
+    connect(m_storage, &CStorage::thumbnailsMade, m_itemPreview, &CItemPreview::OnThumbnailsMade);
     m_innerSplitter->addWidget(m_listWidget);
     m_innerSplitter->addWidget(m_itemPreview);
 
