@@ -137,6 +137,20 @@ QStringList openedUrls()
     return urls;
 }
 
+// Shows the fixture's item with the picture in a picture block above its
+// title, the pane 700 x 600 on screen.
+bool showWithPicture(Fixture &fx, const idNameImg &stored)
+{
+    SDTImageList list;
+    list.images = {stored};
+    fx.set("pics", CFieldValue(list));
+    fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "pics"), block(0, "title")})};
+    fx.pane->OnTemplateChange();
+    fx.pane->resize(700, 600);
+    fx.pane->show();
+    return QTest::qWaitForWindowExposed(fx.pane.get()) && fx.show(fx.item);
+}
+
 } // namespace
 
 class TestItemPreview : public QObject
@@ -550,15 +564,7 @@ private slots:
         QVERIFY(stored.id > 0);
         fx.storage->loadThumbIcon(0, {}, 0, {stored}, true, false);
         QVERIFY(QFileInfo::exists(fx.storage->getNamePreviewbyID(stored.id, false)));
-        SDTImageList list;
-        list.images = {stored};
-        fx.set("pics", CFieldValue(list));
-        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "pics"), block(0, "title")})};
-        fx.pane->OnTemplateChange();
-        fx.pane->resize(700, 600);
-        fx.pane->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get()));
-        QVERIFY(fx.show(fx.item));
+        QVERIFY(showWithPicture(fx, stored));
 
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
         PK_TRY_VERIFY(!frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().isEmpty());
@@ -589,15 +595,7 @@ private slots:
         QVERIFY(stored.id > 0);
         const QString preview = fx.storage->getNamePreviewbyID(stored.id, false);
         QFile::remove(preview);
-        SDTImageList list;
-        list.images = {stored};
-        fx.set("pics", CFieldValue(list));
-        fx.data->layouts = {makeLayout(QStringLiteral("Default"), {block(0, "pics"), block(0, "title")})};
-        fx.pane->OnTemplateChange();
-        fx.pane->resize(700, 600);
-        fx.pane->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get()));
-        QVERIFY(fx.show(fx.item));
+        QVERIFY(showWithPicture(fx, stored));
         QVERIFY(fx.pane->m_picturesWaiting);
 
         // Thumbnails of other items change nothing while this one's is missing.
