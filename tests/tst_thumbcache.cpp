@@ -350,6 +350,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_store->genNamebyID(4)));
     }
 
+    void thumbnailSizeForPrinting()
+    {
+        // Read from the cache file's head, fitted into the printed square.
+        addPicture(3, picture(2000, 1000));
+        m_store->loadThumbIcon(0, QList<QImage>(), 0, ids({3}), false, false);
+        const QString cache = m_store->genNamebyID(3);
+        QCOMPARE(CStorage::fittedThumbSize(cache, 80), QSize(80, 40));
+        QCOMPARE(CStorage::readThumbAt(cache, QSize(80, 40)).size(), QSize(80, 40));
+
+        // An empty cache file, one that claims 400 megapixels, none at all.
+        QFile empty(m_dir->path() + QStringLiteral("/empty"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(CStorage::fittedThumbSize(empty.fileName(), 80).isEmpty());
+        QFile bomb(m_dir->path() + QStringLiteral("/bomb"));
+        QVERIFY(bomb.open(QIODevice::WriteOnly));
+        bomb.write(jpegClaimingHugeSize());
+        bomb.close();
+        QVERIFY(CStorage::fittedThumbSize(bomb.fileName(), 80).isEmpty());
+        QVERIFY(CStorage::fittedThumbSize(m_dir->path() + QStringLiteral("/none"), 80).isEmpty());
+    }
+
     void neverWritesThroughALink()
     {
         addPicture(1, picture(40, 30));

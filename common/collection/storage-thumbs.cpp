@@ -4,6 +4,7 @@
 
 #include "collection/storage.h"
 
+#include "collection/jpegheader.h"
 #include "platform/diskutils.h"
 #include "platform/progresssink.h"
 
@@ -425,8 +426,7 @@ QImage decodeAt(QImageReader &reader, const QSize &size)
 
 QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
 {
-    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
-    return fittedSize(reader.size(), side);
+    return fittedSize(CJpegHeader::size(cachePath), side);
 }
 
 QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
