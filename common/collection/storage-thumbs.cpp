@@ -5,6 +5,7 @@
 #include "collection/storage.h"
 
 #include "collection/jpegheader.h"
+#include "collection/jpegreader.h"
 #include "platform/diskutils.h"
 #include "platform/progresssink.h"
 
@@ -431,6 +432,11 @@ QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
 
 QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
 {
+    const QImage image = CJpegReader::read(cachePath, size, kMaxPicturePixels);
+    if (!image.isNull() || size.isEmpty())
+        return image;
+    // What the JPEG library alone does not decode (other colour spaces, a
+    // damaged header), the toolkit's reader tries as before.
     QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
     return decodeAt(reader, size);
 }
