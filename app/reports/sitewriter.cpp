@@ -13,12 +13,13 @@
 
 #include "collection/datafile.h"
 #include "collection/storage.h"
+#include "platform/cpucores.h"
 #include "platform/diskutils.h"
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
 {
-    m_workers.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
+    m_workers.setMaxThreadCount(qBound(1, CCpuCores::usable() - 1, 4));
 }
 
 CSiteWriter::~CSiteWriter()

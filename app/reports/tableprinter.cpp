@@ -17,7 +17,6 @@
 #include <QPdfWriter>
 #include <QSet>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QWaitCondition>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +34,7 @@
 #endif
 
 #include "collection/storage.h"
+#include "platform/cpucores.h"
 #include "reports/pdfjoiner.h"
 
 namespace {
@@ -119,10 +119,11 @@ QFont tableFont(QPaintDevice *device, bool bold)
     return font;
 }
 
-// Parts of a table drawn at once, and parts drawn and not yet joined.
+// Parts of a table drawn at once, one a core (each writer keeps some 20 MB
+// of page buffers), and parts drawn and not yet joined.
 int partWorkers()
 {
-    return qBound(1, QThread::idealThreadCount(), 4);
+    return qBound(1, CCpuCores::usable(), 8);
 }
 const int kPartsAhead = 2;
 
@@ -154,7 +155,7 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
     // document printing puts around a page.
     m_margin = int((2 / 2.54) * layoutDpi()) * m_px;
 
-    m_sizeReaders.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+    m_sizeReaders.setMaxThreadCount(qMax(1, CCpuCores::usable() - 1));
     const int columns = m_heads.size();
     m_minWidths.fill(1, columns);
     m_maxWidths.fill(0, columns);

@@ -1,6 +1,7 @@
 #include "collection/thumbmaker.h"
 
 #include "collection/storage.h"
+#include "platform/cpucores.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -12,7 +13,7 @@ const int kReportMs = 100;
 // Decoding pictures is the work: a few threads, leaving cores to the window.
 int workerCount()
 {
-    return qBound(1, QThread::idealThreadCount() / 2, 3);
+    return qBound(1, CCpuCores::usable() / 2, 3);
 }
 }
 
