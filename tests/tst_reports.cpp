@@ -867,6 +867,13 @@ private slots:
         QTest::newRow("markup as text") << "<b>x</b> &amp;" << "<b>x</b> &amp;";
         QTest::newRow("empty") << "" << QString(QChar(QChar::Nbsp));
         QTest::newRow("blank") << " \n " << QString(QChar(QChar::Nbsp));
+        QTest::newRow("two blanks inside") << "a  b" << "a b";
+        QTest::newRow("tab inside") << "a\tb" << "a b";
+        QTest::newRow("blank then tab") << "a \tb" << "a b";
+        QTest::newRow("trailing line feed") << "a b\n" << "a b";
+        QTest::newRow("one letter") << "x" << "x";
+        QTest::newRow("longer than shown") << QString(CTablePrinter::kMaxCellText + 5, QLatin1Char('x'))
+                                           << QString(CTablePrinter::kMaxCellText, QLatin1Char('x'));
     }
     void tableCellText()
     {

@@ -175,6 +175,15 @@ CTablePrinter::~CTablePrinter()
 
 QString CTablePrinter::cellText(const QString &text)
 {
+    // Most cells are shown as they are: single blanks between words.
+    bool asIs = !text.isEmpty() && text.size() <= kMaxCellText && !isHtmlSpace(text.front())
+                && !isHtmlSpace(text.back());
+    for (int i = 1; asIs && i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        asIs = !isHtmlSpace(c) || (c == QLatin1Char(' ') && !isHtmlSpace(text.at(i - 1)));
+    }
+    if (asIs)
+        return text;
     QString result;
     result.reserve(qMin(text.size(), kMaxCellText));
     bool blank = false;
