@@ -443,8 +443,7 @@ QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
 
 QImage CStorage::readThumbFitted(const QString &cachePath, int side)
 {
-    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
-    return decodeAt(reader, fittedSize(reader.size(), side));
+    return readThumbAt(cachePath, fittedThumbSize(cachePath, side));
 }
 
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)

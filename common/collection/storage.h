@@ -143,8 +143,7 @@ public:
     // reads, which costs a fraction of decoding it whole. Null when it can't
     // be read. Safe on any thread.
     static QImage readThumbAt(const QString &cachePath, const QSize &size);
-    // The two above in one read of the file: decoded fitted into a square
-    // of side.
+    // The two above together: decoded fitted into a square of side.
     static QImage readThumbFitted(const QString &cachePath, int side);
     // Thumbnail of one picture fitted into width x height; null when the
     // picture cannot be read. The second argument is not used.
