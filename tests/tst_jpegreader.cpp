@@ -119,6 +119,37 @@ private slots:
         QCOMPARE(qAlpha(decoded.pixel(0, 0)), 255);
     }
 
+    void sizeFromTheHeaderInOneRead()
+    {
+        // The size asked for follows from the picture's own, read on the way.
+        const QString path = m_dir->filePath(QStringLiteral("p.jpg"));
+        QVERIFY(writeJpeg(path, scene(300, 200)));
+        QSize whole;
+        const QImage fitted = CJpegReader::read(
+            path,
+            [&whole](const QSize &size) {
+                whole = size;
+                return size.scaled(60, 60, Qt::KeepAspectRatio);
+            },
+            kMaxPixels);
+        QCOMPARE(whole, QSize(300, 200));
+        QCOMPARE(fitted.size(), QSize(60, 40));
+        QVERIFY(meanDifference(fitted, toolkitAt(path, QSize(60, 40))) < 3);
+        // No size for it: nothing decoded.
+        QVERIFY(CJpegReader::read(path, [](const QSize &) { return QSize(); }, kMaxPixels).isNull());
+        // A picture over the limit is not asked about.
+        bool asked = false;
+        QVERIFY(CJpegReader::read(
+                    path,
+                    [&asked](const QSize &size) {
+                        asked = true;
+                        return size;
+                    },
+                    300 * 200 - 1)
+                    .isNull());
+        QVERIFY(!asked);
+    }
+
     void firstPictureOfACacheFile()
     {
         // A cache file holds its pictures one after another.

@@ -358,6 +358,7 @@ private slots:
         const QString cache = m_store->genNamebyID(3);
         QCOMPARE(CStorage::fittedThumbSize(cache, 80), QSize(80, 40));
         QCOMPARE(CStorage::readThumbAt(cache, QSize(80, 40)).size(), QSize(80, 40));
+        QCOMPARE(CStorage::readThumbFitted(cache, 80).size(), QSize(80, 40));
 
         // An empty cache file, one that claims 400 megapixels, none at all.
         QFile empty(m_dir->path() + QStringLiteral("/empty"));
@@ -369,6 +370,8 @@ private slots:
         bomb.write(jpegClaimingHugeSize());
         bomb.close();
         QVERIFY(CStorage::fittedThumbSize(bomb.fileName(), 80).isEmpty());
+        QVERIFY(CStorage::readThumbFitted(bomb.fileName(), 80).isNull());
+        QVERIFY(CStorage::readThumbFitted(empty.fileName(), 80).isNull());
         QVERIFY(CStorage::fittedThumbSize(m_dir->path() + QStringLiteral("/none"), 80).isEmpty());
     }
 

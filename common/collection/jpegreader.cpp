@@ -28,25 +28,32 @@ void jumpOnError(j_common_ptr info)
 // it decodes.
 void keepQuiet(j_common_ptr) {}
 
-// Reads the header and sets the decoder to scale towards size; false on
-// an error or a picture this reader leaves to the toolkit.
-bool start(jpeg_decompress_struct *info, SJpegErrors *errors, std::FILE *file, int width, int height,
-           qint64 maxPixels)
+// Makes the decoder and reads the header; false on an error or a picture
+// this reader leaves to the toolkit.
+bool readHeader(jpeg_decompress_struct *info, SJpegErrors *errors, std::FILE *file, qint64 maxPixels)
 {
     if (setjmp(errors->jump))
         return false;
+    jpeg_create_decompress(info);
     jpeg_stdio_src(info, file);
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
     if (info->image_width == 0 || info->image_height == 0
         || qint64(info->image_width) * info->image_height > maxPixels)
         return false;
-    if (info->jpeg_color_space != JCS_GRAYSCALE && info->jpeg_color_space != JCS_YCbCr
-        && info->jpeg_color_space != JCS_RGB)
+    return info->jpeg_color_space == JCS_GRAYSCALE || info->jpeg_color_space == JCS_YCbCr
+           || info->jpeg_color_space == JCS_RGB;
+}
+
+// Sets the decoder to scale towards size and starts it.
+bool startDecoding(jpeg_decompress_struct *info, SJpegErrors *errors, QSize size)
+{
+    if (setjmp(errors->jump))
         return false;
     // The library scales by n/8: the smallest n that keeps the picture at
     // least as large as asked, as the toolkit's reader picks it.
-    const double factor = qMin(double(info->image_width) / width, double(info->image_height) / height);
+    const double factor =
+        qMin(double(info->image_width) / size.width(), double(info->image_height) / size.height());
     info->scale_num = qBound(1, qCeil(8 / factor), 8);
     info->scale_denom = 8;
     // The bytes of a 32-bit RGB image, filler included, in this machine's order.
@@ -76,20 +83,28 @@ QImage CJpegReader::read(const QString &path, const QSize &size, qint64 maxPixel
 {
     if (size.isEmpty())
         return QImage();
+    return read(path, [size](const QSize &) { return size; }, maxPixels);
+}
+
+QImage CJpegReader::read(const QString &path, const std::function<QSize(const QSize &)> &sizeFor, qint64 maxPixels)
+{
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
         return QImage();
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct info = {}; // destroying it is safe before it was made
     SJpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jumpOnError;
     errors.manager.output_message = keepQuiet;
-    jpeg_create_decompress(&info);
     QImage image;
-    if (start(&info, &errors, file, size.width(), size.height(), maxPixels)) {
-        image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
-        if (image.isNull() || !decodeLines(&info, &errors, image.bits(), image.bytesPerLine()))
-            image = QImage();
+    QSize size;
+    if (readHeader(&info, &errors, file, maxPixels)) {
+        size = sizeFor(QSize(int(info.image_width), int(info.image_height)));
+        if (!size.isEmpty() && startDecoding(&info, &errors, size)) {
+            image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+            if (image.isNull() || !decodeLines(&info, &errors, image.bits(), image.bytesPerLine()))
+                image = QImage();
+        }
     }
     jpeg_destroy_decompress(&info);
     std::fclose(file);

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // Decodes a JPEG file at a given size straight through the JPEG library,
 // which scales while it decodes. The toolkit's image reader looks its JPEG
 // plugin up under a lock the whole program shares, so threads decoding
@@ -19,6 +21,10 @@ public:
     // more than maxPixels, or size is empty. Damaged data after the header
     // decodes as far as it goes, as the toolkit's reader does. Any thread.
     static QImage read(const QString &path, const QSize &size, qint64 maxPixels);
+    // The same at the size sizeFor gives for the picture's whole size, read
+    // from the header in the same pass (an empty size: nothing).
+    static QImage read(const QString &path, const std::function<QSize(const QSize &)> &sizeFor,
+                       qint64 maxPixels);
 };
 
 #endif // JPEGREADER_H

@@ -423,6 +423,19 @@ QImage decodeAt(QImageReader &reader, const QSize &size)
     return image;
 }
 
+// A cache file decoded at the size sizeFor gives for its whole size, the
+// file opened once: straight through the JPEG library, and what that alone
+// does not decode (other colour spaces, a damaged header) through the
+// toolkit's reader.
+QImage readThumb(const QString &cachePath, const std::function<QSize(const QSize &)> &sizeFor)
+{
+    const QImage image = CJpegReader::read(cachePath, sizeFor, CStorage::kMaxPicturePixels);
+    if (!image.isNull())
+        return image;
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    return decodeAt(reader, sizeFor(reader.size()));
+}
+
 } // namespace
 
 QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
@@ -432,18 +445,14 @@ QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
 
 QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
 {
-    const QImage image = CJpegReader::read(cachePath, size, kMaxPicturePixels);
-    if (!image.isNull() || size.isEmpty())
-        return image;
-    // What the JPEG library alone does not decode (other colour spaces, a
-    // damaged header), the toolkit's reader tries as before.
-    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
-    return decodeAt(reader, size);
+    if (size.isEmpty())
+        return QImage();
+    return readThumb(cachePath, [size](const QSize &) { return size; });
 }
 
 QImage CStorage::readThumbFitted(const QString &cachePath, int side)
 {
-    return readThumbAt(cachePath, fittedThumbSize(cachePath, side));
+    return readThumb(cachePath, [side](const QSize &whole) { return fittedSize(whole, side); });
 }
 
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)

@@ -143,7 +143,8 @@ public:
     // reads, which costs a fraction of decoding it whole. Null when it can't
     // be read. Safe on any thread.
     static QImage readThumbAt(const QString &cachePath, const QSize &size);
-    // The two above together: decoded fitted into a square of side.
+    // Decoded fitted into a square of side, the size taken from the header
+    // in the same read of the file.
     static QImage readThumbFitted(const QString &cachePath, int side);
     // Thumbnail of one picture fitted into width x height; null when the
     // picture cannot be read. The second argument is not used.
