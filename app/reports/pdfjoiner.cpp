@@ -18,8 +18,10 @@ namespace {
 const int kTailSize = 1024;
 // Longest file header copied from the first part.
 const int kMaxHeader = 1024;
-// Bytes of one entry of a cross-reference table.
+// Bytes of one entry of a cross-reference table, and the largest offset its
+// ten digits hold.
 const int kXrefEntry = 20;
+const qint64 kMaxOffset = Q_INT64_C(9999999999);
 
 enum class EToken { Integer, Number, Name, Keyword, String, DictOpen, DictClose, ArrayOpen, ArrayClose, Other };
 
@@ -566,6 +568,8 @@ bool CPdfJoiner::finish()
     for (int number = 1; number < m_offsets.size(); ++number) {
         if (m_offsets.at(number) < 0)
             return fail(QStringLiteral("object %1 was not written").arg(number));
+        if (m_offsets.at(number) > kMaxOffset)
+            return fail(QStringLiteral("object %1 lies past what the table can name").arg(number));
         table += QByteArray::number(m_offsets.at(number)).rightJustified(10, '0') + " 00000 n \n";
         if (table.size() >= 1 << 20) {
             if (!write(table))
