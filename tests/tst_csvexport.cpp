@@ -1,0 +1,134 @@
+// CSV options dialog and export: byte-exact exports in every encoding
+// (checked against iconv), the table commands and a file that can't be made.
+#include "csvcase.h"
+
+using namespace csvcase;
+
+class TestCsvExport : public QObject, public CCsvCase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { pkPrepareTestEnvironment(); }
+    void cleanupTestCase() { pkFinishTestEnvironment(); }
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    // ---- Options dialog ----
+
+    void optionsDialog()
+    {
+        f.writeAndOpen(0);
+        CCSVTransferDlgWin importWin(f.data(), f.c()->m_settings, f.c(), 1);
+        QComboBox *delimiters = importWin.m_dlg->m_delimiterBox;
+        QCOMPARE(delimiters->count(), 4);
+        QCOMPARE(delimiters->currentData().toString(), QStringLiteral("Auto"));
+        QCOMPARE(importWin.m_dlg->m_encodingBox->count(), 12);
+        QCOMPARE(importWin.m_dlg->encoding(), QStringLiteral("UTF-8"));
+        QCOMPARE(importWin.m_dlg->m_encodingBox->itemData(4).toString(), QStringLiteral("Windows-1251"));
+        delimiters->setCurrentIndex(delimiters->findText(QStringLiteral("Tab")));
+        QCOMPARE(importWin.m_dlg->delimiter(), QStringLiteral("\t"));
+
+        CCSVTransferDlgWin exportWin(f.data(), f.c()->m_settings, f.c(), 0);
+        QCOMPARE(exportWin.m_dlg->m_delimiterBox->count(), 3);
+        QCOMPARE(exportWin.m_dlg->delimiter(), QStringLiteral(","));
+        QCOMPARE(exportWin.windowTitle(), QStringLiteral("Export"));
+
+        // Return and Escape do nothing; the close button leaves it unaccepted.
+        exportWin.show();
+        for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QTest::keyClick(&exportWin, Qt::Key(key));
+            QVERIFY(exportWin.isVisible());
+        }
+        const QImage shot = pkSaveShot(&exportWin, QStringLiteral("csv-options.png"));
+        QVERIFY(pkHasInk(shot, QRect(25, 15, 100, 50)));
+        exportWin.close();
+        QCOMPARE(exportWin.m_dlg->m_accepted, 0);
+
+        // A cancelled options dialog asks for no file.
+        answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"), false);
+        f.c()->OnExportCSV();
+        QCOMPARE(CUiSeam::calls().size(), 0);
+    }
+
+    // ---- Export ----
+
+    void exportEncodings_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("iconvName");
+        QTest::newRow("UTF-8") << "UTF-8" << "UTF-8";
+        QTest::newRow("UTF-16") << "UTF-16" << "UTF-16LE";
+        QTest::newRow("UTF-16BE") << "UTF-16BE" << "UTF-16BE";
+        QTest::newRow("UTF-16LE") << "UTF-16LE" << "UTF-16LE";
+        for (int page = 1251; page <= 1258; ++page)
+            QTest::newRow(qPrintable(QString::number(page)))
+                << QStringLiteral("Windows-%1").arg(page) << QStringLiteral("WINDOWS-%1").arg(page);
+    }
+    void exportEncodings()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, iconvName);
+        f.writeAndOpen(1, [](CDataFile *data) {
+            CDataFile::slinedata *item = data->doc.items.first();
+            *item->values[F::FTitle].text() = QStringLiteral("A \"quoted\" title");
+            *item->values[F::FNotes].text() = QStringLiteral("two\r\nlines");
+            *item->values[F::FPrice].number() = 1234567;
+            *item->values[F::FCount].integer() = -3;
+            *item->values[F::FDate].integer() = (2021 << 16) | (3 << 8) | 9;
+            *item->values[F::FRating].integer() = 3;
+            item->values[F::FTags].categorySet()->indexes = {0, 2};
+            item->values[F::FAuthors].stringList()->names = QStringList{QStringLiteral("Doe, Jane"), QStringLiteral("Roe")};
+            item->values[F::FPlace].location()->latitude = -33.9;
+            item->values[F::FPlace].location()->longitude = 151.2;
+            *item->values[F::FId].text() = QString("");
+        });
+        const QString path = exportTo(QStringLiteral("out"), QStringLiteral(";"), encoding,
+                                      [this]() { f.c()->OnExportCSV(); });
+        const QByteArray expected
+            = headerRows(";")
+              + "\"A \"\"quoted\"\" title\";\"1234567\";\"-3\";\"03/09/2021\";\"two\r\nlines\";"
+                "\"***\";\"red; blue; \";\"Doe, Jane; Roe\";\"2.46913e+06\";\"-33.9; 151.2\";\"\";\"\";\"\"\r\n";
+        const QByteArray written = readAll(path + QStringLiteral(".csv"));
+        if (written != iconv(expected, iconvName))
+            qWarning("%s", written.toHex().constData());
+        QCOMPARE(written, iconv(expected, iconvName));
+    }
+
+    void exportTableCommands()
+    {
+        f.writeAndOpen(3, [](CDataFile *data) {
+            *data->doc.items[1]->values[F::FRating].integer() = 2;
+        });
+        f.sortByTitle();
+        // Nothing selected: the two header rows only.
+        f.table()->clearSelection();
+        QString path = exportTo(QStringLiteral("sel.txt"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                                [this]() { f.c()->OnExportCSVSel(false); });
+        QCOMPARE(readAll(path), headerRows(","));
+        f.selectRows({1});
+        path = exportTo(QStringLiteral("sel2.csv"), QStringLiteral("\t"), QStringLiteral("UTF-8"),
+                        [this]() { f.c()->m_actItemExportSelectedCsv->trigger(); });
+        const QByteArray text = readAll(path);
+        QVERIFY(text.startsWith(headerRows("\t")));
+        QVERIFY2(text.contains("\"Item 02\"\t\"2.5\"\t\"1\""), text);
+        QVERIFY2(text.contains(QString::fromUtf8("\"★★\"").toUtf8()), text);
+        QCOMPARE(text.count("\r\n"), 3);
+        // Visible: every row.
+        path = exportTo(QStringLiteral("vis.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                        [this]() { f.c()->m_actExportVisibleCsv->trigger(); });
+        QCOMPARE(readAll(path).count("\r\n"), 5);
+    }
+
+    void exportFileThatCantBeCreated()
+    {
+        f.writeAndOpen(2);
+        answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"));
+        CUiSeam::setScriptedPaths({{QStringLiteral("/nonexistent-folder/out.csv")}});
+        f.c()->OnExportCSV();
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: Can't create file!")});
+    }
+};
+
+PK_TEST_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"
