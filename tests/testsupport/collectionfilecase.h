@@ -1,7 +1,8 @@
-// The collection file: writer, reader with the upgrades of older versions,
-// refusal of foreign, newer and damaged files, header preview and the
-// picture clean-up after a save. Older files come from an independent
-// generator (fixtures/gen_qvd.py), never from our own writer.
+// What the collection file tests share: the independent generator of older
+// files (fixtures/gen_qvd.py), loading and saving through memory, and devices
+// that read in pieces or fail.
+#pragma once
+
 #include "testenv.h"
 #include "testbuilders.h"
 
@@ -26,7 +27,8 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 
-namespace {
+namespace collectionfilecase {
+
 
 const qint64 kLoadTimeMs = 1700000000000LL; // the pinned clock while loading
 
@@ -44,7 +46,7 @@ struct FixtureField
     QStringList values;
 };
 
-const QList<FixtureField> &fixtureFields()
+inline const QList<FixtureField> &fixtureFields()
 {
     static const QList<FixtureField> fields = {
         {3, "Title", "title", "Book title", {}},
@@ -70,9 +72,9 @@ const QList<FixtureField> &fixtureFields()
     return fields;
 }
 
-const QDateTime kBaseStamp(QDate(2021, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+inline const QDateTime kBaseStamp(QDate(2021, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
 
-CFieldValue fixtureValue(int type, const QString &fieldId, int k)
+inline CFieldValue fixtureValue(int type, const QString &fieldId, int k)
 {
     switch (type) {
     case 0:
@@ -135,7 +137,7 @@ CFieldValue fixtureValue(int type, const QString &fieldId, int k)
     }
 }
 
-void fillItem(CDataFile::slinedata *item, int k)
+inline void fillItem(CDataFile::slinedata *item, int k)
 {
     item->values.clear();
     for (const FixtureField &s : fixtureFields())
@@ -145,7 +147,7 @@ void fillItem(CDataFile::slinedata *item, int k)
 }
 
 // The generator's "full" (or "empty") content at version 535, built by hand.
-void buildFixture(CDataFile &d, bool full)
+inline void buildFixture(CDataFile &d, bool full)
 {
     d.clearDoc();
     d.doc.title = "Fixture Collection";
@@ -269,7 +271,7 @@ void buildFixture(CDataFile &d, bool full)
 
 // What reading the generator's file of version v gives: the content above
 // minus what the version did not store, plus the reader's upgrades.
-void expectForVersion(CDataFile &d, int v)
+inline void expectForVersion(CDataFile &d, int v)
 {
     const bool full = !d.doc.fields.isEmpty();
     const QDateTime loadTime = QDateTime::fromMSecsSinceEpoch(kLoadTimeMs, Qt::UTC);
@@ -389,21 +391,21 @@ void expectForVersion(CDataFile &d, int v)
         QCOMPARE((a).isNull(), (b).isNull());                                                      \
     } while (0)
 
-bool sameImage(const QImage &a, const QImage &b)
+inline bool sameImage(const QImage &a, const QImage &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool sameIcon(const QIcon &a, const QIcon &b)
+inline bool sameIcon(const QIcon &a, const QIcon &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return sameImage(a.pixmap(32, 32).toImage(), b.pixmap(32, 32).toImage());
 }
 
-void compareValue(const CFieldValue &a, const CFieldValue &b, const QString &where)
+inline void compareValue(const CFieldValue &a, const CFieldValue &b, const QString &where)
 {
     QVERIFY2(a.kind() == b.kind(), qPrintable(where));
     switch (a.kind()) {
@@ -453,7 +455,7 @@ void compareValue(const CFieldValue &a, const CFieldValue &b, const QString &whe
     }
 }
 
-void compareItem(const CDataFile::slinedata *a, const CDataFile::slinedata *b, const QString &where)
+inline void compareItem(const CDataFile::slinedata *a, const CDataFile::slinedata *b, const QString &where)
 {
     QVERIFY2(a->stamp == b->stamp, qPrintable(where + " stamp " + a->stamp.toString(Qt::ISODateWithMs)
                                                + " " + b->stamp.toString(Qt::ISODateWithMs)));
@@ -467,7 +469,7 @@ void compareItem(const CDataFile::slinedata *a, const CDataFile::slinedata *b, c
     }
 }
 
-void compareCondition(const CDataFile::sFormulaElement &a, const CDataFile::sFormulaElement &b)
+inline void compareCondition(const CDataFile::sFormulaElement &a, const CDataFile::sFormulaElement &b)
 {
     QCOMPARE(a.join, b.join);
     QCOMPARE(a.op, b.op);
@@ -480,7 +482,7 @@ void compareCondition(const CDataFile::sFormulaElement &a, const CDataFile::sFor
 }
 
 // Everything the file stores (and the reader's upgrades), member by member.
-void compareDocs(const CDataFile &a, const CDataFile &e)
+inline void compareDocs(const CDataFile &a, const CDataFile &e)
 {
     COMPARE_STR(a.doc.title, e.doc.title);
     COMPARE_STR(a.doc.identity, e.doc.identity);
@@ -638,7 +640,7 @@ private:
     qint64 m_quota;
 };
 
-QByteArray readAll(const QString &path)
+inline QByteArray readAll(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -646,7 +648,7 @@ QByteArray readAll(const QString &path)
     return f.readAll();
 }
 
-bool writeAll(const QString &path, const QByteArray &data)
+inline bool writeAll(const QString &path, const QByteArray &data)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -654,7 +656,7 @@ bool writeAll(const QString &path, const QByteArray &data)
     return f.write(data) == data.size();
 }
 
-QImage testPicture(int w, int h, QColor c)
+inline QImage testPicture(int w, int h, QColor c)
 {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(c);
@@ -663,18 +665,16 @@ QImage testPicture(int w, int h, QColor c)
     return img;
 }
 
-void putBigEndian32(QByteArray &data, int offset, quint32 value)
+inline void putBigEndian32(QByteArray &data, int offset, quint32 value)
 {
     qToBigEndian<quint32>(value, data.data() + offset);
 }
 
-} // namespace
 
-class TestCollectionFile : public QObject
+struct CCollectionFileCase
 {
-    Q_OBJECT
 
-private:
+public:
     QTemporaryDir m_dir;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CStorage> m_storage;
@@ -792,603 +792,6 @@ private:
         return d;
     }
 
-private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        m_settings.reset(new CAppSettings);
-        m_settings->userFolder = path("user");
-        QDir().mkpath(m_settings->userFolder);
-        CStorageSettings s;
-        m_storage.reset(new CStorage(nullptr, s));
-        CSystemSources::setFixedTime(kLoadTimeMs);
-        QList<GenRequest> all;
-        for (int v : kVersions)
-            all.append({v, "full", QString()});
-        for (int v : {520, 535})
-            all.append({v, "empty", QString()});
-        all.append({536, "full", QString()});
-        all.append({535, "nosubversion", QString()});
-        all.append({535, "badquality", QString()});
-        QVERIFY2(runGenerator(all), "python3 and fixtures/gen_qvd.py are needed");
-    }
-
-    void cleanupTestCase() { CSystemSources::reset(); }
-
-    // Our writer and the independent generator agree byte for byte.
-    void writerMatchesGenerator_data()
-    {
-        QTest::addColumn<QString>("variant");
-        QTest::newRow("full") << "full";
-        QTest::newRow("empty") << "empty";
-    }
-    void writerMatchesGenerator()
-    {
-        QFETCH(QString, variant);
-        auto d = newDoc();
-        buildFixture(*d, variant == "full");
-        const QByteArray ours = saveBytes(*d);
-        const QByteArray theirs = generate(535, variant);
-        QVERIFY(!ours.isEmpty());
-        QVERIFY(!theirs.isEmpty());
-        if (ours != theirs) {
-            int i = 0;
-            while (i < ours.size() && i < theirs.size() && ours.at(i) == theirs.at(i))
-                ++i;
-            QFAIL(qPrintable(QString("files differ from byte %1 (sizes %2, %3)")
-                                 .arg(i).arg(ours.size()).arg(theirs.size())));
-        }
-        // The writer leaves the two entries in every field's map.
-        for (const CDataFile::sdtype &f : qAsConst(d->doc.fields)) {
-            QCOMPARE(f.props.value("SUBVERSION"), QString("1"));
-            QCOMPARE(f.props.value("PREVIEW_QUALITY"), QString("2"));
-        }
-    }
-
-    // Every format version the tables know, read from generated files.
-    void olderVersions_data()
-    {
-        QTest::addColumn<int>("version");
-        QTest::addColumn<QString>("variant");
-        for (int v : kVersions)
-            QTest::newRow(qPrintable(QString("v%1").arg(v))) << v << "full";
-        QTest::newRow("v535 empty") << 535 << "empty";
-        QTest::newRow("v520 empty") << 520 << "empty";
-    }
-    void olderVersions()
-    {
-        QFETCH(int, version);
-        QFETCH(QString, variant);
-        const QByteArray bytes = generate(version, variant);
-        QVERIFY(!bytes.isEmpty());
-        auto d = newDoc();
-        QCOMPARE(loadBytes(*d, bytes, path("old/"), "Old.qvd"), 0);
-        auto e = newDoc();
-        buildFixture(*e, variant == "full");
-        expectForVersion(*e, version);
-        compareDocs(*d, *e);
-        QCOMPARE(d->isOldVersionBD(), version <= 534);
-        QCOMPARE(d->fileName, QString("Old.qvd"));
-        QCOMPARE(d->folder, path("old"));
-        QCOMPARE(d->doc.baseName, QString("Old"));
-        QCOMPARE(d->local.modified, false);
-        // Line numbers: 0 for the default-values item, then 1, 2, ...
-        QCOMPARE(d->doc.defaultLine->lineNo, 0);
-        for (int i = 0; i < d->doc.items.size(); ++i)
-            QCOMPARE(d->doc.items.at(i)->lineNo, i + 1);
-        QCOMPARE(d->doc.nextLineNo, d->doc.items.size() + 1);
-        QCOMPARE(m_storage->settings.imageFolder, path("old/") + "Old/");
-        // Each item's Icon value goes with its Image List: the first
-        // previewImages pictures are listed for the item.
-        if (variant == "full") {
-            for (int i = 0; i < 3; ++i)
-                QCOMPARE(m_storage->thumbFileNames.count(i), int(d->doc.previewImages));
-        }
-        QCOMPARE(m_storage->settings.previewPictures, int(d->doc.previewImages));
-        QCOMPARE(m_storage->settings.previewQuality, int(d->doc.previewQuality));
-        QVERIFY(QDir(m_storage->settings.thumbFolder).exists());
-    }
-
-    void emptyRoundTrip()
-    {
-        // A fresh collection: no fields, null title and identity.
-        auto d = newDoc();
-        d->doc.defaultLine->stamp = kBaseStamp;
-        const QByteArray bytes = saveBytes(*d);
-        QVERIFY(!bytes.isEmpty());
-        auto r = newDoc();
-        QCOMPARE(loadBytes(*r, bytes, path("er/"), "E.qvd"), 0);
-        compareDocs(*r, *d);
-        QVERIFY(r->doc.identity.isNull());
-        QCOMPARE(saveBytes(*r), bytes);
-    }
-
-    void fullRoundTripWithPictures()
-    {
-        auto d = newDoc();
-        buildFixture(*d, true);
-        d->doc.icon = testPicture(40, 30, Qt::red);
-        d->doc.pages[1].icon = QIcon(QPixmap::fromImage(testPicture(16, 16, Qt::green)));
-        d->doc.title = QString(); // null stays null
-        const QByteArray bytes = saveBytes(*d);
-        QVERIFY(!bytes.isEmpty());
-
-        auto r = newDoc();
-        QCOMPARE(loadBytes(*r, bytes, path("rt/"), "Fix.qvd"), 0);
-        expectForVersion(*d, 535); // a list width of 0 reads as 32
-        compareDocs(*r, *d);
-        QVERIFY(r->doc.title.isNull());
-        QVERIFY(!r->isOldVersionBD());
-        // Saved again, the same bytes but for that width.
-        const QByteArray again = saveBytes(*r);
-        QCOMPARE(again, saveBytes(*d));
-    }
-
-    void withoutItems()
-    {
-        auto d = newDoc();
-        buildFixture(*d, true);
-        const QByteArray bytes = saveBytes(*d, true);
-        QCOMPARE(d->doc.items.size(), 3); // the collection keeps its items
-        CDataFile::sDBFile preview;
-        QVERIFY(CDataFile::loadDBPreview(path("none.qvd"), preview, QString(), &bytes));
-        QCOMPARE(preview.itemCount, 0);
-        auto r = newDoc();
-        QCOMPARE(loadBytes(*r, bytes, path("wi/"), "W.qvd"), 0);
-        QCOMPARE(r->doc.items.size(), 0);
-        QCOMPARE(r->doc.persons.size(), 2);
-        QCOMPARE(r->doc.fields.size(), fixtureFields().size());
-    }
-
-    // Specific upgrades the generic table does not show on its own.
-    void upgradeDetails()
-    {
-        // Without "SUBVERSION" the picture size is squared from its width,
-        // and stays so after a save and a reload.
-        auto d = newDoc();
-        QCOMPARE(loadBytes(*d, generate(535, "nosubversion"), path("ns/"), "N.qvd"), 0);
-        QCOMPARE(d->doc.maxPictureSize, QSize(3072, 3072));
-        QCOMPARE(m_storage->settings.maxPictureSize, QSize(2816, 2112)); // as read
-        auto r = newDoc();
-        QCOMPARE(loadBytes(*r, saveBytes(*d), path("ns/"), "N.qvd"), 0);
-        QCOMPARE(r->doc.maxPictureSize, QSize(3072, 3072));
-
-        // A preview quality outside 1..3 becomes 1.
-        QCOMPARE(loadBytes(*d, generate(535, "badquality"), path("bq/"), "B.qvd"), 0);
-        QCOMPARE(d->doc.previewQuality, qint8(1));
-
-        // Files before 519 keep the date format of the collection that was open.
-        d->doc.docSettings.dateFormat = "yyyy";
-        QCOMPARE(loadBytes(*d, generate(517, "full"), path("df/"), "D.qvd"), 0);
-        QCOMPARE(d->doc.docSettings.dateFormat, QString("yyyy"));
-        // ... and the currency flag goes by the exact ID "price".
-        QCOMPARE(d->doc.fields.at(d->indexByFieldID("price")).flags, 1);
-        QCOMPARE(d->doc.fields.at(d->indexByFieldID("Price")).flags, 0);
-    }
-
-    void newerVersionAndForeignFiles()
-    {
-        auto d = openedFixture();
-        QVERIFY(d);
-        const QByteArray before = fingerprint(*d);
-
-        QCOMPARE(loadBytes(*d, generate(536, "full")), -1000);
-        QCOMPARE(fingerprint(*d), before);
-
-        QByteArray wrong = generate(535, "full");
-        wrong[10] = 'X';
-        QCOMPARE(loadBytes(*d, wrong), -1);
-        QCOMPARE(fingerprint(*d), before);
-
-        // The zero byte belongs to the marker.
-        QByteArray noZero = generate(535, "full");
-        noZero[4 + 25] = '!';
-        QCOMPARE(loadBytes(*d, noZero), -1);
-        QCOMPARE(loadBytes(*d, QByteArray()), -1);
-        QCOMPARE(loadBytes(*d, QByteArray("plain text, not a collection")), -1);
-        QCOMPARE(fingerprint(*d), before);
-
-        // The marker's length field is not looked at.
-        QByteArray otherLength = generate(535, "full");
-        putBigEndian32(otherLength, 0, 99);
-        QCOMPARE(loadBytes(*d, otherLength, path("ol/"), "O.qvd"), 0);
-        QCOMPARE(d->doc.title, QString("Fixture Collection"));
-    }
-
-    // A file cut at any section boundary (and at many points between) is
-    // refused, and the open collection stays as it was.
-    void truncation_data()
-    {
-        QTest::addColumn<int>("version");
-        QTest::newRow("v535") << 535;
-        QTest::newRow("v530") << 530;
-        QTest::newRow("v511") << 511;
-    }
-    void truncation()
-    {
-        QFETCH(int, version);
-        QJsonObject layout;
-        const QByteArray bytes = generate(version, "full", &layout);
-        QVERIFY(!bytes.isEmpty());
-        QList<int> cuts;
-        for (const QJsonValue &c : layout.value("cuts").toArray())
-            cuts.append(c.toObject().value("offset").toInt());
-        QVERIFY(cuts.size() > 20);
-        QCOMPARE(cuts.last(), bytes.size());
-        cuts.removeLast();
-        for (int i = 1; i < bytes.size(); i += 13)
-            cuts.append(i);
-        cuts.append(bytes.size() - 1);
-
-        auto d = openedFixture();
-        QVERIFY(d);
-        const QByteArray before = fingerprint(*d);
-        for (int cut : qAsConst(cuts)) {
-            const int result = loadBytes(*d, bytes.left(cut), path("cut/"), "Cut.qvd");
-            // Inside the marker the file is simply not ours.
-            QVERIFY2(result == -2 || (cut < 30 && result == -1),
-                     qPrintable(QString("cut at %1 gave %2").arg(cut).arg(result)));
-            QVERIFY2(fingerprint(*d) == before, qPrintable(QString("cut at %1 changed the collection").arg(cut)));
-        }
-        // The header preview refuses a header cut short, and changes nothing.
-        CDataFile::sDBFile preview;
-        preview.title = "untouched";
-        const QByteArray header = bytes.left(layout.value("counts").toObject().value("header.itemCount").toInt());
-        QVERIFY(!CDataFile::loadDBPreview(path("p.qvd"), preview, QString(), &header));
-        QCOMPARE(preview.title, QString("untouched"));
-    }
-
-    // A count or length far beyond the data is refused before anything is
-    // allocated for it.
-    void hugeCounts_data()
-    {
-        QTest::addColumn<QString>("count");
-        for (const char *name : {"header.fields", "header.stats", "header.cardTemplates",
-                                 "header.properties", "header.layouts", "field.values",
-                                 "field.props", "pages", "items", "value.authors",
-                                 "value.images", "value.tags", "persons", "person.photos",
-                                 "filters", "filter.subconditions", "string.title"})
-            QTest::newRow(name) << QString(name);
-    }
-    void hugeCounts()
-    {
-        QFETCH(QString, count);
-        QJsonObject layout;
-        QByteArray bytes = generate(535, "full", &layout);
-        const QJsonObject counts = layout.value("counts").toObject();
-        QVERIFY(counts.contains(count));
-        auto d = openedFixture();
-        QVERIFY(d);
-        const QByteArray before = fingerprint(*d);
-        for (quint32 huge : {0x7FFFFFFFu, 0x7FFFFFFEu, 0x80000000u, 0xFFFFFFF0u}) {
-            QByteArray bad = bytes;
-            putBigEndian32(bad, counts.value(count).toInt(), huge);
-            QCOMPARE(loadBytes(*d, bad, path("huge/"), "H.qvd"), -2);
-            QCOMPARE(fingerprint(*d), before);
-        }
-    }
-
-    // An identity that is not a plain hex number never leads the cache
-    // folder out of the per-user folder.
-    void badIdentity()
-    {
-        auto d = newDoc();
-        const QString evil = "../../../../tmp/evil";
-        QCOMPARE(loadBytes(*d, generate(535, "full", nullptr, evil), path("id/"), "I.qvd"), 0);
-        QCOMPARE(d->doc.identity, evil); // kept as stored
-        const QString thumbs = m_storage->settings.thumbFolder;
-        QVERIFY(thumbs.startsWith(m_settings->userFolder + "/OstrelPK/"));
-        QVERIFY(!thumbs.mid(m_settings->userFolder.size()).contains(".."));
-        QVERIFY(!QFileInfo::exists("/tmp/evilI.cch"));
-    }
-
-    void outsidePictures()
-    {
-        // A PNG whose header claims 30000 x 30000 pixels is not decoded; the
-        // rest of the file still reads.
-        QByteArray png("\x89PNG\r\n\x1a\n", 8);
-        auto chunk = [&png](const char *type, const QByteArray &data) {
-            QByteArray c(4, '\0');
-            qToBigEndian<quint32>(quint32(data.size()), c.data());
-            c += QByteArray(type, 4) + data + QByteArray(4, '\0');
-            png += c;
-        };
-        QByteArray ihdr(13, '\0');
-        qToBigEndian<quint32>(30000, ihdr.data());
-        qToBigEndian<quint32>(30000, ihdr.data() + 4);
-        ihdr[8] = 8;
-        ihdr[9] = 6;
-        chunk("IHDR", ihdr);
-        chunk("IDAT", QByteArray(16, '\0'));
-        chunk("IEND", QByteArray());
-
-        QJsonObject layout;
-        QByteArray bytes = generate(535, "full", &layout);
-        const int iconAt = layout.value("counts").toObject().value("header.fields").toInt() - 4;
-        QByteArray marker(4, '\0');
-        qToBigEndian<quint32>(1, marker.data());
-        bytes.replace(iconAt, 4, marker + png);
-
-        auto d = newDoc();
-        QCOMPARE(loadBytes(*d, bytes, path("bomb/"), "B.qvd"), 0);
-        QVERIFY(d->doc.icon.isNull());
-        QCOMPARE(d->doc.items.size(), 3);
-
-        const QString fallback = path("fallback.png");
-        QVERIFY(testPicture(8, 8, Qt::yellow).save(fallback));
-        CDataFile::sDBFile preview;
-        QVERIFY(CDataFile::loadDBPreview(path("x.qvd"), preview, fallback, &bytes));
-        QCOMPARE(preview.icon.size(), QSize(8, 8));
-
-        // A picture that is not a PNG at all cannot be skipped: refused.
-        QByteArray junk = generate(535, "full");
-        junk.replace(iconAt, 4, marker + QByteArray("GIF89a....."));
-        QCOMPARE(loadBytes(*d, junk), -2);
-    }
-
-    void filterNestingLimit()
-    {
-        // One filter whose condition nests 40 levels deep.
-        QJsonObject layout;
-        const QByteArray bytes = generate(535, "empty", &layout);
-        const int at = layout.value("counts").toObject().value("filters").toInt();
-        QByteArray filters;
-        {
-            QDataStream s(&filters, QIODevice::WriteOnly);
-            s.setVersion(QDataStream::Qt_4_6);
-            s << qint32(1) << QString("deep") << qint32(1);
-            for (int level = 0; level < 40; ++level)
-                s << qint32(3) << qint32(1) << qint32(0) << qint32(1) << QString("v") << qint32(1);
-            s << qint32(3) << qint32(1) << qint32(0) << qint32(1) << QString("v") << qint32(0);
-        }
-        QByteArray deep = bytes;
-        deep.replace(at, 4, filters);
-        auto d = newDoc();
-        QCOMPARE(loadBytes(*d, deep), -2);
-    }
-
-    void sequentialDevice()
-    {
-        CSequentialBuffer dev(generate(535, "full"));
-        QVERIFY(dev.open(QIODevice::ReadOnly));
-        QDataStream in(&dev);
-        auto d = newDoc();
-        QCOMPARE(d->load(in, path("seq/"), "S.qvd", nullptr), 0);
-        QCOMPARE(d->doc.items.size(), 3);
-    }
-
-    // The record readers take exactly their record from the stream, so a
-    // caller can read several in a row.
-    void recordReaders()
-    {
-        auto d = newDoc();
-        buildFixture(*d, true);
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out.setVersion(QDataStream::Qt_4_6);
-            d->saveDataLine(out, d->doc.items.at(1));
-            d->saveDataLine(out, d->doc.items.at(2));
-            d->saveFilters(out);
-        }
-        QDataStream in(bytes);
-        in.setVersion(QDataStream::Qt_4_6);
-        CDataFile::slinedata first, second;
-        QVERIFY(d->loadDataLine(in, &first, 535, 1, 1));
-        QVERIFY(d->loadDataLine(in, &second, 535, 2, 2));
-        // As stored, with the formula recomputed for the item numbers given.
-        auto e = newDoc();
-        buildFixture(*e, true);
-        expectForVersion(*e, 535);
-        compareItem(&first, e->doc.items.at(1), "first");
-        compareItem(&second, e->doc.items.at(2), "second");
-        d->doc.filters.clear();
-        QVERIFY(d->loadFilters(in));
-        QCOMPARE(d->doc.filters.size(), 2);
-        QCOMPARE(d->doc.filters.at(1).conditions.at(0).subConditions.size(), 2);
-        QVERIFY(in.atEnd());
-
-        // Cut short: false, and nothing taken over.
-        QDataStream cut(bytes.left(40));
-        CDataFile::slinedata untouched;
-        untouched.staticId = 42;
-        QVERIFY(!d->loadDataLine(cut, &untouched, 535, 0, 0));
-        QCOMPARE(untouched.staticId, qint64(42));
-        QVERIFY(untouched.values.isEmpty());
-        QByteArray filterBytes;
-        {
-            QDataStream out(&filterBytes, QIODevice::WriteOnly);
-            d->saveFilters(out);
-        }
-        QDataStream cutFilters(filterBytes.left(filterBytes.size() - 3));
-        QVERIFY(!d->loadFilters(cutFilters));
-        QCOMPARE(d->doc.filters.size(), 2);
-    }
-
-    void headerOnlyObject()
-    {
-        CDataFile h(nullptr, nullptr, true);
-        QBuffer buf;
-        buf.setData(generate(533, "full"));
-        buf.open(QIODevice::ReadOnly);
-        QDataStream in(&buf);
-        QCOMPARE(h.load(in, QString(), QString(), nullptr), 0);
-        QCOMPARE(h.doc.title, QString("Fixture Collection"));
-        QCOMPARE(h.doc.previewImages, qint8(2));
-        QCOMPARE(h.doc.statsVersion, QString("3"));
-        QCOMPARE(h.doc.currentLayout, 1);
-        QVERIFY(h.doc.fields.isEmpty());
-        QVERIFY(h.oldVersion);
-    }
-
-    void progressValues_data()
-    {
-        QTest::addColumn<int>("items");
-        QTest::newRow("200 items") << 200;
-        QTest::newRow("1 item") << 1;
-    }
-    void progressValues()
-    {
-        QFETCH(int, items);
-        auto d = newDoc();
-        buildFixture(*d, true);
-        qDeleteAll(d->doc.items);
-        d->doc.items.clear();
-        for (int k = 0; k < items; ++k) {
-            auto *item = new CDataFile::slinedata;
-            fillItem(item, k % 3);
-            d->doc.items.append(item);
-        }
-        const QByteArray bytes = saveBytes(*d);
-        CRecordingSink sink;
-        auto r = newDoc();
-        QCOMPARE(loadBytes(*r, bytes, QString(), QString(), &sink), 0);
-        QVERIFY(!sink.values.isEmpty());
-        QCOMPARE(sink.values.first(), 0);
-        const QList<int> itemValues = sink.values.mid(1);
-        if (items == 1) {
-            QCOMPARE(itemValues, QList<int>({10}));
-        } else {
-            QCOMPARE(itemValues.first(), 10);
-            QCOMPARE(itemValues.last(), 98);
-            for (int i = 1; i < itemValues.size(); ++i)
-                QVERIFY(itemValues.at(i) > itemValues.at(i - 1));
-        }
-    }
-
-    // A write that does not reach the disk is reported, and no picture is
-    // deleted because of it.
-    void failedWrites()
-    {
-        auto d = newDoc();
-        buildFixture(*d, true);
-        const QString folder = path("fail/");
-        QDir().mkpath(folder + "Fix");
-        const QString orphan = folder + "Fix/img000003e7.jpg";
-        QVERIFY(writeAll(orphan, "x"));
-
-        QFile full("/dev/full");
-        if (full.open(QIODevice::WriteOnly)) {
-            QDataStream out(&full);
-            QVERIFY(!d->save(out, folder, "Fix.qvd"));
-            QVERIFY(QFile::exists(orphan));
-        }
-        CFailingDevice dev(100);
-        QVERIFY(dev.open(QIODevice::WriteOnly));
-        QDataStream out2(&dev);
-        QVERIFY(!d->save(out2, folder, "Fix.qvd"));
-        QVERIFY(QFile::exists(orphan));
-
-        QBuffer closed;
-        QDataStream out3(&closed);
-        QVERIFY(!d->save(out3, folder, "Fix.qvd"));
-        QVERIFY(QFile::exists(orphan));
-
-        // A good save then cleans up.
-        QFile file(folder + "Fix.qvd");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QDataStream out4(&file);
-        QVERIFY(d->save(out4, folder, "Fix.qvd"));
-        file.close();
-        QVERIFY(!QFile::exists(orphan));
-    }
-
-    void headerPreview()
-    {
-        const QString file = path("prev.qvd");
-        QVERIFY(writeAll(file, generate(500, "full")));
-        CDataFile::sDBFile p;
-        QVERIFY(CDataFile::loadDBPreview(file, p, QString()));
-        QCOMPARE(p.title, QString("Fixture Collection"));
-        QCOMPARE(p.identity, QString("0123456789abcdef"));
-        QCOMPARE(p.headerValue, 100);
-        QCOMPARE(p.itemCount, 3);
-        QCOMPARE(p.passwordFlag, 0);
-        QCOMPARE(p.path, file);
-        QCOMPARE(p.fileTime, QFileInfo(file).lastModified());
-        QVERIFY(p.icon.isNull());
-
-        // A later version: false, fields untouched, the time still set.
-        QVERIFY(writeAll(file, generate(536, "full")));
-        CDataFile::sDBFile q;
-        q.title = "kept";
-        QVERIFY(!CDataFile::loadDBPreview(file, q, QString()));
-        QCOMPARE(q.title, QString("kept"));
-        QVERIFY(q.fileTime.isValid());
-
-        // Bytes in memory; the time comes from whatever is at the path.
-        const QByteArray bytes = generate(535, "full");
-        CDataFile::sDBFile m;
-        QVERIFY(CDataFile::loadDBPreview(path("no-such-file.qvd"), m, QString(), &bytes));
-        QCOMPARE(m.title, QString("Fixture Collection"));
-        QVERIFY(!m.fileTime.isValid());
-
-        CDataFile::sDBFile n;
-        QVERIFY(!CDataFile::loadDBPreview(path("no-such-file.qvd"), n, QString()));
-    }
-
-    void cleanUp()
-    {
-        auto d = newDoc();
-        buildFixture(*d, true);
-        const QString folder = path("clean/");
-        // Save once so both folders exist.
-        {
-            QFile f(folder + "Col.qvd");
-            QDir().mkpath(folder);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QDataStream out(&f);
-            QVERIFY(d->save(out, folder, "Col.qvd", false, true));
-        }
-        const QString pics = m_storage->settings.imageFolder;
-        const QString cache = m_storage->settings.thumbFolder;
-        QCOMPARE(pics, folder + "Col/");
-        QVERIFY(QDir(cache).exists());
-
-        // Item pictures 1, 2, 11, 12, 21, 22; person photo 5; default item 77.
-        SDTImageList *defaults = d->doc.defaultLine->values[8].imageList();
-        QVERIFY(defaults);
-        defaults->images.append(idNameImg(77, "default.jpg"));
-        const QStringList kept = {"img00000001.jpg", "img0000000c.jpg", "img00000005.jpg",
-                                  "img0000004d.jpg", "imgcover.jpg", "IMG0000002A.JPG",
-                                  "notes.txt", "img0000002a.jpeg"};
-        const QStringList gone = {"img0000002a.jpg", "img00000063.jpg"};
-        for (const QString &n : kept + gone)
-            QVERIFY(writeAll(pics + n, "x"));
-
-        const QString key = QString(32, 'a');
-        auto cacheName = [&key](int id) {
-            return "ij" + key + QString("%1").arg(id, 16, 16, QChar('0'));
-        };
-        const QStringList cacheKept = {cacheName(1), cacheName(22), cacheName(77), "ijnotacachefile"};
-        const QStringList cacheGone = {cacheName(5), cacheName(99), "it" + key + QString(16, '0') + "1"};
-        for (const QString &n : cacheKept + cacheGone)
-            QVERIFY(writeAll(cache + n, "x"));
-
-        d->updateDB();
-        for (const QString &n : kept)
-            QVERIFY2(QFile::exists(pics + n), qPrintable(n));
-        for (const QString &n : gone)
-            QVERIFY2(!QFile::exists(pics + n), qPrintable(n));
-        for (const QString &n : cacheKept)
-            QVERIFY2(QFile::exists(cache + n), qPrintable(n));
-        for (const QString &n : cacheGone)
-            QVERIFY2(!QFile::exists(cache + n), qPrintable(n));
-
-        // Once the last reference is gone, the next clean-up deletes the file.
-        d->doc.persons.clear();
-        d->updateDB();
-        QVERIFY(!QFile::exists(pics + "img00000005.jpg"));
-
-        // Never with an empty base name: the picture folder would be the
-        // collection's own folder.
-        QVERIFY(writeAll(folder + "img00000063.jpg", "x"));
-        m_storage->settings.imageFolder = folder;
-        d->doc.baseName = QString("");
-        d->updateDB();
-        QVERIFY(QFile::exists(folder + "img00000063.jpg"));
-    }
 };
 
-PK_TEST_MAIN(TestCollectionFile)
-#include "tst_collectionfile.moc"
+} // namespace collectionfilecase

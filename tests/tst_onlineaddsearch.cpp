@@ -1,0 +1,177 @@
+// Add (Web)'s search: code rules, typed words percent-encoded, one search
+// after stable ticks, scanned codes, hits with thumbnails and a double click
+// while the list fills.
+#include "onlineaddcase.h"
+
+using namespace onlineaddcase;
+
+class TestOnlineAddSearch : public QObject, public COnlineAddCase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_server = new CCannedServer;
+        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/img/blue.png", CCannedServer::png(Qt::blue), "image/png");
+        m_server->page("/img/text.png", "not a picture", "text/plain");
+        m_server->page("/xml/search", m_server->fixtureText("lookup-replies/search.xml"), "text/xml");
+        m_server->page("/xml/ISBN", m_server->fixtureText("lookup-replies/search.xml"), "text/xml");
+        m_server->page("/xml/ASIN", m_server->fixtureText("lookup-replies/detail.xml"), "text/xml");
+        const QByteArray base = m_server->base().toLatin1();
+        m_server->page("/web/search",
+                       "<html><body><a class='hit' href='/i/1' data-img='" + base + "/img/red.png'>One</a>"
+                       "<a class='hit' href='/i/2?ref=list' data-img='" + base + "/img/missing.png'>Two\\</a>"
+                       "<a class='hit' href='/i/3'>Three</a>"
+                       "</body></html>");
+        m_server->page("/i/1", "<html><body><h1>One in detail</h1><img class='cover' src='" + base
+                                   + "/img/red.png'></body></html>");
+        m_server->page("/i/2", "<html><body><h1>Two in detail</h1></body></html>");
+        QVERIFY(writeBundle());
+    }
+    void cleanupTestCase()
+    {
+        CParserMapping::setBundleFolder(QString());
+        delete m_server;
+    }
+    void init()
+    {
+        // Generous waits, so a busy machine changes nothing; the tests of a
+        // time-out shorten the one they run into.
+        CLookupLimits::current() = CLookupLimits();
+        CLookupLimits::current().thumbnailMs = 30000;
+        CLookupLimits::current().reviewMs = 30000;
+    }
+
+    void codeRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("searched");
+        QTest::newRow("hyphen groups") << "978-0-00-000000-2" << "9780000000002";
+        QTest::newRow("isbn-10") << "0 306 40615 2" << "0306406152";
+        QTest::newRow("nine digits") << "123456789" << "";
+        QTest::newRow("letters dropped") << "97800000ABC00002" << "9780000000002";
+        QTest::newRow("letters only") << "ISBN" << "";
+    }
+    void codeRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, searched);
+        QCOMPARE(CAddDlg::searchableCode(typed), searched);
+    }
+
+    void typedWordsArePercentEncoded()
+    {
+        QCOMPARE(CAddDlg::templateAddress("http://h/s?q=", {"a&b", "#1"}),
+                 QString("http://h/s?q=a%26b+%231"));
+    }
+
+    void typingSearchesOnceAfterStableTicks()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]Deutsch");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_parserBox->currentText(), QString("Amazon"));
+        QCOMPARE(dlg->m_langBox->currentText(), QString("Deutsch"));
+        // Opening does not rewrite the choice.
+        QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]Deutsch"));
+
+        type(dlg, "x", QString());
+        QTest::qWait(1200);
+        QCOMPARE(dlg->m_searchCount, 0);
+        QVERIFY(dlg->m_titleClear->isVisible() || !win.isVisible());
+        QCOMPARE(dlg->m_codeClear->isVisibleTo(dlg), false);
+
+        type(dlg, QString(), "978-0-00-000000-2");
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 1, 30000);
+        QCOMPARE(dlg->m_searchedCode, QString("9780000000002"));
+        QVERIFY(dlg->m_codeClear->isVisibleTo(dlg));
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), 30000);
+        const QImage shot = pkSaveShot(&win, "onlineadd-hits.png");
+        QVERIFY(pkHasInk(shot, QRect(12, 85, 60, 20)));
+        // Retyping the same terms starts nothing.
+        type(dlg, QString(), "978-0-00-000000-2");
+        QTest::qWait(1200);
+        QCOMPARE(dlg->m_searchCount, 1);
+        // A parser change empties the searched terms and stores the choice.
+        dlg->m_langBox->setCurrentIndex(dlg->m_langBox->findText("English"));
+        QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]English"));
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 2, 30000);
+    }
+
+    void scannedCodeReplacesTerms()
+    {
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        type(win.m_dlg, "some title", "1");
+        win.m_dlg->OnCodeReady("9780000000002");
+        QCOMPARE(win.m_dlg->m_codeEdit->text(), QString("9780000000002"));
+        QCOMPARE(win.m_dlg->m_titleEdit->text(), QString());
+    }
+
+    void pageRoadShowsHitsWithThumbnails()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Web[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_parserBox->currentText(), QString("Web"));
+        const int before = m_server->requests.size();
+        type(dlg, "a&b #1", QString());
+        // Three texts, two thumbnails (the second failed and keeps its place).
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), 30000);
+        QVERIFY(m_server->requests.mid(before).contains("/web/search?q=a%26b+%231"));
+        QVERIFY(!dlg->m_hitList->item(0)->icon().isNull());
+        QVERIFY(dlg->m_hitList->item(1)->icon().isNull());
+    }
+
+    // Runner hits: names lose "\\", lists of unequal length and thumbnails
+    // that are no picture show entries without icons.
+    void runnerHitsOfUnequalLists()
+    {
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        CAddDlg *dlg = win.m_dlg;
+        const QString base = m_server->base();
+        dlg->searchResult({base + "/img/text.png", base + "/img/red.png"},
+                          {"A\\b", "C"}, {"1", "2", "3"});
+        QCOMPARE(entries(dlg), QStringList({"Ab", "C", ""}));
+        QVERIFY(dlg->m_hitList->item(0)->icon().isNull());
+        QVERIFY(!dlg->m_hitList->item(1)->icon().isNull());
+        QVERIFY(dlg->m_hitList->item(2)->icon().isNull());
+        QCOMPARE(dlg->resultTexts.value(0), QString("Ab"));
+    }
+
+    void doubleClickDuringFillingTakesThatHit()
+    {
+        CCannedServer::Answer slow;
+        slow.type = "image/png";
+        slow.body = CCannedServer::png(Qt::green);
+        slow.delayMs = 300;
+        for (const char *path : {"/slow/1", "/slow/2", "/slow/3"})
+            m_server->answer(path, slow);
+        CLookupCollection c(true);
+        c.data->doc.properties.insert("parsersName", "Amazon[#]English");
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        const QString base = m_server->base();
+        const int before = m_server->requests.size();
+        QTimer::singleShot(150, dlg, [dlg] {
+            QVERIFY(dlg->m_filling);
+            dlg->m_hitList->setCurrentRow(0);
+            dlg->OnItemDoubleClicked(dlg->m_hitList->item(0));
+        });
+        dlg->searchResult({base + "/slow/1", base + "/slow/2", base + "/slow/3"},
+                          {"First", "Second", "Third"}, {"B1", "B2", "B3"});
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
+        QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
+        QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
+    }
+};
+
+PK_TEST_MAIN(TestOnlineAddSearch)
+#include "tst_onlineaddsearch.moc"

@@ -1,0 +1,216 @@
+// Desktop open requests reaching the main window, and the Help menu's
+// addresses and About box.
+#include "shellcase.h"
+
+using namespace shellcase;
+
+class TestShellOpenRequests : public QObject, public CShellCase
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        // The program's own choosers (open, create, backups) are answered
+        // as closed, so no window waits for a click.
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
+        QFile::remove(PK::settingsFilePath());
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    // ---- Desktop open requests ----
+
+    void openRequest_data()
+    {
+        QTest::addColumn<QString>("request");  // relative to the temporary folder
+        QTest::addColumn<QString>("fileName"); // empty: nothing happens
+        QTest::addColumn<QString>("folder");   // relative
+        QTest::newRow("collection folder opens the file inside")
+            << "Coins.qvd" << "Coins.qvd" << "Coins.qvd";
+        QTest::newRow("the file inside stays as it is")
+            << "Coins.qvd/Coins.qvd" << "Coins.qvd" << "Coins.qvd";
+        QTest::newRow("plain file") << "loose.qvd" << "loose.qvd" << "";
+        QTest::newRow("hash and percent") << "A #1 50%.qvd" << "A #1 50%.qvd" << "";
+        QTest::newRow("missing file still handed on") << "gone.qvd" << "gone.qvd" << "";
+        QTest::newRow("file address") << "file://@/loose.qvd" << "loose.qvd" << "";
+        QTest::newRow("not a collection") << "notes.txt" << "" << "";
+        QTest::newRow("folder with a trailing slash") << "Coins.qvd/" << "" << "";
+        QTest::newRow("upper-case ending") << "LOUD.QVD" << "" << "";
+    }
+    void openRequest()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, fileName);
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Coins.qvd")));
+        for (const QString &name : {QStringLiteral("Coins.qvd/Coins.qvd"), QStringLiteral("loose.qvd"),
+                                    QStringLiteral("A #1 50%.qvd"), QStringLiteral("notes.txt"),
+                                    QStringLiteral("LOUD.QVD")}) {
+            if (name.endsWith(QLatin1String(".qvd"))) {
+                writeCollectionFile(root + QLatin1Char('/') + name);
+            } else {
+                QFile file(root + QLatin1Char('/') + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        makeWindow();
+        CVuzerized *ctl = c();
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        const QStringList knownBefore = ctl->m_settings->knownCollections;
+        QString path = request.startsWith(QLatin1String("file://@"))
+                           ? QUrl::fromLocalFile(root + request.mid(8)).toString()
+                           : root + QLatin1Char('/') + request;
+        ctl->listenUPDParam(path);
+        if (fileName.isEmpty()) {
+            QVERIFY(ctl->m_dataFile->fileName.isEmpty());
+            QVERIFY(ctl->m_dataFile->folder.isEmpty());
+            QCOMPARE(ctl->m_settings->knownCollections, knownBefore);
+            return;
+        }
+        const QString expectedFolder = folder.isEmpty() ? root : root + QLatin1Char('/') + folder;
+        const QString full = expectedFolder + QLatin1Char('/') + fileName;
+        QVERIFY(ctl->m_settings->knownCollections.contains(full));
+        // The known list is saved at once.
+        std::unique_ptr<CAppSettings> saved(loadedSettings());
+        QVERIFY(saved->knownCollections.contains(full));
+        if (!QFileInfo::exists(full)) {
+            // The open command reports the missing file; nothing is open.
+            QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+            QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("Can't open file!"));
+            QVERIFY(ctl->m_dataFile->isDocEmpty());
+            return;
+        }
+        QCOMPARE(ctl->m_dataFile->fileName, fileName);
+        QCOMPARE(ctl->m_dataFile->folder, expectedFolder);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    void openRequestWhileBusyIsIgnored()
+    {
+        QTemporaryDir dir;
+        makeWindow();
+        c()->m_busy = true;
+        c()->listenUPDParam(dir.path() + QStringLiteral("/x.qvd"));
+        QVERIFY(c()->m_dataFile->fileName.isEmpty());
+        QVERIFY(!c()->m_settings->knownCollections.contains(dir.path() + QStringLiteral("/x.qvd")));
+    }
+
+    void openRequestAsksToSaveAModifiedCollection_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("modified, no") << true << -1;
+        QTest::newRow("modified, yes") << true << 0;
+        QTest::newRow("unmodified") << false << 0;
+    }
+    void openRequestAsksToSaveAModifiedCollection()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QTemporaryDir dir;
+        makeWindow();
+        CVuzerized *ctl = c();
+        openCollection(ctl, 2, dir.path());
+        writeCollectionFile(dir.path() + QStringLiteral("/next.qvd"));
+        ctl->m_localRes->modified = modified;
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        ctl->listenUPDParam(dir.path() + QStringLiteral("/next.qvd"));
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        if (modified) {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().title, QStringLiteral("Warning"));
+            QCOMPARE(asked.first().text, QStringLiteral("Would you like to save changes?"));
+            QVERIFY(!asked.first().checkBox);
+        } else {
+            QVERIFY(asked.isEmpty());
+        }
+        // Whatever the answer, the requested collection is the one to open.
+        QCOMPARE(ctl->m_dataFile->fileName, QStringLiteral("next.qvd"));
+    }
+
+    // ---- Help ----
+
+    void helpEntriesOpenTheirAddresses()
+    {
+        makeWindow();
+        CVuzerized *ctl = c();
+        setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker/"));
+        ctl->m_actUserGuide->trigger();
+        ctl->m_actSupport->trigger();
+        ctl->m_actFeatureRequest->trigger();
+        const QList<QUrl> urls = openedUrls();
+        QCOMPARE(urls.size(), 3);
+
+        QCOMPARE(urls.at(0), QUrl(CVuzerized::userGuideUrl()));
+        QVERIFY(urls.at(0).toString().startsWith(CVuzerized::makerSiteUrl()));
+        QVERIFY(urls.at(0).path().endsWith(QLatin1String("/veruz-collecting-software-manual.html")));
+
+        QCOMPARE(urls.at(1).scheme(), QStringLiteral("mailto"));
+        QCOMPARE(urls.at(1).path(), CVuzerized::supportMailAddress());
+        const QUrlQuery support(urls.at(1));
+        QCOMPARE(support.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
+                 QStringLiteral("Support request for Ostrel Veruz Pellinor Kavest for Linux"));
+        QVERIFY(!support.hasQueryItem(QStringLiteral("body")));
+
+        QCOMPARE(urls.at(2).scheme(), QStringLiteral("mailto"));
+        QCOMPARE(urls.at(2).path(), CVuzerized::supportMailAddress());
+        const QUrlQuery request(urls.at(2));
+        QCOMPARE(request.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
+                 QStringLiteral("New feature request for Ostrel Veruz Pellinor Kavest for Linux"));
+        QCOMPARE(request.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+                 QStringLiteral("Hello,\nI would like to request new features:"));
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<bool>("viaLogo");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opensSite");
+        QTest::newRow("Visit") << false << 0 << true;
+        QTest::newRow("Ok") << false << -1 << false;
+        QTest::newRow("closed") << false << int(CInfoDlgWin::sAnswer::Closed) << false;
+        QTest::newRow("logo, Visit") << true << 0 << true;
+        QTest::newRow("logo, Ok") << true << -1 << false;
+    }
+    void aboutBox()
+    {
+        QFETCH(bool, viaLogo);
+        QFETCH(int, answer);
+        QFETCH(bool, opensSite);
+        makeWindow();
+        setMakerSite(c(), QStringLiteral("http://127.0.0.1:9/maker/"));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        if (viaLogo)
+            c()->m_btnLogo->click();
+        else
+            c()->m_actAbout->trigger();
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().title, QStringLiteral("About"));
+        QVERIFY(asked.first().text.startsWith(QStringLiteral("Ostrel Veruz Pellinor Kavest for Linux")));
+        QVERIFY(asked.first().text.contains(QStringLiteral("Version 5.12.11")));
+        QVERIFY(asked.first().buttons.contains(QStringLiteral("Visit Ostrel")));
+        QVERIFY(asked.first().buttons.contains(QStringLiteral("Ok")));
+        const QList<QUrl> urls = openedUrls();
+        if (opensSite) {
+            QCOMPARE(urls.size(), 1);
+            QCOMPARE(urls.first(), QUrl(CVuzerized::makerSiteUrl()));
+        } else {
+            QVERIFY(urls.isEmpty());
+        }
+    }
+};
+
+PK_TEST_MAIN(TestShellOpenRequests)
+#include "tst_shellopenrequests.moc"
