@@ -10,25 +10,9 @@ class TestBookUpdaterInput : public QObject, public CBookUpdaterCase
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_server = new CCannedServer;
-        QVERIFY(writeBundle());
-    }
-    void init()
-    {
-        CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().updaterStepMs = kGenerousStepMs;
-        m_server->onRequest = nullptr;
-        m_server->mode = CCannedServer::Serve;
-        serveDefaults();
-        m_server->requests.clear();
-    }
-    void cleanupTestCase()
-    {
-        CParserMapping::setBundleFolder(QString());
-        delete m_server;
-    }
+    void initTestCase() { startCase(); }
+    void init() { startEach(); }
+    void cleanupTestCase() { endCase(); }
 
     // ---- Bad input ----
 

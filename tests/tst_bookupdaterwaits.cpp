@@ -9,25 +9,9 @@ class TestBookUpdaterWaits : public QObject, public CBookUpdaterCase
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_server = new CCannedServer;
-        QVERIFY(writeBundle());
-    }
-    void init()
-    {
-        CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().updaterStepMs = kGenerousStepMs;
-        m_server->onRequest = nullptr;
-        m_server->mode = CCannedServer::Serve;
-        serveDefaults();
-        m_server->requests.clear();
-    }
-    void cleanupTestCase()
-    {
-        CParserMapping::setBundleFolder(QString());
-        delete m_server;
-    }
+    void initTestCase() { startCase(); }
+    void init() { startEach(); }
+    void cleanupTestCase() { endCase(); }
 
     // A source's query holds the item's ISBN (and its title for a script that
     // searches by title), whether its script reads the search terms or the

@@ -10,25 +10,7 @@ class TestCollectionWriter : public QObject, public CCollectionFileCase
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        m_settings.reset(new CAppSettings);
-        m_settings->userFolder = path("user");
-        QDir().mkpath(m_settings->userFolder);
-        CStorageSettings s;
-        m_storage.reset(new CStorage(nullptr, s));
-        CSystemSources::setFixedTime(kLoadTimeMs);
-        QList<GenRequest> all;
-        for (int v : kVersions)
-            all.append({v, "full", QString()});
-        for (int v : {520, 535})
-            all.append({v, "empty", QString()});
-        all.append({536, "full", QString()});
-        all.append({535, "nosubversion", QString()});
-        all.append({535, "badquality", QString()});
-        QVERIFY2(runGenerator(all), "python3 and fixtures/gen_qvd.py are needed");
-    }
+    void initTestCase() { startCase(); }
 
     void cleanupTestCase() { CSystemSources::reset(); }
 

@@ -10,26 +10,11 @@ class TestFieldEditorsText : public QObject, public CFieldEditorsCase
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_settings.reset(new CAppSettings(nullptr));
-        m_settings->textScale = 1.0;
-        m_file.reset(new CDataFile(nullptr, m_settings.data()));
-    }
+    void initTestCase() { startCase(); }
 
-    void init()
-    {
-        m_ctrl = false;
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-    }
+    void init() { startEach(); }
 
-    void cleanup()
-    {
-        m_host.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-    }
+    void cleanup() { endEach(); }
 
     // ---- CLineEdit ----
 

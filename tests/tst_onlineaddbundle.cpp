@@ -9,39 +9,9 @@ class TestOnlineAddBundle : public QObject, public COnlineAddCase
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_server = new CCannedServer;
-        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
-        m_server->page("/img/blue.png", CCannedServer::png(Qt::blue), "image/png");
-        m_server->page("/img/text.png", "not a picture", "text/plain");
-        m_server->page("/xml/search", m_server->fixtureText("lookup-replies/search.xml"), "text/xml");
-        m_server->page("/xml/ISBN", m_server->fixtureText("lookup-replies/search.xml"), "text/xml");
-        m_server->page("/xml/ASIN", m_server->fixtureText("lookup-replies/detail.xml"), "text/xml");
-        const QByteArray base = m_server->base().toLatin1();
-        m_server->page("/web/search",
-                       "<html><body><a class='hit' href='/i/1' data-img='" + base + "/img/red.png'>One</a>"
-                       "<a class='hit' href='/i/2?ref=list' data-img='" + base + "/img/missing.png'>Two\\</a>"
-                       "<a class='hit' href='/i/3'>Three</a>"
-                       "</body></html>");
-        m_server->page("/i/1", "<html><body><h1>One in detail</h1><img class='cover' src='" + base
-                                   + "/img/red.png'></body></html>");
-        m_server->page("/i/2", "<html><body><h1>Two in detail</h1></body></html>");
-        QVERIFY(writeBundle());
-    }
-    void cleanupTestCase()
-    {
-        CParserMapping::setBundleFolder(QString());
-        delete m_server;
-    }
-    void init()
-    {
-        // Generous waits, so a busy machine changes nothing; the tests of a
-        // time-out shorten the one they run into.
-        CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().thumbnailMs = 30000;
-        CLookupLimits::current().reviewMs = 30000;
-    }
+    void initTestCase() { startCase(); }
+    void cleanupTestCase() { endCase(); }
+    void init() { startEach(); }
 
     // ---- The shipped bundle, as the program installs it ----
 

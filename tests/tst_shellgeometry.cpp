@@ -9,22 +9,8 @@ class TestShellGeometry : public QObject, public CShellCase
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        CInfoDlgWin::setScriptedAnswers({});
-        CUiSeam::setScriptedPaths({});
-        // The program's own choosers (open, create, backups) are answered
-        // as closed, so no window waits for a click.
-        CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        QFile::remove(PK::settingsFilePath());
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-        QFile::remove(PK::settingsFilePath());
-    }
+    void init() { startEach(); }
+    void cleanup() { endEach(); }
 
     // ---- Keys ----
 

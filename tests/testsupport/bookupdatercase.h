@@ -198,6 +198,29 @@ struct CBookUpdaterCase
         return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
     }
 
+
+    // The set-up and tear-down every test program of this family runs.
+    void startCase()
+    {
+        m_server = new CCannedServer;
+        QVERIFY(writeBundle());
+    }
+
+    void startEach()
+    {
+        CLookupLimits::current() = CLookupLimits();
+        CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+        m_server->onRequest = nullptr;
+        m_server->mode = CCannedServer::Serve;
+        serveDefaults();
+        m_server->requests.clear();
+    }
+
+    void endCase()
+    {
+        CParserMapping::setBundleFolder(QString());
+        delete m_server;
+    }
 };
 
 } // namespace bookupdatercase

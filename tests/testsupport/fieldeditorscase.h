@@ -103,6 +103,28 @@ public:
         QTest::addColumn<QString>("end");
     }
 
+
+    // The set-up and tear-down every test program of this family runs.
+    void startCase()
+    {
+        m_settings.reset(new CAppSettings(nullptr));
+        m_settings->textScale = 1.0;
+        m_file.reset(new CDataFile(nullptr, m_settings.data()));
+    }
+
+    void startEach()
+    {
+        m_ctrl = false;
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+    }
+
+    void endEach()
+    {
+        m_host.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+    }
 };
 
 } // namespace fieldeditorscase

@@ -119,6 +119,25 @@ struct CShellCase
         ctl->applyServiceAddresses();
     }
 
+
+    // The set-up and tear-down every test program of this family runs.
+    void startEach()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+        // The program's own choosers (open, create, backups) are answered
+        // as closed, so no window waits for a click.
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    void endEach()
+    {
+        m_window.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
 };
 
 } // namespace shellcase
