@@ -80,6 +80,8 @@ private slots:
         QTest::newRow("enter, then another typed") << "type:Ada Lovelace|enter|type:Mary Shelley"
                                                   << QStringList{"Ada Lovelace", "Mary Shelley"} << 2;
         QTest::newRow("enter twice") << "type:Ada Lovelace|enter|enter" << QStringList{"Ada Lovelace"} << 1;
+        // Ctrl+Enter is the form's Ok: the name goes in once, the form closes.
+        QTest::newRow("ctrl+enter in the box") << "type:Ada Lovelace|ctrlenter" << QStringList{"Ada Lovelace"} << 1;
         QTest::newRow("blanks only") << "type:   " << QStringList{} << 0;
         QTest::newRow("accents and marks") << "type:Émile Zola & \"Co\" <x>"
                                           << QStringList{"Émile Zola & \"Co\" <x>"} << 1;
@@ -102,8 +104,12 @@ private slots:
                               QTest::keyClicks(authors->m_combo->m_line, step.mid(5));
                           } else if (step == QLatin1String("plus")) {
                               QTest::mouseClick(authors->m_addButton, Qt::LeftButton);
+                          } else if (step == QLatin1String("ctrlenter")) {
+                              QTest::keyPress(authors->m_combo, Qt::Key_Control, Qt::ControlModifier);
+                              QTest::keyPress(authors->m_combo, Qt::Key_Return, Qt::ControlModifier);
                           } else if (step == QLatin1String("enter")) {
-                              QTest::keyClick(authors->m_combo->m_line, Qt::Key_Return);
+                              // To the box as a whole, as the key reaches it with the focus there.
+                              QTest::keyClick(authors->m_combo, Qt::Key_Return);
                               // Enter adds and empties the box; the form stays.
                               afterEnter = listed(authors);
                               stayedOpen = stayedOpen && window->isVisible()
@@ -111,15 +117,16 @@ private slots:
                           }
                       }
                   },
-                  kEditItem)
-            .click(QStringLiteral("Ok"), kEditItem);
+                  kEditItem);
+        if (!steps.contains(QLatin1String("ctrlenter")))
+            driver.click(QStringLiteral("Ok"), kEditItem);
         driver.start();
         f.c()->OnAddItemNoWeb();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
 
         QVERIFY(stayedOpen);
-        if (steps.contains(QLatin1String("enter")))
+        if (steps.contains(QLatin1String("|enter")))
             QCOMPARE(afterEnter, QStringList{QStringLiteral("Ada Lovelace")});
         QCOMPARE(f.data()->doc.items.size(), 3);
         QCOMPARE(namesOf(f.data()->doc.items.last(), F::FAuthors), saved);
@@ -167,6 +174,50 @@ private slots:
         QCOMPARE(standing, QStringLiteral("Name 17"));
         QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: You have added max number of strings!")});
         QCOMPARE(namesOf(item, F::FAuthors), sixteen);
+    }
+
+    // Several items at once: a typed name reaches every chosen item, unless
+    // a Ctrl-click took the field back to untouched.
+    void severalItems_data()
+    {
+        QTest::addColumn<bool>("takenBack");
+        QTest::newRow("typed") << false;
+        QTest::newRow("typed, then taken back") << true;
+    }
+    void severalItems()
+    {
+        QFETCH(bool, takenBack);
+        f.writeAndOpen(3, [](CDataFile *data) {
+            data->doc.items[0]->values[F::FAuthors].stringList()->names = QStringList{QStringLiteral("Ann Lee")};
+            data->addPerson(QStringLiteral("Ann Lee"));
+        });
+        CModalDriver driver;
+        driver
+            .act(
+                [&](QWidget *window) {
+                    CEntryDlg *form = formOf(window);
+                    QVERIFY(form->m_severalItems);
+                    CSLManager *authors = authorsBox(form, F::FAuthors);
+                    QVERIFY(authors);
+                    QTest::keyClicks(authors->m_combo->m_line, QStringLiteral("Bo Kim"));
+                    if (takenBack) {
+                        form->m_ctrlFlag = true;
+                        QTest::mouseClick(authors, Qt::LeftButton, Qt::NoModifier, QPoint(2, authors->height() - 2));
+                        form->m_ctrlFlag = false;
+                    }
+                },
+                kEditItem)
+            .click(QStringLiteral("Ok"), kEditItem);
+        driver.start();
+        f.selectRows({0, 1});
+        f.c()->OnEditItems();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+        const QStringList first = takenBack ? QStringList{"Ann Lee"} : QStringList{"Bo Kim"};
+        const QStringList second = takenBack ? QStringList{} : QStringList{"Bo Kim"};
+        QCOMPARE(namesOf(f.itemAt(0), F::FAuthors), first);
+        QCOMPARE(namesOf(f.itemAt(1), F::FAuthors), second);
+        QCOMPARE(namesOf(f.itemAt(2), F::FAuthors), QStringList{});
     }
 
     // Quick edit: a name standing in the box is a change the pane's form
