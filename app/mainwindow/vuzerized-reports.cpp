@@ -288,7 +288,7 @@ void CVuzerized::genHTMLReport(bool presetRows)
             continue;
         const CDataFile::slinedata *item = m_doc->items.at(position);
         QString html = CSiteItemPage::genSiteItemPage(parsed, m_dataFile, item, site);
-        // The page is named by the item's first field, as the list shows it.
+        // Its first field (a book's title) names the page.
         QString title = m_doc->fields.isEmpty() ? QString() : m_dataFile->fieldToText(item, 0, false).simplified();
         if (title.isEmpty())
             title = m_doc->title;
