@@ -176,7 +176,8 @@ private slots:
                                               << QStringList{"Alpha", "Beta"} << two;
         QTest::newRow("titles in other case, a column of no field")
             << QByteArray("\"book title\",Shelf,HOW MANY\r\nAlpha,A1,1\r\nBeta,B2,2\r\n")
-            << QStringList{"Alpha", "Beta"} << two;
+            << QStringList{"Alpha", "Beta"}
+            << two + "\r\nColumns not imported (no field of that ID or title): \"Shelf\"";
         QTest::newRow("IDs, then titles") << QByteArray("title,count\r\nBook Title,How Many\r\nAlpha,1\r\n")
                                           << QStringList{"Alpha"} << oneSkipped;
         QTest::newRow("titles, then titles again")

@@ -232,7 +232,7 @@ private slots:
                     "<td>1965</td><td>&#9734;&#9734;&#9734;</td></tr>";
         expected += "<tr><td><a href=\"items/item2.html\">Emma &amp; &lt;b&gt;Co&lt;/b&gt;</a></td>"
                     "<td><img src=\"items/images/thumb-noimage.png\" hspace=\"1\" vspace=\"1\" /></td>"
-                    "<td>1815</td><td>&nbsp;</td></tr>";
+                    "<td>1815</td><td>&#160;</td></tr>";
         expected += kIndexTail;
         const QByteArray index = readAll(site() + QStringLiteral("/index.html"));
         QCOMPARE(index, expected);
@@ -271,7 +271,9 @@ private slots:
         CUiSeam::setScriptedPaths({{site()}});
         b()->genHTMLReport(false);
 
-        QCOMPARE(CInfoDlgWin::askedBoxes().size(), answer == 99 ? 0 : 1);
+        // The print question when asked, and the closing message unless it was closed.
+        const bool closed = answer == int(CInfoDlgWin::sAnswer::Closed);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), (answer == 99 ? 0 : 1) + (closed ? 0 : 1));
         QCOMPARE(QDir(site() + QStringLiteral("/items")).entryList(QDir::Files), pages);
         if (answer == int(CInfoDlgWin::sAnswer::Closed)) {
             // The folders stay, nothing is written.
@@ -294,8 +296,8 @@ private slots:
         b()->m_actItemSaveHtml->trigger();
         QVERIFY(!QFileInfo::exists(site()));
         QVERIFY(!b()->m_progress->isVisible());
+        QCOMPARE(CUiSeam::calls().value(0).function, QStringLiteral("getExistingDirectory"));
         QCOMPARE(CUiSeam::calls().value(0).caption, QStringLiteral("Save folder"));
-        QCOMPARE(CUiSeam::calls().value(0).filter, QStringLiteral("All Files (*.*)"));
     }
 
     void movedAndHiddenColumns()
@@ -318,7 +320,7 @@ private slots:
         expected += "<tr><td><a href=\"items/item1.html\">&#9734;&#9734;&#9734;</a></td><td>Dune</td>"
                     "<td>1965</td></tr>";
         // An empty cell is a filled cell: it carries the link.
-        expected += "<tr><td><a href=\"items/item2.html\">&nbsp;</a></td>"
+        expected += "<tr><td><a href=\"items/item2.html\">&#160;</a></td>"
                     "<td>Emma &amp; &lt;b&gt;Co&lt;/b&gt;</td><td>1815</td></tr>";
         expected += kIndexTail;
         const QByteArray index = readAll(site() + QStringLiteral("/index.html"));
@@ -425,7 +427,7 @@ private slots:
         const QString gallery = CSiteItemPage::genSiteItemPage(
             QStringLiteral("%%%VARimages,1,x,90,60,P,top,|%%%"), f.data(), f.data()->doc.items.at(1), writer);
         const QString src = QStringLiteral("images/") + red;
-        QCOMPARE(gallery, QStringLiteral("red &lt;1&gt;.png<br>P<div class=\"thumbnail\">P<span><img style=\"max-width: "
+        QCOMPARE(gallery, QStringLiteral("red &lt;1&gt;.png<br />P<div class=\"thumbnail\">P<span><img style=\"max-width: "
                                          "550px; max-height: 350px;\" src=\"%1\" /></span><a target=\"_blank\" "
                                          "href=\"%1\"><img style=\"max-width: 90px; max-height: 60px;\" src=\"%1\" "
                                          "/></a></div>|").arg(src));

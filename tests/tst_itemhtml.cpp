@@ -508,7 +508,7 @@ private slots:
         const QString vs = "font-family: 'Arial'; font-size:10px; color:#445566";
         const QString open = "<div align=\"left\"><span style=\"" + vs + "\"><span style=\"" + ts + "\">";
         const QString mid = "</span><span style=\"" + vs + "\">";
-        const QString end = "</span></div>";
+        const QString end = "</span></span></div>";
 
         QTest::newRow("string") << "name" << 0 << true << true << "none" << "hide" << 1.0
                                 << open + "%%%VARname,0%%%: " + mid + "%%%VARname,1%%%<br />\r\n" + end;
@@ -518,18 +518,18 @@ private slots:
                                                << open + "<b><i><u>%%%VARname,0%%%: </b></i></u>" + mid + "<br />\r\n" + end;
         QTest::newRow("both hidden") << "name" << 0 << false << false << "none" << "hide" << 1.0 << open + mid + end;
         QTest::newRow("above") << "name" << 0 << false << true << "above" << "hide" << 1.0
-                               << open + "<br>\r\n" + mid + "%%%VARname,1%%%<br />\r\n" + end;
+                               << open + "<br />\r\n" + mid + "%%%VARname,1%%%<br />\r\n" + end;
         QTest::newRow("below") << "name" << 0 << false << true << "below" << "hide" << 1.0
-                               << open + mid + "%%%VARname,1%%%<br />\r\n<br>\r\n" + end;
+                               << open + mid + "%%%VARname,1%%%<br />\r\n<br />\r\n" + end;
         QTest::newRow("rating") << "rate" << 0 << true << true << "none" << "hide" << 1.0
                                 << open + "%%%VARrate,0%%%:  " + mid
                                        + "<span class=\"ratingstyle\">%%%VARrate,1%%%</span><br />\r\n" + end;
         QTest::newRow("pictures bottom") << "pics" << 0 << false << true << "none" << "bottom" << 1.0
-                                         << open + mid + "%%%VARpics,1,1,200,200,,bottom,<br>%%%\r\n<br>%%%VARpics,2%%%<br />\r\n" + end;
+                                         << open + mid + "%%%VARpics,1,1,200,200,,bottom,<br />%%%\r\n<br />%%%VARpics,2%%%<br />\r\n" + end;
         QTest::newRow("pictures top") << "pics" << 0 << false << true << "none" << "top" << 1.0
-                                      << open + mid + "%%%VARpics,1,1,200,200,,top,<br>%%%\r\n<br />\r\n" + end;
+                                      << open + mid + "%%%VARpics,1,1,200,200,,top,<br />%%%\r\n<br />\r\n" + end;
         QTest::newRow("icon") << "icon" << 1 << true << true << "below" << "hide" << 1.0
-                              << "<div align=\"left\"><span style=\"" + vs + "\"><span style=\"" + ts + "\"><br>\r\n" + end;
+                              << "<div align=\"left\"><span style=\"" + vs + "\"><span style=\"" + ts + "\"><br />\r\n" + end;
         QString ts2 = ts, vs2 = vs;
         ts2.replace("12px", "24px");
         vs2.replace("10px", "20px");
@@ -582,7 +582,7 @@ private slots:
         fx.pane->OnTemplateChange();
         const QString t = fx.pane->m_template;
         QVERIFY(!t.contains(QStringLiteral("%%POS")));
-        QVERIFY(t.contains(QStringLiteral("<td></td><td align=\"right\"></td></tr></table><hr>")));
+        QVERIFY(t.contains(QStringLiteral("<td></td><td align=\"right\"></td></tr></table><hr />")));
         QVERIFY(t.contains(QStringLiteral("<tr valign=\"top\"><td></td><td width=\"50%\"><div align=\"left\">")));
         QVERIFY(t.contains(QStringLiteral("</div></td><td align=\"right\"></td></tr><tr><td colspan=\"3\"></td></tr>")));
     }

@@ -57,6 +57,9 @@ CSLManager::CSLManager(bool *ctrlFlag, QWidget *parent, int maxCount, CStorage *
 
     m_combo = new CComboBox(ctrlFlag, this, this);
     m_combo->m_line->setReadOnly(false);
+    // Enter adds the name to the list, not to the names offered.
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_combo->m_line, &QLineEdit::returnPressed, this, &CSLManager::OnReturnInBox);
     m_combo->move(int(26 * scale + 4), 4);
 
     m_list = new CEListWidget(this);
@@ -123,6 +126,45 @@ void CSLManager::OnAdd()
     }
     updateStates();
     repaint();
+}
+
+QString CSLManager::typedName() const
+{
+    return m_combo->currentText().simplified();
+}
+
+bool CSLManager::addTypedName()
+{
+    const QString text = typedName();
+    if (text.isEmpty())
+        return true;
+    bool listed = false;
+    for (int row = 0; row < m_list->count() && !listed; ++row)
+        listed = m_list->item(row)->text() == text;
+    if (!listed) {
+        if (m_list->count() >= m_maxCount) {
+            CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
+                                            CTranslate::t("You have added max number of strings!"),
+                                            m_settings, m_messageParent);
+            return false;
+        }
+        m_list->addItem(text);
+        m_list->setCurrentRow(m_list->count() - 1);
+    }
+    m_combo->setEditText(QString());
+    updateStates();
+    repaint();
+    return true;
+}
+
+void CSLManager::OnReturnInBox()
+{
+    // Ctrl+Enter is the form's Ok, which takes the name itself.
+    if ((m_ctrlFlag && *m_ctrlFlag) || typedName().isEmpty())
+        return;
+    if (!massEditActionStep(this, m_ctrlFlag))
+        return;
+    addTypedName();
 }
 
 void CSLManager::OnChange()

@@ -47,6 +47,14 @@ public:
     bool *m_ctrlFlag;
 
     void updateStates();
+    // The name standing in the box, trimmed and with inner blanks joined
+    // (empty when there is none).
+    QString typedName() const;
+    // Puts the name standing in the box into the list as Add does, then
+    // empties the box; a name the list already holds (Add leaves the name in
+    // the box) is not added twice. False, after the "Error" box, when the
+    // list is full: the name stays in the box.
+    bool addTypedName();
     // Empties the list (after the marking step).
     void clearAll();
     // After the form filled the editor: back to untouched while several
@@ -61,6 +69,8 @@ public slots:
     void OnClearAll();
     void slotEditedEvent();
     void OnItemDoubleClicked(QListWidgetItem *item);
+    // Enter in the box adds the name standing there.
+    void OnReturnInBox();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -81,6 +81,10 @@ QVariant CEntryDlg::editorState(const sfwidgets &entry)
         QStringList names;
         for (int row = 0; row < authors->m_list->count(); ++row)
             names << authors->m_list->item(row)->text();
+        // A name standing in the box is saved too: it counts as a change.
+        const QString typed = authors->typedName();
+        if (!typed.isEmpty() && !names.contains(typed))
+            names << typed;
         return names;
     }
     case CDataFile::DT_FORMULA:
@@ -157,10 +161,32 @@ CFieldValue *CEntryDlg::valueAt(int fieldIndex, int type)
     return &value;
 }
 
+bool CEntryDlg::addTypedNames()
+{
+    bool allAdded = true;
+    for (const sfwidgets &entry : qAsConst(m_fieldWidgets)) {
+        if (fieldType(entry) != CDataFile::DT_AUTHORS)
+            continue;
+        CSLManager *authors = static_cast<CSLManager *>(entry.widgets.at(1));
+        // A field taken back to untouched keeps nothing typed into it.
+        if (m_severalItems && isMassEditUntouched(authors))
+            continue;
+        if (!authors->addTypedName())
+            allAdded = false;
+    }
+    return allAdded;
+}
+
 void CEntryDlg::OnOk(bool noExit)
 {
     m_ctrlFlag = false;
     m_returnFlag = false;
+
+    // A name typed into an Authors box without "+" is part of the item. When
+    // the list is full the box said so: Ok leaves the form open with the
+    // name standing; Apply and quick edit save the rest.
+    if (m_item && m_file && !addTypedNames() && !noExit)
+        return;
 
     if (m_item && m_file) {
         const CDataFile::slinedata *source = m_writeAll ? m_file->doc.defaultLine : nullptr;

@@ -231,6 +231,9 @@ private:
     void takeSnapshot();
     bool entryChanged(int k);
     void writeEditor(const sfwidgets &entry, bool limits);
+    // Every Authors box's standing name into its list; false when a list
+    // was full.
+    bool addTypedNames();
     void copySourceText(const sfwidgets &entry, const CDataFile::slinedata *source);
     void followImagesWithIcon(const sfwidgets &entry);
     CFieldValue *valueAt(int fieldIndex, int type);

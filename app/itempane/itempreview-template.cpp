@@ -66,7 +66,7 @@ QString CItemPreview::builtInPage(double scale)
     const QStringList rules = {
         QStringLiteral("body { font-family: Arial, Helvetica, sans-serif; font-size: 14px; color: #222222; }"),
         QStringLiteral("h2 { font-size: 24px; line-height: 20px; color: #111122; margin-left: 16px; }"),
-        QStringLiteral(".ratingstyle { Arial Unicode MS color: #337711; }"),
+        QStringLiteral(".ratingstyle { font-family: \"Arial Unicode MS\"; color: #337711; }"),
         QStringLiteral(".thumbnail {position: relative; z-index: 0;}"),
         QStringLiteral(".thumbnail:hover{background-color: transparent;z-index: 10;}"),
         QStringLiteral(".thumbnail span {position: absolute; background-color: #F0F0F0; padding: 1px; border: 1px "
@@ -79,7 +79,7 @@ QString CItemPreview::builtInPage(double scale)
         page += (i == 0 ? QStringLiteral(" ") : kSpaces) + rules.at(i);
     page += QStringLiteral("</style></head><body><!-- WKSTYLE -->");
     page += QStringLiteral("<table width=\"100%\"><tr><td>%%POS4%%</td><td align=\"right\">%%POS5%%</td></tr>"
-                           "</table><hr>");
+                           "</table><hr />");
     page += QStringLiteral("<table width=\"100%\" cellspacing=\"7\"><tr valign=\"top\"><td>%%POS3%%</td>"
                            "<td width=\"50%\">%%POS0%%</td><td align=\"right\">%%POS1%%</td></tr>"
                            "<tr><td colspan=\"3\">%%POS2%%</td></tr></table>");
@@ -115,7 +115,7 @@ QString CItemPreview::genTemplateField(int zone, const CDataFile::layoutType *la
         html += QStringLiteral("<span style=\"") + vs + QStringLiteral("\">");
         html += QStringLiteral("<span style=\"") + ts + QStringLiteral("\">");
         if (block.separator == QLatin1String("above"))
-            html += QStringLiteral("<br>") + kCrLf;
+            html += QStringLiteral("<br />") + kCrLf;
         if (type != CDataFile::DT_ICON) {
             if (block.titleVisible) {
                 html += openTags(block.titleFont);
@@ -132,9 +132,9 @@ QString CItemPreview::genTemplateField(int zone, const CDataFile::layoutType *la
                             + QStringLiteral(",1%%%</span>");
                 } else if (type == CDataFile::DT_IMAGELIST) {
                     html += QStringLiteral("%%%VAR") + id + QStringLiteral(",1,1,200,200,,") + block.picturePos
-                            + QStringLiteral(",<br>%%%") + kCrLf;
+                            + QStringLiteral(",<br />%%%") + kCrLf;
                     if (block.picturePos == QLatin1String("bottom"))
-                        html += QStringLiteral("<br>%%%VAR") + id + QStringLiteral(",2%%%");
+                        html += QStringLiteral("<br />%%%VAR") + id + QStringLiteral(",2%%%");
                 } else {
                     html += QStringLiteral("%%%VAR") + id + QStringLiteral(",1%%%");
                 }
@@ -144,8 +144,9 @@ QString CItemPreview::genTemplateField(int zone, const CDataFile::layoutType *la
                 html += QStringLiteral("<br />") + kCrLf;
         }
         if (block.separator == QLatin1String("below"))
-            html += QStringLiteral("<br>") + kCrLf;
-        html += QStringLiteral("</span>");
+            html += QStringLiteral("<br />") + kCrLf;
+        // Both value spans end inside the block: the page stays well formed.
+        html += QStringLiteral("</span></span>");
         html += QStringLiteral("</div>");
     }
     return html;

@@ -52,6 +52,33 @@ const int kEventSliceMs = 50;
 const int kMaxRecordChars = 4000000;
 const int kMinFirstRecordCells = 256;
 
+// The closing message names at most this many columns that were not
+// imported, each cut to this many characters: the head is outside content.
+const int kMaxNamedColumns = 20;
+const int kMaxColumnName = 40;
+
+// The columns of the first record that fill no field, as the closing
+// message names them: the cell text in quotes, a nameless one by its number.
+QString unmatchedColumns(const QStringList &cells, const QList<int> &columns)
+{
+    QStringList names;
+    int count = 0;
+    for (int column = 0; column < columns.size() && column < cells.size(); ++column) {
+        if (columns.at(column) >= 0)
+            continue;
+        if (++count > kMaxNamedColumns)
+            continue;
+        QString name = cells.at(column).simplified();
+        if (name.size() > kMaxColumnName)
+            name = name.left(kMaxColumnName) + QChar(0x2026);
+        names << (name.isEmpty() ? tr_("column %1").arg(column + 1)
+                                 : QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    if (count > kMaxNamedColumns)
+        names << tr_("%1 more").arg(count - kMaxNamedColumns);
+    return names.join(QStringLiteral(", "));
+}
+
 // Runs the options dialog; false when it was not accepted.
 bool askCsvOptions(CDataFile *data, CAppSettings *settings, QWidget *parent, int mode,
                    QString &delimiter, QString &encoding)
@@ -364,6 +391,7 @@ void CVuzerized::OnImportCSV()
     stream.setAutoDetectUnicode(true);
 
     QList<int> columns;
+    QStringList headCells;
     bool refused = false;
     int record = 0;
     int dropped = 0;
@@ -377,6 +405,7 @@ void CVuzerized::OnImportCSV()
     CCsvSplitter splitter(delimiter, [&](const QStringList &cells) {
         if (record == 0) {
             columns = CCsvHeader::columns(m_dataFile, cells);
+            headCells = cells;
             refused = !std::any_of(columns.cbegin(), columns.cend(), [](int f) { return f >= 0; });
             // Later records may be longer than the first (they are skipped
             // and counted), within reason.
@@ -456,6 +485,11 @@ void CVuzerized::OnImportCSV()
         if (m_csvOutsidePictures > 0)
             text += QStringLiteral("\r\n") + tr_("Pictures skipped (outside the file's folder):")
                     + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
+        // A column that names no field is read by nobody: say which.
+        const QString unmatched = unmatchedColumns(headCells, columns);
+        if (!unmatched.isEmpty())
+            text += QStringLiteral("\r\n") + tr_("Columns not imported (no field of that ID or title):")
+                    + QLatin1Char(' ') + unmatched;
         CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
     }
 

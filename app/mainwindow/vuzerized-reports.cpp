@@ -4,6 +4,7 @@
 #include "mainwindow/vuzerized.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
@@ -35,6 +36,8 @@ QString tr_(const char *text)
 
 const QString kSitePictures = QStringLiteral("items/images");
 const QString kNoThumb = QStringLiteral("thumb-noimage.png");
+// Longest title of an item page, in characters.
+const int kMaxPageTitle = 200;
 // Index thumbnails fit into a square of this side.
 const int kThumbSide = 80;
 // The bar moves once per slice of this many milliseconds: painting it for
@@ -162,7 +165,9 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
                     content = thumbElement(kNoThumb);
             } else {
                 const QString text = cell.data(Qt::DisplayRole).toString();
-                content = text.isEmpty() ? QStringLiteral("&nbsp;") : siteCellText(text);
+                // A character reference: a reader without the XHTML DTD
+                // knows no "&nbsp;".
+                content = text.isEmpty() ? QStringLiteral("&#160;") : siteCellText(text);
             }
             if (linkPending) {
                 html += QStringLiteral("<a href=\"items/item") + QString::number(line) + QStringLiteral(".html\">")
@@ -192,8 +197,9 @@ void CVuzerized::genHTMLReport(bool presetRows)
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table || m_dataFile->isDocEmpty())
         return;
-    const QString folder = pkGetSaveFileName(this, tr_("Save folder"), CAppSettings::getDefaultDocFolder(QString()),
-                                             tr_("All Files") + QStringLiteral(" (*.*)"));
+    // The folder chosen is the site's folder: the pages go into it.
+    const QString folder = pkGetExistingDirectory(
+        this, tr_("Save folder"), pkChooserStartFolder(CAppSettings::getDefaultDocFolder(QString())));
     if (folder.isEmpty())
         return;
 
@@ -206,6 +212,8 @@ void CVuzerized::genHTMLReport(bool presetRows)
     startCsvProgress(tr_("Generating report..."));
     site.makeFolder(kSitePictures);
 
+    // The closing message names the site only when its first page is there.
+    bool indexWritten = false;
     auto finish = [&](bool cancelled) {
         if (cancelled)
             site.rollback();
@@ -223,6 +231,12 @@ void CVuzerized::genHTMLReport(bool presetRows)
                                                 + tr_("Files not written:") + QLatin1Char(' ')
                                                 + QString::number(site.m_failures),
                                             m_settings, this);
+        else if (!cancelled && indexWritten)
+            CInfoDlgWin::showInfoMessageBox(
+                tr_("Save to HTML"),
+                tr_("The site is saved; its first page is:") + QStringLiteral("\r\n")
+                    + QDir::toNativeSeparators(site.path(QStringLiteral("index.html"))),
+                m_settings, this);
     };
 
     QList<int> rows;
@@ -257,10 +271,12 @@ void CVuzerized::genHTMLReport(bool presetRows)
         finish(false);
         return;
     }
+    indexWritten = true;
 
     QString page = m_itemPreview ? m_itemPreview->m_template : QString();
     CSiteItemPage::prepareSiteTemplate(page, m_dataFile, site);
     const CSiteItemPage::sPage parsed = CSiteItemPage::parsePage(page, m_dataFile);
+    const QString backText = tr_("Back to the index");
     const double step = rows.isEmpty() ? 0.0 : 70.0 / rows.size();
     double progress = 30.0;
     QElapsedTimer slice;
@@ -270,8 +286,14 @@ void CVuzerized::genHTMLReport(bool presetRows)
         const int position = rowItemPosition(row);
         if (position < 0)
             continue;
-        site.writeText(QStringLiteral("items/item") + QString::number(line) + QStringLiteral(".html"),
-                       CSiteItemPage::genSiteItemPage(parsed, m_dataFile, m_doc->items.at(position), site));
+        const CDataFile::slinedata *item = m_doc->items.at(position);
+        QString html = CSiteItemPage::genSiteItemPage(parsed, m_dataFile, item, site);
+        // Its first field (a book's title) names the page.
+        QString title = m_doc->fields.isEmpty() ? QString() : m_dataFile->fieldToText(item, 0, false).simplified();
+        if (title.isEmpty())
+            title = m_doc->title;
+        CSiteItemPage::finishSitePage(html, title.left(kMaxPageTitle), backText);
+        site.writeText(QStringLiteral("items/item") + QString::number(line) + QStringLiteral(".html"), html);
         progress += step;
         if (slice.elapsed() >= kBarSliceMs) {
             m_progress->setValue(progress);

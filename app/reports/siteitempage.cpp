@@ -43,7 +43,7 @@ QString gallery(CDataFile *data, const SDTImageList *list, const QStringList &pa
         const QString src = CSiteItemPage::attributeUrl(QStringLiteral("images/") + file);
         const QString name = picture.name.toHtmlEscaped();
         if (namePos == QLatin1String("top"))
-            html += name + QStringLiteral("<br>");
+            html += name + QStringLiteral("<br />");
         html += prefix + QStringLiteral("<div class=\"thumbnail\">");
         html += prefix + QStringLiteral("<span><img style=\"max-width: 550px; max-height: 350px;\" ");
         html += QStringLiteral("src=\"") + src + QStringLiteral("\" /></span>");
@@ -53,7 +53,7 @@ QString gallery(CDataFile *data, const SDTImageList *list, const QStringList &pa
         html += QStringLiteral("src=\"") + src + QStringLiteral("\" /></a>");
         html += QStringLiteral("</div>");
         if (namePos == QLatin1String("bottom"))
-            html += name + QStringLiteral("<br>");
+            html += name + QStringLiteral("<br />");
         html += separator;
     }
     return html;
@@ -206,6 +206,18 @@ void CSiteItemPage::prepareSiteTemplate(QString &page, CDataFile *data, CSiteWri
     }
     // The pane made the template's references absolute with this prefix.
     page.remove(QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded));
+}
+
+void CSiteItemPage::finishSitePage(QString &html, const QString &title, const QString &backText)
+{
+    const int headEnd = html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+    if (headEnd >= 0 && html.lastIndexOf(QLatin1String("<title"), headEnd, Qt::CaseInsensitive) < 0)
+        html.insert(headEnd, QStringLiteral("<title>") + title.toHtmlEscaped() + QStringLiteral("</title>"));
+    // At the end, so that the template's own look stays as it is.
+    const int bodyEnd = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (bodyEnd >= 0)
+        html.insert(bodyEnd, QStringLiteral("<p><a href=\"../index.html\">") + backText.toHtmlEscaped()
+                                 + QStringLiteral("</a></p>"));
 }
 
 CSiteItemPage::sPage CSiteItemPage::parsePage(const QString &page, const CDataFile *data)

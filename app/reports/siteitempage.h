@@ -36,6 +36,12 @@ public:
     static QString genSiteItemPage(const QString &page, CDataFile *data,
                                    const CDataFile::slinedata *item, CSiteWriter &site);
 
+    // What a filled page of the site needs besides its template: a title
+    // (title, escaped) in a head without one, and a link back to the index
+    // (backText) at the end of the body. Pieces without a head or a body
+    // are left as they are.
+    static void finishSitePage(QString &html, const QString &title, const QString &backText);
+
     // A Text value: escaped, addresses as links, line feeds as "<br />".
     static QString textWithLinks(const QString &text);
     // An address for an href or src attribute: percent-encoded where an

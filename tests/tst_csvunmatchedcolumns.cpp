@@ -1,0 +1,165 @@
+// The closing message of a CSV import names every column of the file that
+// named no field (by ID or title) and so was not imported, instead of
+// reporting the import as if the whole file had been read. Through the real
+// import command, on the shipped sample and on the test collection.
+#include <QAction>
+#include <QLabel>
+
+#include "dialogs/csvtransferdlg.h"
+#include "dialogs/csvtransferdlgwin.h"
+#include "itemcommandsfixture.h"
+#include "screenshot.h"
+#include "seams/modaldriver.h"
+#include "shippedsample.h"
+#include "testenv.h"
+#include "widgets/combobox.h"
+
+namespace {
+typedef CItemCommandsFixture F;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The options window answered: the delimiter found by itself, UTF-8.
+void answerOptions()
+{
+    CUiSeam::setDialogHandler([](QDialog *dialog) {
+        CCSVTransferDlgWin *window = qobject_cast<CCSVTransferDlgWin *>(dialog);
+        if (!window)
+            return false;
+        CCSVTransferDlg *dlg = window->m_dlg;
+        dlg->m_delimiterBox->setCurrentIndex(dlg->m_delimiterBox->findData(QStringLiteral("Auto")));
+        dlg->m_encodingBox->setCurrentIndex(dlg->m_encodingBox->findData(QStringLiteral("UTF-8")));
+        dlg->OnOk();
+        return true;
+    });
+}
+
+// The visible label texts of a box window.
+QString boxText(QWidget *window)
+{
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    return texts.join(QLatin1Char('|'));
+}
+
+const char *const kNotImported = "Columns not imported (no field of that ID or title): ";
+} // namespace
+
+class TestCsvUnmatchedColumns : public QObject
+{
+    Q_OBJECT
+    CItemCommandsFixture f;
+
+    void importFile(const QString &path)
+    {
+        answerOptions();
+        CUiSeam::setScriptedPaths({{path}});
+        QVERIFY(f.c()->m_actImportCsv->isEnabled());
+        f.c()->m_actImportCsv->trigger();
+    }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    // A spreadsheet's usual head on the standard book collection: only
+    // "Title" names a field. The real box says which columns were left.
+    void usualHeadOnShippedSample()
+    {
+        QVERIFY(!pkOpenShippedSample(f.c(), f.path(QStringLiteral("docs"))).isEmpty());
+        const int items = f.data()->doc.items.size();
+        const int title = f.data()->indexByFieldID(QStringLiteral("title"));
+        const int authors = f.data()->indexByFieldID(QStringLiteral("authors"));
+        QVERIFY(title >= 0 && authors >= 0);
+        const QString path = f.path(QStringLiteral("books.csv"));
+        writeFile(path, "Title,Author,Year,ISBN\r\n"
+                        "Middlemarch,George Eliot,1871,9780141439549\r\n"
+                        "Walden,Henry David Thoreau,1854,9780486284958\r\n");
+
+        CInfoDlgWin::clearScript();
+        QString shown;
+        QImage shot;
+        CModalDriver driver;
+        driver
+            .act(
+                [&](QWidget *window) {
+                    shown = boxText(window);
+                    shot = pkSaveShot(window, QStringLiteral("h71a-csv-import-message.png"));
+                },
+                QStringLiteral("Import"))
+            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
+        driver.start(60000);
+        importFile(path);
+        CInfoDlgWin::setScriptedAnswers({});
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
+
+        QVERIFY2(shown.contains(QStringLiteral("2 items successfully imported")), qPrintable(shown));
+        QVERIFY2(shown.contains(QLatin1String(kNotImported) + QStringLiteral("\"Author\", \"Year\", \"ISBN\"")),
+                 qPrintable(shown));
+        QCOMPARE(f.data()->doc.items.size(), items + 2);
+        QCOMPARE(f.data()->fieldToText(f.data()->doc.items.last(), title, false), QStringLiteral("Walden"));
+        // Nothing is guessed: the author column filled no field.
+        QCOMPARE(f.data()->doc.items.last()->values.at(authors).stringList()->names, QStringList());
+    }
+
+    // Heads and the closing message's last line (empty: no such line).
+    void namedColumns_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("every column names a field")
+            << QByteArray("title,price\r\nA,1\r\n") << QString("Import: 1 items successfully imported");
+        QTest::newRow("ID, title and unknown") << QByteArray("title;How much;price;Colour\r\nA;x;2;red\r\n")
+                                               << QString("Import: 1 items successfully imported\r\n")
+                                                      + kNotImported + "\"How much\", \"Colour\"";
+        QTest::newRow("nameless column") << QByteArray("title,,price\r\nA,b,1\r\n")
+                                         << QString("Import: 1 items successfully imported\r\n") + kNotImported
+                                                + "column 2";
+        QTest::newRow("marks in a name") << QByteArray("title,\"A&B <c> \"\"q\"\" é\"\r\nA,1\r\n")
+                                         << QString("Import: 1 items successfully imported\r\n") + kNotImported
+                                                + "\"A&B <c> \"q\" é\"";
+        QTest::newRow("long name cut") << QByteArray("title,") + QByteArray(100, 'x') + "\r\nA,1\r\n"
+                                       << QString("Import: 1 items successfully imported\r\n") + kNotImported
+                                              + "\"" + QString(40, 'x') + QChar(0x2026) + "\"";
+        QByteArray many = "title";
+        for (int i = 1; i <= 25; ++i)
+            many += ",u" + QByteArray::number(i);
+        many += "\r\nA" + QByteArray(25, ',') + "\r\n";
+        QString named;
+        for (int i = 1; i <= 20; ++i)
+            named += QStringLiteral("\"u%1\", ").arg(i);
+        QTest::newRow("at most twenty named") << many
+                                              << QString("Import: 1 items successfully imported\r\n")
+                                                     + kNotImported + named + "5 more";
+        // The refused file keeps its own message.
+        QTest::newRow("no column names a field")
+            << QByteArray("Author,Year\r\nX,1\r\n")
+            << QString("Error: The first row of the file names no field of this collection.");
+    }
+    void namedColumns()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        f.writeAndOpen(1);
+        const QString path = f.path(QStringLiteral("in.csv"));
+        writeFile(path, file);
+        importFile(path);
+        const QStringList asked = F::askedTexts();
+        QCOMPARE(asked.size(), 1);
+        if (expected.startsWith(QLatin1String("Error: ")))
+            QVERIFY2(asked.first().startsWith(expected), qPrintable(asked.first()));
+        else
+            QCOMPARE(asked.first(), expected);
+    }
+};
+
+PK_TEST_MAIN(TestCsvUnmatchedColumns)
+#include "tst_csvunmatchedcolumns.moc"
