@@ -25,13 +25,14 @@ QString layoutText(const QString &text)
 
 struct sLaidOut
 {
-    int fitting = 0;    // whole lines within the height
+    int fitting = 0;    // lines shown: those within the height, at least the first
     bool more = false;  // text remains after them
 };
 
-// Lays the lines out one below the other in width; stops at the first line
-// that passes height, so a long text in a small box costs no more than the
-// box shows.
+// Lays the lines out one below the other in width; stops after the first
+// line that passes height, so a long text in a small box costs no more than
+// the box shows. The first line is shown even when the box is lower than it:
+// a value that fits the width prints whole, never as an ellipsis alone.
 sLaidOut layOut(QTextLayout &layout, double width, double height)
 {
     sLaidOut result;
@@ -45,7 +46,7 @@ sLaidOut layOut(QTextLayout &layout, double width, double height)
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
         y += line.height();
-        if (y > height) {
+        if (y > height && result.fitting > 0) {
             // Where the box ends: this line and anything after it stay out.
             result.more = true;
             break;
@@ -94,7 +95,20 @@ QFont CReportText::pageFont(const QFont &font, double scale)
 
 double CReportText::lineHeight(const QFont &font)
 {
-    return QFontMetricsF(pageFont(font, kLayoutScale)).lineSpacing() / kLayoutScale;
+    // The height the layout really gives a line (ascent, descent and a
+    // positive leading, in whole pixels of the layout scale), not the
+    // font's line spacing, which a negative leading makes lower.
+    QTextLayout layout(QStringLiteral("Xg"), pageFont(font, kLayoutScale));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return 0;
+    }
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.height() / kLayoutScale;
 }
 
 double CReportText::textWidth(const QFont &font, const QString &text)
@@ -119,14 +133,13 @@ QRectF CReportText::draw(QPainter *painter, const QRectF &box, const QFont &font
     layout.setTextOption(option);
     sLaidOut lines = layOut(layout, width, height);
     if (lines.more && layout.lineCount() > 0) {
-        // The last line shown (the first, when not even one fits) says that
-        // the text goes on.
+        // The last line shown says that the text goes on.
         const QTextLine last = layout.lineAt(std::max(lines.fitting, 1) - 1);
         shown = shown.left(last.textStart()) + elidedLine(shown, last, QFontMetricsF(laid), width);
         layout.setText(shown);
         lines = layOut(layout, width, height);
     }
-    const int count = std::min(layout.lineCount(), std::max(lines.fitting, 1));
+    const int count = std::min(layout.lineCount(), lines.fitting);
     double used = 0;
     for (int i = 0; i < count; ++i)
         used += layout.lineAt(i).height();
