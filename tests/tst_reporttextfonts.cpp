@@ -26,6 +26,8 @@
 #include <cmath>
 #include <memory>
 
+#include "cards/thumbnailsetting.h"
+#include "cards/thumbnailsettingwin.h"
 #include "collection/constructbasefile.h"
 #include "report/drawmode.h"
 #include "report/repage.h"
@@ -300,6 +302,55 @@ private slots:
                 continue;
             QVERIFY(lastY < 0 || p.y() >= lastY + block->height);
             lastY = p.y();
+        }
+    }
+
+    // The cards' field rows hold one line of their font too: the Cards
+    // Wizard at its lowest line height, and the quick cards creator (rows
+    // of 24 units where the line fits them).
+    void cardRowsHoldALine()
+    {
+        makeBookCollection();
+        {
+            CWizardContentListWin win(m_fx->data.get(), &m_fx->settings, 1, nullptr);
+            CWizardContentList *w = win.m_dlg;
+            for (const CWCLItem *chip : w->m_available->m_area->wclItems())
+                if (chip->m_text == QLatin1String("Title") || chip->m_text == QLatin1String("R.Year"))
+                    w->m_fieldOrder->m_area->appendChip(chip->m_fieldIndex, chip->m_text, chip->m_type);
+            w->m_lineHeightSpin->setValue(w->m_lineHeightSpin->minimum());
+            QString error;
+            std::unique_ptr<CReportPE> doc(w->buildReport(error));
+            QVERIFY2(doc, qPrintable(error));
+            const CREPage *block = doc->blocks.value(0);
+            QVERIFY(block);
+            const double line = std::ceil(CReportText::lineHeight(reportFont(16)));
+            QList<double> ys;
+            for (const CREPageItem *frame : block->items) {
+                if (frame->child->kind != CREPageItem::KindRecordField)
+                    continue;
+                QVERIFY(frame->size.height() >= line);
+                ys << frame->transform.map(QPointF(0, 0)).y();
+            }
+            QCOMPARE(ys.size(), 2);
+            // The next row starts below this one's line.
+            QVERIFY2(ys.at(1) - ys.at(0) >= line, qPrintable(QStringLiteral("%1 apart, line %2").arg(ys.at(1) - ys.at(0)).arg(line)));
+        }
+        {
+            CThumbnailSettingWin win(m_fx->data.get(), &m_fx->settings, nullptr);
+            CThumbnailSetting *dlg = win.findChild<CThumbnailSetting *>();
+            QVERIFY(dlg);
+            dlg->readParameters();
+            CReportPE doc(m_fx->data.get(), &m_fx->settings);
+            dlg->buildCard(&doc);
+            const double line = std::ceil(CReportText::lineHeight(reportFont(12)));
+            int rows = 0;
+            for (const CREPageItem *frame : doc.currentPage->items) {
+                if (frame->child->kind != CREPageItem::KindRecordField)
+                    continue;
+                ++rows;
+                QCOMPARE(frame->size.height(), std::max(24.0, line));
+            }
+            QVERIFY(rows >= 1);
         }
     }
 
