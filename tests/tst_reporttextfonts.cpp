@@ -22,6 +22,9 @@
 #include <QRawFont>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 #include <memory>
@@ -36,6 +39,7 @@
 #include "report/reportprintjob.h"
 #include "report/reporttext.h"
 #include "report/style.h"
+#include "report/textlines.h"
 #include "reports/wclcontainer.h"
 #include "reports/wclcontainerwidget.h"
 #include "reports/wclitem.h"
@@ -205,10 +209,67 @@ private slots:
         const QRectF taken = CReportText::draw(nullptr, QRectF(0, 0, 1000, 1000), font, Qt::AlignTop,
                                                QStringLiteral("Xg"), false);
         QCOMPARE(taken.height(), line);
-        // Two lines in twice the height, not one and an ellipsis.
+        // Two lines in twice the height, not one and an ellipsis: the second
+        // stands ascent, descent and leading (a negative one too) below the
+        // first, as rich text sets its lines.
         const QRectF two = CReportText::draw(nullptr, QRectF(0, 0, 1000, std::ceil(2 * line)), font,
                                              Qt::AlignTop, QStringLiteral("Xg\nXg"), true);
-        QCOMPARE(two.height(), 2 * line);
+        const double pitch = std::ceil(raw.ascent() + raw.descent() + raw.leading()) / s;
+        QVERIFY2(std::abs(two.height() - (line + pitch)) <= 1.01 / s,
+                 qPrintable(QStringLiteral("%1 vs %2 + %3").arg(two.height()).arg(line).arg(pitch)));
+    }
+
+    // The one line rule of report texts, grid cells and the PDF table sets
+    // lines where Qt's own rich text sets them, and fits a box as rich text
+    // does: a line fits when its end lies within the height.
+    void linesAsRichText_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<double>("width");
+        QTest::newRow("report layout size") << 135 << 900.0;
+        QTest::newRow("screen size") << 13 << 120.0;
+        QTest::newRow("printer size") << 33 << 300.0;
+    }
+    void linesAsRichText()
+    {
+        QFETCH(int, pixels);
+        QFETCH(double, width);
+        QFont font = reportFont(16);
+        font.setPixelSize(pixels);
+        const QString text = QStringLiteral("Call me Ishmael. Some years ago, never mind how long precisely, having "
+                                            "little or no money in my purse, and nothing particular to interest me "
+                                            "on shore, I thought I would sail about a little and see the watery part "
+                                            "of the world.");
+        QTextLayout layout(text, font);
+        const CTextLines::sLaidOut lines = CTextLines::layOut(layout, width);
+        QVERIFY(lines.lines > 2);
+        QCOMPARE(lines.fitting, lines.lines);
+        QVERIFY(!lines.more);
+
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font);
+        doc.setPlainText(text);
+        doc.setTextWidth(width);
+        QCOMPARE(lines.height, doc.size().height());
+        const QTextLayout *rich = doc.begin().layout();
+        QVERIFY(rich);
+        QCOMPARE(rich->lineCount(), lines.lines);
+        for (int i = 0; i < lines.lines; ++i)
+            QCOMPARE(layout.lineAt(i).y(), rich->lineAt(i).y());
+
+        // A box that ends one pixel before the third line's end holds two.
+        const double third = layout.lineAt(2).y() + layout.lineAt(2).height();
+        QTextLayout boxed(text, font);
+        const CTextLines::sLaidOut two = CTextLines::layOut(boxed, width, third - 1);
+        QCOMPARE(two.fitting, 2);
+        QVERIFY(two.more);
+        QCOMPARE(two.height, boxed.lineAt(1).y() + boxed.lineAt(1).height());
+        // A box lower than one line still holds the first.
+        QTextLayout low(text, font);
+        const CTextLines::sLaidOut one = CTextLines::layOut(low, width, 1);
+        QCOMPARE(one.fitting, 1);
+        QVERIFY(one.more);
     }
 
     // A value that fits its width draws whole at every scale, also in a box

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/textlines.h"
+
 namespace {
 const QChar kEllipsis(0x2026);
 // A damaged file may ask for any size; glyphs beyond this are not made.
@@ -21,40 +23,6 @@ QString layoutText(const QString &text)
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return t;
-}
-
-struct sLaidOut
-{
-    int fitting = 0;    // lines shown: those within the height, at least the first
-    bool more = false;  // text remains after them
-};
-
-// Lays the lines out one below the other in width; stops after the first
-// line that passes height, so a long text in a small box costs no more than
-// the box shows. The first line is shown even when the box is lower than it:
-// a value that fits the width prints whole, never as an ellipsis alone.
-sLaidOut layOut(QTextLayout &layout, double width, double height)
-{
-    sLaidOut result;
-    double y = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        if (y > height && result.fitting > 0) {
-            // Where the box ends: this line and anything after it stay out.
-            result.more = true;
-            break;
-        }
-        ++result.fitting;
-    }
-    layout.endLayout();
-    return result;
 }
 
 // The text from line on as one line of width ending in an ellipsis: as much
@@ -99,16 +67,7 @@ double CReportText::lineHeight(const QFont &font)
     // positive leading, in whole pixels of the layout scale), not the
     // font's line spacing, which a negative leading makes lower.
     QTextLayout layout(QStringLiteral("Xg"), pageFont(font, kLayoutScale));
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return 0;
-    }
-    line.setLeadingIncluded(true);
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    return line.height() / kLayoutScale;
+    return CTextLines::layOut(layout, 1e6).height / kLayoutScale;
 }
 
 double CReportText::textWidth(const QFont &font, const QString &text)
@@ -131,18 +90,16 @@ QRectF CReportText::draw(QPainter *painter, const QRectF &box, const QFont &font
     QString shown = layoutText(text);
     QTextLayout layout(shown, laid);
     layout.setTextOption(option);
-    sLaidOut lines = layOut(layout, width, height);
+    CTextLines::sLaidOut lines = CTextLines::layOut(layout, width, height);
     if (lines.more && layout.lineCount() > 0) {
         // The last line shown says that the text goes on.
         const QTextLine last = layout.lineAt(std::max(lines.fitting, 1) - 1);
         shown = shown.left(last.textStart()) + elidedLine(shown, last, QFontMetricsF(laid), width);
         layout.setText(shown);
-        lines = layOut(layout, width, height);
+        lines = CTextLines::layOut(layout, width, height);
     }
     const int count = std::min(layout.lineCount(), lines.fitting);
-    double used = 0;
-    for (int i = 0; i < count; ++i)
-        used += layout.lineAt(i).height();
+    const double used = lines.height;
     double top = 0;
     if (used > height || (alignment & Qt::AlignVCenter))
         top = (height - used) / 2;
