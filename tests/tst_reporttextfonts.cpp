@@ -353,8 +353,16 @@ private slots:
         QVERIFY(block);
         const double line = CReportText::lineHeight(reportFont(16));
         QCOMPARE(block->height, std::max(30.0, std::ceil(line)));
-        for (const CREPageItem *frame : block->items)
+        for (const CREPageItem *frame : block->items) {
             QCOMPARE(frame->size.height(), block->height);
+            // The designer shows the field's title whole beside its icon.
+            const CREPageItem *field = frame->child;
+            const QRectF box(18, 0, frame->size.width() - 18, frame->size.height());
+            const QRectF taken = CReportText::draw(nullptr, box, field->font, field->alignment, field->text, true);
+            QVERIFY2(std::abs(taken.width() - CReportText::textWidth(field->font, field->text)) < 0.5,
+                     qPrintable(field->text));
+            QVERIFY(taken.height() <= box.height());
+        }
         // Every row stands below the one before, none over it.
         double lastY = -1;
         for (const CREPageItem *frame : doc->currentPage->items) {
