@@ -107,8 +107,8 @@ QStringList cacheFiles(const QString &folder)
 
 void waitForThumbnails(CStorage *store)
 {
+    // Pending until the workers' last batch of made files has been reported.
     QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), 20000);
-    QTest::qWait(150); // the last batch report
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -32,6 +33,7 @@
 #include "report/reportfolder.h"
 #include "report/reportpe.h"
 #include "report/reportprintjob.h"
+#include "report/reporttext.h"
 #include "reports/papersizedlg.h"
 #include "reports/papersizedlgwin.h"
 #include "reports/wclcontainer.h"
@@ -128,6 +130,14 @@ class TestReportWizard : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Under CTest's runs with one serif family as "Times": that family.
+        const QString wanted = QString::fromLocal8Bit(qgetenv("PK_TIMES_FAMILY"));
+        if (!wanted.isEmpty())
+            QVERIFY2(QFontInfo(CREPageItem(nullptr).font).family().startsWith(wanted),
+                     qPrintable(QFontInfo(CREPageItem(nullptr).font).family()));
+    }
     void init()
     {
         CInfoDlgWin::setScriptedAnswers({});
@@ -231,14 +241,17 @@ private slots:
         QStringList lineYs;
         for (int r = 0; r < 24; ++r)
             lineYs << num(60 + 40 * r);
+        // The rows are 30 units high, or one line of the font that answers
+        // "Times" where that is higher (the distance of 40 holds it).
+        const QString row = num(std::max(30.0, std::ceil(CReportText::lineHeight(CREPageItem(nullptr).font))));
         QTest::newRow("checklist, 2 columns, line height 3")
-            << 0 << 0 << QStringList({"Title", "Bought", "Price"}) << "390.00x30.00"
-            << QStringList({"5 title 0.00,0.00 130.00x30.00 s0", "5 bought 130.67,0.00 130.00x30.00 s0",
-                            "5 price 260.00,0.00 130.00x30.00 s0"})
+            << 0 << 0 << QStringList({"Title", "Bought", "Price"}) << "390.00x" + row
+            << QStringList({"5 title 0.00,0.00 130.00x" + row + " s0", "5 bought 130.67,0.00 130.00x" + row + " s0",
+                            "5 price 260.00,0.00 130.00x" + row + " s0"})
             << QStringList({"40.00", "440.00"}) << lineYs;
         QTest::newRow("checklist, an Image List field is a picture")
-            << 0 << 0 << QStringList({"Pictures", "Code"}) << "390.00x30.00"
-            << QStringList({"7 pics 0.00,0.00 195.00x30.00 s-1", "5 code 194.00,0.00 195.00x30.00 s0"})
+            << 0 << 0 << QStringList({"Pictures", "Code"}) << "390.00x" + row
+            << QStringList({"7 pics 0.00,0.00 195.00x" + row + " s-1", "5 code 194.00,0.00 195.00x" + row + " s0"})
             << QStringList({"40.00", "440.00"}) << lineYs;
         const QStringList cardXs = {"20.00", "420.00"};
         const QStringList cardYs = {"60.00", "240.00", "429.33", "620.00", "809.33"};

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "report/textlines.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "widgets/mytablewidgetitem.h"
@@ -48,21 +49,10 @@ void drawPlainText(QPainter &p, const QString &text, const QFont &font, int alig
     QTextOption option(align == 4 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
-    qreal y = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setLeadingIncluded(true);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        if (y > height)
-            break; // the rest is clipped
-    }
-    layout.endLayout();
-    const int top = qMax(0, (height - int(y)) / 2);
+    // The line the cell's end cuts is laid out too and shows cut; a text
+    // taller than the cell starts at its top.
+    const CTextLines::sLaidOut lines = CTextLines::layOut(layout, width, height);
+    const int top = lines.more ? 0 : qMax(0, (height - int(lines.height)) / 2);
     p.setPen(QColor(0, 0, 0));
     layout.draw(&p, QPointF(0, top));
 }

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cmath>
 
 #include "cards/tscontainer.h"
 #include "cards/tscontainerwidget.h"
@@ -18,6 +19,7 @@
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportpe.h"
+#include "report/reporttext.h"
 #include "reports/reportcreator.h"
 #include "reports/reportcreatorwin.h"
 #include "seams/uiseam.h"
@@ -252,15 +254,21 @@ void CThumbnailSetting::addFields(CReportPE *editor, int iconField)
         addField(QPoint(0, 0), iconField, editor->currentPage, editor, m_file, QSize(side, side),
                  params);
     }
+    // A row holds one line of the fields' 12-point font as the engine lays
+    // it out: 24 units hold it for the usual fonts, a taller one grows the row.
+    QFont font = CREPageItem(m_file).font;
+    font.setPointSize(12);
+    const double line = std::ceil(CReportText::lineHeight(font));
+    const int rowHeight = std::isfinite(line) && line > 24 && line < 1e4 ? int(line) : 24;
     for (int i = 0; i < m_bottomFields.size(); ++i)
         addField(QPoint(tx, ty + int((n + 1 + 2 * i) * g)), m_bottomFields.at(i),
-                 editor->currentPage, editor, m_file, QSize(8 * int(m_cardSize / g), 24), params);
+                 editor->currentPage, editor, m_file, QSize(8 * int(m_cardSize / g), rowHeight), params);
     const int rightWidth = 8 * int((m_cardSize - m_iconSize) / g);
     if (rightWidth <= 0)
         return;
     for (int i = 0; i < m_rightFields.size(); ++i)
         addField(QPoint(tx + int((n + 1) * g), ty + int(2 * i * g)), m_rightFields.at(i),
-                 editor->currentPage, editor, m_file, QSize(rightWidth, 24), params);
+                 editor->currentPage, editor, m_file, QSize(rightWidth, rowHeight), params);
 }
 
 void CThumbnailSetting::addField(QPoint viewPoint, int field, CREPage *page, CReportPE *editor,

@@ -35,6 +35,7 @@
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
+#include "report/textlines.h"
 #include "reports/pdfjoiner.h"
 
 namespace {
@@ -73,23 +74,11 @@ bool isHtmlSpace(QChar c)
            || c == QLatin1Char('\f');
 }
 
-// Lays the text out in lines of width, each as high as rich text makes its
-// lines (whole pixels, rounded up); returns the height of them all.
+// Lays the text out in lines of width as rich text sets its lines; returns
+// the height of them all.
 qreal layLines(QTextLayout &layout, qreal width)
 {
-    qreal y = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += qCeil(line.ascent() + line.descent() + line.leading());
-    }
-    layout.endLayout();
-    return y;
+    return CTextLines::layOut(layout, width).height;
 }
 
 // The PDF writer takes two buffers of some 10 MB for every page it

@@ -129,9 +129,20 @@ CReportPE *CWizardContentList::buildReport(QString &error) const
     const double W = m_pageWidth;
     const double H = m_pageHeight;
     const int C = m_columnsSpin->value();
-    const int L = m_lineHeightSpin->value();
     const bool cards = m_mode == 1;
     const int Rw = cards ? m_rowsSpin->value() : 1;
+    // One line of the field objects' font as the engine lays it out, in
+    // whole page units. The chosen line height gives rows that hold a line
+    // of most fonts "Times" may stand for, not of every one: a lower row
+    // grows to the line, and where the line also passes the distance
+    // between rows, the line height grows by whole steps until it holds it.
+    const double line = std::ceil(CReportText::lineHeight(CREPageItem(m_file).font));
+    const double stepUnits = kStep / kZoom; // one layout step in page units
+    int L = m_lineHeightSpin->value();
+    if (L >= 1 && std::isfinite(line) && line < 1e4) {
+        const int needed = int(std::ceil(line / stepUnits));
+        L = std::max(L, cards ? needed : needed - 1);
+    }
     // Lines per page (the title line at the bottom uses it in both modes).
     const int R = int(whole(snap(whole(H - 370)) / kStep)) / (L + 1);
     const QString tooSmall = CTranslate::t("The page is too small for this layout.");
@@ -153,7 +164,7 @@ CReportPE *CWizardContentList::buildReport(QString &error) const
     double picW = 1, picH = 1, fieldW = 1;
     if (!cards) {
         blockW = snap(whole((W - 80) / C));
-        blockH = whole(kStep * (L + 1));
+        blockH = std::max(whole(kStep * (L + 1)), line);
         fw = int(blockW) / entries.size();
         fieldW = fw;
     } else {
@@ -223,12 +234,13 @@ CReportPE *CWizardContentList::buildReport(QString &error) const
                              picH, i);
             } else {
                 const int k = field++;
+                const double fieldH = std::max(8.0 * L, line);
                 if (horizontal)
                     addField(block, entry, 17,
-                             whole(kStep * whole(L * k + 3 + ph / 1.32)) + 10, fieldW, 8 * L, -1);
+                             whole(kStep * whole(L * k + 3 + ph / 1.32)) + 10, fieldW, fieldH, -1);
                 else
                     addField(block, entry, whole(kStep * (cw - pw)) + 10,
-                             whole(kStep * (L * k + 2)) + 10, fieldW, 8 * L, -1);
+                             whole(kStep * (L * k + 2)) + 10, fieldW, fieldH, -1);
             }
         }
         const double stepX = whole(kStep * whole(cw / 1.32 + 1));

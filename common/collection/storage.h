@@ -226,7 +226,8 @@ public:
     static QString picturePathIn(const QString &imageFolder, int id);
     // Cache file path of a picture id with its key in a cache folder.
     static QString cachePathIn(const QString &thumbFolder, int id, const QString &key);
-    // Whether the worker still has cache files to make.
+    // Whether the worker still has cache files to make, or made files it has
+    // not yet reported (thumbnailsMade).
     bool thumbnailsPending() const;
     // Makes the cache file of one picture (thread-safe: files only): the
     // picture scaled into square, or an empty file when it cannot be read.

@@ -97,8 +97,10 @@ void CThumbMaker::prioritize(const QStringList &cachePaths)
 
 bool CThumbMaker::isBusy() const
 {
-    QMutexLocker lock(&m_mutex);
-    return !m_threads.isEmpty() && !m_pending.isEmpty();
+    // The workers stay until the report that names the last files made
+    // (reportMade joins them right before it): busy until then, so that a
+    // caller who waits for this sees every file reported.
+    return !m_threads.isEmpty();
 }
 
 bool CThumbMaker::isPending(const QString &cachePath) const

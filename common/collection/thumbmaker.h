@@ -41,6 +41,7 @@ public:
     void cancel();
     // Moves the jobs of these cache files to the front (rows being shown).
     void prioritize(const QStringList &cachePaths);
+    // Whether workers run: jobs to do, or made files not yet reported.
     bool isBusy() const;
     // Whether a cache file is still waiting to be made.
     bool isPending(const QString &cachePath) const;

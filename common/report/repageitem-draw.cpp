@@ -222,8 +222,8 @@ void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle 
             painter->drawImage(box, *blockThumbnail);
             painter->setOpacity(1.0);
         }
-        painter->setFont(arial(24));
-        painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("#") + QString::number(qint64(order) + 1));
+        painter->setFont(blockNumberFont());
+        painter->drawText(blockNumberBox(), Qt::AlignCenter, QStringLiteral("#") + QString::number(qint64(order) + 1));
         if (frame == 0) {
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(box);
@@ -244,6 +244,63 @@ void CREPageItem::drawBlockReference(QPainter *painter, CDrawMode *mode, CStyle 
     blockPage->pageNumber = pageNumber;
     blockPage->prefillData();
     blockPage->draw(painter, mode, style, false);
+}
+
+QFont CREPageItem::blockNumberFont() const
+{
+    // As high as the old 24 points on the screen, less in a low frame.
+    const double h = size.height();
+    const double pixels = std::isfinite(h) ? std::min(32.0, h * 0.45) : 32.0;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(6, int(pixels)));
+    return font;
+}
+
+QRectF CREPageItem::blockNumberBox() const
+{
+    const QFontMetricsF metrics(blockNumberFont());
+    const QString number = QStringLiteral("#") + QString::number(qint64(order) + 1);
+    const double w = size.width();
+    const double h = size.height();
+    const QSizeF label(metrics.horizontalAdvance(number) + 4, metrics.height());
+    if (!usableBox(w, h) || label.width() >= w || label.height() >= h)
+        return QRectF(QPointF(0, 0), label);
+    const QRectF corners[] = {QRectF(QPointF(0, 0), label),
+                              QRectF(QPointF(w - label.width(), 0), label),
+                              QRectF(QPointF(w - label.width(), h - label.height()), label),
+                              QRectF(QPointF(0, h - label.height()), label)};
+    const QImage *thumb = blockThumbnail;
+    if (!thumb || thumb->isNull())
+        return corners[0];
+    // The thumbnail is the block drawn over the whole frame: the corner with
+    // the least ink in it (one pixel around counted too), the first that has
+    // none.
+    const double sx = thumb->width() / w;
+    const double sy = thumb->height() / h;
+    int best = 0;
+    qint64 leastInk = -1;
+    for (int c = 0; c < 4; ++c) {
+        const QRect area = QRect(int(std::floor(corners[c].left() * sx)) - 1,
+                                 int(std::floor(corners[c].top() * sy)) - 1,
+                                 int(std::ceil(corners[c].width() * sx)) + 3,
+                                 int(std::ceil(corners[c].height() * sy)) + 3)
+                               .intersected(thumb->rect());
+        qint64 ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = thumb->pixel(x, y);
+                if (qAlpha(pixel) > 64 && qGray(pixel) < 200)
+                    ++ink;
+            }
+        }
+        if (leastInk < 0 || ink < leastInk) {
+            leastInk = ink;
+            best = c;
+        }
+        if (ink == 0)
+            break;
+    }
+    return corners[best];
 }
 
 void CREPageItem::drawIcons(QPainter *painter, CDrawMode *mode, CStyle *style)
@@ -305,9 +362,11 @@ void CREPageItem::drawRichText(QPainter *painter, CDrawMode *mode,
 {
     if (!(renderScale > 0) || !std::isfinite(renderScale) || !usableBox(size.width(), size.height()))
         return;
-    // Laid out at least at the scale of every other report text, so that a
-    // small picture does not round the font to whole pixels of its own.
-    const double s = std::max(renderScale, CReportText::kLayoutScale);
+    // Laid out at the one scale of every other report text, whatever the
+    // scale drawn at: the font's pixel size, its rounded ascent and descent
+    // and so the lines that fit are then the same on the screen, in a card
+    // and on a printed page, and the same as the sizes measured for it.
+    const double s = CReportText::kLayoutScale;
     const QSize box(truncToInt(size.width() * s), truncToInt(size.height() * s));
     if (box.width() <= 0 || box.height() <= 0)
         return;

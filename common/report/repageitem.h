@@ -136,6 +136,12 @@ public:
     // leaves the block empty. Not the stored slot, which names the block.
     int recordMark = 0;
 
+    // Block references on the page view: the font of the block number "#n"
+    // (sized to the frame) and its box in the object's coordinates, in the
+    // corner of the frame that the block's text leaves free.
+    QFont blockNumberFont() const;
+    QRectF blockNumberBox() const;
+
 private:
     void drawFrame(QPainter *painter, CDrawMode *mode, CStyle *style,
                    CDataFile::sFormulaElement *highlight, bool highlightOn);

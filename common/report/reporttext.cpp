@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/textlines.h"
+
 namespace {
 const QChar kEllipsis(0x2026);
 // A damaged file may ask for any size; glyphs beyond this are not made.
@@ -21,39 +23,6 @@ QString layoutText(const QString &text)
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return t;
-}
-
-struct sLaidOut
-{
-    int fitting = 0;    // whole lines within the height
-    bool more = false;  // text remains after them
-};
-
-// Lays the lines out one below the other in width; stops at the first line
-// that passes height, so a long text in a small box costs no more than the
-// box shows.
-sLaidOut layOut(QTextLayout &layout, double width, double height)
-{
-    sLaidOut result;
-    double y = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        if (y > height) {
-            // Where the box ends: this line and anything after it stay out.
-            result.more = true;
-            break;
-        }
-        ++result.fitting;
-    }
-    layout.endLayout();
-    return result;
 }
 
 // The text from line on as one line of width ending in an ellipsis: as much
@@ -94,7 +63,11 @@ QFont CReportText::pageFont(const QFont &font, double scale)
 
 double CReportText::lineHeight(const QFont &font)
 {
-    return QFontMetricsF(pageFont(font, kLayoutScale)).lineSpacing() / kLayoutScale;
+    // The height the layout really gives a line (ascent, descent and a
+    // positive leading, in whole pixels of the layout scale), not the
+    // font's line spacing, which a negative leading makes lower.
+    QTextLayout layout(QStringLiteral("Xg"), pageFont(font, kLayoutScale));
+    return CTextLines::layOut(layout, 1e6).height / kLayoutScale;
 }
 
 double CReportText::textWidth(const QFont &font, const QString &text)
@@ -117,19 +90,16 @@ QRectF CReportText::draw(QPainter *painter, const QRectF &box, const QFont &font
     QString shown = layoutText(text);
     QTextLayout layout(shown, laid);
     layout.setTextOption(option);
-    sLaidOut lines = layOut(layout, width, height);
+    CTextLines::sLaidOut lines = CTextLines::layOut(layout, width, height);
     if (lines.more && layout.lineCount() > 0) {
-        // The last line shown (the first, when not even one fits) says that
-        // the text goes on.
+        // The last line shown says that the text goes on.
         const QTextLine last = layout.lineAt(std::max(lines.fitting, 1) - 1);
         shown = shown.left(last.textStart()) + elidedLine(shown, last, QFontMetricsF(laid), width);
         layout.setText(shown);
-        lines = layOut(layout, width, height);
+        lines = CTextLines::layOut(layout, width, height);
     }
-    const int count = std::min(layout.lineCount(), std::max(lines.fitting, 1));
-    double used = 0;
-    for (int i = 0; i < count; ++i)
-        used += layout.lineAt(i).height();
+    const int count = std::min(layout.lineCount(), lines.fitting);
+    const double used = lines.height;
     double top = 0;
     if (used > height || (alignment & Qt::AlignVCenter))
         top = (height - used) / 2;

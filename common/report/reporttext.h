@@ -11,8 +11,11 @@ class QPainter;
 // inch high on the page (page units are quarter millimetres), whatever the
 // resolution of the screen or picture the page is drawn on, so that a page
 // prints alike on every machine. Text is laid out in its object's box in
-// whole lines: a line that does not fit is left out, and the last line shown
-// ends in an ellipsis when text remains.
+// whole lines (CTextLines): a line that does not fit is left out, and the
+// last line shown ends in an ellipsis when text remains. The first line
+// shows even in a box lower than it, so that a value that fits the width is
+// never cut to an ellipsis. The layout is made at one scale, kLayoutScale,
+// whatever the scale drawn at, so that measures and drawings agree.
 class CReportText
 {
 public:
@@ -25,7 +28,8 @@ public:
     // font as a pixel-size font of its real size on the page, times scale.
     // A pixel-size font counts its pixels as page units.
     static QFont pageFont(const QFont &font, double scale = 1.0);
-    // The height of one line of font on the page, in page units.
+    // The height of one line of font on the page as the layout gives it (not
+    // the font's line spacing), in page units.
     static double lineHeight(const QFont &font);
     // The width of text set in font on one line, in page units.
     static double textWidth(const QFont &font, const QString &text);

@@ -15,7 +15,7 @@ const QChar kEllipsis(0x2026);
 
 struct sFit
 {
-    int lines = 0;     // whole lines within the height
+    int lines = 0;     // lines shown: those within the height, at least the first
     bool more = false; // text beyond them
     int from = 0;      // document position where the last line shown starts
     int to = 0;        // where the first line left out ends
@@ -33,10 +33,10 @@ sFit fitLines(QTextDocument *doc, double height)
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const int start = block.position() + line.textStart();
-            if (blockTop + line.y() + line.height() > height) {
+            // The first line shows even in a box lower than it, so that a
+            // value that fits the width is never cut to an ellipsis.
+            if (fit.lines > 0 && blockTop + line.y() + line.height() > height) {
                 fit.more = true;
-                if (fit.lines == 0)
-                    fit.from = start;
                 fit.to = start + line.textLength();
                 return fit;
             }
@@ -98,10 +98,9 @@ void CRichTextRenderer::render(QPainter *painter, const QString &html, const QFo
 
     const sFit fit = fitLines(doc, height);
     if (fit.more) {
-        // Whole lines only: the last of those that fit (the first line, when
-        // not even one fits) ends in an ellipsis after as much of the text as
-        // it can hold.
-        const int keep = fit.lines > 0 ? fit.lines : 1;
+        // Whole lines only: the last of those shown ends in an ellipsis
+        // after as much of the text as it can hold.
+        const int keep = fit.lines;
         // Only the text up to the end of the first line left out can reach
         // the last line shown; the rest is dropped before the search.
         QTextCursor tail(doc);
