@@ -357,7 +357,9 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
         const quint64 cacheFile = (quint64(keyNumber) << 32) | id;
         if (!scan.cacheFiles.contains(cacheFile)) {
             scan.cacheFiles.insert(cacheFile);
-            if (usableCacheFolder(scan.thumbFolder))
+            if (scan.cacheFolderUsable < 0)
+                scan.cacheFolderUsable = usableCacheFolder(scan.thumbFolder) ? 1 : 0;
+            if (scan.cacheFolderUsable == 1)
                 missing.append(CThumbMaker::Job{picturePathIn(scan.imageFolder, int(id)),
                                                 cachePathIn(scan.thumbFolder, int(id), key)});
         }
