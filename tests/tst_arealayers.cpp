@@ -1,6 +1,9 @@
 // The areas of app/ and common/ include each other only the way the README's
 // area list says: every area's line ends with "Uses a, b and c.", naming the
-// areas its files may include, and those uses never form a cycle.
+// areas its files may include, and neither those uses nor the includes
+// themselves form a cycle. Every include form counts: quoted or in angle
+// brackets, through the area's name or a relative path; there is no
+// exception.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,9 +60,7 @@ private:
     }
 
     // The bullets "- `app/x/`: ..." of the README (continued on lines that
-    // start with two spaces), each ending with its "Uses ..." sentence; the
-    // bullet that says "exception:" names the files (`lib/area/file.cpp`)
-    // that may include the headers (`area/file.h`) it names besides.
+    // start with two spaces), each ending with its "Uses ..." sentence.
     void readTable()
     {
         QFile file(m_root + QStringLiteral("/README.md"));
@@ -83,15 +84,11 @@ private:
 
         static const QRegularExpression areaHead(QStringLiteral("^`((?:app|common)/[a-z0-9_]+)/`"));
         static const QRegularExpression usesTail(QStringLiteral("(?:^|[.:] )Uses ([^.]*)\\.$"));
-        static const QRegularExpression quoted(QStringLiteral("`([^`]+)`"));
         QSet<QString> described;
         for (const QString &bullet : qAsConst(bullets)) {
             const QRegularExpressionMatch head = areaHead.match(bullet);
-            if (!head.hasMatch()) {
-                if (bullet.contains(QLatin1String("exception:")))
-                    readException(bullet, quoted);
+            if (!head.hasMatch())
                 continue;
-            }
             const QString area = head.captured(1);
             if (!m_areas.contains(area)) {
                 m_faults << QStringLiteral("README describes %1, which is no area folder").arg(area);
@@ -110,20 +107,6 @@ private:
         for (const QString &area : qAsConst(m_areas)) {
             if (!described.contains(area))
                 m_faults << QStringLiteral("README has no line for the area %1").arg(area);
-        }
-    }
-
-    void readException(const QString &bullet, const QRegularExpression &quoted)
-    {
-        QRegularExpressionMatchIterator it = quoted.globalMatch(bullet);
-        while (it.hasNext()) {
-            const QString token = it.next().captured(1);
-            if (!token.endsWith(QLatin1String(".h")) && !token.endsWith(QLatin1String(".cpp")))
-                continue;
-            if (token.count(QLatin1Char('/')) == 2)
-                m_exemptFiles << token;
-            else if (token.count(QLatin1Char('/')) == 1)
-                m_exemptIncludes << token;
         }
     }
 
@@ -165,9 +148,62 @@ private:
         return QString();
     }
 
+    // The lines of a source file as the preprocessor joins them: a line
+    // ending in a backslash goes on on the next one. Each joined line keeps
+    // the number of its first.
+    static QList<QPair<int, QString>> joinedLines(const QString &text)
+    {
+        QList<QPair<int, QString>> joined;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
+            const int first = i + 1;
+            while (line.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+                line.chop(1);
+                line += lines.at(++i);
+            }
+            joined << qMakePair(first, line);
+        }
+        return joined;
+    }
+
+    // The area (lib/area) a header lies in, as the compiler finds it: a quoted
+    // name first beside the including file, then, like a name in angle
+    // brackets, below the library roots by the area its first folder names.
+    // Empty with *system true for a header in angle brackets that names no
+    // area (a system or Qt header); empty with *system false when a quoted
+    // name or a relative path reaches no area the including library sees.
+    QString targetArea(const QString &path, const QString &header, bool angled, bool fromCommon,
+                       bool *system) const
+    {
+        *system = false;
+        if (!angled) {
+            const QString beside = QDir::cleanPath(QFileInfo(path).path() + QLatin1Char('/') + header);
+            if (QFileInfo::exists(m_root + QLatin1Char('/') + beside)) {
+                const QStringList parts = beside.split(QLatin1Char('/'));
+                if (parts.size() < 3 || !kLibraries.contains(parts.at(0)))
+                    return QString();
+                const QString area = parts.at(0) + QLatin1Char('/') + parts.at(1);
+                if (!m_areas.contains(area) || (fromCommon && parts.at(0) != QLatin1String("common")))
+                    return QString();
+                return area;
+            }
+        }
+        const int slash = header.indexOf(QLatin1Char('/'));
+        const QString first = slash < 0 ? QString() : header.left(slash);
+        if (angled && !m_pathsByName.contains(first)) {
+            *system = true;
+            return QString();
+        }
+        return resolve(first, fromCommon);
+    }
+
     void checkIncludes()
     {
-        static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+        // Any "#include" directive; what follows it is the header's name in
+        // quotes or angle brackets, or something the check cannot follow.
+        static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*include\\b\\s*(.*)$"));
+        static const QRegularExpression named(QStringLiteral("^(?:\"([^\"]+)\"|<([^>]+)>)"));
         for (const QString &area : qAsConst(m_areas)) {
             const bool fromCommon = area.startsWith(QLatin1String("common/"));
             const QDir dir(m_root + QLatin1Char('/') + area);
@@ -180,25 +216,37 @@ private:
                     m_faults << QStringLiteral("%1 cannot be read").arg(path);
                     continue;
                 }
-                const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-                for (int i = 0; i < lines.size(); ++i) {
-                    const QRegularExpressionMatch m = include.match(lines.at(i));
-                    if (!m.hasMatch())
+                const auto lines = joinedLines(QString::fromUtf8(file.readAll()));
+                for (const auto &line : lines) {
+                    const QRegularExpressionMatch d = directive.match(line.second);
+                    if (!d.hasMatch())
                         continue;
-                    const QString header = m.captured(1);
-                    const int slash = header.indexOf(QLatin1Char('/'));
-                    if (slash < 0)
-                        continue; // beside the including file
-                    const QString where = QStringLiteral("%1:%2: #include \"%3\"").arg(path).arg(i + 1).arg(header);
-                    const QString target = resolve(header.left(slash), fromCommon);
+                    const QRegularExpressionMatch m = named.match(d.captured(1).trimmed());
+                    if (!m.hasMatch()) {
+                        m_faults << QStringLiteral("%1:%2: #include %3 names its header in a way the "
+                                                   "check cannot follow")
+                                        .arg(path).arg(line.first).arg(d.captured(1).trimmed());
+                        continue;
+                    }
+                    const bool angled = m.captured(1).isEmpty();
+                    const QString header = angled ? m.captured(2) : m.captured(1);
+                    const QString where = angled
+                        ? QStringLiteral("%1:%2: #include <%3>").arg(path).arg(line.first).arg(header)
+                        : QStringLiteral("%1:%2: #include \"%3\"").arg(path).arg(line.first).arg(header);
+                    if (!angled && !header.contains(QLatin1Char('/')))
+                        continue; // beside the including file, or made by the build
+                    bool system = false;
+                    const QString target = targetArea(path, header, angled, fromCommon, &system);
+                    if (system)
+                        continue;
                     if (target.isEmpty()) {
                         m_faults << QStringLiteral("%1 names no area").arg(where);
                         continue;
                     }
                     if (target == area)
                         continue;
-                    if (m_exemptFiles.contains(path) && m_exemptIncludes.contains(header))
-                        continue;
+                    // Every include is an edge of the cycle walk, allowed or not.
+                    m_includeEdges[area] << target;
                     if (!m_allowed.value(area).contains(target)) {
                         m_faults << QStringLiteral("%1: the README does not let %2 use %3")
                                         .arg(where, area, target);
@@ -225,12 +273,18 @@ private:
         }
     }
 
-    // Depth-first walk; an edge back into the walk's own path closes a cycle.
+    // Depth-first walk over every edge, the README's uses and every include
+    // (an include the table forbids too); an edge back into the walk's own
+    // path closes a cycle.
     void checkCycles()
     {
+        for (auto it = m_allowed.cbegin(); it != m_allowed.cend(); ++it)
+            m_edges[it.key()] += it.value();
+        for (auto it = m_includeEdges.cbegin(); it != m_includeEdges.cend(); ++it)
+            m_edges[it.key()] += it.value();
         QMap<QString, int> state; // 0 unseen, 1 on the path, 2 done
         QStringList path;
-        for (auto it = m_allowed.cbegin(); it != m_allowed.cend(); ++it)
+        for (auto it = m_edges.cbegin(); it != m_edges.cend(); ++it)
             walk(it.key(), state, path);
     }
 
@@ -240,13 +294,13 @@ private:
             return;
         if (state.value(area) == 1) {
             const QStringList cycle = path.mid(path.indexOf(area)) << area;
-            m_faults << QStringLiteral("the README's uses make a cycle: %1")
+            m_faults << QStringLiteral("the areas' uses make a cycle: %1")
                             .arg(cycle.join(QStringLiteral(" -> ")));
             return;
         }
         state[area] = 1;
         path << area;
-        QStringList targets = m_allowed.value(area).values();
+        QStringList targets = m_edges.value(area).values();
         targets.sort();
         for (const QString &target : qAsConst(targets))
             walk(target, state, path);
@@ -258,9 +312,9 @@ private:
     QStringList m_areas;                        // "app/browse", in folder order
     QMap<QString, QStringList> m_pathsByName;   // "browse" -> {"app/browse"}
     QMap<QString, QSet<QString>> m_allowed;     // area -> areas the README lets it use
-    QMap<QString, QSet<QString>> m_usedEdges;   // area -> areas its files include
-    QSet<QString> m_exemptFiles;
-    QSet<QString> m_exemptIncludes;
+    QMap<QString, QSet<QString>> m_usedEdges;   // area -> allowed areas its files include
+    QMap<QString, QSet<QString>> m_includeEdges; // area -> every area its files include
+    QMap<QString, QSet<QString>> m_edges;       // both, walked for cycles
     QStringList m_faults;
 };
 
@@ -276,7 +330,8 @@ bool writeFile(const QString &root, const QString &path, const QString &text)
 }
 
 // A small tree that keeps to its README: two common areas, two app areas,
-// one bullet on two lines and one excepted include.
+// one bullet on two lines, includes in quotes and in angle brackets, and
+// system headers, which name no area.
 QVariantMap keptTree()
 {
     QVariantMap files;
@@ -287,15 +342,13 @@ QVariantMap keptTree()
         "- `app/low/`: the lower windows. Uses base.\n"
         "- `app/high/`: the upper windows,\n"
         "  described on two lines. Uses low, top and base.\n"
-        "- Areas include what their line names; exception: `app/low/peek.cpp` includes\n"
-        "  `high/high.h`.\n\n"
+        "- Areas include what their line names.\n\n"
         "Elsewhere:\n- `tests/`: not an area.\n");
     files[QStringLiteral("common/base/base.h")] = QStringLiteral("#pragma once\n");
     files[QStringLiteral("common/top/top.h")] = QStringLiteral("#include \"base/base.h\"\n");
-    files[QStringLiteral("app/low/low.h")] = QStringLiteral("#include <QString>\n");
+    files[QStringLiteral("app/low/low.h")] = QStringLiteral("#include <QString>\n#include <sys/types.h>\n");
     files[QStringLiteral("app/low/low.cpp")] =
-        QStringLiteral("#include \"low/low.h\"\n#include \"base/base.h\"\n#include \"moc_low.cpp\"\n");
-    files[QStringLiteral("app/low/peek.cpp")] = QStringLiteral("#include \"high/high.h\"\n");
+        QStringLiteral("#include \"low/low.h\"\n#include <base/base.h>\n#include \"moc_low.cpp\"\n");
     files[QStringLiteral("app/high/high.h")] = QStringLiteral(
         "#include \"low/low.h\"\n#include \"top/top.h\"\n  #  include \"base/base.h\"\n"
         "// #include \"nowhere/commented.h\"\n");
@@ -343,10 +396,53 @@ private slots:
             << QStringList{QStringLiteral("app/low/low.cpp:3: #include \"top/top.h\": the README does "
                                           "not let app/low use common/top")};
 
-        QVariantMap exceptionElsewhere;
-        exceptionElsewhere[QStringLiteral("app/low/other.cpp")] = QStringLiteral("#include \"high/high.h\"\n");
-        QTest::newRow("exception only for the named file")
-            << exceptionElsewhere << QStringList{QStringLiteral("app/low/other.cpp:1")};
+        QVariantMap angled;
+        angled[QStringLiteral("app/low/low.cpp")] =
+            QStringLiteral("#include \"low/low.h\"\n#include \"base/base.h\"\n#include <top/top.h>\n");
+        QTest::newRow("angle brackets against the table")
+            << angled
+            << QStringList{QStringLiteral("app/low/low.cpp:3: #include <top/top.h>: the README does "
+                                          "not let app/low use common/top")};
+
+        QVariantMap continued;
+        continued[QStringLiteral("app/low/low.cpp")] =
+            QStringLiteral("#include \"low/low.h\"\n#include \"base/base.h\"\n#include \\\n  \"top/top.h\"\n");
+        QTest::newRow("directive continued on the next line")
+            << continued
+            << QStringList{QStringLiteral("app/low/low.cpp:3: #include \"top/top.h\": the README does "
+                                          "not let app/low use common/top")};
+
+        QVariantMap macro;
+        macro[QStringLiteral("app/high/extra.cpp")] = QStringLiteral("#include PK_HEADER\n");
+        QTest::newRow("header named through a macro")
+            << macro
+            << QStringList{QStringLiteral("app/high/extra.cpp:1: #include PK_HEADER names its header "
+                                          "in a way the check cannot follow")};
+
+        // An include the table forbids still counts as an edge: the way back
+        // up is a cycle as well as a fault of its own.
+        QVariantMap relativeUp;
+        relativeUp[QStringLiteral("app/low/up.cpp")] = QStringLiteral("#include \"../high/high.h\"\n");
+        QTest::newRow("relative path back up")
+            << relativeUp
+            << QStringList{QStringLiteral("app/low/up.cpp:1: #include \"../high/high.h\": the README does "
+                                          "not let app/low use app/high"),
+                           QStringLiteral("cycle: app/high -> app/low -> app/high")};
+
+        QVariantMap angledUp;
+        angledUp[QStringLiteral("common/base/base.h")] = QStringLiteral("#pragma once\n#include <top/top.h>\n");
+        QTest::newRow("angle brackets back up")
+            << angledUp
+            << QStringList{QStringLiteral("common/base/base.h:2: #include <top/top.h>: the README does not "
+                                          "let common/base use common/top"),
+                           QStringLiteral("cycle: common/base -> common/top -> common/base")};
+
+        QVariantMap outside;
+        outside[QStringLiteral("app/high/extra.cpp")] = QStringLiteral("#include \"../../tests/helper.h\"\n");
+        outside[QStringLiteral("tests/helper.h")] = QStringLiteral("#pragma once\n");
+        QTest::newRow("relative path out of the areas")
+            << outside
+            << QStringList{QStringLiteral("app/high/extra.cpp:1: #include \"../../tests/helper.h\" names no area")};
 
         QVariantMap cycle;
         cycle[QStringLiteral("README.md")] = QString(keptReadme()).replace(

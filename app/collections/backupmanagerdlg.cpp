@@ -20,7 +20,7 @@
 #include "dialogs/settingsdlg.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
-#include "mainwindow/vuzerized.h"
+#include "collections/collectionbackup.h"
 
 namespace {
 const int kWidth = 400;
@@ -190,7 +190,7 @@ void CBackupManagerDlg::OnRestore()
     const int index = current->data(Qt::UserRole).toInt();
     if (index < 0 || index >= m_backups.size())
         return;
-    const int result = CVuzerized::restoreBackup(m_dataFile, m_backups.at(index).path);
+    const int result = CCollectionBackup::restoreBackup(m_dataFile, m_backups.at(index).path);
     if (result == 0) {
         m_result = 1;
         if (QWidget *window = parentWidget())

@@ -18,7 +18,7 @@ class QResizeEvent;
 
 // The backup manager "Backup Manager", content of CBackupManagerDlgWin: the
 // backups found in a backup folder, all of them or those of one known
-// collection, and the restore of the chosen one (CVuzerized::restoreBackup).
+// collection, and the restore of the chosen one (CCollectionBackup::restoreBackup).
 //
 // The opener calls checkDir(QString()) before running the window and reads
 // m_result afterwards: 1 after a restore (the opener reloads the collection),

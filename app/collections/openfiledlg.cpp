@@ -25,7 +25,8 @@
 #include "widgets/toolbutton.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
-#include "mainwindow/vuzerized.h"
+#include "collections/collectionbackup.h"
+#include "dialogs/productinfo.h"
 
 namespace {
 const int kWidth = 800;
@@ -473,16 +474,16 @@ void COpenFileDlg::manualBackupNow()
         pkGetExistingDirectory(this, t_("Backup"), start, QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
         return;
-    CVuzerized::manualBackup(m_pDataFile, m_dbFiles.at(entry).path, folder);
+    CCollectionBackup::manualBackup(m_pDataFile, m_dbFiles.at(entry).path, folder);
 }
 
 void COpenFileDlg::onHelp()
 {
-    if (CVuzerized::userGuideUrl().isEmpty()) {
-        CVuzerized::showMakerSiteNotConfigured(m_pSettings, this);
+    if (CProductInfo::userGuideUrl().isEmpty()) {
+        CProductInfo::showMakerSiteNotConfigured(m_pSettings, this);
         return;
     }
-    pkOpenUrl(QUrl(CVuzerized::userGuideUrl(), QUrl::TolerantMode));
+    pkOpenUrl(QUrl(CProductInfo::userGuideUrl(), QUrl::TolerantMode));
 }
 
 void COpenFileDlg::OnMoved()

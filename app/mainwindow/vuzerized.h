@@ -16,11 +16,11 @@
 #include "collection/storagesettings.h"
 #include "mainwindow/addonrunstate.h"
 #include "mainwindow/browsestate.h"
-#include "mainwindow/collectionbackup.h"
+#include "collections/collectionbackup.h"
 #include "mainwindow/mainbuttons.h"
 #include "mainwindow/mainmenus.h"
 #include "mainwindow/masseditvalues.h"
-#include "mainwindow/productinfo.h"
+#include "dialogs/productinfo.h"
 #include "mainwindow/reportrunstate.h"
 #include "net/downloadlimits.h"
 

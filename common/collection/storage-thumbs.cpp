@@ -19,8 +19,15 @@
 #include <QImageReader>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <sys/stat.h>
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace {
 
@@ -55,6 +62,45 @@ bool pixelsAllowed(const QSize &size)
 {
     return size.isValid() && !size.isEmpty()
            && qint64(size.width()) * size.height() <= CStorage::kMaxPicturePixels;
+}
+
+// The entries of folder (files and folders, links followed, hidden names
+// left out) whose names are length characters long. Only those are looked
+// at further: a cache folder holds one file of another length per picture.
+QStringList entriesOfLength(const QString &folder, int length)
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        // A letter takes at least one byte: shorter names are left at once.
+        if (entry->d_name[0] == '.' || std::strlen(entry->d_name) < size_t(length))
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() != length)
+            continue;
+        bool listed = entry->d_type == DT_REG || entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st = {};
+            listed = ::fstatat(fd, entry->d_name, &st, 0) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+        }
+        if (listed)
+            names.append(name);
+    }
+    ::closedir(dir);
+#else
+    names = QDir(folder).entryList(QStringList(QString(length, QLatin1Char('?'))),
+                                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+#endif
+    // In name order, capitals ignored, as a listing sorted that way gives them.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int ci = a.compare(b, Qt::CaseInsensitive);
+        return ci != 0 ? ci < 0 : a < b;
+    });
+    return names;
 }
 
 // A cache file decoded as JPEG; null when missing, unreadable or implausible.
@@ -246,13 +292,8 @@ QString CStorage::longCacheName(const QString &folder, const QString &name) cons
         known.modified = modified;
         known.listedAt = QDateTime::currentDateTimeUtc();
         known.byName.clear();
-        const QStringList entries =
-            QDir(folder).entryList(QStringList(QString(kThumbNameLength + 17, QLatin1Char('?'))),
-                                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
+        const QStringList entries = entriesOfLength(folder, kThumbNameLength + 17);
         for (const QString &entry : entries) {
-            if (entry.size() != kThumbNameLength + 17)
-                continue;
             const QString start = entry.left(kThumbNameLength);
             if (!known.byName.contains(start))
                 known.byName.insert(start, entry);
@@ -357,7 +398,9 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
         const quint64 cacheFile = (quint64(keyNumber) << 32) | id;
         if (!scan.cacheFiles.contains(cacheFile)) {
             scan.cacheFiles.insert(cacheFile);
-            if (usableCacheFolder(scan.thumbFolder))
+            if (scan.cacheFolderUsable < 0)
+                scan.cacheFolderUsable = usableCacheFolder(scan.thumbFolder) ? 1 : 0;
+            if (scan.cacheFolderUsable == 1)
                 missing.append(CThumbMaker::Job{picturePathIn(scan.imageFolder, int(id)),
                                                 cachePathIn(scan.thumbFolder, int(id), key)});
         }
@@ -540,6 +583,22 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     if (!usableCacheFolder(thumbFolder) || imageFolder.isEmpty())
         return;
 
+    // The picture folder is listed (a stat per picture, for its time) on a
+    // thread of its own while the cache files are listed and indexed.
+    QVector<qint64> times;
+    QStringList pictureFiles;
+    std::thread pictureListing([&] { pictureFiles = duPlainFiles(imageFolder, &times); });
+    struct Joiner
+    {
+        std::thread &thread;
+        void join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        ~Joiner() { join(); }
+    } pictureListed{pictureListing};
+
     // Only files named like cache files are ever candidates for deletion.
     QStringList candidates;
     const QStringList cacheFiles = duPlainFiles(thumbFolder);
@@ -555,12 +614,16 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     const int kIdTail = 8;
     QHash<QString, QList<int>> byKeyAndTail;
     byKeyAndTail.reserve(candidates.size());
-    for (int i = 0; i < candidates.size(); ++i)
-        byKeyAndTail[candidates.at(i).mid(2, 32) + candidates.at(i).right(kIdTail)].append(i);
+    for (int i = 0; i < candidates.size(); ++i) {
+        const QString &name = candidates.at(i);
+        QString keyAndTail;
+        keyAndTail.reserve(32 + kIdTail);
+        keyAndTail.append(name.midRef(2, 32)).append(name.rightRef(kIdTail));
+        byKeyAndTail[keyAndTail].append(i);
+    }
+    // By key alone only for a picture of another name, made when one is met.
     QHash<QString, QList<int>> byKey;
-    byKey.reserve(candidates.size());
-    for (int i = 0; i < candidates.size(); ++i)
-        byKey[candidates.at(i).mid(2, 32)].append(i);
+    bool byKeyMade = false;
     QVector<bool> keep(candidates.size(), false);
 
     // While a collection opens, what is listed here answers the
@@ -571,8 +634,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         scan->thumbFolder = thumbFolder;
     }
     int lastProgress = -1;
-    QVector<qint64> times;
-    const QStringList pictureFiles = duPlainFiles(imageFolder, &times);
+    pictureListed.join();
     const int pictureCount = pictureFiles.size();
     if (recording) {
         scan->keyOfPicture.reserve(pictureCount);
@@ -585,7 +647,9 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     for (int p = 0; p < pictureCount; ++p) {
         const QString &name = pictureFiles.at(p);
         const int dot = name.indexOf(QLatin1Char('.'));
-        const QString tail = (dot >= 0 ? name.left(dot) : name).mid(3);
+        // The name's part between its first three letters and its first dot.
+        const int end = dot >= 0 ? dot : name.size();
+        const QStringRef tail = name.midRef(3, qMax(0, end - 3));
         auto known = keyBySecond.constFind(times.at(p));
         if (known == keyBySecond.constEnd())
             known = keyBySecond.insert(times.at(p), thumbKeyAt(thumbFolder, times.at(p)));
@@ -595,8 +659,19 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         if (recording && pictureIdOfName(name, &id))
             scan->keyOfPicture.insert(id, keyNumber);
         const bool usualName = tail.size() == kIdTail;
+        if (!usualName && !byKeyMade) {
+            byKey.reserve(candidates.size());
+            for (int i = 0; i < candidates.size(); ++i)
+                byKey[candidates.at(i).mid(2, 32)].append(i);
+            byKeyMade = true;
+        }
         const QHash<QString, QList<int>> &table = usualName ? byKeyAndTail : byKey;
-        const auto it = table.constFind(usualName ? key + tail : key);
+        QString lookFor;
+        lookFor.reserve(key.size() + kIdTail);
+        lookFor.append(key);
+        if (usualName)
+            lookFor.append(tail);
+        const auto it = table.constFind(lookFor);
         if (it != table.constEnd()) {
             for (const int index : it.value()) {
                 if (!keep.at(index) && candidates.at(index).endsWith(tail)) {

@@ -191,6 +191,9 @@ public:
         int picturesListed = 0;
         // Cache files present, or queued: key number << 32 | picture id.
         QSet<quint64> cacheFiles;
+        // Whether thumbFolder may be written, asked once per scan (-1: not
+        // yet): every picture without a cache file would ask it again.
+        int cacheFolderUsable = -1;
         // The registration of every item, when the reader made it (on its
         // worker): taken over in one step by adoptOpenRegistration.
         bool registered = false;

@@ -121,8 +121,12 @@ bool CReportFolder::saveReport(CReportPE *doc, const QString &path)
     {
         QDataStream out(&file);
         out.setVersion(QDataStream::Qt_4_6);
-        ok = doc && doc->save(out) == 0 && out.status() == QDataStream::Ok;
+        // save() answers for the stream's status: a write taken only in
+        // part leaves nothing in the buffer for the checks below to see.
+        ok = doc && doc->save(out) == 0;
     }
+    // The buffer goes out before the sync, so that the sync covers every
+    // byte; the close may still report a write the file system lost.
     ok = ok && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     ok = ok && file.error() == QFileDevice::NoError;

@@ -7,8 +7,8 @@ class CAppSettings;
 class CDataFile;
 
 // Backups of a collection on disk and restoring them; no window state. The
-// main-window controller derives from it, so its commands and the backup
-// manager call these as CVuzerized:: members too.
+// backup manager and the open chooser call these here; the main-window
+// controller derives from it, so its commands reach them as its own members.
 //
 // Automatic: due once a day (checkForBackup), newest in "<base>.qvd0",
 // rotated up to the number kept (doBackup). Manual: "<base>_<hex time>.qvd0"

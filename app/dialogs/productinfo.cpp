@@ -1,4 +1,4 @@
-#include "mainwindow/productinfo.h"
+#include "dialogs/productinfo.h"
 
 #include <QSysInfo>
 

@@ -7,9 +7,9 @@ class CAppSettings;
 class QWidget;
 
 // The program's name, version and maker: the maker's web site and its pages,
-// and the support mail box. The main-window controller derives from it, so
-// the Help menu, other windows and the tests reach these as CVuzerized::
-// members too.
+// and the support mail box. It sits below the windows that need it; the
+// main-window controller derives from it, so the Help menu and the tests
+// reach these as CVuzerized:: members too.
 class CProductInfo
 {
 public:

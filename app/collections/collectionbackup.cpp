@@ -11,7 +11,7 @@
 // picture folder "X~restore" beside it, or a folder "~X-new.qvd"), which is
 // what the folder guard of CDataFile lets us remove again.
 
-#include "mainwindow/collectionbackup.h"
+#include "collections/collectionbackup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,126 @@
+// Which files of the thumbnail cache folder count: cache names 17 letters
+// longer than the usual one (files, folders and links that lead somewhere,
+// the first in name order with capitals ignored), and the cache files the
+// folder check keeps for pictures whose names are not the usual ones.
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "collection/storage.h"
+#include "testenv.h"
+
+namespace {
+
+const QDateTime kTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+bool touch(const QString &path, const QDateTime &time = QDateTime())
+{
+    QFile file(path);
+    // Written out before the time is set: a later flush would set it anew.
+    if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1 || !file.flush())
+        return false;
+    return !time.isValid() || file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+QString hex16(int id)
+{
+    return QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TestThumbCacheNames : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString pictures() const { return m_dir.path() + QStringLiteral("/pics/"); }
+    QString thumbs() const { return m_dir.path() + QStringLiteral("/cache.cch/"); }
+    QString keyAt(qint64 seconds) const
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash((thumbs() + QString::number(seconds)).toUtf8(), QCryptographicHash::Md5)
+                .toHex());
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(pictures()).removeRecursively();
+        QDir(thumbs()).removeRecursively();
+        QVERIFY(QDir().mkpath(pictures()));
+        QVERIFY(QDir().mkpath(thumbs()));
+    }
+
+    void longerNames()
+    {
+        CStorageSettings settings;
+        settings.imageFolder = pictures();
+        settings.thumbFolder = thumbs();
+        CStorage store(nullptr, settings);
+        auto usual = [&store](int id) { return QFileInfo(store.genNamebyID(id)).fileName(); };
+
+        // Two longer names: the first with capitals ignored wins.
+        QVERIFY(touch(thumbs() + usual(26) + QString(17, QLatin1Char('B'))));
+        QVERIFY(touch(thumbs() + usual(26) + QString(17, QLatin1Char('a'))));
+        // A folder and a link to a file count; a link to nothing does not.
+        QVERIFY(QDir().mkdir(thumbs() + usual(27) + QString(17, QLatin1Char('d'))));
+        QVERIFY(touch(m_dir.path() + QStringLiteral("/target")));
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/target"),
+                            thumbs() + usual(28) + QString(17, QLatin1Char('l'))));
+        QVERIFY(QFile::link(m_dir.path() + QStringLiteral("/nowhere"),
+                            thumbs() + usual(29) + QString(17, QLatin1Char('n'))));
+        // One letter short: not a longer name.
+        QVERIFY(touch(thumbs() + usual(30) + QString(16, QLatin1Char('s'))));
+        // Letters of two bytes each: 17 letters, 34 bytes.
+        QVERIFY(touch(thumbs() + usual(31) + QString(17, QChar(0xe9))));
+
+        QCOMPARE(store.getNamePreviewbyID(26, false), thumbs() + usual(26) + QString(17, QLatin1Char('a')));
+        QCOMPARE(store.getNamePreviewbyID(27, false), thumbs() + usual(27) + QString(17, QLatin1Char('d')));
+        QCOMPARE(store.getNamePreviewbyID(28, false), thumbs() + usual(28) + QString(17, QLatin1Char('l')));
+        QCOMPARE(store.getNamePreviewbyID(29, false), thumbs() + usual(29));
+        QCOMPARE(store.getNamePreviewbyID(30, false), thumbs() + usual(30));
+        QCOMPARE(store.getNamePreviewbyID(31, false), thumbs() + usual(31) + QString(17, QChar(0xe9)));
+    }
+
+    // A picture named otherwise than "img" and eight hex digits keeps a
+    // cache file of its key whose name ends in the part of its name after
+    // the first three letters (none here); every other cache file goes.
+    void otherPictureNames_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("three letters") << QStringLiteral("abc.jpg");
+        QTest::newRow("one letter") << QStringLiteral("a.jpg");
+    }
+    void otherPictureNames()
+    {
+        QFETCH(QString, picture);
+        QVERIFY(touch(pictures() + picture, kTime));
+        // One of the usual name as well: its cache file stays too.
+        QVERIFY(touch(pictures() + QStringLiteral("img0000000a.jpg"), kTime.addSecs(60)));
+        const qint64 seconds = kTime.toSecsSinceEpoch();
+        const QString kept = QStringLiteral("ij") + keyAt(seconds) + hex16(5);
+        const QString usualKept = QStringLiteral("ij") + keyAt(seconds + 60) + hex16(10);
+        const QString stale = QStringLiteral("ij") + keyAt(seconds + 1) + hex16(6);
+        for (const QString &name : {kept, usualKept, stale})
+            QVERIFY(touch(thumbs() + name));
+
+        CStorage::OpenScan scan;
+        CStorage::checkThumbFolders(pictures(), thumbs(), nullptr, &scan);
+        QVERIFY(QFile::exists(thumbs() + kept));
+        QVERIFY(QFile::exists(thumbs() + usualKept));
+        QVERIFY(!QFile::exists(thumbs() + stale));
+        QCOMPARE(scan.picturesListed, 2);
+        QCOMPARE(scan.cacheFiles.size(), 2);
+        // The usual name is known by its id.
+        QVERIFY(scan.keyOfPicture.contains(10));
+    }
+};
+
+PK_TEST_MAIN(TestThumbCacheNames)
+#include "tst_thumbcachenames.moc"
