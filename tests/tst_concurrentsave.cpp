@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "collectionchild.h"
 #include "collectionfiles.h"
@@ -24,6 +26,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/filereplace.h"
 #include "seams/uiseam.h"
 #include "smalldisk.h"
 #include "testenv.h"
@@ -269,6 +272,78 @@ private slots:
         QVERIFY(saved.whole);
         QVERIFY(QFileInfo::exists(added));
         QVERIFY(saved.pictures.contains(int(program.picture().mid(3, 8).toUInt(nullptr, 16))));
+    }
+
+    // A picture this program added and dropped again before saving goes
+    // with the save (no file ever named it, but this run made it); a
+    // temporary file a stopped save left beside the collection is no
+    // collection that would stop the clean-up.
+    void cleanUpAfterLeftoversAndUnsavedPictures()
+    {
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        QVERIFY(writeFile(path("b.qvd.Xy12Zw.tmp"), readFile(path("b.qvd")).left(40)));
+        QVERIFY(open(path("b.qvd")));
+
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const idNameImg added = c()->m_storage->addImage(&image, QStringLiteral("red"));
+        QVERIFY(added.id >= 0);
+        const QString addedFile = pictures + pictureName(added.id);
+        QVERIFY(QFileInfo::exists(addedFile));
+        c()->m_doc->items.at(1)->values[1].imageList()->images.clear();
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(addedFile));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+        // The leftover is not this run's: it stays.
+        QVERIFY(QFileInfo::exists(path("b.qvd.Xy12Zw.tmp")));
+    }
+
+    void keepStepLeavesNoWorkFile_data()
+    {
+        QTest::addColumn<QString>("before"); // what has the previous version's name
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("an older version") << "older";
+        QTest::newRow("the collection itself (another save kept it a moment ago)") << "same";
+        QTest::newRow("a link elsewhere") << "link";
+    }
+    // The exchange keeps the previous version under a name of its own first:
+    // whatever had the ".000" name, the collection's old version ends there,
+    // the new one under the collection's name, and no work file stays.
+    void keepStepLeavesNoWorkFile()
+    {
+        QFETCH(QString, before);
+        const QString file = path("c.qvd");
+        QVERIFY(writeFile(file, "old"));
+        QVERIFY(writeFile(path("elsewhere"), "elsewhere"));
+        if (before == QLatin1String("older"))
+            QVERIFY(writeFile(file + ".000", "older"));
+        else if (before == QLatin1String("same"))
+            QVERIFY(::link(QFile::encodeName(file).constData(),
+                           QFile::encodeName(file + ".000").constData()) == 0);
+        else if (before == QLatin1String("link"))
+            QVERIFY(QFile::link(path("elsewhere"), file + ".000"));
+        QFile temporary;
+        QVERIFY(duOpenTemporaryBeside(temporary, file));
+        QVERIFY(duIsWorkFileName(QFileInfo(temporary.fileName()).fileName()));
+        QVERIFY(temporary.write("new") == 3);
+        temporary.close();
+
+        QVERIFY(duKeepAndReplace(temporary.fileName(), file, file + ".000"));
+        QCOMPARE(readFile(file), QByteArray("new"));
+        QCOMPARE(readFile(file + ".000"), QByteArray("old"));
+        QVERIFY(!QFileInfo(file + ".000").isSymLink());
+        QCOMPARE(readFile(path("elsewhere")), QByteArray("elsewhere"));
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+        QVERIFY(!duIsWorkFileName(QStringLiteral("c.qvd.tmp")));
+        QVERIFY(!duIsWorkFileName(QStringLiteral("c.other.qvd")));
     }
 
     void bytesAfterTheEndAreDamage_data()

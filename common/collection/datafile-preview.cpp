@@ -104,7 +104,7 @@ bool collectSiblingIds(const QString &collectionFolder, const QString &baseName,
         dir.entryList({baseName + QStringLiteral(".*")},
                       QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
-        if (name == ownName || !name.contains(QLatin1String(".qvd")))
+        if (name == ownName || !name.contains(QLatin1String(".qvd")) || duIsWorkFileName(name))
             continue;
         if (!collectFileIds(dir.filePath(name), ids))
             return false;
@@ -173,9 +173,10 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             if (CStorage::pictureIdOfName(name, &id) && !plan.referenced.contains(int(id)))
                 plan.unusedPictures.append({name, int(id)});
         }
-        // Of those, only the ones a replaced version named.
+        // Of those, only the ones a replaced version named, or that this
+        // run wrote itself (a picture added and dropped again unsaved).
         if (!replaced.isEmpty() && !plan.unusedPictures.isEmpty()) {
-            QSet<int> named;
+            QSet<int> named = storage->picturesMadeIn(imageFolder);
             bool readable = true;
             for (const QString &path : replaced) {
                 if (!path.isEmpty() && duExistsOrLink(path) && !collectFileIds(path, named)) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -81,6 +82,13 @@ bool keepVersion(const QString &target, const QString &keep)
     return false;
 }
 } // namespace
+
+bool duIsWorkFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.(tmp|part)$"));
+    return pattern.match(fileName).hasMatch();
+}
 
 bool duOpenTemporaryBeside(QFile &file, const QString &target)
 {

@@ -23,6 +23,12 @@ bool duKeepAndReplace(const QString &newFile, const QString &target, const QStri
 // through a link. False when none could be made.
 bool duOpenTemporaryBeside(QFile &file, const QString &target);
 
+// Whether a file name has the form of the files duOpenTemporaryBeside and
+// duKeepAndReplace make while they run ("x.qvd.Ab12Cd.tmp",
+// "x.qvd.000.Ab12Cd.part"): never a document of its own, even when a stopped
+// program left it.
+bool duIsWorkFileName(const QString &fileName);
+
 // Something (even a dangling link) has this name.
 bool duExistsOrLink(const QString &path);
 
