@@ -171,7 +171,8 @@ private slots:
     // changes and a picture of its own, save at the same moment, several
     // times over: the collection reads whole as one program's version, the
     // previous version reads whole and is another file, every picture either
-    // names is there, a program told "saved" ... and no temporary file stays.
+    // names is there, the version on disk is one whose program was told
+    // "saved", and no temporary file stays.
     void twoProgramsSaveOneCollection()
     {
         for (int round = 0; round < 4; ++round) {

@@ -193,8 +193,9 @@ public:
     // would refuse it with. Reads from the file's current position.
     static int headerStatus(QFile &file);
 
-    // Saving (vuzerized-save.cpp). The safe save: a ".tmp" file first, then
-    // the exchange through ".000". False (with the message shown) when
+    // Saving (vuzerized-save.cpp). The safe save: a temporary file of the
+    // save's own beside the collection first, then the exchange through
+    // ".000". False (with the message shown) when
     // nothing was saved: the collection file stays as it was, the modified
     // flag stays set and no picture is deleted. The file is written on a
     // worker thread while the window keeps painting; user input waits, and
