@@ -206,7 +206,8 @@ private slots:
         newCollection(folder + QStringLiteral("/c.qvd"), 2);
         const QString file = path(folder + QStringLiteral("/c.qvd"));
 
-        // An orphan picture: a successful save removes it, a failed one never.
+        // An orphan picture no version of the collection named: another
+        // program may have just added it, so no save removes it.
         const QString orphan = path(folder + QStringLiteral("/c/img0000abcd.jpg"));
         QByteArray before;
         if (setup == QLatin1String("plain file folder")) {
@@ -252,8 +253,10 @@ private slots:
             CDataFile::sDBFile header;
             QVERIFY(CDataFile::loadDBPreview(file, header, QString()));
             QCOMPARE(header.itemCount, 2);
-            QVERIFY(!QFileInfo::exists(file + QStringLiteral(".tmp")));
-            QVERIFY(!QFileInfo::exists(orphan));
+            QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.tmp")}),
+                     setup == QLatin1String("tmp link") ? QStringList({"c.qvd.tmp"}) : QStringList());
+            if (setup != QLatin1String("plain file folder") && setup != QLatin1String("tmp link"))
+                QVERIFY(QFileInfo::exists(orphan));
             QVERIFY(ctl->m_doc->properties.contains(QStringLiteral("Geometry")));
             QVERIFY(ctl->m_doc->properties.contains(QStringLiteral("StyleID")));
             QCOMPARE(ctl->m_loadedFileName, QStringLiteral("c.qvd"));
@@ -262,8 +265,11 @@ private slots:
             QVERIFY(!QFileInfo::exists(file + QStringLiteral(".000")));
         if (setup == QLatin1String("second"))
             QCOMPARE(readFile(file + QStringLiteral(".000")), before);
-        if (setup == QLatin1String("tmp link"))
+        if (setup == QLatin1String("tmp link")) {
+            // Never written through, and left alone: this save did not make it.
             QCOMPARE(readFile(path("elsewhere")), QByteArray("keep"));
+            QVERIFY(QFileInfo(file + QStringLiteral(".tmp")).isSymLink());
+        }
         if (!saved && !before.isEmpty()) {
             QCOMPARE(readFile(file), before);
             QVERIFY(QFileInfo::exists(orphan));
@@ -275,9 +281,11 @@ private slots:
                      QStringList({"file"}));
         }
         if (setup == QLatin1String("folder at 000")) {
-            // The new content waits in the ".tmp" file.
-            CDataFile::sDBFile header;
-            QVERIFY(CDataFile::loadDBPreview(file + QStringLiteral(".tmp"), header, QString()));
+            // The failed save leaves no temporary file; the changes stay in
+            // memory, marked.
+            QCOMPARE(QDir(QFileInfo(file).absolutePath())
+                         .entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part")}),
+                     QStringList());
             QVERIFY(QFileInfo(file + QStringLiteral(".000")).isDir());
         }
     }

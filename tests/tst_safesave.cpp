@@ -352,9 +352,11 @@ private slots:
         QTest::newRow("b.other.qvd saved") << "b.other.qvd" << false;
         QTest::newRow("b.qvd saved beside an unreadable b.broken.qvd") << "b.qvd" << true;
     }
-    // "b.qvd" uses pictures 1 and 2; its siblings only picture 1. Saving a
-    // sibling keeps picture 2; a picture no file uses goes, unless a sibling
-    // cannot be read.
+    // "b.qvd" uses pictures 1 and 2; its siblings only picture 1; the opened
+    // file also names picture 3, which the collection then drops. Saving a
+    // sibling keeps picture 2; picture 3 goes once no file names it (the
+    // previous version kept by the first save still does), unless a sibling
+    // cannot be read; picture 4, which no file ever named, stays.
     void cleanUpKeepsSiblingPictures()
     {
         QFETCH(QString, opened);
@@ -362,21 +364,30 @@ private slots:
         writeCollection(path("b.qvd"), {"One", "Two"}, {{1}, {2}});
         writeCollection(path("b.qvd.000"), {"One"}, {{1}});
         writeCollection(path("b.other.qvd"), {"One"}, {{1}});
+        if (opened == QLatin1String("b.qvd"))
+            writeCollection(path(opened), {"One", "Two"}, {{1, 3}, {2}});
+        else
+            writeCollection(path(opened), {"One"}, {{1, 3}});
         if (unreadableSibling)
             writeFile(path("b.broken.qvd"), "cut short");
-        for (int id : {1, 2, 3})
+        for (int id : {1, 2, 3, 4})
             QVERIFY(writeFile(path("b/") + pictureName(id), "jpg"));
 
         // Opening the ".000" asks about restoring; the answer is to open it.
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         QVERIFY(open(opened));
         *c()->m_doc->items.at(0)->values[0].text() = QStringLiteral("Changed");
+        c()->m_doc->items.at(0)->values[1].imageList()->images = {idNameImg(1, QStringLiteral("p1"))};
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(path("b/") + pictureName(3)));
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
 
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(1)));
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(2)));
         QCOMPARE(QFileInfo::exists(path("b/") + pictureName(3)), unreadableSibling);
+        QVERIFY(QFileInfo::exists(path("b/") + pictureName(4)));
         QCOMPARE(titlesIn(path("b.qvd")), opened == QLatin1String("b.qvd")
                                               ? QStringList({"Changed", "Two"})
                                               : QStringList({"One", "Two"}));

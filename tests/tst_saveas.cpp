@@ -222,7 +222,8 @@ private slots:
         QCOMPARE(call.dir, docs);
 
         const QString copy = path("x/abc/abc.qvd");
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+        // The copy became the open collection: its lock file stands beside it.
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
         const CDataFile::sDBFile h = header(copy);
@@ -347,7 +348,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(c()->saveCopy(path("x/abc/abc.qvd"), false));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
     }
@@ -393,6 +394,7 @@ private slots:
         // Saved twice (made, then saved and opened by the command): the first
         // version is kept as ".000".
         QCOMPARE(tree(path("new")), QStringList({"mybookcollection.qvd/",
+                                                 "mybookcollection.qvd/.~lock.mybookcollection.qvd#",
                                                  "mybookcollection.qvd/mybookcollection.qvd",
                                                  "mybookcollection.qvd/mybookcollection.qvd.000",
                                                  "mybookcollection.qvd/mybookcollection/"}));
@@ -450,7 +452,7 @@ private slots:
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
 
         const QString file = path("new/made.qvd/made.qvd");
-        QCOMPARE(tree(path("new")), QStringList({"made.qvd/", "made.qvd/made.qvd",
+        QCOMPARE(tree(path("new")), QStringList({"made.qvd/", "made.qvd/.~lock.made.qvd#", "made.qvd/made.qvd",
                                                  "made.qvd/made.qvd.000", "made.qvd/made/",
                                                  "made.qvd/made/img00000001.jpg",
                                                  "made.qvd/made/img00000002.jpg"}));

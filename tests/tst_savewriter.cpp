@@ -215,9 +215,9 @@ private slots:
 
     // The clean-up after a save: what it deletes is looked for while the
     // file is written, but nothing goes unless the new file took the old
-    // one's place. A save removes the picture no item refers to and its
-    // cache file and keeps the referenced ones; a cancelled save removes
-    // nothing.
+    // one's place. A save removes the picture the replaced previous version
+    // named and nothing names now, and its cache file, and keeps the
+    // referenced ones; a cancelled save removes nothing.
     void cleanUpFollowsTheReplacedFile_data()
     {
         QTest::addColumn<bool>("cancel");
@@ -244,6 +244,15 @@ private slots:
         };
         for (const QString &file : {used, unused, cacheName(0x11), cacheName(0xff)})
             QVERIFY(writeFile(file, QByteArrayLiteral("x")));
+        // The unused picture was named until the save before last: the
+        // previous version this save replaces names it, and only a picture
+        // a replaced version named may go.
+        pictures->images.append(idNameImg(0xff, QString("")));
+        QVERIFY(c->saveDocument(false));
+        pictures->images = {idNameImg(0x11, QString(""))};
+        QVERIFY(c->saveDocument(false));
+        QVERIFY(QFileInfo::exists(unused));
+        QVERIFY(writeFile(cacheName(0xff), QByteArrayLiteral("x")));
         c->m_localRes->modified = true;
 
         if (cancel) {

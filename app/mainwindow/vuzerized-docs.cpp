@@ -5,6 +5,7 @@
 #include "categories/categorylist.h"
 
 #include "collection/classificationentries.h"
+#include "collection/collectionlock.h"
 #include "collection/collectionreadtask.h"
 #include "collection/parsedcollection.h"
 
@@ -184,6 +185,16 @@ bool CVuzerized::loadDocument(bool showProgress)
     const int header = headerStatus(file);
     if (header != CDataFile::kLoadOk)
         return refuse(loadRefusalText(header));
+    // Another program with this collection open would save over this one's
+    // changes, and this one over its: the user is told first.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const bool lockedHere = m_collectionLock && m_collectionLock->collectionFile() == path;
+    std::unique_ptr<CCollectionLock> lock;
+    if (!lockedHere && !lockBeforeOpening(path, lock)) {
+        m_dataFile->fileName = m_loadedFileName;
+        m_dataFile->folder = m_loadedFolder;
+        return false;
+    }
     // Every road to a protected collection asks for its password once.
     if (!unlockCollectionFile(file.fileName())) {
         m_dataFile->fileName = m_loadedFileName;
@@ -234,6 +245,9 @@ bool CVuzerized::loadDocument(bool showProgress)
 
     m_loadedFileName = m_dataFile->fileName;
     m_loadedFolder = m_dataFile->folder;
+    // The lock of the collection that went is released.
+    if (!lockedHere)
+        m_collectionLock = std::move(lock);
     m_localRes->modified = false;
     removeReplacedLeftovers(m_dataFile, m_settings);
 
@@ -247,6 +261,45 @@ bool CVuzerized::loadDocument(bool showProgress)
 
     updateControlStatus(false);
     return true;
+}
+
+bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock)
+{
+    lock.reset(new CCollectionLock(file));
+    if (lock->take() != CCollectionLock::kHeldElsewhere) {
+        if (!lock->held())
+            lock.reset();
+        return true;
+    }
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    QString text = tr_("This collection is already open in another program.");
+    if (lock->holder(&pid, &host, &program))
+        text += QStringLiteral("\r\n") + tr_("Program:") + QLatin1Char(' ') + program
+                + QStringLiteral(" (") + tr_("process") + QLatin1Char(' ') + QString::number(pid)
+                + QStringLiteral(", ") + host + QLatin1Char(')');
+    text += QStringLiteral("\r\n")
+            + tr_("Changes saved in one program will replace those saved in the other.")
+            + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
+    lock.reset();
+    return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0;
+}
+
+void CVuzerized::followCollectionLock()
+{
+    if (m_loadedFileName.isEmpty() || m_loadedFolder.isEmpty()) {
+        m_collectionLock.reset();
+        return;
+    }
+    const QString path =
+        QFileInfo(m_loadedFolder + QLatin1Char('/') + m_loadedFileName).absoluteFilePath();
+    if (m_collectionLock && m_collectionLock->collectionFile() == path)
+        return;
+    std::unique_ptr<CCollectionLock> lock(new CCollectionLock(path));
+    if (lock->take() != CCollectionLock::kHeld)
+        lock.reset();
+    m_collectionLock = std::move(lock);
 }
 
 void CVuzerized::restoreViewState()

@@ -51,10 +51,9 @@ bool CVuzerized::saveDocument(bool withoutItems)
     const QString prefix = m_dataFile->folder + QLatin1Char('/');
     const QString name = m_dataFile->fileName;
     const QString target = prefix + name;
-    const QString temporary = target + QStringLiteral(".tmp");
     const QString previous = target + QStringLiteral(".000");
 
-    QDir().mkpath(QFileInfo(temporary).absolutePath());
+    QDir().mkpath(QFileInfo(target).absolutePath());
 
     // A file this program cannot read back (another kind of file, or one of
     // a newer version) is never replaced.
@@ -83,8 +82,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
         }
     }
 
+    // A temporary file of this save's own: another program saving the same
+    // collection at the same moment writes into another.
     QFile file;
-    if (!CCollectionWriteTask::openTemporary(file, temporary)) {
+    if (!CCollectionWriteTask::openTemporary(file, target)) {
         showSaveError(tr_("Can't save DB!"));
         return false;
     }
@@ -95,7 +96,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
 
     CCollectionWriteTask::SJob job;
     job.file = &file;
-    job.temporary = temporary;
+    job.temporary = file.fileName();
     job.target = target;
     job.previous = previous;
     job.withoutItems = withoutItems;
@@ -150,6 +151,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_localRes->modified = false;
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
+        followCollectionLock();
     }
 
     updateControlStatus(false);

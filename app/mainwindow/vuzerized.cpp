@@ -2,6 +2,7 @@
 // requests.
 
 #include "mainwindow/vuzerized.h"
+#include "collection/collectionlock.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "collection/datafile.h"
 #include "collection/storagesettings.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/reportrunstate.h"
 #include "net/downloadlimits.h"
 
+class CCollectionLock;
 class CFastSearch;
 class CAppSettings;
 class CDropBoxManager;
@@ -165,6 +167,18 @@ public:
     // to these, so no later save writes the old content over that file.
     QString m_loadedFileName;
     QString m_loadedFolder;
+    // The lock file that tells other programs this one has that file open;
+    // null while none is held (no file, or another program holds it and the
+    // user opened the file anyway).
+    std::unique_ptr<CCollectionLock> m_collectionLock;
+    // Before a collection file is read: takes its lock into lock. When
+    // another running program holds it, warns and asks; false when the user
+    // stops the open. Taking over the lock of a program that is gone, or
+    // finding no lock possible, goes on without a word.
+    bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock);
+    // After the open collection got another file (saved or renamed under a
+    // new name): the lock follows it, without a question.
+    void followCollectionLock();
 
     // Opening (vuzerized-docs.cpp). Reads the collection file named by the
     // collection object; false (with the message shown) when it could not be
@@ -179,8 +193,9 @@ public:
     // would refuse it with. Reads from the file's current position.
     static int headerStatus(QFile &file);
 
-    // Saving (vuzerized-save.cpp). The safe save: a ".tmp" file first, then
-    // the exchange through ".000". False (with the message shown) when
+    // Saving (vuzerized-save.cpp). The safe save: a temporary file of the
+    // save's own beside the collection first, then the exchange through
+    // ".000". False (with the message shown) when
     // nothing was saved: the collection file stays as it was, the modified
     // flag stays set and no picture is deleted. The file is written on a
     // worker thread while the window keeps painting; user input waits, and

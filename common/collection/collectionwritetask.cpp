@@ -42,8 +42,11 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // waits for the search (the future's end does).
     std::future<CDataFile::sCleanUpPlan> cleanUp;
     if (job.cleanUp)
-        cleanUp = std::async(std::launch::async,
-                             [&dataFile, &job] { return dataFile.planCleanUp(job.ownName); });
+        cleanUp = std::async(std::launch::async, [&dataFile, &job] {
+            // Only what the versions this save replaces named may go: a
+            // picture another program has just added names no file yet.
+            return dataFile.planCleanUp(job.ownName, {job.target, job.previous});
+        });
     QFile &file = *job.file;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_4_6);
@@ -57,10 +60,12 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     written = written && flushToDisk(file);
     file.close();
     written = written && file.error() == QFileDevice::NoError;
-    // A failed write leaves its temporary file for inspection; the
-    // collection file is untouched.
-    if (!written)
+    // The collection file is untouched; the part written (on a full disk
+    // every free byte) goes.
+    if (!written) {
+        QFile::remove(job.temporary);
         return CCollectionWriteTask::kWriteFailed;
+    }
     if (g_writtenHook)
         g_writtenHook(progress);
     if (progress.progressCanceled()) {
@@ -68,12 +73,19 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         return CCollectionWriteTask::kCanceled;
     }
     progress.setProgressValue(100);
+    // The search reads the versions being replaced: it ends before they are.
+    if (cleanUp.valid())
+        cleanUp.wait();
 
     // The exchange: the previous version is kept (a link or a copy), then
     // one rename puts the new file in place, so a stop at any moment leaves
     // the old or the new collection under its name.
-    if (!duKeepAndReplace(job.temporary, job.target, job.previous))
+    if (!duKeepAndReplace(job.temporary, job.target, job.previous)) {
+        // Gone already when only the folder sync after the rename failed.
+        if (duExistsOrLink(job.temporary))
+            QFile::remove(job.temporary);
         return CCollectionWriteTask::kReplaceFailed;
+    }
     // Pictures no item refers to go only once the new file is in place.
     if (cleanUp.valid()) {
         CDataFile::sCleanUpPlan plan = cleanUp.get();
@@ -84,13 +96,9 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
 
 } // namespace
 
-bool CCollectionWriteTask::openTemporary(QFile &file, const QString &temporary)
+bool CCollectionWriteTask::openTemporary(QFile &file, const QString &target)
 {
-    // Never write through a link someone left under the temporary name.
-    if (QFileInfo(temporary).isSymLink())
-        QFile::remove(temporary);
-    file.setFileName(temporary);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return duOpenTemporaryBeside(file, target);
 }
 
 CCollectionWriteTask::EResult CCollectionWriteTask::run(CDataFile &dataFile, const SJob &job,

@@ -14,8 +14,9 @@ class CProgressSink;
 // collection written into a temporary file, the stream checked, flushed and
 // synced, the previous version kept, the new file put in place with one
 // rename and the folder synced, then (optionally) the picture and cache
-// files nothing refers to removed. A failed step leaves the collection file
-// as it was. The collection is only read: nothing may change it until run
+// files the replaced versions named and nothing names now removed. A failed
+// or cancelled save leaves the collection file as it was and removes its
+// temporary file. The collection is only read: nothing may change it until run
 // returns, which the caller ensures (input waits or a modal window stands
 // in front, and its own commands hold off).
 class CCollectionWriteTask
@@ -23,7 +24,7 @@ class CCollectionWriteTask
 public:
     enum EResult {
         kSaved = 0,
-        kWriteFailed,  // writing, flushing or syncing failed (the temporary file stays)
+        kWriteFailed,  // writing, flushing or syncing failed
         kReplaceFailed,
         kCanceled      // stopped before the file was replaced; nothing changed
     };
@@ -39,9 +40,9 @@ public:
         QString ownName;   // the file the collection stands for, for the clean-up
     };
 
-    // Opens the temporary file for job.file (never through a link left
-    // under its name); false when it cannot be made.
-    static bool openTemporary(QFile &file, const QString &temporary);
+    // Opens a temporary file of this save's own beside target for job.file
+    // (job.temporary is then file.fileName()); false when none can be made.
+    static bool openTemporary(QFile &file, const QString &target);
     // prepareSave must have run. shown and takesInput as CWorkerTask::run
     // takes them; a cancel counts until the file is replaced. The file is
     // closed when run returns.

@@ -12,6 +12,7 @@
 #include "collection/collectionreader.h"
 #include "collection/storage.h"
 #include "platform/diskutils.h"
+#include "platform/filereplace.h"
 
 bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture, const QByteArray *bytes)
@@ -72,6 +73,25 @@ void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::s
 }
 
 namespace {
+// Adds the picture ids a collection file names; false when it cannot be read.
+bool collectFileIds(const QString &path, QSet<int> &ids)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    CDataFile collection(nullptr, nullptr);
+    if (collection.load(in, QString(), QString(), nullptr) != CDataFile::kLoadOk)
+        return false;
+    for (const CDataFile::slinedata *item : qAsConst(collection.doc.items))
+        collectItemIds(item, collection.doc.fields, ids);
+    collectItemIds(collection.doc.defaultLine, collection.doc.fields, ids);
+    for (const CDataFile::sPersonInfo &p : qAsConst(collection.doc.persons))
+        collectIds(&p.photos, ids);
+    return true;
+}
+
 // The picture ids that the other collection files sharing a picture folder
 // refer to: "b.qvd.000", "b.qvd.tmp" or "b.other.qvd" beside "b.qvd" all keep
 // their pictures in "b/". False when one of them cannot be read: then no
@@ -84,21 +104,10 @@ bool collectSiblingIds(const QString &collectionFolder, const QString &baseName,
         dir.entryList({baseName + QStringLiteral(".*")},
                       QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
-        if (name == ownName || !name.contains(QLatin1String(".qvd")))
+        if (name == ownName || !name.contains(QLatin1String(".qvd")) || duIsWorkFileName(name))
             continue;
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!collectFileIds(dir.filePath(name), ids))
             return false;
-        QDataStream in(&file);
-        in.setVersion(QDataStream::Qt_4_6);
-        CDataFile sibling(nullptr, nullptr);
-        if (sibling.load(in, QString(), QString(), nullptr) != CDataFile::kLoadOk)
-            return false;
-        for (const CDataFile::slinedata *item : qAsConst(sibling.doc.items))
-            collectItemIds(item, sibling.doc.fields, ids);
-        collectItemIds(sibling.doc.defaultLine, sibling.doc.fields, ids);
-        for (const CDataFile::sPersonInfo &p : qAsConst(sibling.doc.persons))
-            collectIds(&p.photos, ids);
     }
     return true;
 }
@@ -126,7 +135,8 @@ void CDataFile::updateDB(const QString &ownName)
     applyCleanUp(plan);
 }
 
-CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName) const
+CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
+                                               const QStringList &replaced) const
 {
     sCleanUpPlan plan;
     if (!storage)
@@ -162,6 +172,26 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName) const
             quint32 id = 0;
             if (CStorage::pictureIdOfName(name, &id) && !plan.referenced.contains(int(id)))
                 plan.unusedPictures.append({name, int(id)});
+        }
+        // Of those, only the ones a replaced version named, or that this
+        // run wrote itself (a picture added and dropped again unsaved).
+        if (!replaced.isEmpty() && !plan.unusedPictures.isEmpty()) {
+            QSet<int> named = storage->picturesMadeIn(imageFolder);
+            bool readable = true;
+            for (const QString &path : replaced) {
+                if (!path.isEmpty() && duExistsOrLink(path) && !collectFileIds(path, named)) {
+                    readable = false;
+                    break;
+                }
+            }
+            QVector<QPair<QString, int>> unused;
+            if (readable) {
+                for (const auto &picture : qAsConst(plan.unusedPictures)) {
+                    if (named.contains(picture.second))
+                        unused.append(picture);
+                }
+            }
+            plan.unusedPictures = unused;
         }
         plan.imageFolder = imageFolder;
         plan.collectionFolder = imageFolder.left(imageFolder.size() - expectedTail.size());

@@ -397,7 +397,9 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         p.sortState = r.readInt();
         p.categoryField = r.readInt();
     }
-    if (!r.ok())
+    // Bytes after the collection's end are no part of it: the file was
+    // written over by something else (two saves into one file, say).
+    if (!r.ok() || r.bytesLeft() != 0)
         return kLoadDamaged;
     return kLoadOk;
 }

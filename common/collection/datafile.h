@@ -484,7 +484,13 @@ public:
         QString thumbFolder;
         QStringList staleThumbs;      // cache file names to delete
     };
-    sCleanUpPlan planCleanUp(const QString &ownName = QString()) const;
+    // With replaced files (the collection file a save replaces and its kept
+    // previous version), only pictures one of them names may go: a picture
+    // written into the folder since (by another program with this
+    // collection open, or by a collection sharing the folder) is named by
+    // no file yet. Nothing goes when one of them cannot be read.
+    sCleanUpPlan planCleanUp(const QString &ownName = QString(),
+                             const QStringList &replaced = QStringList()) const;
     // Deletes what plan found; pictures another collection file sharing the
     // folder uses stay, and none goes when such a file cannot be read.
     static void applyCleanUp(sCleanUpPlan &plan);

@@ -195,10 +195,16 @@ idNameImg CStorage::storeScratch(idNameImg result)
         return result;
 
     result.id = number;
+    m_made[settings.imageFolder].insert(number);
     if (!m_cells.isEmpty())
         putIntoCell(number, m_scratch);
     nextImageId = int(quint32(number) + 1u);
     return result;
+}
+
+QSet<int> CStorage::picturesMadeIn(const QString &folder) const
+{
+    return m_made.value(folder);
 }
 
 QImage CStorage::getImage(int id)

@@ -81,9 +81,15 @@ public:
     int nextImageId;           // where the search for a free picture file name starts
     CStorageSettings settings; // the store's own copy; owners set folders in place
 
+    // The ids of the picture files this store wrote into folder during this
+    // run: the clean-up after a save may remove those no file names.
+    QSet<int> picturesMadeIn(const QString &folder) const;
+
 private:
     void putIntoCell(int id, const QImage &picture);
     idNameImg storeScratch(idNameImg result);
+
+    QHash<QString, QSet<int>> m_made; // picture folder -> ids written there
 
     QList<CStorageImage32Cell> m_cells;
     QImage m_scratch; // every decoded file goes through here

@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -33,7 +36,74 @@ bool copyDurably(const QString &source, const QString &keep)
     return true;
 #endif
 }
+
+// target + "." + six random letters + suffix. The system's random numbers:
+// two programs whose own random numbers are pinned alike must still differ.
+QString uniqueName(const QString &target, const QString &suffix)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = target + QLatin1Char('.');
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters) - 1)]);
+    return name + suffix;
+}
+
+// keep becomes another name of target (or a copy of it): made under a name
+// of its own first and renamed over keep in one step.
+bool keepVersion(const QString &target, const QString &keep)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString work = uniqueName(keep, QStringLiteral(".part"));
+        if (duExistsOrLink(work))
+            continue;
+        bool made = false;
+#ifdef Q_OS_UNIX
+        made = ::link(QFile::encodeName(target).constData(), QFile::encodeName(work).constData())
+               == 0;
+        if (!made && errno == EEXIST)
+            continue;
+#endif
+        if (!made && !copyDurably(target, work)) {
+            QFile::remove(work);
+            return false;
+        }
+        if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(keep).constData())
+            != 0) {
+            QFile::remove(work);
+            return false;
+        }
+        // When keep was already another name of the same file (another save
+        // kept the same version a moment ago), rename does nothing and work
+        // stays: it is one more name of that file.
+        if (duExistsOrLink(work))
+            QFile::remove(work);
+        return true;
+    }
+    return false;
+}
 } // namespace
+
+bool duIsWorkFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.(tmp|part)$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+bool duOpenTemporaryBeside(QFile &file, const QString &target)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.setFileName(uniqueName(target, QStringLiteral(".tmp")));
+        // NewOnly: the name is this writer's alone, and a link left under
+        // it is never followed.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (duExistsOrLink(file.fileName()))
+            continue;
+        return false;
+    }
+    return false;
+}
 
 bool duExistsOrLink(const QString &path)
 {
@@ -65,14 +135,8 @@ bool duKeepAndReplace(const QString &newFile, const QString &target, const QStri
 {
     reached(0);
     if (!keep.isEmpty() && duExistsOrLink(target)) {
-        if (duExistsOrLink(keep) && !QFile::remove(keep))
-            return false;
-        bool kept = false;
-#ifdef Q_OS_UNIX
-        kept = ::link(QFile::encodeName(target).constData(), QFile::encodeName(keep).constData())
-               == 0;
-#endif
-        if (!kept && !copyDurably(target, keep))
+        // A link at keep's name is replaced itself: rename never follows it.
+        if (!keepVersion(target, keep))
             return false;
     }
     reached(1);

@@ -3,17 +3,31 @@
 
 #include <QString>
 
+class QFile;
+
 // Putting a finished file in place of a document so that a stop at any moment
 // leaves the old or the new document under its name.
 
 // Keeps the present target as keep (a hard link, or a copy where links are
-// not possible; whatever had keep's name goes, a link itself and never its
-// target), then renames newFile over target in one step and syncs the
+// not possible, made under a name of its own and renamed over keep, so that
+// another save doing the same at once never takes this one's file; whatever
+// had keep's name goes, a link itself and never its target), then renames newFile over target in one step and syncs the
 // folder. Without a present target (or with an empty keep) only the rename
 // and the sync are done. False when a step failed: target is then unchanged,
 // except when the folder sync failed after the rename (the new file is in
 // place but may not survive a power cut).
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
+
+// Opens a new file of its own beside target for writing ("<target>." + six
+// random letters + ".tmp"): never a file another writer has open, never
+// through a link. False when none could be made.
+bool duOpenTemporaryBeside(QFile &file, const QString &target);
+
+// Whether a file name has the form of the files duOpenTemporaryBeside and
+// duKeepAndReplace make while they run ("x.qvd.Ab12Cd.tmp",
+// "x.qvd.000.Ab12Cd.part"): never a document of its own, even when a stopped
+// program left it.
+bool duIsWorkFileName(const QString &fileName);
 
 // Something (even a dangling link) has this name.
 bool duExistsOrLink(const QString &path);

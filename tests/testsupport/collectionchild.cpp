@@ -1,0 +1,150 @@
+#include "collectionchild.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "mainwindow/vuzerized.h"
+#include "seams/uiseam.h"
+#include "testenv.h"
+
+namespace {
+const char kFileVariable[] = "PK_TEST_CHILD_COLLECTION";
+const char kMarkVariable[] = "PK_TEST_CHILD_MARK";
+
+void say(const QByteArray &line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray hear()
+{
+    char buffer[256];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        return QByteArray();
+    return QByteArray(buffer).trimmed();
+}
+} // namespace
+
+CCollectionChild::~CCollectionChild()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(kPkEventCeilingMs);
+    }
+}
+
+bool CCollectionChild::start(const QString &collection, const QString &mark,
+                             const QString &scratch)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFileVariable), collection);
+    env.insert(QString::fromLatin1(kMarkVariable), mark);
+    // The child's temporary home goes with the test's folder, even when
+    // the child is stopped dead.
+    env.insert(QStringLiteral("TMPDIR"), scratch);
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    return m_process.waitForStarted(kPkEventCeilingMs);
+}
+
+QByteArray CCollectionChild::nextLine()
+{
+    while (!m_process.canReadLine()) {
+        if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(kPkEventCeilingMs)) {
+            if (m_process.canReadLine())
+                break;
+            return QByteArray();
+        }
+    }
+    return m_process.readLine().trimmed();
+}
+
+bool CCollectionChild::waitReady()
+{
+    const QByteArray line = nextLine();
+    if (!line.startsWith("ready"))
+        return false;
+    m_picture = QString::fromUtf8(line.mid(6));
+    return true;
+}
+
+void CCollectionChild::send(const QByteArray &command)
+{
+    m_process.write(command + '\n');
+    m_process.waitForBytesWritten(kPkEventCeilingMs);
+}
+
+bool CCollectionChild::finish()
+{
+    m_process.closeWriteChannel();
+    return m_process.waitForFinished(kPkEventCeilingMs) && m_process.exitStatus() == QProcess::NormalExit
+           && m_process.exitCode() == 0;
+}
+
+void CCollectionChild::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(kPkEventCeilingMs);
+}
+
+bool CCollectionChild::runIfChild(int *exitCode)
+{
+    const QString path = qEnvironmentVariable(kFileVariable);
+    if (path.isEmpty())
+        return false;
+    const QString mark = qEnvironmentVariable(kMarkVariable);
+    *exitCode = 0;
+    CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+    CUiSeam::setDialogHandler([](QDialog *) { return true; });
+    std::unique_ptr<PK> window(new PK);
+    CVuzerized *c = window->m_controller;
+    if (c->m_startupTimer)
+        c->m_startupTimer->stop();
+    c->m_statusWidget->m_timer->stop();
+    const QFileInfo info(path);
+    c->m_dataFile->fileName = info.fileName();
+    c->m_dataFile->folder = info.absolutePath();
+    c->OnOpenDoc(true);
+    if (c->m_loadedFileName != info.fileName() || c->m_dataFile->isDocEmpty()) {
+        say("cannot open");
+        *exitCode = 3;
+        return true;
+    }
+    QString picture;
+    if (!mark.isEmpty()) {
+        auto &items = c->m_doc->items;
+        for (int i = 0; i < items.size(); ++i)
+            *items[i]->values[0].text() = mark + QLatin1Char(' ') + QString::number(i);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const idNameImg added = c->m_storage->addImage(&image, mark);
+        if (added.id < 0 || !items.value(0) || !items[0]->values[1].imageList()) {
+            say("cannot add a picture");
+            *exitCode = 4;
+            return true;
+        }
+        items[0]->values[1].imageList()->images.append(added);
+        picture = QFileInfo(CStorage::picturePathIn(c->m_storage->settings.imageFolder, added.id))
+                      .fileName();
+        c->m_localRes->modified = true;
+    }
+    say("ready " + picture.toUtf8());
+    for (QByteArray command = hear(); !command.isEmpty() && command != "quit"; command = hear()) {
+        if (command == "save")
+            say(c->saveDocument(false) ? "saved" : "failed");
+    }
+    return true;
+}

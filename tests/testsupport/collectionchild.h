@@ -1,0 +1,48 @@
+#ifndef COLLECTIONCHILD_H
+#define COLLECTIONCHILD_H
+
+#include <QProcess>
+#include <QString>
+
+// A second running program for the tests of two programs with one
+// collection or one picture folder: the test executable started again, which
+// opens a collection in a real main window (answering "Yes" when told the
+// collection is open elsewhere), optionally changes it (every item's title
+// gets a mark, and item 0 a new picture, written into the picture folder at
+// once), says "ready <picture file name>" and waits for "save" (then says
+// "saved" or "failed") or "quit". The collection needs a picture list as
+// its second field.
+class CCollectionChild
+{
+public:
+    CCollectionChild() = default;
+    ~CCollectionChild();
+    CCollectionChild(const CCollectionChild &) = delete;
+    CCollectionChild &operator=(const CCollectionChild &) = delete;
+
+    // Starts the child for collection; an empty mark leaves it unchanged.
+    // scratch is a folder for the child's own home.
+    bool start(const QString &collection, const QString &mark, const QString &scratch);
+    // Waits until the child is ready; false when it ended or said otherwise.
+    bool waitReady();
+    QString picture() const { return m_picture; }
+    // Sends one command line.
+    void send(const QByteArray &command);
+    // The next line the child says (empty when it ended first).
+    QByteArray nextLine();
+    // Waits for the child to end.
+    bool finish();
+    // Stops the child dead (SIGKILL), as a crash would.
+    void kill();
+    qint64 pid() const { return m_process.processId(); }
+
+    // In main(), before the tests run: true when this process is such a
+    // child; then exitCode is what main returns.
+    static bool runIfChild(int *exitCode);
+
+private:
+    QProcess m_process;
+    QString m_picture;
+};
+
+#endif // COLLECTIONCHILD_H

@@ -1,0 +1,438 @@
+// Two programs with one collection or one picture folder, and saves that
+// fail: two programs saving one collection at once leave one whole
+// collection, a whole previous version and every picture either names; a
+// picture just added by another program survives this one's save; a file
+// with bytes after its end is refused as damaged; a save that fails on a
+// full disk leaves no temporary file behind.
+#include <QDataStream>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "collectionchild.h"
+#include "collectionfiles.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "mainwindow/vuzerized.h"
+#include "platform/filereplace.h"
+#include "seams/uiseam.h"
+#include "smalldisk.h"
+#include "testenv.h"
+
+namespace {
+QString pictureName(int id)
+{
+    return QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
+}
+
+// A collection with a title field and a picture list field: item i is
+// titled "Item i" with a text of textSize letters and names pictures[i].
+void writePictureCollection(const QString &path, int items, int textSize,
+                            const QList<QList<int>> &pictures = {})
+{
+    CDataFile data(nullptr, nullptr, false);
+    data.doc.fields.append(titleField());
+    CDataFile::sdtype list;
+    list.type = CDataFile::DT_IMAGELIST;
+    list.fieldId = QStringLiteral("images");
+    list.title = QStringLiteral("Images");
+    data.doc.fields.append(list);
+    CDataFile::sdtype notes = titleField();
+    notes.fieldId = QStringLiteral("notes");
+    notes.title = QStringLiteral("Notes");
+    data.doc.fields.append(notes);
+    addItems(data, items);
+    const QString text(textSize, QLatin1Char('n'));
+    for (int i = 0; i < items; ++i) {
+        *data.doc.items[i]->values[0].text() = QStringLiteral("Item %1").arg(i);
+        *data.doc.items[i]->values[2].text() = text;
+        for (int id : pictures.value(i))
+            data.doc.items[i]->values[1].imageList()->images.append(
+                idNameImg(id, QStringLiteral("p%1").arg(id)));
+    }
+    data.doc.title = QStringLiteral("Shared");
+    data.doc.identity = QStringLiteral("5a4e5a4e");
+    QVERIFY(saveCollection(data, path));
+}
+
+// What a collection file holds: whether it reads whole, its titles and the
+// pictures it names.
+struct sRead
+{
+    bool whole = false;
+    QStringList titles;
+    QSet<int> pictures;
+};
+
+sRead readBack(const QString &path)
+{
+    sRead read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    QDataStream in(&file);
+    CDataFile data(nullptr, nullptr);
+    if (data.load(in, QString(), QString(), nullptr) != CDataFile::kLoadOk)
+        return read;
+    read.whole = true;
+    for (const CDataFile::slinedata *item : data.doc.items) {
+        read.titles << *item->values.at(0).text();
+        for (const idNameImg &p : item->values.at(1).imageList()->images)
+            read.pictures.insert(p.id);
+    }
+    return read;
+}
+
+// The mark every title of a collection starts with ("Item" for the
+// collection as first written); empty when the titles are mixed.
+QString markOf(const QStringList &titles)
+{
+    QSet<QString> marks;
+    for (const QString &title : titles)
+        marks.insert(title.section(QLatin1Char(' '), 0, 0));
+    return marks.size() == 1 ? *marks.begin() : QString();
+}
+
+// Files a save leaves only while it runs.
+QStringList workFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+qulonglong inodeOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return qulonglong(info.st_ino);
+}
+} // namespace
+
+class TestConcurrentSave : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    CVuzerized *c() const { return m_window->m_controller; }
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+
+    bool open(const QString &file)
+    {
+        const QFileInfo info(file);
+        c()->m_dataFile->fileName = info.fileName();
+        c()->m_dataFile->folder = info.absolutePath();
+        c()->OnOpenDoc(true);
+        return c()->m_loadedFileName == info.fileName() && !c()->m_dataFile->isDocEmpty();
+    }
+
+    void newWindow()
+    {
+        m_window.reset(new PK);
+        if (c()->m_startupTimer)
+            c()->m_startupTimer->stop();
+        c()->m_statusWidget->m_timer->stop();
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
+        QFile::remove(PK::settingsFilePath());
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        newWindow();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_dir.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QFile::remove(PK::settingsFilePath());
+    }
+
+    // Two running programs with one collection open, each with its own
+    // changes and a picture of its own, save at the same moment, several
+    // times over: the collection reads whole as one program's version, the
+    // previous version reads whole and is another file, every picture either
+    // names is there, the version on disk is one whose program was told
+    // "saved", and no temporary file stays.
+    void twoProgramsSaveOneCollection()
+    {
+        for (int round = 0; round < 4; ++round) {
+            const QString folder = path(QStringLiteral("round%1").arg(round));
+            const QString file = folder + QStringLiteral("/c.qvd");
+            // Some megabytes: the two writes overlap.
+            writePictureCollection(file, 3000, 600);
+            CCollectionChild first;
+            CCollectionChild second;
+            QVERIFY(first.start(file, QStringLiteral("First"), m_dir->path()));
+            QVERIFY(first.waitReady());
+            QVERIFY(second.start(file, QStringLiteral("Second"), m_dir->path()));
+            QVERIFY(second.waitReady());
+            first.send("save");
+            second.send("save");
+            const QByteArray firstSaid = first.nextLine();
+            const QByteArray secondSaid = second.nextLine();
+            first.send("quit");
+            second.send("quit");
+            QVERIFY(first.finish());
+            QVERIFY(second.finish());
+            QVERIFY2(firstSaid == "saved" || firstSaid == "failed", firstSaid.constData());
+            QVERIFY2(secondSaid == "saved" || secondSaid == "failed", secondSaid.constData());
+
+            const sRead now = readBack(file);
+            QVERIFY2(now.whole, qPrintable(QStringLiteral("round %1").arg(round)));
+            const QString mark = markOf(now.titles);
+            QVERIFY2(mark == QLatin1String("First") || mark == QLatin1String("Second"),
+                     qPrintable(mark));
+            QCOMPARE(now.titles.size(), 3000);
+            // The version on disk is one a program was told it saved.
+            QCOMPARE(mark == QLatin1String("First") ? firstSaid : secondSaid, QByteArray("saved"));
+
+            const sRead previous = readBack(file + QStringLiteral(".000"));
+            QVERIFY(previous.whole);
+            QVERIFY(inodeOf(file) != inodeOf(file + QStringLiteral(".000")));
+            const QString previousMark = markOf(previous.titles);
+            QVERIFY2(previousMark != mark && !previousMark.isEmpty(), qPrintable(previousMark));
+
+            for (int id : now.pictures + previous.pictures)
+                QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/c/") + pictureName(id)),
+                         qPrintable(pictureName(id)));
+            QVERIFY(now.pictures.contains(
+                int(QString(mark == QLatin1String("First") ? first.picture() : second.picture())
+                        .mid(3, 8)
+                        .toUInt(nullptr, 16))));
+            QVERIFY2(workFiles(folder).isEmpty(), qPrintable(workFiles(folder).join(QLatin1Char(' ')) + QLatin1Char(' ') + firstSaid + QLatin1Char(' ') + secondSaid));
+
+        }
+    }
+
+    void pictureAddedElsewhereSurvivesSave_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("collection sharing the folder") << "b.other.qvd";
+        QTest::newRow("same collection in another program") << "b.qvd";
+    }
+    // The window has "b.qvd" open and drops picture 2; another program adds
+    // a picture (written into the shared folder "b/" at once, named by no
+    // file yet) and saves later. The window's saves keep that picture; the
+    // one the window dropped goes once no file names it.
+    void pictureAddedElsewhereSurvivesSave()
+    {
+        QFETCH(QString, other);
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        writePictureCollection(path("b.other.qvd"), 1, 10, {{1}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        CInfoDlgWin::setScriptedAnswers({});
+        QVERIFY(open(path("b.qvd")));
+
+        CCollectionChild program;
+        QVERIFY(program.start(path(other), QStringLiteral("Other"), m_dir->path()));
+        QVERIFY(program.waitReady());
+        const QString added = pictures + program.picture();
+        QVERIFY(QFileInfo::exists(added));
+
+        c()->m_doc->items.at(1)->values[1].imageList()->images.clear();
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(added));
+        // The previous version still names picture 2.
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(added));
+        QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+        QCOMPARE(askedTexts(), QStringList());
+
+        // The other program's save names its picture, which is there.
+        program.send("save");
+        QCOMPARE(program.nextLine(), QByteArray("saved"));
+        program.send("quit");
+        QVERIFY(program.finish());
+        const sRead saved = readBack(path(other));
+        QVERIFY(saved.whole);
+        QVERIFY(QFileInfo::exists(added));
+        QVERIFY(saved.pictures.contains(int(program.picture().mid(3, 8).toUInt(nullptr, 16))));
+    }
+
+    // A picture this program added and dropped again before saving goes
+    // with the save (no file ever named it, but this run made it); a
+    // temporary file a stopped save left beside the collection is no
+    // collection that would stop the clean-up.
+    void cleanUpAfterLeftoversAndUnsavedPictures()
+    {
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        QVERIFY(writeFile(path("b.qvd.Xy12Zw.tmp"), readFile(path("b.qvd")).left(40)));
+        QVERIFY(open(path("b.qvd")));
+
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const idNameImg added = c()->m_storage->addImage(&image, QStringLiteral("red"));
+        QVERIFY(added.id >= 0);
+        const QString addedFile = pictures + pictureName(added.id);
+        QVERIFY(QFileInfo::exists(addedFile));
+        c()->m_doc->items.at(1)->values[1].imageList()->images.clear();
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(addedFile));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+        // The leftover is not this run's: it stays.
+        QVERIFY(QFileInfo::exists(path("b.qvd.Xy12Zw.tmp")));
+    }
+
+    void keepStepLeavesNoWorkFile_data()
+    {
+        QTest::addColumn<QString>("before"); // what has the previous version's name
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("an older version") << "older";
+        QTest::newRow("the collection itself (another save kept it a moment ago)") << "same";
+        QTest::newRow("a link elsewhere") << "link";
+    }
+    // The exchange keeps the previous version under a name of its own first:
+    // whatever had the ".000" name, the collection's old version ends there,
+    // the new one under the collection's name, and no work file stays.
+    void keepStepLeavesNoWorkFile()
+    {
+        QFETCH(QString, before);
+        const QString file = path("c.qvd");
+        QVERIFY(writeFile(file, "old"));
+        QVERIFY(writeFile(path("elsewhere"), "elsewhere"));
+        if (before == QLatin1String("older"))
+            QVERIFY(writeFile(file + ".000", "older"));
+        else if (before == QLatin1String("same"))
+            QVERIFY(::link(QFile::encodeName(file).constData(),
+                           QFile::encodeName(file + ".000").constData()) == 0);
+        else if (before == QLatin1String("link"))
+            QVERIFY(QFile::link(path("elsewhere"), file + ".000"));
+        QFile temporary;
+        QVERIFY(duOpenTemporaryBeside(temporary, file));
+        QVERIFY(duIsWorkFileName(QFileInfo(temporary.fileName()).fileName()));
+        QVERIFY(temporary.write("new") == 3);
+        temporary.close();
+
+        QVERIFY(duKeepAndReplace(temporary.fileName(), file, file + ".000"));
+        QCOMPARE(readFile(file), QByteArray("new"));
+        QCOMPARE(readFile(file + ".000"), QByteArray("old"));
+        QVERIFY(!QFileInfo(file + ".000").isSymLink());
+        QCOMPARE(readFile(path("elsewhere")), QByteArray("elsewhere"));
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+        QVERIFY(!duIsWorkFileName(QStringLiteral("c.qvd.tmp")));
+        QVERIFY(!duIsWorkFileName(QStringLiteral("c.other.qvd")));
+    }
+
+    void bytesAfterTheEndAreDamage_data()
+    {
+        QTest::addColumn<int>("tail");
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("the last 10 KB of another save") << 10240;
+    }
+    // One save's collection with the tail of another's stuck on its end is
+    // refused as damaged, and the open collection stays as it was.
+    void bytesAfterTheEndAreDamage()
+    {
+        QFETCH(int, tail);
+        writePictureCollection(path("a.qvd"), 3, 10);
+        QVERIFY(open(path("a.qvd")));
+        writePictureCollection(path("b.qvd"), 40, 300);
+        const QByteArray other = readFile(path("b.qvd"));
+        QVERIFY(other.size() > tail);
+        QVERIFY(writeFile(path("joined.qvd"), readFile(path("a.qvd")) + other.right(tail)));
+
+        QVERIFY(!readBack(path("joined.qvd")).whole);
+        QVERIFY(readBack(path("a.qvd")).whole);
+        QVERIFY(!open(path("joined.qvd")));
+        QCOMPARE(askedTexts(), QStringList({"Error: The collection database is damaged!"}));
+        QCOMPARE(c()->m_loadedFileName, QStringLiteral("a.qvd"));
+        QCOMPARE(c()->m_doc->items.size(), 3);
+    }
+
+    // The shipped sample collection reads whole by the stricter end check
+    // and saves back whole.
+    void shippedSampleOpensAndSaves()
+    {
+        const QString source = pkTestDataFolder() + QStringLiteral("samples/");
+        const QString docs = path(QStringLiteral("docs/"));
+        QVERIFY(QDir().mkpath(docs + QStringLiteral("Classic Books")));
+        QVERIFY(QFile::copy(source + QStringLiteral("Classic Books.qvd"),
+                            docs + QStringLiteral("Classic Books.qvd")));
+        for (const QString &name : QDir(source + QStringLiteral("Classic Books")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(source + QStringLiteral("Classic Books/") + name,
+                                docs + QStringLiteral("Classic Books/") + name));
+        const QStringList picturesBefore = QDir(docs + QStringLiteral("Classic Books")).entryList(QDir::Files);
+        QVERIFY(open(docs + QStringLiteral("Classic Books.qvd")));
+        const int items = c()->m_doc->items.size();
+        QVERIFY(items > 0);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList());
+        QVERIFY(open(docs + QStringLiteral("Classic Books.qvd")));
+        QCOMPARE(c()->m_doc->items.size(), items);
+        QCOMPARE(QDir(docs + QStringLiteral("Classic Books")).entryList(QDir::Files), picturesBefore);
+        QCOMPARE(workFiles(docs), QStringList());
+    }
+
+    // A save that fails on a full disk leaves the collection file as it was,
+    // the changes marked, and no partial temporary file taking the space.
+    void fullDiskSaveRemovesItsTemporaryFile()
+    {
+        CSmallDisk disk(path(QStringLiteral("small")), 512);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString file = disk.path() + QStringLiteral("/c.qvd");
+        writePictureCollection(file, 3, 10);
+        QVERIFY(open(file));
+        const QByteArray before = readFile(file);
+        for (CDataFile::slinedata *item : c()->m_doc->items)
+            *item->values[2].text() = QString(4000, QLatin1Char('x'));
+        QVERIFY(disk.fill());
+        c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+
+        QVERIFY(!c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!"}));
+        QVERIFY(c()->m_localRes->modified);
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(workFiles(disk.path()), QStringList());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    pkPrepareTestEnvironment();
+    QApplication app(argc, argv);
+    pkFinishTestEnvironment();
+    int exitCode = 0;
+    if (CCollectionChild::runIfChild(&exitCode))
+        return exitCode;
+    TestConcurrentSave tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_concurrentsave.moc"
