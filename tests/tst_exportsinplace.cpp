@@ -4,15 +4,17 @@
 // main window (run for real in a child process of this test), and Cancel or
 // a failure, which keep the file that had the name before.
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <signal.h>
+
+#include <cstdio>
 
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
@@ -312,24 +314,15 @@ private slots:
         QVERIFY(child.waitForStarted(kPkEventCeilingMs));
         const qint64 pid = child.processId();
 
-        // Killed once the output is under way: bytes in a part (the table's
-        // parts in the temporary folder), part of the site's pages, or the
-        // earlier file itself touched.
-        auto underWay = [&]() {
-            if (site)
-                return QFileInfo::exists(target + QStringLiteral("/items/item40.html"));
-            if (QFileInfo(target).size() != kEarlier.size())
-                return true;
-            if (kind == QLatin1String("table"))
-                return largestPart(QDir::tempPath(), pid) > 0;
-            return largestPart(folder, pid) > 0;
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while (!underWay() && child.state() == QProcess::Running && waited.elapsed() < 4 * kPkEventCeilingMs)
-            child.waitForFinished(2);
-        QVERIFY2(child.state() == QProcess::Running, "the export ended before it could be stopped");
-        QVERIFY(underWay());
+        // The child stops itself in the middle of the output (see
+        // exportChild) and says so; it is killed there, whatever the speed
+        // of the machine.
+        QByteArray said;
+        while (!said.contains("stalled in the export") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(kPkEventCeilingMs);
+            said += child.readAllStandardOutput();
+        }
+        QVERIFY2(child.state() == QProcess::Running, said.right(2000).constData());
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QVERIFY(child.waitForFinished(kPkEventCeilingMs));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -373,6 +366,30 @@ private slots:
         qputenv("XDG_DATA_HOME", qgetenv("PK_EXPORT_CHILD_DATA"));
         f.setUp();
         CVuzerized *c = f.c();
+        // Once the output is under way (bytes in a part, the table's in the
+        // temporary folder; part of the site's pages), the window's thread
+        // stops at its next turn of the event loop, in the middle of the
+        // export, and waits to be killed; other threads go on.
+        const qint64 me = QCoreApplication::applicationPid();
+        QTimer stall;
+        connect(&stall, &QTimer::timeout, [&]() {
+            bool underWay = false;
+            if (kind == QLatin1String("site"))
+                underWay = QFileInfo::exists(target + QStringLiteral("/items/item40.html"));
+            else if (kind == QLatin1String("table"))
+                underWay = largestPart(QDir::tempPath(), me) > 0;
+            else
+                underWay = largestPart(QFileInfo(target).absolutePath(), me) > 0;
+            // The earlier file touched at all: the output is under way too.
+            underWay = underWay || (kind != QLatin1String("site") && QFileInfo(target).size() != kEarlier.size());
+            if (!underWay)
+                return;
+            std::printf("stalled in the export\n");
+            std::fflush(stdout);
+            for (;;)
+                QThread::sleep(60);
+        });
+        stall.start(1);
         if (kind == QLatin1String("table")) {
             f.writeAndOpen(4000);
             f.table()->clearSelection();
@@ -401,16 +418,12 @@ private slots:
                 return true;
             });
             CUiSeam::setScriptedPaths({{target}});
-            // Written again and again until it is stopped.
-            for (int i = 0; i < 1000; ++i)
-                c->OnExportCSV();
+            c->OnExportCSV();
         } else if (kind == QLatin1String("site")) {
             f.writeAndOpen(3000);
             f.table()->clearSelection();
-            for (int i = 0; i < 1000; ++i) {
-                CUiSeam::setScriptedPaths({{target}});
-                c->genHTMLReport(false);
-            }
+            CUiSeam::setScriptedPaths({{target}});
+            c->genHTMLReport(false);
         } else if (kind == QLatin1String("report")) {
             CPartFile::setRecordFolder(qEnvironmentVariable("PK_EXPORT_CHILD_RECORDS"));
             CReportFixture fixture;

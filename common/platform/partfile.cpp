@@ -188,7 +188,9 @@ CPartFile::CPartFile(const QString &target)
     if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
         stem.chop(1);
     QMutexLocker lock(&g_lock);
-    if (!QFileInfo(folder).isDir() || !noteFolder(folder))
+    // A folder already noted was there a moment ago; a missing one fails
+    // the file's creation below anyway.
+    if (!g_noted.contains(folder) && (!QFileInfo(folder).isDir() || !noteFolder(folder)))
         return;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = QLatin1Char('.') + stem + QLatin1Char('.') + ownToken() + QLatin1Char('-')
