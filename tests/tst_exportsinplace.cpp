@@ -25,6 +25,7 @@
 #include "reportfixture.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
+#include "reports/sitewriter.h"
 #include "platform/partfile.h"
 #include "widgets/progressdialog.h"
 
@@ -213,6 +214,15 @@ private slots:
         QCOMPARE(readAll(keep->path()), kEarlier);
         QVERIFY(keep->commit(false));
         QCOMPARE(readAll(target), kEarlier);
+        // Only where the name is free: a file that has it stays.
+        CPartFile taken(target);
+        writeFile(taken.path(), "not placed");
+        QVERIFY(!taken.commitNew());
+        QCOMPARE(readAll(target), kEarlier);
+        CPartFile free(out(QStringLiteral("free.png")));
+        writeFile(free.path(), "placed");
+        QVERIFY(free.commitNew());
+        QCOMPARE(readAll(out(QStringLiteral("free.png"))), QByteArray("placed"));
         // Without an earlier file there is nothing to keep.
         const QString fresh = out(QStringLiteral("fresh.html"));
         CPartFile freshKeep(fresh), freshPart(fresh);
@@ -643,6 +653,29 @@ private slots:
         QCOMPARE(QDir(out(QString())).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(
                      QStringLiteral("^(?!.*\\.(jpg|jpeg|png|gif|bmp)$).*$"), QRegularExpression::CaseInsensitiveOption)),
                  QStringList({"books.csv", "items.pdf", "table.pdf"}));
+    }
+
+    // A file written twice by one run: the second replaces the first, and
+    // a rollback still puts back the file from before the run.
+    void siteWriterSameFileTwice()
+    {
+        const QString root = out(QStringLiteral("w"));
+        writeFile(root + QStringLiteral("/a.png"), kEarlier);
+        CSiteWriter writer(root);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(writer.writeImage(QStringLiteral("a.png"), image, "PNG"));
+        image.fill(Qt::blue);
+        QVERIFY(writer.writeImage(QStringLiteral("a.png"), image, "PNG"));
+        QCOMPARE(QImage(root + QStringLiteral("/a.png")).pixelColor(0, 0), QColor(Qt::blue));
+        QVERIFY(writer.writeText(QStringLiteral("b.html"), QStringLiteral("first")));
+        QVERIFY(writer.writeText(QStringLiteral("b.html"), QStringLiteral("second")));
+        QCOMPARE(readAll(root + QStringLiteral("/b.html")), QByteArray("second"));
+        QCOMPARE(writer.m_failures, 0);
+        writer.rollback();
+        QCOMPARE(readAll(root + QStringLiteral("/a.png")), kEarlier);
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/b.html")));
+        QCOMPARE(partsIn(root), QStringList());
     }
 
     // A cancelled site puts back every file it replaced and removes the

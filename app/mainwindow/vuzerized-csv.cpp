@@ -167,8 +167,17 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         // another collection) is kept; this picture goes under a fresh name.
         const QString name = CSiteWriter::freeCopyName(source, folder);
         const QString target = folder + name;
-        if (!QFileInfo::exists(target))
-            duCopyFileContents(source, target); // a picture that can't be copied keeps its name
+        // Copied beside and renamed into place when whole: a stop on the way
+        // leaves no piece of a picture under its name. A picture that
+        // can't be copied keeps its name in the cell.
+        if (!QFileInfo::exists(target)) {
+            CPartFile part(target);
+            if (part.isReady()) {
+                QFile::remove(part.path()); // the copy makes its file anew
+                if (duCopyFileContents(source, part.path()))
+                    part.commitNew();
+            }
+        }
         cell += name + QStringLiteral("\r\n");
     }
     return cell;

@@ -67,7 +67,7 @@ void CSiteWriter::noteWritten(const QString &absolute)
 }
 
 bool CSiteWriter::placeFile(const QString &target, const std::function<bool(const QString &)> &write,
-                            bool *placed, std::shared_ptr<CPartFile> *kept, bool keepEarlier)
+                            bool *placed, std::shared_ptr<CPartFile> *kept, bool replace)
 {
     // Written beside the target and renamed into place when whole: a stop
     // at any moment leaves the earlier file or this run's whole one under
@@ -77,8 +77,12 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(cons
     CPartFile part(target);
     if (!part.isReady() || !write(part.path()))
         return false;
+    if (!replace) {
+        *placed = part.commitNew();
+        return *placed;
+    }
     std::shared_ptr<CPartFile> keep;
-    if (keepEarlier && QFileInfo(target).isFile()) {
+    if (kept && QFileInfo(target).isFile()) {
         keep = std::make_shared<CPartFile>(target);
         if (!keep->isReady())
             return false;
@@ -115,7 +119,7 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
             file.close();
             return written && file.error() == QFileDevice::NoError;
         },
-        &placed, &kept, !m_known.contains(target));
+        &placed, m_known.contains(target) ? nullptr : &kept, true);
     if (placed) {
         noteKept(target, kept);
         noteWritten(target);

@@ -79,10 +79,11 @@ private:
     void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
     // Writes a file through write() into a part beside target and renames
     // it into place when whole; placed tells whether it is in place. With
-    // keepEarlier the file that had the name is kept (kept) until the run
-    // ends.
+    // replace a file that had the name is replaced and, with kept, kept
+    // there until the run ends; without, a file that has the name stays
+    // and the write fails.
     static bool placeFile(const QString &target, const std::function<bool(const QString &)> &write, bool *placed,
-                          std::shared_ptr<CPartFile> *kept, bool keepEarlier);
+                          std::shared_ptr<CPartFile> *kept, bool replace);
     // opened tells whether the file was put in place (and so made or
     // replaced); kept: as placeFile's (null: the earlier file is not kept).
     static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,

@@ -255,6 +255,21 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
     return true;
 }
 
+bool CPartFile::commitNew()
+{
+    if (m_part.isEmpty())
+        return false;
+    bool placed = false;
+#ifdef Q_OS_UNIX
+    // A new link fails where the name is taken: no file is ever replaced.
+    placed = ::link(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) == 0;
+#else
+    placed = !duExistsOrLink(m_target) && QFile::rename(m_part, m_target);
+#endif
+    discard();
+    return placed;
+}
+
 void CPartFile::discard()
 {
     if (m_part.isEmpty())

@@ -40,6 +40,10 @@ public:
     // discarded. False when the part could not be put in place: it is
     // removed and the target is as it was.
     bool commit(bool durable = true, CPartFile *keep = nullptr);
+    // Puts the part in place only where nothing has the target's name (a
+    // file another program made meanwhile stays); without a sync. False,
+    // the part removed, when the name was taken or the part could not go.
+    bool commitNew();
     // Removes the part; the target is untouched.
     void discard();
 
