@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class CPartFile;
 class QEventLoop;
 class QPainter;
 class QPrinter;
@@ -29,10 +30,12 @@ struct CReportRunState
     // An item-page run (m_reportRows: the item positions in page order,
     // m_reportRowPos: how many are drawn),
     // the printer and the painter open on it (null outside a run), the PDF
-    // file (empty for a print preview) and the loop a preview waits in.
+    // file (empty for a print preview), the file beside it the pages go into
+    // until the run ends whole, and the loop a preview waits in.
     QPrinter *m_reportPrinter = nullptr;
     QPainter *m_reportPainter = nullptr;
     QString m_reportFileName;
+    CPartFile *m_reportPart = nullptr;
     QEventLoop *m_reportLoop = nullptr;
     // True from the first item's load until the run ends; loads outside a
     // run are ignored.

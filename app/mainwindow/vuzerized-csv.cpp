@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -22,6 +21,7 @@
 #include "csv/csvcells.h"
 #include "csv/csvheader.h"
 #include "csv/csvsplitter.h"
+#include "platform/partfile.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
 #include "dialogs/infodlgwin.h"
@@ -194,8 +194,17 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         // another collection) is kept; this picture goes under a fresh name.
         const QString name = CSiteWriter::freeCopyName(source, folder);
         const QString target = folder + name;
-        if (!QFileInfo::exists(target))
-            duCopyFileContents(source, target); // a picture that can't be copied keeps its name
+        // Copied beside and renamed into place when whole: a stop on the way
+        // leaves no piece of a picture under its name. A picture that
+        // can't be copied keeps its name in the cell.
+        if (!QFileInfo::exists(target)) {
+            CPartFile part(target);
+            if (part.isReady()) {
+                QFile::remove(part.path()); // the copy makes its file anew
+                if (duCopyFileContents(source, part.path()))
+                    part.commitNew();
+            }
+        }
         cell += name + QStringLiteral("\r\n");
     }
     return cell;
@@ -226,10 +235,12 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     stopTmr();
     startCsvProgress(tr_("Export") + QStringLiteral("..."));
 
-    // Written beside and put in place at the end, so that a failed export
-    // never leaves half a file under the chosen name.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    // Written beside and put in place at the end, so that a failed, stopped
+    // or cancelled export never leaves half a file under the chosen name.
+    CPartFile part(path);
+    QFile file(part.path());
+    bool ok = part.isReady() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool canceled = false;
     if (ok) {
         const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
         QTextStream stream(&file);
@@ -273,19 +284,21 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                 QApplication::processEvents();
                 slice.restart();
             }
-            if (m_stopReport)
+            if (m_stopReport) {
+                canceled = true;
                 break;
+            }
         }
         stream.flush();
+        file.close();
         ok = ok && stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-        ok = ok && file.commit();
-        if (!ok)
-            file.cancelWriting();
+        ok = ok && !canceled && part.commit();
     }
+    part.discard();
     m_progress->hide();
     startTmr();
     m_busy = wasBusy;
-    if (!ok)
+    if (!ok && !canceled)
         CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't create file!"), m_settings, this);
 }
 

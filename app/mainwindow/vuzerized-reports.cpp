@@ -18,6 +18,7 @@
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
+#include "platform/partfile.h"
 #include "reports/siteitempage.h"
 #include "reports/sitewriter.h"
 #include "seams/uiseam.h"
@@ -613,10 +614,17 @@ void CVuzerized::genPDFReport()
         // (long tables by several threads at once, in ranges of pages joined
         // into the file at the end), the stop flag looked at after each
         // page: the window answers the whole time and Cancel works at any
-        // page. A target that can't be opened stays as it was.
+        // page. The file is written beside the target and put in its place
+        // when whole: a stop at any moment, Cancel or a failure leave the
+        // file that had the name before.
+        CPartFile part(path);
         std::atomic<bool> stop(false);
-        CTablePrinter::EWritten result = CTablePrinter::Failed;
-        QThread *drawer = QThread::create([&]() { result = pages.write(path, stop); });
+        CTablePrinter::EWritten result = CTablePrinter::CantOpen;
+        const QString partPath = part.path();
+        QThread *drawer = QThread::create([&]() {
+            if (!partPath.isEmpty())
+                result = pages.write(partPath, stop);
+        });
         QEventLoop loop;
         QTimer ticker;
         ticker.setInterval(kTableSliceMs);
@@ -635,14 +643,13 @@ void CVuzerized::genPDFReport()
         // end, and a Cancel made up to here still holds.
         m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));
         canceled = stop.load() || m_stopReport || m_progress->m_canceled;
-        const bool started = result != CTablePrinter::CantOpen;
-        const bool written = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(path);
+        const bool written = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(partPath)
+                             && part.commit();
         m_progress->hide();
         if (written) {
             pkOpenUrl(QUrl::fromLocalFile(path));
         } else {
-            if (started)
-                CWrittenPdf::remove(path);
+            part.discard();
             if (!canceled)
                 showCantCreateFile();
         }
@@ -699,18 +706,23 @@ void CVuzerized::runItemPagesPdf(const QList<int> &positions)
     QPrinter *printer = new QPrinter(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setResolution(300);
-    printer->setOutputFileName(path);
     printer->setPageSize(QPageSize(QPageSize::A4));
     if (CInfoDlgWin::showAskPageSettings(CTranslate::t("Margin"), m_settings, this) != 0) {
         delete printer;
         return;
     }
     applyPageMargins(printer);
-    if (!startItemPages(printer, path, positions)) {
+    // The pages go beside the target and take its place when the run ends
+    // whole; until then the file that had the name stays.
+    CPartFile *part = new CPartFile(path);
+    printer->setOutputFileName(part->path());
+    if (!part->isReady() || !startItemPages(printer, path, positions)) {
         delete printer;
-        CWrittenPdf::remove(path);
+        delete part;
         showCantCreateFile();
+        return;
     }
+    m_reportPart = part;
 }
 
 void CVuzerized::OnPrintItem()
@@ -844,14 +856,15 @@ void CVuzerized::finishItemPages(bool canceled)
     if (!path.isEmpty()) {
         // A PDF run owns its printer; a preview's belongs to the preview.
         delete m_reportPrinter;
-        if (canceled) {
-            CWrittenPdf::remove(path);
-        } else if (CWrittenPdf::isComplete(path)) {
+        CPartFile *part = m_reportPart;
+        m_reportPart = nullptr;
+        const bool whole = !canceled && part && CWrittenPdf::isComplete(part->path()) && part->commit();
+        // A part not put in place goes with its object.
+        delete part;
+        if (whole)
             pkOpenUrl(QUrl::fromLocalFile(path));
-        } else {
-            CWrittenPdf::remove(path);
+        else if (!canceled)
             showCantCreateFile();
-        }
     }
     m_reportPrinter = nullptr;
     m_reportFileName.clear();

@@ -26,6 +26,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "platform/diskutils.h"
+#include "platform/partfile.h"
 #include "entryform/entrydlgwin.h"
 #include "collections/folderprogress.h"
 #include "dialogs/infodlgwin.h"
@@ -114,6 +115,10 @@ CVuzerized::CVuzerized(QWidget *parent)
 
     m_searchTimerId = -1;
     clearTmpFolder();
+    // Outputs are written beside their targets until whole; what a run that
+    // was stopped left of them goes now (never a live run's).
+    CPartFile::setRecordFolder(m_settings->userFolder + QStringLiteral("/OstrelPK/parts"));
+    CPartFile::removeStale();
     m_rowHeight = 64;
     m_searchCondition.join = 1;
     m_searchCondition.op = 3; // Contains

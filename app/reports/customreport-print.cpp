@@ -18,6 +18,7 @@
 #include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
+#include "platform/partfile.h"
 #include "report/reportpe.h"
 #include "report/reportprintjob.h"
 #include "reports/reportcreator.h"
@@ -134,6 +135,7 @@ void CCustomReport::printReport(int mode)
 
     QPrinter printer(QPrinter::HighResolution);
     setMarginsFromSettings(printer, m_settings);
+    std::unique_ptr<CPartFile> part;
     if (mode == kPdf) {
         printer.setResolution(300);
         printer.setDocName(m_file ? m_file->doc.title : QString());
@@ -141,7 +143,14 @@ void CCustomReport::printReport(int mode)
             return;
         setMarginsFromSettings(printer, m_settings);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfName);
+        // Written beside the target, put in its place when whole: a stop,
+        // Cancel or a failure leave the file that had the name before.
+        part.reset(new CPartFile(pdfName));
+        if (!part->isReady()) {
+            showError(CTranslate::t("Can't create file!"));
+            return;
+        }
+        printer.setOutputFileName(part->path());
     } else {
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle(CTranslate::t("Print Report"));
@@ -196,10 +205,9 @@ void CCustomReport::printReport(int mode)
     // The printer reports no failed writes: a full disk leaves a file cut
     // short that it calls a success. The file itself tells.
     if (!canceled)
-        written = written && CWrittenPdf::isComplete(pdfName);
+        written = written && CWrittenPdf::isComplete(part->path()) && part->commit();
     if (!written || canceled) {
-        if (started)
-            CWrittenPdf::remove(pdfName);
+        part->discard();
         if (!written)
             showError(CTranslate::t("Can't create file!"));
         return;

@@ -15,6 +15,7 @@
 #include "collection/storage.h"
 #include "platform/cpucores.h"
 #include "platform/diskutils.h"
+#include "platform/partfile.h"
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
@@ -65,45 +66,99 @@ void CSiteWriter::noteWritten(const QString &absolute)
     }
 }
 
+bool CSiteWriter::placeFile(const QString &target, const std::function<bool(const QString &)> &write,
+                            bool *placed, std::shared_ptr<CPartFile> *kept, bool replace)
+{
+    // Written beside the target and renamed into place when whole: a stop
+    // at any moment leaves the earlier file or this run's whole one under
+    // the name. The earlier file is kept beside it until the run ends, so
+    // that a rollback can put it back.
+    *placed = false;
+    CPartFile part(target);
+    if (!part.isReady() || !write(part.path()))
+        return false;
+    if (!replace) {
+        *placed = part.commitNew();
+        return *placed;
+    }
+    std::shared_ptr<CPartFile> keep;
+    if (kept && QFileInfo(target).isFile()) {
+        keep = std::make_shared<CPartFile>(target);
+        if (!keep->isReady())
+            return false;
+    }
+    if (!part.commit(false, keep.get()))
+        return false;
+    *placed = true;
+    if (keep && keep->isReady())
+        *kept = keep;
+    return true;
+}
+
+void CSiteWriter::noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept)
+{
+    if (kept && !m_kept.contains(target))
+        m_kept.insert(target, kept);
+}
+
 bool CSiteWriter::writeText(const QString &relative, const QString &text)
 {
     const QString target = path(relative);
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ++m_failures;
-        return false;
-    }
-    noteWritten(target);
     // Encoded whole and written in one call: a page is small, and a stream
     // per file costs more than the write.
     const QByteArray bytes = text.toUtf8();
-    bool ok = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
+    bool placed = false;
+    std::shared_ptr<CPartFile> kept;
+    const bool ok = placeFile(
+        target,
+        [&bytes](const QString &part) {
+            QFile file(part);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            bool written = file.write(bytes) == bytes.size() && file.flush();
+            file.close();
+            return written && file.error() == QFileDevice::NoError;
+        },
+        &placed, m_known.contains(target) ? nullptr : &kept, true);
+    if (placed) {
+        noteKept(target, kept);
+        noteWritten(target);
+    }
     if (!ok)
         ++m_failures;
     return ok;
 }
 
-bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened)
+bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
+                            std::shared_ptr<CPartFile> *kept)
 {
-    QFile file(target);
-    *opened = !image.isNull() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!*opened)
+    *opened = false;
+    if (image.isNull())
         return false;
-    QImageWriter writer(&file, format);
-    bool ok = writer.write(image) && file.flush();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    return placeFile(
+        target,
+        [&image, format](const QString &part) {
+            QFile file(part);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            QImageWriter writer(&file, format);
+            bool ok = writer.write(image) && file.flush();
+            file.close();
+            return ok && file.error() == QFileDevice::NoError;
+        },
+        opened, kept, true);
 }
 
 bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
 {
     const QString target = path(relative);
     bool opened = false;
-    const bool ok = saveImage(target, image, format, &opened);
-    if (opened)
+    std::shared_ptr<CPartFile> kept;
+    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept);
+    if (opened) {
+        noteKept(target, kept);
         noteWritten(target);
+    }
     if (!ok)
         ++m_failures;
     return ok;
@@ -117,10 +172,13 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
         if (m_dropWork)
             return;
         bool opened = false;
-        const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened);
+        std::shared_ptr<CPartFile> kept;
+        const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept);
         if (opened) {
             QMutexLocker lock(&m_workerLock);
             m_workerWritten.append(target);
+            if (kept)
+                m_workerKept.append(qMakePair(target, kept));
         }
         if (!ok)
             ++m_workerFailures;
@@ -131,10 +189,14 @@ void CSiteWriter::waitForWorkers()
 {
     m_workers.waitForDone();
     QStringList written;
+    QVector<QPair<QString, std::shared_ptr<CPartFile>>> kept;
     {
         QMutexLocker lock(&m_workerLock);
         written.swap(m_workerWritten);
+        kept.swap(m_workerKept);
     }
+    for (const auto &entry : qAsConst(kept))
+        noteKept(entry.first, entry.second);
     for (const QString &target : qAsConst(written))
         noteWritten(target);
     m_failures += m_workerFailures.exchange(0);
@@ -179,11 +241,22 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
     if (QFileInfo::exists(target))
         return name; // the same picture, already there
     // Without a sync per file: the run syncs once when it ends (finish()).
-    if (!duCopyFileContents(source, target)) {
+    // The name is free: there is no earlier file to keep.
+    bool placed = false;
+    const bool ok = placeFile(
+        target,
+        [&source](const QString &part) {
+            // The copy makes its file anew: the reserved one goes first.
+            QFile::remove(part);
+            return duCopyFileContents(source, part);
+        },
+        &placed, nullptr, false);
+    if (placed)
+        noteWritten(target);
+    if (!ok) {
         ++m_failures;
         return QString();
     }
-    noteWritten(target);
     return name;
 }
 
@@ -207,6 +280,8 @@ bool CSiteWriter::finish()
     thread->wait();
     delete thread;
     waitForWorkers();
+    // The run is whole: the earlier files it replaced go.
+    m_kept.clear();
     if (synced)
         return true;
     ++m_failures;
@@ -225,8 +300,13 @@ void CSiteWriter::rollback()
     waitForWorkers();
     m_dropWork = false;
     m_thumbTargets.clear();
-    for (const QString &file : qAsConst(m_written))
-        QFile::remove(file);
+    // A file that was there before is put back; one this run made goes.
+    for (const QString &file : qAsConst(m_written)) {
+        const std::shared_ptr<CPartFile> kept = m_kept.value(file);
+        if (!kept || !kept->commit(false))
+            QFile::remove(file);
+    }
+    m_kept.clear();
     m_written.clear();
     m_known.clear();
     for (const QString &tree : qAsConst(m_trees))

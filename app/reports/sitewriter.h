@@ -7,16 +7,21 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class CPartFile;
 class QImage;
 
 // The files of one HTML site export. Every file and folder goes through it,
 // so that it knows what this run wrote: a cancelled run removes exactly
-// that, and never a file that was in the chosen folder before. Write
-// failures are counted, not lost.
+// that and puts back the files it replaced, never losing a file that was in
+// the chosen folder before. Each file is written beside its name and
+// renamed into place when whole (see CPartFile). Write failures are
+// counted, not lost.
 //
 // Paths handed in are relative to the site folder ("items/item3.html").
 class CSiteWriter
@@ -70,8 +75,19 @@ public:
 
 private:
     void noteWritten(const QString &absolute);
-    // opened tells whether the file was opened (and so made or replaced).
-    static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened);
+    // Notes the earlier file a run's file replaced (the first one only).
+    void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
+    // Writes a file through write() into a part beside target and renames
+    // it into place when whole; placed tells whether it is in place. With
+    // replace a file that had the name is replaced and, with kept, kept
+    // there until the run ends; without, a file that has the name stays
+    // and the write fails.
+    static bool placeFile(const QString &target, const std::function<bool(const QString &)> &write, bool *placed,
+                          std::shared_ptr<CPartFile> *kept, bool replace);
+    // opened tells whether the file was put in place (and so made or
+    // replaced); kept: as placeFile's (null: the earlier file is not kept).
+    static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
+                          std::shared_ptr<CPartFile> *kept);
     // Waits for the workers, then notes their files and counts their failures.
     void waitForWorkers();
     QStringList m_trees;        // folders copied in whole by this run
@@ -79,6 +95,8 @@ private:
     QSet<QString> m_thumbTargets; // the workers' files, written or still to come
     QMutex m_workerLock;          // guards m_workerWritten
     QStringList m_workerWritten;  // files the workers made or replaced
+    QVector<QPair<QString, std::shared_ptr<CPartFile>>> m_workerKept; // and the earlier files they kept
+    QHash<QString, std::shared_ptr<CPartFile>> m_kept; // earlier files replaced, kept until the run ends
     std::atomic<int> m_workerFailures{0};
     std::atomic<bool> m_dropWork{false}; // set by a rollback: queued pictures are skipped
     QThreadPool m_workers;      // last: destroyed (and waited for) first

@@ -16,7 +16,6 @@
 #include <QMutex>
 #include <QPdfWriter>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QWaitCondition>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +34,7 @@
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
+#include "platform/partfile.h"
 #include "report/textlines.h"
 #include "reports/pdfjoiner.h"
 
@@ -85,17 +85,64 @@ qreal layLines(QTextLayout &layout, qreal width)
 // finishes and frees them again. With the C library's default limits
 // that memory goes back to the system after every page and comes back
 // as fresh pages to be faulted in and cleared: half the cost of a page.
-// Higher limits keep it in the heap from one page to the next.
-void keepPageBuffers()
+// Higher limits keep it in the heap from one page to the next while a
+// table is written; when the last table ends the limits are the C
+// library's defaults again and the heap is trimmed, so that the rest of
+// the session does not hold what the pages held.
+class CPageBufferLimits
 {
+public:
+    CPageBufferLimits()
+    {
 #ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, []() {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    });
+        std::lock_guard<std::mutex> lock(mutex());
+        if (users()++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        }
 #endif
-}
+    }
+    ~CPageBufferLimits()
+    {
+#ifdef __GLIBC__
+        std::lock_guard<std::mutex> lock(mutex());
+        if (--users() == 0) {
+            mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
+            mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
+            malloc_trim(0);
+        }
+#endif
+    }
+    CPageBufferLimits(const CPageBufferLimits &) = delete;
+    CPageBufferLimits &operator=(const CPageBufferLimits &) = delete;
+
+    // Gives what the heap holds free back to the system, unless a table is
+    // being written (its pages would only take it again).
+    static void trimWhenIdle()
+    {
+#ifdef __GLIBC__
+        std::lock_guard<std::mutex> lock(mutex());
+        if (users() == 0)
+            malloc_trim(0);
+#endif
+    }
+
+private:
+#ifdef __GLIBC__
+    // The C library's starting value of both limits.
+    static constexpr int kDefaultThreshold = 128 * 1024;
+    static std::mutex &mutex()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static int &users()
+    {
+        static int count = 0;
+        return count;
+    }
+#endif
+};
 
 // The cells' font (bold: the heads'), made anew for each thread that lays
 // out or draws: a font's engines belong to the thread that first used it.
@@ -157,9 +204,14 @@ CTablePrinter::~CTablePrinter()
     m_sizeReaders.clear();
     m_sizeReaders.waitForDone();
     // A long table's texts take a while to free: a worker does it, the
-    // window goes on.
+    // window goes on. What they held goes back to the system with them.
     QThreadPool::globalInstance()->start(QRunnable::create(
-        [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() {}));
+        [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() mutable {
+            rows = QVector<SRow>();
+            pictures = std::deque<SPicture>();
+            measured = QHash<QString, SMeasured>();
+            CPageBufferLimits::trimWhenIdle();
+        }));
 }
 
 QString CTablePrinter::cellText(const QString &text)
@@ -684,7 +736,7 @@ CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVect
 
 CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::atomic<bool> &stop)
 {
-    keepPageBuffers();
+    const CPageBufferLimits limits;
     m_rowsDrawn.store(0);
     m_pagesWritten = 0;
     m_layout = m_printer->pageLayout();
@@ -699,7 +751,7 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
     struct SPart
     {
         QVector<SPagePlan> pages;
-        std::unique_ptr<QTemporaryFile> file;
+        std::unique_ptr<CPartFile> file;
         EWritten result = Failed;
         bool done = false;
     };
@@ -738,7 +790,7 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
         if (front) {
             if (front->result != Written)
                 return finish(Failed);
-            if (!joiner.append(front->file->fileName(), front->pages.size())) {
+            if (!joiner.append(front->file->path(), front->pages.size())) {
                 qWarning("PDF table: %s", qPrintable(joiner.error()));
                 return finish(Failed);
             }
@@ -769,16 +821,16 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
                 return finish(CantOpen);
             joining = true;
         }
-        // The parts go into the temporary folder, never anywhere else.
+        // The parts go into the temporary folder, never anywhere else, under
+        // names a later run can tell as this run's should this one be stopped.
         const QString folder = QDir::tempPath();
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             return finish(Failed);
-        part->file.reset(new QTemporaryFile(folder + QStringLiteral("/table-XXXXXX.pdf")));
-        if (!part->file->open())
+        part->file.reset(new CPartFile(folder + QStringLiteral("/table.pdf")));
+        if (!part->file->isReady())
             return finish(Failed);
-        part->file->close();
         parts.push_back(part);
-        workers.start(QRunnable::create([this, part, &stop, &mutex, &partDone, path = part->file->fileName()]() {
+        workers.start(QRunnable::create([this, part, &stop, &mutex, &partDone, path = part->file->path()]() {
             const EWritten drawn = drawPart(path, part->pages, stop);
             QMutexLocker lock(&mutex);
             part->result = drawn;

@@ -76,9 +76,10 @@ public:
     // Writes the whole table into path with the printer's page layout,
     // resolution and title, the ranges of pages drawn on worker threads,
     // looking at stop after every page. Runs on a thread other than the
-    // window's. On anything but Written the
-    // target holds nothing useful (the caller removes it unless CantOpen)
-    // and no part is left in the temporary folder.
+    // window's. On anything but Written the file at path holds nothing
+    // useful (the caller removes it unless CantOpen) and no part is left in
+    // the temporary folder (a run stopped on the way leaves parts a later
+    // run removes, see CPartFile).
     EWritten write(const QString &path, const std::atomic<bool> &stop);
     // Rows whose last part write() has drawn so far; any thread.
     int rowsDrawn() const { return m_rowsDrawn.load(); }

@@ -2,7 +2,6 @@
 #include "reports/writtenpdf.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 bool CWrittenPdf::isComplete(const QString &path)
 {
@@ -21,11 +20,4 @@ bool CWrittenPdf::isComplete(const QString &path)
     if (!ok || offset <= 0 || offset >= file.size() || !file.seek(offset))
         return false;
     return file.read(4) == "xref";
-}
-
-void CWrittenPdf::remove(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isFile() && !info.isSymLink())
-        QFile::remove(path);
 }

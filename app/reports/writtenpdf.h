@@ -13,9 +13,6 @@ public:
     // Whether the file was written to its end: its last bytes name where
     // the cross-reference table starts, and the table is there.
     static bool isComplete(const QString &path);
-    // Removes what a failed or cancelled run left, never anything but a
-    // plain file (not a link, not a folder).
-    static void remove(const QString &path);
 };
 
 #endif // WRITTENPDF_H

@@ -146,7 +146,8 @@ inline QString pdfComplaints(const QString &path)
 // temporary folder.
 inline QStringList leftParts()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("table-*.pdf")}, QDir::Files);
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("table-*.pdf"), QStringLiteral(".table.pdf.*.pkpart")},
+                                            QDir::Files | QDir::Hidden);
 }
 
 // Width and height of each picture in the file.

@@ -1,0 +1,342 @@
+// Outputs written beside their targets and renamed into place when whole.
+#include "platform/partfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include "platform/diskutils.h"
+#include "platform/filereplace.h"
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+
+namespace {
+
+const QLatin1String kSuffix(".pkpart");
+const QLatin1String kRecordSuffix(".folders");
+// Characters of the target's name kept in the part's: the whole name could
+// pass the file system's limit with the rest added.
+const int kStemChars = 60;
+// A record names at most this many folders, and is read up to this size.
+const int kMaxRecordFolders = 4096;
+const qint64 kMaxRecordBytes = 1 << 20;
+
+QMutex g_lock; // guards the names below and the record's writes
+QString g_recordFolder;
+QSet<QString> g_noted; // folders already in this run's record
+
+// The start of a process in clock ticks since boot, as the system lists
+// it; false where it cannot be read.
+bool processStart(qint64 pid, quint64 *start)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(4096);
+    // The command name may hold blanks and brackets: the fields that
+    // count come after its last ")". The start time is the 20th of them.
+    const int close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return false;
+    bool ok = false;
+    *start = fields.at(19).toULongLong(&ok);
+    return ok;
+}
+
+qint64 ownPid()
+{
+#ifdef Q_OS_UNIX
+    return qint64(::getpid());
+#else
+    return 0;
+#endif
+}
+
+const QString &ownToken()
+{
+    static const QString token = [] {
+        quint64 start = 0;
+        processStart(ownPid(), &start);
+        return QString::number(ownPid()) + QLatin1Char('-') + QString::number(start);
+    }();
+    return token;
+}
+
+// Whether the run that wrote a token is still alive: the same process id
+// with the same start time (a reused id is another process).
+bool runAlive(const QString &token)
+{
+    const QStringList parts = token.split(QLatin1Char('-'));
+    bool pidOk = false, startOk = false;
+    const qint64 pid = parts.value(0).toLongLong(&pidOk);
+    const quint64 start = parts.value(1).toULongLong(&startOk);
+    if (parts.size() != 2 || !pidOk || !startOk || pid <= 0)
+        return false;
+    if (token == ownToken())
+        return true;
+#ifdef Q_OS_UNIX
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+#endif
+    quint64 now = 0;
+    // Without the process list to ask, a live id counts as the run.
+    if (!processStart(pid, &now))
+        return true;
+    return now == start;
+}
+
+QString recordFolder()
+{
+    return g_recordFolder.isEmpty() ? getTmpPath() + QStringLiteral("/parts") : g_recordFolder;
+}
+
+bool makePrivateFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFileInfo(folder).isDir();
+}
+
+// Notes folder in this run's record before a part is made there, so that a
+// later run finds the part if this one is stopped. Caller holds g_lock.
+bool noteFolder(const QString &folder)
+{
+    if (g_noted.contains(folder))
+        return true;
+    const QString records = recordFolder();
+    if (!makePrivateFolder(records))
+        return false;
+    QFile record(records + QLatin1Char('/') + ownToken() + kRecordSuffix);
+    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray line = folder.toUtf8() + '\n';
+    if (record.write(line) != line.size() || !record.flush())
+        return false;
+    record.close();
+    g_noted.insert(folder);
+    return true;
+}
+
+bool createExclusive(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+#else
+    if (QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+#endif
+}
+
+bool syncFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+// Removes a plain file, never a link or a folder.
+void removePlainFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink())
+        QFile::remove(path);
+}
+
+} // namespace
+
+CPartFile::CPartFile(const QString &target)
+{
+    QFileInfo info(target);
+    // Written through a link, as the writers wrote through it before.
+    if (info.isSymLink()) {
+        const QString resolved = info.canonicalFilePath();
+        if (!resolved.isEmpty())
+            info = QFileInfo(resolved);
+    }
+    m_target = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
+    QString stem = info.fileName().left(kStemChars);
+    if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
+        stem.chop(1);
+    QMutexLocker lock(&g_lock);
+    // A folder already noted was there a moment ago; a missing one fails
+    // the file's creation below anyway.
+    if (!g_noted.contains(folder) && (!QFileInfo(folder).isDir() || !noteFolder(folder)))
+        return;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QLatin1Char('.') + stem + QLatin1Char('.') + ownToken() + QLatin1Char('-')
+                             + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
+        const QString part = folder + QLatin1Char('/') + name;
+        if (createExclusive(part)) {
+            m_part = part;
+            return;
+        }
+        if (QFileInfo::exists(part) || QFileInfo(part).isSymLink())
+            continue; // taken: another name
+        return;       // the folder refuses new files
+    }
+}
+
+CPartFile::~CPartFile()
+{
+    discard();
+}
+
+bool CPartFile::commit(bool durable, CPartFile *keep)
+{
+    if (m_part.isEmpty())
+        return false;
+    const QFileInfo earlier(m_target);
+    const bool hadFile = earlier.isFile() && !earlier.isSymLink();
+    if (hadFile)
+        QFile::setPermissions(m_part, earlier.permissions());
+    if (keep && hadFile && keep->isReady()) {
+        // The reserved name is taken over by the earlier file itself.
+        removePlainFile(keep->m_part);
+        bool kept = false;
+#ifdef Q_OS_UNIX
+        kept = ::link(QFile::encodeName(m_target).constData(), QFile::encodeName(keep->m_part).constData()) == 0;
+#endif
+        if (!kept && !duCopyFileContents(m_target, keep->m_part)) {
+            keep->m_part.clear();
+            discard();
+            return false;
+        }
+    } else if (keep) {
+        keep->discard();
+    }
+    if (durable && !syncFile(m_part)) {
+        discard();
+        return false;
+    }
+    bool placed = false;
+    if (durable) {
+        // A failed folder sync after the rename still leaves the new file
+        // in place: the run has succeeded as far as anyone can tell.
+        placed = duKeepAndReplace(m_part, m_target, QString()) || !duExistsOrLink(m_part);
+    } else {
+        // rename() replaces an existing target in one step; QFile::rename would not.
+        placed = std::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) == 0;
+    }
+    if (!placed) {
+        discard();
+        return false;
+    }
+    m_part.clear();
+    return true;
+}
+
+bool CPartFile::commitNew()
+{
+    if (m_part.isEmpty())
+        return false;
+    bool placed = false;
+#ifdef Q_OS_UNIX
+    // A new link fails where the name is taken: no file is ever replaced.
+    placed = ::link(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) == 0;
+#else
+    placed = !duExistsOrLink(m_target) && QFile::rename(m_part, m_target);
+#endif
+    discard();
+    return placed;
+}
+
+void CPartFile::discard()
+{
+    if (m_part.isEmpty())
+        return;
+    removePlainFile(m_part);
+    m_part.clear();
+}
+
+void CPartFile::setRecordFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_lock);
+    if (folder == g_recordFolder)
+        return;
+    g_recordFolder = folder;
+    // The new record does not name the folders noted so far.
+    g_noted.clear();
+}
+
+QString CPartFile::runToken()
+{
+    return ownToken();
+}
+
+bool CPartFile::isPartName(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1Char('.')) && fileName.endsWith(kSuffix);
+}
+
+int CPartFile::removeStale()
+{
+    QMutexLocker lock(&g_lock);
+    const QString records = recordFolder();
+    const QFileInfoList entries = QDir(records).entryInfoList(QStringList(QStringLiteral("*") + kRecordSuffix),
+                                                              QDir::Files | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QFileInfo &entry : entries) {
+        const QString token = entry.fileName().chopped(kRecordSuffix.size());
+        if (runAlive(token))
+            continue;
+        QFile record(entry.absoluteFilePath());
+        if (!record.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = record.read(kMaxRecordBytes).split('\n');
+        record.close();
+        // Only names this run made: hidden, ending as a part, with its token.
+        const QString mark = QLatin1Char('.') + token + QLatin1Char('-');
+        QSet<QString> folders;
+        for (const QByteArray &line : lines) {
+            if (folders.size() >= kMaxRecordFolders)
+                break;
+            const QString folder = QString::fromUtf8(line);
+            if (!folder.isEmpty() && QDir::isAbsolutePath(folder))
+                folders.insert(folder);
+        }
+        for (const QString &folder : qAsConst(folders)) {
+            const QStringList names = QDir(folder).entryList(QStringList(QStringLiteral(".*") + kSuffix),
+                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+            for (const QString &name : names) {
+                if (!isPartName(name) || !name.contains(mark))
+                    continue;
+                const QString path = folder + QLatin1Char('/') + name;
+                const QFileInfo info(path);
+                if (info.isFile() && !info.isSymLink() && QFile::remove(path))
+                    ++removed;
+            }
+        }
+        QFile::remove(entry.absoluteFilePath());
+    }
+    return removed;
+}

@@ -1,0 +1,66 @@
+#ifndef PARTFILE_H
+#define PARTFILE_H
+
+#include <QString>
+
+// An output written under a name of its own beside its target and renamed
+// into place only when whole: a run stopped at any moment (kill, power cut,
+// Cancel, a full disk) leaves the target's earlier file, or nothing, under
+// the target's name, never a piece of a file.
+//
+// The part's name is hidden and unique: ".<name>.<pid>-<start>-<random>.pkpart",
+// where pid and start (the process's start time) name the run that owns it.
+// Before the first part in a folder is made, the folder is noted in a
+// record of this run; a later run removes the parts of runs that are no
+// longer alive (removeStale()), never those of a live one.
+class CPartFile
+{
+public:
+    // Reserves a part beside target (made empty, with the mode a new file
+    // gets). A target that is a link is written through: the part goes
+    // beside the file the link names.
+    explicit CPartFile(const QString &target);
+    // A part not put in place is removed.
+    ~CPartFile();
+    CPartFile(const CPartFile &) = delete;
+    CPartFile &operator=(const CPartFile &) = delete;
+
+    // Whether the part was made; when not, nothing was written.
+    bool isReady() const { return !m_part.isEmpty(); }
+    // The part's path, for writers that take a file name.
+    QString path() const { return m_part; }
+    QString target() const { return m_target; }
+
+    // Puts the part in place of the target in one rename, with the earlier
+    // file's permissions. Durable: the part is synced before and the folder
+    // after (a caller that syncs many files at once passes false and syncs
+    // itself). With keep (a part reserved beside the same target), the
+    // earlier file is kept there first (a hard link, or a copy), so that
+    // keep->commit() can put it back; without an earlier file keep is
+    // discarded. False when the part could not be put in place: it is
+    // removed and the target is as it was.
+    bool commit(bool durable = true, CPartFile *keep = nullptr);
+    // Puts the part in place only where nothing has the target's name (a
+    // file another program made meanwhile stays); without a sync. False,
+    // the part removed, when the name was taken or the part could not go.
+    bool commitNew();
+    // Removes the part; the target is untouched.
+    void discard();
+
+    // Where the records of the runs' folders are kept (a private folder of
+    // the user's). Until set: "parts" in the program's temporary folder.
+    static void setRecordFolder(const QString &folder);
+    // Removes the parts of runs that are no longer alive, in the folders
+    // they noted, and their records. Returns the number of parts removed.
+    static int removeStale();
+    // Whether a file name has the form of a part's.
+    static bool isPartName(const QString &fileName);
+    // The token of this run in its parts' names ("<pid>-<start>").
+    static QString runToken();
+
+private:
+    QString m_target;
+    QString m_part;
+};
+
+#endif // PARTFILE_H
