@@ -377,6 +377,11 @@ public slots:
     void OnRowList(bool unused);
     void OnRowList() { OnRowList(false); }
     void OnRefreshAll();
+    void OnRefreshStatistic();
+    // The item pane shows the item of the table's current row.
+    void showCurrentRowItem();
+    // Says why a refresh command has nothing to do; false when it has work.
+    bool sayNothingToRefresh(const QString &title);
 
     void OnGridMouseClick(class QMouseEvent *event);
     void OnGridMouseClicked(int column, Qt::SortOrder order);
