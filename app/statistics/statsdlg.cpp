@@ -499,6 +499,7 @@ void CStatsDlg::slotAddSetting()
 {
     const double s = m_settings && m_settings->textScale > 0 ? m_settings->textScale : 1.0;
     CInfoDlgWin *box = new CInfoDlgWin(m_settings, this, s, 400);
+    box->setWindowTitle(CTranslate::t("New setting"));
     CInfoDlg *dlg = box->m_dlg;
     dlg->m_label->setText(CTranslate::t("Enter new setting name"));
     dlg->m_label->setGeometry(dlg->m_label->x(), int(50 * s), int(380 * s), int(40 * s));
@@ -509,6 +510,7 @@ void CStatsDlg::slotAddSetting()
         edit->setStyleSheet(edit->styleSheet().replace(QStringLiteral("font-size: 12px;"),
                                                        CInfoDlg::fontSizeSheet(s)));
     }
+    box->setEnterAccepts(edit);
     const int result = box->run();
     const QString name = edit->text();
     delete box;
