@@ -485,6 +485,8 @@ public:
     // The open road's backup: when due, back up, asking for another backup
     // folder while that fails.
     void runAutomaticBackup();
+    // Says that a manual backup was made and where (its folder).
+    static void showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent);
 
 public slots:
     void slotCreatDBDialog();
