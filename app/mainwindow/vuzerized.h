@@ -823,6 +823,9 @@ private:
     // ---- Report hub, PDF table and item pages (vuzerized-reports.cpp) ----
     // (A run's state is kept in CReportRunState.)
 public:
+    // The print preview's first size: its whole tool bar shown, within the
+    // screen's free area.
+    static QSize printPreviewSize(QDialog *preview);
     // The report codes the hub offers (the others are shown disabled).
     static QSet<int> availableReports();
     // The off-screen page, made on first use: no scripts, and only local
