@@ -160,8 +160,8 @@ private slots:
         QString chosen;
         CModalDriver driver;
         driver.click(QStringLiteral("New"), QStringLiteral("Statistic Manager"));
-        driver.type(0, QStringLiteral("Prices"), QStringLiteral("New setting"));
-        driver.key(Qt::Key_Return, QStringLiteral("New setting"));
+        driver.type(0, QStringLiteral("Prices"), QStringLiteral("Information"));
+        driver.key(Qt::Key_Return, QStringLiteral("Information"));
         driver.act(
             [&chosen](QWidget *w) {
                 CStatsDlg *dlg = w->findChild<CStatsDlg *>();

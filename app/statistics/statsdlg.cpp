@@ -499,7 +499,6 @@ void CStatsDlg::slotAddSetting()
 {
     const double s = m_settings && m_settings->textScale > 0 ? m_settings->textScale : 1.0;
     CInfoDlgWin *box = new CInfoDlgWin(m_settings, this, s, 400);
-    box->setWindowTitle(CTranslate::t("New setting"));
     CInfoDlg *dlg = box->m_dlg;
     dlg->m_label->setText(CTranslate::t("Enter new setting name"));
     dlg->m_label->setGeometry(dlg->m_label->x(), int(50 * s), int(380 * s), int(40 * s));
