@@ -85,7 +85,7 @@ private slots:
         driver.act([&state](QWidget *w) { readEditor(w, &state); }, kEditor);
         // Return in the editor itself does nothing: it closes by its button.
         driver.key(Qt::Key_Return, kEditor);
-        driver.act([&state](QWidget *w) { QVERIFY(w->isVisible()); }, kEditor);
+        driver.act([](QWidget *w) { QVERIFY(w->isVisible()); }, kEditor);
         driver.close(kEditor);
         driver.start(60000);
         f.c()->m_btnFilter->click();
