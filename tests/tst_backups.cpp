@@ -379,7 +379,7 @@ private slots:
     }
 
     // Backup Now of the chooser starts its folder chooser in the backup
-    // folder while that is there, else in the user's home.
+    // folder, made when it is not there yet.
     void manualBackupFromTheChooser_data()
     {
         QTest::addColumn<bool>("backupFolderMade");
@@ -398,9 +398,14 @@ private slots:
         CSystemSources::setFixedTime(kNewYear2021 + 16000);
         QScopedPointer<COpenFileDlgWin> window(new COpenFileDlgWin(m_data.data(), m_settings.data(), nullptr));
         CUiSeam::addScriptedPath(path("manual"));
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
         window->m_pDlg->manualBackupNow();
+        // Where the backup went is said.
+        QCOMPARE(askedTexts(), QStringList({"Backup: The backup was made in:\r\n"
+                                            + QDir::toNativeSeparators(path("manual/book_5fee6610.qvd0"))}));
         QCOMPARE(CUiSeam::calls().last().caption, QStringLiteral("Backup"));
-        QCOMPARE(CUiSeam::calls().last().dir, backupFolderMade ? m_settings->backupFolder : QDir::homePath());
+        QCOMPARE(CUiSeam::calls().last().dir, m_settings->backupFolder);
+        QVERIFY(QFileInfo(m_settings->backupFolder).isDir());
         QVERIFY(QFile::exists(path("manual/book_5fee6610.qvd0/book_5fee6610.qvd")));
         QVERIFY(QFile::exists(path("manual/book_5fee6610.qvd0/book_5fee6610/img00000001.jpg")));
         QCOMPARE(titleOf(path("manual/book_5fee6610.qvd0/book_5fee6610.qvd")), QStringLiteral("Book"));

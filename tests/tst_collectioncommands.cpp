@@ -504,8 +504,8 @@ private slots:
     // ---- Backup Now ----
 
     // The main window's Backup Now starts its folder chooser in the backup
-    // folder of the Preferences while that is there, else in the user's
-    // home; never in the program's working folder.
+    // folder of the Preferences, made when it is not there yet; never in the
+    // program's working folder.
     void backupNowStartFolder_data()
     {
         QTest::addColumn<bool>("backupFolderMade");
@@ -525,8 +525,8 @@ private slots:
         const QList<CUiSeam::sCall> calls = CUiSeam::calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.at(0).caption, QStringLiteral("Backup"));
-        QCOMPARE(calls.at(0).dir, backupFolderMade ? backups : QDir::homePath());
-        QVERIFY(!QFileInfo::exists(backups) || backupFolderMade);
+        QCOMPARE(calls.at(0).dir, backups);
+        QVERIFY(QFileInfo(backups).isDir());
     }
 
     // ---- Layout manager, currency and date ----

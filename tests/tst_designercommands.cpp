@@ -221,9 +221,13 @@ private slots:
 
     void fullPageStillPlaces()
     {
-        f->addPage(QStringLiteral("One"));
-        // One field whose title and editor cover the whole canvas.
-        f->addField(QStringLiteral("big"), CDataFile::DT_TEXT, 1, QPoint(0, 2), QSize(200, 200));
+        // Ten pages, the most there may be, each covered by one field whose
+        // title and editor cover the whole canvas: no page has room.
+        for (int page = 1; page <= 10; ++page) {
+            f->addPage(QStringLiteral("Page %1").arg(page));
+            f->addField(page == 1 ? QStringLiteral("big") : QStringLiteral("big%1").arg(page), CDataFile::DT_TEXT,
+                        page, QPoint(0, 2), QSize(200, 200));
+        }
         open();
         QCOMPARE(d->m_items.size(), 2);
         d->m_items.at(0)->setGeometry(0, 0, 200 * 8, 16);
@@ -238,11 +242,37 @@ private slots:
     }
 
     // The shipped book collection's first page has no free block: a new
-    // field lands on the canvas, clear of the title and the other protected
-    // fields, over as little of the others as possible.
+    // field goes to a new page instead of over a field of the full one.
     void newFieldOnAFullShippedPage()
     {
         constructBaseFile(f->data, QStringLiteral("Books"), QImage(), f->settings->imagesFolder);
+        open();
+        QCOMPARE(d->m_pageCombo->currentIndex(), 0);
+        const int pages = d->m_pageCombo->count();
+        answerFieldDialog([](CTEFieldDlg *dialog) { dialog->m_titleEdit->setText("Shelf"); });
+        d->m_addFieldButton->click();
+        CUiSeam::setDialogHandler(nullptr);
+        QCOMPARE(d->m_pageCombo->count(), pages + 1);
+        QCOMPARE(d->m_pageCombo->currentIndex(), pages);
+        QCOMPARE(d->m_pageCombo->currentText(), QStringLiteral("Add On"));
+        QCOMPARE(field(QStringLiteral("custom")).page, pages + 1);
+        QCOMPARE(d->m_items.size(), 2);
+        QCOMPARE(field(QStringLiteral("custom")).cellPos[0], cell(0, 0));
+        pkSaveShot(win, QStringLiteral("designer-fullpage-newpage.png"));
+    }
+
+    // Where no page has room and no page may be added, a new field lands on
+    // the canvas, clear of the title and the other protected fields, over as
+    // little of the others as possible.
+    void newFieldOnAFullShippedPageWithNoPageLeft()
+    {
+        constructBaseFile(f->data, QStringLiteral("Books"), QImage(), f->settings->imagesFolder);
+        // The other pages up to the most there may be, each full.
+        for (int page = f->data->doc.pages.size() + 1; page <= 10; ++page) {
+            f->addPage(QStringLiteral("Page %1").arg(page));
+            f->addField(QStringLiteral("big%1").arg(page), CDataFile::DT_TEXT, page, QPoint(0, 2),
+                        QSize(200, 200));
+        }
         open();
         QCOMPARE(d->m_pageCombo->currentIndex(), 0);
         QVector<QRect> before;
@@ -505,7 +535,9 @@ private slots:
         QCOMPARE(genre.fieldId, QStringLiteral("genre2"));
         QCOMPARE(genre.type, int(CDataFile::DT_TAGS));
         QCOMPARE(genre.values.size(), 26);
-        QCOMPARE(genre.page, 2);
+        // Both shipped pages are full: the field goes to a new page.
+        QCOMPARE(genre.page, 3);
+        QCOMPARE(d->m_pages.size(), 3);
         // Page icons of the program data in the page dialog.
         int icons = 0;
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
@@ -524,7 +556,7 @@ private slots:
         }
         d->m_addPageButton->click();
         QCOMPARE(icons, 3);
-        QCOMPARE(d->m_pages.size(), 2);
+        QCOMPARE(d->m_pages.size(), 3);
     }
 
     // Tools > "Edit Template": a field added, a Number field made Integer and

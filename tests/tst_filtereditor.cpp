@@ -164,7 +164,8 @@ private slots:
         CInfoDlgWin::setScriptedAnswers(answers);
         dlg->m_newButton->click();
         QCOMPARE(rows(dlg->filterList), listed);
-        QCOMPARE(dlg->filterList->currentRow(), 0);
+        // A new filter is the current one; without one "None" stays.
+        QCOMPARE(dlg->filterList->currentRow(), listed.size() > 2 ? listed.size() - 1 : 0);
         QCOMPARE(data()->doc.filters.size(), listed.size() - 2);
         QCOMPARE(CInfoDlgWin::askedBoxes().first().title, QString("New Filter"));
     }

@@ -290,13 +290,15 @@ private slots:
         c()->m_localRes->modified = true;
         const QString folder = path("backups");
         QVERIFY(QDir().mkpath(folder));
-        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        // The question, then the box that says where the backup went.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer), CInfoDlgWin::sAnswer(0)});
         CUiSeam::setScriptedPaths({{folder}});
 
         c()->m_actBackupNow->trigger();
 
-        QCOMPARE(askedTexts(), QStringList({"Warning: The collection has unsaved changes.\r\n"
-                                            "Would you like to save them before the backup?"}));
+        QCOMPARE(askedTexts().value(0), QStringLiteral("Warning: The collection has unsaved changes.\r\n"
+                                                       "Would you like to save them before the backup?"));
+        QCOMPARE(askedTexts().size(), backedUp.isEmpty() ? 1 : 2);
         const QStringList made = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         if (backedUp.isEmpty()) {
             QVERIFY(made.isEmpty());

@@ -156,7 +156,9 @@ private slots:
         QCOMPARE(CStats::colourA(18), CStats::colourA(0));
     }
 
-    // A zero bar draws no body, only its text; decade lines of a 1000.
+    // A zero bar draws no body, only its text; decade lines of a 1000 (15
+    // units of bar length each, scaled as the bar, which is the longest and
+    // reaches 12 pixels below the pane's top).
     void barsAndDecades()
     {
         Panel p;
@@ -164,11 +166,12 @@ private slots:
         const QImage image = paint(p.panel);
         const int bottom = p.panel.height() / 2 - 20 + 75;
         QCOMPARE(image.pixelColor(60, bottom - 3), image.pixelColor(60, 5));
-        // Decade lines at 15 and 30 pixels, in (205, 205, 205), not at 45.
+        const double scale = (bottom - 12) / 44.9999;
+        // Decade lines at 15 and 30 units, in (205, 205, 205), not at 45.
         const int x = 15 + 75 + 60 + 30 + 20;
-        QCOMPARE(image.pixelColor(x, bottom - 15), QColor(205, 205, 205));
-        QCOMPARE(image.pixelColor(x, bottom - 30), QColor(205, 205, 205));
-        QVERIFY(image.pixelColor(x, bottom - 45) != QColor(205, 205, 205));
+        QCOMPARE(image.pixelColor(x, bottom - int(15 * scale)), QColor(205, 205, 205));
+        QCOMPARE(image.pixelColor(x, bottom - int(30 * scale)), QColor(205, 205, 205));
+        QVERIFY(image.pixelColor(x, bottom - int(45 * scale)) != QColor(205, 205, 205));
     }
 
     void pieSlices_data()

@@ -209,7 +209,8 @@ void CBackupManagerDlg::OnRestore()
 
 void CBackupManagerDlg::OnRestoreFromPath()
 {
-    const QString start = m_settings ? m_settings->backupFolder : QString();
+    // A missing backup folder would start the chooser in the working folder.
+    const QString start = pkChooserStartFolder(m_settings ? m_settings->backupFolder : QString());
     const QString folder = duCheckDir(pkGetExistingDirectory(
         this, t_("Restore from custom path"), start, QFileDialog::ShowDirsOnly));
     if (!folder.isEmpty())

@@ -113,7 +113,8 @@ QString openCollectionPath(const CDataFile *data)
     return QString();
 }
 
-bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QString &targetFolder)
+bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QString &targetFolder,
+                    QString *made)
 {
     CAppSettings *settings = data ? data->settings : nullptr;
     const QString base = CCollectionPaths::baseName(collectionFile);
@@ -140,6 +141,8 @@ bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QStrin
         showError(settings, "Can't create Backup!");
         return false;
     }
+    if (made)
+        *made = target;
     return true;
 }
 } // namespace
@@ -226,19 +229,29 @@ bool CCollectionBackup::doBackup(CDataFile *data)
     return true;
 }
 
-bool CCollectionBackup::manualBackup(CDataFile *data, const QString &targetFolder)
+bool CCollectionBackup::manualBackup(CDataFile *data, const QString &targetFolder, QString *made)
 {
     if (!data || data->fileName.isEmpty() || data->folder.isEmpty()) {
         showError(data ? data->settings : nullptr, "Can't create Backup!");
         return false;
     }
-    return manualBackupOf(data, data->folder + QLatin1Char('/') + data->fileName, targetFolder);
+    return manualBackupOf(data, data->folder + QLatin1Char('/') + data->fileName, targetFolder, made);
 }
 
 bool CCollectionBackup::manualBackup(CDataFile *data, const QString &collectionFile,
-                                     const QString &targetFolder)
+                                     const QString &targetFolder, QString *made)
 {
-    return manualBackupOf(data, QFileInfo(collectionFile).absoluteFilePath(), targetFolder);
+    return manualBackupOf(data, QFileInfo(collectionFile).absoluteFilePath(), targetFolder, made);
+}
+
+QString CCollectionBackup::readyBackupFolder(const CAppSettings *settings)
+{
+    if (!settings || settings->backupFolder.isEmpty() || !QDir::isAbsolutePath(settings->backupFolder))
+        return QString();
+    // The folder Preferences shows, where automatic backups go as well.
+    if (!QDir().mkpath(settings->backupFolder))
+        return QString();
+    return settings->backupFolder;
 }
 
 int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
@@ -385,4 +398,13 @@ void CCollectionBackup::removeReplacedLeftovers(const CDataFile *data, const CAp
         }
     }
     CCollectionPair::remove(old + kExt, old);
+}
+
+void CCollectionBackup::showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent)
+{
+    QString text = tr_("The backup was made in:") + QStringLiteral("\r\n") + QDir::toNativeSeparators(backup);
+    if (unsaved)
+        text += QStringLiteral("\r\n")
+                + tr_("The backup holds the last saved version, without the unsaved changes");
+    CInfoDlgWin::showInfoMessageBox(tr_("Backup"), text, settings, parent);
 }

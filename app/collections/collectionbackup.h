@@ -4,6 +4,7 @@
 #include <QString>
 
 class CAppSettings;
+class QWidget;
 class CDataFile;
 
 // Backups of a collection on disk and restoring them; no window state. The
@@ -21,9 +22,17 @@ class CCollectionBackup
 public:
     static bool checkForBackup(CDataFile *data);
     static bool doBackup(CDataFile *data);
-    static bool manualBackup(CDataFile *data, const QString &targetFolder);
+    // made (when given) receives the backup's folder.
+    static bool manualBackup(CDataFile *data, const QString &targetFolder, QString *made = nullptr);
     static bool manualBackup(CDataFile *data, const QString &collectionFile,
-                             const QString &targetFolder);
+                             const QString &targetFolder, QString *made = nullptr);
+    // The backup folder of the settings, made when missing, where the
+    // chooser of a manual backup starts; empty when none is set or it cannot
+    // be made.
+    static QString readyBackupFolder(const CAppSettings *settings);
+    // Tells where a manual backup was made, and whether unsaved changes were
+    // left out of it.
+    static void showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent);
     // Restores the backup whose collection file is backupFile over the known
     // collection with its identity (the open one when several have it), or
     // into a new collection folder in a chosen folder. The copy is made and

@@ -469,12 +469,14 @@ void COpenFileDlg::manualBackupNow()
     const int entry = currentEntry();
     if (entry < 0)
         return;
-    const QString start = pkChooserStartFolder(m_pSettings ? m_pSettings->backupFolder : QString());
+    const QString start = pkChooserStartFolder(CCollectionBackup::readyBackupFolder(m_pSettings));
     const QString folder = duCheckDir(
         pkGetExistingDirectory(this, t_("Backup"), start, QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
         return;
-    CCollectionBackup::manualBackup(m_pDataFile, m_dbFiles.at(entry).path, folder);
+    QString backup;
+    if (CCollectionBackup::manualBackup(m_pDataFile, m_dbFiles.at(entry).path, folder, &backup))
+        CCollectionBackup::showBackupMade(backup, false, m_pSettings, this);
 }
 
 void COpenFileDlg::onHelp()

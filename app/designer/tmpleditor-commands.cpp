@@ -76,14 +76,25 @@ bool blockHits(const QVector<QRect> &cells, int c, int r)
 }
 } // namespace
 
-QPoint CTmplEditor::freeCell(const QVector<QRect> &taken, const QVector<QRect> &keepClear)
+bool CTmplEditor::findFreeCell(const QVector<QRect> &taken, QPoint *cell)
 {
     for (int r = 0; r < kGridRows; ++r) {
         for (int c = 0; c < kGridColumns; ++c) {
-            if (!blockHits(taken, c, r))
-                return QPoint(c, r);
+            if (!blockHits(taken, c, r)) {
+                if (cell)
+                    *cell = QPoint(c, r);
+                return true;
+            }
         }
     }
+    return false;
+}
+
+QPoint CTmplEditor::freeCell(const QVector<QRect> &taken, const QVector<QRect> &keepClear)
+{
+    QPoint free;
+    if (findFreeCell(taken, &free))
+        return free;
     // A full page: the spot that covers the least of the other fields and
     // none of the fields to keep clear, so that the new field stays visible
     // and never lands on the collection's title.
@@ -363,12 +374,54 @@ bool CTmplEditor::runFieldDialog(CDataFile::sdtype &field, bool newField)
     return accepted;
 }
 
+void CTmplEditor::placeNewField(CDataFile::sdtype &field)
+{
+    QPoint cell;
+    if (findFreeCell(canvasCells(), &cell)) {
+        placeAt(field, cell);
+        return;
+    }
+    // A field dropped over another hides it: a full page sends the new
+    // field to the next page with room, or to a new page.
+    applyItems();
+    const int shown = m_pageCombo->currentIndex();
+    const int pages = m_pages.size();
+    for (int k = 1; shown >= 0 && k < pages; ++k) {
+        const int page = (shown + k) % pages;
+        if (findFreeCell(fieldCells(page + 1), &cell)) {
+            field.page = page + 1;
+            placeAt(field, cell);
+            return;
+        }
+    }
+    // Every page full: a new page takes it, while pages may be added.
+    if (shown >= 0 && pages < kMaxPages) {
+        field.page = pages + 1;
+        placeAt(field, QPoint(0, 0));
+        return;
+    }
+    placeAt(field, freeCell(canvasCells(), canvasCells(true)));
+}
+
 void CTmplEditor::addFromDialog(CDataFile::sdtype field)
 {
-    placeAt(field, freeCell(canvasCells(), canvasCells(true)));
+    placeNewField(field);
     if (runFieldDialog(field, true)) {
         field.longName = QString("");
         m_fields.append(field);
+        if (field.page > m_pages.size()) {
+            // Named and marked as "+" under the pages offers a new page.
+            CDataFile::sentryform page;
+            page.title = CTranslate::t("Add On");
+            if (!m_pageIcons.isEmpty())
+                page.icon = m_pageIcons.last().icon;
+            m_pages.append(page);
+            applyItems();
+            updatePagesList();
+        }
+        // The new field is shown where it went.
+        if (field.page - 1 != m_pageCombo->currentIndex() && field.page - 1 < m_pageCombo->count())
+            m_pageCombo->setCurrentIndex(field.page - 1);
     }
     refresh();
     selectLastField();

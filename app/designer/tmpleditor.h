@@ -148,6 +148,9 @@ public:
     // overlaps none of taken (in cells). On a full page: the first cell whose
     // block overlaps none of keepClear and the least of taken.
     static QPoint freeCell(const QVector<QRect> &taken, const QVector<QRect> &keepClear = {});
+    // The first cell (row by row) whose block overlaps none of taken; false
+    // when there is none.
+    static bool findFreeCell(const QVector<QRect> &taken, QPoint *cell);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -186,8 +189,12 @@ private:
     // Runs the field dialog on field; true (and field updated) on OK.
     bool runFieldDialog(CDataFile::sdtype &field, bool newField);
     // Places field at the free spot of the page shown, runs the dialog on it
-    // and appends it on OK.
+    // and appends it on OK (showing the page it went to).
     void addFromDialog(CDataFile::sdtype field);
+    // A free spot for a new field: on the page shown, else on the next page
+    // with room, else on a new page after the last (its page member changes;
+    // addFromDialog makes that page), else where it covers the least.
+    void placeNewField(CDataFile::sdtype &field);
     bool askToDelete(const QString &question);
 };
 

@@ -300,6 +300,8 @@ void CDataFilterDlg::OnNew()
     filter.name = name;
     m_file->doc.filters.append(filter);
     updateList();
+    // The new filter is the one the user goes on to fill.
+    filterList->setCurrentRow(m_file->doc.filters.size() - 1 + kFirstSaved);
 }
 
 void CDataFilterDlg::OnRenameFolter()

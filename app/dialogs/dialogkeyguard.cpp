@@ -1,5 +1,6 @@
 #include "dialogs/dialogkeyguard.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -15,6 +16,12 @@ CDialogKeyGuard::~CDialogKeyGuard()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void CDialogKeyGuard::setEnterClicks(QWidget *field, QAbstractButton *button)
+{
+    m_enterField = field;
+    m_enterButton = button;
 }
 
 bool CDialogKeyGuard::isSwallowedKey(const QKeyEvent *event)
@@ -41,8 +48,11 @@ bool CDialogKeyGuard::eventFilter(QObject *watched, QEvent *event)
     // An accepted shortcut override keeps the key from any shortcut; the key
     // press that follows is swallowed here as well.
     event->accept();
-    if (m_escapeCloses && type == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (m_escapeCloses && type == QEvent::KeyPress && key == Qt::Key_Escape)
         m_window->close();
+    else if (type == QEvent::KeyPress && watched == m_enterField && m_enterButton
+        && m_enterButton->isEnabled() && (key == Qt::Key_Return || key == Qt::Key_Enter))
+        m_enterButton->click();
     return true;
 }

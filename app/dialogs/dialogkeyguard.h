@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -24,6 +25,9 @@ public:
     // Escape closes the window as its close button does (a question whose
     // box closed without an answer cancels its command).
     void setEscapeCloses(bool on) { m_escapeCloses = on; }
+    // Return or Enter typed in field presses button (a name box's Ok): the
+    // key is still kept from everything else.
+    void setEnterClicks(QWidget *field, QAbstractButton *button);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -31,6 +35,8 @@ protected:
 private:
     QPointer<QWidget> m_window;
     bool m_escapeCloses = false;
+    QPointer<QWidget> m_enterField;
+    QPointer<QAbstractButton> m_enterButton;
 };
 
 #endif // DIALOGKEYGUARD_H

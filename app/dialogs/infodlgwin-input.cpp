@@ -49,9 +49,11 @@ QLineEdit *addEdit(CInfoDlg *dlg, int y, int width, bool masked, bool scaleFont 
     return edit;
 }
 
-// Label + one line edit: the password box and the two name boxes.
+// Label + one line edit: the password box and the two name boxes. A name
+// typed and confirmed with Return or Enter is taken as Ok would take it.
 int askOneLine(CAppSettings *settings, QWidget *parent, const QString &title,
-               const QString &text, QString &value, bool masked, bool preset)
+               const QString &text, QString &value, bool masked, bool preset,
+               bool enterAccepts = false)
 {
     CInfoDlgWin *win = newInputBox(settings, parent, 0, title, text);
     CInfoDlg *dlg = win->m_dlg;
@@ -60,6 +62,8 @@ int askOneLine(CAppSettings *settings, QWidget *parent, const QString &title,
     QLineEdit *edit = addEdit(dlg, 70, 380, masked);
     if (preset)
         edit->setText(value);
+    if (enterAccepts)
+        win->setEnterAccepts(edit);
     const int result = win->run();
     if (result == 0)
         value = entry(edit);
@@ -116,13 +120,13 @@ int CInfoDlgWin::showReqNewPasswordDlg(CAppSettings *settings, QString &oldPassw
 int CInfoDlgWin::showReqFilterNameDlg(CAppSettings *settings, QString &name, QWidget *parent)
 {
     return askOneLine(settings, parent, CTranslate::t("New Filter"),
-                      CTranslate::t("Enter new filter name"), name, false, true);
+                      CTranslate::t("Enter new filter name"), name, false, true, true);
 }
 
 int CInfoDlgWin::showEnterNameDlg(CAppSettings *settings, QString &name, QWidget *parent)
 {
     return askOneLine(settings, parent, CTranslate::t("Edit name"),
-                      CTranslate::t("Enter new name"), name, false, true);
+                      CTranslate::t("Enter new name"), name, false, true, true);
 }
 
 int CInfoDlgWin::showReqSearchDlg(CAppSettings *settings, QString &text, QStringList categories,

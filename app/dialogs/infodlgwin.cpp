@@ -59,6 +59,12 @@ void CInfoDlgWin::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void CInfoDlgWin::setEnterAccepts(QLineEdit *field)
+{
+    if (CDialogKeyGuard *guard = findChild<CDialogKeyGuard *>(QString(), Qt::FindDirectChildrenOnly))
+        guard->setEnterClicks(field, m_dlg->m_okButton);
+}
+
 int CInfoDlgWin::run()
 {
     // Listed when it opens, so that a box asked from inside this one comes after it.

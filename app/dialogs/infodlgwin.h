@@ -11,6 +11,7 @@
 class CAppSettings;
 class CInfoDlg;
 class QKeyEvent;
+class QLineEdit;
 
 // The window of every common box: a thin modal dialog around its content
 // m_dlg. The static functions build a box, run it and return the content's
@@ -20,7 +21,8 @@ class QKeyEvent;
 // references (or the settings) back only on 0.
 //
 // Escape, Return and Enter do nothing in a box: it ends only through its
-// buttons or its close button. A box with line edits opens with the focus in
+// buttons or its close button. Only a name box takes Return or Enter in its
+// field as Ok (setEnterAccepts). A box with line edits opens with the focus in
 // the first one that takes input, its text selected.
 //
 // Commands that need a box of their own construct a CInfoDlgWin, add widgets
@@ -89,6 +91,9 @@ public:
 
     // Runs the box modally (or from the script) and returns m_dlg->m_result.
     int run();
+    // Return or Enter typed in field presses the box's Ok (name boxes); the
+    // keys do nothing elsewhere in the box.
+    void setEnterAccepts(QLineEdit *field);
 
     // ---- Common boxes ----
     static int showInfoMessageBox(QString title, QString text, CAppSettings *settings,

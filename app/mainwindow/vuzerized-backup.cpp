@@ -50,17 +50,21 @@ void CVuzerized::manualBackupNow()
         unsaved = answer == -1;
     }
     const QString folder = duCheckDir(pkGetExistingDirectory(
-        this, tr_("Backup"), pkChooserStartFolder(m_settings->backupFolder), QFileDialog::ShowDirsOnly));
+        this, tr_("Backup"), pkChooserStartFolder(readyBackupFolder(m_settings)), QFileDialog::ShowDirsOnly));
     if (folder.isEmpty())
         return;
     m_statusWidget->addStatus(tr_("Backing up database..."));
-    const bool made = manualBackup(m_dataFile, folder);
+    QString backup;
+    const bool made = manualBackup(m_dataFile, folder, &backup);
     m_statusWidget->updateLastStatus(tr_("Backing up database...")
                                      + (made ? tr_("done") + QStringLiteral(": ")
                                                    + QDir::toNativeSeparators(folder)
                                              : tr_("failed")));
-    if (made && unsaved)
+    if (!made)
+        return;
+    if (unsaved)
         m_statusWidget->addStatus(tr_("The backup holds the last saved version, without the unsaved changes"));
+    showBackupMade(backup, unsaved, m_settings, this);
 }
 
 void CVuzerized::OnBackupManager()

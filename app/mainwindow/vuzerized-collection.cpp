@@ -250,8 +250,22 @@ void CVuzerized::OnEditTemplate(bool)
     startTmr();
     if (!selectFirsItem() && m_listWidget)
         m_listWidget->m_table->setCurrentCell(-1, -1);
+    // The rebuilt list may keep its current row, which then reports no
+    // change: the item pane, emptied by the change, shows that row's item.
+    showCurrentRowItem();
     resumeQuickEdit();
     update();
+}
+
+void CVuzerized::showCurrentRowItem()
+{
+    if (!m_listWidget || !m_itemPreview)
+        return;
+    const int position = rowItemPosition(m_listWidget->m_table->currentRow());
+    if (position < 0 || position >= m_doc->items.size() || position == m_localRes->currentItem)
+        return;
+    m_localRes->currentItem = position;
+    m_itemPreview->setCurrentItem(m_dataFile, m_doc->items.at(position));
 }
 
 void CVuzerized::applyTemplateChange()
@@ -478,15 +492,29 @@ void CVuzerized::OnCurSettings()
 
 void CVuzerized::OnShowUserFiles()
 {
-    if (m_dataFile->fileName.isEmpty() || m_dataFile->folder.isEmpty())
+    const QString title = tr_("Files in database");
+    if (m_dataFile->fileName.isEmpty() || m_dataFile->folder.isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(
+            title, tr_("The collection has no folder yet: save it first."), m_settings, this);
         return;
+    }
     // The picture folder is named after the base name, as the reader and
     // the writer name it.
     const QString folder =
         CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/') + m_dataFile->fileName)
         + QStringLiteral("custom-files/");
-    QDir().mkpath(folder);
-    pkOpenUrl(QUrl::fromLocalFile(folder));
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!QDir().mkpath(folder)) {
+        CInfoDlgWin::showInfoMessageBox(title, tr_("Can't create folder!") + QStringLiteral("\r\n") + shown,
+                                        m_settings, this);
+        return;
+    }
+    // Without a file manager the user still learns where the files go.
+    if (!pkOpenUrl(QUrl::fromLocalFile(folder)))
+        CInfoDlgWin::showInfoMessageBox(title,
+                                        tr_("No program to show folders was found.") + QStringLiteral("\r\n")
+                                            + tr_("The files are in:") + QLatin1Char(' ') + shown,
+                                        m_settings, this);
 }
 
 // ---- Field calculator ----

@@ -29,7 +29,9 @@
 #include "browse/customheaderview.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
+#include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
+#include "mainwindow/statuswidget.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
 #include "widgets/progressdialog.h"
@@ -111,7 +113,7 @@ void CVuzerized::connectBrowsing()
     connect(m_btnTagsFilter, &QAbstractButton::clicked, this, &CVuzerized::OnTagsTrig);
     connect(m_btnFilter, &QAbstractButton::clicked, this, &CVuzerized::OnFilter);
     connect(m_actRefreshDb, &QAction::triggered, this, &CVuzerized::OnRefreshAll);
-    connect(m_actRefreshStatistic, &QAction::triggered, m_itemPreview, &CItemPreview::slotStatsRefresh);
+    connect(m_actRefreshStatistic, &QAction::triggered, this, &CVuzerized::OnRefreshStatistic);
     connect(m_btnStatMenu, &QAbstractButton::clicked, m_itemPreview, &CItemPreview::slotStatSettings);
     m_actRefreshStatistic->setEnabled(true);
     m_btnStatMenu->setEnabled(true);
@@ -560,8 +562,31 @@ void CVuzerized::OnRowList(bool)
     setRowHeights();
 }
 
+bool CVuzerized::sayNothingToRefresh(const QString &title)
+{
+    QString why;
+    if (m_dataFile->isDocEmpty())
+        why = tr_("No collection is open.");
+    else if (m_doc->items.isEmpty())
+        why = tr_("Nothing to refresh: the collection has no items.");
+    if (why.isEmpty())
+        return false;
+    CInfoDlgWin::showInfoMessageBox(title, why, m_settings, this);
+    return true;
+}
+
+void CVuzerized::OnRefreshStatistic()
+{
+    if (sayNothingToRefresh(tr_("Refresh statistic")))
+        return;
+    m_itemPreview->slotStatsRefresh();
+    m_statusWidget->addStatus(tr_("Statistic refreshed"));
+}
+
 void CVuzerized::OnRefreshAll()
 {
+    if (sayNothingToRefresh(tr_("Refresh DB")))
+        return;
     // A refresh rebuilds caches and views: only formula results that come
     // out differently are a change to keep (besides a quick edit's, written
     // first).
@@ -574,6 +599,7 @@ void CVuzerized::OnRefreshAll()
     // and the entry form.
     OnChangeStructure(true);
     m_localRes->modified = wasModified || changed;
+    m_statusWidget->addStatus(tr_("Database refreshed"));
 }
 
 bool CVuzerized::recalcAllFormulas()

@@ -373,8 +373,14 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPointer>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QThread>
@@ -743,9 +749,28 @@ void CVuzerized::OnPrintPreview()
     QPrintPreviewDialog *preview = new QPrintPreviewDialog(&printer, parentWidget());
     preview->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     connect(preview, &QPrintPreviewDialog::paintRequested, this, &CVuzerized::printPreview);
-    preview->resize(350, 480);
+    preview->resize(printPreviewSize(preview));
     pkExecDialog(preview);
     delete preview;
+}
+
+QSize CVuzerized::printPreviewSize(QDialog *preview)
+{
+    // Wide enough for the whole tool bar, whose last button prints: a
+    // narrower window hides it behind the bar's extension button.
+    QSize size(350, 480);
+    if (!preview)
+        return size;
+    if (const QToolBar *bar = preview->findChild<QToolBar *>()) {
+        const QMargins margins = preview->layout() ? preview->layout()->contentsMargins() : QMargins();
+        size.setWidth(std::max(size.width(), bar->sizeHint().width() + margins.left() + margins.right()));
+    }
+    // Portrait pages: at least as tall as wide.
+    size.setHeight(std::max(size.height(), size.width()));
+    const QScreen *screen = preview->screen() ? preview->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
 }
 
 void CVuzerized::printPreview(QPrinter *printer)
@@ -756,11 +781,20 @@ void CVuzerized::printPreview(QPrinter *printer)
     if (positions.isEmpty() || !startItemPages(printer, QString(), positions))
         return;
     // The preview takes its pages when this returns: wait for the last one.
+    // A preview drawn again (orientation, page setup) has already dropped
+    // the pages it shows: it must not paint them meanwhile.
+    QPrintPreviewDialog *preview = qobject_cast<QPrintPreviewDialog *>(sender());
+    QPointer<QWidget> view = preview ? preview->findChild<QPrintPreviewWidget *>() : nullptr;
+    const bool updates = view && view->updatesEnabled();
+    if (view)
+        view->setUpdatesEnabled(false);
     QEventLoop loop;
     m_reportLoop = &loop;
     if (m_reportRunning)
         loop.exec();
     m_reportLoop = nullptr;
+    if (view)
+        view->setUpdatesEnabled(updates);
 }
 
 bool CVuzerized::startItemPages(QPrinter *printer, const QString &fileName, const QList<int> &positions)

@@ -392,6 +392,11 @@ public slots:
     void OnRowList(bool unused);
     void OnRowList() { OnRowList(false); }
     void OnRefreshAll();
+    void OnRefreshStatistic();
+    // The item pane shows the item of the table's current row.
+    void showCurrentRowItem();
+    // Says why a refresh command has nothing to do; false when it has work.
+    bool sayNothingToRefresh(const QString &title);
 
     void OnGridMouseClick(class QMouseEvent *event);
     void OnGridMouseClicked(int column, Qt::SortOrder order);
@@ -495,6 +500,7 @@ public:
     // The open road's backup: when due, back up, asking for another backup
     // folder while that fails.
     void runAutomaticBackup();
+    // Says that a manual backup was made and where (its folder).
 
 public slots:
     void slotCreatDBDialog();
@@ -831,6 +837,9 @@ private:
     // ---- Report hub, PDF table and item pages (vuzerized-reports.cpp) ----
     // (A run's state is kept in CReportRunState.)
 public:
+    // The print preview's first size: its whole tool bar shown, within the
+    // screen's free area.
+    static QSize printPreviewSize(QDialog *preview);
     // The report codes the hub offers (the others are shown disabled).
     static QSet<int> availableReports();
     // The off-screen page, made on first use: no scripts, and only local

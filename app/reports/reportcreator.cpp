@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -240,16 +241,30 @@ bool CReportCreator::isModified()
     return documentBytes() != m_savedBytes;
 }
 
-bool CReportCreator::saveToFile()
+QString CReportCreator::reportPath() const
 {
     const QString name = m_pageEditor->fileName;
     QString folder = m_file && m_file->storage ? m_file->storage->getNamebyID(0, true) : QString();
     // The file name is one plain name inside the collection's folder.
     if (folder.isEmpty() || name.isEmpty() || name.contains('/') || name == "." || name == "..")
-        return false;
+        return QString();
     if (!folder.endsWith('/'))
         folder += '/';
-    return CReportFolder::saveReport(m_pageEditor, folder + name);
+    return folder + name;
+}
+
+bool CReportCreator::saveToFile()
+{
+    const QString path = reportPath();
+    return !path.isEmpty() && CReportFolder::saveReport(m_pageEditor, path);
+}
+
+bool CReportCreator::isStored() const
+{
+    if (m_mode == 1)
+        return m_file && m_cardIndex >= 0 && m_cardIndex < m_file->doc.cardTemplates.size();
+    const QString path = reportPath();
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 void CReportCreator::OnOk()
@@ -285,7 +300,9 @@ bool CReportCreator::mayClose()
 {
     if (m_closeDecided)
         return true;
-    if (m_result != 0 || isModified()) {
+    // Only looking changes nothing: the question comes after an edit, or
+    // for a new report or card that was never stored.
+    if (isModified() || !isStored()) {
         const int answer = CInfoDlgWin::showAskSaveChanges(
             CTranslate::t("Warning"), CTranslate::t("Save changes?"), m_settings, this);
         if (answer == CInfoDlgWin::kClosedAnswer)

@@ -47,6 +47,9 @@ public:
     void updateStates();
     // Whether the document differs from what was last saved or opened.
     bool isModified();
+    // The document has a place it was read from or saved to: its report
+    // file exists, or its card is one of the collection's templates.
+    bool isStored() const;
     // Asks about unsaved work when there is any: true when the window may
     // close (saved, or the user chose not to save).
     bool mayClose();
@@ -139,6 +142,8 @@ private:
     CREPageItem *selectedContent();
     QByteArray documentBytes(bool *ok = nullptr);
     bool saveToFile();
+    // The report file's path; empty when the name or folder is unusable.
+    QString reportPath() const;
     QPushButton *newToolButton(const QString &picture, const QString &tip);
     void initStyle();
 

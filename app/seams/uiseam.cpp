@@ -11,6 +11,7 @@ bool g_scripted = false;
 QList<QStringList> g_answers;
 QList<CUiSeam::sCall> g_calls;
 int g_missing = 0;
+bool g_urlsFail = false;
 std::function<bool(QDialog *)> g_dialogHandler;
 
 CUiSeam::sCall makeCall(const char *function, const QString &caption, const QString &dir,
@@ -70,7 +71,13 @@ void CUiSeam::clear()
     g_answers.clear();
     g_calls.clear();
     g_missing = 0;
+    g_urlsFail = false;
     g_dialogHandler = nullptr;
+}
+
+void CUiSeam::setOpenUrlFails(bool fails)
+{
+    g_urlsFail = fails;
 }
 
 void CUiSeam::setDialogHandler(const std::function<bool(QDialog *)> &handler)
@@ -182,7 +189,7 @@ bool pkOpenUrl(const QUrl &url)
     call.url = url;
     QStringList answer;
     if (CUiSeam::takeAnswer(call, answer))
-        return true;
+        return !g_urlsFail;
     return QDesktopServices::openUrl(url);
 }
 

@@ -49,7 +49,8 @@ void pkExecDialog(QDialog *dialog);
 // list is a cancelled chooser). The single-path choosers return the first
 // path. With the queue empty a chooser answers as cancelled and is counted in
 // missingAnswers(). While scripting is on pkOpenUrl opens nothing and returns
-// true. Every call is recorded in calls() while scripting is on.
+// true (false after setOpenUrlFails(true): no desktop program took the
+// address). Every call is recorded in calls() while scripting is on.
 // clear() turns scripting off and forgets everything.
 class CUiSeam
 {
@@ -73,6 +74,7 @@ public:
     static void setDialogHandler(const std::function<bool(QDialog *)> &handler);
     static bool handleDialog(QDialog *dialog);
     static void addScriptedPath(const QString &path);
+    static void setOpenUrlFails(bool fails);
     static void clear();
     static bool isScripted();
     static QList<sCall> calls();

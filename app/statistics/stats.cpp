@@ -1,5 +1,8 @@
 #include "statistics/stats.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QGraphicsScene>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,6 +11,8 @@
 #include "settings/appsettings.h"
 
 namespace {
+// Pixels kept free above the longest value bar.
+const int kBarTopMargin = 12;
 // Colour table rows: A (bottom) and B (top), red, green, blue.
 const int kColours[CStatsSettings::colourCount][6] = {
     {34, 71, 176, 130, 162, 255}, {0, 64, 0, 0, 180, 0},       {237, 28, 3, 253, 112, 96},
@@ -79,12 +84,22 @@ void CStats::paintEvent(QPaintEvent *event)
 
     int x = 15;
     const int n = qMin(calc.results.size(), setting ? setting->items.size() : 0);
+    // The longest value bar reaches near the pane's top, the others in
+    // proportion: lengths of a few pixels would make 6 and 1 look alike.
+    double longest = 0;
+    for (int i = 0; i < n; ++i) {
+        const statsResult &r = calc.results.at(i);
+        if (r.type == 0 && std::isfinite(r.value))
+            longest = std::max(longest, r.value);
+    }
+    const int room = std::max(0, bottom - kBarTopMargin);
+    const double barScale = longest > 0 ? room / longest : 0;
     for (int i = 0; i < n; ++i) {
         statsResult r = calc.results.at(i);
         r.name = setting->items.at(i).name;
         p.save();
         if (r.type == 0)
-            drawValueRow(p, r, x, cy, shift, bottom);
+            drawValueRow(p, r, x, cy, shift, bottom, barScale);
         else if (r.kind == CStatsSettings::PieChart)
             drawPie(p, r, x, cy, shift);
         else
@@ -103,7 +118,8 @@ void CStats::paintEvent(QPaintEvent *event)
         resize(target, height());
 }
 
-void CStats::drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int shift, int bottom)
+void CStats::drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int shift, int bottom,
+                          double barScale)
 {
     const int w = r.width;
     QFont font = p.font();
@@ -111,15 +127,19 @@ void CStats::drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int 
     p.setFont(font);
     p.setPen(Qt::black);
     p.setClipRect(x, -10000, 65 + 2 * w, 20000);
-    const int length = int(r.value);
+    const double scaled = std::isfinite(r.value) ? r.value * barScale : 0;
+    const int length = std::max(0, std::min(int(scaled), bottom));
     if (r.style == 0 || r.style == 2)
         draw2DColumn(&p, x + w, bottom - length, r.colour, length, baseCellWidth);
     else if (r.style == 1 || r.style == 3)
         draw3DColumn(&p, x + w, bottom - length, r.colour, length, baseCellWidth);
     if (r.style == 2 || r.style == 3) {
         p.setPen(QColor(205, 205, 205));
-        for (int k = 1; k <= 10 && r.value >= 15 * k; ++k)
-            p.drawLine(x + w + 2, bottom - 15 * k, x + w + 58, bottom - 15 * k);
+        // A line per decade: 15 units of bar length, scaled as the bar.
+        for (int k = 1; k <= 10 && r.value >= 15 * k; ++k) {
+            const int y = bottom - int(15 * k * barScale);
+            p.drawLine(x + w + 2, y, x + w + 58, y);
+        }
     }
     p.setPen(Qt::black);
     drawCellText(p, x, w, cy - shift + 60, r.name + QStringLiteral("\n") + r.valueText);

@@ -77,7 +77,9 @@ private:
     double textScale() const;
     QColor sliceColour(int j);
     void drawCellText(QPainter &p, int x, int w, int top, const QString &text);
-    void drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int shift, int bottom);
+    // barScale: pixels per unit of the result's bar length.
+    void drawValueRow(QPainter &p, const statsResult &r, int x, int cy, int shift, int bottom,
+                      double barScale);
     void drawPie(QPainter &p, const statsResult &r, int x, int cy, int shift);
     void drawChart(QPainter &p, const statsResult &r, int x, int top, int bottom,
                    const QLinearGradient &lineGradient);

@@ -509,6 +509,7 @@ void CStatsDlg::slotAddSetting()
         edit->setStyleSheet(edit->styleSheet().replace(QStringLiteral("font-size: 12px;"),
                                                        CInfoDlg::fontSizeSheet(s)));
     }
+    box->setEnterAccepts(edit);
     const int result = box->run();
     const QString name = edit->text();
     delete box;
