@@ -186,6 +186,22 @@ private slots:
                                           draft),
                  CDataFile::kLoadCanceled);
         QCOMPARE(data.doc.items.size(), 3);
+        // A Cancel the reader never looked at (no items to step over) still
+        // stops the open.
+        {
+            CDataFile empty(nullptr, nullptr, false);
+            buildBooks(empty, 0, false);
+            const QString emptyFile = folder() + QStringLiteral("Empty.qvd");
+            QVERIFY(saveCollection(empty, emptyFile));
+            QFile emptyIn(emptyFile);
+            QVERIFY(emptyIn.open(QIODevice::ReadOnly));
+            CStoppingSink canceled(0);
+            QCOMPARE(CCollectionReadTask::run(data, &emptyIn, folder(), QStringLiteral("Empty.qvd"),
+                                              &canceled, draft),
+                     CDataFile::kLoadCanceled);
+            QVERIFY(!draft);
+            QCOMPARE(data.doc.items.size(), 3);
+        }
 
         QVERIFY(in.seek(0));
         const int status = CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"),
@@ -569,10 +585,19 @@ private slots:
     }
 
     // The progress window's Cancel during the read keeps the open collection
-    // as it was, list included.
+    // as it was, list included: also when the reader is already past its
+    // last item (a collection without items never reaches a step that looks
+    // at Cancel), however the click and the reader's end fall in time.
+    void cancelDuringTheReadKeepsTheOpenCollection_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::newRow("20000 items") << 20000;
+        QTest::newRow("no items") << 0;
+    }
     void cancelDuringTheReadKeepsTheOpenCollection()
     {
-        writeBooks(20000, false);
+        QFETCH(int, items);
+        writeBooks(items, false);
         const QString small = m_dir->path() + QStringLiteral("/Small/Small.qvd");
         QVERIFY(writeTitleCollection(small, QStringLiteral("Small"), QStringLiteral("5a"), 3));
         std::unique_ptr<PK> window(pkMakeBrowseWindow());

@@ -2,6 +2,7 @@
 
 #include "collection/datafile.h"
 #include "collection/parsedcollection.h"
+#include "platform/progresssink.h"
 #include "platform/workertask.h"
 
 #include <QDataStream>
@@ -21,5 +22,13 @@ int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const
             status = dataFile.readCollection(in, folder, fileName, &progress, draft);
         },
         shown, [shown] { return shown != nullptr; }, QStringLiteral("collection reader"));
+    // The reader sees a Cancel only between items and only once the follow
+    // timer has passed it on: one clicked after the last item, or before the
+    // timer's next turn, would otherwise go unheard while the window still
+    // offered it. Nothing is adopted yet, so it is honoured here.
+    if (shown && shown->progressCanceled()) {
+        draft.reset();
+        return CDataFile::kLoadCanceled;
+    }
     return status;
 }

@@ -13,7 +13,8 @@ struct CParsedCollection;
 // Reads a collection file into a draft on a worker thread while the calling
 // thread's event loop keeps running, so the window stays responsive during an
 // open. The shown progress is driven from the calling thread; its cancel
-// stops the reading. Nothing of the open collection changes: the caller
+// stops the reading, and one seen by the time the reading ends makes the
+// result kLoadCanceled without a draft. Nothing of the open collection changes: the caller
 // adopts the draft when the result is kLoadOk.
 class CCollectionReadTask
 {
