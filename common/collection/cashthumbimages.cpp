@@ -22,7 +22,7 @@ void CCashThumbImages::addImage(int itemIndex, const QList<QString> &paths)
     for (const QString &path : paths) {
         // An empty cache file stands for a picture that could not be read.
         const bool empty = QFileInfo(path).size() <= 0;
-        m_images.insert(itemIndex, empty ? QImage() : CStorage::readPictureFile(path));
+        m_images.insert(itemIndex, empty ? QImage() : CStorage::readThumbFile(path));
     }
 }
 

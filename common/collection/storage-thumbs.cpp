@@ -57,19 +57,20 @@ bool pixelsAllowed(const QSize &size)
            && qint64(size.width()) * size.height() <= CStorage::kMaxPicturePixels;
 }
 
+// Whether a cache file's header size is one the cache writes: nothing the
+// cache makes is larger than its largest square, so a file that claims more
+// (a planted or damaged one: a progressive JPEG claiming 10000 x 10000 costs
+// hundreds of megabytes and seconds to decode) is not decoded at all.
+bool thumbSized(const QSize &size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= CStorage::kMaxThumbSide
+           && size.height() <= CStorage::kMaxThumbSide;
+}
+
 // A cache file decoded as JPEG; null when missing, unreadable or implausible.
 QImage readCacheFile(const QString &path)
 {
-    // An empty file stands for a picture that could not be read.
-    if (QFileInfo(path).size() <= 0)
-        return QImage();
-    QImageReader reader(path, QByteArrayLiteral("jpeg"));
-    if (!pixelsAllowed(reader.size()))
-        return QImage();
-    QImage picture;
-    if (!reader.read(&picture))
-        return QImage();
-    return picture;
+    return CStorage::readThumbFile(path);
 }
 
 // A fresh thumbnail of a picture file. The size is read first (outside files
@@ -411,7 +412,7 @@ QSize fittedSize(const QSize &size, int side)
 
 QImage decodeAt(QImageReader &reader, const QSize &size)
 {
-    if (!pixelsAllowed(reader.size()) || size.isEmpty())
+    if (!thumbSized(reader.size()) || size.isEmpty())
         return QImage();
     reader.setScaledSize(size);
     reader.setQuality(75); // asks the decoder for smooth scaling
@@ -429,18 +430,36 @@ QImage decodeAt(QImageReader &reader, const QSize &size)
 // toolkit's reader.
 QImage readThumb(const QString &cachePath, const std::function<QSize(const QSize &)> &sizeFor)
 {
-    const QImage image = CJpegReader::read(cachePath, sizeFor, CStorage::kMaxPicturePixels);
+    const auto sizeOfThumb = [&sizeFor](const QSize &whole) {
+        return thumbSized(whole) ? sizeFor(whole) : QSize();
+    };
+    const QImage image = CJpegReader::read(cachePath, sizeOfThumb, CStorage::kMaxPicturePixels);
     if (!image.isNull())
         return image;
     QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
-    return decodeAt(reader, sizeFor(reader.size()));
+    return decodeAt(reader, sizeOfThumb(reader.size()));
 }
 
 } // namespace
 
 QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
 {
-    return fittedSize(CJpegHeader::size(cachePath), side);
+    const QSize whole = CJpegHeader::size(cachePath);
+    return thumbSized(whole) ? fittedSize(whole, side) : QSize();
+}
+
+QImage CStorage::readThumbFile(const QString &cachePath)
+{
+    // An empty file stands for a picture that could not be read.
+    if (QFileInfo(cachePath).size() <= 0)
+        return QImage();
+    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    if (!thumbSized(reader.size()))
+        return QImage();
+    QImage picture;
+    if (!reader.read(&picture))
+        return QImage();
+    return picture;
 }
 
 QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)
