@@ -453,7 +453,9 @@ QImage CStorage::readThumbFile(const QString &cachePath)
     // An empty file stands for a picture that could not be read.
     if (QFileInfo(cachePath).size() <= 0)
         return QImage();
-    QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
+    // The cache writes JPEGs; the format is read from the content all the same.
+    QImageReader reader(cachePath);
+    reader.setDecideFormatFromContent(true);
     if (!thumbSized(reader.size()))
         return QImage();
     QImage picture;
