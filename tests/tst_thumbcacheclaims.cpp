@@ -9,15 +9,24 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPrinter>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
 
+#include "browse/itemtable.h"
 #include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "itemcommandsfixture.h"
+#include "mainwindow/pk.h"
 #include "peakmemory.h"
+#include "platform/diskutils.h"
+#include "reports/reportdlg.h"
+#include "reports/reportdlgwin.h"
 #include "reports/tableprinter.h"
+#include "seams/uiseam.h"
 #include "testenv.h"
 
 namespace {
@@ -58,6 +67,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QSize headerSize(const QString &path)
 {
     return QImageReader(path).size();
+}
+
+// The pictures poppler finds in a PDF.
+int pdfImageCount(const QString &path)
+{
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    if (!images.waitForFinished(60000))
+        return -1;
+    // Two heading lines, then one line per image.
+    return QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() - 2;
 }
 
 } // namespace
@@ -209,12 +229,59 @@ private slots:
         QVERIFY2(peak.growthMB() < 300, qPrintable(QString::number(peak.growthMB())));
 
         // One picture on the pages: the good one (poppler lists it).
-        QProcess images;
-        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
-        QVERIFY(images.waitForFinished(60000));
-        const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // Two heading lines, then one line per image.
-        QCOMPARE(lines.size() - 2, 1);
+        QCOMPARE(pdfImageCount(path), 1);
+    }
+
+    // The shipped sample through the report hub's PDF table, after its
+    // cache files were replaced by ones claiming 10000 x 10000: the table
+    // is written, small in memory, with the covers left out.
+    void pdfTableOfTheShippedSampleWithClaimingFiles()
+    {
+        CItemCommandsFixture f;
+        f.setUp();
+        const QString folder = f.path(QStringLiteral("sample"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
+        const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
+        QVERIFY(QFile::copy(shipped + QStringLiteral("Classic Books.qvd"), folder + QStringLiteral("/Classic Books.qvd")));
+        copyFolder(shipped + QStringLiteral("Classic Books"), folder + QStringLiteral("/Classic Books"));
+        f.data()->fileName = QStringLiteral("Classic Books.qvd");
+        f.data()->folder = folder;
+        f.c()->OnOpenDoc(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        f.table()->clearSelection();
+        const int rows = f.table()->rowCount();
+        QVERIFY(rows > 0);
+
+        // Every cache file of the collection now claims a huge picture.
+        const QString cache = f.c()->m_storage->settings.thumbFolder;
+        const QByteArray claim = jpegClaiming(QSize(10000, 10000), true);
+        int planted = 0;
+        for (const QString &name : QDir(cache).entryList(QDir::Files)) {
+            if (QFileInfo(cache + name).size() > 0) {
+                QVERIFY(writeFile(cache + name, claim));
+                ++planted;
+            }
+        }
+        QVERIFY(planted > 0);
+
+        const QString path = f.path(QStringLiteral("sample.pdf"));
+        CUiSeam::setDialogHandler([](QDialog *dialog) {
+            CReportDlgWin *hub = qobject_cast<CReportDlgWin *>(dialog);
+            if (!hub)
+                return false;
+            hub->m_dlg->button(CReportDlg::PdfTable)->click();
+            return true;
+        });
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        CPeakMemory peak;
+        f.c()->OnReport();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_reportRunning, 60000);
+        QVERIFY2(peak.growthMB() < 300, qPrintable(QString::number(peak.growthMB())));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(pdfImageCount(path), 0);
+        CUiSeam::clear();
+        f.tearDown();
     }
 };
 
