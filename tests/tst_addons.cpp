@@ -46,8 +46,11 @@ QJsonObject bundleSpec(const QString &version, const QString &kind = QStringLite
     QJsonObject spec;
     spec.insert(QStringLiteral("version"), version);
     spec.insert(QStringLiteral("kind"), kind);
+    // A bundle the look-ups can use: its start-up script declares its source.
     spec.insert(QStringLiteral("sections"),
-                QJsonArray{QJsonArray{QStringLiteral("Test-EN"),
+                QJsonArray{QJsonArray{QStringLiteral("Init"),
+                                      QJsonArray{QStringLiteral("PTools.setParserList(['Test-EN']);")}},
+                           QJsonArray{QStringLiteral("Test-EN"),
                                       QJsonArray{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}});
     return spec;
 }
@@ -338,9 +341,9 @@ private slots:
 
         run(true);
         QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 1);
-        QCOMPARE(fileTree(templateFolder()), (QStringList{"keep.html", "keep/p.png"}));
+        // The listed page is replaced; a page the index does not list stays.
+        QCOMPARE(fileTree(templateFolder()), (QStringList{"keep.html", "keep/p.png", "old.html"}));
         QCOMPARE(readFile(templateFolder() + "keep.html"), QByteArray("fresh copy"));
-        QVERIFY(!QFileInfo::exists(c()->templateStagingFolder()));
     }
 
     void forcedWithABadIndexKeepsTemplates_data()
@@ -507,7 +510,6 @@ private slots:
         QCOMPARE(count("/qvd/layouts/three.html"), 0);
         // The forced run was cut: the user's templates stay as they were.
         QCOMPARE(fileTree(templateFolder()), QStringList{"mine.html"});
-        QVERIFY(!QFileInfo::exists(c()->templateStagingFolder()));
     }
 
     void silenceEndsTheRun()
@@ -590,10 +592,8 @@ private slots:
                                  "/qvd/layouts/../x.png"})
             m_server->page(QString::fromLatin1(path), hostile, "application/octet-stream");
         // The picture folder of "link" is a link to a folder elsewhere.
-        if (!forced) {
-            QVERIFY(QDir().mkpath(templateFolder()));
-            QVERIFY(QFile::link(outside.path(), templateFolder() + "link"));
-        }
+        QVERIFY(QDir().mkpath(templateFolder()));
+        QVERIFY(QFile::link(outside.path(), templateFolder() + "link"));
         const QStringList before = fileTree(pkTestHome());
         const QStringList outsideBefore = fileTree(outside.path());
         run(forced);
@@ -607,10 +607,6 @@ private slots:
         }
         const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');
         QStringList expected{prefix + "ok.html", prefix + "ok/good.png"};
-        // With a fresh folder (forced) the link cannot be planted first: that
-        // template is then an ordinary one.
-        if (forced)
-            expected << prefix + "link.html" << prefix + "link/p.png";
         expected.sort();
         added.sort();
         QCOMPARE(added, expected);

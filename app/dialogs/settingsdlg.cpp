@@ -21,6 +21,7 @@
 #include "settings/serviceaddresses.h"
 #include "collection/datafile.h"
 #include "net/webaddress.h"
+#include "online/updatecheck.h"
 #include "sync/cloudsettings.h"
 #include "dialogs/dialogwindow.h"
 #include "platform/diskutils.h"
@@ -275,7 +276,13 @@ void CSettingsDlg::buildServicesGroup()
 bool CSettingsDlg::isValidServiceAddress(const QString &key, const QString &address)
 {
     const QString text = address.trimmed();
-    if (text.isEmpty() || CServiceAddresses::kindOf(key) != CServiceAddresses::Address)
+    const CServiceAddresses::Kind kind = CServiceAddresses::kindOf(key);
+    if (text.isEmpty())
+        return true;
+    // A command runs a program of this machine: it must name one.
+    if (kind == CServiceAddresses::Command)
+        return !CUpdateCheck::installerProgram(text).isEmpty();
+    if (kind != CServiceAddresses::Address)
         return true;
     // Credentials travel to the cloud storage: https, or plain http only to
     // this machine.
@@ -358,16 +365,24 @@ void CSettingsDlg::OnOk()
     }
     // A wrong service address is refused before anything is stored.
     for (QLineEdit *edit : qAsConst(m_serviceEdits)) {
-        if (isValidServiceAddress(edit->property("serviceKey").toString(), edit->text()))
+        const QString key = edit->property("serviceKey").toString();
+        if (isValidServiceAddress(key, edit->text()))
             continue;
+        const bool command = CServiceAddresses::kindOf(key) == CServiceAddresses::Command;
+        QString rule;
+        if (command)
+            rule = CTranslate::t("Enter the full path of an existing program file (or the name of one on "
+                                 "the search path), followed by its arguments, or leave it empty. "
+                                 "The command runs without a shell.");
+        else if (key == CCloudSettings::addressKey())
+            rule = CCloudSettings::addressRuleText();
+        else
+            rule = CTranslate::t("Enter a web address (http:// or https://), or leave it empty.");
         CInfoDlgWin::showInfoMessageBox(
             CTranslate::t("Error"),
-            CTranslate::t("This address is not valid:") + QStringLiteral("\r\n")
-                + edit->property("serviceLabel").toString() + QStringLiteral(": ") + edit->text().trimmed()
-                + QStringLiteral("\r\n")
-                + (edit->property("serviceKey").toString() == CCloudSettings::addressKey()
-                       ? CCloudSettings::addressRuleText()
-                       : CTranslate::t("Enter a web address (http:// or https://), or leave it empty.")),
+            CTranslate::t(command ? "This command is not valid:" : "This address is not valid:")
+                + QStringLiteral("\r\n") + edit->property("serviceLabel").toString() + QStringLiteral(": ")
+                + edit->text().trimmed() + QStringLiteral("\r\n") + rule,
             m_settings, this);
         edit->setFocus();
         return;

@@ -55,7 +55,8 @@ public:
     static int updateIndex(int code);
     static int updateCode(int index);
     // Whether an address may be stored for the service key: empty, a
-    // plain host name for picture hosts, else an http or https address.
+    // plain host name for picture hosts, a command naming an existing
+    // program for the update installer, else an http or https address.
     static bool isValidServiceAddress(const QString &key, const QString &address);
 
     // Centres a dialog window of size w x h over its opener's own parent (the

@@ -28,6 +28,9 @@ struct CAddOnRunState
     double m_addOnProgressValue = 0.0;
     // From the start of a run until it ends, fails or is cancelled.
     bool m_addOnRunning = false;
+    // Why the offered parser bundle was refused though it read as a newer
+    // bundle (empty otherwise), for the report of "Update Add-ons".
+    QString m_bundleRefusal;
 };
 
 #endif // ADDONRUNSTATE_H

@@ -4,7 +4,9 @@
 // the add-on network access; template pages and pictures are fetched one by
 // one. Every file is streamed into a temporary file beside its target and
 // takes the target's place only when it is complete (and, for the bundle,
-// reads as a newer bundle of the right kind).
+// reads as a newer bundle of the right kind whose start-up scripts work;
+// for a template, when its page and pictures have all arrived). An update
+// adds or replaces only what the index lists.
 #include "mainwindow/vuzerized.h"
 
 #include <QCoreApplication>
@@ -18,10 +20,13 @@
 #include "collection/collectionpair.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/templatemenu.h"
+#include "lookup/parserbundlecheck.h"
 #include "lookup/parserbundlereader.h"
+#include "lookup/script.h"
 #include "net/download.h"
 #include "online/addonindex.h"
 #include "online/onlinelimits.h"
+#include "online/templateparts.h"
 #include "platform/plainname.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
@@ -98,35 +103,6 @@ QString pathInside(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-bool sameContent(const QString &a, const QString &b)
-{
-    QFile left(a);
-    QFile right(b);
-    if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly) || left.size() != right.size())
-        return false;
-    while (!left.atEnd()) {
-        if (left.read(64 * 1024) != right.read(64 * 1024))
-            return false;
-    }
-    return true;
-}
-
-// Whether a template (its page and listed pictures) differs between two
-// template folders, or is new in the first.
-bool templateChanged(const QString &fresh, const QString &old, const CAddOnIndex::sTemplateEntry &entry)
-{
-    if (!QFileInfo(fresh + entry.fileName).isFile())
-        return false;
-    if (!sameContent(fresh + entry.fileName, old + entry.fileName))
-        return true;
-    const QString page = CAddOnIndex::pageName(entry.fileName) + QLatin1Char('/');
-    for (const QString &picture : entry.pictures) {
-        if (QFileInfo(fresh + page + picture).isFile() && !sameContent(fresh + page + picture, old + page + picture))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QString CVuzerized::addOnRoot() const
@@ -135,11 +111,6 @@ QString CVuzerized::addOnRoot() const
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
     return root;
-}
-
-QString CVuzerized::templateStagingFolder() const
-{
-    return userDataFolder(m_settings) + QStringLiteral("/templatePreview.staging.qvd/");
 }
 
 void CVuzerized::onForcedUpdate()
@@ -299,11 +270,25 @@ void CVuzerized::slotLoadParsersList(CDownload *reply)
         const bool userReads = !user.sections.isEmpty();
         const QString kind = userReads ? user.bundleKind : shipped.bundleKind;
         const QString version = userReads ? user.bundleVersion : QString();
-        auto check = [kind, version, userReads](const QString &path) {
+        // A newer bundle must also work as the look-ups will use it: its
+        // start-up scripts run within the script budget and declare a
+        // source. One that does not is refused, and the report says why.
+        m_bundleRefusal.clear();
+        auto check = [this, kind, version, userReads](const QString &path) {
             const scriptStruct fresh = readBundleFile(path);
             if (fresh.sections.isEmpty() || (!kind.isEmpty() && fresh.bundleKind != kind))
                 return false;
-            return !userReads || CAddOnIndex::compareVersions(fresh.bundleVersion, version) > 0;
+            if (userReads && CAddOnIndex::compareVersions(fresh.bundleVersion, version) <= 0)
+                return false;
+            const QString problem = CParserBundleCheck::problem(fresh, Script::kScriptBudgetMs);
+            if (problem.isEmpty())
+                return true;
+            m_bundleRefusal = CTranslate::t(QStringLiteral("The offered parser bundle, version")) + QLatin1Char(' ')
+                              + fresh.bundleVersion + QLatin1Char(' ')
+                              + CTranslate::t(QStringLiteral("was not installed:")) + QLatin1Char(' ') + problem
+                              + QLatin1Char(' ')
+                              + CTranslate::t(QStringLiteral("The installed parser bundle stays."));
+            return false;
         };
         sendAddOnRequest(url, AddOnBundle, COnlineLimits::current().addOnBundle,
                          folder + QLatin1Char('/') + QLatin1String(kBundleName), check);
@@ -322,6 +307,8 @@ void CVuzerized::slotLoadParsersList(CDownload *reply)
         }
         m_addOnUpdated << CTranslate::t(QStringLiteral("The parser bundle, version")) + QLatin1Char(' ')
                               + CParserBundleReader::readFolder(folder).bundleVersion;
+    } else if (result.outcome == CDownload::Rejected && !m_bundleRefusal.isEmpty()) {
+        m_addOnProblems << m_bundleRefusal;
     } else if (result.outcome != CDownload::Rejected) {
         // A refused body (an error page, a cut file, an older bundle) keeps
         // the user's quietly; a failed transfer is worth a word.
@@ -366,8 +353,8 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
     else if (reply)
         noteAddOnFailure(reply);
 
-    // Only pages the folder does not have yet (every page when forced), and
-    // only names that stay inside the template folder.
+    // Only pages the folder does not have yet (every listed page when
+    // forced), and only names that stay inside the template folder.
     const bool forced = m_forcedAddOnUpdate;
     QList<CAddOnIndex::sTemplateEntry> fresh;
     for (const CAddOnIndex::sTemplateEntry &entry : entries) {
@@ -377,21 +364,18 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
             continue;
         fresh.append(entry);
     }
-    if (forced)
-        m_installedTemplates.clear();
     if (fresh.isEmpty()) {
         finishAddOnRun();
         return;
     }
 
-    // A forced update fills a folder of its own and swaps it in at the end,
-    // so a cut run keeps the templates the user had.
-    const QString folder = forced ? templateStagingFolder() : CTemplateMenu::templateFolder(m_settings);
+    // The pages the index lists are added or replaced one by one in the
+    // template folder itself; every other page and picture there (the
+    // shipped ones, the user's own) is left as it is.
+    const QString folder = CTemplateMenu::templateFolder(m_settings);
     // The folder guard knows folders by their names, without a final "/".
     QString bareFolder = folder;
     bareFolder.chop(1);
-    if (forced)
-        CDataFile::removeDir(bareFolder);
     if (!QDir().mkpath(folder)) {
         finishAddOnRun();
         return;
@@ -417,7 +401,7 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
     double running = m_addOnProgressValue;
 
     const QString root = addOnRoot() + QLatin1String(CAddOnIndex::kTemplateFolder);
-    QStringList written;
+    bool incomplete = false;
     for (const CAddOnIndex::sTemplateEntry &entry : fresh) {
         if (m_addOnCancelled)
             break;
@@ -426,54 +410,53 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
         // folder: the page beside the others, its pictures in its own folder.
         const QString pageFile = pathInside(bareFolder, entry.fileName);
         const QString pageFolder = pathInside(bareFolder, page);
+        const bool madeFolder = !pageFolder.isEmpty() && !QFileInfo::exists(pageFolder);
+        CTemplateParts::Placed placed = CTemplateParts::Failed;
         if (!pageFile.isEmpty() && !pageFolder.isEmpty() && QDir().mkpath(pageFolder)) {
-            if (fetchAddOnFile(root + encodedName(entry.fileName), pageFile))
-                written << entry.fileName;
-            for (const QString &picture : entry.pictures) {
-                if (m_addOnCancelled)
-                    break;
-                const QString target = isPlainFileName(picture) ? pathInside(pageFolder, picture) : QString();
-                if (!target.isEmpty())
-                    fetchAddOnFile(root + encodedName(page) + QLatin1Char('/') + encodedName(picture), target);
+            // The page and its pictures arrive beside their targets and take
+            // their places together, so a cut run leaves no page without
+            // its pictures.
+            CTemplateParts parts;
+            const QString heldPage = parts.hold(pageFile);
+            if (!heldPage.isEmpty() && fetchAddOnFile(root + encodedName(entry.fileName), heldPage)) {
+                for (const QString &picture : entry.pictures) {
+                    if (m_addOnCancelled)
+                        break;
+                    const QString target = isPlainFileName(picture) ? pathInside(pageFolder, picture) : QString();
+                    if (target.isEmpty())
+                        continue;
+                    const QString held = parts.hold(target);
+                    // A picture the server does not give leaves the one there.
+                    if (!held.isEmpty()
+                        && !fetchAddOnFile(root + encodedName(page) + QLatin1Char('/') + encodedName(picture),
+                                           held))
+                        parts.drop(target);
+                }
+                if (!m_addOnCancelled)
+                    placed = parts.putInPlace();
             }
         }
+        if (placed == CTemplateParts::Added || placed == CTemplateParts::Replaced)
+            m_addOnUpdated << CTranslate::t(QStringLiteral("The item-view template")) + QLatin1Char(' ') + page
+                                  + QStringLiteral(" (")
+                                  + CTranslate::t(placed == CTemplateParts::Added ? QStringLiteral("added")
+                                                                                  : QStringLiteral("replaced"))
+                                  + QLatin1Char(')');
+        else if (placed == CTemplateParts::Failed && !m_addOnCancelled)
+            incomplete = true;
+        // A picture folder this run made for a page that did not come goes.
+        if (madeFolder && !QFileInfo::exists(pageFile))
+            QDir().rmdir(pageFolder);
         running += share;
         setAddOnProgress(running - 1);
         m_addOnProgressValue = running;
         QCoreApplication::processEvents();
     }
-    if (m_addOnCancelled) {
-        if (forced)
-            CDataFile::removeDir(bareFolder);
+    if (m_addOnCancelled)
         return;
-    }
-    const QString target = CTemplateMenu::templateFolder(m_settings);
-    for (const CAddOnIndex::sTemplateEntry &entry : fresh) {
-        if (written.contains(entry.fileName) && (!forced || templateChanged(folder, target, entry)))
-            m_addOnUpdated << CTranslate::t(QStringLiteral("The item-view template")) + QLatin1Char(' ')
-                                  + CAddOnIndex::pageName(entry.fileName);
-    }
-    if (written.size() < fresh.size())
+    if (incomplete)
         m_addOnProblems << CTranslate::t(QStringLiteral("Some item-view templates could not be downloaded."));
-    if (forced) {
-        QString bareTarget = target;
-        bareTarget.chop(1);
-        // The old folder steps aside until the new one is in place, so a
-        // failed swap leaves the user's templates where they were.
-        const QString aside = userDataFolder(m_settings) + QStringLiteral("/templatePreview.old.qvd");
-        CDataFile::removeDir(aside);
-        const bool hadOld = QFileInfo::exists(bareTarget);
-        if (hadOld && !QDir().rename(bareTarget, aside)) {
-            CDataFile::removeDir(bareFolder);
-        } else if (QDir().rename(bareFolder, bareTarget)) {
-            CDataFile::removeDir(aside);
-            m_installedTemplates = QDir(target).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
-        } else {
-            if (hadOld)
-                QDir().rename(aside, bareTarget);
-            CDataFile::removeDir(bareFolder);
-        }
-    }
+    m_installedTemplates = QDir(folder).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
     finishAddOnRun();
 }
 

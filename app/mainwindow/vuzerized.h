@@ -772,8 +772,6 @@ public:
     bool fetchAddOnFile(const QString &url, const QString &target);
     // The add-on server's root as configured (empty: not configured).
     QString addOnRoot() const;
-    // The folder a forced update fills before it takes the templates' place.
-    QString templateStagingFolder() const;
 
 signals:
     // Each value the progress window of an add-on run is given.

@@ -50,11 +50,15 @@ QString textValue(const CDataFile *data, const CDataFile::slinedata *item, int f
 }
 
 // Runs a nested event loop until finish is called or ms pass. arm connects
-// whatever calls finish; begin starts the awaited work. False on time-out.
+// whatever calls finish; begin starts the awaited work. current names the
+// loop while it runs, so that Stop can end the wait at once. False on
+// time-out or Stop.
 bool waitStep(int ms, const std::function<QMetaObject::Connection(std::function<void()>)> &arm,
-              const std::function<void()> &begin)
+              const std::function<void()> &begin, QPointer<QEventLoop> &current)
 {
     QEventLoop loop;
+    const QPointer<QEventLoop> outer = current;
+    current = &loop;
     bool done = false;
     const std::function<void()> finish = [&done, &loop]() {
         done = true;
@@ -70,6 +74,7 @@ bool waitStep(int ms, const std::function<QMetaObject::Connection(std::function<
     if (!done)
         loop.exec();
     QObject::disconnect(connection);
+    current = outer;
     return done;
 }
 } // namespace
@@ -149,9 +154,11 @@ void CBookUpdateDlg::stopParse()
 void CBookUpdateDlg::OnOk()
 {
     if (m_running) {
-        // The step under way ends first; until then no new run may begin.
+        // The step under way ends at once; until the run has unwound no new
+        // run may begin.
         m_unwinding = true;
         stopParse();
+        abortStep();
         return;
     }
     if (m_unwinding || !m_hasSource)
@@ -188,6 +195,18 @@ void CBookUpdateDlg::OnOk()
     m_unwinding = false;
     stopParse();
     m_table->setSortingEnabled(true);
+}
+
+void CBookUpdateDlg::abortStep()
+{
+    // Picture replies still on their way belong to no row any more.
+    pictureTag = ++m_rowGeneration;
+    m_awaitingPicture = false;
+    // The page load under way is cut; the runner's request is no longer
+    // awaited (the next look-up drops it).
+    m_page->triggerAction(QWebPage::Stop);
+    if (m_stepLoop)
+        m_stepLoop->quit();
 }
 
 void CBookUpdateDlg::slotTimeOut()
@@ -243,7 +262,7 @@ CBookUpdateDlg::RowEnd CBookUpdateDlg::runRow(int row)
             return EndRun;
     } else {
         amazonRoute(parser, localization, title, encodedId);
-        if (!self)
+        if (!self || !m_running)
             return EndRun;
     }
     if (m_rowOutcome == Answered)
@@ -286,7 +305,10 @@ void CBookUpdateDlg::amazonRoute(const QString &parser, const QString &localizat
     const bool answered = waitStep(
         CLookupLimits::current().updaterStepMs,
         [this](std::function<void()> finish) { return connect(m_script, &Script::fieldsClose, this, finish); },
-        [this, &id]() { m_script->editVeruz(id); });
+        [this, &id]() { m_script->editVeruz(id); }, m_stepLoop);
+    // Stopped: the row keeps its values and its colour.
+    if (!m_running)
+        return;
     if (!answered) {
         // What the runner holds then may be another item's: it is not taken.
         slotTimeOut();
@@ -366,8 +388,8 @@ void CBookUpdateDlg::loadAndWait(const QUrl &address)
                     finish();
             });
         },
-        [frame, address]() { frame->load(address); });
-    if (!loaded && !blank)
+        [frame, address]() { frame->load(address); }, m_stepLoop);
+    if (!loaded && !blank && m_running)
         slotTimeOut();
 }
 
@@ -415,11 +437,12 @@ void CBookUpdateDlg::pageFinished()
                 m_awaitingPicture = false;
                 getFieldsUpdate();
             }
-        });
+        },
+        m_stepLoop);
     if (!self)
         return;
     m_awaitingPicture = false;
-    if (!written)
+    if (!written && m_running)
         slotTimeOut();
     loadAndWait(QUrl(kBlankPage));
     if (self && !m_running)

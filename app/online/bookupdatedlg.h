@@ -1,7 +1,9 @@
 #ifndef BOOKUPDATEDLG_H
 #define BOOKUPDATEDLG_H
 
+#include <QEventLoop>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include "lookup/parsertools.h"
@@ -153,6 +155,10 @@ private:
     // Counts the rows a run has begun; picture replies carry it (pictureTag).
     int m_rowGeneration = 0;
     bool m_awaitingPicture = false;
+    // The wait of the step under way (null between steps): Stop ends it.
+    QPointer<QEventLoop> m_stepLoop;
+    // Ends the step under way at once: its wait, its page load, its picture.
+    void abortStep();
 };
 
 #endif // BOOKUPDATEDLG_H

@@ -1,6 +1,5 @@
 #include "collection/cashthumbimages.h"
 
-#include "collection/jpegreader.h"
 #include "collection/renumberabove.h"
 #include "collection/storage.h"
 
@@ -23,17 +22,7 @@ void CCashThumbImages::addImage(int itemIndex, const QList<QString> &paths)
     for (const QString &path : paths) {
         // An empty cache file stands for a picture that could not be read.
         const bool empty = QFileInfo(path).size() <= 0;
-        QImage thumb;
-        if (!empty) {
-            // Cache files are JPEG: decoded straight into the format the list
-            // draws, without the toolkit's format search; anything else
-            // goes through the toolkit's reader.
-            thumb = CJpegReader::read(path, [](const QSize &whole) { return whole; },
-                                      CStorage::kMaxPicturePixels);
-            if (thumb.isNull())
-                thumb = CStorage::readPictureFile(path);
-        }
-        m_images.insert(itemIndex, thumb);
+        m_images.insert(itemIndex, empty ? QImage() : CStorage::readThumbFile(path));
     }
 }
 

@@ -103,19 +103,20 @@ QStringList entriesOfLength(const QString &folder, int length)
     return names;
 }
 
+// Whether a cache file's header size is one the cache writes: nothing the
+// cache makes is larger than its largest square, so a file that claims more
+// (a planted or damaged one: a progressive JPEG claiming 10000 x 10000 costs
+// hundreds of megabytes and seconds to decode) is not decoded at all.
+bool thumbSized(const QSize &size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= CStorage::kMaxThumbSide
+           && size.height() <= CStorage::kMaxThumbSide;
+}
+
 // A cache file decoded as JPEG; null when missing, unreadable or implausible.
 QImage readCacheFile(const QString &path)
 {
-    // An empty file stands for a picture that could not be read.
-    if (QFileInfo(path).size() <= 0)
-        return QImage();
-    QImageReader reader(path, QByteArrayLiteral("jpeg"));
-    if (!pixelsAllowed(reader.size()))
-        return QImage();
-    QImage picture;
-    if (!reader.read(&picture))
-        return QImage();
-    return picture;
+    return CStorage::readThumbFile(path);
 }
 
 // A fresh thumbnail of a picture file. The size is read first (outside files
@@ -454,7 +455,7 @@ QSize fittedSize(const QSize &size, int side)
 
 QImage decodeAt(QImageReader &reader, const QSize &size)
 {
-    if (!pixelsAllowed(reader.size()) || size.isEmpty())
+    if (!thumbSized(reader.size()) || size.isEmpty())
         return QImage();
     reader.setScaledSize(size);
     reader.setQuality(75); // asks the decoder for smooth scaling
@@ -472,18 +473,46 @@ QImage decodeAt(QImageReader &reader, const QSize &size)
 // toolkit's reader.
 QImage readThumb(const QString &cachePath, const std::function<QSize(const QSize &)> &sizeFor)
 {
-    const QImage image = CJpegReader::read(cachePath, sizeFor, CStorage::kMaxPicturePixels);
+    const auto sizeOfThumb = [&sizeFor](const QSize &whole) {
+        return thumbSized(whole) ? sizeFor(whole) : QSize();
+    };
+    const QImage image = CJpegReader::read(cachePath, sizeOfThumb, CStorage::kMaxPicturePixels);
     if (!image.isNull())
         return image;
     QImageReader reader(cachePath, QByteArrayLiteral("jpeg"));
-    return decodeAt(reader, sizeFor(reader.size()));
+    return decodeAt(reader, sizeOfThumb(reader.size()));
 }
 
 } // namespace
 
 QSize CStorage::fittedThumbSize(const QString &cachePath, int side)
 {
-    return fittedSize(CJpegHeader::size(cachePath), side);
+    const QSize whole = CJpegHeader::size(cachePath);
+    return thumbSized(whole) ? fittedSize(whole, side) : QSize();
+}
+
+QImage CStorage::readThumbFile(const QString &cachePath)
+{
+    // An empty file stands for a picture that could not be read.
+    if (QFileInfo(cachePath).size() <= 0)
+        return QImage();
+    // The cache writes JPEGs; the format is read from the content all the same.
+    // Cache files are JPEG: decoded straight into the format the list draws,
+    // without the toolkit's format search; anything else (and a refusal)
+    // goes through the toolkit's reader, which checks the size again.
+    const QImage jpeg = CJpegReader::read(
+        cachePath, [](const QSize &whole) { return thumbSized(whole) ? whole : QSize(); },
+        qint64(kMaxThumbSide) * kMaxThumbSide);
+    if (!jpeg.isNull())
+        return jpeg;
+    QImageReader reader(cachePath);
+    reader.setDecideFormatFromContent(true);
+    if (!thumbSized(reader.size()))
+        return QImage();
+    QImage picture;
+    if (!reader.read(&picture))
+        return QImage();
+    return picture;
 }
 
 QImage CStorage::readThumbAt(const QString &cachePath, const QSize &size)

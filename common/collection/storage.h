@@ -115,6 +115,12 @@ public:
     // Square the thumbnails fit in: 256, 384, 512 for previewQuality 1, 2, 3;
     // (-1, -1) otherwise, which gives empty thumbnails.
     QSize getImageSize() const;
+    // The largest side a cache file can have (the square of quality 3): a
+    // file that claims more was not written by the cache and is not decoded.
+    static constexpr int kMaxThumbSide = 512;
+    // One cache file decoded whole; null when it is empty, unreadable or
+    // claims a size above kMaxThumbSide (the cache then makes it again).
+    static QImage readThumbFile(const QString &cachePath);
 
     // Cache file path of a picture (the stamp is not used).
     QString genNamebyID(int id, qint64 stamp = 0) const;

@@ -147,6 +147,8 @@ bool Script::callScript(int section, int number)
     m_runaway = false;
     const QScriptValue result = run.evaluate(program);
     m_running = nullptr;
+    m_lastTimedOut = run.timedOut();
+    m_lastFailed = m_runaway || run.timedOut() || run.failed();
     if (m_runaway)
         qDebug().noquote() << "Script error:" << QStringLiteral("scripts call each other too deeply");
     else if (run.timedOut())

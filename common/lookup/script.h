@@ -85,6 +85,10 @@ public:
     // Runs script number of section; false when either does not exist. A
     // script that fails or overruns its budget still counts as run.
     bool callScript(int section, int number);
+    // How the last outermost script run ended: it threw, or it was stopped
+    // (its budget ran out, or scripts called each other too deeply).
+    bool lastScriptFailed() const { return m_lastFailed; }
+    bool lastScriptTimedOut() const { return m_lastTimedOut; }
 
     QStringList getParserList() const { return m_parserList; }
     QStringList getParserLang() const { return m_parserLangs; }
@@ -256,6 +260,8 @@ private:
     CFormulaWatchdog *m_running = nullptr;   // the watchdog of the outermost script
     int m_nesting = 0;
     bool m_runaway = false;                  // nesting too deep: stop them all
+    bool m_lastFailed = false;               // see lastScriptFailed
+    bool m_lastTimedOut = false;
     int m_budgetMs = kScriptBudgetMs;
 
     CSchemeFilterManager *m_manager = nullptr;

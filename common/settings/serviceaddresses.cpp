@@ -60,6 +60,8 @@ CServiceAddresses::Kind CServiceAddresses::kindOf(const QString &key)
         return Text;
     if (key == QLatin1String("cloud/appSecret"))
         return Secret;
+    if (key == QLatin1String(kUpdateInstaller))
+        return Command;
     return Address;
 }
 

@@ -16,8 +16,9 @@ class CServiceAddresses
 {
 public:
     // What a setting holds: most are addresses; the cloud storage's
-    // application key is plain text and its secret is shown as a password.
-    enum Kind { Address, Text, Secret };
+    // application key is plain text and its secret is shown as a password;
+    // the update installer is a command (a program and its arguments).
+    enum Kind { Address, Text, Secret, Command };
 
     struct sService
     {

@@ -1,0 +1,43 @@
+#ifndef TEMPLATEPARTS_H
+#define TEMPLATEPARTS_H
+
+#include <QList>
+#include <QString>
+
+// The files of one item-view template on their way in: each is fetched into
+// a file of its own, under a unique name beside its target, and the whole
+// set takes its targets' places only when every part has arrived. Another
+// copy of the program may update the same folder: nothing here touches a
+// file the set did not make, except the targets it replaces. What is still
+// held when the set goes (a cut or failed run) is removed.
+class CTemplateParts
+{
+public:
+    CTemplateParts() = default;
+    ~CTemplateParts();
+    CTemplateParts(const CTemplateParts &) = delete;
+    CTemplateParts &operator=(const CTemplateParts &) = delete;
+
+    // A new, empty file with a unique name beside target for its content;
+    // empty when none could be made.
+    QString hold(const QString &target);
+    // Gives up the part held for target (its download failed).
+    void drop(const QString &target);
+
+    enum Placed { Unchanged, Added, Replaced, Failed };
+    // Puts every held part in place of its target (a part equal to its
+    // target leaves the target as it is). The first part held decides the
+    // outcome's kind: Added when its target did not exist, Replaced when
+    // it or any other part changed a file; Failed when a rename failed.
+    Placed putInPlace();
+
+private:
+    struct SPart
+    {
+        QString held;
+        QString target;
+    };
+    QList<SPart> m_parts;
+};
+
+#endif // TEMPLATEPARTS_H

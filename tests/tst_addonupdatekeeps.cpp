@@ -1,0 +1,237 @@
+// Tools > "Update Add-ons" against a server on 127.0.0.1, with the shipped
+// program data: the item-view templates the index lists are added or
+// replaced, every other page and picture in the template folder (the
+// shipped "Classic", the user's own) stays exactly as it was, nothing is
+// left beside them, and the report names what was added or replaced.
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+#include "cannedserver.h"
+#include "collectionfiles.h"
+#include "dialogs/infodlgwin.h"
+#include "infoboxshot.h"
+#include "itempane/templatemenu.h"
+#include "lookup/parserbundlereader.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "seams/modaldriver.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
+#include "settingsfile.h"
+#include "testenv.h"
+
+namespace {
+
+const QString kParserIndex = QStringLiteral("/qvd/desk-parsers/1/index.php");
+const QString kTemplateIndex = QStringLiteral("/qvd/layouts/index.php");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file below folder with its bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : fileTree(folder))
+        files.insert(name, readAll(folder + QLatin1Char('/') + name));
+    return files;
+}
+
+} // namespace
+
+class TestAddOnUpdateKeeps : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PK> m_window;
+    std::unique_ptr<CCannedServer> m_server;
+
+    CVuzerized *c() const { return m_window->m_controller; }
+    QString templateFolder() const { return CTemplateMenu::templateFolder(c()->m_settings); }
+
+    // The main window as a first start leaves it (the shipped templates
+    // copied into the user's folder), its add-on server the local one.
+    void makeWindow()
+    {
+        const QString base = m_server->base();
+        writeSettings([&](CAppSettings &s) {
+            CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kAddOnServer), base + "/");
+        });
+        m_window.reset(new PK);
+        if (c()->m_startupTimer)
+            c()->m_startupTimer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        // The parser index names the installed bundle: only templates change.
+        const scriptStruct user =
+            CParserBundleReader::readFolder(c()->m_settings->userFolder + QStringLiteral("/OstrelPK"));
+        QVERIFY(!user.sections.isEmpty());
+        m_server->page(kParserIndex,
+                       QStringLiteral("x[,]%1[,]%2[,]p.prb").arg(user.bundleVersion, user.bundleKind).toUtf8(),
+                       "text/plain");
+        // A forced run fetches the bundle again: the same one, so it stays.
+        m_server->page("/qvd/desk-parsers/1/p.prb",
+                       readAll(c()->m_settings->userFolder + QStringLiteral("/OstrelPK/") + user.fileName),
+                       "application/octet-stream");
+        m_server->requests.clear();
+    }
+
+    // Tools > "Update Add-ons" as the user starts it; the report box is
+    // grabbed (saved as shot) and acknowledged; text is what it showed.
+    void updateThroughTheMenu(const QString &shot, QString &text)
+    {
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, shot); }, "Update Add-ons")
+            .click("Ok", "Update Add-ons");
+        driver.start(60000);
+        c()->m_actUpdateAddOns->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(box.drawn, 30000);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        text = box.text;
+    }
+
+private slots:
+    void init()
+    {
+        CInfoDlgWin::clearScript();
+        CUiSeam::setDialogHandler([](QDialog *) { return true; });
+        QFile::remove(PK::settingsFilePath());
+        m_server.reset(new CCannedServer);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_server.reset();
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        QDir(pkTestHome()).removeRecursively();
+        QDir().mkpath(pkTestHome());
+    }
+
+    // What the index lists, and what becomes of the shipped template, the
+    // user's own and the new one.
+    void onlyListedPagesChange_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QStringList>("said");      // phrases of the report
+        QTest::addColumn<QStringList>("changed");   // files whose bytes the run may change or add
+        QTest::newRow("a new page") << "Fresh.html[,]f.png"
+                                    << QStringList{"Updated:", "The item-view template Fresh (added)"}
+                                    << QStringList{"Fresh.html", "Fresh/f.png"};
+        QTest::newRow("the shipped page again, changed")
+            << "Classic.html[,]banner.png[#]Fresh.html"
+            << QStringList{"The item-view template Classic (replaced)", "The item-view template Fresh (added)"}
+            << QStringList{"Classic.html", "Classic/banner.png", "Fresh.html"};
+        QTest::newRow("the user's page, unchanged") << "Mine.html[,]pic.png"
+                                                    << QStringList{"Nothing newer was found"} << QStringList{};
+    }
+    void onlyListedPagesChange()
+    {
+        QFETCH(QString, index);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, changed);
+        makeWindow();
+        const QString folder = templateFolder();
+        // The first start put the shipped template there.
+        QVERIFY(QFile::exists(folder + "Classic.html"));
+        QVERIFY(QFile::exists(folder + "Classic/mark.png"));
+        // The user's own template with its picture.
+        const QByteArray minePage = "<html><body>%%POS0%% mine</body></html>";
+        const QByteArray minePicture = CCannedServer::png(Qt::magenta);
+        QVERIFY(writeAll(folder + "Mine.html", minePage));
+        QVERIFY(writeAll(folder + "Mine/pic.png", minePicture));
+        const QMap<QString, QByteArray> before = contents(folder);
+
+        m_server->page(kTemplateIndex, index.toUtf8(), "text/plain");
+        m_server->page("/qvd/layouts/Fresh.html", "<html><body>%%POS0%% fresh</body></html>");
+        m_server->page("/qvd/layouts/Fresh/f.png", CCannedServer::png(Qt::green), "image/png");
+        m_server->page("/qvd/layouts/Classic.html", "<html><body>%%POS0%% classic two</body></html>");
+        m_server->page("/qvd/layouts/Classic/banner.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/qvd/layouts/Mine.html", minePage);
+        m_server->page("/qvd/layouts/Mine/pic.png", minePicture, "image/png");
+
+        QString shot = QString::fromLatin1(QTest::currentDataTag());
+        shot.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')).remove(QLatin1Char('\''));
+        QString text;
+        updateThroughTheMenu(QStringLiteral("h69b-addons-update-%1.png").arg(shot), text);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &phrase : said)
+            QVERIFY2(text.contains(phrase), qPrintable(text));
+        if (!changed.isEmpty())
+            QVERIFY2(!text.contains("Nothing newer"), qPrintable(text));
+
+        // Every file that was there is still there; only listed ones changed.
+        const QMap<QString, QByteArray> after = contents(folder);
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+            QVERIFY2(after.contains(it.key()), qPrintable(it.key()));
+            if (!changed.contains(it.key()))
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        for (const QString &name : changed)
+            QVERIFY2(after.contains(name) && after.value(name) != before.value(name), qPrintable(name));
+        // Nothing else appeared: no temporary file, no staging folder.
+        QStringList expected = before.keys() + changed;
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(after.keys(), expected);
+        QStringList beside = QDir(c()->m_settings->userFolder + "/OstrelPK").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(beside.filter("templatePreview").size() == 1, qPrintable(beside.join(' ')));
+
+    }
+
+    // A page that does not arrive whole (a cut answer, an error page)
+    // leaves the one there as it was and is named as not downloaded.
+    void aBrokenPageLeavesTheOldOne_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("closeAfter");
+        QTest::newRow("404") << 404 << -1;
+        QTest::newRow("cut off") << 200 << 10;
+    }
+    void aBrokenPageLeavesTheOldOne()
+    {
+        QFETCH(int, status);
+        QFETCH(int, closeAfter);
+        makeWindow();
+        const QString folder = templateFolder();
+        const QMap<QString, QByteArray> before = contents(folder);
+        m_server->page(kTemplateIndex, "Classic.html[,]banner.png", "text/plain");
+        CCannedServer::Answer broken;
+        broken.status = status;
+        broken.body = QByteArray(400, 'x');
+        broken.closeAfter = closeAfter;
+        m_server->answer("/qvd/layouts/Classic.html", broken);
+        m_server->page("/qvd/layouts/Classic/banner.png", CCannedServer::png(Qt::red), "image/png");
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        c()->m_actUpdateAddOns->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        QCOMPARE(contents(folder), before);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        const QString text = CInfoDlgWin::askedBoxes().first().text;
+        QVERIFY2(text.contains("Some item-view templates could not be downloaded."), qPrintable(text));
+        QVERIFY2(!text.contains("Classic ("), qPrintable(text));
+    }
+};
+
+PK_TEST_MAIN(TestAddOnUpdateKeeps)
+#include "tst_addonupdatekeeps.moc"
