@@ -101,7 +101,7 @@ void ParserHtml::loadFinish(bool ok)
     if (m_requestType == DetailRequest) {
         const QUrl shown = m_page->mainFrame()->url();
         const bool web = shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https");
-        if (!ok || m_refused || !web || m_statuses.value(shown, 200) >= 400) {
+        if (!ok || m_refused || !web || m_statuses.value(shown, 200) >= 300) {
             qDebug().noquote() << "Detail page not read:" << shown.toString() << m_statuses.value(shown);
             emit detailPageFailed();
             return;

@@ -68,8 +68,9 @@ public:
 signals:
     void finishParserCommon(QList<QMap<QString, QString>> records);
     void finishParserDetail(QMap<QString, QString> data);
-    // A detail page ended without a page to read: an error status, a load
-    // that failed, or an address (its own or a redirect's) that was refused.
+    // A detail page ended without a page to read: an error status, a
+    // redirect not taken, a load that failed, or an address (its own or a
+    // redirect's) that was refused.
     // No script ran on it.
     void detailPageFailed();
 
