@@ -58,7 +58,7 @@ QList<int> tagIndexes(const QVector<QString> &list, const QString &text, QString
                 break;
             }
         }
-        if (!found && !missing->contains(wanted))
+        if (!found && !missing->contains(wanted, Qt::CaseInsensitive))
             missing->append(wanted);
     }
     return indexes;
