@@ -3,14 +3,14 @@
 
 #include <QWebPage>
 
-// The off-screen page a look-up reads a site's page in. Nobody sees it, so
-// nothing the page asks of a user may reach one: its own scripts do not run
-// (this WebKit never asks shouldInterruptJavaScript, so an endless script
-// could not be stopped and would hold the window's thread for good), and
-// should they ever run, alert, confirm and prompt show nothing and answer
-// no, no window opens and printing does nothing. Java, plug-ins, clipboard
-// access and pictures the page names are off too: the parser scripts read
-// the document, and the pictures they want are fetched once, by the look-up.
+// The off-screen page a look-up reads a site's page in. Its own scripts do
+// not run: this WebKit never asks shouldInterruptJavaScript, so an endless
+// script would hold the window's thread for good, and a page's alert()
+// crashed the program inside the engine even with the answers below. Should
+// scripts run after all, dialogs show nothing and answer no, no window
+// opens and print() does nothing. Java, plug-ins, clipboard access and the
+// pictures the page names are off too: the parser scripts read the
+// document, and the pictures they want are fetched once, by the look-up.
 class CLookupPage : public QWebPage
 {
     Q_OBJECT
