@@ -3,12 +3,20 @@
 // and subjects the Subject field's list lacks. Each ends with the item or a
 // message the user sees, never silently or with an empty item.
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
 #include <QtTest>
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
 #include "cannedserver.h"
+#include "lookup/parsermapping.h"
+#include "parserbundles.h"
 #include "dialogs/infodlgwin.h"
 #include "infoboxshot.h"
 #include "lookupcollection.h"
@@ -34,6 +42,41 @@ CCannedServer::Answer answer(int status, const QByteArray &body, const QByteArra
     a.type = type;
     return a;
 }
+// A bundle whose one parser "Web" reads pages with the element scripts:
+// hits are links of class "hit", the title is the page's heading.
+struct PageRoadBundle
+{
+    QTemporaryDir dir;
+    QString kept = CParserMapping::bundleFolderPath();
+    CLookupLimits limits = CLookupLimits::current();
+    bool written = false;
+    explicit PageRoadBundle(const QString &base)
+    {
+        CParserMapping::setBundleFolder(dir.path() + "/");
+        const QJsonArray init({"PTools.setParserList([\"Web\"]);\n"
+                               "PTools.setParserLang({\"English\": \"en\"});\n",
+                               "PTools.setFieldsSetTmp([{name: 'Title', idName: 'title', type: 'TYPE_STRING'}]);"});
+        const QJsonArray walk({QString(),
+                               "if (PTools.getWebTagName() == 'a' && PTools.getAttribute('class') == 'hit') {\n"
+                               "  PTools.appendToAhref(PTools.getAttribute('href', 0));\n"
+                               "  PTools.appendToAhreftext(PTools.getPlainText());\n"
+                               "  PTools.appendToAhrefi(PTools.getAttribute('data-img', 0));\n"
+                               "  PTools.appendToAhrefpx();\n}\n",
+                               "if (PTools.getWebTagName() == 'h1') PTools.setTitle(PTools.getPlainText());\n"});
+        QJsonObject spec;
+        spec["sections"] = QJsonArray({QJsonArray({"Init", init}),
+                                       QJsonArray({"Web[#]English", QJsonArray({base + "/web/search?q="})}),
+                                       QJsonArray({CAddDlg::pageWalkSectionKey(), walk})});
+        written = pkWriteParserBundle(dir.filePath("parser.prb"), spec);
+        CLookupLimits::current().reviewMs = 30000;
+    }
+    ~PageRoadBundle()
+    {
+        CParserMapping::setBundleFolder(kept);
+        CLookupLimits::current() = limits;
+    }
+};
+
 } // namespace
 
 class TestLookupFaults : public QObject
@@ -260,6 +303,62 @@ private slots:
         QCOMPARE(asked.size(), 1);
         const QString title = w.collection->data->doc.fields.at(subject).title;
         QCOMPARE(asked.first(), QString("Not in the list of the field \"%1\", so left out: %2").arg(title, note));
+    }
+
+    // ---- The page-walking road ----
+
+    void pageRoadSearchWithoutAnswer()
+    {
+        PageRoadBundle bundle(m_server->base());
+        QVERIFY(bundle.written);
+        CCannedServer::Answer never;
+        never.delayMs = 600000;
+        m_server->answer("/web/search", never);
+        CLookupLimits::current().reviewMs = 1500;
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        QCOMPARE(dlg->m_parserBox->currentText(), QString("Web"));
+        dlg->m_titleEdit->setText("review");
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString(),
+                                  QString("The site did not answer."), kPkEventCeilingMs);
+        QVERIFY(dlg->m_titleEdit->isEnabled());
+    }
+
+    void pageRoadPageNotRead_data()
+    {
+        QTest::addColumn<CCannedServer::Answer>("page");
+        QTest::newRow("404") << answer(404, "<html><body><p>No such page</p></body></html>");
+        CCannedServer::Answer toFile = answer(302, QByteArray());
+        toFile.location = "file:///etc/passwd";
+        QTest::newRow("redirect to a file") << toFile;
+        QTest::newRow("script sends it to a file")
+            << answer(200, "<html><body><script>location.href = 'file:///etc/passwd';</script></body></html>");
+    }
+    void pageRoadPageNotRead()
+    {
+        QFETCH(CCannedServer::Answer, page);
+        PageRoadBundle bundle(m_server->base());
+        QVERIFY(bundle.written);
+        m_server->page("/web/t.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/web/search",
+                       "<html><body><a class='hit' href='/web/item' data-img='/web/t.png'>One</a></body></html>");
+        m_server->answer("/web/item", page);
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        dlg->m_titleEdit->setText("review");
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString(),
+                                  QString("One"), kPkEventCeilingMs);
+        dlg->m_hitList->setCurrentRow(0);
+        dlg->m_btnAdd->click();
+        QTRY_COMPARE_WITH_TIMEOUT(askedTexts().size(), 1, kPkEventCeilingMs);
+        QCOMPARE(askedTexts().first(), kUnread);
+        QCOMPARE(dlg->m_result, -1);
+        QVERIFY(!dlg->newItem);
+        QVERIFY(dlg->m_titleEdit->isEnabled());
     }
 
     // ---- The messages as shown ----

@@ -547,7 +547,7 @@ void CAddDlg::ppageFinished(bool ok)
     if (!m_fetching || !m_detailRoad || m_closed)
         return;
     if (!ok) {
-        detailFailed();
+        failLookup(CTranslate::t("The item's page could not be read."));
         return;
     }
     forgetPictures();
