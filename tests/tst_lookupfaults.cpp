@@ -62,7 +62,8 @@ struct PageRoadBundle
                                "  PTools.appendToAhreftext(PTools.getPlainText());\n"
                                "  PTools.appendToAhrefi(PTools.getAttribute('data-img', 0));\n"
                                "  PTools.appendToAhrefpx();\n}\n",
-                               "if (PTools.getWebTagName() == 'h1') PTools.setTitle(PTools.getPlainText());\n"});
+                               "if (PTools.getWebTagName() == 'h1') PTools.setTitle(PTools.getPlainText());\n"
+                               "if (PTools.getWebTagName() == 'img') PTools.getImg(PTools.getAttribute('src', 0));\n"});
         QJsonObject spec;
         spec["sections"] = QJsonArray({QJsonArray({"Init", init}),
                                        QJsonArray({"Web[#]English", QJsonArray({base + "/web/search?q="})}),
@@ -359,6 +360,35 @@ private slots:
         QCOMPARE(dlg->m_result, -1);
         QVERIFY(!dlg->newItem);
         QVERIFY(dlg->m_titleEdit->isEnabled());
+    }
+
+    // A cover that never comes on the page road: the item is added with
+    // the title read and without the cover, and the user is told.
+    void pageRoadCoverNotFetched()
+    {
+        PageRoadBundle bundle(m_server->base());
+        QVERIFY(bundle.written);
+        m_server->page("/web/t.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/web/search",
+                       "<html><body><a class='hit' href='/web/book' data-img='/web/t.png'>One</a></body></html>");
+        m_server->page("/web/book", "<html><body><h1>One in detail</h1><img src='/web/late.png'></body></html>");
+        CCannedServer::Answer never;
+        never.delayMs = 600000;
+        m_server->answer("/web/late.png", never);
+        CLookupCollection c(true);
+        CAddDlgWin win(c.data.get(), &c.settings, nullptr);
+        win.show();
+        CAddDlg *dlg = win.m_dlg;
+        dlg->m_titleEdit->setText("review");
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString(),
+                                  QString("One"), kPkEventCeilingMs);
+        CLookupLimits::current().reviewMs = 1500;
+        dlg->m_hitList->setCurrentRow(0);
+        dlg->m_btnAdd->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
+        QCOMPARE(*dlg->newItem->values.at(c.fieldIndex("title")).text(), QString("One in detail"));
+        QVERIFY(dlg->newItem->values.at(c.fieldIndex("images")).imageList()->images.isEmpty());
+        QCOMPARE(askedTexts(), QStringList({kCoverNote}));
     }
 
     // ---- The messages as shown ----

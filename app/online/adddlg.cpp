@@ -712,6 +712,22 @@ void CAddDlg::detailFailed()
         m_script->skipPictures();
         return;
     }
+    // The same on the page road: the page was read, pictures are awaited.
+    if (m_fetching && m_detailRoad && pendingPictures() > 0) {
+        const int missed = pendingPictures();
+        const QList<QImage> arrived = pictures;
+        forgetPictures(); // late answers are dropped
+        pictures = arrived;
+        if (readSomething()) {
+            m_fetching = false;
+            m_detailRoad = false;
+            m_detailTimer->stop();
+            m_detailPage->disconnect(this);
+            m_detailPage->triggerAction(QWebPage::Stop);
+            buildItem(m_script->getParserSel(m_parserBox->currentText()), missed);
+            return;
+        }
+    }
     failLookup(CTranslate::t("Unable to connect and get data!"));
 }
 
