@@ -54,8 +54,14 @@ private slots:
             pkSaveShot(&win, "onlineadd-shipped.png");
 
         dlg->m_hitList->setCurrentRow(0);
+        // The subject the field's list lacks is named in a note.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         dlg->m_btnAdd->click();
         QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 20000);
+        const QList<CInfoDlgWin::sAsked> notes = CInfoDlgWin::askedBoxes();
+        CInfoDlgWin::clearScript();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().text.contains("Space opera"), qPrintable(notes.first().text));
         QVERIFY(m_server->requests.mid(before).contains("/title/4711"));
         QVERIFY(m_server->requests.mid(before).contains(served));
         checkBook(c.data.get(), dlg->newItem, Qt::green);
@@ -93,6 +99,7 @@ private slots:
             QStringLiteral("Edit Item"));
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
         driver.start(30000);
+        CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
         f.c()->m_btnAddWeb->click();
         CUiSeam::clear();
         QCOMPARE(result, 1);

@@ -153,12 +153,15 @@ private slots:
         QVERIFY(details.first().first().value<Record>().isEmpty());
     }
 
-    void pageJavaScriptRuns()
+    // The page's own scripts do not run (nothing could stop an endless
+    // one); the parser script reads the document as the site sent it.
+    void pageOwnScriptsDoNotRun()
     {
         const Record r = detailOf("/dynamic", QStringLiteral(
             "var n = PTools.findAllElements('li.hit', '', '');"
-            "PTools.setRequest({n: n, words: PTools.getElements(-1, 0, '*', '', '').length});"));
-        QCOMPARE(r.value("n"), QString("3"));
+            "PTools.setRequest({n: n, lists: PTools.findAllElements('ul#list', '', '')});"));
+        QCOMPARE(r.value("n"), QString("0"));
+        QCOMPARE(r.value("lists"), QString("1"));
     }
 
     void searchRowsInDocumentOrder()
@@ -269,13 +272,17 @@ private slots:
         loader.setNetworkAccessManager(m_manager);
         loader.setType(DetailRequest);
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
+        QSignalSpy failed(&loader, &ParserHtml::detailPageFailed);
         loader.setPage(url, pageBundle(QStringLiteral(
             "PTools.findAllElements('body', '', '');"
             "PTools.setRequest({body: PTools.getElements(0, 0, '*', '', '').join('')});")), 0, 1);
-        // A refused address gives the empty page at once.
-        QVERIFY(details.size() == 1 || details.wait(30000));
-        const QString body = details.first().first().value<Record>().value("body")
-                             + loader.page()->mainFrame()->toHtml();
+        // A refused address gives the empty page at once; a detail is then
+        // not read at all, and says so.
+        QVERIFY(failed.size() == 1 || failed.wait(30000));
+        QTest::qWait(200);
+        QCOMPARE(details.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        const QString body = loader.page()->mainFrame()->toHtml();
         QVERIFY2(!body.contains("root:") && !body.contains("mime-info"), qPrintable(body));
     }
 

@@ -23,6 +23,7 @@
 #include "dialogs/infodlgwin.h"
 #include "dialogs/parsersettings.h"
 #include "lookup/lookuplimits.h"
+#include "lookup/lookuppage.h"
 #include "lookup/parsermapping.h"
 #include "lookup/schemefiltermanager.h"
 #include "lookup/script.h"
@@ -112,13 +113,16 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     m_btnSettings->setGeometry(710, kHeight - 41, 30, 25);
     connect(m_btnSettings, &QToolButton::clicked, this, &CAddDlg::slotOpenParserSet);
 
-    m_searchPage = new QWebPage;
+    m_searchPage = new CLookupPage;
     readOnlyPage(m_searchPage);
     connect(m_searchPage, &QWebPage::loadFinished, this, &CAddDlg::pageFinished);
 
     m_detailTimer = new QTimer(this);
     m_detailTimer->setSingleShot(true);
     connect(m_detailTimer, &QTimer::timeout, this, &CAddDlg::detailFailed);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    connect(m_searchTimer, &QTimer::timeout, this, &CAddDlg::searchTimedOut);
     // The detail script's last picture ends a review-site look-up.
     connect(this, &CParserTools::loadedImage, this, &CAddDlg::detailDone);
 
@@ -144,6 +148,10 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     connect(m_script, &Script::searchResult, this, &CAddDlg::searchResult);
     connect(m_script, &Script::statusMes, this, &CAddDlg::statusMes);
     connect(m_script, &Script::blockInterface, this, &CAddDlg::finish);
+    connect(m_script, &Script::lookupFailed, this, [this](const QString &message) {
+        if (m_fetching && !m_detailRoad && !m_closed)
+            failLookup(message);
+    });
 
     auto *first = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
     auto *second = new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), this);
@@ -363,6 +371,7 @@ void CAddDlg::checkOnCurenParser(const QString &title, const QString &code)
     ++m_searchCount;
     setInputTitle(title);
     setInputCode(code);
+    m_searchTimer->start(CLookupLimits::current().reviewMs);
     if (isRunnerParser()) {
         m_script->setNameAndCode(title, code, m_parserBox->currentText(), QStringLiteral("Veruz"),
                                  m_langBox->currentText());
@@ -398,6 +407,18 @@ void CAddDlg::checkOnCurenParser(const QString &title, const QString &code)
     }
     if (!address.isEmpty())
         m_searchPage->mainFrame()->load(QUrl(address, QUrl::TolerantMode));
+    else
+        m_searchTimer->stop();
+}
+
+void CAddDlg::searchTimedOut()
+{
+    if (m_fetching || m_closed)
+        return;
+    m_searchPage->triggerAction(QWebPage::Stop);
+    m_script->stopLookup();
+    m_filling = false;
+    showSingle(CTranslate::t("The site did not answer."));
 }
 
 void CAddDlg::OnCodeReady(QString code)
@@ -408,6 +429,7 @@ void CAddDlg::OnCodeReady(QString code)
 
 void CAddDlg::searchResult(QStringList images, QStringList names, QStringList ids)
 {
+    m_searchTimer->stop();
     startFilling(images, names, ids, m_searchCount);
 }
 
@@ -474,6 +496,7 @@ void CAddDlg::statusMes(QString message)
 {
     if (message.isEmpty() || m_fetching)
         return;
+    m_searchTimer->stop();
     showSingle(CTranslate::t(message));
 }
 
@@ -513,7 +536,7 @@ void CAddDlg::reCreateWebPPage()
         m_detailPage->triggerAction(QWebPage::Stop);
         m_detailPage->deleteLater();
     }
-    m_detailPage = new QWebPage;
+    m_detailPage = new CLookupPage;
     readOnlyPage(m_detailPage);
     connect(m_detailPage, &QWebPage::loadFinished, this, &CAddDlg::ppageFinished);
 }
@@ -524,7 +547,7 @@ void CAddDlg::ppageFinished(bool ok)
     if (!m_fetching || !m_detailRoad || m_closed)
         return;
     if (!ok) {
-        detailFailed();
+        failLookup(CTranslate::t("The item's page could not be read."));
         return;
     }
     forgetPictures();
@@ -539,11 +562,42 @@ void CAddDlg::detailDone()
 {
     if (!m_fetching || !m_detailRoad || m_closed)
         return;
+    if (!readSomething()) {
+        failLookup(CTranslate::t("The item's page could not be read."));
+        return;
+    }
     m_fetching = false;
     m_detailRoad = false;
     m_detailTimer->stop();
     // The mapping the Settings button edits is the one used.
-    getFields(m_script->getParserSel(m_parserBox->currentText()));
+    buildItem(m_script->getParserSel(m_parserBox->currentText()), 0);
+}
+
+bool CAddDlg::readSomething() const
+{
+    if (!pictures.isEmpty())
+        return true;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (it.key() != QLatin1String("Links") && !it.value().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void CAddDlg::buildItem(const QString &parserText, int missedPictures)
+{
+    m_result = 1;
+    CParserTools::getFields(parserText);
+    QStringList notes;
+    if (missedPictures > 0)
+        notes << CTranslate::t("The cover could not be fetched: the item is added without it.");
+    for (auto it = leftOut.constBegin(); it != leftOut.constEnd(); ++it)
+        notes << CTranslate::t("Not in the list of the field \"%1\", so left out: %2")
+                     .arg(it.key(), it.value().join(QStringLiteral(", ")));
+    if (!notes.isEmpty())
+        CInfoDlgWin::showInfoMessageBox(CTranslate::t("Add"), notes.join(QStringLiteral("\n\n")),
+                                        m_settings, this);
+    closeWindow();
 }
 
 void CAddDlg::pageFinished(bool ok)
@@ -551,6 +605,7 @@ void CAddDlg::pageFinished(bool ok)
     clearCheckLists();
     if (!ok || m_fetching)
         return;
+    m_searchTimer->stop();
     clearResults();
     examineChildElements(m_searchPage->mainFrame()->documentElement(), walkScript());
     setCurrentElement(nullptr);
@@ -625,12 +680,16 @@ void CAddDlg::finish(bool busy)
 {
     if (busy || !m_fetching || m_detailRoad || m_closed)
         return;
-    m_fetching = false;
-    m_detailTimer->stop();
     const presData fetched = m_script->getPres();
     pictures = fetched.images;
     values = fetched.values;
-    getFields(m_script->getParserSel(m_parserBox->currentText()));
+    if (!readSomething()) {
+        failLookup(CTranslate::t("The item's page could not be read."));
+        return;
+    }
+    m_fetching = false;
+    m_detailTimer->stop();
+    buildItem(m_script->getParserSel(m_parserBox->currentText()), m_script->missedPictures());
 }
 
 void CAddDlg::getFields()
@@ -647,6 +706,33 @@ void CAddDlg::getFields(const QString &parserText)
 
 void CAddDlg::detailFailed()
 {
+    // The record is read and only its pictures are late: it is kept, and
+    // the runner ends the look-up without them.
+    if (m_fetching && !m_detailRoad && m_script->readingPictures()) {
+        m_script->skipPictures();
+        return;
+    }
+    // The same on the page road: the page was read, pictures are awaited.
+    if (m_fetching && m_detailRoad && pendingPictures() > 0) {
+        const int missed = pendingPictures();
+        const QList<QImage> arrived = pictures;
+        forgetPictures(); // late answers are dropped
+        pictures = arrived;
+        if (readSomething()) {
+            m_fetching = false;
+            m_detailRoad = false;
+            m_detailTimer->stop();
+            m_detailPage->disconnect(this);
+            m_detailPage->triggerAction(QWebPage::Stop);
+            buildItem(m_script->getParserSel(m_parserBox->currentText()), missed);
+            return;
+        }
+    }
+    failLookup(CTranslate::t("Unable to connect and get data!"));
+}
+
+void CAddDlg::failLookup(const QString &message)
+{
     m_fetching = false;
     m_detailTimer->stop();
     if (m_detailRoad) {
@@ -661,9 +747,9 @@ void CAddDlg::detailFailed()
     }
     // A newer request replaces the one that failed, so its late reply is dropped.
     m_script->setTypeOperation(m_parserBox->currentText());
-    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
-                                    CTranslate::t("Unable to connect and get data!"), m_settings,
-                                    this);
+    pictures.clear();
+    values.clear();
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), message, m_settings, this);
     m_hitList->clear();
     m_searchedTitle.clear();
     m_searchedCode.clear();
@@ -715,6 +801,7 @@ void CAddDlg::hideEvent(QHideEvent *event)
     m_fetching = false;
     m_detailRoad = false;
     m_detailTimer->stop();
+    m_searchTimer->stop();
     if (m_detailPage) {
         m_detailPage->disconnect(this);
         m_detailPage->triggerAction(QWebPage::Stop);

@@ -119,6 +119,15 @@ private:
     void startPoll();
     void stopPoll();
     void detailFailed();
+    // Ends the look-up under way without an item, saying why.
+    void failLookup(const QString &message);
+    // Whether the look-up read anything of the item: values besides its
+    // own link, or pictures.
+    bool readSomething() const;
+    // Builds the item from what was read, telling first what was left out.
+    void buildItem(const QString &parserText, int missedPictures);
+    // The search under way had no answer in time: it is given up.
+    void searchTimedOut();
     void closeWindow();
     void startFilling(const QStringList &images, const QStringList &names, const QStringList &ids,
                       int search);
@@ -129,6 +138,8 @@ private:
     int m_pollTimer = -1;
     // Bounds one detail look-up; stopped on success, failure and a new one.
     QTimer *m_detailTimer;
+    // Bounds one search, like the detail step.
+    QTimer *m_searchTimer;
     bool m_fetching = false;
     // The look-up in progress reads the hit's page (not the runner).
     bool m_detailRoad = false;

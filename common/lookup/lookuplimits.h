@@ -27,11 +27,20 @@ struct CLookupLimits
     qint64 maxPageBytes = 4 * 1024 * 1024;
     // A downloaded picture larger than this is not decoded at all.
     qint64 maxPictureBytes = 32 * 1024 * 1024;
+    // Redirects a picture may take (sites move their covers to image
+    // hosts); each target passes the downloader's address rules.
+    int pictureRedirects = 5;
 
     // The limits of one page or reply (no redirect of its own).
     CDownloadLimits page() const { return CDownloadLimits::of(maxPageBytes, downloadMs, deadlineMs); }
-    CDownloadLimits picture() const { return CDownloadLimits::of(maxPictureBytes, downloadMs, deadlineMs); }
-    CDownloadLimits thumbnail() const { return CDownloadLimits::of(maxPictureBytes, thumbnailMs, thumbnailMs); }
+    CDownloadLimits picture() const
+    {
+        return CDownloadLimits::of(maxPictureBytes, downloadMs, deadlineMs, false, pictureRedirects);
+    }
+    CDownloadLimits thumbnail() const
+    {
+        return CDownloadLimits::of(maxPictureBytes, thumbnailMs, thumbnailMs, false, pictureRedirects);
+    }
 
     static CLookupLimits &current()
     {

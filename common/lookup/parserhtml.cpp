@@ -4,22 +4,16 @@
 #include <QScriptEngine>
 #include <QWebFrame>
 #include <QWebPage>
-#include <QWebSettings>
 #include <QtDebug>
 
+#include "lookup/lookuppage.h"
 #include "lookup/parserscriptrun.h"
 #include "lookup/schemefiltermanager.h"
 #include "net/download.h"
 
 ParserHtml::ParserHtml(QObject *parent)
-    : QObject(parent), m_page(new QWebPage(this))
+    : QObject(parent), m_page(new CLookupPage(this))
 {
-    QWebSettings *settings = m_page->settings();
-    settings->setAttribute(QWebSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebSettings::JavaEnabled, false);
-    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-
     m_engine = pkNewParserEngine(this);
     connect(m_page->mainFrame(), &QWebFrame::loadStarted, this, &ParserHtml::loadStart);
     connect(m_page->mainFrame(), &QWebFrame::loadFinished, this, &ParserHtml::loadFinish);
@@ -38,6 +32,9 @@ void ParserHtml::setNetworkAccessManager(CSchemeFilterManager *manager)
         connect(manager, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
             if (reply->request().url() == m_requested && CDownload::isConnectionFailure(reply))
                 m_unreachable = true;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid())
+                m_statuses.insert(reply->url(), status.toInt());
         });
 }
 
@@ -51,11 +48,14 @@ void ParserHtml::setPage(const QString &url, const scriptStruct &bundle, int sec
     const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
     m_requested = address;
     m_unreachable = false;
+    m_refused = false;
+    m_statuses.clear();
     ++m_loadsPending;
     // The page would show data: addresses without asking the network access:
     // a refused address loads an empty page, on which the script still runs.
     if (!m_manager || !m_manager->allows(address)) {
         qDebug().noquote() << "Refused request:" << address.scheme();
+        m_refused = true;
         m_page->mainFrame()->setHtml(QStringLiteral("<html><body></body></html>"));
         return;
     }
@@ -83,11 +83,30 @@ void ParserHtml::loadStart()
     qDebug() << "start";
 }
 
+void ParserHtml::stop()
+{
+    m_loadsPending = 0;
+    m_page->triggerAction(QWebPage::Stop);
+}
+
 void ParserHtml::loadFinish(bool ok)
 {
     qDebug() << "finish: " << (ok ? "true" : "false");
-    if (m_loadsPending > 0 && --m_loadsPending > 0)
+    // A load nobody asked for (the page moving on by itself, or one that
+    // was stopped) runs no script.
+    if (m_loadsPending == 0)
+        return;
+    if (--m_loadsPending > 0)
         return; // a newer page is on its way
+    if (m_requestType == DetailRequest) {
+        const QUrl shown = m_page->mainFrame()->url();
+        const bool web = shown.scheme() == QLatin1String("http") || shown.scheme() == QLatin1String("https");
+        if (!ok || m_refused || !web || m_statuses.value(shown, 200) >= 300) {
+            qDebug().noquote() << "Detail page not read:" << shown.toString() << m_statuses.value(shown);
+            emit detailPageFailed();
+            return;
+        }
+    }
     callScript(m_section, m_script);
 }
 

@@ -1,6 +1,7 @@
 #ifndef PARSERHTML_H
 #define PARSERHTML_H
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -22,8 +23,8 @@ class QWebPage;
 // object: the script searches the document with CSS selectors and hands its
 // result back with setRequest, which reaches the runner as a signal.
 //
-// The page runs its own JavaScript (the sites need it), but no plugins, no
-// Java, no windows opened by script and no clipboard access.
+// The page is a CLookupPage: its own scripts do not run (see there), and
+// nothing it does can open a dialog, a window or a print job.
 class ParserHtml : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
     // The address that relative addresses of the loaded page are read
     // against (the page's base).
     QUrl pageAddress() const;
+    // Stops the page under way; its end runs no script.
+    void stop();
 
     // The script interface. id -1 is the last stored search.
     Q_INVOKABLE int findAllElements(const QString &tag, const QString &atr = QString(),
@@ -65,6 +68,11 @@ public:
 signals:
     void finishParserCommon(QList<QMap<QString, QString>> records);
     void finishParserDetail(QMap<QString, QString> data);
+    // A detail page ended without a page to read: an error status, a
+    // redirect not taken, a load that failed, or an address (its own or a
+    // redirect's) that was refused.
+    // No script ran on it.
+    void detailPageFailed();
 
 private slots:
     void loadStart();
@@ -80,6 +88,9 @@ private:
     CSchemeFilterManager *m_manager = nullptr;
     QUrl m_requested;
     bool m_unreachable = false;
+    // The HTTP status of each address answered during the current load.
+    QHash<QUrl, int> m_statuses;
+    bool m_refused = false;
     int m_requestType = -1;
     QList<QList<QWebElement>> m_searches;
     scriptStruct m_bundle;

@@ -38,7 +38,8 @@ int wholeNumber(double value, int low, int high)
 // The entries of a tags field's list that text names, in the text's order:
 // names separated by "," or ";", compared without regard to case or the
 // blanks around them.
-QList<int> tagIndexes(const QVector<QString> &list, const QString &text)
+// Names the list does not hold go to missing.
+QList<int> tagIndexes(const QVector<QString> &list, const QString &text, QStringList *missing)
 {
     QList<int> indexes;
     // A page may list any number of names; a tag list is short.
@@ -46,13 +47,19 @@ QList<int> tagIndexes(const QVector<QString> &list, const QString &text)
     const QStringList names = text.split(QRegularExpression(QStringLiteral("[,;]")));
     for (const QString &name : names.mid(0, kMaxNames)) {
         const QString wanted = name.simplified();
-        for (int i = 0; i < list.size() && !wanted.isEmpty(); ++i) {
+        if (wanted.isEmpty())
+            continue;
+        bool found = false;
+        for (int i = 0; i < list.size(); ++i) {
             if (list.at(i).simplified().compare(wanted, Qt::CaseInsensitive) == 0) {
                 if (!indexes.contains(i))
                     indexes.append(i);
+                found = true;
                 break;
             }
         }
+        if (!found && !missing->contains(wanted, Qt::CaseInsensitive))
+            missing->append(wanted);
     }
     return indexes;
 }
@@ -83,6 +90,7 @@ void CParserTools::getFields(const QString &parserText)
 void CParserTools::writeMappedValues(CDataFile::slinedata *item, const QList<dataType> &rows,
                                      bool updating)
 {
+    leftOut.clear();
     if (!dataFile || !item)
         return;
     for (int field = 0; field < dataFile->doc.fields.size(); ++field) {
@@ -165,7 +173,10 @@ void CParserTools::fillField(CDataFile::slinedata *item, int field, const QStrin
         break;
     case CDataFile::DT_TAGS:
         if (SDTCategorySet *set = value.categorySet()) {
-            const QList<int> named = tagIndexes(dataFile->doc.fields.at(field).values, text);
+            QStringList missing;
+            const QList<int> named = tagIndexes(dataFile->doc.fields.at(field).values, text, &missing);
+            if (!missing.isEmpty())
+                leftOut.insert(dataFile->doc.fields.at(field).title, missing);
             // Names that are not in the field's list are not added to it:
             // the list is the user's; with none known the value stays.
             if (!named.isEmpty())

@@ -75,6 +75,10 @@ public:
     // takes the (maybe empty) picture list.
     void writeMappedValues(CDataFile::slinedata *item, const QList<dataType> &rows, bool updating);
 
+    // Values writeMappedValues left out, by field title: names a tags
+    // field's list does not hold (the list is the user's, so none is added).
+    QMap<QString, QStringList> leftOut;
+
     // ---- Members the dialogs read and set ----
     CDataFile::slinedata *newItem = nullptr;
     QList<QImage> pictures;

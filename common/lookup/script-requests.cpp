@@ -64,6 +64,9 @@ bool Script::hasInit() const
 void Script::startLookup()
 {
     ++m_lookup;
+    skipPictures();
+    m_skipPictures = false;
+    m_missedPictures = 0;
     dropReply(m_searchReply);
     dropReply(m_detailReply);
     m_detailData.clear();
@@ -118,6 +121,20 @@ void Script::setNameAndCode(const QString &name, const QString &code, const QStr
     callScript(section, 2);
     pageLoader()->setType(SearchRequest);
     pageLoader()->setPage(m_urlRequest1, m_bundle, section, 3);
+}
+
+void Script::stopLookup()
+{
+    startLookup();
+    if (m_html)
+        m_html->stop();
+}
+
+void Script::skipPictures()
+{
+    m_skipPictures = true;
+    if (m_pictureDownload)
+        m_pictureDownload->cancel();
 }
 
 void Script::onFinishedSearchRec(CDownload *reply)

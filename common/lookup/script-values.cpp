@@ -59,8 +59,11 @@ QImage Script::downloadPicture(const QString &url)
         return QImage();
     BudgetPause pause(m_running);
     const QString address = QString(url).replace(QStringLiteral("\\/"), QStringLiteral("-"));
-    const CDownload::Result reply = CDownload::get(m_manager, QNetworkRequest(encodedUrl(address)),
-                                                   CLookupLimits::current().picture());
+    CDownload download(m_manager, CLookupLimits::current().picture());
+    download.start(QNetworkRequest(encodedUrl(address)));
+    m_pictureDownload = &download;
+    const CDownload::Result reply = download.wait();
+    m_pictureDownload = nullptr;
     // A picture cut by the time limit or the size limit is not a picture.
     if (!reply.ok())
         return QImage();
@@ -69,9 +72,16 @@ QImage Script::downloadPicture(const QString &url)
 
 void Script::appendPicture(const QString &url)
 {
+    if (url.isEmpty())
+        return;
     const int lookup = m_lookup;
-    const QImage picture = downloadPicture(url);
-    if (!picture.isNull() && lookup == m_lookup)
+    // Given up: the record goes on without the rest.
+    const QImage picture = m_skipPictures ? QImage() : downloadPicture(url);
+    if (lookup != m_lookup)
+        return;
+    if (picture.isNull())
+        ++m_missedPictures;
+    else
         m_detailImages.append(picture);
 }
 

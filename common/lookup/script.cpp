@@ -10,6 +10,7 @@
 #include "lookup/parserscriptrun.h"
 #include "lookup/schemefiltermanager.h"
 #include "lookup/xmlsaxhandler.h"
+#include "settings/translate.h"
 
 namespace {
 const QString initSection = QStringLiteral("Init");
@@ -58,6 +59,9 @@ ParserHtml *Script::pageLoader()
                     finishParserCommon(records);
                 });
         connect(m_html, &ParserHtml::finishParserDetail, this, &Script::finishParserDetail);
+        connect(m_html, &ParserHtml::detailPageFailed, this, [this]() {
+            emit lookupFailed(CTranslate::t(QStringLiteral("The item's page could not be read.")));
+        });
     }
     return m_html;
 }

@@ -187,6 +187,17 @@ public:
     void getDetailData(const QString &id);
     // A small picture, waited for up to the thumbnail time; null on failure.
     QPixmap getImagePixmap(const QString &url);
+    // Ends the search or look-up under way: its replies and its page count
+    // no more.
+    void stopLookup();
+    // The record of the current look-up is read and its pictures are being
+    // fetched.
+    bool readingPictures() const { return m_pictureDownload != nullptr; }
+    // Gives up the picture being fetched and those still to come: the
+    // look-up ends with the record alone.
+    void skipPictures();
+    // Pictures of the last look-up that were named but could not be fetched.
+    int missedPictures() const { return m_missedPictures; }
 
     // The value functions of the look-ups.
     void getCountry(const QString &url);
@@ -220,6 +231,9 @@ signals:
     void blockInterface(bool val);
     void fieldsClose();
     void finishParserFieldColnect();
+    // The look-up ended without anything to read (its page answered with an
+    // error, failed to load or was refused); message says so, translated.
+    void lookupFailed(QString message);
 
 private slots:
     void finishParserCommon(QList<QMap<QString, QString>> records);
@@ -274,6 +288,10 @@ private:
     // Counts look-ups, so that a detail step interrupted by a newer request
     // (its picture waits let events through) stops filling the record.
     int m_lookup = 0;
+    // The picture download under way, for skipPictures.
+    CDownload *m_pictureDownload = nullptr;
+    bool m_skipPictures = false;
+    int m_missedPictures = 0;
 
     scriptStruct m_bundle;
     QMap<QString, int> m_sectionIndex;

@@ -1,0 +1,110 @@
+#include "shippedlookup.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "cannedserver.h"
+#include "lookupcollection.h"
+#include "lookup/parsermapping.h"
+#include "online/adddlg.h"
+#include "online/adddlgwin.h"
+#include "settings/serviceaddresses.h"
+#include "testenv.h"
+
+namespace {
+const char *kSearch =
+    "<html><body><main><ol>"
+    "<li data-testid='search-result-1'><a href='/title/4711?ref=s'><img src='/covers/thumb.png'>"
+    "<h2>Dune</h2></a><span data-testid='author-1'>Frank Herbert</span></li>"
+    "</ol></main>{EXTRA}</body></html>";
+const char *kBook =
+    "<html><body><main>"
+    "<h1 data-testid='title'>Dune</h1>"
+    "<span data-testid='author-1'>Frank Herbert</span>"
+    "<span data-testid='isbn'>9780000000002</span>"
+    "<span data-testid='publisher'>Chilton Books</span>"
+    "<ul data-testid='subjects'><li>Fiction</li><li>Space opera</li><li>history</li></ul>"
+    "<img data-testid='cover' src='{COVER}'>"
+    "</main>{EXTRA}</body></html>";
+} // namespace
+
+CShippedLookupSite::CShippedLookupSite(CCannedServer *s)
+    : server(s), m_kept(CParserMapping::bundleFolderPath()), m_limits(CLookupLimits::current())
+{
+    QFile::copy(pkTestDataFolder() + "templates/parsers/parser.prb", m_dir.filePath("parser.prb"));
+    CParserMapping::setBundleFolder(m_dir.path() + "/");
+    // Waits that must not run out on a busy machine; a test of a time-out
+    // shortens the one it runs into.
+    CLookupLimits &limits = CLookupLimits::current();
+    limits.downloadMs = limits.thumbnailMs = limits.reviewMs = 30000;
+}
+
+CShippedLookupSite::~CShippedLookupSite()
+{
+    CParserMapping::setBundleFolder(m_kept);
+    CLookupLimits::current() = m_limits;
+}
+
+QByteArray CShippedLookupSite::bookPage(const QByteArray &cover, const QByteArray &extra)
+{
+    return QByteArray(kBook).replace("{COVER}", cover).replace("{EXTRA}", extra);
+}
+
+void CShippedLookupSite::serveSearch(const QByteArray &extra)
+{
+    server->page("/search", QByteArray(kSearch).replace("{EXTRA}", extra));
+    server->page("/covers/thumb.png", CCannedServer::png(Qt::yellow), "image/png");
+}
+
+CThreadHoldMeter::CThreadHoldMeter()
+{
+    m_clock.start();
+    m_timer.setInterval(50);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this]() {
+        m_longest = qMax(m_longest, m_clock.restart());
+    });
+    m_timer.start();
+}
+
+CShippedAddWindow::CShippedAddWindow(CCannedServer *server)
+{
+    collection = new CLookupCollection(true);
+    collection->settings.lastFolders.insert(CServiceAddresses::kBookLookUpSite, server->base() + "/");
+    win = new CAddDlgWin(collection->data.get(), &collection->settings, nullptr);
+    win->show();
+    dlg = win->m_dlg;
+}
+
+CShippedAddWindow::~CShippedAddWindow()
+{
+    delete win;
+    delete collection;
+}
+
+bool CShippedAddWindow::searchDune()
+{
+    dlg->m_codeEdit->setText("9780000000002");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kPkEventCeilingMs
+           && !(entries() == QStringList({"Dune / Frank Herbert"}) && !dlg->m_filling))
+        QTest::qWait(20);
+    return entries() == QStringList({"Dune / Frank Herbert"});
+}
+
+void CShippedAddWindow::autoAdd()
+{
+    dlg->m_hitList->setCurrentRow(0);
+    dlg->m_btnAdd->click();
+}
+
+QStringList CShippedAddWindow::entries() const
+{
+    QStringList out;
+    for (int i = 0; i < dlg->m_hitList->count(); ++i)
+        out << dlg->m_hitList->item(i)->text();
+    return out;
+}
