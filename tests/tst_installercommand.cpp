@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, program);
         QCOMPARE(CServiceAddresses::kindOf(kKey), CServiceAddresses::Command);
         QCOMPARE(CSettingsDlg::isValidServiceAddress(kKey, command), valid);
-        QCOMPARE(CUpdateCheck::installerProgram(command), program);
+        QCOMPARE(CServiceAddresses::commandProgram(command), program);
         if (valid && !program.isEmpty()) {
             // The update splits it the same way: program, arguments, package.
             QString run;

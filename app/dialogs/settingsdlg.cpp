@@ -21,7 +21,6 @@
 #include "settings/serviceaddresses.h"
 #include "collection/datafile.h"
 #include "net/webaddress.h"
-#include "online/updatecheck.h"
 #include "sync/cloudsettings.h"
 #include "dialogs/dialogwindow.h"
 #include "platform/diskutils.h"
@@ -281,7 +280,7 @@ bool CSettingsDlg::isValidServiceAddress(const QString &key, const QString &addr
         return true;
     // A command runs a program of this machine: it must name one.
     if (kind == CServiceAddresses::Command)
-        return !CUpdateCheck::installerProgram(text).isEmpty();
+        return !CServiceAddresses::commandProgram(text).isEmpty();
     if (kind != CServiceAddresses::Address)
         return true;
     // Credentials travel to the cloud storage: https, or plain http only to

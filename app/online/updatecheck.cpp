@@ -1,9 +1,6 @@
 #include "online/updatecheck.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 const char CUpdateCheck::kScript[] = "qvdupd2.php";
 const char CUpdateCheck::kPackagePath[] = "files/ostrel-veruz-pk-update.pkg";
@@ -56,23 +53,4 @@ bool CUpdateCheck::installerCommand(const QString &setting, const QString &packa
     program = arguments.takeFirst();
     arguments.append(package);
     return true;
-}
-
-QString CUpdateCheck::installerProgram(const QString &setting)
-{
-    const QStringList words = QProcess::splitCommand(setting.trimmed());
-    if (words.isEmpty() || words.first().isEmpty())
-        return QString();
-    const QString program = words.first();
-    // A path relative to whatever folder the program runs in names nothing
-    // in particular: a program is given by its full path or its bare name.
-    QString path = program;
-    if (!program.contains(QLatin1Char('/')))
-        path = QStandardPaths::findExecutable(program);
-    else if (QDir::isRelativePath(program))
-        return QString();
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || !file.isExecutable())
-        return QString();
-    return path;
 }

@@ -39,12 +39,6 @@ public:
     // the package path as the last argument. False for an empty setting.
     static bool installerCommand(const QString &setting, const QString &package,
                                  QString &program, QStringList &arguments);
-    // The program the installer setting runs, as a path to an existing
-    // executable file: an absolute path, or a bare name found on the search
-    // path. Empty when the setting names none (a relative path, a folder, a
-    // file that cannot be run). No shell is involved: the setting is split
-    // into words as installerCommand splits it.
-    static QString installerProgram(const QString &setting);
 };
 
 #endif // UPDATECHECK_H

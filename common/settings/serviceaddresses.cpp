@@ -3,6 +3,11 @@
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
 const char CServiceAddresses::kWebMap[] = "services/webMap";
 const char CServiceAddresses::kMakerSite[] = "services/makerSite";
 const char CServiceAddresses::kChangeLog[] = "services/changeLog";
@@ -91,4 +96,23 @@ QString CServiceAddresses::notConfiguredText(const QString &what)
     return what + QLatin1Char(' ') + CTranslate::t(QStringLiteral("is not configured."))
            + QStringLiteral("\r\n")
            + CTranslate::t(QStringLiteral("Set its address in Preferences, under Web services."));
+}
+
+QString CServiceAddresses::commandProgram(const QString &setting)
+{
+    const QStringList words = QProcess::splitCommand(setting.trimmed());
+    if (words.isEmpty() || words.first().isEmpty())
+        return QString();
+    const QString program = words.first();
+    // A path relative to whatever folder the program runs in names nothing
+    // in particular: a program is given by its full path or its bare name.
+    QString path = program;
+    if (!program.contains(QLatin1Char('/')))
+        path = QStandardPaths::findExecutable(program);
+    else if (QDir::isRelativePath(program))
+        return QString();
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isExecutable())
+        return QString();
+    return path;
 }

@@ -51,6 +51,12 @@ public:
     static QString address(const CAppSettings *settings, const QString &key);
     // Stores an address; an empty one removes it.
     static void setAddress(CAppSettings *settings, const QString &key, const QString &address);
+    // The program a command setting runs, as a path to an existing
+    // executable file: an absolute path, or a bare name found on the search
+    // path. Empty when the setting names none (a relative path, a folder, a
+    // file that cannot be run). No shell is involved: the setting is split
+    // into words as the update splits it (program, then arguments).
+    static QString commandProgram(const QString &setting);
     // The message for a service without an address: what is missing and
     // where to set it.
     static QString notConfiguredText(const QString &what);
