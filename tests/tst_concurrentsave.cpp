@@ -108,7 +108,7 @@ QString markOf(const QStringList &titles)
 // Files a save leaves only while it runs.
 QStringList workFiles(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part")},
+    return QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part"), QStringLiteral(".*.pkpart")},
                                   QDir::Files | QDir::Hidden | QDir::System);
 }
 
