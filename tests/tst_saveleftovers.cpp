@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -217,7 +219,47 @@ private slots:
         QCOMPARE(workFilesIn(docs()), QStringList());
     }
 
-    // The child's part of the test above: the save through the main window.
+    // A forked copy of the program (as the save tests make) is a run of its
+    // own: its work files carry its own token and are noted in its own
+    // record, so they go once it is gone, whatever the parent noted before.
+    void forkedCopyIsARunOfItsOwn()
+    {
+        QVERIFY(QDir().mkpath(docs()));
+        const QString parentToken = CPartFile::runToken();
+        CPartFile mine(docs() + QStringLiteral("/mine.pdf")); // the folder is in the parent's record
+        QVERIFY(mine.isReady());
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            QFile temporary;
+            const bool opened = duOpenTemporaryBeside(temporary, collection());
+            const QByteArray said = (opened ? temporary.fileName() : QString()).toUtf8();
+            const ssize_t written = ::write(channel[1], said.constData(), size_t(said.size()));
+            _exit(written == ssize_t(said.size()) ? 0 : 1);
+        }
+        ::close(channel[1]);
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, int(got));
+        ::close(channel[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const QString left = QFileInfo(QString::fromUtf8(said)).fileName();
+        QVERIFY2(left.contains(QStringLiteral(".%1-").arg(pid)), qPrintable(left));
+        QVERIFY(!left.contains(parentToken));
+        QCOMPARE(workFilesIn(docs(), pid), QStringList{left});
+
+        restart();
+        QCOMPARE(workFilesIn(docs(), pid), QStringList());
+        QVERIFY(QFileInfo::exists(mine.path()));
+    }
+
+    // The child's part of killedSaveLeavesNothingForGood: the save through
+    // the main window.
     void saveChild()
     {
         const QString path = qEnvironmentVariable("PK_SAVE_CHILD_COLLECTION");
