@@ -108,7 +108,7 @@ QString markOf(const QStringList &titles)
 // Files a save leaves only while it runs.
 QStringList workFiles(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part")},
+    return QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part"), QStringLiteral(".*.pkpart")},
                                   QDir::Files | QDir::Hidden | QDir::System);
 }
 
@@ -286,6 +286,7 @@ private slots:
         for (int id : {1, 2})
             QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
         QVERIFY(writeFile(path("b.qvd.Xy12Zw.tmp"), readFile(path("b.qvd")).left(40)));
+        QVERIFY(writeFile(path(".b.qvd.1-2-ab12.pkpart"), readFile(path("b.qvd")).left(40)));
         QVERIFY(open(path("b.qvd")));
 
         QImage image(8, 8, QImage::Format_RGB32);
@@ -303,8 +304,9 @@ private slots:
         QVERIFY(c()->OnSaveDoc());
         QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
-        // The leftover is not this run's: it stays.
+        // The leftovers are not this run's: they stay.
         QVERIFY(QFileInfo::exists(path("b.qvd.Xy12Zw.tmp")));
+        QVERIFY(QFileInfo::exists(path(".b.qvd.1-2-ab12.pkpart")));
     }
 
     void keepStepLeavesNoWorkFile_data()

@@ -471,7 +471,7 @@ private slots:
                                                folder + QStringLiteral("/doc.qvd.000"));
         duSetReplaceHook(nullptr);
         QCOMPARE(replaced, !folderGoes);
-        QCOMPARE(g_steps, folderGoes ? QList<int>({0, 1, 2}) : QList<int>({0, 1, 2, 3}));
+        QCOMPARE(g_steps, folderGoes ? QList<int>({0, 4, 1, 2}) : QList<int>({0, 4, 1, 2, 3}));
         const QString now = folderGoes ? moved : folder;
         QCOMPARE(readFile(now + QStringLiteral("/doc.qvd")), QByteArray("new"));
         QCOMPARE(readFile(now + QStringLiteral("/doc.qvd.000")), QByteArray("old"));

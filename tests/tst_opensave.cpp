@@ -284,7 +284,8 @@ private slots:
             // The failed save leaves no temporary file; the changes stay in
             // memory, marked.
             QCOMPARE(QDir(QFileInfo(file).absolutePath())
-                         .entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part")}),
+                         .entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part"), QStringLiteral(".*.pkpart")},
+                                    QDir::Files | QDir::Hidden | QDir::System),
                      QStringList());
             QVERIFY(QFileInfo(file + QStringLiteral(".000")).isDir());
         }

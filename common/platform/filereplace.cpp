@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include "platform/partfile.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -37,23 +38,16 @@ bool copyDurably(const QString &source, const QString &keep)
 #endif
 }
 
-// target + "." + six random letters + suffix. The system's random numbers:
-// two programs whose own random numbers are pinned alike must still differ.
-QString uniqueName(const QString &target, const QString &suffix)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = target + QLatin1Char('.');
-    for (int i = 0; i < 6; ++i)
-        name += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters) - 1)]);
-    return name + suffix;
-}
-
 // keep becomes another name of target (or a copy of it): made under a name
-// of its own first and renamed over keep in one step.
+// of its own first (a part's name of this run, which the next start removes
+// should this run stop here) and renamed over keep in one step.
 bool keepVersion(const QString &target, const QString &keep)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString work = uniqueName(keep, QStringLiteral(".part"));
+        // A save is not refused for want of the record of this run.
+        const QString work = CPartFile::nameBeside(keep, false);
+        if (work.isEmpty())
+            return false;
         if (duExistsOrLink(work))
             continue;
         bool made = false;
@@ -67,6 +61,7 @@ bool keepVersion(const QString &target, const QString &keep)
             QFile::remove(work);
             return false;
         }
+        reached(4);
         if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(keep).constData())
             != 0) {
             QFile::remove(work);
@@ -85,15 +80,21 @@ bool keepVersion(const QString &target, const QString &keep)
 
 bool duIsWorkFileName(const QString &fileName)
 {
-    static const QRegularExpression pattern(
+    // Earlier versions named them "x.qvd.Ab12Cd.tmp" and "x.qvd.000.Ab12Cd.part";
+    // such a file a stopped save left is no document either.
+    static const QRegularExpression earlier(
         QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.(tmp|part)$"));
-    return pattern.match(fileName).hasMatch();
+    return CPartFile::isPartName(fileName) || earlier.match(fileName).hasMatch();
 }
 
 bool duOpenTemporaryBeside(QFile &file, const QString &target)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        file.setFileName(uniqueName(target, QStringLiteral(".tmp")));
+        // As the keep step: not refused for want of the record.
+        const QString name = CPartFile::nameBeside(target, false);
+        if (name.isEmpty())
+            return false;
+        file.setFileName(name);
         // NewOnly: the name is this writer's alone, and a link left under
         // it is never followed.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

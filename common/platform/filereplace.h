@@ -9,24 +9,27 @@ class QFile;
 // leaves the old or the new document under its name.
 
 // Keeps the present target as keep (a hard link, or a copy where links are
-// not possible, made under a name of its own and renamed over keep, so that
-// another save doing the same at once never takes this one's file; whatever
-// had keep's name goes, a link itself and never its target), then renames newFile over target in one step and syncs the
+// not possible, made under a part's name of this run, see CPartFile, and
+// renamed over keep, so that another save doing the same at once never takes
+// this one's file; whatever had keep's name goes, a link itself and never its
+// target), then renames newFile over target in one step and syncs the
 // folder. Without a present target (or with an empty keep) only the rename
 // and the sync are done. False when a step failed: target is then unchanged,
 // except when the folder sync failed after the rename (the new file is in
 // place but may not survive a power cut).
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
 
-// Opens a new file of its own beside target for writing ("<target>." + six
-// random letters + ".tmp"): never a file another writer has open, never
-// through a link. False when none could be made.
+// Opens a new file of its own beside target for writing, named and recorded
+// as a part of this run (CPartFile::nameBeside), so that the next start
+// removes it should this run stop before it is renamed into place: never a
+// file another writer has open, never through a link. False when none could
+// be made.
 bool duOpenTemporaryBeside(QFile &file, const QString &target);
 
 // Whether a file name has the form of the files duOpenTemporaryBeside and
-// duKeepAndReplace make while they run ("x.qvd.Ab12Cd.tmp",
-// "x.qvd.000.Ab12Cd.part"): never a document of its own, even when a stopped
-// program left it.
+// duKeepAndReplace make while they run (a part's name, or the names earlier
+// versions gave them: "x.qvd.Ab12Cd.tmp", "x.qvd.000.Ab12Cd.part"): never a
+// document of its own, even when a stopped program left it.
 bool duIsWorkFileName(const QString &fileName);
 
 // Something (even a dangling link) has this name.
@@ -37,7 +40,9 @@ bool duSyncFolder(const QString &folder);
 
 // Fault injection for tests: called with the number of each step of
 // duKeepAndReplace as it is reached (0 before anything, 1 after the previous
-// version is kept, 2 after the rename, 3 after the folder sync). Null: none.
+// version is kept, 2 after the rename, 3 after the folder sync; 4 within the
+// keep step, once the previous version has its work name and before that
+// becomes keep). Null: none.
 void duSetReplaceHook(void (*hook)(int step));
 
 #endif // FILEREPLACE_H

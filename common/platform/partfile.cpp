@@ -35,6 +35,8 @@ const qint64 kMaxRecordBytes = 1 << 20;
 QMutex g_lock; // guards the names below and the record's writes
 QString g_recordFolder;
 QSet<QString> g_noted; // folders already in this run's record
+qint64 g_tokenPid = -1; // the process g_token was made for
+QString g_token;
 
 // The start of a process in clock ticks since boot, as the system lists
 // it; false where it cannot be read.
@@ -66,14 +68,19 @@ qint64 ownPid()
 #endif
 }
 
+// This run's token. A forked copy of the process is a run of its own: its
+// token and its record are new, with no folder noted yet. Caller holds g_lock.
 const QString &ownToken()
 {
-    static const QString token = [] {
+    const qint64 pid = ownPid();
+    if (pid != g_tokenPid) {
         quint64 start = 0;
-        processStart(ownPid(), &start);
-        return QString::number(ownPid()) + QLatin1Char('-') + QString::number(start);
-    }();
-    return token;
+        processStart(pid, &start);
+        g_token = QString::number(pid) + QLatin1Char('-') + QString::number(start);
+        g_tokenPid = pid;
+        g_noted.clear();
+    }
+    return g_token;
 }
 
 // Whether the run that wrote a token is still alive: the same process id
@@ -116,6 +123,7 @@ bool makePrivateFolder(const QString &folder)
 // later run finds the part if this one is stopped. Caller holds g_lock.
 bool noteFolder(const QString &folder)
 {
+    ownToken(); // a forked copy starts a record of its own
     if (g_noted.contains(folder))
         return true;
     const QString records = recordFolder();
@@ -183,27 +191,39 @@ CPartFile::CPartFile(const QString &target)
             info = QFileInfo(resolved);
     }
     m_target = info.absoluteFilePath();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString part = nameBeside(m_target);
+        if (part.isEmpty())
+            return;
+        if (createExclusive(part)) {
+            m_part = part;
+            return;
+        }
+        if (duExistsOrLink(part))
+            continue; // taken: another name
+        return;       // the folder refuses new files
+    }
+}
+
+QString CPartFile::nameBeside(const QString &path, bool noteRequired)
+{
+    const QFileInfo info(path);
     const QString folder = info.absolutePath();
     QString stem = info.fileName().left(kStemChars);
     if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
         stem.chop(1);
     QMutexLocker lock(&g_lock);
+    const QString token = ownToken();
     // A folder already noted was there a moment ago; a missing one fails
-    // the file's creation below anyway.
-    if (!g_noted.contains(folder) && (!QFileInfo(folder).isDir() || !noteFolder(folder)))
-        return;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QLatin1Char('.') + stem + QLatin1Char('.') + ownToken() + QLatin1Char('-')
-                             + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
-        const QString part = folder + QLatin1Char('/') + name;
-        if (createExclusive(part)) {
-            m_part = part;
-            return;
-        }
-        if (QFileInfo::exists(part) || QFileInfo(part).isSymLink())
-            continue; // taken: another name
-        return;       // the folder refuses new files
+    // the file's creation anyway.
+    if (!g_noted.contains(folder)) {
+        if (!QFileInfo(folder).isDir())
+            return QString();
+        if (!noteFolder(folder) && noteRequired)
+            return QString();
     }
+    return folder + QLatin1Char('/') + QLatin1Char('.') + stem + QLatin1Char('.') + token + QLatin1Char('-')
+           + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
 }
 
 CPartFile::~CPartFile()
@@ -290,6 +310,7 @@ void CPartFile::setRecordFolder(const QString &folder)
 
 QString CPartFile::runToken()
 {
+    QMutexLocker lock(&g_lock);
     return ownToken();
 }
 

@@ -12,7 +12,9 @@
 // where pid and start (the process's start time) name the run that owns it.
 // Before the first part in a folder is made, the folder is noted in a
 // record of this run; a later run removes the parts of runs that are no
-// longer alive (removeStale()), never those of a live one.
+// longer alive (removeStale()), never those of a live one. The collection
+// save's temporary file and its keep step's work link are named the same
+// way (nameBeside()), so that what a stopped save left goes too.
 class CPartFile
 {
 public:
@@ -55,6 +57,14 @@ public:
     static int removeStale();
     // Whether a file name has the form of a part's.
     static bool isPartName(const QString &fileName);
+    // A name of this run's part form beside path (in its folder, from its
+    // own name; a link at path is not followed), its folder noted in this
+    // run's record first. The name was free a moment ago at best: the caller
+    // makes it exclusively and asks again when it is taken. Empty when the
+    // folder is missing, or cannot be noted while noteRequired (a writer
+    // that must not fail for want of the record passes false: what it
+    // leaves when stopped then stays).
+    static QString nameBeside(const QString &path, bool noteRequired = true);
     // The token of this run in its parts' names ("<pid>-<start>").
     static QString runToken();
 
