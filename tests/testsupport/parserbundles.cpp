@@ -1,7 +1,9 @@
 #include "parserbundles.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 
 bool pkWriteParserBundle(const QString &path, const QJsonObject &spec)
 {
@@ -11,6 +13,16 @@ bool pkWriteParserBundle(const QString &path, const QJsonObject &spec)
                QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
     return gen.waitForFinished(30000) && gen.exitStatus() == QProcess::NormalExit
         && gen.exitCode() == 0;
+}
+
+QByteArray pkParserBundleBytes(const QJsonObject &spec)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("b.prb"));
+    if (!pkWriteParserBundle(path, spec))
+        return QByteArray();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int pkRunBundlePacker(const QString &manifest, const QString &output, QString *errors)

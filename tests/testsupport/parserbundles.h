@@ -9,6 +9,10 @@
 // or the generator failed.
 bool pkWriteParserBundle(const QString &path, const QJsonObject &spec);
 
+// The bytes of such a bundle, made in a temporary folder; empty when the
+// generator failed.
+QByteArray pkParserBundleBytes(const QJsonObject &spec);
+
 // Runs the build's bundle packer (parsers/pack_prb.py) on manifest; its exit
 // status, or -1 when it could not be started.
 int pkRunBundlePacker(const QString &manifest, const QString &output, QString *errors = nullptr);
