@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "lookup/parsermapping.h"
+
 bool pkWriteParserBundle(const QString &path, const QJsonObject &spec)
 {
     QProcess gen;
@@ -23,6 +25,14 @@ QByteArray pkParserBundleBytes(const QJsonObject &spec)
         return QByteArray();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool pkUseParserBundle(const QString &folder, const QJsonArray &sections)
+{
+    CParserMapping::setBundleFolder(folder + QLatin1Char('/'));
+    QJsonObject spec;
+    spec.insert(QStringLiteral("sections"), sections);
+    return pkWriteParserBundle(folder + QStringLiteral("/parser.prb"), spec);
 }
 
 int pkRunBundlePacker(const QString &manifest, const QString &output, QString *errors)

@@ -1,6 +1,7 @@
 #ifndef PARSERBUNDLES_H
 #define PARSERBUNDLES_H
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -12,6 +13,11 @@ bool pkWriteParserBundle(const QString &path, const QJsonObject &spec);
 // The bytes of such a bundle, made in a temporary folder; empty when the
 // generator failed.
 QByteArray pkParserBundleBytes(const QJsonObject &spec);
+
+// Writes a bundle of these sections (each [name, [scripts]]) as
+// folder/parser.prb and points the look-ups at folder. False when the
+// generator failed.
+bool pkUseParserBundle(const QString &folder, const QJsonArray &sections);
 
 // Runs the build's bundle packer (parsers/pack_prb.py) on manifest; its exit
 // status, or -1 when it could not be started.
