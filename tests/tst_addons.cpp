@@ -695,9 +695,7 @@ private slots:
         CInfoDlgWin::clearScript();
         CModalDriver driver;
         sInfoBoxShot box;
-        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "addons-report.png"); }, "Update Add-ons")
-            .click("Ok", "Update Add-ons");
-        driver.start(30000);
+        pkShootNextInfoBox(driver, &box, "Update Add-ons", "addons-report.png", 30000);
         c()->onForcedUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));

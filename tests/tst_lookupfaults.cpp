@@ -410,9 +410,7 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            driver.act([&](QWidget *win) { box = pkShootInfoBox(win, "h69a-notes.png"); }, "Add")
-                .click("Ok", "Add");
-            driver.start(kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Add", "h69a-notes.png", kPkEventCeilingMs);
             w.autoAdd();
             QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -427,9 +425,7 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            driver.act([&](QWidget *win) { box = pkShootInfoBox(win, "h69a-page-not-read.png"); }, "Error")
-                .click("Ok", "Error");
-            driver.start(kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Error", "h69a-page-not-read.png", kPkEventCeilingMs);
             w.autoAdd();
             QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));

@@ -48,9 +48,7 @@ QString pkUpdateAddOnsFromMenu(CVuzerized *controller, const QString &shot, QStr
 {
     CModalDriver driver;
     sInfoBoxShot box;
-    driver.act([&](QWidget *w) { box = pkShootInfoBox(w, shot); }, "Update Add-ons")
-        .click("Ok", "Update Add-ons");
-    driver.start(60000);
+    pkShootNextInfoBox(driver, &box, "Update Add-ons", shot, 60000);
     controller->m_actUpdateAddOns->trigger();
     if (!QTest::qWaitFor([controller]() { return !controller->m_addOnRunning; }, 60000))
         return QStringLiteral("the add-on run did not end");
