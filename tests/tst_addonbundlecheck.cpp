@@ -49,7 +49,7 @@ QByteArray bundleBytes(const scriptStruct &b)
 {
     QJsonArray sections;
     for (const scrLangLevel &section : b.sections)
-        sections.append(QJsonArray{section.name, QJsonArray::fromStringList(section.scripts)});
+        sections.append(pkBundleSection(section.name, section.scripts));
     QJsonObject spec;
     spec.insert(QStringLiteral("version"), b.bundleVersion);
     spec.insert(QStringLiteral("kind"), b.bundleKind);

@@ -72,7 +72,7 @@ class TestBookUpdaterStop : public QObject
         const QString host = m_server->base();
         QJsonArray sections;
         auto add = [&sections](const QString &name, const QStringList &scripts) {
-            sections.append(QJsonArray({name, QJsonArray::fromStringList(scripts)}));
+            sections.append(pkBundleSection(name, scripts));
         };
         add("Init", {"PTools.setParserList([\"Amazon\", \"Goodreads\"]);\n"
                      "PTools.setParserLang({\"English\": \"en\"});\n"

@@ -126,7 +126,7 @@ struct CBookUpdaterCase
         const QString host = m_server->base();
         QJsonArray sections;
         auto add = [&sections](const QString &name, const QStringList &scripts) {
-            sections.append(QJsonArray({name, QJsonArray::fromStringList(scripts)}));
+            sections.append(pkBundleSection(name, scripts));
         };
         add("Init", {"PTools.setParserList([\"Amazon\", \"Goodreads\", \"Worldcat\"]);\n"
                      "PTools.setParserLang({\"English\": \"en\", \"Deutsch\": \"de\"});\n"

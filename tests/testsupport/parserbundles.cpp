@@ -17,6 +17,11 @@ bool pkWriteParserBundle(const QString &path, const QJsonObject &spec)
         && gen.exitCode() == 0;
 }
 
+QJsonArray pkBundleSection(const QString &name, const QStringList &scripts)
+{
+    return QJsonArray{name, QJsonArray::fromStringList(scripts)};
+}
+
 QByteArray pkParserBundleBytes(const QJsonObject &spec)
 {
     QTemporaryDir dir;

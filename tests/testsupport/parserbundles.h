@@ -3,12 +3,16 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 #include <QString>
 
 // Writes a parser bundle file with the independent generator
 // fixtures/gen_prb.py (see there for the keys of spec). False when python3
 // or the generator failed.
 bool pkWriteParserBundle(const QString &path, const QJsonObject &spec);
+
+// One section of a bundle's "sections": [name, [scripts]].
+QJsonArray pkBundleSection(const QString &name, const QStringList &scripts);
 
 // The bytes of such a bundle, made in a temporary folder; empty when the
 // generator failed.
