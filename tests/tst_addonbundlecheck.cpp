@@ -4,20 +4,18 @@
 // a newer bundle but fails that stays out, the installed one keeps working
 // (Add (Web) still offers its sources), and "Update Add-ons" says why.
 // Against a server on 127.0.0.1 with the shipped bundle installed.
-#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include "addonrun.h"
 #include "cannedserver.h"
-#include "dialogs/infodlgwin.h"
-#include "infoboxshot.h"
+#include "collectionfiles.h"
 #include "lookup/parserbundlecheck.h"
 #include "lookup/parserbundlereader.h"
 #include "lookup/parsermapping.h"
@@ -28,17 +26,11 @@
 #include "online/adddlg.h"
 #include "online/adddlgwin.h"
 #include "parserbundles.h"
-#include "seams/modaldriver.h"
-#include "seams/uiseam.h"
 #include "settings/appsettings.h"
-#include "settings/serviceaddresses.h"
-#include "settingsfile.h"
 #include "testenv.h"
 
 namespace {
 
-const QString kParserIndex = QStringLiteral("/qvd/desk-parsers/1/index.php");
-const QString kTemplateIndex = QStringLiteral("/qvd/layouts/index.php");
 const QString kOffered = QStringLiteral("2027.04.04");
 
 // A bundle of the given "Init" scripts and one look-up section "Books-EN".
@@ -57,23 +49,12 @@ QByteArray bundleBytes(const scriptStruct &b)
 {
     QJsonArray sections;
     for (const scrLangLevel &section : b.sections)
-        sections.append(QJsonArray{section.name, QJsonArray::fromStringList(section.scripts)});
+        sections.append(pkBundleSection(section.name, section.scripts));
     QJsonObject spec;
     spec.insert(QStringLiteral("version"), b.bundleVersion);
     spec.insert(QStringLiteral("kind"), b.bundleKind);
     spec.insert(QStringLiteral("sections"), sections);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("b.prb"));
-    if (!pkWriteParserBundle(path, spec))
-        return QByteArray();
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return pkParserBundleBytes(spec);
 }
 
 const QString kDeclares = QStringLiteral("PTools.setParserList(['Books-EN']);");
@@ -93,9 +74,7 @@ class TestAddOnBundleCheck : public QObject
 private slots:
     void init()
     {
-        CInfoDlgWin::clearScript();
-        CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        QFile::remove(PK::settingsFilePath());
+        pkStartAddOnCase();
         m_server.reset(new CCannedServer);
     }
 
@@ -103,10 +82,7 @@ private slots:
     {
         m_window.reset();
         m_server.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-        QDir(pkTestHome()).removeRecursively();
-        QDir().mkpath(pkTestHome());
+        pkEndAddOnCase();
     }
 
     // The check alone, with a short budget for the scripts that never end.
@@ -175,16 +151,9 @@ private slots:
         QFETCH(QStringList, init);
         QFETCH(QString, said);
         QFETCH(bool, installed);
-        const QString base = m_server->base();
-        writeSettings([&](CAppSettings &s) {
-            CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kAddOnServer), base + "/");
-        });
-        m_window.reset(new PK);
-        if (c()->m_startupTimer)
-            c()->m_startupTimer->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        QVERIFY(pkOpenAddOnWindow(m_window, m_server->base() + "/"));
         // The first start installed the shipped bundle.
-        const QByteArray before = readAll(userBundle());
+        const QByteArray before = readFile(userBundle());
         const scriptStruct shipped = CParserBundleReader::readFolder(QFileInfo(userBundle()).path());
         QVERIFY(!shipped.sections.isEmpty());
 
@@ -192,31 +161,25 @@ private slots:
         offered.bundleKind = shipped.bundleKind;
         const QByteArray bytes = bundleBytes(offered);
         QVERIFY(!bytes.isEmpty());
-        m_server->page(kParserIndex, QStringLiteral("x[,]%1[,]%2[,]offered.prb").arg(kOffered, shipped.bundleKind).toUtf8(),
+        m_server->page(kPkParserIndex, QStringLiteral("x[,]%1[,]%2[,]offered.prb").arg(kOffered, shipped.bundleKind).toUtf8(),
                        "text/plain");
         m_server->page("/qvd/desk-parsers/1/offered.prb", bytes, "application/octet-stream");
-        m_server->page(kTemplateIndex, "", "text/plain");
+        m_server->page(kPkTemplateIndex, "", "text/plain");
 
-        CModalDriver driver;
-        sInfoBoxShot box;
         const QString shot = QStringLiteral("h69b-addons-bundle-%1.png")
                                  .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
-        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, shot); }, "Update Add-ons")
-            .click("Ok", "Update Add-ons");
-        driver.start(60000);
-        c()->m_actUpdateAddOns->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(box.drawn, 30000);
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        QVERIFY2(box.text.contains(said), qPrintable(box.text));
+        QString report;
+        const QString failed = pkUpdateAddOnsFromMenu(c(), shot, &report);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(report.contains(said), qPrintable(report));
 
-        QCOMPARE(readAll(userBundle()) == bytes, installed);
+        QCOMPARE(readFile(userBundle()) == bytes, installed);
         if (!installed) {
-            QCOMPARE(readAll(userBundle()), before);
-            QVERIFY2(box.text.contains("The offered parser bundle, version " + kOffered + " was not installed:")
-                         && box.text.contains("The installed parser bundle stays.")
-                         && !box.text.contains("Updated:"),
-                     qPrintable(box.text));
+            QCOMPARE(readFile(userBundle()), before);
+            QVERIFY2(report.contains("The offered parser bundle, version " + kOffered + " was not installed:")
+                         && report.contains("The installed parser bundle stays.")
+                         && !report.contains("Updated:"),
+                     qPrintable(report));
         }
         // Nothing is left beside the bundle.
         QCOMPARE(QDir(QFileInfo(userBundle()).path()).entryList(QStringList("*prb*"), QDir::Files | QDir::Hidden),

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "addonrun.h"
 #include "cannedserver.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
@@ -29,17 +30,12 @@
 #include "platform/plainname.h"
 #include "infoboxshot.h"
 #include "seams/modaldriver.h"
-#include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
-#include "settingsfile.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
 
 namespace {
-
-const QString kParserIndex = QStringLiteral("/qvd/desk-parsers/1/index.php");
-const QString kTemplateIndex = QStringLiteral("/qvd/layouts/index.php");
 
 QJsonObject bundleSpec(const QString &version, const QString &kind = QStringLiteral("books"))
 {
@@ -62,15 +58,10 @@ QByteArray bundleBytes(const QString &version, const QString &kind = QStringLite
     const QString name = version + QLatin1Char('/') + kind;
     if (made.contains(name))
         return made.value(name);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("b.prb"));
-    if (!pkWriteParserBundle(path, bundleSpec(version, kind)))
-        return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    made.insert(name, file.readAll());
-    return made.value(name);
+    const QByteArray bytes = pkParserBundleBytes(bundleSpec(version, kind));
+    if (!bytes.isEmpty())
+        made.insert(name, bytes);
+    return bytes;
 }
 
 } // namespace
@@ -93,16 +84,8 @@ class TestAddOns : public QObject
     // (or at nothing); the start-up run is left to the test.
     void makeWindow(bool configured = true, bool shippedBundle = false)
     {
-        const QString base = m_server->base();
-        writeSettings([&](CAppSettings &s) {
-            CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kAddOnServer),
-                                          configured ? base + QStringLiteral("/") : QString());
-        });
-        m_window.reset(new PK);
-        if (c()->m_startupTimer)
-            c()->m_startupTimer->stop();
         // The start-up run of the constructor: let it end before the test's own.
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        QVERIFY(pkOpenAddOnWindow(m_window, configured ? m_server->base() + QStringLiteral("/") : QString()));
         // Each case starts from an empty template folder (the first start
         // copies the shipped item-view template there).
         if (!shippedBundle)
@@ -118,7 +101,7 @@ class TestAddOns : public QObject
     void serveParserIndex(const QString &version, const QString &kind = QStringLiteral("books"),
                           const QString &file = QStringLiteral("parser-new.prb"))
     {
-        m_server->page(kParserIndex, QStringLiteral("x[,]%1[,]%2[,]%3[n]ignored[,]9[,]9[,]9")
+        m_server->page(kPkParserIndex, QStringLiteral("x[,]%1[,]%2[,]%3[n]ignored[,]9[,]9[,]9")
                                          .arg(version, kind, file)
                                          .toLatin1(),
                        "text/plain");
@@ -152,9 +135,8 @@ class TestAddOns : public QObject
 private slots:
     void init()
     {
+        pkStartAddOnCase();
         CInfoDlgWin::setScriptedAnswers({});
-        CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        QFile::remove(PK::settingsFilePath());
         m_server.reset(new CCannedServer);
     }
 
@@ -162,11 +144,8 @@ private slots:
     {
         m_window.reset();
         m_server.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
         COnlineLimits::current() = COnlineLimits();
-        QDir(pkTestHome()).removeRecursively();
-        QDir().mkpath(pkTestHome());
+        pkEndAddOnCase();
     }
 
     // ---- the index files and the name and version rules ----
@@ -277,7 +256,7 @@ private slots:
             CParserBundleReader::readFolder(pkTestDataFolder() + QStringLiteral("templates/parsers"));
         QVERIFY(!shipped.sections.isEmpty());
         serveParserIndex(shipped.bundleVersion, shipped.bundleKind);
-        m_server->page(kTemplateIndex, "garden.html[,]leaf.png[#]plain.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "garden.html[,]leaf.png[#]plain.html", "text/plain");
         m_server->page(QStringLiteral("/qvd/layouts/garden.html"), "<html>garden</html>");
         m_server->page(QStringLiteral("/qvd/layouts/garden/leaf.png"), CCannedServer::png(Qt::green));
         m_server->page(QStringLiteral("/qvd/layouts/plain.html"), "<html>plain</html>");
@@ -292,8 +271,8 @@ private slots:
 
         // A second run finds everything in place: no bundle, no page, no window.
         run();
-        QCOMPARE(count(kParserIndex), 1);
-        QCOMPARE(count(kTemplateIndex), 1);
+        QCOMPARE(count(kPkParserIndex), 1);
+        QCOMPARE(count(kPkTemplateIndex), 1);
         QCOMPARE(m_server->requests.size(), 2);
         QVERIFY(m_progress.isEmpty());
     }
@@ -313,7 +292,7 @@ private slots:
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex(bundle ? "2.0" : "1.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("2.0"), "application/octet-stream");
-        m_server->page(kTemplateIndex, "a.html[#]b.html[#]c.html[#]d.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "a.html[#]b.html[#]c.html[#]d.html", "text/plain");
         for (const char *page : {"a", "b", "c", "d"})
             m_server->page(QStringLiteral("/qvd/layouts/%1.html").arg(page), "<p>page</p>");
         run();
@@ -331,7 +310,7 @@ private slots:
         QVERIFY(writeFile(templateFolder() + "keep.html", "stale copy"));
         serveParserIndex("1.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
-        m_server->page(kTemplateIndex, "keep.html[,]p.png", "text/plain");
+        m_server->page(kPkTemplateIndex, "keep.html[,]p.png", "text/plain");
         m_server->page("/qvd/layouts/keep.html", "fresh copy");
         m_server->page("/qvd/layouts/keep/p.png", CCannedServer::png(Qt::red));
 
@@ -364,7 +343,7 @@ private slots:
         QVERIFY(writeFile(templateFolder() + "mine.html", "mine"));
         serveParserIndex("1.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
-        m_server->answer(kTemplateIndex, body, status);
+        m_server->answer(kPkTemplateIndex, body, status);
         run(true);
         QCOMPARE(fileTree(templateFolder()), QStringList{"mine.html"});
     }
@@ -393,7 +372,7 @@ private slots:
         // The index offers nothing new, so only the shipped bundle can change it.
         serveParserIndex(QStringLiteral("offered"), QStringLiteral("books"), QStringLiteral("parser-new.prb"));
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", "<html>busy</html>");
-        m_server->page(kTemplateIndex, "", "text/plain");
+        m_server->page(kPkTemplateIndex, "", "text/plain");
         run();
         QCOMPARE(bundleVersion(), replaced ? shipped : user);
     }
@@ -409,7 +388,7 @@ private slots:
         QVERIFY(writeFile(userBundle(), good.left(good.size() - 6)));
         QVERIFY(CParserBundleReader::readFolder(userFolder()).sections.isEmpty());
         serveParserIndex("3.1");
-        m_server->page(kTemplateIndex, "", "text/plain");
+        m_server->page(kPkTemplateIndex, "", "text/plain");
         run();
         QCOMPARE(readFile(userBundle()), good);
         // The repaired bundle is the offered one: nothing was downloaded.
@@ -435,7 +414,7 @@ private slots:
         QVERIFY(writeFile(userBundle(), mine));
         serveParserIndex("2.0");
         m_server->answer("/qvd/desk-parsers/1/parser-new.prb", body, status);
-        m_server->page(kTemplateIndex, "t.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "t.html", "text/plain");
         m_server->page("/qvd/layouts/t.html", "<p>t</p>");
         run();
         QCOMPARE(readFile(userBundle()), mine);
@@ -446,9 +425,9 @@ private slots:
     void shortParserIndexEndsCleanly()
     {
         makeWindow();
-        m_server->page(kParserIndex, "x[,]2.0[,]books", "text/plain");
+        m_server->page(kPkParserIndex, "x[,]2.0[,]books", "text/plain");
         run();
-        QCOMPARE(m_server->requests, QStringList{kParserIndex});
+        QCOMPARE(m_server->requests, QStringList{kPkParserIndex});
         QVERIFY(!c()->m_progress->isVisible());
     }
 
@@ -457,7 +436,7 @@ private slots:
         makeWindow();
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex("1.0");
-        m_server->page(kTemplateIndex,
+        m_server->page(kPkTemplateIndex,
                        "../evil.html[#]a/b.html[#]good.html[,]../x[|]a/img/../../x[|]/etc/x[|]ok.png[#]gone.html",
                        "text/plain");
         m_server->page("/qvd/layouts/good.html", "<p>good</p>");
@@ -483,7 +462,7 @@ private slots:
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         QVERIFY(writeFile(templateFolder() + "mine.html", "mine"));
         serveParserIndex("1.0");
-        m_server->page(kTemplateIndex, "one.html[,]slow.png[#]two.html[#]three.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "one.html[,]slow.png[#]two.html[#]three.html", "text/plain");
         m_server->page("/qvd/layouts/one.html", "<p>one</p>");
         CCannedServer::Answer stall;
         stall.stall = true;
@@ -522,9 +501,9 @@ private slots:
         CCannedServer::Answer stall;
         stall.stall = true;
         stall.body = QByteArray(1000, 'x');
-        m_server->answer(kTemplateIndex, stall);
+        m_server->answer(kPkTemplateIndex, stall);
         run();
-        QCOMPARE(m_server->requests, (QStringList{kParserIndex, kTemplateIndex}));
+        QCOMPARE(m_server->requests, (QStringList{kPkParserIndex, kPkTemplateIndex}));
         QVERIFY(!c()->m_progress->isVisible());
         QVERIFY(!QFile::exists(templateFolder() + "slow.html"));
 
@@ -536,7 +515,7 @@ private slots:
         drip.type = "text/plain";
         drip.dripBytes = 1;
         drip.dripIntervalMs = 100;
-        m_server->answer(kTemplateIndex, drip);
+        m_server->answer(kPkTemplateIndex, drip);
         m_server->page("/qvd/layouts/slow.html", "<p>slow</p>");
         run();
         QVERIFY(!c()->m_addOnCancelled);
@@ -549,7 +528,7 @@ private slots:
         COnlineLimits::current().addOnFile.idleMs = 300;
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex("1.0");
-        m_server->page(kTemplateIndex, "hang.html[#]next.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "hang.html[#]next.html", "text/plain");
         CCannedServer::Answer stall;
         stall.stall = true;
         stall.body = QByteArray(1000, 'x');
@@ -581,7 +560,7 @@ private slots:
         QTemporaryDir outside;
         QVERIFY(writeFile(outside.filePath("keep.txt"), "keep"));
         serveParserIndex("1.0");
-        m_server->page(kTemplateIndex,
+        m_server->page(kPkTemplateIndex,
                        "...html[,]parser.prb[|]x.png[#]..html[,]parser.prb[#]"
                        "ok.html[,]../parser.prb[|]..[|].[|]good.png[#]link.html[,]p.png",
                        "text/plain");
@@ -640,7 +619,7 @@ private slots:
         // The index names another version, so the bundle is fetched.
         serveParserIndex("9.9");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", offered, "application/octet-stream");
-        m_server->page(kTemplateIndex, "", "text/plain");
+        m_server->page(kPkTemplateIndex, "", "text/plain");
         run(true);
         QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 1);
         QCOMPARE(readFile(userBundle()), replaced ? offered : mine);
@@ -673,7 +652,7 @@ private slots:
         QVERIFY(writeFile(templateFolder() + "fresh.html", "<p>fresh</p>"));
         serveParserIndex("1.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
-        m_server->page(kTemplateIndex, "fresh.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "fresh.html", "text/plain");
         m_server->page("/qvd/layouts/fresh.html", "<p>fresh</p>");
         // The start-up run says nothing.
         run(false);
@@ -684,9 +663,9 @@ private slots:
             m_server->page("/qvd/layouts/fresh.html", "<p>fresher</p>");
         }
         if (server == "garbage")
-            m_server->page(kParserIndex, "<html>holiday</html>", "text/html");
+            m_server->page(kPkParserIndex, "<html>holiday</html>", "text/html");
         if (server == "404")
-            m_server->answer(kParserIndex, "<html>gone</html>", 404);
+            m_server->answer(kPkParserIndex, "<html>gone</html>", 404);
         if (server == "closed") {
             const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(CCannedServer::closedPort());
             CServiceAddresses::setAddress(c()->m_settings, QLatin1String(CServiceAddresses::kAddOnServer), address);
@@ -711,14 +690,12 @@ private slots:
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex("2.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("2.0"), "application/octet-stream");
-        m_server->page(kTemplateIndex, "garden.html[#]gone.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "garden.html[#]gone.html", "text/plain");
         m_server->page("/qvd/layouts/garden.html", "<p>garden</p>");
         CInfoDlgWin::clearScript();
         CModalDriver driver;
         sInfoBoxShot box;
-        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "addons-report.png"); }, "Update Add-ons")
-            .click("Ok", "Update Add-ons");
-        driver.start(30000);
+        pkShootNextInfoBox(driver, &box, "Update Add-ons", "addons-report.png", 30000);
         c()->onForcedUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -736,9 +713,9 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("endless");
-        QTest::newRow("parser index drips") << kParserIndex << false;
-        QTest::newRow("parser index endless") << kParserIndex << true;
-        QTest::newRow("template index drips") << kTemplateIndex << false;
+        QTest::newRow("parser index drips") << kPkParserIndex << false;
+        QTest::newRow("parser index endless") << kPkParserIndex << true;
+        QTest::newRow("template index drips") << kPkTemplateIndex << false;
         QTest::newRow("template page endless") << "/qvd/layouts/big.html" << true;
         QTest::newRow("template page drips") << "/qvd/layouts/big.html" << false;
     }
@@ -754,7 +731,7 @@ private slots:
         limits.addOnFile.maxBytes = qint64(160) * 1024 * 1024;
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         serveParserIndex("1.0");
-        m_server->page(kTemplateIndex, "big.html[#]small.html", "text/plain");
+        m_server->page(kPkTemplateIndex, "big.html[#]small.html", "text/plain");
         m_server->page("/qvd/layouts/small.html", "<p>small</p>");
         CCannedServer::Answer never;
         never.type = "text/plain";

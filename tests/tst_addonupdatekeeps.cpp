@@ -3,54 +3,31 @@
 // replaced, every other page and picture in the template folder (the
 // shipped "Classic", the user's own) stays exactly as it was, nothing is
 // left beside them, and the report names what was added or replaced.
-#include <QAction>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QtTest>
 
 #include <memory>
 
+#include "addonrun.h"
 #include "cannedserver.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
-#include "infoboxshot.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
-#include "seams/modaldriver.h"
-#include "seams/uiseam.h"
 #include "settings/appsettings.h"
-#include "settings/serviceaddresses.h"
-#include "settingsfile.h"
 #include "testenv.h"
 
 namespace {
-
-const QString kParserIndex = QStringLiteral("/qvd/desk-parsers/1/index.php");
-const QString kTemplateIndex = QStringLiteral("/qvd/layouts/index.php");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Every file below folder with its bytes.
 QMap<QString, QByteArray> contents(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     for (const QString &name : fileTree(folder))
-        files.insert(name, readAll(folder + QLatin1Char('/') + name));
+        files.insert(name, readFile(folder + QLatin1Char('/') + name));
     return files;
 }
 
@@ -70,50 +47,25 @@ class TestAddOnUpdateKeeps : public QObject
     // copied into the user's folder), its add-on server the local one.
     void makeWindow()
     {
-        const QString base = m_server->base();
-        writeSettings([&](CAppSettings &s) {
-            CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kAddOnServer), base + "/");
-        });
-        m_window.reset(new PK);
-        if (c()->m_startupTimer)
-            c()->m_startupTimer->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 20000);
+        QVERIFY(pkOpenAddOnWindow(m_window, m_server->base() + "/"));
         // The parser index names the installed bundle: only templates change.
         const scriptStruct user =
             CParserBundleReader::readFolder(c()->m_settings->userFolder + QStringLiteral("/OstrelPK"));
         QVERIFY(!user.sections.isEmpty());
-        m_server->page(kParserIndex,
+        m_server->page(kPkParserIndex,
                        QStringLiteral("x[,]%1[,]%2[,]p.prb").arg(user.bundleVersion, user.bundleKind).toUtf8(),
                        "text/plain");
         // A forced run fetches the bundle again: the same one, so it stays.
         m_server->page("/qvd/desk-parsers/1/p.prb",
-                       readAll(c()->m_settings->userFolder + QStringLiteral("/OstrelPK/") + user.fileName),
+                       readFile(c()->m_settings->userFolder + QStringLiteral("/OstrelPK/") + user.fileName),
                        "application/octet-stream");
         m_server->requests.clear();
-    }
-
-    // Tools > "Update Add-ons" as the user starts it; the report box is
-    // grabbed (saved as shot) and acknowledged; text is what it showed.
-    void updateThroughTheMenu(const QString &shot, QString &text)
-    {
-        CModalDriver driver;
-        sInfoBoxShot box;
-        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, shot); }, "Update Add-ons")
-            .click("Ok", "Update Add-ons");
-        driver.start(60000);
-        c()->m_actUpdateAddOns->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(box.drawn, 30000);
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        text = box.text;
     }
 
 private slots:
     void init()
     {
-        CInfoDlgWin::clearScript();
-        CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        QFile::remove(PK::settingsFilePath());
+        pkStartAddOnCase();
         m_server.reset(new CCannedServer);
     }
 
@@ -121,10 +73,7 @@ private slots:
     {
         m_window.reset();
         m_server.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-        QDir(pkTestHome()).removeRecursively();
-        QDir().mkpath(pkTestHome());
+        pkEndAddOnCase();
     }
 
     // What the index lists, and what becomes of the shipped template, the
@@ -157,11 +106,11 @@ private slots:
         // The user's own template with its picture.
         const QByteArray minePage = "<html><body>%%POS0%% mine</body></html>";
         const QByteArray minePicture = CCannedServer::png(Qt::magenta);
-        QVERIFY(writeAll(folder + "Mine.html", minePage));
-        QVERIFY(writeAll(folder + "Mine/pic.png", minePicture));
+        QVERIFY(writeFile(folder + "Mine.html", minePage));
+        QVERIFY(writeFile(folder + "Mine/pic.png", minePicture));
         const QMap<QString, QByteArray> before = contents(folder);
 
-        m_server->page(kTemplateIndex, index.toUtf8(), "text/plain");
+        m_server->page(kPkTemplateIndex, index.toUtf8(), "text/plain");
         m_server->page("/qvd/layouts/Fresh.html", "<html><body>%%POS0%% fresh</body></html>");
         m_server->page("/qvd/layouts/Fresh/f.png", CCannedServer::png(Qt::green), "image/png");
         m_server->page("/qvd/layouts/Classic.html", "<html><body>%%POS0%% classic two</body></html>");
@@ -172,9 +121,8 @@ private slots:
         QString shot = QString::fromLatin1(QTest::currentDataTag());
         shot.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')).remove(QLatin1Char('\''));
         QString text;
-        updateThroughTheMenu(QStringLiteral("h69b-addons-update-%1.png").arg(shot), text);
-        if (QTest::currentTestFailed())
-            return;
+        const QString failed = pkUpdateAddOnsFromMenu(c(), QStringLiteral("h69b-addons-update-%1.png").arg(shot), &text);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         for (const QString &phrase : said)
             QVERIFY2(text.contains(phrase), qPrintable(text));
         if (!changed.isEmpty())
@@ -215,7 +163,7 @@ private slots:
         makeWindow();
         const QString folder = templateFolder();
         const QMap<QString, QByteArray> before = contents(folder);
-        m_server->page(kTemplateIndex, "Classic.html[,]banner.png", "text/plain");
+        m_server->page(kPkTemplateIndex, "Classic.html[,]banner.png", "text/plain");
         CCannedServer::Answer broken;
         broken.status = status;
         broken.body = QByteArray(400, 'x');

@@ -13,14 +13,7 @@ private slots:
     {
         m_python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     }
-    void init()
-    {
-        // The settings folder exists once the program has run; the independent
-        // writer needs it.
-        QDir().mkpath(QFileInfo(settingsPath()).path());
-        QFile::remove(settingsPath());
-        QVERIFY(!QFileInfo::exists(settingsPath()));
-    }
+    void init() { startWithoutSettingsFile(); }
 
     void fixedBlockOnly()
     {

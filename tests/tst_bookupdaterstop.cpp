@@ -69,11 +69,10 @@ class TestBookUpdaterStop : public QObject
 
     bool writeBundle()
     {
-        CParserMapping::setBundleFolder(m_bundleDir.path() + "/");
         const QString host = m_server->base();
         QJsonArray sections;
         auto add = [&sections](const QString &name, const QStringList &scripts) {
-            sections.append(QJsonArray({name, QJsonArray::fromStringList(scripts)}));
+            sections.append(pkBundleSection(name, scripts));
         };
         add("Init", {"PTools.setParserList([\"Amazon\", \"Goodreads\"]);\n"
                      "PTools.setParserLang({\"English\": \"en\"});\n"
@@ -87,9 +86,7 @@ class TestBookUpdaterStop : public QObject
              "if (PTools.getWebTagName() == 'a') PTools.appendToAhref(PTools.getAttribute('href', 0));",
              "if (PTools.getWebTagName() == 'img') PTools.getImg(PTools.getAttribute('src', 0));\n"
              "if (PTools.getWebTagName() == 'h1') PTools.setTitle(PTools.getPlainText());"});
-        QJsonObject layout;
-        layout["sections"] = sections;
-        return pkWriteParserBundle(m_bundleDir.path() + "/parser.prb", layout);
+        return pkUseParserBundle(m_bundleDir.path(), sections);
     }
 
 private slots:

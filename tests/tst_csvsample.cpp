@@ -1,5 +1,6 @@
 // CSV import into the shipped sample, and a round trip through the main window.
 #include "csvcase.h"
+#include "shippedsample.h"
 
 using namespace csvcase;
 
@@ -18,16 +19,7 @@ private slots:
     // and a plain file with one header of field titles adds its books.
     void importIntoTheShippedSample()
     {
-        const QString source = pkTestDataFolder() + QStringLiteral("samples/");
-        const QString docs = f.path(QStringLiteral("docs/"));
-        QVERIFY(QDir().mkpath(docs + QStringLiteral("Classic Books")));
-        QVERIFY(QFile::copy(source + QStringLiteral("Classic Books.qvd"), docs + QStringLiteral("Classic Books.qvd")));
-        for (const QString &name : QDir(source + QStringLiteral("Classic Books")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(source + QStringLiteral("Classic Books/") + name,
-                                docs + QStringLiteral("Classic Books/") + name));
-        f.data()->fileName = QStringLiteral("Classic Books.qvd");
-        f.data()->folder = docs;
-        f.c()->OnOpenDoc(true);
+        QVERIFY(!pkOpenShippedSample(f.c(), f.path(QStringLiteral("docs/"))).isEmpty());
         QCOMPARE(f.data()->doc.items.size(), 6);
         const int persons = f.data()->doc.persons.size();
         const int title = f.data()->indexByFieldID(QStringLiteral("title"));

@@ -23,6 +23,8 @@
 #include "report/repageitem.h"
 #include "report/reportpe.h"
 #include "reportfixture.h"
+#include "shippedsample.h"
+#include "windowtakeover.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "reports/sitewriter.h"
@@ -34,6 +36,15 @@ typedef CItemCommandsFixture F;
 typedef CInfoDlgWin::sAnswer Answer;
 
 const QByteArray kEarlier("the file that had the name before\n");
+
+// Long notes in every item: a CSV export of 2000 of them takes many turns
+// of the progress bar.
+void longNotes(CDataFile *data)
+{
+    const QString notes(20000, QLatin1Char('n'));
+    for (CDataFile::slinedata *item : qAsConst(data->doc.items))
+        *item->values[F::FNotes].text() = notes;
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -415,18 +426,8 @@ private slots:
             c->OnGenFullPDFReport();
             QTRY_VERIFY_WITH_TIMEOUT(!c->m_reportRunning, 10 * kPkEventCeilingMs);
         } else if (kind == QLatin1String("csv")) {
-            f.writeAndOpen(2000, [](CDataFile *data) {
-                const QString notes(20000, QLatin1Char('n'));
-                for (CDataFile::slinedata *item : qAsConst(data->doc.items))
-                    *item->values[F::FNotes].text() = notes;
-            });
-            CUiSeam::setDialogHandler([](QDialog *dialog) {
-                CCSVTransferDlgWin *window = qobject_cast<CCSVTransferDlgWin *>(dialog);
-                if (!window)
-                    return false;
-                window->m_dlg->OnOk();
-                return true;
-            });
+            f.writeAndOpen(2000, longNotes);
+            pkTakeOverWindows<CCSVTransferDlgWin>([](CCSVTransferDlgWin *window) { window->m_dlg->OnOk(); });
             CUiSeam::setScriptedPaths({{target}});
             c->OnExportCSV();
         } else if (kind == QLatin1String("site")) {
@@ -518,19 +519,9 @@ private slots:
 
     void csvCancelKeepsEarlierFile()
     {
-        f.writeAndOpen(2000, [](CDataFile *data) {
-            const QString notes(20000, QLatin1Char('n'));
-            for (CDataFile::slinedata *item : qAsConst(data->doc.items))
-                *item->values[F::FNotes].text() = notes;
-        });
+        f.writeAndOpen(2000, longNotes);
         CVuzerized *c = f.c();
-        CUiSeam::setDialogHandler([](QDialog *dialog) {
-            CCSVTransferDlgWin *window = qobject_cast<CCSVTransferDlgWin *>(dialog);
-            if (!window)
-                return false;
-            window->m_dlg->OnOk();
-            return true;
-        });
+        pkTakeOverWindows<CCSVTransferDlgWin>([](CCSVTransferDlgWin *window) { window->m_dlg->OnOk(); });
         const QString path = out(QStringLiteral("out.csv"));
         writeFile(path, kEarlier);
         // Cancelled when the bar first moves, while the rows are written
@@ -599,17 +590,7 @@ private slots:
     // (poppler reads the PDFs), nothing left beside them.
     void shippedSampleReplacesWhole()
     {
-        const QString source = pkTestDataFolder() + QStringLiteral("samples/");
-        const QString docs = out(QStringLiteral("docs/"));
-        QVERIFY(QDir().mkpath(docs + QStringLiteral("Classic Books")));
-        QVERIFY(QFile::copy(source + QStringLiteral("Classic Books.qvd"), docs + QStringLiteral("Classic Books.qvd")));
-        for (const QString &name : QDir(source + QStringLiteral("Classic Books")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(source + QStringLiteral("Classic Books/") + name,
-                                docs + QStringLiteral("Classic Books/") + name));
-        f.data()->fileName = QStringLiteral("Classic Books.qvd");
-        f.data()->folder = docs;
-        f.c()->OnOpenDoc(true);
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        QVERIFY(!pkOpenShippedSample(f.c(), out(QStringLiteral("docs/"))).isEmpty());
         QCOMPARE(f.data()->doc.items.size(), 6);
         f.table()->clearSelection();
         CVuzerized *c = f.c();
@@ -625,13 +606,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->OnGenFullPDFReport();
         PK_TRY_VERIFY(!c->m_reportRunning);
-        CUiSeam::setDialogHandler([](QDialog *dialog) {
-            CCSVTransferDlgWin *window = qobject_cast<CCSVTransferDlgWin *>(dialog);
-            if (!window)
-                return false;
-            window->m_dlg->OnOk();
-            return true;
-        });
+        pkTakeOverWindows<CCSVTransferDlgWin>([](CCSVTransferDlgWin *window) { window->m_dlg->OnOk(); });
         CUiSeam::setScriptedPaths({{csv}});
         c->OnExportCSV();
         QCOMPARE(F::askedTexts().filter(QStringLiteral("Error")), QStringList());

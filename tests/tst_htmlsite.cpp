@@ -17,6 +17,7 @@
 #include "platform/diskutils.h"
 #include "reports/siteitempage.h"
 #include "reports/sitewriter.h"
+#include "sitecheck.h"
 #include "smalldisk.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
@@ -55,30 +56,7 @@ QStringList filesBelow(const QString &folder)
 // HTML, and are read with the HTML parser, which still rejects a bare "&".
 QString xmllint(const QString &page, bool xhtml)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XML_CATALOG_FILES"),
-               QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/xhtml-catalog/catalog.xml"));
-    process.setProcessEnvironment(env);
-    QStringList args = {QStringLiteral("--noout"), QStringLiteral("--nonet")};
-    args << (xhtml ? QStringLiteral("--loaddtd") : QStringLiteral("--html")) << page;
-    process.start(QStringLiteral("xmllint"), args);
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("xmllint did not run");
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode() == 0 ? errors : QStringLiteral("exit %1: ").arg(process.exitCode()) + errors;
-}
-
-// Broken href and src references of the site (the independent checker).
-QString brokenLinks(const QString &site)
-{
-    QProcess process;
-    process.start(QStringLiteral("python3"),
-                  {QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/check_site_links.py"), site});
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("checker did not run");
-    return process.exitCode() == 0 ? QString()
-                                   : QString::fromUtf8(process.readAllStandardOutput());
+    return pkXmllint(page, {xhtml ? QStringLiteral("--loaddtd") : QStringLiteral("--html")}, true);
 }
 
 // Both checks over every page of a site.
@@ -90,7 +68,7 @@ void checkPages(const QString &site)
         const QString errors = xmllint(site + QLatin1Char('/') + file, file == QLatin1String("index.html"));
         QVERIFY2(errors.isEmpty(), qPrintable(file + QStringLiteral(": ") + errors));
     }
-    const QString broken = brokenLinks(site);
+    const QString broken = pkBrokenSiteLinks(site);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 

@@ -158,9 +158,7 @@ private slots:
 
         CModalDriver driver;
         sInfoBoxShot box;
-        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "h69b-preferences-installer-refused.png"); }, "Error")
-            .click("Ok", "Error");
-        driver.start(30000);
+        pkShootNextInfoBox(driver, &box, "Error", "h69b-preferences-installer-refused.png", 30000);
         win.m_dlg->OnOk();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(box.drawn);

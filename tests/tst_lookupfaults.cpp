@@ -52,7 +52,6 @@ struct PageRoadBundle
     bool written = false;
     explicit PageRoadBundle(const QString &base)
     {
-        CParserMapping::setBundleFolder(dir.path() + "/");
         const QJsonArray init({"PTools.setParserList([\"Web\"]);\n"
                                "PTools.setParserLang({\"English\": \"en\"});\n",
                                "PTools.setFieldsSetTmp([{name: 'Title', idName: 'title', type: 'TYPE_STRING'}]);"});
@@ -64,11 +63,10 @@ struct PageRoadBundle
                                "  PTools.appendToAhrefpx();\n}\n",
                                "if (PTools.getWebTagName() == 'h1') PTools.setTitle(PTools.getPlainText());\n"
                                "if (PTools.getWebTagName() == 'img') PTools.getImg(PTools.getAttribute('src', 0));\n"});
-        QJsonObject spec;
-        spec["sections"] = QJsonArray({QJsonArray({"Init", init}),
-                                       QJsonArray({"Web[#]English", QJsonArray({base + "/web/search?q="})}),
-                                       QJsonArray({CAddDlg::pageWalkSectionKey(), walk})});
-        written = pkWriteParserBundle(dir.filePath("parser.prb"), spec);
+        written = pkUseParserBundle(dir.path(),
+                                    QJsonArray({QJsonArray({"Init", init}),
+                                                QJsonArray({"Web[#]English", QJsonArray({base + "/web/search?q="})}),
+                                                QJsonArray({CAddDlg::pageWalkSectionKey(), walk})}));
         CLookupLimits::current().reviewMs = 30000;
     }
     ~PageRoadBundle()
@@ -95,6 +93,19 @@ class TestLookupFaults : public QObject
     {
         const QString *t = w.dlg->newItem->values.at(w.collection->fieldIndex(id)).text();
         return t ? *t : QString();
+    }
+    // The page road's search answer: one hit "One", its picture /web/t.png,
+    // that leads to item.
+    void servePageRoadHit(const QByteArray &item)
+    {
+        m_server->page("/web/t.png", CCannedServer::png(Qt::red), "image/png");
+        m_server->page("/web/search",
+                       "<html><body><a class='hit' href='" + item + "' data-img='/web/t.png'>One</a></body></html>");
+    }
+    // The text of the hit list's one line; empty while it has none or more.
+    static QString onlyHit(CAddDlg *dlg)
+    {
+        return dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString();
     }
     static QStringList askedTexts()
     {
@@ -322,8 +333,7 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         QCOMPARE(dlg->m_parserBox->currentText(), QString("Web"));
         dlg->m_titleEdit->setText("review");
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString(),
-                                  QString("The site did not answer."), kPkEventCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onlyHit(dlg), QString("The site did not answer."), kPkEventCeilingMs);
         QVERIFY(dlg->m_titleEdit->isEnabled());
     }
 
@@ -342,17 +352,14 @@ private slots:
         QFETCH(CCannedServer::Answer, page);
         PageRoadBundle bundle(m_server->base());
         QVERIFY(bundle.written);
-        m_server->page("/web/t.png", CCannedServer::png(Qt::red), "image/png");
-        m_server->page("/web/search",
-                       "<html><body><a class='hit' href='/web/item' data-img='/web/t.png'>One</a></body></html>");
+        servePageRoadHit("/web/item");
         m_server->answer("/web/item", page);
         CLookupCollection c(true);
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         win.show();
         CAddDlg *dlg = win.m_dlg;
         dlg->m_titleEdit->setText("review");
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString(),
-                                  QString("One"), kPkEventCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onlyHit(dlg), QString("One"), kPkEventCeilingMs);
         dlg->m_hitList->setCurrentRow(0);
         dlg->m_btnAdd->click();
         QTRY_COMPARE_WITH_TIMEOUT(askedTexts().size(), 1, kPkEventCeilingMs);
@@ -368,9 +375,7 @@ private slots:
     {
         PageRoadBundle bundle(m_server->base());
         QVERIFY(bundle.written);
-        m_server->page("/web/t.png", CCannedServer::png(Qt::red), "image/png");
-        m_server->page("/web/search",
-                       "<html><body><a class='hit' href='/web/book' data-img='/web/t.png'>One</a></body></html>");
+        servePageRoadHit("/web/book");
         m_server->page("/web/book", "<html><body><h1>One in detail</h1><img src='/web/late.png'></body></html>");
         CCannedServer::Answer never;
         never.delayMs = 600000;
@@ -380,8 +385,7 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         dlg->m_titleEdit->setText("review");
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString(),
-                                  QString("One"), kPkEventCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(onlyHit(dlg), QString("One"), kPkEventCeilingMs);
         CLookupLimits::current().reviewMs = 1500;
         dlg->m_hitList->setCurrentRow(0);
         dlg->m_btnAdd->click();
@@ -406,9 +410,7 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            driver.act([&](QWidget *win) { box = pkShootInfoBox(win, "h69a-notes.png"); }, "Add")
-                .click("Ok", "Add");
-            driver.start(kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Add", "h69a-notes.png", kPkEventCeilingMs);
             w.autoAdd();
             QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -423,9 +425,7 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            driver.act([&](QWidget *win) { box = pkShootInfoBox(win, "h69a-page-not-read.png"); }, "Error")
-                .click("Ok", "Error");
-            driver.start(kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Error", "h69a-page-not-read.png", kPkEventCeilingMs);
             w.autoAdd();
             QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));

@@ -154,11 +154,7 @@ private slots:
             "/covers/c.png", "<script>alert('one'); confirm('two'); "
                              "setTimeout(function () { while (true) {} }, 300);</script>"));
         CItemCommandsFixture f;
-        f.setUp();
-        f.writeAndOpen(0, [](CDataFile *data) {
-            constructBaseFile(data, QStringLiteral("Books"), QImage(), QString());
-        });
-        f.c()->m_settings->lastFolders.insert(CServiceAddresses::kBookLookUpSite, m_server->base());
+        pkOpenBooksForLookUp(f, m_server);
         int result = -2;
         CUiSeam::setDialogHandler([&result](QDialog *dialog) {
             auto *window = qobject_cast<CAddDlgWin *>(dialog);

@@ -19,6 +19,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "collectionfiles.h"
+#include "shellcase.h"
 #include "browse/itemtable.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
@@ -69,20 +70,11 @@ QList<QPushButton *> shownCancelButtons(QWidget *window)
 }
 }
 
-class TestMainLook : public QObject
+// The start-up sequence (and its chooser) is not part of these tests: the
+// shell case's window holds its start-up timer.
+class TestMainLook : public QObject, public shellcase::CShellCase
 {
     Q_OBJECT
-
-    std::unique_ptr<PK> m_window;
-    CVuzerized *c() const { return m_window->m_controller; }
-
-    void makeWindow()
-    {
-        m_window.reset(new PK);
-        // The start-up sequence (and its chooser) is not part of these tests.
-        if (c()->m_startupTimer)
-            c()->m_startupTimer->stop();
-    }
 
     void showWindow(int width, int height)
     {
@@ -103,20 +95,8 @@ class TestMainLook : public QObject
     }
 
 private slots:
-    void init()
-    {
-        CInfoDlgWin::setScriptedAnswers({});
-        CUiSeam::setScriptedPaths({});
-        CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        QFile::remove(PK::settingsFilePath());
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-        QFile::remove(PK::settingsFilePath());
-    }
+    void init() { startEach(); }
+    void cleanup() { endEach(); }
 
     // ---- Size markers of the style sheets ----
 

@@ -1,6 +1,7 @@
 // The shipped parser bundle as the program installs it, its site address
 // and settings, and what page scripts can reach.
 #include "onlineaddcase.h"
+#include "shippedlookup.h"
 
 using namespace onlineaddcase;
 
@@ -79,11 +80,7 @@ private slots:
         serveSite("/covers/root.png");
         m_server->page("/covers/root.png", CCannedServer::png(Qt::green), "image/png");
         CItemCommandsFixture f;
-        f.setUp();
-        f.writeAndOpen(0, [](CDataFile *data) {
-            constructBaseFile(data, QStringLiteral("Books"), QImage(), QString());
-        });
-        f.c()->m_settings->lastFolders.insert(CServiceAddresses::kBookLookUpSite, m_server->base());
+        pkOpenBooksForLookUp(f, m_server);
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_codeEdit->setText("9780000000002"); },

@@ -24,19 +24,14 @@
 #include "testenv.h"
 
 namespace {
-QJsonArray section(const QString &name, const QStringList &scripts)
-{
-    return QJsonArray{name, QJsonArray::fromStringList(scripts)};
-}
-
 // Two sections and a bundle version and kind: the usual good fixture.
 QJsonObject goodSpec()
 {
     return QJsonObject{
         {"version", "2026.01.02"},
         {"kind", "test-kind"},
-        {"sections", QJsonArray{section("Init", {"PTools.setParserList(['A']);", ""}),
-                                section("A", {"x = 1;", "PTools.setParserSel(['Title']);"})}}};
+        {"sections", QJsonArray{pkBundleSection("Init", {"PTools.setParserList(['A']);", ""}),
+                                pkBundleSection("A", {"x = 1;", "PTools.setParserSel(['Title']);"})}}};
 }
 
 QString describe(const scriptStruct &bundle)
@@ -152,8 +147,8 @@ private slots:
     void repeatedSectionWarnsAndTheLaterWins()
     {
         QTemporaryDir dir;
-        QJsonObject spec{{"sections", QJsonArray{section("Init", {"PTools.setParserList(['first']);"}),
-                                                 section("Init", {"PTools.setParserList(['second']);"})}}};
+        QJsonObject spec{{"sections", QJsonArray{pkBundleSection("Init", {"PTools.setParserList(['first']);"}),
+                                                 pkBundleSection("Init", {"PTools.setParserList(['second']);"})}}};
         QVERIFY(pkWriteParserBundle(dir.filePath("parser.prb"), spec));
         QTest::ignoreMessage(QtWarningMsg,
                              "Parser bundle: section \"Init\" is repeated; the later one is used");

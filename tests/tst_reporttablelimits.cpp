@@ -2,6 +2,7 @@
 // the join of its parts, parts that can't be written, cell texts, rows taller
 // than a page, repeated texts, the shipped sample and a full disk.
 #include "reportscase.h"
+#include "shippedsample.h"
 
 using namespace reportscase;
 
@@ -278,13 +279,7 @@ private slots:
     {
         QFETCH(int, pagesPerPart);
         const QString folder = f.path(QStringLiteral("sample"));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
-        const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
-        QVERIFY(QFile::copy(shipped + QStringLiteral("Classic Books.qvd"), folder + QStringLiteral("/Classic Books.qvd")));
-        copyFolder(shipped + QStringLiteral("Classic Books"), folder + QStringLiteral("/Classic Books"));
-        f.data()->fileName = QStringLiteral("Classic Books.qvd");
-        f.data()->folder = folder;
-        f.c()->OnOpenDoc(true);
+        QVERIFY(!pkOpenShippedSample(f.c(), folder).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
         f.table()->clearSelection();
         const int rows = f.table()->rowCount();

@@ -144,15 +144,7 @@ class TestReportTextFonts : public QObject
         QTest::mouseClick(w->m_btnOk, Qt::LeftButton);
         if (w->m_result != 0)
             return nullptr;
-        std::unique_ptr<CReportPE> doc(new CReportPE(m_fx->data.get(), &m_fx->settings, nullptr));
-        QFile file(w->m_reportPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        QDataStream in(&file);
-        in.setVersion(QDataStream::Qt_4_6);
-        if (doc->load(in) != 0)
-            return nullptr;
-        return doc;
+        return m_fx->readReport(w->m_reportPath);
     }
 
     static QString shotName(const QString &what)

@@ -105,15 +105,7 @@ class TestReportWizard : public QObject
     // The saved report read back by the loader.
     std::unique_ptr<CReportPE> loadSaved()
     {
-        std::unique_ptr<CReportPE> doc(new CReportPE(m_fx->data.get(), &m_fx->settings, nullptr));
-        QFile file(w()->m_reportPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        QDataStream in(&file);
-        in.setVersion(QDataStream::Qt_4_6);
-        if (doc->load(in) != 0)
-            return nullptr;
-        return doc;
+        return m_fx->readReport(w()->m_reportPath);
     }
 
     static QStringList askedTexts()

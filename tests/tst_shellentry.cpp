@@ -22,6 +22,7 @@
 #include "seams/uiseam.h"
 #include "mainwindow/urieventfilter.h"
 #include "mainwindow/vuzerized.h"
+#include "shellcase.h"
 
 class TestShellEntry : public QObject
 {
@@ -236,20 +237,10 @@ private slots:
         const QString folder = dir.path() + QStringLiteral("/My #1 50%.qvd");
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/My #1 50%.qvd");
-        {
-            // A collection file, as the program writes it: the request opens it.
-            CDataFile data(nullptr, nullptr, false);
-            CDataFile::sdtype field;
-            field.type = CDataFile::DT_STRING;
-            field.fieldId = QStringLiteral("title");
-            data.doc.fields.append(field);
-            data.construcDataLine(data.doc.defaultLine);
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QDataStream out(&f);
-            QVERIFY(data.save(out, folder + QLatin1Char('/'), QStringLiteral("My #1 50%.qvd"), false,
-                              true));
-        }
+        // A collection file, as the program writes it: the request opens it.
+        shellcase::writeCollectionFile(file);
+        if (QTest::currentTestFailed())
+            return;
 
         PK window;
         CURIEventFilter filter;

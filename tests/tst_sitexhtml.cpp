@@ -14,6 +14,7 @@
 #include "reports/siteitempage.h"
 #include "seams/modaldriver.h"
 #include "shippedsample.h"
+#include "sitecheck.h"
 #include "testenv.h"
 
 namespace {
@@ -33,28 +34,6 @@ QStringList pagesBelow(const QString &folder)
         pages << QDir(folder).relativeFilePath(it.next());
     pages.sort();
     return pages;
-}
-
-// What plain xmllint (no DTD, no network) says about a page; empty when it
-// is well formed.
-QString xmllint(const QString &page)
-{
-    QProcess process;
-    process.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), page});
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("xmllint did not run");
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode() == 0 ? errors : QStringLiteral("exit %1: ").arg(process.exitCode()) + errors;
-}
-
-QString brokenLinks(const QString &site)
-{
-    QProcess process;
-    process.start(QStringLiteral("python3"),
-                  {QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/check_site_links.py"), site});
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("checker did not run");
-    return process.exitCode() == 0 ? QString() : QString::fromUtf8(process.readAllStandardOutput());
 }
 
 const QString kHostile = QStringLiteral("Émile & <Zola> \"quoted\" 'single' ñ");
@@ -135,7 +114,8 @@ private slots:
         QVERIFY(pages.contains(QStringLiteral("index.html")));
 
         for (const QString &page : pages) {
-            const QString errors = xmllint(site + QLatin1Char('/') + page);
+            // Plain xmllint: no DTD.
+            const QString errors = pkXmllint(site + QLatin1Char('/') + page);
             QVERIFY2(errors.isEmpty(), qPrintable(page + QStringLiteral(": ") + errors));
             const QByteArray html = readAll(site + QLatin1Char('/') + page);
             QVERIFY2(html.contains("<title>"), qPrintable(page));
@@ -149,7 +129,7 @@ private slots:
         QVERIFY(!index.contains("&nbsp;"));
         if (hostile)
             QVERIFY(index.contains("<title>" + kHostile.toHtmlEscaped().toUtf8() + "</title>"));
-        const QString broken = brokenLinks(site);
+        const QString broken = pkBrokenSiteLinks(site);
         QVERIFY2(broken.isEmpty(), qPrintable(broken));
     }
 

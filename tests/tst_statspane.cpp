@@ -19,13 +19,6 @@
 namespace {
 typedef CItemCommandsFixture F;
 
-QString entry(const QString &name, const QList<itemStats> &items)
-{
-    statsSetting setting;
-    setting.name = name;
-    setting.items = items;
-    return CStatsSettings::settingToString(setting);
-}
 
 // Stores settings in the collection before it is written.
 std::function<void(CDataFile *)> withSettings(const QStringList &stored, const QString &details = QString())
@@ -127,7 +120,7 @@ private slots:
 
     void refreshStatistic()
     {
-        f.writeAndOpen(4, withSettings({"0", entry("Sums", {pkStatItem(0), pkStatItem(11, "", "price")})}));
+        f.writeAndOpen(4, withSettings({"0", pkStatsEntry("Sums", {pkStatItem(0), pkStatItem(11, "", "price")})}));
         QVERIFY(f.c()->m_actRefreshStatistic->isEnabled());
         f.c()->m_btnStatistic->click();
         // Prices 1.5, 2.5, 3.5 and 4.5.
@@ -142,7 +135,7 @@ private slots:
 
     void settingsMenu()
     {
-        f.writeAndOpen(2, withSettings({"0", entry("Counts", {pkStatItem(0)}), entry("Money", {pkStatItem(11, "", "price")})}));
+        f.writeAndOpen(2, withSettings({"0", pkStatsEntry("Counts", {pkStatItem(0)}), pkStatsEntry("Money", {pkStatItem(11, "", "price")})}));
         QCOMPARE(stats()->calc.settings.current, 0);
         QVERIFY(f.c()->m_btnStatMenu->isEnabled());
         f.c()->m_btnStatistic->click();
@@ -166,9 +159,9 @@ private slots:
 
     void openingReloadsSettings()
     {
-        f.writeAndOpen(2, withSettings({"0", entry("First", {pkStatItem(0)})}));
+        f.writeAndOpen(2, withSettings({"0", pkStatsEntry("First", {pkStatItem(0)})}));
         QCOMPARE(stats()->calc.settings.settings.at(0).name, QStringLiteral("First"));
-        f.writeAndOpen(5, withSettings({"1", entry("A", {pkStatItem(1)}), entry("Second", {pkStatItem(0)})},
+        f.writeAndOpen(5, withSettings({"1", pkStatsEntry("A", {pkStatItem(1)}), pkStatsEntry("Second", {pkStatItem(0)})},
                                        QStringLiteral("Stat")));
         QCOMPARE(stats()->calc.settings.settings.size(), 2);
         QCOMPARE(stats()->calc.settings.current, 1);
@@ -192,7 +185,7 @@ private slots:
 
     void endlessScriptLeavesPanelAlive()
     {
-        f.writeAndOpen(3, withSettings({"0", entry("S", {pkStatItem(14, "", "", "", 0, "while (1) {}"), pkStatItem(0)})}));
+        f.writeAndOpen(3, withSettings({"0", pkStatsEntry("S", {pkStatItem(14, "", "", "", 0, "while (1) {}"), pkStatItem(0)})}));
         stats()->calc.scriptHost->setBudgetMs(300);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));
         f.c()->m_btnStatistic->click();
@@ -209,7 +202,7 @@ private slots:
     void pieLegendAndColours()
     {
         auto change = [](CDataFile *d) {
-            withSettings({"0", entry("Pie", {pkStatItem(8, "tags"), pkStatItem(0)})})(d);
+            withSettings({"0", pkStatsEntry("Pie", {pkStatItem(8, "tags"), pkStatItem(0)})})(d);
             CDataFile::sdtype &tags = d->doc.fields[F::FTags];
             tags.values.clear();
             for (int i = 0; i < 15; ++i)
@@ -273,7 +266,7 @@ private slots:
         itemStats first = pkStatItem(0);
         first.name = QStringLiteral("Items in DB");
         first.width = width;
-        f.writeAndOpen(3, withSettings({"0", entry("Values", {first, valuation})}));
+        f.writeAndOpen(3, withSettings({"0", pkStatsEntry("Values", {first, valuation})}));
         f.c()->m_btnStatistic->click();
         const QImage shot = grabPanel(stats());
         const int cy = stats()->height() / 2;
@@ -304,13 +297,13 @@ private slots:
     void openDuringScript()
     {
         const QString script = QStringLiteral("var s = 0; while (1) { s += DB.getItemNumber(f_price, 0); }");
-        f.writeAndOpen(4, withSettings({"0", entry("S", {pkStatItem(14, "", "", "", 0, script), pkStatItem(0),
+        f.writeAndOpen(4, withSettings({"0", pkStatsEntry("S", {pkStatItem(14, "", "", "", 0, script), pkStatItem(0),
                                                           pkStatItem(11, "", "price")})}));
         stats()->calc.scriptHost->setBudgetMs(10 * kPkEventCeilingMs);
         bool reopened = false;
         QTimer::singleShot(200, [&]() {
             QVERIFY(stats()->calc.isRunning());
-            f.writeAndOpen(6, withSettings({"0", entry("After", {pkStatItem(0), pkStatItem(11, "", "price")})}));
+            f.writeAndOpen(6, withSettings({"0", pkStatsEntry("After", {pkStatItem(0), pkStatItem(11, "", "price")})}));
             reopened = true;
         });
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));

@@ -16,14 +16,6 @@
 namespace {
 typedef CItemCommandsFixture F;
 
-QString entry(const QString &name, const QList<itemStats> &items)
-{
-    statsSetting setting;
-    setting.name = name;
-    setting.items = items;
-    return CStatsSettings::settingToString(setting);
-}
-
 QImage grabPanel(CStats *panel)
 {
     panel->repaint();
@@ -90,7 +82,7 @@ private slots:
                 *data->doc.items.at(i)->values[F::FCount].integer() = i == 0 ? 1 : 0;
             }
             data->doc.statsVersion = QStringLiteral("1");
-            data->doc.statsSettings = QStringList({"0", entry("Bars", rows)});
+            data->doc.statsSettings = QStringList({"0", pkStatsEntry("Bars", rows)});
         });
         f.c()->m_btnStatistic->click();
         CStats *panel = f.c()->m_itemPreview->m_stats;
@@ -133,7 +125,7 @@ private slots:
             for (CDataFile::slinedata *item : data->doc.items)
                 *item->values[F::FCount].integer() = 0;
             data->doc.statsVersion = QStringLiteral("1");
-            data->doc.statsSettings = QStringList({"0", entry("Zero", rows)});
+            data->doc.statsSettings = QStringList({"0", pkStatsEntry("Zero", rows)});
         });
         f.c()->m_btnStatistic->click();
         CStats *panel = f.c()->m_itemPreview->m_stats;

@@ -1,7 +1,6 @@
 // The thumbnail cache of the picture store: cache file names, registering
 // items, stale-file removal, the bound on decoded thumbnails and renumbering
 // after a delete.
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -9,13 +8,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <utime.h>
 
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 #include "testenv.h"
+#include "thumbcachefiles.h"
 
 namespace {
 
@@ -40,21 +39,11 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
 }
 
-// A real JPEG whose frame header is patched to claim 20000 x 20000 pixels
-// (400 megapixels): a reader learns the size without decoding anything.
+// A real JPEG whose frame header claims 20000 x 20000 pixels (400
+// megapixels): a reader learns the size without decoding anything.
 QByteArray jpegClaimingHugeSize()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "JPG");
-    const int sof = bytes.indexOf("\xff\xc0");
-    if (sof < 0)
-        return QByteArray();
-    // Marker, length (2), precision (1), then height and width (2 each).
-    qToBigEndian(quint16(20000), bytes.data() + sof + 5);
-    qToBigEndian(quint16(20000), bytes.data() + sof + 7);
-    return bytes;
+    return pkJpegClaiming(QSize(20000, 20000), false);
 }
 
 class CRecordingSink : public CProgressSink
@@ -100,14 +89,8 @@ private slots:
     {
         m_dir = new QTemporaryDir();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir().mkpath(imageFolder()));
-        QVERIFY(QDir().mkpath(thumbFolder()));
-        CStorageSettings settings;
-        settings.imageFolder = imageFolder();
-        settings.thumbFolder = thumbFolder();
-        settings.previewPictures = 1;
-        settings.previewQuality = 1;
-        m_store = new CStorage(nullptr, settings);
+        m_store = pkMakeThumbStore(imageFolder(), thumbFolder());
+        QVERIFY(m_store);
     }
     void cleanup()
     {

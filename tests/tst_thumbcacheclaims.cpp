@@ -3,15 +3,12 @@
 // before anything is decoded, by every reader of the cache (the store, the
 // list's decoded thumbnails, the PDF table), and the store makes it again
 // from the picture as it does for a damaged file.
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPrinter>
 #include <QToolButton>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
@@ -22,41 +19,15 @@
 #include "itemcommandsfixture.h"
 #include "mainwindow/pk.h"
 #include "peakmemory.h"
-#include "platform/diskutils.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
 #include "reports/tableprinter.h"
 #include "seams/uiseam.h"
+#include "shippedsample.h"
 #include "testenv.h"
+#include "thumbcachefiles.h"
 
 namespace {
-
-QByteArray jpeg(const QSize &size, bool progressive)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
-}
-
-// A small real JPEG whose frame header is patched to claim size: a reader
-// that trusts the header decodes (and allocates for) the whole claim.
-QByteArray jpegClaiming(const QSize &size, bool progressive)
-{
-    QByteArray bytes = jpeg(QSize(16, 16), progressive);
-    const int sof = bytes.indexOf(progressive ? "\xff\xc2" : "\xff\xc0");
-    if (sof < 0)
-        return QByteArray();
-    // Marker, length (2), precision (1), then height and width (2 each).
-    qToBigEndian(quint16(size.height()), bytes.data() + sof + 5);
-    qToBigEndian(quint16(size.width()), bytes.data() + sof + 7);
-    return bytes;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -97,14 +68,8 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir().mkpath(imageFolder()));
-        QVERIFY(QDir().mkpath(thumbFolder()));
-        CStorageSettings settings;
-        settings.imageFolder = imageFolder();
-        settings.thumbFolder = thumbFolder();
-        settings.previewPictures = 1;
-        settings.previewQuality = 1;
-        m_store = new CStorage(nullptr, settings);
+        m_store = pkMakeThumbStore(imageFolder(), thumbFolder());
+        QVERIFY(m_store);
     }
     void cleanup()
     {
@@ -136,7 +101,7 @@ private slots:
         QFETCH(bool, progressive);
         QFETCH(bool, taken);
         const QString path = thumbFolder() + QStringLiteral("claim.jpg");
-        QVERIFY(writeFile(path, patched ? jpegClaiming(size, progressive) : jpeg(size, progressive)));
+        QVERIFY(writeFile(path, patched ? pkJpegClaiming(size, progressive) : pkJpeg(size, progressive)));
         QCOMPARE(headerSize(path), size);
 
         CPeakMemory peak;
@@ -174,7 +139,7 @@ private slots:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(m_store->getNamebyID(id, false), "JPG"));
         const QString cache = m_store->genNamebyID(id);
-        QVERIFY(writeFile(cache, jpegClaiming(QSize(10000, 10000), true)));
+        QVERIFY(writeFile(cache, pkJpegClaiming(QSize(10000, 10000), true)));
 
         QImage shown;
         if (throughTheItem) {
@@ -196,7 +161,7 @@ private slots:
     {
         const int id = 9;
         const QString cache = m_store->genNamebyID(id);
-        QVERIFY(writeFile(cache, jpegClaiming(QSize(10000, 10000), true)));
+        QVERIFY(writeFile(cache, pkJpegClaiming(QSize(10000, 10000), true)));
         // Registered as present (as an open does), then shown.
         m_store->loadThumbIcon(0, {}, 0, {idNameImg(id, QStringLiteral("p.jpg"))}, true, true);
         CPeakMemory peak;
@@ -212,9 +177,9 @@ private slots:
     void pdfTableOfClaimingFiles()
     {
         const QString claim = thumbFolder() + QStringLiteral("claim.jpg");
-        QVERIFY(writeFile(claim, jpegClaiming(QSize(10000, 10000), true)));
+        QVERIFY(writeFile(claim, pkJpegClaiming(QSize(10000, 10000), true)));
         const QString good = thumbFolder() + QStringLiteral("good.jpg");
-        QVERIFY(writeFile(good, jpeg(QSize(200, 100), false)));
+        QVERIFY(writeFile(good, pkJpeg(QSize(200, 100), false)));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QString path = m_dir->path() + QStringLiteral("/table.pdf");
@@ -240,13 +205,7 @@ private slots:
         CItemCommandsFixture f;
         f.setUp();
         const QString folder = f.path(QStringLiteral("sample"));
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Classic Books")));
-        const QString shipped = pkTestDataFolder() + QStringLiteral("samples/");
-        QVERIFY(QFile::copy(shipped + QStringLiteral("Classic Books.qvd"), folder + QStringLiteral("/Classic Books.qvd")));
-        copyFolder(shipped + QStringLiteral("Classic Books"), folder + QStringLiteral("/Classic Books"));
-        f.data()->fileName = QStringLiteral("Classic Books.qvd");
-        f.data()->folder = folder;
-        f.c()->OnOpenDoc(true);
+        QVERIFY(!pkOpenShippedSample(f.c(), folder).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
         f.table()->clearSelection();
         const int rows = f.table()->rowCount();
@@ -254,7 +213,7 @@ private slots:
 
         // Every cache file of the collection now claims a huge picture.
         const QString cache = f.c()->m_storage->settings.thumbFolder;
-        const QByteArray claim = jpegClaiming(QSize(10000, 10000), true);
+        const QByteArray claim = pkJpegClaiming(QSize(10000, 10000), true);
         int planted = 0;
         for (const QString &name : QDir(cache).entryList(QDir::Files)) {
             if (QFileInfo(cache + name).size() > 0) {

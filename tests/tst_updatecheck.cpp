@@ -301,9 +301,7 @@ private slots:
         CUiSeam::clear();
         CModalDriver driver;
         sInfoBoxShot box;
-        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "updatecheck-notunderstood.png"); }, "Update")
-            .click("Ok", "Update");
-        driver.start(60000);
+        pkShootNextInfoBox(driver, &box, "Update", "updatecheck-notunderstood.png", 60000);
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->m_actCheckForUpdates->trigger();
         QVERIFY(handled.count() == 1 || handled.wait(60000));

@@ -115,6 +115,15 @@ public:
                + QStringLiteral("/qvdset.cfg");
     }
 
+    // No settings file, but its folder, as once the program has run: the
+    // independent writer needs the folder.
+    void startWithoutSettingsFile()
+    {
+        QDir().mkpath(QFileInfo(settingsPath()).path());
+        QFile::remove(settingsPath());
+        QVERIFY(!QFileInfo::exists(settingsPath()));
+    }
+
     QByteArray runScript(const QStringList &args)
     {
         QProcess p;

@@ -123,11 +123,10 @@ struct CBookUpdaterCase
 
     bool writeBundle()
     {
-        CParserMapping::setBundleFolder(m_bundleDir.path() + "/");
         const QString host = m_server->base();
         QJsonArray sections;
         auto add = [&sections](const QString &name, const QStringList &scripts) {
-            sections.append(QJsonArray({name, QJsonArray::fromStringList(scripts)}));
+            sections.append(pkBundleSection(name, scripts));
         };
         add("Init", {"PTools.setParserList([\"Amazon\", \"Goodreads\", \"Worldcat\"]);\n"
                      "PTools.setParserLang({\"English\": \"en\", \"Deutsch\": \"de\"});\n"
@@ -146,9 +145,7 @@ struct CBookUpdaterCase
         add("ParserXml", {QString(), QString::fromLatin1(kXmlDetail)});
         add(CBookUpdateDlg::reviewSiteKey(), {host + "/gr/search/", QString::fromLatin1(kReviewWalk),
                                               QString::fromLatin1(kReviewDetail)});
-        QJsonObject layout;
-        layout["sections"] = sections;
-        return pkWriteParserBundle(m_bundleDir.path() + "/parser.prb", layout);
+        return useBundle(m_bundleDir, sections);
     }
 
     void serveDefaults()
@@ -172,10 +169,7 @@ struct CBookUpdaterCase
     // The look-ups read a bundle of these sections, written into dir.
     static bool useBundle(const QTemporaryDir &dir, const QJsonArray &sections)
     {
-        CParserMapping::setBundleFolder(dir.path() + "/");
-        QJsonObject layout;
-        layout["sections"] = sections;
-        return pkWriteParserBundle(dir.path() + "/parser.prb", layout);
+        return pkUseParserBundle(dir.path(), sections);
     }
 
     static CBookUpdateDlg *dialog(CBookUpdateDlgWin &win) { return win.m_dlg; }

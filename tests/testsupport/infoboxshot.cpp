@@ -5,6 +5,7 @@
 
 #include "dialogs/infodlg.h"
 #include "screenshot.h"
+#include "seams/modaldriver.h"
 
 sInfoBoxShot pkShootInfoBox(QWidget *window, const QString &name)
 {
@@ -16,4 +17,12 @@ sInfoBoxShot pkShootInfoBox(QWidget *window, const QString &name)
     shot.text = dlg->m_label->text();
     shot.drawn = pkHasInk(image, dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0))));
     return shot;
+}
+
+void pkShootNextInfoBox(CModalDriver &driver, sInfoBoxShot *box, const QString &title, const QString &shot,
+                        int timeoutMs)
+{
+    driver.act([box, shot](QWidget *w) { *box = pkShootInfoBox(w, shot); }, title)
+        .click(QStringLiteral("Ok"), title);
+    driver.start(timeoutMs);
 }

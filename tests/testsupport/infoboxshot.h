@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class CModalDriver;
 class QWidget;
 
 // What a shown message box (a CInfoDlgWin) put before the user: its text,
@@ -15,5 +16,11 @@ struct sInfoBoxShot
 
 // Grabs the box window (saved as name, see pkSaveShot) and reads its message.
 sInfoBoxShot pkShootInfoBox(QWidget *window, const QString &name);
+
+// Starts driver on the next box titled title: it is grabbed into *box
+// (saved as shot) and acknowledged with "Ok"; the driver gives up after
+// timeoutMs.
+void pkShootNextInfoBox(CModalDriver &driver, sInfoBoxShot *box, const QString &title, const QString &shot,
+                        int timeoutMs);
 
 #endif // INFOBOXSHOT_H

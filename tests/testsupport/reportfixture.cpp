@@ -1,6 +1,7 @@
 #include "reportfixture.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
+#include "report/reportpe.h"
 #include "testbuilders.h"
 
 CReportFixture::CReportFixture()
@@ -37,6 +39,19 @@ QString CReportFixture::reportFolder() const
     if (!folder.endsWith('/'))
         folder += '/';
     return folder;
+}
+
+std::unique_ptr<CReportPE> CReportFixture::readReport(const QString &path)
+{
+    std::unique_ptr<CReportPE> doc(new CReportPE(data.get(), &settings, nullptr));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_6);
+    if (doc->load(in) != 0)
+        return nullptr;
+    return doc;
 }
 
 CDataFile::slinedata *CReportFixture::addItem(const QString &title, const QString &code,

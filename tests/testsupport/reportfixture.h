@@ -15,6 +15,7 @@
 
 class CDrawMode;
 class CREPage;
+class CReportPE;
 class CREPageItem;
 class CStyle;
 
@@ -38,6 +39,9 @@ struct CReportFixture
     int field(const QString &id) const { return data->indexByFieldID(id); }
     // The companion folder where the collection's report files live (ends with "/").
     QString reportFolder() const;
+    // The report file at path read back against this collection; null when
+    // it cannot be read.
+    std::unique_ptr<CReportPE> readReport(const QString &path);
 };
 
 // A frame at (x, y) of w x h on page, owning a new content item of kind;

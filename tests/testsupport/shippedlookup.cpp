@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include "cannedserver.h"
+#include "collection/constructbasefile.h"
+#include "itemcommandsfixture.h"
 #include "lookupcollection.h"
 #include "lookup/parsermapping.h"
 #include "online/adddlg.h"
@@ -107,4 +109,13 @@ QStringList CShippedAddWindow::entries() const
     for (int i = 0; i < dlg->m_hitList->count(); ++i)
         out << dlg->m_hitList->item(i)->text();
     return out;
+}
+
+void pkOpenBooksForLookUp(CItemCommandsFixture &f, CCannedServer *server)
+{
+    f.setUp();
+    f.writeAndOpen(0, [](CDataFile *data) {
+        constructBaseFile(data, QStringLiteral("Books"), QImage(), QString());
+    });
+    f.c()->m_settings->lastFolders.insert(CServiceAddresses::kBookLookUpSite, server->base());
 }

@@ -13,6 +13,7 @@
 class CAddDlg;
 class CAddDlgWin;
 class CCannedServer;
+class CItemCommandsFixture;
 struct CLookupCollection;
 
 // The look-up site of the shipped parsers on a local server: a search page
@@ -40,6 +41,10 @@ private:
     QString m_kept;
     CLookupLimits m_limits;
 };
+
+// Sets f up with an empty book collection (the standard base) open in its
+// main window, the look-up site setting pointing at server.
+void pkOpenBooksForLookUp(CItemCommandsFixture &f, CCannedServer *server);
 
 // Measures how long the window's thread is held: the longest time between
 // two turns of a 50 ms timer while it lives.

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "stats/statssettings.h"
+
 QJsonObject pkReadJson(const QString &path)
 {
     QFile file(path);
@@ -91,4 +93,12 @@ itemStats pkStatItem(int kind, const QString &dataField, const QString &source, 
     item.width = 30;
     item.sort = 5;
     return item;
+}
+
+QString pkStatsEntry(const QString &name, const QList<itemStats> &items)
+{
+    statsSetting setting;
+    setting.name = name;
+    setting.items = items;
+    return CStatsSettings::settingToString(setting);
 }

@@ -21,4 +21,8 @@ CDataFile::slinedata *pkAddStatsItem(CDataFile &data);
 itemStats pkStatItem(int kind, const QString &dataField = QString(), const QString &source = QString(),
                      const QString &quantity = QString(), int format = 0, const QString &script = QString());
 
+// A stored statistic setting named name of these items, as the collection
+// keeps it in its statistics settings.
+QString pkStatsEntry(const QString &name, const QList<itemStats> &items);
+
 #endif // STATSFIXTURE_H

@@ -1,0 +1,61 @@
+#include "addonrun.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include "dialogs/infodlgwin.h"
+#include "infoboxshot.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "seams/modaldriver.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "settings/serviceaddresses.h"
+#include "settingsfile.h"
+#include "testenv.h"
+
+void pkStartAddOnCase()
+{
+    CInfoDlgWin::clearScript();
+    CUiSeam::setDialogHandler([](QDialog *) { return true; });
+    QFile::remove(PK::settingsFilePath());
+}
+
+void pkEndAddOnCase()
+{
+    CInfoDlgWin::clearScript();
+    CUiSeam::clear();
+    QDir(pkTestHome()).removeRecursively();
+    QDir().mkpath(pkTestHome());
+}
+
+bool pkOpenAddOnWindow(std::unique_ptr<PK> &window, const QString &address)
+{
+    writeSettings([&](CAppSettings &s) {
+        CServiceAddresses::setAddress(&s, QLatin1String(CServiceAddresses::kAddOnServer), address);
+    });
+    window.reset(new PK);
+    CVuzerized *c = window->m_controller;
+    if (c->m_startupTimer)
+        c->m_startupTimer->stop();
+    return QTest::qWaitFor([c]() { return !c->m_addOnRunning; }, 20000);
+}
+
+QString pkUpdateAddOnsFromMenu(CVuzerized *controller, const QString &shot, QString *text)
+{
+    CModalDriver driver;
+    sInfoBoxShot box;
+    pkShootNextInfoBox(driver, &box, "Update Add-ons", shot, 60000);
+    controller->m_actUpdateAddOns->trigger();
+    if (!QTest::qWaitFor([controller]() { return !controller->m_addOnRunning; }, 60000))
+        return QStringLiteral("the add-on run did not end");
+    if (!QTest::qWaitFor([&box]() { return box.drawn; }, 30000))
+        return QStringLiteral("the report box was not drawn");
+    if (!driver.errors().isEmpty())
+        return driver.errors().join(QStringLiteral("; "));
+    *text = box.text;
+    return QString();
+}
