@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "collectionchild.h"
+#include "collectionwindowcase.h"
 #include "collectionfiles.h"
 #include "collection/collectionlock.h"
 #include "collection/datafile.h"
@@ -74,54 +75,15 @@ QString warningFor(qint64 pid)
 }
 } // namespace
 
-class TestCollectionLock : public QObject
+class TestCollectionLock : public QObject, public CCollectionWindowCase
 {
     Q_OBJECT
-
-    std::unique_ptr<PK> m_window;
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    CVuzerized *c() const { return m_window->m_controller; }
-    QString path(const QString &relative) const { return m_dir->filePath(relative); }
-
-    bool open(const QString &file)
-    {
-        const QFileInfo info(file);
-        c()->m_dataFile->fileName = info.fileName();
-        c()->m_dataFile->folder = info.absolutePath();
-        c()->OnOpenDoc(true);
-        return c()->m_loadedFileName == info.fileName() && c()->m_loadedFolder == info.absolutePath()
-               && !c()->m_dataFile->isDocEmpty();
-    }
-
-    void newWindow()
-    {
-        m_window.reset(new PK);
-        if (c()->m_startupTimer)
-            c()->m_startupTimer->stop();
-        c()->m_statusWidget->m_timer->stop();
-    }
 
     QString lockOf(const QString &relative) const { return CCollectionLock::lockPath(path(relative)); }
 
 private slots:
-    void init()
-    {
-        CInfoDlgWin::setScriptedAnswers({});
-        CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        QFile::remove(PK::settingsFilePath());
-        m_dir.reset(new QTemporaryDir);
-        QVERIFY(m_dir->isValid());
-        newWindow();
-    }
-    void cleanup()
-    {
-        m_window.reset();
-        m_dir.reset();
-        CInfoDlgWin::clearScript();
-        CUiSeam::clear();
-        QFile::remove(PK::settingsFilePath());
-    }
+    void init() { QVERIFY(startEach()); }
+    void cleanup() { endEach(); }
 
     // The lock itself: a hidden file beside the collection, held once;
     // whoever comes second learns who holds it; it goes with its holder.
