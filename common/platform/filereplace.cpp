@@ -117,19 +117,32 @@ void duSetReplaceHook(void (*hook)(int step))
     g_hook = hook;
 }
 
-bool duSyncFolder(const QString &folder)
+namespace {
+bool syncPath(const QString &path, bool folder)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
 #else
+    Q_UNUSED(path);
     Q_UNUSED(folder);
     return true;
 #endif
+}
+} // namespace
+
+bool duSyncFolder(const QString &folder)
+{
+    return syncPath(folder, true);
+}
+
+bool duSyncFile(const QString &path)
+{
+    return syncPath(path, false);
 }
 
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep)

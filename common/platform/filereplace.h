@@ -37,6 +37,8 @@ bool duExistsOrLink(const QString &path);
 
 // Makes the entries of a folder (renames, new names) durable.
 bool duSyncFolder(const QString &folder);
+// Flushes a written file to the disk; true when the system says it is there.
+bool duSyncFile(const QString &path);
 
 // Fault injection for tests: called with the number of each step of
 // duKeepAndReplace as it is reached (0 before anything, 1 after the previous

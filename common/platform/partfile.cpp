@@ -156,21 +156,6 @@ bool createExclusive(const QString &path)
 #endif
 }
 
-bool syncFile(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-#else
-    Q_UNUSED(path);
-    return true;
-#endif
-}
-
 // Removes a plain file, never a link or a folder.
 void removePlainFile(const QString &path)
 {
@@ -254,7 +239,7 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
     } else if (keep) {
         keep->discard();
     }
-    if (durable && !syncFile(m_part)) {
+    if (durable && !duSyncFile(m_part)) {
         discard();
         return false;
     }
