@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QWebPage>
 #include <QWebSettings>
 
@@ -249,6 +250,8 @@ void CItemPreview::updateSize()
 
 void CItemPreview::setCurrentItem(CDataFile *collection, CDataFile::slinedata *item)
 {
+    if (m_pageTimer)
+        m_pageTimer->stop();
     m_collection = collection;
     m_item = item;
     if (!item) {
@@ -260,6 +263,28 @@ void CItemPreview::setCurrentItem(CDataFile *collection, CDataFile::slinedata *i
     m_webView->setHtml(html, m_baseUrl);
     m_webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     QWebSettings::clearMemoryCaches();
+}
+
+void CItemPreview::setCurrentItemSoon(CDataFile *collection, CDataFile::slinedata *item)
+{
+    m_collection = collection;
+    m_item = item;
+    if (!m_pageTimer) {
+        m_pageTimer = new QTimer(this);
+        m_pageTimer->setSingleShot(true);
+        m_pageTimer->setInterval(0);
+        connect(m_pageTimer, &QTimer::timeout, this, [this] {
+            // Only an item still in the collection: it may have gone since.
+            const bool kept = m_item && m_collection && m_collection->doc.items.contains(m_item);
+            setCurrentItem(m_collection, kept ? m_item : nullptr);
+        });
+    }
+    m_pageTimer->start();
+}
+
+bool CItemPreview::isPagePending() const
+{
+    return m_pageTimer && m_pageTimer->isActive();
 }
 
 void CItemPreview::updateDetails()
@@ -278,6 +303,8 @@ void CItemPreview::OnThumbnailsMade()
 
 void CItemPreview::setDefaulText()
 {
+    if (m_pageTimer)
+        m_pageTimer->stop();
     const QString welcome = CTranslate::t(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!"));
     m_webView->setHtml(QStringLiteral("<html><body><h3>") + welcome.toHtmlEscaped()
                            + QStringLiteral("</h3></body></html>"),

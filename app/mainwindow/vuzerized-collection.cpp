@@ -163,7 +163,7 @@ CEntryDlgWin *CVuzerized::entryForm()
 
 bool CVuzerized::hasPendingOpenWork() const
 {
-    return m_entryFormPending || hasPendingListWork();
+    return m_entryFormPending || hasPendingListWork() || (m_itemPreview && m_itemPreview->isPagePending());
 }
 
 // ---- Structure ----

@@ -152,8 +152,12 @@ void CVuzerized::closeOpenRoad()
     m_localRes->currentItem = -1;
     OnChectDBToUStaticID();
     setFocus(Qt::OtherFocusReason);
-    // Without a first row the table keeps no current cell either.
+    // Without a first row the table keeps no current cell either. The item
+    // pane shows the first row's item in the next turn, after the list's
+    // first paint.
+    m_itemPageSoon = true;
     seamSelectFirstItem();
+    m_itemPageSoon = false;
     // The pane greets unless the first row's item has just replaced what it
     // showed (a row that was current already leaves the item unchosen).
     if (m_localRes->currentItem < 0)
@@ -363,16 +367,14 @@ void CVuzerized::restoreViewState()
     // The list and the category tree each take a while with many items: the
     // list shows first.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-    if (tree)
-        m_categoryList->prepareTitleOrderOffThread(m_dataFile);
+    // The tree's field menu is made now, the tree itself in the next turn
+    // (it takes over the titles' order then).
     if (groupings > 0) {
         m_doc->categoryField = qBound(0, m_doc->categoryField, groupings - 1);
         seamCategoryMenu(m_doc->categoryField);
     } else {
         seamCategoryMenu(-1);
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     runAutomaticBackup();
 
     // Read before the table view records itself as the mode.
@@ -582,18 +584,11 @@ void CVuzerized::seamCategoryForget()
 }
 
 // After reading a collection: rebuilds the tree's field menu and chooses
-// grouping entry number entry.
+// grouping entry number entry; the tree is built once, in the next turn, so
+// that the list shows first.
 void CVuzerized::seamCategoryMenu(int entry)
 {
-    m_categoryList->updateMenu(m_dataFile);
-    // updateMenu has just built the tree for its checked entry: building it
-    // again for the same entry would change nothing (and costs as much as the
-    // list's fill with many items).
-    if (entry >= 0 && entry < m_categoryList->fieldActions.size()
-        && !m_categoryList->fieldActions.at(entry)->isChecked()) {
-        m_categoryList->fieldActions.at(entry)->setChecked(true);
-        m_categoryList->OnCatChange();
-    }
+    m_categoryList->updateMenuSoon(m_dataFile, entry);
     // A newly opened collection starts with every value node collapsed.
     m_categoryList->expandState.clear();
 }

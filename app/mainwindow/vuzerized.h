@@ -532,6 +532,9 @@ public:
     // the timer builds it at the first turn after the open road.
     bool m_entryFormPending = false;
     QTimer *m_entryFormTimer = nullptr;
+    // Set while an open chooses its first row: the item pane shows that
+    // row's item in the next turn.
+    bool m_itemPageSoon = false;
     // Forgets the entry form of the collection that went (nothing may act
     // on it) and marks the new one as to be built.
     void dropEntryFormUntilIdle();
@@ -544,7 +547,7 @@ public:
     // it built here, at once.
     class CEntryDlgWin *entryForm();
     // Whether work an open left for the turn after the list shows (the
-    // entry form, the category tree) has still to run.
+    // entry form, the category tree, the item pane's page) has still to run.
     bool hasPendingOpenWork() const;
     // Writes a form hosted for quick edit into its item when it holds
     // unsaved changes (and the item is still in the collection), refreshes
