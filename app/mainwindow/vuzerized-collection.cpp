@@ -117,6 +117,7 @@ bool isCalcDestination(int type)
 void CVuzerized::rebuildEntryForm()
 {
     m_entryFormPending = false;
+    m_entryFormAfterPanes = false;
     if (m_entryFormTimer) {
         m_entryFormTimer->stop();
         m_entryFormTimer->setInterval(0);
@@ -148,6 +149,13 @@ void CVuzerized::dropEntryFormUntilIdle()
             // the form is built after it.
             if (m_entryFormPending && (m_saveRunning || m_busy))
                 m_entryFormTimer->start(kEntryFormRetryMs);
+            // The tree and the item page an open left for later go first,
+            // in a turn of their own (their timers may fire in the same pass
+            // as this one): the window repaints between them and the form.
+            else if (m_entryFormPending && (m_entryFormAfterPanes || hasPendingOpenPanes())) {
+                m_entryFormAfterPanes = false;
+                m_entryFormTimer->start(0);
+            }
             else if (m_entryFormPending)
                 rebuildEntryForm();
         });
@@ -163,7 +171,12 @@ CEntryDlgWin *CVuzerized::entryForm()
 
 bool CVuzerized::hasPendingOpenWork() const
 {
-    return m_entryFormPending || hasPendingListWork() || (m_itemPreview && m_itemPreview->isPagePending());
+    return m_entryFormPending || hasPendingOpenPanes();
+}
+
+bool CVuzerized::hasPendingOpenPanes() const
+{
+    return hasPendingListWork() || (m_itemPreview && m_itemPreview->isPagePending());
 }
 
 // ---- Structure ----

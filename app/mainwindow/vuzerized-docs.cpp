@@ -165,8 +165,10 @@ void CVuzerized::closeOpenRoad()
     updateControlStatus(false);
     // The entry form an open left for later is built once the window has
     // shown the list (a zero timer fires after the paint the open asked for).
-    if (m_entryFormPending && m_entryFormTimer)
+    if (m_entryFormPending && m_entryFormTimer) {
+        m_entryFormAfterPanes = hasPendingOpenPanes();
         m_entryFormTimer->start();
+    }
 }
 
 bool CVuzerized::loadDocument(bool showProgress)

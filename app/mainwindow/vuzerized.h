@@ -532,6 +532,8 @@ public:
     // the timer builds it at the first turn after the open road.
     bool m_entryFormPending = false;
     QTimer *m_entryFormTimer = nullptr;
+    // The form waits for the turn after the open's tree and item page.
+    bool m_entryFormAfterPanes = false;
     // Set while an open chooses its first row: the item pane shows that
     // row's item in the next turn.
     bool m_itemPageSoon = false;
@@ -549,6 +551,8 @@ public:
     // Whether work an open left for the turn after the list shows (the
     // entry form, the category tree, the item pane's page) has still to run.
     bool hasPendingOpenWork() const;
+    // The category tree or the item pane's page still to be made.
+    bool hasPendingOpenPanes() const;
     // Writes a form hosted for quick edit into its item when it holds
     // unsaved changes (and the item is still in the collection), refreshes
     // the item's row and marks the collection modified. Commands that save,
