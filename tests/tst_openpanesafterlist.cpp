@@ -2,6 +2,7 @@
 // page of the first row follow in the next turn of the event loop, with the
 // right content, and whatever is chosen meanwhile wins over them.
 #include <QPushButton>
+#include <QSplitter>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -10,6 +11,7 @@
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "itempane/previewview.h"
+#include "screenshot.h"
 #include "testenv.h"
 
 namespace {
@@ -78,6 +80,13 @@ private slots:
         QVERIFY(nodesBelow(tree()->categoryModel) > 1);
         QVERIFY2(pageText().contains(title(first)), qPrintable(pageText()));
         QCOMPARE(pane()->m_item, first);
+
+        f.window->resize(1100, 650);
+        f.window->show();
+        f.c()->m_outerSplitter->setSizes({220, 880});
+        const QImage shot = pkSaveShot(f.window.get(), QStringLiteral("openpanesafterlist.png"));
+        const QRect treeArea(tree()->mapTo(f.window.get(), QPoint(0, 0)), tree()->size());
+        QVERIFY(pkHasInk(shot, treeArea));
     }
 
     void reopenShowsNoTreeOfTheCollectionThatWent()
