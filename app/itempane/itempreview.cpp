@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
-#include <QTimer>
 #include <QWebPage>
 #include <QWebSettings>
 
@@ -250,8 +249,7 @@ void CItemPreview::updateSize()
 
 void CItemPreview::setCurrentItem(CDataFile *collection, CDataFile::slinedata *item)
 {
-    if (m_pageTimer)
-        m_pageTimer->stop();
+    m_pagePending = false;
     m_collection = collection;
     m_item = item;
     if (!item) {
@@ -269,22 +267,16 @@ void CItemPreview::setCurrentItemSoon(CDataFile *collection, CDataFile::slinedat
 {
     m_collection = collection;
     m_item = item;
-    if (!m_pageTimer) {
-        m_pageTimer = new QTimer(this);
-        m_pageTimer->setSingleShot(true);
-        m_pageTimer->setInterval(0);
-        connect(m_pageTimer, &QTimer::timeout, this, [this] {
-            // Only an item still in the collection: it may have gone since.
-            const bool kept = m_item && m_collection && m_collection->doc.items.contains(m_item);
-            setCurrentItem(m_collection, kept ? m_item : nullptr);
-        });
-    }
-    m_pageTimer->start();
+    m_pagePending = true;
 }
 
-bool CItemPreview::isPagePending() const
+void CItemPreview::showPendingPage()
 {
-    return m_pageTimer && m_pageTimer->isActive();
+    if (!m_pagePending)
+        return;
+    // Only an item still in the collection: it may have gone since.
+    const bool kept = m_item && m_collection && m_collection->doc.items.contains(m_item);
+    setCurrentItem(m_collection, kept ? m_item : nullptr);
 }
 
 void CItemPreview::updateDetails()
@@ -303,8 +295,7 @@ void CItemPreview::OnThumbnailsMade()
 
 void CItemPreview::setDefaulText()
 {
-    if (m_pageTimer)
-        m_pageTimer->stop();
+    m_pagePending = false;
     const QString welcome = CTranslate::t(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!"));
     m_webView->setHtml(QStringLiteral("<html><body><h3>") + welcome.toHtmlEscaped()
                            + QStringLiteral("</h3></body></html>"),

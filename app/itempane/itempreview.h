@@ -17,7 +17,6 @@ class QActionGroup;
 class QDialog;
 class QMenu;
 class QScrollArea;
-class QTimer;
 
 // The item pane beside the item list. It shows the current item as an HTML
 // page filled from the collection's current layout (or a live layout of the
@@ -93,11 +92,11 @@ public:
 
     // ---- Showing ----
     void setCurrentItem(CDataFile *collection, CDataFile::slinedata *item);
-    // The same at the next turn of the event loop, so that an opened list
-    // paints first; m_item is the item at once. Any showing meanwhile
-    // replaces it.
+    // The item at once, its page later (showPendingPage), so that an opened
+    // list paints first. Any showing meanwhile replaces it.
     void setCurrentItemSoon(CDataFile *collection, CDataFile::slinedata *item);
-    bool isPagePending() const;
+    bool isPagePending() const { return m_pagePending; }
+    void showPendingPage();
     void updateDetails();
     void setDefaulText();
     // Rebuilds the Layout menu and applies the current layout.
@@ -148,7 +147,7 @@ private:
     // Set while updateSize runs: drawing the hosted form may deliver the
     // pane's own pending resize, which must not lay out again.
     bool m_sizing = false;
-    QTimer *m_pageTimer = nullptr; // setCurrentItemSoon's page
+    bool m_pagePending = false; // setCurrentItemSoon's page is still to be drawn
 };
 
 #endif // ITEMPREVIEW_H

@@ -88,8 +88,8 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
     stopTmr();
     // An entry form still to be built waits for the end of this open (see
     // closeOpenRoad): the collection it is for may be replaced on the way.
-    if (m_entryFormTimer)
-        m_entryFormTimer->stop();
+    if (m_openStepTimer)
+        m_openStepTimer->stop();
     // Changes waiting in the quick-edit form belong to the open collection.
     flushQuickEdit();
 
@@ -163,11 +163,12 @@ void CVuzerized::closeOpenRoad()
     if (m_localRes->currentItem < 0)
         seamItemPaneWelcome();
     updateControlStatus(false);
-    // The entry form an open left for later is built once the window has
-    // shown the list (a zero timer fires after the paint the open asked for).
-    if (m_entryFormPending && m_entryFormTimer) {
-        m_entryFormAfterPanes = hasPendingOpenPanes();
-        m_entryFormTimer->start();
+    // The item page and the entry form an open left for later are made once
+    // the window has shown the list (a zero timer fires after the paint the
+    // open asked for), after the category tree.
+    if (m_entryFormPending || (m_itemPreview && m_itemPreview->isPagePending())) {
+        m_openStepAfterTree = hasPendingListWork();
+        openStepTimer()->start(0);
     }
 }
 
@@ -369,8 +370,10 @@ void CVuzerized::restoreViewState()
     // The list and the category tree each take a while with many items: the
     // list shows first.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The tree's field menu is made now, the tree itself in the next turn
-    // (it takes over the titles' order then).
+    // The titles' order is taken over now (the wait lets the window run);
+    // the tree's field menu is made now, the tree itself in the next turn.
+    if (tree)
+        m_categoryList->prepareTitleOrderOffThread(m_dataFile);
     if (groupings > 0) {
         m_doc->categoryField = qBound(0, m_doc->categoryField, groupings - 1);
         seamCategoryMenu(m_doc->categoryField);

@@ -531,9 +531,12 @@ public:
     // Set from an open's drop of the old form until the new one is built;
     // the timer builds it at the first turn after the open road.
     bool m_entryFormPending = false;
-    QTimer *m_entryFormTimer = nullptr;
-    // The form waits for the turn after the open's tree and item page.
-    bool m_entryFormAfterPanes = false;
+    // Makes what an open left for later, one piece per turn (runOpenStep).
+    QTimer *m_openStepTimer = nullptr;
+    QTimer *openStepTimer();
+    void runOpenStep();
+    // The category tree takes the first turn after an open.
+    bool m_openStepAfterTree = false;
     // Set while an open chooses its first row: the item pane shows that
     // row's item in the next turn.
     bool m_itemPageSoon = false;
