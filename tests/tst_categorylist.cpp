@@ -353,6 +353,8 @@ private slots:
         QCOMPARE(data()->doc.categoryField, 1);
         QCOMPARE(tree()->checkedFieldPos, 1);
         QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Kind"));
+        // The tree itself is built in the turn after the list shows.
+        PK_TRY_VERIFY(!c()->hasPendingOpenWork());
         QCOMPARE(pkTreeLines(tree()->categoryTree),
                  QStringList({"All (2)", "Novel (1): A", "Uncategorized (1): B"}));
         QVERIFY(tree()->expandState.isEmpty());

@@ -61,7 +61,14 @@ CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
         // Positions of another item list would point at other items.
         const bool sameItems = collection && found.constData() == collection->doc.items.constData()
                                && found.size() == collection->doc.items.size();
+        const bool fresh = m_pendingFresh;
+        m_pendingFresh = false;
+        if (fresh)
+            expandState.clear();
         rebuildMenu(collection, sameItems ? &passing : nullptr);
+        // Building the tree records the nodes it shows expanded.
+        if (fresh)
+            expandState.clear();
     });
 
     connect(categoryTree, &QTreeView::clicked, this, &CCategoryList::OnItemChanged);
@@ -97,12 +104,32 @@ void CCategoryList::updateMenuSoon(CDataFile *newCollection, const QVector<int> 
     m_pendingTimer->start();
 }
 
+void CCategoryList::updateMenuSoon(CDataFile *newCollection, int entry)
+{
+    rebuildFieldMenu(newCollection);
+    if (entry >= 0 && entry < fieldActions.size())
+        fieldActions.at(entry)->setChecked(true);
+    noteChosenField();
+    // The tree of the collection that went must not be chosen from meanwhile.
+    categoryModel->setContents(CTranslate::t(QStringLiteral("All")), {}, {}, {});
+    m_pendingPassing.clear();
+    m_pendingItems.clear();
+    m_pendingFresh = true;
+    m_pendingTimer->start();
+}
+
 bool CCategoryList::isUpdatePending() const
 {
     return m_pendingTimer->isActive();
 }
 
 void CCategoryList::rebuildMenu(CDataFile *newCollection, const QVector<int> *passing)
+{
+    rebuildFieldMenu(newCollection);
+    rebuildTree(passing);
+}
+
+void CCategoryList::rebuildFieldMenu(CDataFile *newCollection)
 {
     collection = newCollection;
     QString noted;
@@ -148,7 +175,6 @@ void CCategoryList::rebuildMenu(CDataFile *newCollection, const QVector<int> *pa
         fieldActions.at(notedPos)->setChecked(true);
     else if (!fieldActions.isEmpty())
         fieldActions.first()->setChecked(true);
-    rebuildTree(passing);
 }
 
 const CDataFile::sdtype *CCategoryList::chosenField(int *index) const
@@ -174,15 +200,8 @@ void CCategoryList::OnCatChange()
     rebuildTree(nullptr);
 }
 
-void CCategoryList::rebuildTree(const QVector<int> *passing)
+void CCategoryList::noteChosenField()
 {
-    // This rebuild is as recent as a pending request's would be.
-    if (m_pendingTimer->isActive()) {
-        m_pendingTimer->stop();
-        m_pendingPassing.clear();
-        m_pendingItems.clear();
-    }
-    const int previousPos = checkedFieldPos;
     for (int p = 0; p < fieldActions.size(); ++p) {
         if (fieldActions.at(p)->isChecked()) {
             fieldButton->setText(fieldActions.at(p)->text());
@@ -191,6 +210,22 @@ void CCategoryList::rebuildTree(const QVector<int> *passing)
             break;
         }
     }
+}
+
+void CCategoryList::rebuildTree(const QVector<int> *passing)
+{
+    // This rebuild is as recent as a pending request's would be.
+    if (m_pendingTimer->isActive()) {
+        m_pendingTimer->stop();
+        m_pendingPassing.clear();
+        m_pendingItems.clear();
+        m_pendingFresh = false;
+    }
+    // The titles' sort an open started beside the list is taken over first.
+    if (m_startedTitleOrder.valid())
+        prepareTitleOrderOffThread(collection);
+    const int previousPos = checkedFieldPos;
+    noteChosenField();
     // The chosen field is stored with the collection: choosing another one
     // from the menu is a change worth saving; a plain rebuild is not.
     if (collection && previousPos != checkedFieldPos

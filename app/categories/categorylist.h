@@ -45,6 +45,11 @@ public:
     // rebuild; a rebuild done meanwhile makes it unnecessary. Items added or
     // removed meanwhile are filtered again then.
     void updateMenuSoon(CDataFile *collection, const QVector<int> &passing);
+    // For a collection just read: the field menu at once with grouping entry
+    // entry chosen (out of range: the kept or first one), the tree emptied
+    // and built at the next turn, after the list's first paint, with every
+    // value node collapsed.
+    void updateMenuSoon(CDataFile *collection, int entry);
     bool isUpdatePending() const;
     // Sorts the items by title for the tree's leaves on a worker thread
     // while this thread's event loop runs (input waits): the next rebuild
@@ -96,6 +101,9 @@ private:
     // per entry of the value list, the passing items under it.
     const CDataFile::sdtype *chosenField(int *index) const;
     void rebuildMenu(CDataFile *collection, const QVector<int> *passing);
+    void rebuildFieldMenu(CDataFile *collection);
+    // The button, the id and the position of the checked entry.
+    void noteChosenField();
     void rebuildTree(const QVector<int> *passing);
     void fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passing);
     // Makes m_titleOrder follow the collection's items and their titles.
@@ -126,6 +134,8 @@ private:
     QTimer *m_pendingTimer = nullptr;
     QVector<int> m_pendingPassing;
     QVector<CDataFile::slinedata *> m_pendingItems;
+    // The pending rebuild is a fresh collection's: no node stays expanded.
+    bool m_pendingFresh = false;
     // Sort keys of titles, made for m_keysLocale.
     QHash<QString, QCollatorSortKey> m_titleKeys;
     QLocale m_keysLocale;

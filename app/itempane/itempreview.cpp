@@ -249,6 +249,7 @@ void CItemPreview::updateSize()
 
 void CItemPreview::setCurrentItem(CDataFile *collection, CDataFile::slinedata *item)
 {
+    m_pagePending = false;
     m_collection = collection;
     m_item = item;
     if (!item) {
@@ -260,6 +261,22 @@ void CItemPreview::setCurrentItem(CDataFile *collection, CDataFile::slinedata *i
     m_webView->setHtml(html, m_baseUrl);
     m_webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     QWebSettings::clearMemoryCaches();
+}
+
+void CItemPreview::setCurrentItemSoon(CDataFile *collection, CDataFile::slinedata *item)
+{
+    m_collection = collection;
+    m_item = item;
+    m_pagePending = true;
+}
+
+void CItemPreview::showPendingPage()
+{
+    if (!m_pagePending)
+        return;
+    // Only an item still in the collection: it may have gone since.
+    const bool kept = m_item && m_collection && m_collection->doc.items.contains(m_item);
+    setCurrentItem(m_collection, kept ? m_item : nullptr);
 }
 
 void CItemPreview::updateDetails()
@@ -278,6 +295,7 @@ void CItemPreview::OnThumbnailsMade()
 
 void CItemPreview::setDefaulText()
 {
+    m_pagePending = false;
     const QString welcome = CTranslate::t(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!"));
     m_webView->setHtml(QStringLiteral("<html><body><h3>") + welcome.toHtmlEscaped()
                            + QStringLiteral("</h3></body></html>"),

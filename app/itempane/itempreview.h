@@ -92,6 +92,11 @@ public:
 
     // ---- Showing ----
     void setCurrentItem(CDataFile *collection, CDataFile::slinedata *item);
+    // The item at once, its page later (showPendingPage), so that an opened
+    // list paints first. Any showing meanwhile replaces it.
+    void setCurrentItemSoon(CDataFile *collection, CDataFile::slinedata *item);
+    bool isPagePending() const { return m_pagePending; }
+    void showPendingPage();
     void updateDetails();
     void setDefaulText();
     // Rebuilds the Layout menu and applies the current layout.
@@ -142,6 +147,7 @@ private:
     // Set while updateSize runs: drawing the hosted form may deliver the
     // pane's own pending resize, which must not lay out again.
     bool m_sizing = false;
+    bool m_pagePending = false; // setCurrentItemSoon's page is still to be drawn
 };
 
 #endif // ITEMPREVIEW_H

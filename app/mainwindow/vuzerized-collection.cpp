@@ -117,9 +117,10 @@ bool isCalcDestination(int type)
 void CVuzerized::rebuildEntryForm()
 {
     m_entryFormPending = false;
-    if (m_entryFormTimer) {
-        m_entryFormTimer->stop();
-        m_entryFormTimer->setInterval(0);
+    // The open's item page may still be waiting for its turn.
+    if (m_openStepTimer && !(m_itemPreview && m_itemPreview->isPagePending())) {
+        m_openStepTimer->stop();
+        m_openStepTimer->setInterval(0);
     }
     deleteEntryForm();
     m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
@@ -139,19 +140,44 @@ void CVuzerized::dropEntryFormUntilIdle()
 {
     deleteEntryForm();
     m_entryFormPending = true;
-    if (!m_entryFormTimer) {
-        m_entryFormTimer = new QTimer(this);
-        m_entryFormTimer->setSingleShot(true);
-        m_entryFormTimer->setInterval(0);
-        connect(m_entryFormTimer, &QTimer::timeout, this, [this] {
-            // A save or read on its worker keeps the collection as it is:
-            // the form is built after it.
-            if (m_entryFormPending && (m_saveRunning || m_busy))
-                m_entryFormTimer->start(kEntryFormRetryMs);
-            else if (m_entryFormPending)
-                rebuildEntryForm();
-        });
+    openStepTimer();
+}
+
+QTimer *CVuzerized::openStepTimer()
+{
+    if (!m_openStepTimer) {
+        m_openStepTimer = new QTimer(this);
+        m_openStepTimer->setSingleShot(true);
+        m_openStepTimer->setInterval(0);
+        connect(m_openStepTimer, &QTimer::timeout, this, &CVuzerized::runOpenStep);
     }
+    return m_openStepTimer;
+}
+
+void CVuzerized::runOpenStep()
+{
+    const bool page = m_itemPreview && m_itemPreview->isPagePending();
+    if (!page && !m_entryFormPending)
+        return;
+    // One piece per turn, the window repaints in between: the category tree
+    // (its own timer fires in the first pass), the item page, the form.
+    if (m_openStepAfterTree || hasPendingListWork()) {
+        m_openStepAfterTree = false;
+        m_openStepTimer->start(0);
+        return;
+    }
+    if (page) {
+        m_itemPreview->showPendingPage();
+        if (m_entryFormPending)
+            m_openStepTimer->start(0);
+        return;
+    }
+    // A save or read on its worker keeps the collection as it is: the form
+    // is built after it.
+    if (m_saveRunning || m_busy)
+        m_openStepTimer->start(kEntryFormRetryMs);
+    else
+        rebuildEntryForm();
 }
 
 CEntryDlgWin *CVuzerized::entryForm()
@@ -163,7 +189,12 @@ CEntryDlgWin *CVuzerized::entryForm()
 
 bool CVuzerized::hasPendingOpenWork() const
 {
-    return m_entryFormPending || hasPendingListWork();
+    return m_entryFormPending || hasPendingOpenPanes();
+}
+
+bool CVuzerized::hasPendingOpenPanes() const
+{
+    return hasPendingListWork() || (m_itemPreview && m_itemPreview->isPagePending());
 }
 
 // ---- Structure ----

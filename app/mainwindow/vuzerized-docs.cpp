@@ -88,8 +88,8 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
     stopTmr();
     // An entry form still to be built waits for the end of this open (see
     // closeOpenRoad): the collection it is for may be replaced on the way.
-    if (m_entryFormTimer)
-        m_entryFormTimer->stop();
+    if (m_openStepTimer)
+        m_openStepTimer->stop();
     // Changes waiting in the quick-edit form belong to the open collection.
     flushQuickEdit();
 
@@ -152,17 +152,24 @@ void CVuzerized::closeOpenRoad()
     m_localRes->currentItem = -1;
     OnChectDBToUStaticID();
     setFocus(Qt::OtherFocusReason);
-    // Without a first row the table keeps no current cell either.
+    // Without a first row the table keeps no current cell either. The item
+    // pane shows the first row's item in the next turn, after the list's
+    // first paint.
+    m_itemPageSoon = true;
     seamSelectFirstItem();
+    m_itemPageSoon = false;
     // The pane greets unless the first row's item has just replaced what it
     // showed (a row that was current already leaves the item unchosen).
     if (m_localRes->currentItem < 0)
         seamItemPaneWelcome();
     updateControlStatus(false);
-    // The entry form an open left for later is built once the window has
-    // shown the list (a zero timer fires after the paint the open asked for).
-    if (m_entryFormPending && m_entryFormTimer)
-        m_entryFormTimer->start();
+    // The item page and the entry form an open left for later are made once
+    // the window has shown the list (a zero timer fires after the paint the
+    // open asked for), after the category tree.
+    if (m_entryFormPending || (m_itemPreview && m_itemPreview->isPagePending())) {
+        m_openStepAfterTree = hasPendingListWork();
+        openStepTimer()->start(0);
+    }
 }
 
 bool CVuzerized::loadDocument(bool showProgress)
@@ -363,7 +370,8 @@ void CVuzerized::restoreViewState()
     // The list and the category tree each take a while with many items: the
     // list shows first.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
+    // The titles' order is taken over now (the wait lets the window run);
+    // the tree's field menu is made now, the tree itself in the next turn.
     if (tree)
         m_categoryList->prepareTitleOrderOffThread(m_dataFile);
     if (groupings > 0) {
@@ -372,7 +380,6 @@ void CVuzerized::restoreViewState()
     } else {
         seamCategoryMenu(-1);
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     runAutomaticBackup();
 
     // Read before the table view records itself as the mode.
@@ -582,18 +589,11 @@ void CVuzerized::seamCategoryForget()
 }
 
 // After reading a collection: rebuilds the tree's field menu and chooses
-// grouping entry number entry.
+// grouping entry number entry; the tree is built once, in the next turn, so
+// that the list shows first.
 void CVuzerized::seamCategoryMenu(int entry)
 {
-    m_categoryList->updateMenu(m_dataFile);
-    // updateMenu has just built the tree for its checked entry: building it
-    // again for the same entry would change nothing (and costs as much as the
-    // list's fill with many items).
-    if (entry >= 0 && entry < m_categoryList->fieldActions.size()
-        && !m_categoryList->fieldActions.at(entry)->isChecked()) {
-        m_categoryList->fieldActions.at(entry)->setChecked(true);
-        m_categoryList->OnCatChange();
-    }
+    m_categoryList->updateMenuSoon(m_dataFile, entry);
     // A newly opened collection starts with every value node collapsed.
     m_categoryList->expandState.clear();
 }

@@ -63,7 +63,10 @@ void CVuzerized::OnGridItemChanged(int currentRow, int)
         return;
     if (position != m_localRes->currentItem) {
         m_localRes->currentItem = position;
-        m_itemPreview->setCurrentItem(m_dataFile, m_doc->items.at(position));
+        if (m_itemPageSoon)
+            m_itemPreview->setCurrentItemSoon(m_dataFile, m_doc->items.at(position));
+        else
+            m_itemPreview->setCurrentItem(m_dataFile, m_doc->items.at(position));
     }
     updateControlStatus(true);
     refillQuickEdit();

@@ -531,7 +531,15 @@ public:
     // Set from an open's drop of the old form until the new one is built;
     // the timer builds it at the first turn after the open road.
     bool m_entryFormPending = false;
-    QTimer *m_entryFormTimer = nullptr;
+    // Makes what an open left for later, one piece per turn (runOpenStep).
+    QTimer *m_openStepTimer = nullptr;
+    QTimer *openStepTimer();
+    void runOpenStep();
+    // The category tree takes the first turn after an open.
+    bool m_openStepAfterTree = false;
+    // Set while an open chooses its first row: the item pane shows that
+    // row's item in the next turn.
+    bool m_itemPageSoon = false;
     // Forgets the entry form of the collection that went (nothing may act
     // on it) and marks the new one as to be built.
     void dropEntryFormUntilIdle();
@@ -544,8 +552,10 @@ public:
     // it built here, at once.
     class CEntryDlgWin *entryForm();
     // Whether work an open left for the turn after the list shows (the
-    // entry form, the category tree) has still to run.
+    // entry form, the category tree, the item pane's page) has still to run.
     bool hasPendingOpenWork() const;
+    // The category tree or the item pane's page still to be made.
+    bool hasPendingOpenPanes() const;
     // Writes a form hosted for quick edit into its item when it holds
     // unsaved changes (and the item is still in the collection), refreshes
     // the item's row and marks the collection modified. Commands that save,
