@@ -246,17 +246,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    pkPrepareTestEnvironment();
-    QApplication app(argc, argv);
-    pkFinishTestEnvironment();
-    int exitCode = 0;
-    if (CCollectionChild::runIfChild(&exitCode))
-        return exitCode;
-    TestCollectionLock tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestCollectionLock)
 
 #include "tst_collectionlock.moc"

@@ -387,17 +387,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    pkPrepareTestEnvironment();
-    QApplication app(argc, argv);
-    pkFinishTestEnvironment();
-    int exitCode = 0;
-    if (CCollectionChild::runIfChild(&exitCode))
-        return exitCode;
-    TestConcurrentSave tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestConcurrentSave)
 
 #include "tst_concurrentsave.moc"

@@ -45,4 +45,20 @@ private:
     QString m_picture;
 };
 
+// The main of a test program whose cases start copies of it as second
+// programs: such a copy runs its part and ends before any case runs.
+#define PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestObject)             \
+    int main(int argc, char *argv[])                               \
+    {                                                              \
+        pkPrepareTestEnvironment();                                \
+        QApplication app(argc, argv);                              \
+        pkFinishTestEnvironment();                                 \
+        int exitCode = 0;                                          \
+        if (CCollectionChild::runIfChild(&exitCode))               \
+            return exitCode;                                       \
+        TestObject tc;                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                 \
+        return QTest::qExec(&tc, argc, argv);                      \
+    }
+
 #endif // COLLECTIONCHILD_H
