@@ -446,7 +446,8 @@ private slots:
         run();
         QStringList added;
         for (const QString &file : fileTree(pkTestHome())) {
-            if (!before.contains(file))
+            // The run's record of the folders it made parts in is its own.
+            if (!before.contains(file) && !file.contains(QLatin1String("/OstrelPK/parts/")))
                 added << file;
         }
         const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');
@@ -581,7 +582,8 @@ private slots:
         QCOMPARE(fileTree(outside.path()), outsideBefore);
         QStringList added;
         for (const QString &file : fileTree(pkTestHome())) {
-            if (!before.contains(file))
+            // The run's record of the folders it made parts in is its own.
+            if (!before.contains(file) && !file.contains(QLatin1String("/OstrelPK/parts/")))
                 added << file;
         }
         const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');

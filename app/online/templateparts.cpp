@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include "platform/filereplace.h"
+#include "platform/partfile.h"
 
 namespace {
 
@@ -23,54 +22,45 @@ bool sameContent(const QString &a, const QString &b)
 
 } // namespace
 
-CTemplateParts::~CTemplateParts()
-{
-    for (const SPart &part : qAsConst(m_parts))
-        QFile::remove(part.held);
-}
+// A part not put in place is removed with it.
+CTemplateParts::CTemplateParts() = default;
+CTemplateParts::~CTemplateParts() = default;
 
 QString CTemplateParts::hold(const QString &target)
 {
-    const QFileInfo info(target);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                        + QStringLiteral(".XXXXXX.new"));
-    if (!file.open())
+    std::unique_ptr<CPartFile> part(new CPartFile(target));
+    if (!part->isReady())
         return QString();
-    file.setAutoRemove(false);
-    const QString held = file.fileName();
-    file.close();
-    m_parts.append({held, target});
+    const QString held = part->path();
+    m_parts.push_back({target, std::move(part)});
     return held;
 }
 
 void CTemplateParts::drop(const QString &target)
 {
-    for (int i = m_parts.size() - 1; i >= 0; --i) {
-        if (m_parts.at(i).target == target) {
-            QFile::remove(m_parts.at(i).held);
-            m_parts.removeAt(i);
-        }
+    for (auto it = m_parts.begin(); it != m_parts.end();) {
+        if (it->target == target)
+            it = m_parts.erase(it);
+        else
+            ++it;
     }
 }
 
 CTemplateParts::Placed CTemplateParts::putInPlace()
 {
-    if (m_parts.isEmpty())
+    if (m_parts.empty())
         return Unchanged;
-    const bool firstIsNew = !QFileInfo::exists(m_parts.first().target);
+    const bool firstIsNew = !QFileInfo::exists(m_parts.front().file->target());
     bool changed = false;
     bool failed = false;
-    for (const SPart &part : qAsConst(m_parts)) {
-        if (QFileInfo::exists(part.target) && sameContent(part.held, part.target)) {
-            QFile::remove(part.held);
-            continue;
-        }
-        if (duKeepAndReplace(part.held, part.target, QString())) {
+    for (const SPart &held : m_parts) {
+        CPartFile *part = held.file.get();
+        if (QFileInfo::exists(part->target()) && sameContent(part->path(), part->target()))
+            part->discard();
+        else if (part->commit())
             changed = true;
-        } else {
+        else
             failed = true;
-            QFile::remove(part.held);
-        }
     }
     m_parts.clear();
     if (failed)

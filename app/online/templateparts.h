@@ -1,19 +1,24 @@
 #ifndef TEMPLATEPARTS_H
 #define TEMPLATEPARTS_H
 
-#include <QList>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+class CPartFile;
+
 // The files of one item-view template on their way in: each is fetched into
-// a file of its own, under a unique name beside its target, and the whole
-// set takes its targets' places only when every part has arrived. Another
+// a part of its own beside its target (CPartFile, so that what a stopped run
+// leaves is removed at a later start), and the whole set takes its targets'
+// places only when every part has arrived. Another
 // copy of the program may update the same folder: nothing here touches a
 // file the set did not make, except the targets it replaces. What is still
 // held when the set goes (a cut or failed run) is removed.
 class CTemplateParts
 {
 public:
-    CTemplateParts() = default;
+    CTemplateParts();
     ~CTemplateParts();
     CTemplateParts(const CTemplateParts &) = delete;
     CTemplateParts &operator=(const CTemplateParts &) = delete;
@@ -34,10 +39,10 @@ public:
 private:
     struct SPart
     {
-        QString held;
-        QString target;
+        QString target; // as the caller named it
+        std::unique_ptr<CPartFile> file;
     };
-    QList<SPart> m_parts;
+    std::vector<SPart> m_parts;
 };
 
 #endif // TEMPLATEPARTS_H
