@@ -10,11 +10,11 @@
 
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
+#include "platform/runhost.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -38,27 +38,6 @@ QSet<QString> g_noted; // folders already in this run's record
 qint64 g_tokenPid = -1; // the process g_token was made for
 QString g_token;
 
-// The start of a process in clock ticks since boot, as the system lists
-// it; false where it cannot be read.
-bool processStart(qint64 pid, quint64 *start)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.read(4096);
-    // The command name may hold blanks and brackets: the fields that
-    // count come after its last ")". The start time is the 20th of them.
-    const int close = line.lastIndexOf(')');
-    if (close < 0)
-        return false;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 20)
-        return false;
-    bool ok = false;
-    *start = fields.at(19).toULongLong(&ok);
-    return ok;
-}
-
 qint64 ownPid()
 {
 #ifdef Q_OS_UNIX
@@ -75,7 +54,7 @@ const QString &ownToken()
     const qint64 pid = ownPid();
     if (pid != g_tokenPid) {
         quint64 start = 0;
-        processStart(pid, &start);
+        CRunHost::processStart(pid, &start);
         g_token = QString::number(pid) + QLatin1Char('-') + QString::number(start);
         g_tokenPid = pid;
         g_noted.clear();
@@ -95,15 +74,7 @@ bool runAlive(const QString &token)
         return false;
     if (token == ownToken())
         return true;
-#ifdef Q_OS_UNIX
-    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
-        return false;
-#endif
-    quint64 now = 0;
-    // Without the process list to ask, a live id counts as the run.
-    if (!processStart(pid, &now))
-        return true;
-    return now == start;
+    return CRunHost::processAlive(pid, start);
 }
 
 QString recordFolder()
@@ -291,6 +262,18 @@ void CPartFile::setRecordFolder(const QString &folder)
     g_recordFolder = folder;
     // The new record does not name the folders noted so far.
     g_noted.clear();
+}
+
+QString CPartFile::recordFolderPath()
+{
+    QMutexLocker lock(&g_lock);
+    return recordFolder();
+}
+
+bool CPartFile::isRunGone(const QString &token)
+{
+    QMutexLocker lock(&g_lock);
+    return !runAlive(token);
 }
 
 QString CPartFile::runToken()

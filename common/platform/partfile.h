@@ -67,6 +67,13 @@ public:
     static QString nameBeside(const QString &path, bool noteRequired = true);
     // The token of this run in its parts' names ("<pid>-<start>").
     static QString runToken();
+    // Whether the run that wrote token is known to be gone, so that what it
+    // left may be removed or finished; false for a run still alive and for a
+    // token that does not name a run of this machine.
+    static bool isRunGone(const QString &token);
+    // The folder of the runs' records (see setRecordFolder); other records
+    // of a run (an interrupted swap's) are kept there too.
+    static QString recordFolderPath();
 
 private:
     QString m_target;
