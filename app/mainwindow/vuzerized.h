@@ -838,6 +838,9 @@ public slots:
 private:
     // The index page of the site, with its thumbnails; false when cancelled.
     bool genSiteIndex(const QList<int> &rows, class CSiteWriter &site, QString &html);
+    // Asks before the site replaces files in folder that an earlier site
+    // export did not write; true when there are none or the user said Yes.
+    bool confirmSiteReplaces(const QString &folder, const QList<int> &rows);
     // The header item's, or the cell's, text as the index shows it.
     static QString siteCellText(const QString &text);
     // ---- end of HTML site export ----
