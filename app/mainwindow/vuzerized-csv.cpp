@@ -181,11 +181,11 @@ void CVuzerized::startCsvProgress(const QString &title)
     m_stopReport = false;
 }
 
-QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int field,
-                                      const QString &folder)
+QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder,
+                                      QStringList &copied, QString &failure)
 {
     const SDTImageList *pictures = item->values.at(field).imageList();
-    if (!pictures)
+    if (!pictures || !failure.isEmpty())
         return QString();
     QString cell;
     for (const idNameImg &picture : pictures->images) {
@@ -194,16 +194,33 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         // another collection) is kept; this picture goes under a fresh name.
         const QString name = CSiteWriter::freeCopyName(source, folder);
         const QString target = folder + name;
+        // A CSV that names a picture not beside it is no export: the first
+        // picture that cannot be put there fails the whole export.
+        const auto fail = [&](const char *why) {
+            const QString title = m_doc->fields.isEmpty() ? QString()
+                                                          : m_dataFile->fieldToText(item, 0, false).simplified();
+            failure = tr_("The picture %1 of \"%2\" could not be put beside the file:")
+                          .arg(name, title.left(kMaxColumnName))
+                      + QLatin1Char(' ') + tr_(why);
+        };
+        if (!QFileInfo(source).isFile()) {
+            fail("it is not in the collection's picture folder.");
+            return QString();
+        }
         // Copied beside and renamed into place when whole: a stop on the way
-        // leaves no piece of a picture under its name. A picture that
-        // can't be copied keeps its name in the cell.
+        // leaves no piece of a picture under its name.
         if (!QFileInfo::exists(target)) {
             CPartFile part(target);
+            bool placed = false;
             if (part.isReady()) {
                 QFile::remove(part.path()); // the copy makes its file anew
-                if (duCopyFileContents(source, part.path()))
-                    part.commitNew();
+                placed = duCopyFileContents(source, part.path()) && part.commitNew();
             }
+            if (!placed) {
+                fail("it could not be written (is the disk full?).");
+                return QString();
+            }
+            copied.append(target);
         }
         cell += name + QStringLiteral("\r\n");
     }
@@ -241,6 +258,9 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     QFile file(part.path());
     bool ok = part.isReady() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     bool canceled = false;
+    // The pictures this run put beside the file, and why one could not go.
+    QStringList copiedPictures;
+    QString pictureFailure;
     if (ok) {
         const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
         QTextStream stream(&file);
@@ -270,13 +290,14 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                         line += delimiter;
                     const QString text = fields.at(field).type == CDataFile::DT_IMAGELIST
                                                  && field < item->values.size()
-                                             ? exportCsvPictures(item, field, folder)
+                                             ? exportCsvPictures(item, field, folder, copiedPictures,
+                                                                 pictureFailure)
                                              : CCsvCells::cellText(m_dataFile, item, field, marks);
                     line += CCsvCells::quoted(text);
                 }
                 stream << line << end;
             }
-            ok = stream.status() == QTextStream::Ok;
+            ok = stream.status() == QTextStream::Ok && pictureFailure.isEmpty();
             // The bar and the event loop once per slice: painting the bar
             // for every row costs more than writing it.
             if (slice.elapsed() >= kEventSliceMs) {

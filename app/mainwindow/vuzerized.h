@@ -763,7 +763,10 @@ private:
     // The shared body of the three exports.
     void exportCsvItems(bool allItems, bool isVisible);
     // Copies the item's pictures beside the CSV file; the cell text of names.
-    QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder);
+    // The copies this run made go to copied; the first picture that could
+    // not be put beside the file ends the copying and is described in failure.
+    QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder,
+                              QStringList &copied, QString &failure);
     // The shared progress window made ready for a CSV transfer.
     void startCsvProgress(const QString &title);
     // Deletes items an import made and the picture files stored for them.
