@@ -782,7 +782,7 @@ public:
     // Downloads a template page or picture into target (inside the template
     // folder), waiting for it; false after an error, an error status, a
     // time-out, an empty answer or a cancel, and target is then unchanged.
-    bool fetchAddOnFile(const QString &url, const QString &target);
+    bool fetchAddOnFile(const QString &url, const QString &target, QString *reason = nullptr);
     // The add-on server's root as configured (empty: not configured).
     QString addOnRoot() const;
 
