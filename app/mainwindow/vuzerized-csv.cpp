@@ -56,6 +56,8 @@ const int kMinFirstRecordCells = 256;
 // imported, each cut to this many characters: the head is outside content.
 const int kMaxNamedColumns = 20;
 const int kMaxColumnName = 40;
+// ... and at most this many of the collection's fields that columns may name.
+const int kMaxNamedFields = 60;
 
 // The columns of the first record that fill no field, as the closing
 // message names them: the cell text in quotes, a nameless one by its number.
@@ -316,11 +318,19 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
         ok = ok && !canceled && part.commit();
     }
     part.discard();
+    // Pictures of an export that did not go through are named by no file.
+    if (!ok)
+        for (const QString &picture : qAsConst(copiedPictures))
+            QFile::remove(picture);
     m_progress->hide();
     startTmr();
     m_busy = wasBusy;
     if (!ok && !canceled)
-        CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't create file!"), m_settings, this);
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"),
+                                        tr_("Can't create file!")
+                                            + (pictureFailure.isEmpty() ? QString()
+                                                                        : QStringLiteral("\r\n") + pictureFailure),
+                                        m_settings, this);
 }
 
 CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const QList<int> &columns,
@@ -521,9 +531,12 @@ void CVuzerized::OnImportCSV()
                     + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
         // A column that names no field is read by nobody: say which.
         const QString unmatched = unmatchedColumns(headCells, columns);
+        // And what it would have taken, so that the file can be put right.
         if (!unmatched.isEmpty())
             text += QStringLiteral("\r\n") + tr_("Columns not imported (no field of that ID or title):")
-                    + QLatin1Char(' ') + unmatched;
+                    + QLatin1Char(' ') + unmatched + QStringLiteral("\r\n")
+                    + tr_("This collection's fields take these titles (IDs):") + QLatin1Char(' ')
+                    + CCsvHeader::importedFieldNames(m_dataFile, kMaxNamedFields);
         CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
     }
 
