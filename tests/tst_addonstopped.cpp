@@ -4,7 +4,6 @@
 // this test)
 // leaves nothing behind once the program starts again: the downloader's
 // files are parts of the run, which the next start removes.
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -20,6 +19,7 @@
 
 #include "addonrun.h"
 #include "cannedserver.h"
+#include "collectionfiles.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
 #include "mainwindow/pk.h"
@@ -34,17 +34,6 @@ namespace {
 QString dataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
-// Every file below folder (hidden ones too), relative, sorted.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 // Hidden files with content directly in folder: while a download runs, its
@@ -104,7 +93,7 @@ private slots:
         // A first start puts the shipped data in place.
         QVERIFY(pkOpenAddOnWindow(m_window, QString()));
         m_window.reset();
-        const QStringList before = filesBelow(dataFolder());
+        const QStringList before = fileTree(dataFolder());
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -130,7 +119,7 @@ private slots:
         // to take the place of.
         auto added = [&before]() {
             QStringList files;
-            for (const QString &file : filesBelow(dataFolder())) {
+            for (const QString &file : fileTree(dataFolder())) {
                 // The runs' records and the settings are not the update's.
                 if (!before.contains(file) && !file.contains(QLatin1String("OstrelPK/parts/"))
                     && !file.endsWith(QLatin1String(".cfg")))

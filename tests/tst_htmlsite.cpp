@@ -54,6 +54,15 @@ QStringList filesBelow(const QString &folder)
     return files;
 }
 
+// Every file below folder with its bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : filesBelow(folder))
+        files.insert(name, readAll(folder + QLatin1Char('/') + name));
+    return files;
+}
+
 // What xmllint says about a page: nothing when it is well formed. The index
 // page (XHTML) is read as XML with a local stand-in for the XHTML DTD's
 // entities; the item pages follow the user's template, which may be plain
@@ -642,21 +651,21 @@ private slots:
     void earlierSiteIsReplacedUnasked()
     {
         openWithPictures();
-        f.selectRows({0, 1});
-        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
-        exportSelected(f.c(), site());
-        QCOMPARE(F::askedTexts().size(), 1);
-        QVERIFY2(F::askedTexts().first().startsWith(QStringLiteral("Save to HTML: The site is saved")),
-                 qPrintable(F::askedTexts().first()));
-
+        // Only the closing message: no question.
+        const auto exportUnasked = [this]() {
+            f.selectRows({0, 1});
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+            exportSelected(f.c(), site());
+            QCOMPARE(F::askedTexts().size(), 1);
+            QVERIFY2(F::askedTexts().first().startsWith(QStringLiteral("Save to HTML: The site is saved")),
+                     qPrintable(F::askedTexts().first()));
+        };
+        exportUnasked();
         *f.data()->doc.items[0]->values[F::FTitle].text() = QStringLiteral("Changed title");
         f.c()->UpdateList(false);
-        f.selectRows({0, 1});
-        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
-        exportSelected(f.c(), site());
-        QCOMPARE(F::askedTexts().size(), 1);
-        QVERIFY2(F::askedTexts().first().startsWith(QStringLiteral("Save to HTML: The site is saved")),
-                 qPrintable(F::askedTexts().first()));
+        exportUnasked();
+        if (QTest::currentTestFailed())
+            return;
         const QString changed = site() + QStringLiteral("/items/item") + QString::number(
                                     f.data()->doc.items[0]->lineNo) + QStringLiteral(".html");
         QVERIFY(readAll(changed).contains("Changed title"));
@@ -739,9 +748,7 @@ private slots:
         QCOMPARE(F::askedTexts().size(), 1);
         QVERIFY2(F::askedTexts().first().startsWith(QStringLiteral("Save to HTML: The site is saved")),
                  qPrintable(F::askedTexts().first()));
-        QMap<QString, QByteArray> earlier;
-        for (const QString &name : filesBelow(target))
-            earlier.insert(name, readAll(target + QLatin1Char('/') + name));
+        const QMap<QString, QByteArray> earlier = contents(target);
         QCOMPARE(earlier.keys().filter(QRegularExpression(QStringLiteral("^items/item\\d+\\.html$"))).size(), 40);
         const qint64 pageSize = QFileInfo(target + QStringLiteral("/items/item1.html")).size();
         QVERIFY2(pageSize > 4000, qPrintable(QString::number(pageSize)));
@@ -758,9 +765,7 @@ private slots:
         QVERIFY2(asked.first().startsWith(QStringLiteral("Error: Can't create file!"))
                      && asked.first().contains(QStringLiteral("The site is not saved")),
                  qPrintable(asked.first()));
-        QMap<QString, QByteArray> after;
-        for (const QString &name : filesBelow(target))
-            after.insert(name, readAll(target + QLatin1Char('/') + name));
+        const QMap<QString, QByteArray> after = contents(target);
         QCOMPARE(after.keys(), earlier.keys());
         for (auto it = earlier.constBegin(); it != earlier.constEnd(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));

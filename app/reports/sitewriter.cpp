@@ -101,25 +101,13 @@ void CSiteWriter::noteKept(const QString &target, const std::shared_ptr<CPartFil
         m_kept.insert(target, kept);
 }
 
-bool CSiteWriter::writeText(const QString &relative, const QString &text)
+bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(const QString &)> &write)
 {
-    const QString target = path(relative);
-    // Encoded whole and written in one call: a page is small, and a stream
-    // per file costs more than the write.
-    const QByteArray bytes = text.toUtf8();
     bool placed = false;
     std::shared_ptr<CPartFile> kept;
-    const bool ok = placeFile(
-        target,
-        [&bytes](const QString &part) {
-            QFile file(part);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return false;
-            bool written = file.write(bytes) == bytes.size() && file.flush();
-            file.close();
-            return written && file.error() == QFileDevice::NoError;
-        },
-        &placed, m_known.contains(target) ? nullptr : &kept, true);
+    // The earlier file is kept once: a second write of the run replaces
+    // the run's own first one.
+    const bool ok = placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true);
     if (placed) {
         noteKept(target, kept);
         noteWritten(target);
@@ -127,6 +115,21 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
     if (!ok)
         ++m_failures;
     return ok;
+}
+
+bool CSiteWriter::writeText(const QString &relative, const QString &text)
+{
+    // Encoded whole and written in one call: a page is small, and a stream
+    // per file costs more than the write.
+    const QByteArray bytes = text.toUtf8();
+    return replaceFile(path(relative), [&bytes](const QString &part) {
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
+    });
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
@@ -262,25 +265,15 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
 
 bool CSiteWriter::copyFile(const QString &source, const QString &relative)
 {
-    const QString target = path(relative);
-    bool placed = false;
-    std::shared_ptr<CPartFile> kept;
-    const bool ok = QFileInfo(source).isFile()
-                    && placeFile(
-                        target,
-                        [&source](const QString &part) {
-                            // The copy makes its file anew: the reserved one goes first.
-                            QFile::remove(part);
-                            return duCopyFileContents(source, part);
-                        },
-                        &placed, m_known.contains(target) ? nullptr : &kept, true);
-    if (placed) {
-        noteKept(target, kept);
-        noteWritten(target);
-    }
-    if (!ok)
+    if (!QFileInfo(source).isFile()) {
         ++m_failures;
-    return ok;
+        return false;
+    }
+    return replaceFile(path(relative), [&source](const QString &part) {
+        // The copy makes its file anew: the reserved one goes first.
+        QFile::remove(part);
+        return duCopyFileContents(source, part);
+    });
 }
 
 bool CSiteWriter::finish()

@@ -80,6 +80,10 @@ public:
 
 private:
     void noteWritten(const QString &absolute);
+    // Writes target through write() (see placeFile), replacing what has the
+    // name and keeping it until the run ends; notes the file and counts a
+    // failure.
+    bool replaceFile(const QString &target, const std::function<bool(const QString &)> &write);
     // Notes the earlier file a run's file replaced (the first one only).
     void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
     // Writes a file through write() into a part beside target and renames
