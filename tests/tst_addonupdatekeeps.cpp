@@ -18,6 +18,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "settings/appsettings.h"
+#include "smalldisk.h"
 #include "testenv.h"
 
 namespace {
@@ -178,6 +179,51 @@ private slots:
         const QString text = CInfoDlgWin::askedBoxes().first().text;
         QVERIFY2(text.contains("Some item-view templates could not be downloaded."), qPrintable(text));
         QVERIFY2(!text.contains("Classic ("), qPrintable(text));
+    }
+
+    // On a disk with room for the pages but not for their pictures, no
+    // template is said to be added or replaced: each page goes in only with
+    // its pictures, so the shipped template keeps its old page and pictures,
+    // the new one is not added, and the report says what happened.
+    void nearlyFullDiskKeepsTemplatesWhole()
+    {
+        makeWindow();
+        const QString folder = templateFolder();
+        const QMap<QString, QByteArray> shipped = contents(folder);
+        QVERIFY(shipped.contains("Classic.html") && shipped.contains("Classic/banner.png"));
+        // The template folder on a small disk of its own, holding what it held.
+        CSmallDisk disk(folder, 1024);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        for (auto it = shipped.constBegin(); it != shipped.constEnd(); ++it)
+            QVERIFY(writeFile(folder + it.key(), it.value()));
+        QCOMPARE(contents(folder), shipped);
+
+        // Pictures that do not compress, larger than the room left.
+        QByteArray noise(96 * 1024, '\0');
+        quint32 seed = 12345u;
+        for (char &byte : noise) {
+            seed = seed * 1103515245u + 12345u;
+            byte = char(seed >> 16);
+        }
+        m_server->page(kPkTemplateIndex, "Classic.html[,]banner.png[#]Fresh.html[,]f.png", "text/plain");
+        m_server->page("/qvd/layouts/Classic.html", "<html><body>%%POS0%% classic two</body></html>");
+        m_server->page("/qvd/layouts/Classic/banner.png", noise, "image/png");
+        m_server->page("/qvd/layouts/Fresh.html", "<html><body>%%POS0%% fresh</body></html>");
+        m_server->page("/qvd/layouts/Fresh/f.png", noise, "image/png");
+        QVERIFY(disk.fill(32 * 1024));
+
+        QString text;
+        const QString failed = pkUpdateAddOnsFromMenu(c(), QStringLiteral("addons-update-full-disk.png"), &text);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(!text.contains("(added)") && !text.contains("(replaced)"), qPrintable(text));
+        QVERIFY2(text.contains("The item-view template Classic was not replaced: banner.png: ")
+                     && text.contains("The installed one stays."),
+                 qPrintable(text));
+        QVERIFY2(text.contains("The item-view template Fresh was not added: f.png: "), qPrintable(text));
+        QMap<QString, QByteArray> after = contents(folder);
+        after.remove(".filler");
+        QCOMPARE(after, shipped);
+        QVERIFY(!QFileInfo::exists(folder + "Fresh"));
     }
 };
 

@@ -1,6 +1,7 @@
 // CSV options dialog and export: byte-exact exports in every encoding
 // (checked against iconv), the table commands and a file that can't be made.
 #include "csvcase.h"
+#include "smalldisk.h"
 
 using namespace csvcase;
 
@@ -127,6 +128,73 @@ private slots:
         CUiSeam::setScriptedPaths({{QStringLiteral("/nonexistent-folder/out.csv")}});
         f.c()->OnExportCSV();
         QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: Can't create file!")});
+    }
+
+    // A picture that cannot be put beside the CSV (the disk has room for
+    // the text only; a picture gone from the collection's folder) fails the
+    // whole export: the user is told which picture and why, the file that
+    // had the name before stays, and no picture of the failed export is
+    // left beside it, so no CSV names pictures that are not there.
+    void picturesThatCannotGoFailTheExport_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("room for the text only") << true << "it could not be written";
+        QTest::newRow("picture gone from the collection") << false << "it is not in the collection's picture folder";
+    }
+    void picturesThatCannotGoFailTheExport()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, why);
+        f.writeAndOpen(20);
+        // One picture per item that does not compress: noise.
+        CStorage *storage = f.c()->m_storage;
+        QList<int> ids;
+        for (int i = 0; i < 20; ++i) {
+            QImage noise(160, 160, QImage::Format_RGB32);
+            quint32 seed = 7919u * (i + 1);
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    noise.setPixel(x, y, seed >> 8);
+                }
+            const idNameImg stored = storage->addImage(&noise, QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(stored.id >= 0);
+            f.data()->doc.items[i]->values[F::FImages].imageList()->images << stored;
+            ids << stored.id;
+        }
+        const qint64 pictureSize = QFileInfo(storage->getNamebyID(ids.first(), false)).size();
+        QVERIFY2(pictureSize > 8 * 1024, qPrintable(QString::number(pictureSize)));
+
+        CSmallDisk disk;
+        QString folder = f.path(QStringLiteral("out"));
+        if (fullDisk) {
+            disk.mount(folder, 2048);
+            PK_SMALL_DISK_OR_SKIP(disk);
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::remove(storage->getNamebyID(ids.at(12), false)));
+        }
+        const QString target = folder + QStringLiteral("/books.csv");
+        const QByteArray earlier = "the file that had the name before\r\n";
+        writeFile(target, earlier);
+        // Room for the whole text and a few of the pictures.
+        if (fullDisk)
+            QVERIFY(disk.fill(3 * pictureSize + 16 * 1024));
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"));
+        CUiSeam::setScriptedPaths({{target}});
+        f.c()->m_actExportAllCsv->trigger();
+
+        const QStringList asked = F::askedTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Error: Can't create file!\r\nThe picture img")),
+                 qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(why), qPrintable(asked.first()));
+        QCOMPARE(readAll(target), earlier);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(!f.c()->m_busy);
     }
 };
 

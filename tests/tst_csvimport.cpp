@@ -177,7 +177,9 @@ private slots:
         QTest::newRow("titles in other case, a column of no field")
             << QByteArray("\"book title\",Shelf,HOW MANY\r\nAlpha,A1,1\r\nBeta,B2,2\r\n")
             << QStringList{"Alpha", "Beta"}
-            << two + "\r\nColumns not imported (no field of that ID or title): \"Shelf\"";
+            << two + "\r\nColumns not imported (no field of that ID or title): \"Shelf\"\r\n"
+                     "This collection's fields take these titles (IDs): Book Title (title), price, How Many (count), "
+                     "date, notes, rating, tags, Written By (authors), place, id, images";
         QTest::newRow("IDs, then titles") << QByteArray("title,count\r\nBook Title,How Many\r\nAlpha,1\r\n")
                                           << QStringList{"Alpha"} << oneSkipped;
         QTest::newRow("titles, then titles again")

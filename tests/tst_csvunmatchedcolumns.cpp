@@ -50,6 +50,10 @@ QString boxText(QWidget *window)
 }
 
 const char *const kNotImported = "Columns not imported (no field of that ID or title): ";
+const char *const kTakes = "This collection's fields take these titles (IDs): ";
+// The fixture collection's fields a column may fill (its titles are its
+// IDs; the formula and the thumbnail take no column).
+const char *const kFixtureFields = "title, price, count, date, notes, rating, tags, authors, place, id, images";
 } // namespace
 
 class TestCsvUnmatchedColumns : public QObject
@@ -104,6 +108,14 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("2 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QLatin1String(kNotImported) + QStringLiteral("\"Author\", \"Year\", \"ISBN\"")),
                  qPrintable(shown));
+        // The box also says what the columns could have named, so that the
+        // file can be put right: the standard book collection's titles with
+        // their IDs, in field order.
+        QVERIFY2(shown.contains(QLatin1String(kTakes) + QStringLiteral("Title, Images, Publisher (publ), R.Year (date), ")),
+                 qPrintable(shown));
+        for (const char *field : {", Authors,", "ISBN / ID (id)", "Custom field 2 (custom2)"})
+            QVERIFY2(shown.contains(QLatin1String(field)), qPrintable(shown));
+        QVERIFY2(!shown.contains(QLatin1String("(thumb)")), qPrintable(shown));
         QCOMPARE(f.data()->doc.items.size(), items + 2);
         QCOMPARE(f.data()->fieldToText(f.data()->doc.items.last(), title, false), QStringLiteral("Walden"));
         // Nothing is guessed: the author column filled no field.
@@ -115,20 +127,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("expected");
+        const QString takes = QStringLiteral("\r\n") + kTakes + kFixtureFields;
         QTest::newRow("every column names a field")
             << QByteArray("title,price\r\nA,1\r\n") << QString("Import: 1 items successfully imported");
         QTest::newRow("ID, title and unknown") << QByteArray("title;How much;price;Colour\r\nA;x;2;red\r\n")
                                                << QString("Import: 1 items successfully imported\r\n")
-                                                      + kNotImported + "\"How much\", \"Colour\"";
+                                                      + kNotImported + "\"How much\", \"Colour\"" + takes;
         QTest::newRow("nameless column") << QByteArray("title,,price\r\nA,b,1\r\n")
                                          << QString("Import: 1 items successfully imported\r\n") + kNotImported
-                                                + "column 2";
+                                                + "column 2" + takes;
         QTest::newRow("marks in a name") << QByteArray("title,\"A&B <c> \"\"q\"\" é\"\r\nA,1\r\n")
                                          << QString("Import: 1 items successfully imported\r\n") + kNotImported
-                                                + "\"A&B <c> \"q\" é\"";
+                                                + "\"A&B <c> \"q\" é\"" + takes;
         QTest::newRow("long name cut") << QByteArray("title,") + QByteArray(100, 'x') + "\r\nA,1\r\n"
                                        << QString("Import: 1 items successfully imported\r\n") + kNotImported
-                                              + "\"" + QString(40, 'x') + QChar(0x2026) + "\"";
+                                              + "\"" + QString(40, 'x') + QChar(0x2026) + "\"" + takes;
         QByteArray many = "title";
         for (int i = 1; i <= 25; ++i)
             many += ",u" + QByteArray::number(i);
@@ -138,7 +151,7 @@ private slots:
             named += QStringLiteral("\"u%1\", ").arg(i);
         QTest::newRow("at most twenty named") << many
                                               << QString("Import: 1 items successfully imported\r\n")
-                                                     + kNotImported + named + "5 more";
+                                                     + kNotImported + named + "5 more" + takes;
         // The refused file keeps its own message.
         QTest::newRow("no column names a field")
             << QByteArray("Author,Year\r\nX,1\r\n")

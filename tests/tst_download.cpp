@@ -14,6 +14,7 @@
 #include "cannedserver.h"
 #include "net/download.h"
 #include "net/webaddress.h"
+#include "platform/partfile.h"
 #include "peakmemory.h"
 #include "testenv.h"
 
@@ -283,8 +284,11 @@ private slots:
         CDownload download(nullptr, limits());
         download.setTargetFile(target, [&](const QString &temporary) {
             checked = readFile(temporary);
-            // The temporary file lies beside the target.
-            return accept && QFileInfo(temporary).absolutePath() == QFileInfo(target).absolutePath();
+            // The temporary file lies beside the target, named as a part of
+            // this run, so that a later start removes it should the run stop.
+            return accept && QFileInfo(temporary).absolutePath() == QFileInfo(target).absolutePath()
+                   && CPartFile::isPartName(QFileInfo(temporary).fileName())
+                   && QFileInfo(temporary).fileName().contains(CPartFile::runToken());
         });
         download.start(QUrl(m_server->base() + path));
         QCOMPARE(download.wait().outcome, outcome);

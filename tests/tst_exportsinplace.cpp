@@ -434,6 +434,8 @@ private slots:
             f.writeAndOpen(3000);
             f.table()->clearSelection();
             CUiSeam::setScriptedPaths({{target}});
+            // Yes: replace the files already in the folder.
+            CInfoDlgWin::setScriptedAnswers({Answer(0)});
             c->genHTMLReport(false);
         } else if (kind == QLatin1String("report")) {
             CPartFile::setRecordFolder(qEnvironmentVariable("PK_EXPORT_CHILD_RECORDS"));
@@ -673,6 +675,8 @@ private slots:
         });
         watch.start(0);
         CUiSeam::setScriptedPaths({{site}});
+        // Yes: replace the files already in the folder.
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->genHTMLReport(false);
         watch.stop();
         QVERIFY(c->m_stopReport);

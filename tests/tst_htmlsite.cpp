@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,7 +16,10 @@
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
 #include "platform/diskutils.h"
+#include "infoboxshot.h"
 #include "reports/siteitempage.h"
+#include "reports/sitemanifest.h"
+#include "seams/modaldriver.h"
 #include "reports/sitewriter.h"
 #include "sitecheck.h"
 #include "smalldisk.h"
@@ -47,6 +51,15 @@ QStringList filesBelow(const QString &folder)
     while (it.hasNext())
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
+    return files;
+}
+
+// Every file below folder with its bytes.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : filesBelow(folder))
+        files.insert(name, readAll(folder + QLatin1Char('/') + name));
     return files;
 }
 
@@ -216,7 +229,7 @@ private slots:
         QCOMPARE(index, expected);
         QVERIFY(!index.startsWith("\xEF\xBB\xBF"));
 
-        QCOMPARE(filesBelow(site()), QStringList({"index.html", "items/images/thumb-noimage.png",
+        QCOMPARE(filesBelow(site()), QStringList({CSiteManifest::kFileName, "index.html", "items/images/thumb-noimage.png",
                                                   "items/item1.html", "items/item2.html"}));
         const QImage placeholder(site() + QStringLiteral("/items/images/thumb-noimage.png"));
         QVERIFY(!placeholder.isNull());
@@ -377,7 +390,7 @@ private slots:
         const QString red = storeName(pictures.at(0).id), green = storeName(pictures.at(1).id);
         const int first = f.c()->rowItemPosition(0);
         const QString thumb = QStringLiteral("thumb") + QString::number(first) + QStringLiteral("0.jpg");
-        QStringList expected = {"index.html", "items/images/" + green, "items/images/" + red,
+        QStringList expected = {CSiteManifest::kFileName, "index.html", "items/images/" + green, "items/images/" + red,
                                 "items/images/thumb-noimage.png", "items/images/" + thumb,
                                 "items/item1.html", "items/item2.html"};
         expected.sort();
@@ -474,7 +487,8 @@ private slots:
         f.selectRows({0});
         exportSelected(f.c(), site());
 
-        QCOMPARE(filesBelow(site()), QStringList({"index.html", "items/images/thumb-noimage.png", "items/item1.html"}));
+        QCOMPARE(filesBelow(site()), QStringList({CSiteManifest::kFileName, "index.html", "items/images/thumb-noimage.png",
+                                                  "items/item1.html"}));
         QCOMPARE(filesBelow(m_dir->path() + QStringLiteral("/x")), QStringList());
         QVERIFY(!QFileInfo::exists(site() + QStringLiteral("/x")));
     }
@@ -550,6 +564,214 @@ private slots:
         QVERIFY(!f.c()->m_busy);
     }
 
+    // ---- The user's files in the chosen folder ----
+
+    // A folder that holds the user's own files under names the site uses:
+    // the real command asks first. No (or the box closed) writes nothing
+    // and leaves every file byte for byte; Yes replaces them.
+    void usersFilesAreAskedAbout_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << -1;
+        QTest::newRow("closed") << int(CInfoDlgWin::sAnswer::Closed);
+        QTest::newRow("Yes") << 0;
+    }
+    void usersFilesAreAskedAbout()
+    {
+        QFETCH(int, answer);
+        openWithPictures();
+        const QByteArray home = "<html><body>my own home page</body></html>";
+        const QByteArray page = "<html><body>my own page</body></html>";
+        writeFile(site() + QStringLiteral("/index.html"), home);
+        writeFile(site() + QStringLiteral("/items/item1.html"), page);
+        writeFile(site() + QStringLiteral("/notes.txt"), "mine");
+        const QStringList before = filesBelow(site());
+        f.selectRows({0, 1});
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer), CInfoDlgWin::sAnswer(0)});
+        exportSelected(f.c(), site());
+
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first().title, QStringLiteral("Save to HTML"));
+        QCOMPARE(asked.first().buttons, QStringList({"Yes", "No"}));
+        const QString question = asked.first().text;
+        QVERIFY2(question.contains(QStringLiteral("\r\nindex.html\r\n")) && question.contains(QStringLiteral("items/item1.html"))
+                     && !question.contains(QStringLiteral("item2.html")) && !question.contains(QStringLiteral("notes.txt")),
+                 qPrintable(question));
+        QCOMPARE(readAll(site() + QStringLiteral("/notes.txt")), QByteArray("mine"));
+        QVERIFY(!f.c()->m_progress->isVisible());
+        QVERIFY(!f.c()->m_busy);
+        if (answer != 0) {
+            // Nothing written, nothing said after.
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(filesBelow(site()), before);
+            QCOMPARE(readAll(site() + QStringLiteral("/index.html")), home);
+            QCOMPARE(readAll(site() + QStringLiteral("/items/item1.html")), page);
+            QVERIFY(!QFileInfo::exists(site() + QStringLiteral("/items/images")));
+            return;
+        }
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(1).text.startsWith(QStringLiteral("The site is saved")), qPrintable(asked.at(1).text));
+        QVERIFY(readAll(site() + QStringLiteral("/index.html")).contains("items/item2.html"));
+        QVERIFY(readAll(site() + QStringLiteral("/items/item1.html")).contains("Item 01"));
+        QVERIFY(QFileInfo::exists(site() + QLatin1Char('/') + CSiteManifest::kFileName));
+        checkPages(site());
+    }
+
+    // The question as the user sees it: the real box, its text drawn.
+    void questionBoxIsShown()
+    {
+        openWithPictures();
+        writeFile(site() + QStringLiteral("/index.html"), "<html><body>my own home page</body></html>");
+        f.selectRows({0});
+        CInfoDlgWin::clearScript();
+        QString shown;
+        bool drawn = false;
+        CModalDriver driver;
+        driver
+            .act(
+                [&](QWidget *window) {
+                    const sInfoBoxShot box = pkShootInfoBox(window, QStringLiteral("site-replace-question.png"));
+                    shown = box.text;
+                    drawn = box.drawn;
+                },
+                QStringLiteral("Save to HTML"))
+            .click(QStringLiteral("No"), QStringLiteral("Save to HTML"));
+        driver.start(60000);
+        exportSelected(f.c(), site());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(drawn);
+        QVERIFY2(shown.contains(QStringLiteral("index.html")), qPrintable(shown));
+        QCOMPARE(filesBelow(site()), QStringList({"index.html"}));
+    }
+
+    // A folder that holds only an earlier site of this program is written
+    // over without a question; a page the user changed since is the user's
+    // again, and asked about alone.
+    void earlierSiteIsReplacedUnasked()
+    {
+        openWithPictures();
+        // Only the closing message: no question.
+        const auto exportUnasked = [this]() {
+            f.selectRows({0, 1});
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+            exportSelected(f.c(), site());
+            QCOMPARE(F::askedTexts().size(), 1);
+            QVERIFY2(F::askedTexts().first().startsWith(QStringLiteral("Save to HTML: The site is saved")),
+                     qPrintable(F::askedTexts().first()));
+        };
+        exportUnasked();
+        *f.data()->doc.items[0]->values[F::FTitle].text() = QStringLiteral("Changed title");
+        f.c()->UpdateList(false);
+        exportUnasked();
+        if (QTest::currentTestFailed())
+            return;
+        const QString changed = site() + QStringLiteral("/items/item") + QString::number(
+                                    f.data()->doc.items[0]->lineNo) + QStringLiteral(".html");
+        QVERIFY(readAll(changed).contains("Changed title"));
+
+        // Edited by hand since: the user's.
+        const QByteArray edited = "<html><body>edited by hand</body></html>";
+        writeFile(changed, edited);
+        const QStringList before = filesBelow(site());
+        f.selectRows({0, 1});
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
+        exportSelected(f.c(), site());
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        const QString question = CInfoDlgWin::askedBoxes().first().text;
+        QVERIFY2(question.contains(QFileInfo(changed).fileName()) && !question.contains(QStringLiteral("index.html")),
+                 qPrintable(question));
+        QCOMPARE(readAll(changed), edited);
+        QCOMPARE(filesBelow(site()), before);
+    }
+
+    // The site's note of its files is outside input: only a clean name
+    // inside the folder whose file is unchanged counts as the site's.
+    void noteNamesAreChecked_data()
+    {
+        QTest::addColumn<QString>("line"); // {size} and {time}: the file's own
+        QTest::addColumn<QString>("name"); // the file asked about
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("the file as noted") << "{size}\t{time}\tindex.html" << "index.html" << true;
+        QTest::newRow("another size") << "1\t{time}\tindex.html" << "index.html" << false;
+        QTest::newRow("another time") << "{size}\t12\tindex.html" << "index.html" << false;
+        QTest::newRow("leading out") << "{size}\t{time}\t../outside.html" << "../outside.html" << false;
+        QTest::newRow("absolute") << "{size}\t{time}\t{abs}" << "{abs}" << false;
+        QTest::newRow("dot part") << "{size}\t{time}\titems/./a.html" << "items/./a.html" << false;
+        QTest::newRow("double slash") << "{size}\t{time}\titems//a.html" << "items//a.html" << false;
+        QTest::newRow("missing field") << "{size}\tindex.html" << "index.html" << false;
+        QTest::newRow("not a number") << "x\t{time}\tindex.html" << "index.html" << false;
+    }
+    void noteNamesAreChecked()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        const QString root = site(QStringLiteral("n"));
+        writeFile(m_dir->path() + QStringLiteral("/outside.html"), "outside");
+        name.replace(QStringLiteral("{abs}"), m_dir->path() + QStringLiteral("/outside.html"));
+        line.replace(QStringLiteral("{abs}"), m_dir->path() + QStringLiteral("/outside.html"));
+        const QString file = QDir::cleanPath(root + QLatin1Char('/') + name);
+        const QString target = QDir::isAbsolutePath(name) ? name : file;
+        if (!QFileInfo::exists(target))
+            writeFile(target, "a page");
+        const QFileInfo info(target);
+        line.replace(QStringLiteral("{size}"), QString::number(info.size()));
+        line.replace(QStringLiteral("{time}"), QString::number(info.lastModified().toMSecsSinceEpoch()));
+        writeFile(root + QLatin1Char('/') + CSiteManifest::kFileName, "pk-site-files 1\n" + line.toUtf8() + "\n");
+        const CSiteManifest note(root);
+        QCOMPARE(note.isOurs(name), ours);
+        // The program asks only about names inside the folder.
+        if (!QDir::isAbsolutePath(name))
+            QCOMPARE(note.foreign({name}).isEmpty(), ours);
+        // A note of another kind counts for nothing.
+        if (ours) {
+            writeFile(root + QLatin1Char('/') + CSiteManifest::kFileName, "other 1\n" + line.toUtf8() + "\n");
+            QVERIFY(!CSiteManifest(root).isOurs(name));
+        }
+    }
+
+    // A site that fails part-way (the disk fills up among the item pages)
+    // leaves the earlier site as it was, byte for byte, and says it failed.
+    void failedSiteKeepsTheEarlierOne()
+    {
+        CSmallDisk disk(m_dir->path() + QStringLiteral("/small"), 4096);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        f.writeAndOpen(40, [](CDataFile *data) {
+            for (CDataFile::slinedata *item : qAsConst(data->doc.items))
+                *item->values[F::FNotes].text() = QString(4000, QLatin1Char('n'));
+        });
+        f.table()->selectAll();
+        const QString target = disk.path() + QStringLiteral("/site");
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        exportSelected(f.c(), target);
+        QCOMPARE(F::askedTexts().size(), 1);
+        QVERIFY2(F::askedTexts().first().startsWith(QStringLiteral("Save to HTML: The site is saved")),
+                 qPrintable(F::askedTexts().first()));
+        const QMap<QString, QByteArray> earlier = contents(target);
+        QCOMPARE(earlier.keys().filter(QRegularExpression(QStringLiteral("^items/item\\d+\\.html$"))).size(), 40);
+        const qint64 pageSize = QFileInfo(target + QStringLiteral("/items/item1.html")).size();
+        QVERIFY2(pageSize > 4000, qPrintable(QString::number(pageSize)));
+
+        // Every page changes; the disk has room for the index and a few.
+        for (CDataFile::slinedata *item : qAsConst(f.data()->doc.items))
+            *item->values[F::FNotes].text() = QString(4000, QLatin1Char('m'));
+        QVERIFY(disk.fill(QFileInfo(target + QStringLiteral("/index.html")).size() + 6 * pageSize));
+        f.table()->selectAll();
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        exportSelected(f.c(), target);
+        const QStringList asked = F::askedTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Error: Can't create file!"))
+                     && asked.first().contains(QStringLiteral("The site is not saved")),
+                 qPrintable(asked.first()));
+        const QMap<QString, QByteArray> after = contents(target);
+        QCOMPARE(after.keys(), earlier.keys());
+        for (auto it = earlier.constBegin(); it != earlier.constEnd(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY(!f.c()->m_busy);
+    }
+
     void writerThumbnailsOnWorkers_data()
     {
         QTest::addColumn<bool>("cancelled");
@@ -584,7 +806,8 @@ private slots:
             QCOMPARE(filesBelow(root), QStringList({"items/images/mine.txt"}));
             return;
         }
-        QVERIFY(writer.finish());
+        // A run with a failure is not whole: the caller rolls it back.
+        QVERIFY(!writer.finish());
         QCOMPARE(writer.m_failures, 1);
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/items/images/thumb-broken.jpg")));
         QCOMPARE(readAll(root + QStringLiteral("/items/images/thumb10_1.jpg")), QByteArray("the item's own picture"));

@@ -402,6 +402,7 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
 
     const QString root = addOnRoot() + QLatin1String(CAddOnIndex::kTemplateFolder);
     bool incomplete = false;
+    QStringList failures; // a line for each template that did not come whole
     for (const CAddOnIndex::sTemplateEntry &entry : fresh) {
         if (m_addOnCancelled)
             break;
@@ -412,38 +413,63 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
         const QString pageFolder = pathInside(bareFolder, page);
         const bool madeFolder = !pageFolder.isEmpty() && !QFileInfo::exists(pageFolder);
         CTemplateParts::Placed placed = CTemplateParts::Failed;
-        if (!pageFile.isEmpty() && !pageFolder.isEmpty() && QDir().mkpath(pageFolder)) {
+        // Why the template's set did not come whole, and which of its files.
+        QString reason, failedFile;
+        const QString notStored = CTranslate::t(QStringLiteral("The download could not be stored."));
+        if (pageFile.isEmpty() || pageFolder.isEmpty() || !QDir().mkpath(pageFolder)) {
+            reason = notStored;
+        } else {
             // The page and its pictures arrive beside their targets and take
-            // their places together, so a cut run leaves no page without
-            // its pictures.
+            // their places together, as one set: a page goes in only with
+            // every picture the index lists for it, so a cut or failed run
+            // leaves the template as it was.
             CTemplateParts parts;
             const QString heldPage = parts.hold(pageFile);
-            if (!heldPage.isEmpty() && fetchAddOnFile(root + encodedName(entry.fileName), heldPage)) {
-                for (const QString &picture : entry.pictures) {
-                    if (m_addOnCancelled)
-                        break;
-                    const QString target = isPlainFileName(picture) ? pathInside(pageFolder, picture) : QString();
-                    if (target.isEmpty())
-                        continue;
-                    const QString held = parts.hold(target);
-                    // A picture the server does not give leaves the one there.
-                    if (!held.isEmpty()
-                        && !fetchAddOnFile(root + encodedName(page) + QLatin1Char('/') + encodedName(picture),
-                                           held))
-                        parts.drop(target);
-                }
-                if (!m_addOnCancelled)
-                    placed = parts.putInPlace();
+            if (heldPage.isEmpty())
+                reason = notStored;
+            else
+                fetchAddOnFile(root + encodedName(entry.fileName), heldPage, &reason);
+            if (!reason.isEmpty())
+                failedFile = entry.fileName;
+            for (const QString &picture : entry.pictures) {
+                if (m_addOnCancelled || !reason.isEmpty())
+                    break;
+                // A name that would leave the folder is never asked for.
+                const QString target = isPlainFileName(picture) ? pathInside(pageFolder, picture) : QString();
+                if (target.isEmpty())
+                    continue;
+                const QString held = parts.hold(target);
+                if (held.isEmpty())
+                    reason = notStored;
+                else
+                    fetchAddOnFile(root + encodedName(page) + QLatin1Char('/') + encodedName(picture), held,
+                                   &reason);
+                if (!reason.isEmpty())
+                    failedFile = picture;
             }
+            if (!m_addOnCancelled && reason.isEmpty())
+                placed = parts.putInPlace();
+            if (placed == CTemplateParts::Failed && reason.isEmpty())
+                reason = notStored;
         }
-        if (placed == CTemplateParts::Added || placed == CTemplateParts::Replaced)
+        if (placed == CTemplateParts::Added || placed == CTemplateParts::Replaced) {
             m_addOnUpdated << CTranslate::t(QStringLiteral("The item-view template")) + QLatin1Char(' ') + page
                                   + QStringLiteral(" (")
                                   + CTranslate::t(placed == CTemplateParts::Added ? QStringLiteral("added")
                                                                                   : QStringLiteral("replaced"))
                                   + QLatin1Char(')');
-        else if (placed == CTemplateParts::Failed && !m_addOnCancelled)
+        } else if (placed == CTemplateParts::Failed && !m_addOnCancelled) {
             incomplete = true;
+            const bool installed = !pageFile.isEmpty() && QFileInfo::exists(pageFile);
+            failures << CTranslate::t(QStringLiteral("The item-view template")) + QLatin1Char(' ') + page
+                            + QLatin1Char(' ')
+                            + CTranslate::t(installed ? QStringLiteral("was not replaced:")
+                                                      : QStringLiteral("was not added:"))
+                            + QLatin1Char(' ') + (failedFile.isEmpty() ? QString() : failedFile + QStringLiteral(": "))
+                            + reason
+                            + (installed ? QLatin1Char(' ') + CTranslate::t(QStringLiteral("The installed one stays."))
+                                         : QString());
+        }
         // A picture folder this run made for a page that did not come goes.
         if (madeFolder && !QFileInfo::exists(pageFile))
             QDir().rmdir(pageFolder);
@@ -455,12 +481,13 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
     if (m_addOnCancelled)
         return;
     if (incomplete)
-        m_addOnProblems << CTranslate::t(QStringLiteral("Some item-view templates could not be downloaded."));
+        m_addOnProblems << CTranslate::t(QStringLiteral("Some item-view templates could not be downloaded."))
+                        << failures;
     m_installedTemplates = QDir(folder).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
     finishAddOnRun();
 }
 
-bool CVuzerized::fetchAddOnFile(const QString &url, const QString &target)
+bool CVuzerized::fetchAddOnFile(const QString &url, const QString &target, QString *reason)
 {
     if (m_addOnCancelled)
         return false;
@@ -469,9 +496,11 @@ bool CVuzerized::fetchAddOnFile(const QString &url, const QString &target)
     download.setTargetFile(target);
     m_addOnFileDownload = &download;
     download.start(QUrl(url));
-    const bool ok = download.wait().ok();
+    const CDownload::Result &result = download.wait();
     m_addOnFileDownload = nullptr;
-    return ok;
+    if (reason && !result.ok())
+        *reason = result.reason();
+    return result.ok();
 }
 
 void CVuzerized::abortAddOnRequests()

@@ -56,6 +56,8 @@ const int kMinFirstRecordCells = 256;
 // imported, each cut to this many characters: the head is outside content.
 const int kMaxNamedColumns = 20;
 const int kMaxColumnName = 40;
+// ... and at most this many of the collection's fields that columns may name.
+const int kMaxNamedFields = 60;
 
 // The columns of the first record that fill no field, as the closing
 // message names them: the cell text in quotes, a nameless one by its number.
@@ -181,11 +183,11 @@ void CVuzerized::startCsvProgress(const QString &title)
     m_stopReport = false;
 }
 
-QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int field,
-                                      const QString &folder)
+QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder,
+                                      QStringList &copied, QString &failure)
 {
     const SDTImageList *pictures = item->values.at(field).imageList();
-    if (!pictures)
+    if (!pictures || !failure.isEmpty())
         return QString();
     QString cell;
     for (const idNameImg &picture : pictures->images) {
@@ -194,16 +196,33 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         // another collection) is kept; this picture goes under a fresh name.
         const QString name = CSiteWriter::freeCopyName(source, folder);
         const QString target = folder + name;
+        // A CSV that names a picture not beside it is no export: the first
+        // picture that cannot be put there fails the whole export.
+        const auto fail = [&](const char *why) {
+            const QString title = m_doc->fields.isEmpty() ? QString()
+                                                          : m_dataFile->fieldToText(item, 0, false).simplified();
+            failure = tr_("The picture %1 of \"%2\" could not be put beside the file:")
+                          .arg(name, title.left(kMaxColumnName))
+                      + QLatin1Char(' ') + tr_(why);
+        };
+        if (!QFileInfo(source).isFile()) {
+            fail("it is not in the collection's picture folder.");
+            return QString();
+        }
         // Copied beside and renamed into place when whole: a stop on the way
-        // leaves no piece of a picture under its name. A picture that
-        // can't be copied keeps its name in the cell.
+        // leaves no piece of a picture under its name.
         if (!QFileInfo::exists(target)) {
             CPartFile part(target);
+            bool placed = false;
             if (part.isReady()) {
                 QFile::remove(part.path()); // the copy makes its file anew
-                if (duCopyFileContents(source, part.path()))
-                    part.commitNew();
+                placed = duCopyFileContents(source, part.path()) && part.commitNew();
             }
+            if (!placed) {
+                fail("it could not be written (is the disk full?).");
+                return QString();
+            }
+            copied.append(target);
         }
         cell += name + QStringLiteral("\r\n");
     }
@@ -241,6 +260,9 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     QFile file(part.path());
     bool ok = part.isReady() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     bool canceled = false;
+    // The pictures this run put beside the file, and why one could not go.
+    QStringList copiedPictures;
+    QString pictureFailure;
     if (ok) {
         const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
         QTextStream stream(&file);
@@ -270,13 +292,14 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                         line += delimiter;
                     const QString text = fields.at(field).type == CDataFile::DT_IMAGELIST
                                                  && field < item->values.size()
-                                             ? exportCsvPictures(item, field, folder)
+                                             ? exportCsvPictures(item, field, folder, copiedPictures,
+                                                                 pictureFailure)
                                              : CCsvCells::cellText(m_dataFile, item, field, marks);
                     line += CCsvCells::quoted(text);
                 }
                 stream << line << end;
             }
-            ok = stream.status() == QTextStream::Ok;
+            ok = stream.status() == QTextStream::Ok && pictureFailure.isEmpty();
             // The bar and the event loop once per slice: painting the bar
             // for every row costs more than writing it.
             if (slice.elapsed() >= kEventSliceMs) {
@@ -295,11 +318,19 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
         ok = ok && !canceled && part.commit();
     }
     part.discard();
+    // Pictures of an export that did not go through are named by no file.
+    if (!ok)
+        for (const QString &picture : qAsConst(copiedPictures))
+            QFile::remove(picture);
     m_progress->hide();
     startTmr();
     m_busy = wasBusy;
     if (!ok && !canceled)
-        CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_("Can't create file!"), m_settings, this);
+        CInfoDlgWin::showInfoMessageBox(tr_("Error"),
+                                        tr_("Can't create file!")
+                                            + (pictureFailure.isEmpty() ? QString()
+                                                                        : QStringLiteral("\r\n") + pictureFailure),
+                                        m_settings, this);
 }
 
 CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const QList<int> &columns,
@@ -500,9 +531,12 @@ void CVuzerized::OnImportCSV()
                     + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
         // A column that names no field is read by nobody: say which.
         const QString unmatched = unmatchedColumns(headCells, columns);
+        // And what it would have taken, so that the file can be put right.
         if (!unmatched.isEmpty())
             text += QStringLiteral("\r\n") + tr_("Columns not imported (no field of that ID or title):")
-                    + QLatin1Char(' ') + unmatched;
+                    + QLatin1Char(' ') + unmatched + QStringLiteral("\r\n")
+                    + tr_("This collection's fields take these titles (IDs):") + QLatin1Char(' ')
+                    + CCsvHeader::importedFieldNames(m_dataFile, kMaxNamedFields);
         CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
     }
 

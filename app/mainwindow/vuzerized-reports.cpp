@@ -20,6 +20,7 @@
 #include "itempane/itempreview.h"
 #include "platform/partfile.h"
 #include "reports/siteitempage.h"
+#include "reports/sitemanifest.h"
 #include "reports/sitewriter.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -64,6 +65,40 @@ int rowLineNumber(const QAbstractItemModel *model, int row)
     return ok ? line : -1;
 }
 
+// The visible columns of the table in the order shown, and the one whose
+// field is the thumbnail field ("thumb"), -1 without one.
+QList<int> siteColumns(const CItemTable *table, const QVector<CDataFile::sdtype> &fields, int *thumbColumn)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const QAbstractItemModel *model = table->model();
+    QList<int> columns;
+    *thumbColumn = -1;
+    for (int place = 0; place < header->count(); ++place) {
+        const int column = header->logicalIndex(place);
+        if (column < 0 || header->isSectionHidden(column))
+            continue;
+        columns.append(column);
+        bool ok = false;
+        const int field = model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt(&ok);
+        if (ok && field >= 0 && field < fields.size() && fields.at(field).fieldId == QLatin1String("thumb"))
+            *thumbColumn = column;
+    }
+    return columns;
+}
+
+QString thumbName(int position, int k)
+{
+    return QStringLiteral("thumb") + QString::number(position) + QString::number(k) + QStringLiteral(".jpg");
+}
+
+QString itemPageName(int line)
+{
+    return QStringLiteral("items/item") + QString::number(line) + QStringLiteral(".html");
+}
+
+// At most this many names of the user's files in the question.
+const int kNamedForeignFiles = 6;
+
 } // namespace
 
 QString CVuzerized::siteCellText(const QString &text)
@@ -91,23 +126,11 @@ void CVuzerized::OnSaveHTMLItem()
 bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString &html)
 {
     CItemTable *table = m_listWidget->m_table;
-    const QHeaderView *header = table->horizontalHeader();
     const QAbstractItemModel *model = table->model();
 
     // Visible columns in the order shown, their cells filled.
-    QList<int> columns;
     int thumbColumn = -1;
-    for (int place = 0; place < header->count(); ++place) {
-        const int column = header->logicalIndex(place);
-        if (column < 0 || header->isSectionHidden(column))
-            continue;
-        columns.append(column);
-        bool ok = false;
-        const int field = model->headerData(column, Qt::Horizontal, Qt::UserRole).toInt(&ok);
-        if (ok && field >= 0 && field < m_doc->fields.size()
-            && m_doc->fields.at(field).fieldId == QLatin1String("thumb"))
-            thumbColumn = column;
-    }
+    const QList<int> columns = siteColumns(table, m_doc->fields, &thumbColumn);
 
     html = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
@@ -156,8 +179,7 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
                 const int position = rowItemPosition(row);
                 const QStringList thumbs = position >= 0 ? m_storage->thumbPaths(position) : QStringList();
                 for (int k = 0; k < thumbs.size(); ++k) {
-                    const QString name = QStringLiteral("thumb") + QString::number(position)
-                                         + QString::number(k) + QStringLiteral(".jpg");
+                    const QString name = thumbName(position, k);
                     // Decoded straight at the index's size, on a worker.
                     site.writeThumbLater(kSitePictures + QLatin1Char('/') + name, thumbs.at(k), kThumbSide);
                     content += thumbElement(name);
@@ -215,28 +237,36 @@ void CVuzerized::genHTMLReport(bool presetRows)
 
     // The closing message names the site only when its first page is there.
     bool indexWritten = false;
-    auto finish = [&](bool cancelled) {
-        if (cancelled)
+    // A run is written whole, or nothing of it stays: a cancel, a "No" to
+    // the question below and a failure all put back what it replaced.
+    enum End { Done, Stopped, Failed };
+    auto finish = [&](End end) {
+        if (end == Done && !site.finish())
+            end = Failed;
+        if (end != Done)
             site.rollback();
-        else
-            site.finish();
         m_progress->hide();
         CDataFile::removeFolderRoot(site.m_folder);
         if (wasBusy)
             m_busy = true;
         else
             startTmr();
-        if (!cancelled && site.m_failures > 0)
+        if (end == Failed)
             CInfoDlgWin::showInfoMessageBox(tr_("Error"),
                                             tr_("Can't create file!") + QStringLiteral("\r\n")
                                                 + tr_("Files not written:") + QLatin1Char(' ')
-                                                + QString::number(site.m_failures),
+                                                + QString::number(site.m_failures) + QStringLiteral("\r\n")
+                                                + tr_("The site is not saved: the folder holds what it held before."),
                                             m_settings, this);
-        else if (!cancelled && indexWritten)
+        else if (end == Done && indexWritten)
             CInfoDlgWin::showInfoMessageBox(
                 tr_("Save to HTML"),
                 tr_("The site is saved; its first page is:") + QStringLiteral("\r\n")
-                    + QDir::toNativeSeparators(site.path(QStringLiteral("index.html"))),
+                    + QDir::toNativeSeparators(site.path(QStringLiteral("index.html")))
+                    + (site.m_missing > 0 ? QStringLiteral("\r\n")
+                                                + tr_("Pictures not found in the collection's folder:")
+                                                + QLatin1Char(' ') + QString::number(site.m_missing)
+                                          : QString()),
                 m_settings, this);
     };
 
@@ -250,7 +280,7 @@ void CVuzerized::genHTMLReport(bool presetRows)
         if (selection->hasSelection()) {
             answer = CInfoDlgWin::showAskMessagePrint(m_settings, this);
             if (answer == -2) {
-                finish(false);
+                finish(Done);
                 return;
             }
         }
@@ -262,14 +292,18 @@ void CVuzerized::genHTMLReport(bool presetRows)
         std::stable_sort(rows.begin(), rows.end(),
                          [side](int a, int b) { return side->visualIndex(a) < side->visualIndex(b); });
     }
+    if (!confirmSiteReplaces(site.m_folder, rows)) {
+        finish(Stopped);
+        return;
+    }
 
     QString index;
     if (!genSiteIndex(rows, site, index)) {
-        finish(true);
+        finish(Stopped);
         return;
     }
     if (!site.writeText(QStringLiteral("index.html"), index)) {
-        finish(false);
+        finish(Failed);
         return;
     }
     indexWritten = true;
@@ -294,7 +328,7 @@ void CVuzerized::genHTMLReport(bool presetRows)
         if (title.isEmpty())
             title = m_doc->title;
         CSiteItemPage::finishSitePage(html, title.left(kMaxPageTitle), backText);
-        site.writeText(QStringLiteral("items/item") + QString::number(line) + QStringLiteral(".html"), html);
+        site.writeText(itemPageName(line), html);
         progress += step;
         if (slice.elapsed() >= kBarSliceMs) {
             m_progress->setValue(progress);
@@ -302,11 +336,49 @@ void CVuzerized::genHTMLReport(bool presetRows)
         }
         QApplication::processEvents();
         if (m_stopReport) {
-            finish(true);
+            finish(Stopped);
             return;
         }
     }
-    finish(false);
+    finish(site.m_failures > 0 ? Failed : Done);
+}
+
+bool CVuzerized::confirmSiteReplaces(const QString &folder, const QList<int> &rows)
+{
+    // Every name the run may write over: the index, the placeholder, the
+    // item pages, the thumbnails and the template's pictures. Pictures of
+    // the items are never written over (they take a free name).
+    const CItemTable *table = m_listWidget->m_table;
+    const QAbstractItemModel *model = table->model();
+    QStringList names{QStringLiteral("index.html"), kSitePictures + QLatin1Char('/') + kNoThumb};
+    int thumbColumn = -1;
+    siteColumns(table, m_doc->fields, &thumbColumn);
+    for (const int row : rows) {
+        const int position = rowItemPosition(row);
+        if (position < 0)
+            continue;
+        names.append(itemPageName(rowLineNumber(model, row)));
+        if (thumbColumn < 0)
+            continue;
+        const int thumbs = m_storage->thumbPaths(position).size();
+        for (int k = 0; k < thumbs; ++k)
+            names.append(kSitePictures + QLatin1Char('/') + thumbName(position, k));
+    }
+    names += CSiteItemPage::templateFiles(m_dataFile);
+    // Those an earlier export wrote (and nobody changed since) are the
+    // site's own; any other is the user's.
+    const QStringList foreign = CSiteManifest(folder).foreign(names);
+    if (foreign.isEmpty())
+        return true;
+    QStringList shown;
+    for (int i = 0; i < foreign.size() && i < kNamedForeignFiles; ++i)
+        shown.append(QDir::toNativeSeparators(foreign.at(i)));
+    if (foreign.size() > kNamedForeignFiles)
+        shown.append(tr_("and %1 more").arg(foreign.size() - kNamedForeignFiles));
+    const QString text = tr_("The folder already holds files that the site would replace:") + QStringLiteral("\r\n")
+                         + shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")
+                         + tr_("This program did not write them. Replace them?");
+    return CInfoDlgWin::showAskMessageBox(tr_("Save to HTML"), text, m_settings, this, nullptr) == 0;
 }
 // ---- end of HTML site export ----
 

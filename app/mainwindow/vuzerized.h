@@ -763,7 +763,10 @@ private:
     // The shared body of the three exports.
     void exportCsvItems(bool allItems, bool isVisible);
     // Copies the item's pictures beside the CSV file; the cell text of names.
-    QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder);
+    // The copies this run made go to copied; the first picture that could
+    // not be put beside the file ends the copying and is described in failure.
+    QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder,
+                              QStringList &copied, QString &failure);
     // The shared progress window made ready for a CSV transfer.
     void startCsvProgress(const QString &title);
     // Deletes items an import made and the picture files stored for them.
@@ -779,7 +782,7 @@ public:
     // Downloads a template page or picture into target (inside the template
     // folder), waiting for it; false after an error, an error status, a
     // time-out, an empty answer or a cancel, and target is then unchanged.
-    bool fetchAddOnFile(const QString &url, const QString &target);
+    bool fetchAddOnFile(const QString &url, const QString &target, QString *reason = nullptr);
     // The add-on server's root as configured (empty: not configured).
     QString addOnRoot() const;
 
@@ -838,6 +841,9 @@ public slots:
 private:
     // The index page of the site, with its thumbnails; false when cancelled.
     bool genSiteIndex(const QList<int> &rows, class CSiteWriter &site, QString &html);
+    // Asks before the site replaces files in folder that an earlier site
+    // export did not write; true when there are none or the user said Yes.
+    bool confirmSiteReplaces(const QString &folder, const QList<int> &rows);
     // The header item's, or the cell's, text as the index shows it.
     static QString siteCellText(const QString &text);
     // ---- end of HTML site export ----

@@ -51,21 +51,40 @@ CTemplateParts::Placed CTemplateParts::putInPlace()
     if (m_parts.empty())
         return Unchanged;
     const bool firstIsNew = !QFileInfo::exists(m_parts.front().file->target());
-    bool changed = false;
+    // Each file replaced is kept until the whole set is in place, so that a
+    // rename that fails half-way puts the earlier set back.
+    struct SDone
+    {
+        QString target;
+        std::unique_ptr<CPartFile> kept; // null: the target did not exist
+    };
+    std::vector<SDone> done;
     bool failed = false;
     for (const SPart &held : m_parts) {
         CPartFile *part = held.file.get();
-        if (QFileInfo::exists(part->target()) && sameContent(part->path(), part->target()))
+        const bool existed = QFileInfo::exists(part->target());
+        if (existed && sameContent(part->path(), part->target())) {
             part->discard();
-        else if (part->commit())
-            changed = true;
-        else
+            continue;
+        }
+        std::unique_ptr<CPartFile> keep(existed ? new CPartFile(part->target()) : nullptr);
+        if ((keep && !keep->isReady()) || !part->commit(true, keep.get())) {
             failed = true;
+            break;
+        }
+        done.push_back({part->target(), std::move(keep)});
     }
     m_parts.clear();
-    if (failed)
+    if (failed) {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            if (it->kept)
+                it->kept->commit();
+            else
+                QFile::remove(it->target);
+        }
         return Failed;
-    if (!changed)
+    }
+    if (done.empty())
         return Unchanged;
     return firstIsNew ? Added : Replaced;
 }

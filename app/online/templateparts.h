@@ -31,9 +31,11 @@ public:
 
     enum Placed { Unchanged, Added, Replaced, Failed };
     // Puts every held part in place of its target (a part equal to its
-    // target leaves the target as it is). The first part held decides the
-    // outcome's kind: Added when its target did not exist, Replaced when
-    // it or any other part changed a file; Failed when a rename failed.
+    // target leaves the target as it is), all or none: when a rename fails,
+    // the files already replaced are put back and those added removed. The
+    // first part held decides the outcome's kind: Added when its target did
+    // not exist, Replaced when it or any other part changed a file; Failed
+    // when a rename failed.
     Placed putInPlace();
 
 private:

@@ -2,6 +2,7 @@
 #include "reports/siteitempage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
@@ -172,38 +173,83 @@ QString CSiteItemPage::textWithLinks(const QString &text)
     return html;
 }
 
-void CSiteItemPage::prepareSiteTemplate(QString &page, CDataFile *data, CSiteWriter &site)
+namespace {
+
+// A template's picture folder holds a few pictures; a folder beyond this is
+// not copied further.
+const int kMaxTemplateFiles = 10000;
+
+// The picture folder of the current layout's user template and its base
+// name; empty for the built-in page, or for a template name that is not one
+// plain file name inside the template root.
+QString templateSource(CDataFile *data, QString &base, QString &root)
 {
     const int current = data->doc.currentLayout;
     if (current < 0 || current >= data->layouts.size())
-        return;
+        return QString();
     const QString name = data->layouts.at(current).templateName;
     if (name == QLatin1String("default"))
-        return;
-    QString base = name;
+        return QString();
+    base = name;
     base.remove(QStringLiteral(".html"));
-    const QString root = CTemplateMenu::templateFolder(data->settings);
+    root = CTemplateMenu::templateFolder(data->settings);
     // The name comes from the collection: only a folder of the template root
     // is copied, and only to a folder of the site's "items".
     if (root.isEmpty() || !isPlainFileName(base))
-        return;
+        return QString();
     const QString source = root + base;
     if (!QFileInfo(source).isDir()
         || !CCollectionPair::sameOrInside(CCollectionPair::realPath(source), CCollectionPair::realPath(root)))
+        return QString();
+    return source;
+}
+
+// The files of a template's picture folder, relative to it: plain files
+// only (no links, no hidden files such as an update's parts), at any depth.
+QStringList templateEntries(const QString &source)
+{
+    QStringList files;
+    QDirIterator it(source, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext() && files.size() < kMaxTemplateFiles)
+        files.append(QDir(source).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+QStringList CSiteItemPage::templateFiles(CDataFile *data)
+{
+    QString base, root;
+    const QString source = templateSource(data, base, root);
+    QStringList files;
+    if (source.isEmpty())
+        return files;
+    for (const QString &entry : templateEntries(source))
+        files.append(QStringLiteral("items/") + base + QLatin1Char('/') + entry);
+    return files;
+}
+
+void CSiteItemPage::prepareSiteTemplate(QString &page, CDataFile *data, CSiteWriter &site)
+{
+    QString base, root;
+    const QString source = templateSource(data, base, root);
+    if (source.isEmpty())
         return;
-    const QString target = site.path(QStringLiteral("items/") + base);
-    const bool existed = QFileInfo::exists(target);
-    if (!site.makeFolder(QStringLiteral("items/") + base))
+    const QString folder = QStringLiteral("items/") + base;
+    if (!site.makeFolder(folder))
         return;
-    if (!existed) {
-        // A rollback removes the copy as a whole, not file by file.
-        site.m_created.removeAll(target);
-        site.addCreatedTree(target);
+    // File by file through the site's writer: a file of the same name is
+    // replaced (and put back should the run fail), every other file in the
+    // folder stays.
+    bool copied = true;
+    for (const QString &entry : templateEntries(source)) {
+        const QString target = folder + QLatin1Char('/') + entry;
+        const QString parent = QFileInfo(target).path();
+        copied = site.makeFolder(parent) && site.copyFile(source + QLatin1Char('/') + entry, target) && copied;
     }
-    if (!CDataFile::cpDir(source, target)) {
-        ++site.m_failures;
+    if (!copied)
         return;
-    }
     // The pane made the template's references absolute with this prefix.
     page.remove(QUrl::fromLocalFile(root).toString(QUrl::FullyEncoded));
 }

@@ -19,10 +19,14 @@ class CSiteItemPage
 {
 public:
     // Once per export, before the first item page: for a user template,
-    // copies its picture folder to "items/" + base name of the site and
+    // copies its picture folder's files to "items/" + base name of the site
+    // (other files there stay) and
     // makes the page's references to it relative. Nothing for the built-in
     // page, or for a template name that is not one plain file name.
     static void prepareSiteTemplate(QString &page, CDataFile *data, CSiteWriter &site);
+    // The files prepareSiteTemplate copies, as paths relative to the site
+    // folder ("items/Classic/banner.png").
+    static QStringList templateFiles(CDataFile *data);
     // A page cut at its tokens once, for the pages of every item.
     struct sPage {
         QStringList pieces;          // text and tokens, alternating

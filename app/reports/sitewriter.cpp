@@ -11,11 +11,11 @@
 
 #include <atomic>
 
-#include "collection/datafile.h"
 #include "collection/storage.h"
 #include "platform/cpucores.h"
 #include "platform/diskutils.h"
 #include "platform/partfile.h"
+#include "reports/sitemanifest.h"
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
@@ -101,25 +101,13 @@ void CSiteWriter::noteKept(const QString &target, const std::shared_ptr<CPartFil
         m_kept.insert(target, kept);
 }
 
-bool CSiteWriter::writeText(const QString &relative, const QString &text)
+bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(const QString &)> &write)
 {
-    const QString target = path(relative);
-    // Encoded whole and written in one call: a page is small, and a stream
-    // per file costs more than the write.
-    const QByteArray bytes = text.toUtf8();
     bool placed = false;
     std::shared_ptr<CPartFile> kept;
-    const bool ok = placeFile(
-        target,
-        [&bytes](const QString &part) {
-            QFile file(part);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return false;
-            bool written = file.write(bytes) == bytes.size() && file.flush();
-            file.close();
-            return written && file.error() == QFileDevice::NoError;
-        },
-        &placed, m_known.contains(target) ? nullptr : &kept, true);
+    // The earlier file is kept once: a second write of the run replaces
+    // the run's own first one.
+    const bool ok = placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true);
     if (placed) {
         noteKept(target, kept);
         noteWritten(target);
@@ -127,6 +115,21 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
     if (!ok)
         ++m_failures;
     return ok;
+}
+
+bool CSiteWriter::writeText(const QString &relative, const QString &text)
+{
+    // Encoded whole and written in one call: a page is small, and a stream
+    // per file costs more than the write.
+    const QByteArray bytes = text.toUtf8();
+    return replaceFile(path(relative), [&bytes](const QString &part) {
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        bool written = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
+    });
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
@@ -231,7 +234,7 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
 {
     const QString folder = path(relative) + QLatin1Char('/');
     if (!QFileInfo(source).isFile()) {
-        ++m_failures;
+        ++m_missing;
         return QString();
     }
     // A thumbnail of this run keeps its name even while it is being made.
@@ -260,37 +263,49 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
     return name;
 }
 
+bool CSiteWriter::copyFile(const QString &source, const QString &relative)
+{
+    if (!QFileInfo(source).isFile()) {
+        ++m_failures;
+        return false;
+    }
+    return replaceFile(path(relative), [&source](const QString &part) {
+        // The copy makes its file anew: the reserved one goes first.
+        QFile::remove(part);
+        return duCopyFileContents(source, part);
+    });
+}
+
 bool CSiteWriter::finish()
 {
-    if (m_written.isEmpty() && m_trees.isEmpty())
+    waitForWorkers();
+    if (m_failures > 0)
+        return false;
+    if (m_written.isEmpty())
         return true;
+    // The note names what the run wrote, so that the next export into this
+    // folder replaces it without a question.
+    if (!writeText(CSiteManifest::kFileName, QString::fromUtf8(CSiteManifest(m_folder).text(m_written))))
+        return false;
     // The sync waits for everything the disk still has to write, other
     // programs' writes too: it runs on a thread of its own while the
     // window goes on answering.
     std::atomic<bool> synced(false);
     QEventLoop loop;
-    QThread *thread = QThread::create([&synced, this]() {
-        m_workers.waitForDone();
-        synced = duSyncFileSystem(m_folder);
-    });
+    QThread *thread = QThread::create([&synced, this]() { synced = duSyncFileSystem(m_folder); });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     if (!thread->isFinished())
         loop.exec();
     thread->wait();
     delete thread;
-    waitForWorkers();
+    if (!synced) {
+        ++m_failures;
+        return false;
+    }
     // The run is whole: the earlier files it replaced go.
     m_kept.clear();
-    if (synced)
-        return true;
-    ++m_failures;
-    return false;
-}
-
-void CSiteWriter::addCreatedTree(const QString &absolute)
-{
-    m_trees.append(absolute);
+    return true;
 }
 
 void CSiteWriter::rollback()
@@ -309,9 +324,6 @@ void CSiteWriter::rollback()
     m_kept.clear();
     m_written.clear();
     m_known.clear();
-    for (const QString &tree : qAsConst(m_trees))
-        CDataFile::removeDir(tree);
-    m_trees.clear();
     // Innermost first; a folder that holds anything else stays.
     for (int i = m_created.size() - 1; i >= 0; --i)
         QDir().rmdir(m_created.at(i));

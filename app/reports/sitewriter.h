@@ -21,7 +21,7 @@ class QImage;
 // that and puts back the files it replaced, never losing a file that was in
 // the chosen folder before. Each file is written beside its name and
 // renamed into place when whole (see CPartFile). Write failures are
-// counted, not lost.
+// counted, not lost: a run with failures is rolled back whole.
 //
 // Paths handed in are relative to the site folder ("items/item3.html").
 class CSiteWriter
@@ -34,6 +34,7 @@ public:
     QStringList m_written;      // files this run made or replaced (absolute)
     QStringList m_created;      // folders this run made, parents first (absolute)
     int m_failures = 0;         // files and folders that could not be written
+    int m_missing = 0;          // pictures to copy whose file was not there
 
     QString path(const QString &relative) const;
     // Makes the folder and its missing parents, recording those it made.
@@ -52,17 +53,21 @@ public:
     // returns the name the page must use: the file of that name when it is
     // already there with the same content, else a fresh name beside it, so
     // that a different picture left by an earlier export stays. An empty
-    // result when nothing could be copied (counted as a failure).
+    // result when nothing could be copied: a missing source is counted in
+    // m_missing, a copy that could not be written as a failure.
     QString copyPicture(const QString &source, const QString &relative);
-    // Waits for the pictures still being made, then puts what the run wrote
-    // on disk, once for all its files (they are written without a sync
-    // each); a failure of the sync counts as one.
+    // Copies a file into the site under relative, replacing what has the
+    // name (kept until the run ends, so that a rollback puts it back).
+    bool copyFile(const QString &source, const QString &relative);
+    // Waits for the pictures still being made; when nothing failed, notes
+    // the run's files in the site's note (CSiteManifest) and puts what the
+    // run wrote on disk, once for all its files (they are written without a
+    // sync each). True when the whole run is on disk: the earlier files it
+    // replaced are then let go. False when anything failed (counted): the
+    // earlier files are still kept, and the caller rolls the run back.
     bool finish();
-    // Notes a folder copied in whole (a template's pictures) that did not
-    // exist before; a cancelled run removes it.
-    void addCreatedTree(const QString &absolute);
-    // Removes what this run wrote: its files, the trees it copied and then
-    // the folders it made, if they are empty.
+    // Removes what this run wrote and puts back the files it replaced, then
+    // removes the folders it made, if they are empty.
     void rollback();
 
     // Whether two files hold the same bytes.
@@ -75,6 +80,10 @@ public:
 
 private:
     void noteWritten(const QString &absolute);
+    // Writes target through write() (see placeFile), replacing what has the
+    // name and keeping it until the run ends; notes the file and counts a
+    // failure.
+    bool replaceFile(const QString &target, const std::function<bool(const QString &)> &write);
     // Notes the earlier file a run's file replaced (the first one only).
     void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
     // Writes a file through write() into a part beside target and renames
@@ -90,7 +99,6 @@ private:
                           std::shared_ptr<CPartFile> *kept);
     // Waits for the workers, then notes their files and counts their failures.
     void waitForWorkers();
-    QStringList m_trees;        // folders copied in whole by this run
     QHash<QString, bool> m_known; // written paths, for a quick look-up
     QSet<QString> m_thumbTargets; // the workers' files, written or still to come
     QMutex m_workerLock;          // guards m_workerWritten

@@ -65,3 +65,26 @@ QString CCsvHeader::fieldIds(const CDataFile *data, int count)
     }
     return ids.join(QStringLiteral(", "));
 }
+
+QString CCsvHeader::importedFieldNames(const CDataFile *data, int count)
+{
+    QStringList names;
+    if (!data)
+        return QString();
+    for (const CDataFile::sdtype &field : data->doc.fields) {
+        if (field.type == CDataFile::DT_NONE || field.type == CDataFile::DT_RESERVED
+            || field.type == CDataFile::DT_FORMULA || field.type == CDataFile::DT_ICON)
+            continue;
+        if (names.size() == count) {
+            names.append(QString(QChar(0x2026)));
+            break;
+        }
+        const QString title = field.title.simplified();
+        // A title is matched in any letter case: the one shown is enough.
+        names.append(title.isEmpty() ? field.fieldId
+                     : sameTitle(title, field.fieldId)
+                         ? title
+                         : title + QStringLiteral(" (") + field.fieldId + QLatin1Char(')'));
+    }
+    return names.join(QStringLiteral(", "));
+}

@@ -26,6 +26,12 @@ public:
     // The field IDs of the collection joined by ", ", at most count of them
     // and "…" when there are more: what a first record may name.
     static QString fieldIds(const CDataFile *data, int count);
+    // The fields an import fills, each as its title with its ID in
+    // brackets ("R.Year (date)"; the title alone when it is the ID), joined
+    // by ", ", at most count of them and "…" when there are more: what a
+    // first record may name to fill them. Separators, formulas and the
+    // thumbnail are left out: no column fills them.
+    static QString importedFieldNames(const CDataFile *data, int count);
 };
 
 #endif // CSVHEADER_H

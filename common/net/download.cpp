@@ -4,14 +4,10 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryFile>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <QFile>
 
 #include "net/webaddress.h"
-#include "platform/filereplace.h"
+#include "platform/partfile.h"
 #include "settings/translate.h"
 
 namespace {
@@ -111,10 +107,11 @@ void CDownload::start(const QNetworkRequest &request)
         return;
     }
     if (!m_targetPath.isEmpty()) {
-        const QFileInfo target(m_targetPath);
-        m_file.reset(new QTemporaryFile(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                        + QStringLiteral(".XXXXXX.part")));
-        if (!m_file->open()) {
+        // Named and recorded as a part of this run, so that what a stopped
+        // run leaves is removed at a later start.
+        m_part.reset(new CPartFile(m_targetPath));
+        m_file.reset(new QFile(m_part->path()));
+        if (!m_part->isReady() || !m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             end(NotStored);
             return;
         }
@@ -243,19 +240,17 @@ CDownload::Outcome CDownload::storeFile()
     m_deadline.stop();
     if (m_result.received == 0)
         return Rejected;
-    bool written = m_file->flush();
-#ifdef Q_OS_UNIX
-    written = written && ::fsync(m_file->handle()) == 0;
-#endif
+    // The part is synced as it is put in place.
+    const bool written = m_file->flush();
     m_file->close();
-    if (!written)
+    if (!written || m_file->error() != QFileDevice::NoError)
         return NotStored;
-    if (m_check && !m_check(m_file->fileName()))
+    if (m_check && !m_check(m_part->path()))
         return Rejected;
-    if (!duKeepAndReplace(m_file->fileName(), m_targetPath, QString()))
-        return NotStored;
-    m_file->setAutoRemove(false);
     m_file.reset();
+    if (!m_part->commit())
+        return NotStored;
+    m_part.reset();
     return Complete;
 }
 
@@ -267,8 +262,11 @@ void CDownload::end(Outcome outcome)
     m_idle.stop();
     m_deadline.stop();
     dropReply();
-    if (outcome != Complete)
-        m_file.reset(); // the temporary file goes; the target stays as it was
+    if (outcome != Complete) {
+        // The part goes; the target stays as it was.
+        m_file.reset();
+        m_part.reset();
+    }
     if (m_loop)
         m_loop->quit();
     // Always after start() has returned, so that a caller can keep the

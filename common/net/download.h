@@ -17,14 +17,16 @@
 class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTemporaryFile;
+class CPartFile;
+class QFile;
 
 // One GET of outside content, bounded by its limits: the address rules, a
 // size cap checked as the bytes arrive, an idle time-out that restarts with
 // every byte and a deadline for the whole request. The body goes to memory
 // (never more than the cap) or, for files, straight into a temporary file
 // beside the target, which takes the target's place only when the reply is
-// complete and passes the caller's check.
+// complete and passes the caller's check. The temporary file is a part of
+// this run (CPartFile): what a stopped run leaves there goes at a later start.
 //
 // start() returns at once and finished() follows; wait() runs a local event
 // loop until then (the window keeps working meanwhile). Every download of
@@ -71,10 +73,9 @@ public:
                        QObject *parent = nullptr);
     ~CDownload() override;
 
-    // Streams the body into a temporary file in path's folder (which must
-    // exist); a complete, non-empty reply that check accepts (given the
-    // temporary file's path) is then renamed over path in one step. Call
-    // before start().
+    // Streams the body into a part beside path (its folder must exist); a
+    // complete, non-empty reply that check accepts (given the part's path)
+    // is then renamed over path in one step. Call before start().
     void setTargetFile(const QString &path, std::function<bool(const QString &)> check = {});
 
     void start(const QNetworkRequest &request);
@@ -127,7 +128,8 @@ private:
     int m_redirects = 0;
     QString m_targetPath;
     std::function<bool(const QString &)> m_check;
-    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<CPartFile> m_part;
+    std::unique_ptr<QFile> m_file;
     QEventLoop *m_loop = nullptr;
     Result m_result;
 };

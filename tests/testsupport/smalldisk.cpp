@@ -25,7 +25,7 @@ bool CSmallDisk::mount(const QString &folder, int kilobytes)
     return true;
 }
 
-bool CSmallDisk::fill()
+bool CSmallDisk::fill(qint64 leave)
 {
     if (m_folder.isEmpty())
         return false;
@@ -40,8 +40,14 @@ bool CSmallDisk::fill()
     }
     while (::write(fd, "f", 1) == 1) {
     }
+    // The filler's end given back frees those blocks again.
+    bool ok = true;
+    if (leave > 0) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        ok = size >= 0 && ::ftruncate(fd, qMax<off_t>(0, size - off_t(leave))) == 0;
+    }
     ::close(fd);
-    return true;
+    return ok;
 }
 
 void CSmallDisk::unmount()

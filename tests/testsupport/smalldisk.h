@@ -21,8 +21,9 @@ public:
     // Mounts a tmpfs of kilobytes over folder (made when missing).
     bool mount(const QString &folder, int kilobytes);
     // Takes every free byte of the mounted disk with a filler file, so that
-    // the next write fails: the files already there stay readable.
-    bool fill();
+    // the next write fails: the files already there stay readable. With
+    // leave, about that many bytes (whole blocks) stay free afterwards.
+    bool fill(qint64 leave = 0);
     void unmount();
     bool mounted() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }

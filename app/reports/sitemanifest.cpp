@@ -1,0 +1,121 @@
+// The note of the files an HTML site's exports wrote in its folder.
+#include "reports/sitemanifest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray kHead("pk-site-files 1");
+// A site of 20,000 items with thumbnails and pictures notes some 100,000
+// files; a note beyond these bounds is not read further.
+const qint64 kMaxNoteBytes = 32 * 1024 * 1024;
+const int kMaxEntries = 500000;
+const int kMaxNameChars = 4096;
+
+} // namespace
+
+const QString CSiteManifest::kFileName = QStringLiteral(".pksite-files");
+
+CSiteManifest::CSiteManifest(const QString &folder)
+    : m_folder(QDir::cleanPath(folder))
+{
+    QFile file(m_folder + QLatin1Char('/') + kFileName);
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || info.isSymLink() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.read(kMaxNoteBytes);
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.isEmpty() || lines.first() != kHead)
+        return;
+    // A note cut by the bound ends with a line that may be cut too.
+    const int usable = bytes.size() == kMaxNoteBytes ? lines.size() - 1 : lines.size();
+    for (int i = 1; i < usable && m_entries.size() < kMaxEntries; ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        if (fields.size() != 3)
+            continue;
+        bool sizeOk = false, timeOk = false;
+        SEntry entry;
+        entry.size = fields.at(0).toLongLong(&sizeOk);
+        entry.modified = fields.at(1).toLongLong(&timeOk);
+        const QString name = QString::fromUtf8(fields.at(2));
+        if (!sizeOk || !timeOk || entry.size < 0 || !isSafeName(name) || m_entries.contains(name))
+            continue;
+        m_entries.insert(name, entry);
+        m_order.append(name);
+    }
+}
+
+bool CSiteManifest::isSafeName(const QString &relative)
+{
+    if (relative.isEmpty() || relative.size() > kMaxNameChars || QDir::isAbsolutePath(relative)
+        || relative.contains(QLatin1Char('\\')) || QDir::cleanPath(relative) != relative)
+        return false;
+    for (const QChar c : relative) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral("..")) && !parts.contains(QStringLiteral("."))
+           && !parts.contains(QString());
+}
+
+bool CSiteManifest::entryOf(const QString &path, SEntry &entry)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    entry.size = info.size();
+    entry.modified = info.lastModified().toMSecsSinceEpoch();
+    return true;
+}
+
+bool CSiteManifest::isOurs(const QString &relative) const
+{
+    const auto it = m_entries.constFind(relative);
+    if (it == m_entries.constEnd())
+        return false;
+    SEntry now;
+    return entryOf(m_folder + QLatin1Char('/') + relative, now) && now.size == it->size
+           && now.modified == it->modified;
+}
+
+QStringList CSiteManifest::foreign(const QStringList &relatives) const
+{
+    QStringList found;
+    for (const QString &relative : relatives) {
+        const QString path = m_folder + QLatin1Char('/') + relative;
+        // A link or a folder under the name is the user's too.
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !isOurs(relative))
+            found.append(relative);
+    }
+    return found;
+}
+
+QByteArray CSiteManifest::text(const QStringList &written) const
+{
+    QByteArray note = kHead + '\n';
+    QHash<QString, bool> listed;
+    auto add = [&](const QString &relative) {
+        SEntry now;
+        if (listed.contains(relative) || relative == kFileName || !isSafeName(relative)
+            || !entryOf(m_folder + QLatin1Char('/') + relative, now))
+            return;
+        listed.insert(relative, true);
+        note += QByteArray::number(now.size) + '\t' + QByteArray::number(now.modified) + '\t'
+                + relative.toUtf8() + '\n';
+    };
+    const QDir folder(m_folder);
+    for (const QString &path : written)
+        add(folder.relativeFilePath(path));
+    for (const QString &relative : m_order) {
+        if (listed.size() >= kMaxEntries)
+            break;
+        if (isOurs(relative))
+            add(relative);
+    }
+    return note;
+}

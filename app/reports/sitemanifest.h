@@ -1,0 +1,57 @@
+#ifndef SITEMANIFEST_H
+#define SITEMANIFEST_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The note an HTML site keeps in its folder of the files its exports wrote,
+// so that a later export into the same folder replaces its own earlier files
+// without a question and asks before it replaces anything else (a folder
+// chosen by mistake holds the user's own "index.html"). A file counts as
+// the site's while its size and modification time are still those the
+// export noted: one the user changed or put there since is the user's.
+//
+// The note is read as outside input: its size and number of entries are
+// bounded, and a name is taken only when it is a clean relative path that
+// stays inside the folder.
+class CSiteManifest
+{
+public:
+    // The note's file name in the site folder (hidden).
+    static const QString kFileName;
+
+    // Reads the note of folder; a missing or unreadable note is empty.
+    explicit CSiteManifest(const QString &folder);
+
+    // Of the paths (relative to the folder), those that name something in
+    // the folder that an earlier export did not write, in their order.
+    QStringList foreign(const QStringList &relatives) const;
+    // Whether an earlier export wrote the file at the relative path and it
+    // is unchanged since.
+    bool isOurs(const QString &relative) const;
+    // The note after a run that wrote the files written (absolute paths in
+    // the folder): the earlier entries whose files are still unchanged, and
+    // the new ones as they are on disk now.
+    QByteArray text(const QStringList &written) const;
+
+    // Whether a name from a note may be used: relative, clean, without
+    // ".." or control characters.
+    static bool isSafeName(const QString &relative);
+
+private:
+    struct SEntry
+    {
+        qint64 size = -1;
+        qint64 modified = 0; // milliseconds since 1970, UTC
+    };
+    // What the file at path is now, when it is a plain file.
+    static bool entryOf(const QString &path, SEntry &entry);
+
+    QString m_folder; // without a trailing "/"
+    QHash<QString, SEntry> m_entries;
+    QStringList m_order; // the entries in the note's order
+};
+
+#endif // SITEMANIFEST_H
