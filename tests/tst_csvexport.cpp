@@ -135,19 +135,11 @@ private slots:
     // whole export: the user is told which picture and why, the file that
     // had the name before stays, and no picture of the failed export is
     // left beside it, so no CSV names pictures that are not there.
-    void picturesThatCannotGoFailTheExport_data()
+    // Twenty items with one picture each that does not compress (noise);
+    // their ids in item order.
+    QList<int> openWithNoisePictures()
     {
-        QTest::addColumn<bool>("fullDisk");
-        QTest::addColumn<QString>("why");
-        QTest::newRow("room for the text only") << true << "it could not be written";
-        QTest::newRow("picture gone from the collection") << false << "it is not in the collection's picture folder";
-    }
-    void picturesThatCannotGoFailTheExport()
-    {
-        QFETCH(bool, fullDisk);
-        QFETCH(QString, why);
         f.writeAndOpen(20);
-        // One picture per item that does not compress: noise.
         CStorage *storage = f.c()->m_storage;
         QList<int> ids;
         for (int i = 0; i < 20; ++i) {
@@ -159,28 +151,31 @@ private slots:
                     noise.setPixel(x, y, seed >> 8);
                 }
             const idNameImg stored = storage->addImage(&noise, QStringLiteral("p%1.jpg").arg(i));
-            QVERIFY(stored.id >= 0);
+            if (stored.id < 0)
+                return {};
             f.data()->doc.items[i]->values[F::FImages].imageList()->images << stored;
             ids << stored.id;
         }
+        return ids;
+    }
+
+    void picturesThatCannotGoFailTheExport()
+    {
+        const QList<int> ids = openWithNoisePictures();
+        QCOMPARE(ids.size(), 20);
+        CStorage *storage = f.c()->m_storage;
         const qint64 pictureSize = QFileInfo(storage->getNamebyID(ids.first(), false)).size();
         QVERIFY2(pictureSize > 8 * 1024, qPrintable(QString::number(pictureSize)));
 
         CSmallDisk disk;
-        QString folder = f.path(QStringLiteral("out"));
-        if (fullDisk) {
-            disk.mount(folder, 2048);
-            PK_SMALL_DISK_OR_SKIP(disk);
-        } else {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(QFile::remove(storage->getNamebyID(ids.at(12), false)));
-        }
+        const QString folder = f.path(QStringLiteral("out"));
+        disk.mount(folder, 2048);
+        PK_SMALL_DISK_OR_SKIP(disk);
         const QString target = folder + QStringLiteral("/books.csv");
         const QByteArray earlier = "the file that had the name before\r\n";
         writeFile(target, earlier);
         // Room for the whole text and a few of the pictures.
-        if (fullDisk)
-            QVERIFY(disk.fill(3 * pictureSize + 16 * 1024));
+        QVERIFY(disk.fill(3 * pictureSize + 16 * 1024));
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
         answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"));
@@ -191,10 +186,46 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked.first().startsWith(QStringLiteral("Error: Can't create file!\r\nThe picture img")),
                  qPrintable(asked.first()));
-        QVERIFY2(asked.first().contains(why), qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(QStringLiteral("it could not be written")), qPrintable(asked.first()));
         QCOMPARE(readAll(target), earlier);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
         QVERIFY(!f.c()->m_busy);
+    }
+
+    // A picture an item names but the collection's folder lacks is left out
+    // of its cell, and the export says so: every picture the file names is
+    // beside it.
+    void missingPicturesAreLeftOutAndTold()
+    {
+        const QList<int> ids = openWithNoisePictures();
+        QCOMPARE(ids.size(), 20);
+        CStorage *storage = f.c()->m_storage;
+        QVERIFY(QFile::remove(storage->getNamebyID(ids.at(12), false)));
+        const QString folder = f.path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/books.csv");
+
+        answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"));
+        CUiSeam::setScriptedPaths({{target}});
+        f.c()->m_actExportAllCsv->trigger();
+
+        const QStringList asked = F::askedTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("missing from the collection's picture folder: 1")),
+                 qPrintable(asked.first()));
+        const QString text = QString::fromUtf8(readAll(target));
+        int named = 0;
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString name = QFileInfo(storage->getNamebyID(ids.at(i), false)).fileName();
+            if (i == 12) {
+                QVERIFY2(!text.contains(name), qPrintable(name));
+                continue;
+            }
+            QVERIFY2(text.contains(name), qPrintable(name));
+            QVERIFY2(QFileInfo(folder + QLatin1Char('/') + name).isFile(), qPrintable(name));
+            ++named;
+        }
+        QCOMPARE(named, 19);
     }
 };
 

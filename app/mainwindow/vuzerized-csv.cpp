@@ -205,9 +205,12 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
                           .arg(name, title.left(kMaxColumnName))
                       + QLatin1Char(' ') + tr_(why);
         };
+        // A picture the collection names but no longer has cannot go
+        // anywhere: the cell leaves it out and the end of the export says
+        // how many there were.
         if (!QFileInfo(source).isFile()) {
-            fail("it is not in the collection's picture folder.");
-            return QString();
+            ++m_csvMissingPictures;
+            continue;
         }
         // Copied beside and renamed into place when whole: a stop on the way
         // leaves no piece of a picture under its name.
@@ -263,6 +266,7 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     // The pictures this run put beside the file, and why one could not go.
     QStringList copiedPictures;
     QString pictureFailure;
+    m_csvMissingPictures = 0;
     if (ok) {
         const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
         QTextStream stream(&file);
@@ -331,6 +335,12 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                                             + (pictureFailure.isEmpty() ? QString()
                                                                         : QStringLiteral("\r\n") + pictureFailure),
                                         m_settings, this);
+    if (ok && m_csvMissingPictures > 0)
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Export"),
+            tr_("The file is written without the pictures that are missing from the collection's picture folder:")
+                + QLatin1Char(' ') + QString::number(m_csvMissingPictures),
+            m_settings, this);
 }
 
 CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const QList<int> &columns,

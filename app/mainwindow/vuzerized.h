@@ -773,6 +773,8 @@ private:
     void discardImportedItems(QVector<CDataFile::slinedata *> &items);
     // Picture names of the last import that were refused as outside paths.
     int m_csvOutsidePictures = 0;
+    // Pictures an export left out of its cells: named by an item, missing from the store.
+    int m_csvMissingPictures = 0;
     // The persons looked up by name while an import runs.
     CPersonIndex *m_csvPersons = nullptr;
     // ---- end of CSV export and import ----
