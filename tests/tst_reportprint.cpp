@@ -180,13 +180,14 @@ private:
     }
 
     // Runs PDF with the save dialog answering name and the margins box Ok;
-    // extra answers go before the margins box.
+    // extra answers go before and after the margins box.
     void runPdf(CCustomReport *dlg, const QString &name,
-                const QList<CInfoDlgWin::sAnswer> &before = {})
+                const QList<CInfoDlgWin::sAnswer> &before = {},
+                const QList<CInfoDlgWin::sAnswer> &after = {})
     {
         CUiSeam::setScriptedPaths({{name}});
         QList<CInfoDlgWin::sAnswer> answers = before;
-        answers << CInfoDlgWin::sAnswer(0);
+        answers << CInfoDlgWin::sAnswer(0) << after;
         CInfoDlgWin::setScriptedAnswers(answers);
         QTest::mouseClick(dlg->m_pdfButton, Qt::LeftButton);
     }
@@ -456,6 +457,24 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
         QCOMPARE(openedUrls(), QStringList{dir.path() + "/" + written});
         QCOMPARE(pdfInfo(dir.path() + "/" + written, "Pages").toInt(), 1);
+    }
+
+    // A desktop without a PDF viewer: the file is written all the same, and
+    // the run ends by saying where it is.
+    void pdfWithoutViewer()
+    {
+        writeQrPage(1);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        win->m_dlg->m_records = {0};
+        QTemporaryDir dir;
+        const QString pdf = dir.path() + "/no viewer.pdf";
+        CUiSeam::setOpenUrlFails(true);
+        runPdf(win->m_dlg, pdf, {}, {CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(openedUrls(), QStringList{pdf});
+        QCOMPARE(pdfInfo(pdf, "Pages").toInt(), 1);
+        QCOMPARE(askedTitles().last(), "Information|No program to show this file was found.\r\n"
+                                       "The file is saved as: " + QDir::toNativeSeparators(pdf));
+        QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
     }
 
     // Cancelled choosers and boxes end the run before anything exists.

@@ -395,6 +395,7 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/storage.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "itempane/previewview.h"
@@ -653,7 +654,7 @@ void CVuzerized::genPDFReport()
                              && part.commit();
         m_progress->hide();
         if (written) {
-            pkOpenUrl(QUrl::fromLocalFile(path));
+            CDesktopHandOff::showWrittenFile(path, m_settings, this);
         } else {
             part.discard();
             if (!canceled)
@@ -896,7 +897,7 @@ void CVuzerized::finishItemPages(bool canceled)
         // A part not put in place goes with its object.
         delete part;
         if (whole)
-            pkOpenUrl(QUrl::fromLocalFile(path));
+            CDesktopHandOff::showWrittenFile(path, m_settings, this);
         else if (!canceled)
             showCantCreateFile();
     }

@@ -1,5 +1,5 @@
 // The report manager's print run: Print through the print dialog, PDF into a
-// file that is then opened.
+// file that is then opened (or named, when no program can show it).
 #include "reports/customreport.h"
 
 #include <QApplication>
@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QUrl>
 
 #include <memory>
 
 #include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/infodlgwin.h"
 #include "platform/partfile.h"
 #include "report/reportpe.h"
@@ -212,5 +212,5 @@ void CCustomReport::printReport(int mode)
             showError(CTranslate::t("Can't create file!"));
         return;
     }
-    pkOpenUrl(QUrl::fromLocalFile(pdfName));
+    CDesktopHandOff::showWrittenFile(pdfName, m_settings, this);
 }
