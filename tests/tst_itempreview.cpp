@@ -20,6 +20,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
+#include "dialogs/infodlgwin.h"
 #include "itempane/fastedit.h"
 #include "itempane/itempreview.h"
 #include "fieldeditors/locationwidget.h"
@@ -491,6 +492,40 @@ private slots:
             QCOMPARE(QUrl(urls.first()).toLocalFile(), QFileInfo(target.path()).filePath());
         else if (opened)
             QCOMPARE(QUrl(urls.first()), target);
+    }
+
+    // A link no program on the desktop takes is not dropped in silence: a
+    // box says so and where the file is, or which address to use.
+    void linksWithoutDesktopProgram_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("told"); // "FOLDER" stands for the file's folder
+        QTest::newRow("file") << "FILE:notes.txt"
+                              << "No program to show this file was found.\r\nThe file is: FOLDERnotes.txt";
+        QTest::newRow("web page") << "http://127.0.0.1:9/a%20b?q=1"
+                                  << "No web browser was found.\r\nThe address is: http://127.0.0.1:9/a b?q=1";
+        QTest::newRow("mail") << "mailto:desk@maker.example.org"
+                              << "No mail program was found.\r\nPlease write to: desk@maker.example.org";
+    }
+    void linksWithoutDesktopProgram()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        QFile notes(folder + QStringLiteral("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        const QUrl target = url.startsWith(QLatin1String("FILE:")) ? QUrl::fromLocalFile(folder + url.mid(5)) : QUrl(url);
+        Fixture fx;
+        CUiSeam::setOpenUrlFails(true);
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        fx.pane->OnLink(target);
+        QCOMPARE(openedUrls().size(), 1);
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        CInfoDlgWin::clearScript();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().text, told.replace(QStringLiteral("FOLDER"), QDir::toNativeSeparators(folder)));
     }
 
     void clickedLinksDoNotNavigate()

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,6 +108,18 @@ class TestLookupFaults : public QObject
     {
         return dlg->m_hitList->count() == 1 ? dlg->m_hitList->item(0)->text() : QString();
     }
+    // The book was added from its page without the cover, and the one box
+    // says so first.
+    static void checkAddedWithoutCover(CShippedAddWindow &w)
+    {
+        QCOMPARE(text(w, "title"), QString("Dune"));
+        QCOMPARE(text(w, "publ"), QString("Chilton Books"));
+        QVERIFY(images(w).isEmpty());
+        const QStringList asked = askedTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(kCoverNote), qPrintable(asked.first()));
+        QVERIFY(!asked.join(' ').contains("Unable to connect"));
+    }
     static QStringList askedTexts()
     {
         QStringList out;
@@ -190,13 +203,54 @@ private slots:
         CLookupLimits::current().reviewMs = 1500;
         w.autoAdd();
         QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
-        QCOMPARE(text(w, "title"), QString("Dune"));
-        QCOMPARE(text(w, "publ"), QString("Chilton Books"));
-        QVERIFY(images(w).isEmpty());
-        const QStringList asked = askedTexts();
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.first().startsWith(kCoverNote), qPrintable(asked.first()));
-        QVERIFY(!asked.join(' ').contains("Unable to connect"));
+        checkAddedWithoutCover(w);
+    }
+
+    // The hit list asked for the same picture and got no answer either:
+    // the page of the book arrived, so the record is still added, without
+    // the cover, and the user is told. Auto-Add is pressed once the list is
+    // complete, and while the list still waits for that picture.
+    void coverHangsLikeItsThumbnail_data()
+    {
+        QTest::addColumn<bool>("whileListing");
+        QTest::newRow("list complete") << false;
+        QTest::newRow("list still waiting") << true;
+    }
+    void coverHangsLikeItsThumbnail()
+    {
+        QFETCH(bool, whileListing);
+        CShippedLookupSite site(m_server);
+        site.serveSearch(QByteArray(), "/covers/hung.png");
+        CCannedServer::Answer never;
+        never.delayMs = 600000;
+        m_server->answer("/covers/hung.png", never);
+        m_server->page("/title/4711", CShippedLookupSite::bookPage("/covers/hung.png"));
+        CLookupLimits::current().thumbnailMs = 3000;
+        CShippedAddWindow w(m_server);
+        if (whileListing) {
+            // The first request of the picture is the list's: Auto-Add
+            // goes while it waits.
+            bool pressed = false;
+            m_server->onRequest = [&](const QString &path) {
+                if (path != QLatin1String("/covers/hung.png") || pressed)
+                    return;
+                pressed = true;
+                QTimer::singleShot(0, [&]() {
+                    CLookupLimits::current().reviewMs = 1500;
+                    w.autoAdd();
+                });
+            };
+            w.dlg->m_codeEdit->setText("9780000000002");
+            QTRY_VERIFY2_WITH_TIMEOUT(pressed && w.dlg->m_result == 1,
+                                      qPrintable(askedTexts().join(QStringLiteral(" | "))), kPkEventCeilingMs);
+            m_server->onRequest = nullptr;
+        } else {
+            QVERIFY(w.searchDune());
+            CLookupLimits::current().reviewMs = 1500;
+            w.autoAdd();
+            QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
+        }
+        checkAddedWithoutCover(w);
     }
 
     void coverFetchedOnce_data()

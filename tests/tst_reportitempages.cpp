@@ -38,6 +38,24 @@ private slots:
         f.c()->OnGFPDFLoadFinished(true);
     }
 
+    // Without a PDF viewer the pages are still written; the run ends by
+    // saying where they are.
+    void itemPagesWithoutViewer()
+    {
+        openItems(2);
+        f.selectRows({1});
+        const QString path = f.path(QStringLiteral("no viewer.pdf"));
+        CUiSeam::setOpenUrlFails(true);
+        runItemPages([this]() { f.c()->m_actItemSavePdf->trigger(); }, path, {Answer(0), Answer(0)});
+        QCOMPARE(pdfPages(path), 1);
+        QCOMPARE(openUrlCalls(), 1);
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 2); // the margins, then the note
+        QCOMPARE(asked.last().title, QStringLiteral("Information"));
+        QCOMPARE(asked.last().text, noViewerText(path));
+        QVERIFY(!f.c()->m_busy);
+    }
+
     void itemPagesLongItem()
     {
         openItems(2);

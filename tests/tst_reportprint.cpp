@@ -2,17 +2,22 @@
 // binding, repeat counts, the chosen rows, PDF names, cancel and output
 // errors. The PDF files are read back with poppler (pdfinfo, pdftoppm,
 // pdftotext) and the QR codes on the pages with zbarimg.
+#include <QComboBox>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyleOptionGroupBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -180,13 +185,14 @@ private:
     }
 
     // Runs PDF with the save dialog answering name and the margins box Ok;
-    // extra answers go before the margins box.
+    // extra answers go before and after the margins box.
     void runPdf(CCustomReport *dlg, const QString &name,
-                const QList<CInfoDlgWin::sAnswer> &before = {})
+                const QList<CInfoDlgWin::sAnswer> &before = {},
+                const QList<CInfoDlgWin::sAnswer> &after = {})
     {
         CUiSeam::setScriptedPaths({{name}});
         QList<CInfoDlgWin::sAnswer> answers = before;
-        answers << CInfoDlgWin::sAnswer(0);
+        answers << CInfoDlgWin::sAnswer(0) << after;
         CInfoDlgWin::setScriptedAnswers(answers);
         QTest::mouseClick(dlg->m_pdfButton, Qt::LeftButton);
     }
@@ -458,6 +464,24 @@ private slots:
         QCOMPARE(pdfInfo(dir.path() + "/" + written, "Pages").toInt(), 1);
     }
 
+    // A desktop without a PDF viewer: the file is written all the same, and
+    // the run ends by saying where it is.
+    void pdfWithoutViewer()
+    {
+        writeQrPage(1);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        win->m_dlg->m_records = {0};
+        QTemporaryDir dir;
+        const QString pdf = dir.path() + "/no viewer.pdf";
+        CUiSeam::setOpenUrlFails(true);
+        runPdf(win->m_dlg, pdf, {}, {CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(openedUrls(), QStringList{pdf});
+        QCOMPARE(pdfInfo(pdf, "Pages").toInt(), 1);
+        QCOMPARE(askedTitles().last(), "Information|No program to show this file was found.\r\n"
+                                       "The file is saved as: " + QDir::toNativeSeparators(pdf));
+        QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
+    }
+
     // Cancelled choosers and boxes end the run before anything exists.
     void cancelledQuestions()
     {
@@ -583,6 +607,71 @@ private slots:
         QVERIFY(askedTitles().contains("Error|Can't open file!"));
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(openedUrls().isEmpty());
+    }
+
+    // The print dialog is drawn at the size its contents need with the
+    // fonts it really uses: the "Printer" group's title stands clear of the
+    // first row, every button and box has room for its text, and the
+    // printer's name is shown whole.
+    void printDialogRoomy()
+    {
+        writeQrPage(1);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        win->m_dlg->m_records = {0};
+        QStringList faults;
+        bool seen = false;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            auto *print = qobject_cast<QPrintDialog *>(dialog);
+            if (!print)
+                return false;
+            seen = true;
+            print->show();
+            QApplication::processEvents();
+            auto *group = print->findChild<QGroupBox *>(QStringLiteral("printerGroup"));
+            auto *nameLabel = print->findChild<QLabel *>(QStringLiteral("label"));
+            auto *printers = print->findChild<QComboBox *>(QStringLiteral("printers"));
+            if (!group || !nameLabel || !printers) {
+                faults << QStringLiteral("the print dialog's parts were not found");
+                return true;
+            }
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.textAlignment = group->alignment();
+            option.lineWidth = 1;
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect title =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            const QRect name(nameLabel->mapTo(group, QPoint(0, 0)), nameLabel->size());
+            if (title.intersects(name))
+                faults << QStringLiteral("the group title (%1, %2, %3 x %4) lies over the first row at y %5")
+                              .arg(title.x())
+                              .arg(title.y())
+                              .arg(title.width())
+                              .arg(title.height())
+                              .arg(name.y());
+            for (QWidget *w : print->findChildren<QWidget *>()) {
+                const bool framed = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+                                    || qobject_cast<QLineEdit *>(w);
+                if (framed && w->isVisible() && w->height() < w->fontMetrics().height() + 4)
+                    faults << QStringLiteral("%1 \"%2\" is %3 pixels high")
+                                  .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                  .arg(w->height());
+            }
+            const int nameWidth = printers->fontMetrics().horizontalAdvance(printers->currentText());
+            if (printers->width() < nameWidth + 20)
+                faults << QStringLiteral("the printer's name is cut: %1 pixels for %2").arg(printers->width()).arg(nameWidth);
+            if (print->width() < print->minimumSizeHint().width() || print->height() < print->minimumSizeHint().height())
+                faults << QStringLiteral("the dialog is smaller than its contents");
+            const QImage shot = pkSaveShot(print, QStringLiteral("report-print-dialog.png"));
+            if (!pkHasInk(shot, title))
+                faults << QStringLiteral("the group title is not drawn");
+            print->setResult(QDialog::Rejected);
+            return true;
+        });
+        QTest::mouseClick(win->m_dlg->m_printButton, Qt::LeftButton);
+        QVERIFY(seen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // Print goes through the print dialog; a rejected dialog prints nothing.

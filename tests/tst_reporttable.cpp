@@ -114,6 +114,25 @@ private slots:
         f.c()->genPDFReport();
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
     }
+
+    // A desktop without a PDF viewer: the table is written all the same and
+    // the user learns where, instead of nothing happening.
+    void tableWithoutViewer()
+    {
+        openItems(2);
+        const QString path = f.path(QStringLiteral("no viewer.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CUiSeam::setOpenUrlFails(true);
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        f.c()->genPDFReport();
+        QCOMPARE(openUrlCalls(), 1);
+        QVERIFY(pdfText(path).contains(QStringLiteral("Item 02")));
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), 2); // the margins, then the note
+        QCOMPARE(asked.last().title, QStringLiteral("Information"));
+        QCOMPARE(asked.last().text, noViewerText(path));
+        QVERIFY(!f.c()->m_busy);
+    }
 };
 
 PK_TEST_MAIN(TestReportTable)

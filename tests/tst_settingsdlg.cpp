@@ -420,6 +420,17 @@ private slots:
         QTest::newRow("cloud http elsewhere") << "cloud/address" << "http://cloud.example.test" << false;
         QTest::newRow("cloud key is text") << "cloud/appKey" << "k3y with blanks?" << true;
         QTest::newRow("cloud secret is text") << "cloud/appSecret" << "s3cr3t&=+ 00ab" << true;
+        // The support address goes into a mail link as it stands: a plain
+        // name@host, nothing that adds recipients, a subject or a body.
+        QTest::newRow("mail") << "services/supportMail" << "desk.help+pk@maker-1.example.org" << true;
+        QTest::newRow("mail, no host") << "services/supportMail" << "desk@" << false;
+        QTest::newRow("mail, no name") << "services/supportMail" << "@maker.example.org" << false;
+        QTest::newRow("mail, web address") << "services/supportMail" << "https://maker.example.org" << false;
+        QTest::newRow("mail link") << "services/supportMail" << "mailto:desk@maker.example.org" << false;
+        QTest::newRow("mail with a copy") << "services/supportMail" << "desk@maker.example.org?cc=x@y.org" << false;
+        QTest::newRow("mail with a body") << "services/supportMail" << "desk@maker.example.org&body=x" << false;
+        QTest::newRow("two mails") << "services/supportMail" << "a@b.org,c@d.org" << false;
+        QTest::newRow("mail with a blank") << "services/supportMail" << "desk @maker.example.org" << false;
     }
     void webServiceAddressChecked()
     {

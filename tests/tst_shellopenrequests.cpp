@@ -2,7 +2,26 @@
 // addresses and About box.
 #include "shellcase.h"
 
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollArea>
+
+#include "dialogs/settingsdlg.h"
+#include "dialogs/settingsdlgwin.h"
+#include "infoboxshot.h"
+#include "screenshot.h"
+
 using namespace shellcase;
+
+namespace {
+const QString kSupportMail = QStringLiteral("desk@maker.example.org");
+
+void setSupportMail(CVuzerized *ctl, const QString &address)
+{
+    CServiceAddresses::setAddress(ctl->m_settings, QLatin1String(CServiceAddresses::kSupportMail), address);
+    ctl->applyServiceAddresses();
+}
+} // namespace
 
 class TestShellOpenRequests : public QObject, public CShellCase
 {
@@ -131,6 +150,7 @@ private slots:
         makeWindow();
         CVuzerized *ctl = c();
         setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker/"));
+        setSupportMail(ctl, kSupportMail);
         ctl->m_actUserGuide->trigger();
         ctl->m_actSupport->trigger();
         ctl->m_actFeatureRequest->trigger();
@@ -142,20 +162,138 @@ private slots:
         QVERIFY(urls.at(0).path().endsWith(QLatin1String("/veruz-collecting-software-manual.html")));
 
         QCOMPARE(urls.at(1).scheme(), QStringLiteral("mailto"));
-        QCOMPARE(urls.at(1).path(), CVuzerized::supportMailAddress());
+        QCOMPARE(urls.at(1).path(), kSupportMail);
         const QUrlQuery support(urls.at(1));
         QCOMPARE(support.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
                  QStringLiteral("Support request for Ostrel Veruz Pellinor Kavest for Linux"));
         QVERIFY(!support.hasQueryItem(QStringLiteral("body")));
 
         QCOMPARE(urls.at(2).scheme(), QStringLiteral("mailto"));
-        QCOMPARE(urls.at(2).path(), CVuzerized::supportMailAddress());
+        QCOMPARE(urls.at(2).path(), kSupportMail);
         const QUrlQuery request(urls.at(2));
         QCOMPARE(request.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
                  QStringLiteral("New feature request for Ostrel Veruz Pellinor Kavest for Linux"));
         QCOMPARE(request.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
                  QStringLiteral("Hello,\nI would like to request new features:"));
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    // A Help command that cannot reach the user's mail program or browser
+    // says why, and what to write to or open instead; without a support
+    // address it says where to set one.
+    void helpEntriesThatCannotOpen_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("mail");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<QString>("told");
+        const QString notConfigured = QStringLiteral(
+            "Information: The support mail address is not configured.\r\n"
+            "Set its address in Preferences, under Web services.");
+        const QString noMailProgram =
+            QStringLiteral("Information: No mail program was found.\r\nPlease write to: ") + kSupportMail;
+        QTest::newRow("support, no address") << "support" << QString() << false << 0 << notConfigured;
+        QTest::newRow("request, no address") << "request" << QString() << false << 0 << notConfigured;
+        QTest::newRow("support, no mail program") << "support" << kSupportMail << true << 1 << noMailProgram;
+        QTest::newRow("request, no mail program") << "request" << kSupportMail << true << 1 << noMailProgram;
+        QTest::newRow("user guide, no browser")
+            << "guide" << kSupportMail << true << 1
+            << "Information: No web browser was found.\r\nThe address is: "
+               "http://127.0.0.1:9/maker/veruz-collecting-software-manual.html";
+    }
+    void helpEntriesThatCannotOpen()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, mail);
+        QFETCH(bool, refused);
+        QFETCH(int, opened);
+        QFETCH(QString, told);
+        makeWindow();
+        CVuzerized *ctl = c();
+        setMakerSite(ctl, QStringLiteral("http://127.0.0.1:9/maker/"));
+        setSupportMail(ctl, mail);
+        CUiSeam::setOpenUrlFails(refused);
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QAction *action = entry == QLatin1String("support")   ? ctl->m_actSupport
+                          : entry == QLatin1String("request") ? ctl->m_actFeatureRequest
+                                                              : ctl->m_actUserGuide;
+        action->trigger();
+        QCOMPARE(openedUrls().size(), opened);
+        QCOMPARE(askedTexts(), QStringList({told}));
+    }
+
+    // The box as the user sees it, the address readable in it.
+    void noMailProgramAsShown()
+    {
+        makeWindow();
+        setSupportMail(c(), kSupportMail);
+        CUiSeam::setOpenUrlFails(true);
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Information"), QStringLiteral("help-no-mail-program.png"),
+                           kPkEventCeilingMs);
+        c()->m_actSupport->trigger();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("No mail program was found.")) && box.text.contains(kSupportMail),
+                 qPrintable(box.text));
+    }
+
+    // The support address typed in Preferences is kept with the settings
+    // and is where the Help mails go; a wrong one is refused there.
+    void supportAddressFromThePreferences()
+    {
+        makeWindow();
+        CVuzerized *ctl = c();
+        QString typed = QStringLiteral("desk@maker.example.org?cc=other@example.org");
+        QString shownEmpty;
+        bool rowDrawn = false;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            auto *window = qobject_cast<CSettingsDlgWin *>(dialog);
+            if (!window)
+                return true;
+            const QList<CServiceAddresses::sService> services = CServiceAddresses::all();
+            for (int i = 0; i < services.size(); ++i) {
+                if (services.at(i).key == QLatin1String(CServiceAddresses::kSupportMail)) {
+                    QLineEdit *edit = window->m_dlg->m_serviceEdits.at(i);
+                    shownEmpty = edit->placeholderText();
+                    edit->setText(typed);
+                    if (typed == kSupportMail) {
+                        // The row as the user finds it under "Web services".
+                        window->show();
+                        window->m_dlg->m_servicesGroup->findChild<QScrollArea *>()->ensureWidgetVisible(edit);
+                        QCoreApplication::processEvents();
+                        const QImage shot = pkSaveShot(window, QStringLiteral("preferences-support-mail.png"));
+                        rowDrawn = pkHasInk(shot, QRect(edit->mapTo(window, QPoint(0, 0)), edit->size()));
+                    }
+                }
+            }
+            window->m_dlg->m_okButton->click();
+            return true;
+        });
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+        ctl->m_actPreferences->trigger();
+        QCOMPARE(shownEmpty, QStringLiteral("(not configured)"));
+        QVERIFY2(askedTexts().value(0).contains(QStringLiteral("This address is not valid:")),
+                 qPrintable(askedTexts().join('\n')));
+        QVERIFY(CVuzerized::supportMailAddress().isEmpty());
+
+        CInfoDlgWin::setScriptedAnswers({});
+        typed = kSupportMail;
+        ctl->m_actPreferences->trigger();
+        QCOMPARE(CVuzerized::supportMailAddress(), kSupportMail);
+        QVERIFY(rowDrawn);
+        std::unique_ptr<CAppSettings> saved(loadedSettings());
+        QCOMPARE(CServiceAddresses::address(saved.get(), QLatin1String(CServiceAddresses::kSupportMail)),
+                 kSupportMail);
+        ctl->m_actSupport->trigger();
+        QCOMPARE(openedUrls().size(), 1);
+        QCOMPARE(openedUrls().first().scheme(), QStringLiteral("mailto"));
+        QCOMPARE(openedUrls().first().path(), kSupportMail);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        setSupportMail(ctl, QString());
     }
 
     void aboutBox_data()

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "dialogs/desktophandoff.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -47,7 +48,8 @@ CDropBoxAuthBox::CDropBoxAuthBox(const sTexts &texts, const QString &link, CAppS
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setOpenExternalLinks(false);
-    connect(label, &QLabel::linkActivated, this, [](const QString &url) { pkOpenUrl(QUrl(url)); });
+    connect(label, &QLabel::linkActivated, this,
+            [this, settings](const QString &url) { CDesktopHandOff::open(QUrl(url), QString(), settings, this); });
 
     QPushButton *done = new QPushButton(CTranslate::t("Done"), this);
     done->setObjectName(QStringLiteral("done"));

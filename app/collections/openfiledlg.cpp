@@ -20,6 +20,7 @@
 #include "platform/diskutils.h"
 #include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/settingsdlg.h"
 #include "collection/storage.h"
 #include "widgets/toolbutton.h"
@@ -485,7 +486,7 @@ void COpenFileDlg::onHelp()
         CProductInfo::showMakerSiteNotConfigured(m_pSettings, this);
         return;
     }
-    pkOpenUrl(QUrl(CProductInfo::userGuideUrl(), QUrl::TolerantMode));
+    CDesktopHandOff::open(QUrl(CProductInfo::userGuideUrl(), QUrl::TolerantMode), QString(), m_pSettings, this);
 }
 
 void COpenFileDlg::OnMoved()

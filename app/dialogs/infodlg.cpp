@@ -16,6 +16,7 @@
 #include "settings/appwindow.h"
 #include "settings/serviceaddresses.h"
 #include "dialogs/dialogwindow.h"
+#include "dialogs/desktophandoff.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"
 #include "settings/translate.h"
@@ -206,7 +207,7 @@ void CInfoDlg::OnWhatNes()
                                         m_settings, parentWidget());
         return;
     }
-    pkOpenUrl(QUrl(address));
+    CDesktopHandOff::open(QUrl(address), QString(), m_settings, parentWidget());
 }
 
 void CInfoDlg::OnBrowseBackUp()

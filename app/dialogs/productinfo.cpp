@@ -7,10 +7,10 @@
 #include "settings/translate.h"
 
 namespace {
-// The maker's site comes from the settings (empty: not configured); the mail
-// box is the program's own.
+// The maker's site and its mail box come from the settings (empty: not
+// configured).
 QString g_makerSite;
-const char kSupportMail[] = "support@pellinorkavest.example";
+QString g_supportMail;
 const char kProduct[] = " Ostrel Veruz Pellinor Kavest";
 } // namespace
 
@@ -60,7 +60,12 @@ QString CProductInfo::setupHelpUrl()
 
 QString CProductInfo::supportMailAddress()
 {
-    return QLatin1String(kSupportMail);
+    return g_supportMail;
+}
+
+void CProductInfo::setSupportMailAddress(const QString &address)
+{
+    g_supportMail = address.trimmed();
 }
 
 QString CProductInfo::versionText()
@@ -73,5 +78,13 @@ void CProductInfo::showMakerSiteNotConfigured(CAppSettings *settings, QWidget *p
     CInfoDlgWin::showInfoMessageBox(
         CTranslate::t(QStringLiteral("Information")),
         CServiceAddresses::notConfiguredText(CTranslate::t(QStringLiteral("The maker's site"))),
+        settings, parent);
+}
+
+void CProductInfo::showSupportMailNotConfigured(CAppSettings *settings, QWidget *parent)
+{
+    CInfoDlgWin::showInfoMessageBox(
+        CTranslate::t(QStringLiteral("Information")),
+        CServiceAddresses::notConfiguredText(CTranslate::t(QStringLiteral("The support mail address"))),
         settings, parent);
 }

@@ -7,7 +7,7 @@ class CAppSettings;
 class QWidget;
 
 // The program's name, version and maker: the maker's web site and its pages,
-// and the support mail box. It sits below the windows that need it; the
+// and its support mail box. It sits below the windows that need it; the
 // main-window controller derives from it, so the Help menu and the tests
 // reach these as CVuzerized:: members too.
 class CProductInfo
@@ -15,7 +15,7 @@ class CProductInfo
 public:
     // Addresses of the maker's web site (a setting, empty until configured:
     // then the pages below are empty too), its user guide and set-up help
-    // page, and of its support mail box.
+    // page.
     static QString makerSiteUrl();
     // Sets the site; a non-empty address without a trailing "/" gets one.
     static void setMakerSiteUrl(const QString &address);
@@ -28,7 +28,12 @@ public:
     static QString productOnPlatform();
     static QString userGuideUrl();
     static QString setupHelpUrl();
+    // The maker's support mail box (a setting, empty until configured).
     static QString supportMailAddress();
+    static void setSupportMailAddress(const QString &address);
+    // The message that the support mail address is not configured, and
+    // where to set it.
+    static void showSupportMailNotConfigured(CAppSettings *settings, QWidget *parent);
     // The program's version text.
     static QString versionText();
 };

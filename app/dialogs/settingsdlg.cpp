@@ -281,6 +281,8 @@ bool CSettingsDlg::isValidServiceAddress(const QString &key, const QString &addr
     // A command runs a program of this machine: it must name one.
     if (kind == CServiceAddresses::Command)
         return !CServiceAddresses::commandProgram(text).isEmpty();
+    if (kind == CServiceAddresses::Mail)
+        return CServiceAddresses::isMailAddress(text);
     if (kind != CServiceAddresses::Address)
         return true;
     // Credentials travel to the cloud storage: https, or plain http only to
@@ -375,6 +377,8 @@ void CSettingsDlg::OnOk()
                                  "The command runs without a shell.");
         else if (key == CCloudSettings::addressKey())
             rule = CCloudSettings::addressRuleText();
+        else if (CServiceAddresses::kindOf(key) == CServiceAddresses::Mail)
+            rule = CTranslate::t("Enter a mail address (name@example.org), or leave it empty.");
         else
             rule = CTranslate::t("Enter a web address (http:// or https://), or leave it empty.");
         CInfoDlgWin::showInfoMessageBox(

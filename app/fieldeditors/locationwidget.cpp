@@ -7,11 +7,11 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "dialogs/infodlgwin.h"
+#include "dialogs/desktophandoff.h"
 #include "widgets/lineedit.h"
 #include "widgets/massedit.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
-#include "seams/uiseam.h"
 
 namespace {
 // The web map's address, a setting (empty until configured) that the main
@@ -104,8 +104,8 @@ void CLocationWidget::OnViewLocation()
                                         m_settings, this);
         return;
     }
-    pkOpenUrl(QUrl(genLocationURL(m_latitudeEdit->text(), m_longitudeEdit->text()),
-                   QUrl::TolerantMode));
+    CDesktopHandOff::open(QUrl(genLocationURL(m_latitudeEdit->text(), m_longitudeEdit->text()), QUrl::TolerantMode),
+                          CTranslate::t("Message"), m_settings, this);
 }
 
 void CLocationWidget::ready()

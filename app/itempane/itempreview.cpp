@@ -349,7 +349,7 @@ int CItemPreview::execSuspended(QDialog *window)
 
 void CItemPreview::OnLink(const QUrl &url)
 {
-    CPreviewView::openLink(url);
+    CPreviewView::openLink(url, m_collection ? m_collection->settings : nullptr, this);
 }
 
 void CItemPreview::paintEvent(QPaintEvent *event)

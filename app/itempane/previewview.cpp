@@ -10,7 +10,7 @@
 
 #include "collection/datafile.h"
 #include "collection/storage.h"
-#include "seams/uiseam.h"
+#include "dialogs/desktophandoff.h"
 
 namespace {
 
@@ -94,13 +94,12 @@ bool CPreviewView::isOpenableLink(const QUrl &url)
     return true;
 }
 
-bool CPreviewView::openLink(const QUrl &url)
+bool CPreviewView::openLink(const QUrl &url, CAppSettings *settings, QWidget *parent)
 {
     if (!isOpenableLink(url))
         return false;
-    if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
-        return pkOpenUrl(QUrl::fromLocalFile(url.path()));
-    return pkOpenUrl(url);
+    const bool file = url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+    return CDesktopHandOff::open(file ? QUrl::fromLocalFile(url.path()) : url, QString(), settings, parent);
 }
 
 bool CPreviewView::openPictureAt(const QPoint &pos)
@@ -112,7 +111,7 @@ bool CPreviewView::openPictureAt(const QPoint &pos)
         return false;
     // The page shows preview files; open the picture they were made from.
     const QString path = m_collection->storage->getNamebyPreview(picture.path());
-    return openLink(QUrl::fromLocalFile(path));
+    return openLink(QUrl::fromLocalFile(path), m_collection->settings, this);
 }
 
 void CPreviewView::mouseDoubleClickEvent(QMouseEvent *event)

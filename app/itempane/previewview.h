@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWebView>
 
+class CAppSettings;
 class CDataFile;
 class QWebPage;
 
@@ -31,7 +32,8 @@ public:
     // folders nor programs. Everything else is dropped.
     static bool isOpenableLink(const QUrl &url);
     // Hands an openable link to the desktop; false (nothing opened) otherwise.
-    static bool openLink(const QUrl &url);
+    // When no program takes it, a box (over parent) says so.
+    static bool openLink(const QUrl &url, CAppSettings *settings = nullptr, QWidget *parent = nullptr);
 
     // Opens the full picture behind the preview picture at pos; false when
     // there is no picture there or its file does not exist.

@@ -42,6 +42,7 @@
 #include "designer/tmpleditorwin.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
@@ -541,11 +542,7 @@ void CVuzerized::OnShowUserFiles()
         return;
     }
     // Without a file manager the user still learns where the files go.
-    if (!pkOpenUrl(QUrl::fromLocalFile(folder)))
-        CInfoDlgWin::showInfoMessageBox(title,
-                                        tr_("No program to show folders was found.") + QStringLiteral("\r\n")
-                                            + tr_("The files are in:") + QLatin1Char(' ') + shown,
-                                        m_settings, this);
+    CDesktopHandOff::open(QUrl::fromLocalFile(folder), title, m_settings, this);
 }
 
 // ---- Field calculator ----
@@ -731,7 +728,9 @@ void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
         const QString address = eBay ? eBaySearchAddress(prefix, title, id)
                                      : keywordSearchAddress(prefix, title, id);
         // Every character that could change the address's meaning is escaped.
-        pkOpenUrl(QUrl(address, QUrl::StrictMode));
+        // Without a browser the user is told once, not once per item.
+        if (!CDesktopHandOff::open(QUrl(address, QUrl::StrictMode), tr_("Web search"), m_settings, this))
+            return;
         ++opened;
     }
 }

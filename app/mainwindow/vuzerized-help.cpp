@@ -6,11 +6,11 @@
 
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "fieldeditors/locationwidget.h"
 #include "settings/translate.h"
-#include "seams/uiseam.h"
 
 void CVuzerized::applyServiceAddresses()
 {
@@ -19,12 +19,13 @@ void CVuzerized::applyServiceAddresses()
     CInfoDlg::setChangeLogAddress(
         CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kChangeLog)));
     setMakerSiteUrl(CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kMakerSite)));
+    setSupportMailAddress(CServiceAddresses::address(m_settings, QLatin1String(CServiceAddresses::kSupportMail)));
 }
 
 void CVuzerized::openAddress(const QString &address)
 {
     // Mail links carry blanks and line feeds: parsed in tolerant mode.
-    pkOpenUrl(QUrl(address, QUrl::TolerantMode));
+    CDesktopHandOff::open(QUrl(address, QUrl::TolerantMode), QString(), m_settings, this);
 }
 
 void CVuzerized::OnManual()
@@ -38,12 +39,20 @@ void CVuzerized::OnManual()
 
 void CVuzerized::OnSupport()
 {
+    if (supportMailAddress().isEmpty()) {
+        showSupportMailNotConfigured(m_settings, this);
+        return;
+    }
     openAddress(QStringLiteral("mailto:") + supportMailAddress()
                 + QStringLiteral("?Subject=Support request for") + productOnPlatform());
 }
 
 void CVuzerized::OnRequest(bool)
 {
+    if (supportMailAddress().isEmpty()) {
+        showSupportMailNotConfigured(m_settings, this);
+        return;
+    }
     openAddress(QStringLiteral("mailto:") + supportMailAddress()
                 + QStringLiteral("?Subject=New feature request for") + productOnPlatform()
                 + QStringLiteral("&body=Hello,")

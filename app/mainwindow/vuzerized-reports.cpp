@@ -467,6 +467,7 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "collection/storage.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "itempane/previewview.h"
@@ -725,7 +726,7 @@ void CVuzerized::genPDFReport()
                              && part.commit();
         m_progress->hide();
         if (written) {
-            pkOpenUrl(QUrl::fromLocalFile(path));
+            CDesktopHandOff::showWrittenFile(path, m_settings, this);
         } else {
             part.discard();
             if (!canceled)
@@ -968,7 +969,7 @@ void CVuzerized::finishItemPages(bool canceled)
         // A part not put in place goes with its object.
         delete part;
         if (whole)
-            pkOpenUrl(QUrl::fromLocalFile(path));
+            CDesktopHandOff::showWrittenFile(path, m_settings, this);
         else if (!canceled)
             showCantCreateFile();
     }

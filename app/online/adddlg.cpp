@@ -145,8 +145,13 @@ CAddDlg::CAddDlg(CDataFile *collection, CAppSettings *settings, QWidget *parent)
     m_titleEdit->setStyleSheet(m_titleEdit->styleSheet() + padding);
     m_codeEdit->setStyleSheet(m_codeEdit->styleSheet() + padding);
 
-    connect(m_script, &Script::searchResult, this, &CAddDlg::searchResult);
-    connect(m_script, &Script::statusMes, this, &CAddDlg::statusMes);
+    // Hits come in from inside the search script. Listing them waits for
+    // their pictures; done there, it would hold the script engine, and a
+    // hit's detail asked for meanwhile (Auto-Add while pictures come) could
+    // not run its own script. So the list is filled after the script ended;
+    // the status message is queued with it to keep the order.
+    connect(m_script, &Script::searchResult, this, &CAddDlg::searchResult, Qt::QueuedConnection);
+    connect(m_script, &Script::statusMes, this, &CAddDlg::statusMes, Qt::QueuedConnection);
     connect(m_script, &Script::blockInterface, this, &CAddDlg::finish);
     connect(m_script, &Script::lookupFailed, this, [this](const QString &message) {
         if (m_fetching && !m_detailRoad && !m_closed)

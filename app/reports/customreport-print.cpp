@@ -1,22 +1,26 @@
 // The report manager's print run: Print through the print dialog, PDF into a
-// file that is then opened.
+// file that is then opened (or named, when no program can show it).
 #include "reports/customreport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QUrl>
+#include <QWindow>
 
 #include <memory>
 
 #include "widgets/mytablewidgetitem.h"
 #include "collection/datafile.h"
+#include "dialogs/desktophandoff.h"
 #include "dialogs/infodlgwin.h"
 #include "platform/partfile.h"
 #include "report/reportpe.h"
@@ -42,6 +46,41 @@ void setMarginsFromSettings(QPrinter &printer, const CAppSettings *settings)
                                      settings->marginRight, settings->marginBottom),
                            QPageLayout::Millimeter);
 }
+
+// Once a dialog is shown (the print dialog fills its printer list then,
+// and shrinks to its least size while its options are hidden): its choice
+// boxes are made wide enough for their longest entry, it takes the size its
+// contents ask for and stands in the middle of the window below it.
+class CFitOnShow : public QObject
+{
+public:
+    CFitOnShow(QDialog *dialog, QWidget *over) : QObject(dialog), m_over(over)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || event->type() != QEvent::Show)
+            return false;
+        for (QComboBox *box : dialog->findChildren<QComboBox *>())
+            box->setMinimumWidth(box->sizeHint().width());
+        dialog->setMinimumSize(dialog->minimumSizeHint());
+        dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
+        if (m_over) {
+            const QRect area = m_over->frameGeometry();
+            dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+            if (dialog->windowHandle() && m_over->windowHandle())
+                dialog->windowHandle()->setTransientParent(m_over->windowHandle());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_over;
+};
 
 } // namespace
 
@@ -152,8 +191,14 @@ void CCustomReport::printReport(int mode)
         }
         printer.setOutputFileName(part->path());
     } else {
-        QPrintDialog dialog(&printer, this);
+        // The toolkit's own dialog takes no parent: the sheets of the windows
+        // below would reach its widgets and take away the frames its layout
+        // is measured with (its group title then lies over the first row).
+        // It stays modal, over the manager and tied to its window.
+        QPrintDialog dialog(&printer, nullptr);
         dialog.setWindowTitle(CTranslate::t("Print Report"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        new CFitOnShow(&dialog, window());
         pkExecDialog(&dialog);
         if (dialog.result() != QDialog::Accepted)
             return;
@@ -212,5 +257,5 @@ void CCustomReport::printReport(int mode)
             showError(CTranslate::t("Can't create file!"));
         return;
     }
-    pkOpenUrl(QUrl::fromLocalFile(pdfName));
+    CDesktopHandOff::showWrittenFile(pdfName, m_settings, this);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "collection/storage.h"
 #include "report/drawmode.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
@@ -51,6 +52,11 @@ QImage CCardDrawing::drawCard(int id, CDataFile *dat, CReportPE *doc, double sca
     // Premultiplied: the card view paints these many times a second.
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     CDrawMode mode(true, true, true, dat);
+    QList<QImage> stored;
+    if (!icons && dat->storage) {
+        stored = dat->storage->getThumbImage(id);
+        icons = &stored;
+    }
     QList<QImage *> iconPointers;
     if (icons) {
         for (const QImage &icon : *icons)

@@ -20,8 +20,9 @@ public:
     // position outside the item list, a document without a current page or a
     // page too large to draw gives a 10 x 10 white picture. highlight turns
     // on the quick-search marks of record-field texts (only the fields that
-    // conditions search, when given); icons, when given, are the item's Icon
-    // pictures.
+    // conditions search, when given); icons are the item's Icon pictures,
+    // taken from the collection's picture store when not given (a card
+    // shows its own item's cover, not the placeholder picture).
     static QImage drawCard(int id, CDataFile *dat, CReportPE *doc, double scale,
                            bool highlight, CDataFile::sFormulaElement *conditions = nullptr,
                            const QList<QImage> *icons = nullptr);

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 const char CServiceAddresses::kWebMap[] = "services/webMap";
 const char CServiceAddresses::kMakerSite[] = "services/makerSite";
 const char CServiceAddresses::kChangeLog[] = "services/changeLog";
+const char CServiceAddresses::kSupportMail[] = "services/supportMail";
 const char CServiceAddresses::kUpdateServer[] = "services/updateServer";
 const char CServiceAddresses::kDownloadPage[] = "services/downloadPage";
 const char CServiceAddresses::kUpdateInstaller[] = "services/updateInstaller";
@@ -41,6 +43,7 @@ QList<CServiceAddresses::sService> CServiceAddresses::all()
         {"lookUp/delcampe", "Find on Delcampe"},
         {kMakerSite, "Maker's site (user guide, support pages)"},
         {kChangeLog, "Maker's change-log page"},
+        {kSupportMail, "Support mail address (bug reports, feature requests)"},
         {kUpdateServer, "Update server (version check)"},
         {kDownloadPage, "Maker's download page"},
         {kUpdateInstaller, "Update installer command"},
@@ -67,6 +70,8 @@ CServiceAddresses::Kind CServiceAddresses::kindOf(const QString &key)
         return Secret;
     if (key == QLatin1String(kUpdateInstaller))
         return Command;
+    if (key == QLatin1String(kSupportMail))
+        return Mail;
     return Address;
 }
 
@@ -89,6 +94,13 @@ void CServiceAddresses::setAddress(CAppSettings *settings, const QString &key, c
         settings->lastFolders.remove(key);
     else
         settings->lastFolders.insert(key, address.trimmed());
+}
+
+bool CServiceAddresses::isMailAddress(const QString &text)
+{
+    static const QRegularExpression mail(
+        QStringLiteral("^[A-Za-z0-9._+-]+@[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return text.size() <= 254 && mail.match(text).hasMatch();
 }
 
 QString CServiceAddresses::notConfiguredText(const QString &what)

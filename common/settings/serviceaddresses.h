@@ -15,10 +15,11 @@ class CAppSettings;
 class CServiceAddresses
 {
 public:
-    // What a setting holds: most are addresses; the cloud storage's
-    // application key is plain text and its secret is shown as a password;
-    // the update installer is a command (a program and its arguments).
-    enum Kind { Address, Text, Secret, Command };
+    // What a setting holds: most are web addresses; the support address is
+    // a mail box; the cloud storage's application key is plain text and its
+    // secret is shown as a password; the update installer is a command (a
+    // program and its arguments).
+    enum Kind { Address, Text, Secret, Command, Mail };
 
     struct sService
     {
@@ -31,6 +32,7 @@ public:
     static const char kWebMap[];
     static const char kMakerSite[];
     static const char kChangeLog[];
+    static const char kSupportMail[];
     static const char kUpdateServer[];
     static const char kDownloadPage[];
     static const char kUpdateInstaller[];
@@ -57,6 +59,10 @@ public:
     // file that cannot be run). No shell is involved: the setting is split
     // into words as the update splits it (program, then arguments).
     static QString commandProgram(const QString &setting);
+    // Whether text is a plain mail address (name@host) that a mail link
+    // can carry as it stands: nothing that would end the address or start
+    // the link's subject.
+    static bool isMailAddress(const QString &text);
     // The message for a service without an address: what is missing and
     // where to set it.
     static QString notConfiguredText(const QString &what);

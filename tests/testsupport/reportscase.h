@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPrintPreviewDialog>
@@ -184,6 +185,14 @@ inline int openUrlCalls()
     for (const CUiSeam::sCall &call : CUiSeam::calls())
         count += call.function == QLatin1String("openUrl");
     return count;
+}
+
+// What the user reads when no program on the desktop could show the PDF
+// just written to path.
+inline QString noViewerText(const QString &path)
+{
+    return QStringLiteral("No program to show this file was found.\r\nThe file is saved as: ")
+           + QDir::toNativeSeparators(path);
 }
 
 // Answers the next hub with a press of the button of code (0: close it).

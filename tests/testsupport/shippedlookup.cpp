@@ -19,7 +19,7 @@
 namespace {
 const char *kSearch =
     "<html><body><main><ol>"
-    "<li data-testid='search-result-1'><a href='/title/4711?ref=s'><img src='/covers/thumb.png'>"
+    "<li data-testid='search-result-1'><a href='/title/4711?ref=s'><img src='{THUMB}'>"
     "<h2>Dune</h2></a><span data-testid='author-1'>Frank Herbert</span></li>"
     "</ol></main>{EXTRA}</body></html>";
 const char *kBook =
@@ -55,9 +55,9 @@ QByteArray CShippedLookupSite::bookPage(const QByteArray &cover, const QByteArra
     return QByteArray(kBook).replace("{COVER}", cover).replace("{EXTRA}", extra);
 }
 
-void CShippedLookupSite::serveSearch(const QByteArray &extra)
+void CShippedLookupSite::serveSearch(const QByteArray &extra, const QByteArray &thumbnail)
 {
-    server->page("/search", QByteArray(kSearch).replace("{EXTRA}", extra));
+    server->page("/search", QByteArray(kSearch).replace("{EXTRA}", extra).replace("{THUMB}", thumbnail));
     server->page("/covers/thumb.png", CCannedServer::png(Qt::yellow), "image/png");
 }
 

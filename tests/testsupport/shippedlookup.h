@@ -31,8 +31,10 @@ public:
     // before the end of its body.
     static QByteArray bookPage(const QByteArray &cover, const QByteArray &extra = QByteArray());
     // Serves the search page (with extra before the end of its body) and a
-    // small thumbnail.
-    void serveSearch(const QByteArray &extra = QByteArray());
+    // small thumbnail; the hit's picture is thumbnail, served by the caller
+    // when it is not the default.
+    void serveSearch(const QByteArray &extra = QByteArray(),
+                     const QByteArray &thumbnail = QByteArrayLiteral("/covers/thumb.png"));
 
     CCannedServer *server;
 
