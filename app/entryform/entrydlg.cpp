@@ -24,6 +24,7 @@
 #include "pictures/camwidget.h"
 #include "pictures/imagemanager.h"
 #include "settings/translate.h"
+#include "entryform/websearchnetwork.h"
 #include "entryform/wview.h"
 
 namespace {
@@ -128,6 +129,11 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings)
     hidden->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
     hidden->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
     hidden->setAttribute(QWebSettings::AutoLoadImages, false);
+    // A result page is bounded as the browser's pages are.
+    m_hiddenPage->setNetworkAccessManager(new CWebSearchNetwork(m_hiddenPage));
+    // A page without its main frame crashed the engine when any other page
+    // opened a dialog (the engine walks every page's frames then).
+    m_hiddenPage->mainFrame();
 
     m_pageTimer = new QTimer(this);
     m_pageTimer->setSingleShot(true);

@@ -1,0 +1,57 @@
+#ifndef WEBSEARCHPAGE_H
+#define WEBSEARCHPAGE_H
+
+#include <QWebPage>
+
+class CWebSearchNetwork;
+class QTimer;
+
+// The page of the entry form's browser, where the user opens any site. It
+// runs none of the site's scripts: this engine cannot stop a script, and a
+// script runs on the window's thread, so an endless one would hold the form
+// (and the user's unsaved work) for good. Should scripts run after all,
+// dialogs show nothing and answer no, no window opens and print() does
+// nothing. A link that asks for a new window opens here; file fields give
+// the page no file.
+//
+// What a site can still do without scripts is bounded: refreshes and frames
+// that load by themselves (at most maxAutoNavigations after each page the
+// user or the form opened), the bytes it brings (CWebSearchNetwork) and the
+// time one page may take to load (m_loadTimer stops it).
+class CWebSearchPage : public QWebPage
+{
+    Q_OBJECT
+public:
+    explicit CWebSearchPage(QObject *parent = nullptr);
+
+    static constexpr int kLoadDeadlineMs = 60000;
+
+    int maxAutoNavigations = 20;
+    // Single shot, started by each load of the page; its timeout stops the load.
+    QTimer *m_loadTimer;
+
+    CWebSearchNetwork *network() const { return m_network; }
+    // A page the user or the form opens next: the limits start again.
+    void openingByUser();
+
+public slots:
+    bool shouldInterruptJavaScript() override { return true; }
+
+protected:
+    bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
+                                 NavigationType type) override;
+    void javaScriptAlert(QWebFrame *, const QString &) override {}
+    bool javaScriptConfirm(QWebFrame *, const QString &) override { return false; }
+    bool javaScriptPrompt(QWebFrame *, const QString &, const QString &, QString *) override
+    {
+        return false;
+    }
+    QWebPage *createWindow(WebWindowType) override { return nullptr; }
+    QString chooseFile(QWebFrame *, const QString &) override { return QString(); }
+
+private:
+    CWebSearchNetwork *m_network;
+    int m_autoNavigations = 0;
+};
+
+#endif // WEBSEARCHPAGE_H
