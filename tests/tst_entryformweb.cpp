@@ -34,6 +34,7 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 #include "testenv.h"
+#include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
 #include "entryform/websearchsites.h"
 #include "entryform/wview.h"
@@ -424,9 +425,14 @@ private slots:
         phrase()->setText(QStringLiteral("coin"));
         m_dlg->m_eBayButton->click();
         QVERIFY(m_dlg->isSearching());
-        // Within the wait, which ends before the search's own time-out.
-        waitSearch();
+        // Only the cut-off can end this search.
+        m_dlg->m_pageTimer->start(10 * 60 * 1000);
+        PK_TRY_VERIFY(!m_dlg->isSearching());
         QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
+        const CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
+        QVERIFY(network);
+        QVERIFY(network->bytesTaken() >= network->maxDocumentBytes);
+        QVERIFY(network->bytesTaken() < network->maxDocumentBytes + 1024 * 1024);
         PK_TRY_VERIFY(m_server->closedConnections >= 1);
     }
 
