@@ -8,27 +8,16 @@
 #include "entryform/websearchnetwork.h"
 
 CWebSearchPage::CWebSearchPage(QObject *parent)
-    : QWebPage(parent), m_loadTimer(new QTimer(this)), m_network(new CWebSearchNetwork(this))
+    : CLookupPage(parent), m_loadTimer(new QTimer(this)), m_network(new CWebSearchNetwork(this))
 {
-    QWebSettings *s = settings();
-    s->setAttribute(QWebSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebSettings::JavaEnabled, false);
-    s->setAttribute(QWebSettings::PluginsEnabled, false);
-    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebSettings::JavascriptCanCloseWindows, false);
-    s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebSettings::AutoLoadImages, true);
+    settings()->setAttribute(QWebSettings::AutoLoadImages, true);
     setNetworkAccessManager(m_network);
-    // Every page of the process has its main frame from the start: the
-    // engine walks them all when any page opens a dialog.
-    mainFrame();
 
     m_loadTimer->setSingleShot(true);
     m_loadTimer->setInterval(kLoadDeadlineMs);
     connect(m_loadTimer, &QTimer::timeout, this, [this]() { triggerAction(QWebPage::Stop); });
     connect(this, &QWebPage::loadStarted, m_loadTimer, QOverload<>::of(&QTimer::start));
     connect(this, &QWebPage::loadFinished, m_loadTimer, &QTimer::stop);
-    // printRequested stays unconnected: a page's print() does nothing.
 }
 
 void CWebSearchPage::openingByUser()

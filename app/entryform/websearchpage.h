@@ -1,24 +1,23 @@
 #ifndef WEBSEARCHPAGE_H
 #define WEBSEARCHPAGE_H
 
-#include <QWebPage>
+#include "lookup/lookuppage.h"
 
 class CWebSearchNetwork;
 class QTimer;
 
-// The page of the entry form's browser, where the user opens any site. It
-// runs none of the site's scripts: this engine cannot stop a script, and a
-// script runs on the window's thread, so an endless one would hold the form
-// (and the user's unsaved work) for good. Should scripts run after all,
-// dialogs show nothing and answer no, no window opens and print() does
-// nothing. A link that asks for a new window opens here; file fields give
-// the page no file.
+// The page of the entry form's browser, where the user opens any site. Like
+// a look-up's page it runs none of the site's scripts (this engine cannot
+// stop a script, and one runs on the window's thread: an endless one would
+// hold the form and the user's unsaved work for good), shows no dialog and
+// opens no window; unlike it, it shows the page's pictures. A link that asks
+// for a new window opens here, and a file field gives the page no file.
 //
-// What a site can still do without scripts is bounded: refreshes and frames
-// that load by themselves (at most maxAutoNavigations after each page the
-// user or the form opened), the bytes it brings (CWebSearchNetwork) and the
-// time one page may take to load (m_loadTimer stops it).
-class CWebSearchPage : public QWebPage
+// What a site can still do without scripts is bounded: refreshes, reloads
+// and frames that load by themselves (at most maxAutoNavigations after each
+// page the user or the form opened), the bytes it brings (CWebSearchNetwork)
+// and the time one page may take to load (m_loadTimer stops it).
+class CWebSearchPage : public CLookupPage
 {
     Q_OBJECT
 public:
@@ -34,19 +33,9 @@ public:
     // A page the user or the form opens next: the limits start again.
     void openingByUser();
 
-public slots:
-    bool shouldInterruptJavaScript() override { return true; }
-
 protected:
     bool acceptNavigationRequest(QWebFrame *frame, const QNetworkRequest &request,
                                  NavigationType type) override;
-    void javaScriptAlert(QWebFrame *, const QString &) override {}
-    bool javaScriptConfirm(QWebFrame *, const QString &) override { return false; }
-    bool javaScriptPrompt(QWebFrame *, const QString &, const QString &, QString *) override
-    {
-        return false;
-    }
-    QWebPage *createWindow(WebWindowType) override { return nullptr; }
     QString chooseFile(QWebFrame *, const QString &) override { return QString(); }
 
 private:
