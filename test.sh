@@ -20,18 +20,24 @@ mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$build"
-# The real drag-and-drop tests go through the window system's own drag
-# machinery: they run on a virtual X display, before the suite, so that
-# ctest's summary closes the output.
-for drag in "$build"/bin/tst_*drag; do
-    [ -x "$drag" ] || continue
-    log="$TMPDIR/$(basename "$drag").log"
-    if ! PK_XVFB_DRAG_TEST=1 QT_QPA_PLATFORM=xcb timeout 300 \
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$drag" > "$log" 2>&1; then
-        cat "$log"
-        echo "$(basename "$drag") failed on the virtual display"
-        exit 1
-    fi
-    echo "$(basename "$drag") passed on the virtual display"
-done
+# The tests that need the window system's own machinery (real drag and drop,
+# the web engine's dialogs) run on a virtual X display, before the suite, so
+# that ctest's summary closes the output. Each kind, named by how its
+# programs' names end, has its own flag; under ctest they run headless.
+run_on_display() { # name ending, flag
+    local test log
+    for test in "$build"/bin/tst_*"$1"; do
+        [ -x "$test" ] || continue
+        log="$TMPDIR/$(basename "$test").log"
+        if ! env "$2=1" QT_QPA_PLATFORM=xcb timeout 300 \
+            xvfb-run -a -s "-screen 0 1280x1024x24" "$test" > "$log" 2>&1; then
+            cat "$log"
+            echo "$(basename "$test") failed on the virtual display"
+            exit 1
+        fi
+        echo "$(basename "$test") passed on the virtual display"
+    done
+}
+run_on_display drag PK_XVFB_DRAG_TEST
+run_on_display display PK_XVFB_DISPLAY_TEST
 ctest --output-on-failure -j "$(pk_jobs)" --timeout 600

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +34,8 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 #include "testenv.h"
+#include "entryform/websearchnetwork.h"
+#include "entryform/websearchpage.h"
 #include "entryform/websearchsites.h"
 #include "entryform/wview.h"
 
@@ -333,15 +336,17 @@ private slots:
 
     void openAddress()
     {
-        m_server->page(QStringLiteral("/page.html"), "<html><body>page</body></html>");
+        m_server->page(QStringLiteral("/page.html"),
+                       "<html><body>page<script>document.title = 'script ran';</script></body></html>");
         m_dlg->m_webView->setZoomFactor(1.13);
         address()->setText(m_server->host() + QStringLiteral("/page.html"));
         m_dlg->m_openUrlButton->click();
         QVERIFY(waitLoaded(m_dlg));
         QCOMPARE(m_dlg->m_webView->url(), QUrl(m_server->base() + QStringLiteral("/page.html")));
         QCOMPARE(m_dlg->m_webView->zoomFactor(), 1.0);
-        // Pages the user opens may run their scripts.
-        QVERIFY(m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+        // Pages the user opens run none of their scripts.
+        QVERIFY(m_dlg->m_webView->title().isEmpty());
+        QVERIFY(!m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
 
         // An empty box opens the start page, when there is one.
         address()->clear();
@@ -355,6 +360,80 @@ private slots:
         m_dlg->m_openUrlButton->click();
         QVERIFY(waitLoaded(m_dlg));
         QCOMPARE(m_server->requests.last(), QStringLiteral("/page.html?start"));
+    }
+
+    // A link that asks for a new window opens in the browser itself.
+    void newWindowLinkOpensHere()
+    {
+        m_server->page(QStringLiteral("/links.html"),
+                       "<html><body style=\"margin:0\"><a target=\"_blank\" href=\"/second.html\" "
+                       "style=\"position:absolute;left:0;top:0;width:400px;height:200px;display:block\">go</a>"
+                       "</body></html>");
+        m_server->page(QStringLiteral("/second.html"), "<html><body>second</body></html>");
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
+        address()->setText(m_server->base() + QStringLiteral("/links.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/links.html"));
+        PK_TRY_VERIFY(m_dlg->m_webView->page()->mainFrame()->toHtml().contains(QStringLiteral("go")));
+        const QPoint link = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
+        QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, link);
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
+    }
+
+    // The browser's limits: a page that never comes is given up at the
+    // deadline and when the form's window closes; a result page without
+    // end is cut off long before the search's time-out.
+    void slowPageIsStopped_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("deadline") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void slowPageIsStopped()
+    {
+        QFETCH(bool, closeWindow);
+        CCannedServer::Answer never;
+        never.delayMs = 10 * 60 * 1000;
+        m_server->answer(QStringLiteral("/slow.html"), never);
+        CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_dlg->m_webView->page());
+        QVERIFY(page);
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        address()->setText(m_server->base() + QStringLiteral("/slow.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_VERIFY(!m_server->requests.isEmpty());
+        QCOMPARE(page->m_loadTimer->interval(), CWebSearchPage::kLoadDeadlineMs);
+        QVERIFY(page->m_loadTimer->isActive());
+        QCOMPARE(m_server->closedConnections, 0);
+        if (closeWindow)
+            m_dlg->m_cancelButton->click();
+        else
+            page->m_loadTimer->start(50);
+        // The browser gave up the connection.
+        PK_TRY_COMPARE(m_server->closedConnections, 1);
+        QVERIFY(!page->m_loadTimer->isActive());
+    }
+    void endlessResultPageIsCutOff()
+    {
+        configure(CWebSearchSites::EBay, m_server->base());
+        CCannedServer::Answer endless;
+        endless.endless = true;
+        endless.body = QByteArray("<p><img src=\"/thumbs/1.png\"></p>\n").repeated(2000);
+        m_server->answer(QStringLiteral("/sch/i.html"), endless);
+        phrase()->setText(QStringLiteral("coin"));
+        m_dlg->m_eBayButton->click();
+        QVERIFY(m_dlg->isSearching());
+        // Only the cut-off can end this search.
+        m_dlg->m_pageTimer->start(10 * 60 * 1000);
+        PK_TRY_VERIFY(!m_dlg->isSearching());
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
+        const CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
+        QVERIFY(network);
+        QVERIFY(network->bytesTaken() >= network->maxDocumentBytes);
+        QVERIFY(network->bytesTaken() < network->maxDocumentBytes + 1024 * 1024);
+        PK_TRY_VERIFY(m_server->closedConnections >= 1);
     }
 
     void picturesFromThePage()

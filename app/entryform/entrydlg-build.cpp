@@ -12,9 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QWebFrame>
-#include <QWebPage>
-#include <QWebSettings>
 
 #include <algorithm>
 
@@ -35,6 +32,7 @@
 #include "fieldeditors/textedit.h"
 #include "fieldeditors/timeedit.h"
 #include "settings/translate.h"
+#include "entryform/websearchpage.h"
 #include "entryform/wview.h"
 #include "collection/gridcells.h"
 
@@ -305,14 +303,10 @@ QWidget *CEntryDlg::buildWebPage()
     m_webView->resize(1062, 479);
     m_webView->setPos(2, 2);
     m_webScene->addItem(m_webView);
+    // The page's settings: no scripts, applets, plug-ins, script windows or
+    // clipboard access; pictures load.
+    m_webView->setPage(new CWebSearchPage(m_webView));
     m_webView->setZoomFactor(m_webView->m_zoom);
-    QWebSettings *web = m_webView->page()->settings();
-    web->setAttribute(QWebSettings::JavascriptEnabled, true);
-    web->setAttribute(QWebSettings::JavaEnabled, false);
-    web->setAttribute(QWebSettings::PluginsEnabled, false);
-    web->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    web->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    web->setAttribute(QWebSettings::AutoLoadImages, true);
     showGeneratedPage(QStringLiteral("<html><body></body></html>"));
     connect(m_webView, &CWView::mouseDoubleClickEventSignal, this, &CEntryDlg::OnWebDoubleClick);
     connect(m_webView, &CWView::mousePressEventSignal, this, &CEntryDlg::OnWebClick);

@@ -14,7 +14,6 @@
 #include <QWebFrame>
 #include <QWebHitTestResult>
 #include <QWebPage>
-#include <QWebSettings>
 
 #include "settings/appinfo.h"
 #include "settings/appsettings.h"
@@ -25,6 +24,8 @@
 #include "settings/translate.h"
 #include "entryform/websearchsites.h"
 #include "settings/serviceaddresses.h"
+#include "entryform/websearchnetwork.h"
+#include "entryform/websearchpage.h"
 #include "entryform/wview.h"
 
 namespace {
@@ -119,8 +120,7 @@ void CEntryDlg::showGeneratedPage(const QString &html)
 {
     if (!m_webView)
         return;
-    // Pages made here never run scripts; only pages the user opens do.
-    m_webView->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+    openingByUser();
     m_webView->setHtml(html, QUrl());
 }
 
@@ -216,6 +216,8 @@ void CEntryDlg::startSearch(int service, const QString &phrase, const QString &c
     m_searching = true;
     connect(m_hiddenPage, &QWebPage::loadFinished, this, &CEntryDlg::pageFinished,
             Qt::UniqueConnection);
+    if (CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_hiddenPage->networkAccessManager()))
+        network->restartBudget();
     m_hiddenPage->mainFrame()->load(QUrl(address, QUrl::TolerantMode));
     m_pageTimer->start(kSearchTimeoutMs);
 }
@@ -336,8 +338,14 @@ void CEntryDlg::OnGoogleSearch()
                && !address.startsWith(QLatin1String("file:///"))) {
         address.prepend(QStringLiteral("http://"));
     }
-    m_webView->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
+    openingByUser();
     m_webView->load(QUrl(address, QUrl::TolerantMode));
+}
+
+void CEntryDlg::openingByUser()
+{
+    if (CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_webView->page()))
+        page->openingByUser();
 }
 
 void CEntryDlg::OnWebBack()

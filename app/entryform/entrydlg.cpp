@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWebPage>
-#include <QWebSettings>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -24,6 +23,8 @@
 #include "pictures/camwidget.h"
 #include "pictures/imagemanager.h"
 #include "settings/translate.h"
+#include "entryform/websearchnetwork.h"
+#include "lookup/lookuppage.h"
 #include "entryform/wview.h"
 
 namespace {
@@ -119,15 +120,10 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings)
 
     applyStyle();
 
-    // Result pages are read as HTML only: no scripts, no pictures.
-    m_hiddenPage = new QWebPage;
-    QWebSettings *hidden = m_hiddenPage->settings();
-    hidden->setAttribute(QWebSettings::JavascriptEnabled, false);
-    hidden->setAttribute(QWebSettings::JavaEnabled, false);
-    hidden->setAttribute(QWebSettings::PluginsEnabled, false);
-    hidden->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    hidden->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-    hidden->setAttribute(QWebSettings::AutoLoadImages, false);
+    // Result pages are read as HTML only: no scripts, no pictures; and
+    // bounded as the browser's pages are.
+    m_hiddenPage = new CLookupPage;
+    m_hiddenPage->setNetworkAccessManager(new CWebSearchNetwork(m_hiddenPage));
 
     m_pageTimer = new QTimer(this);
     m_pageTimer->setSingleShot(true);

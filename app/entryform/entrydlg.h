@@ -242,6 +242,8 @@ private:
     // Web search.
     void startSearch(int service, const QString &phrase, const QString &category);
     void showGeneratedPage(const QString &html);
+    // The browser's next page is one the user or the form opens: its limits start again.
+    void openingByUser();
     void setSearchButtonsEnabled(bool enabled);
     void addPictureToMainList(const QImage &picture);
     bool mainListFull() const;

@@ -9,6 +9,7 @@
 #include "pictures/camwidget.h"
 #include "dialogs/dialogkeyguard.h"
 #include "entryform/entrydlg.h"
+#include "entryform/wview.h"
 
 CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *settings)
     : QDialog(parent), m_dlg(nullptr), m_size(0, 0)
@@ -61,6 +62,10 @@ void CEntryDlgWin::closeEvent(QCloseEvent *event)
         m_dlg->m_item = nullptr;
         if (m_dlg->m_camWidget)
             m_dlg->m_camWidget->OnStopCam();
+        // A site still loading in the browser stops with the window; the
+        // next fill empties the browser anyway.
+        if (m_dlg->m_webView)
+            m_dlg->m_webView->stop();
     }
     QDialog::closeEvent(event);
 }

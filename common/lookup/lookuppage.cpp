@@ -1,5 +1,6 @@
 #include "lookup/lookuppage.h"
 
+#include <QWebFrame>
 #include <QWebSettings>
 
 CLookupPage::CLookupPage(QObject *parent) : QWebPage(parent)
@@ -13,4 +14,5 @@ CLookupPage::CLookupPage(QObject *parent) : QWebPage(parent)
     s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebSettings::AutoLoadImages, false);
     // printRequested stays unconnected: a page's print() does nothing.
+    mainFrame();
 }

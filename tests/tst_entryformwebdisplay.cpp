@@ -1,0 +1,542 @@
+// The browser of the entry form's "Web search" page against hostile pages,
+// through the real Add Item form of a main window with the shipped sample
+// collection open. Each page is opened by a second copy of this test
+// program (a crash or a held window must not take the test with it): it
+// types the address, clicks "Open URL", watches its own event loop while
+// the page loads and for a while after, then clicks Cancel and says what
+// happened. The test fails when that copy crashes, stays silent for long
+// (its window's thread is held) or cannot close the form. Picking pictures
+// from an opened page and capturing it work through real clicks.
+//
+// A page's script dialogs crashed the program only on a real X display
+// (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
+//     PK_XVFB_DISPLAY_TEST=1 xvfb-run -a ./bin/tst_entryformwebdisplay
+// Under ctest it runs headless, where held and flooded windows show too.
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include <cstdio>
+#include <memory>
+
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "entryform/entrydlg.h"
+#include "entryform/entrydlgwin.h"
+#include "entryform/websearchnetwork.h"
+#include "entryform/websearchpage.h"
+#include "entryform/wview.h"
+#include "lookup/lookuppage.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "mainwindow/vuzerized.h"
+#include "pictures/imagemanager.h"
+#include "seams/modaldriver.h"
+#include "cannedserver.h"
+#include "screenshot.h"
+#include "shippedsample.h"
+#include "testenv.h"
+
+namespace {
+
+// What the second copy is asked to do (environment variables).
+const char kChildUrl[] = "PK_TEST_WEB_CHILD_URL";          // open this address in the form
+const char kChildCancelMs[] = "PK_TEST_WEB_CHILD_CANCEL";  // Cancel this long after "Open URL" at the latest
+const char kChildClick[] = "PK_TEST_WEB_CHILD_CLICK";       // click this point of the loaded page ("x,y")
+const char kChildScriptPage[] = "PK_TEST_WEB_CHILD_SCRIPT"; // a scripted page's alert beside the form
+
+bool displayWanted()
+{
+    return qgetenv("PK_XVFB_DISPLAY_TEST") == "1" && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+void say(const QByteArray &line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The form's "Web search" page shown.
+bool showWebPage(CEntryDlg *form)
+{
+    for (int row = 0; row < form->m_pageList->count(); ++row) {
+        if (form->m_pageList->item(row)->text() == QLatin1String("Web search")) {
+            form->m_pageList->setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A point of the page (page coordinates) as a point of the graphics view's viewport.
+QPoint viewportPoint(CEntryDlg *form, QPointF pagePoint)
+{
+    return form->m_webGraphicsView->mapFromScene(form->m_webView->mapToScene(pagePoint));
+}
+
+// A main window with the shipped sample open, its timers held; null when it failed.
+std::unique_ptr<PK> openSample(const QString &folder)
+{
+    std::unique_ptr<PK> window(new PK);
+    CVuzerized *c = window->m_controller;
+    if (c->m_startupTimer)
+        c->m_startupTimer->stop();
+    c->m_statusWidget->m_timer->stop();
+    window->show();
+    if (pkOpenShippedSample(c, folder).isEmpty() || !c->m_entryForm)
+        window.reset();
+    return window;
+}
+
+// The longest wait of the event loop while watching, measured by a timer
+// that fires every 50 ms; every 250 ms it also says "tick", so that the test
+// sees the window's thread run.
+class CLoopWatch
+{
+public:
+    CLoopWatch()
+    {
+        m_clock.start();
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            const qint64 now = m_clock.elapsed();
+            if (m_watching && m_last >= 0)
+                m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+            if (++m_beats % 5 == 0)
+                say("tick");
+        });
+        m_timer.start();
+    }
+    void watch(bool on)
+    {
+        m_watching = on;
+        m_last = m_clock.elapsed();
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = -1;
+    qint64 m_longest = 0;
+    int m_beats = 0;
+    bool m_watching = false;
+};
+
+// The second copy, form mode: Add Item on the shipped sample, "Open URL" on
+// the address, watch, Cancel. Says "opened", "loaded <0|1>" (each load of
+// the browser), "gap <longest wait in ms>", "bytes <what the page brought>",
+// "closed <form still visible 0|1>" and "result <form result>".
+int runFormChild(const QString &url)
+{
+    CInfoDlgWin::setScriptedAnswers({});
+    QTemporaryDir dir;
+    std::unique_ptr<PK> window = openSample(dir.path());
+    if (!window) {
+        say("cannot open");
+        return 3;
+    }
+    CVuzerized *c = window->m_controller;
+    CEntryDlg *form = c->m_entryForm->m_dlg;
+    const int cancelMs = qEnvironmentVariableIsSet(kChildCancelMs) ? qEnvironmentVariableIntValue(kChildCancelMs)
+                                                                   : 20000;
+    const QStringList click = qEnvironmentVariable(kChildClick).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    CLoopWatch loop;
+    bool loaded = false;
+    CModalDriver driver;
+    driver.act([&](QWidget *) {
+        if (!showWebPage(form)) {
+            say("no web page");
+            form->m_cancelButton->click();
+            return;
+        }
+        QLineEdit *address = qobject_cast<QLineEdit *>(form->m_webEdits.value(1));
+        address->clear();
+        QTest::keyClicks(address, url);
+        const QString path = QUrl(url).path();
+        QObject::connect(form->m_webView, &QGraphicsWebView::loadFinished, form, [&, path](bool ok) {
+            // Not the empty page the fill put there.
+            if (form->m_webView->url().path() != path)
+                return;
+            say("loaded " + QByteArray::number(ok));
+            if (loaded)
+                return;
+            loaded = true;
+            if (click.size() == 2) {
+                const QPointF at(click.at(0).toInt(), click.at(1).toInt());
+                QTimer::singleShot(0, form, [form, at]() {
+                    QTest::mouseClick(form->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      viewportPoint(form, at));
+                    say("clicked");
+                });
+            }
+            // Long enough for what the page does a moment after its load.
+            QTimer::singleShot(2000, form, [form]() { QTest::mouseClick(form->m_cancelButton, Qt::LeftButton); });
+        });
+        loop.watch(true);
+        QTest::mouseClick(form->m_openUrlButton, Qt::LeftButton);
+        say("opened");
+        // A page that does not finish loading: Cancel works all the same.
+        QTimer::singleShot(cancelMs, form, [form]() { QTest::mouseClick(form->m_cancelButton, Qt::LeftButton); });
+    });
+    driver.start(kPkEventCeilingMs);
+    c->OnAddItemNoWeb();
+    loop.watch(false);
+    const CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
+    say("gap " + QByteArray::number(loop.longest()));
+    say("bytes " + QByteArray::number(page ? page->network()->bytesTaken() : -1));
+    say("closed " + QByteArray::number(c->m_entryForm->isVisible()));
+    say("result " + QByteArray::number(form->m_result));
+    return 0;
+}
+
+// The second copy, script mode: with the entry form built (as it is while a
+// collection is open), a page of the program whose scripts run shows an
+// alert, answered by nobody. Says "alerted" when the page has loaded.
+int runScriptChild(const QString &url)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<PK> window = openSample(dir.path());
+    if (!window) {
+        say("cannot open");
+        return 3;
+    }
+    CLookupPage page;
+    page.settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
+    QSignalSpy loaded(&page, &QWebPage::loadFinished);
+    page.mainFrame()->load(QUrl(url));
+    if (!loaded.wait(kPkEventCeilingMs))
+        return 4;
+    say("alerted");
+    return 0;
+}
+
+// One run of the second copy.
+struct sChildRun
+{
+    QList<QByteArray> lines;
+    bool held = false; // silent for over kSilenceMs: killed
+    bool late = false; // not ended within the ceiling: killed
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray errors;
+
+    QByteArray value(const QByteArray &key) const
+    {
+        for (const QByteArray &line : lines) {
+            if (line.startsWith(key + ' '))
+                return line.mid(key.size() + 1);
+        }
+        return QByteArray("none");
+    }
+    bool has(const QByteArray &line) const { return lines.contains(line); }
+    QByteArray summary() const
+    {
+        QList<QByteArray> told;
+        for (const QByteArray &line : lines) {
+            if (line != "tick")
+                told << line;
+        }
+        return "said: " + told.join(" | ") + (held ? " (held, killed)" : "") + (late ? " (not ended, killed)" : "") + (crashed ? " (crashed)" : "")
+               + " exit " + QByteArray::number(exitCode) + "\n" + errors.right(3000);
+    }
+};
+
+// The second copy is killed when its window's thread says nothing for this
+// long, and when it has not ended after the event ceiling.
+constexpr int kSilenceMs = 15000;
+// A wait of the event loop longer than this holds the window.
+constexpr int kHeldMs = 5000;
+
+sChildRun runChild(const QProcessEnvironment &extra)
+{
+    sChildRun run;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    child.setProcessEnvironment(env);
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    QObject::connect(&silence, &QTimer::timeout, &loop, [&]() {
+        run.held = true;
+        child.kill();
+    });
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&]() {
+        silence.start(kSilenceMs);
+        while (child.canReadLine())
+            run.lines << child.readLine().trimmed();
+    });
+    QObject::connect(&child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     [&]() { loop.quit(); });
+    QTimer ceiling;
+    ceiling.setSingleShot(true);
+    QObject::connect(&ceiling, &QTimer::timeout, &loop, [&]() {
+        run.late = true;
+        child.kill();
+    });
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForStarted(kPkEventCeilingMs))
+        return run;
+    // Opening the collection before the first word gets the event ceiling.
+    silence.start(kPkEventCeilingMs);
+    ceiling.start(2 * kPkEventCeilingMs);
+    loop.exec();
+    while (child.canReadLine())
+        run.lines << child.readLine().trimmed();
+    run.crashed = !run.held && !run.late && child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = child.exitCode();
+    run.errors = child.readAllStandardError();
+    return run;
+}
+
+sChildRun openInForm(const QString &url, int cancelMs = -1, QPoint click = QPoint(-1, -1))
+{
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(kChildUrl), url);
+    if (cancelMs >= 0)
+        env.insert(QString::fromLatin1(kChildCancelMs), QString::number(cancelMs));
+    if (click.x() >= 0)
+        env.insert(QString::fromLatin1(kChildClick), QStringLiteral("%1,%2").arg(click.x()).arg(click.y()));
+    return runChild(env);
+}
+
+// The run ended well: alive, never held, the form closed by Cancel.
+#define VERIFY_FORM_RUN(run)                                                                  \
+    do {                                                                                      \
+        const QByteArray told = (run).summary();                                              \
+        QVERIFY2(!(run).crashed, told.constData());                                           \
+        QVERIFY2(!(run).held && !(run).late, told.constData());                               \
+        QVERIFY2((run).exitCode == 0, told.constData());                                      \
+        QVERIFY2((run).value("gap").toInt() < kHeldMs, told.constData());                     \
+        QVERIFY2((run).value("closed") == "0", told.constData());                             \
+        QVERIFY2((run).value("result") == "-1", told.constData());                            \
+    } while (false)
+
+} // namespace
+
+class TestEntryFormWebDisplay : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CCannedServer> m_server;
+
+private slots:
+    void initTestCase()
+    {
+        if (displayWanted() && QGuiApplication::platformName() != QLatin1String("xcb"))
+            QFAIL("the X display was asked for but is not in use");
+    }
+    void init()
+    {
+        m_server.reset(new CCannedServer);
+        CInfoDlgWin::setScriptedAnswers({});
+    }
+    void cleanup()
+    {
+        m_server.reset();
+        CInfoDlgWin::clearScript();
+    }
+
+    // Pages whose scripts crashed the program, held its window for good or
+    // flood it: the program lives, its window's thread is never held for
+    // long, no window the page asks for is fetched, and Cancel closes the form.
+    void scriptedPage_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("alert") << QByteArray("alert('one')");
+        QTest::newRow("confirm") << QByteArray("confirm('one')");
+        QTest::newRow("prompt") << QByteArray("prompt('one', 'x')");
+        QTest::newRow("alert after a delay") << QByteArray("setTimeout(function() { alert('late'); }, 200)");
+        QTest::newRow("endless loop") << QByteArray("while (true) {}");
+        QTest::newRow("endless loop after a delay")
+            << QByteArray("setTimeout(function() { while (true) {} }, 200)");
+        QTest::newRow("window.open flood") << QByteArray("for (var i = 0; i < 500; ++i) window.open('/w' + i);");
+        QTest::newRow("print") << QByteArray("print(); print();");
+    }
+    void scriptedPage()
+    {
+        QFETCH(QByteArray, script);
+        m_server->page(QStringLiteral("/page.html"),
+                       "<html><body><p>Page</p><script>" + script + "</script></body></html>");
+        const sChildRun run = openInForm(m_server->base() + QStringLiteral("/page.html"));
+        VERIFY_FORM_RUN(run);
+        QVERIFY2(run.value("loaded") == "1", run.summary().constData());
+        for (const QString &request : m_server->requests)
+            QVERIFY2(!request.startsWith(QLatin1String("/w")), qPrintable(request));
+    }
+
+    // What a page can do without scripts is bounded: a refresh loop stops
+    // after a few rounds, an endless page is cut off, and Cancel closes the
+    // form while a page still loads.
+    void refreshLoopStops()
+    {
+        m_server->page(QStringLiteral("/again.html"),
+                       "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/again.html?more\"></head>"
+                       "<body>again</body></html>");
+        const sChildRun run = openInForm(m_server->base() + QStringLiteral("/again.html"));
+        VERIFY_FORM_RUN(run);
+        QVERIFY2(m_server->requests.size() >= 2, qPrintable(m_server->requests.join(' ')));
+        QVERIFY2(m_server->requests.size() <= 25, qPrintable(QString::number(m_server->requests.size())));
+    }
+    void endlessPageIsCutOff()
+    {
+        CCannedServer::Answer endless;
+        endless.endless = true;
+        endless.body = QByteArray("<p>more and more</p>\n").repeated(2000);
+        m_server->answer(QStringLiteral("/endless.html"), endless);
+        const sChildRun run = openInForm(m_server->base() + QStringLiteral("/endless.html"));
+        VERIFY_FORM_RUN(run);
+        QVERIFY2(run.value("loaded") != "none", run.summary().constData());
+        // What the page brought stops at the limit of one page (and what
+        // was on its way when it was cut off).
+        const qint64 bytes = run.value("bytes").toLongLong();
+        QVERIFY2(bytes > 0 && bytes < CWebSearchNetwork().maxDocumentBytes + 1024 * 1024, run.summary().constData());
+    }
+    void cancelWhileLoading()
+    {
+        CCannedServer::Answer never;
+        never.delayMs = 10 * 60 * 1000;
+        m_server->answer(QStringLiteral("/never.html"), never);
+        const sChildRun run = openInForm(m_server->base() + QStringLiteral("/never.html"), 1000);
+        VERIFY_FORM_RUN(run);
+        QCOMPARE(m_server->requests, QStringList{QStringLiteral("/never.html")});
+    }
+
+    // A click on a file field opens no chooser over the form: the page
+    // gets no file, and Cancel closes the form.
+    void fileFieldOpensNoChooser()
+    {
+        m_server->page(QStringLiteral("/upload.html"),
+                       "<html><body style=\"margin:0\"><form><input type=\"file\" name=\"f\" "
+                       "style=\"position:absolute;left:0;top:0;width:400px;height:120px\"></form></body></html>");
+        const sChildRun run = openInForm(m_server->base() + QStringLiteral("/upload.html"), -1, QPoint(100, 60));
+        VERIFY_FORM_RUN(run);
+        QVERIFY2(run.has("clicked"), run.summary().constData());
+    }
+
+    // The engine crashed when a page of the program showed a dialog while
+    // another page of the process (the form's off-screen search page) had
+    // no main frame yet.
+    void scriptDialogBesideTheForm()
+    {
+        m_server->page(QStringLiteral("/alert.html"), "<html><body><script>alert('one')</script></body></html>");
+        QProcessEnvironment env;
+        env.insert(QString::fromLatin1(kChildScriptPage), m_server->base() + QStringLiteral("/alert.html"));
+        const sChildRun run = runChild(env);
+        QVERIFY2(!run.crashed && !run.held && run.exitCode == 0, run.summary().constData());
+        QVERIFY2(run.has("alerted"), run.summary().constData());
+    }
+
+    // On a page opened with "Open URL": a double-click and a right-click on
+    // a picture add it to the item's pictures, the capture button adds the
+    // visible page; Ok saves the item with the three.
+    void picturesFromAnOpenedPage()
+    {
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(300, 200)),
+                       "image/png");
+        m_server->page(QStringLiteral("/pictures.html"),
+                       "<html><body style=\"margin:0;background:#fff\"><img src=\"/pic.png\" "
+                       "style=\"position:absolute;left:0;top:0\"><p style=\"margin-top:260px\">text</p>"
+                       "</body></html>");
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = openSample(dir.path());
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CEntryDlg *form = c->m_entryForm->m_dlg;
+        const int items = c->m_dataFile->doc.items.size();
+        // What the form shows once the page is there: picks, capture, a
+        // screenshot, then Ok. It runs from the window's event loop, after
+        // the page's load, as the user's clicks would.
+        int before = -1;
+        QList<idNameImg> added;
+        QImage shot;
+        QPoint inShot;
+        auto pick = [&]() {
+            CImageManager *pictures = form->m_mainPictures;
+            before = pictures->pictureRefs.size();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
+            QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(100, 50)));
+            // Text adds nothing.
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(20, 270)));
+            QTest::mouseClick(form->m_captureButton, Qt::LeftButton);
+            added = pictures->pictureRefs.mid(before);
+            shot = pkSaveShot(form, QStringLiteral("entryform-web-opened-page.png"));
+            inShot = form->m_webGraphicsView->mapTo(form, viewportPoint(form, QPointF(150, 100)));
+            QTest::mouseClick(form->m_okButton, Qt::LeftButton);
+        };
+        CModalDriver driver;
+        driver.act([&](QWidget *) {
+            if (!showWebPage(form) || !form->m_mainPictures) {
+                form->m_cancelButton->click();
+                return;
+            }
+            QLineEdit *address = qobject_cast<QLineEdit *>(form->m_webEdits.value(1));
+            address->clear();
+            QTest::keyClicks(address, m_server->base() + QStringLiteral("/pictures.html"));
+            QObject::connect(form->m_webView, &QGraphicsWebView::loadFinished, form, [&](bool ok) {
+                if (ok && form->m_webView->url().path() == QLatin1String("/pictures.html"))
+                    QTimer::singleShot(0, form, pick);
+            });
+            QTest::mouseClick(form->m_openUrlButton, Qt::LeftButton);
+            // A page that never loads ends the run.
+            QTimer::singleShot(kPkEventCeilingMs, form, [form]() { form->m_cancelButton->click(); });
+        });
+        driver.start(kPkEventCeilingMs);
+        c->OnAddItemNoWeb();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+
+        // The double-click and the right-click took the picture, the capture
+        // button the page with it; the text added nothing.
+        QCOMPARE(added.size(), 3);
+        const QImage picked = c->m_storage->getImage(added.at(0).id);
+        QCOMPARE(picked.size(), QSize(300, 200));
+        QCOMPARE(QColor(picked.pixel(150, 100)).green(), 200);
+        QCOMPARE(c->m_storage->getImage(added.at(1).id).size(), QSize(300, 200));
+        const QImage page = c->m_storage->getImage(added.at(2).id);
+        QCOMPARE(page.size(), form->m_webView->page()->viewportSize());
+        QCOMPARE(QColor(page.pixel(10, 10)).green(), 200);
+        // The browser showed the picture.
+        QCOMPARE(QColor(shot.pixel(inShot)).green(), 200);
+        // Ok saved the new item with them.
+        QCOMPARE(c->m_dataFile->doc.items.size(), items + 1);
+        const QList<idNameImg> kept = c->m_dataFile->doc.items.last()->values.at(2).imageList()->images.mid(before);
+        QCOMPARE(kept.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(kept.at(i).id, added.at(i).id);
+        // No page script ran there either.
+        QVERIFY(!form->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    pkPrepareTestEnvironment();
+    if (displayWanted())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    pkFinishTestEnvironment();
+    if (qEnvironmentVariableIsSet(kChildUrl))
+        return runFormChild(qEnvironmentVariable(kChildUrl));
+    if (qEnvironmentVariableIsSet(kChildScriptPage))
+        return runScriptChild(qEnvironmentVariable(kChildScriptPage));
+    TestEntryFormWebDisplay tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_entryformwebdisplay.moc"
