@@ -15,9 +15,9 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
-#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "collection/collectionpair.h"
+#include "collection/collectionswap.h"
 #include "collection/collectionpaths.h"
 #include "collection/constructbasefile.h"
 #include "collections/creationhost.h"
@@ -398,20 +398,13 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         return refuse(tr_("Can't save DB!"));
     };
 
-    const bool folderExisted = CCollectionPair::existsOrLink(folder);
-    if (!QDir().mkpath(folder))
+    // The copy is built under work names beside its place and swapped in;
+    // a stop at any moment is finished or rolled back by a later run.
+    CCollectionSwap swap(file, pictures);
+    if (!swap.begin())
         return failed();
-    const QString work = folder + QLatin1Char('/') + base + QStringLiteral("~copy");
-    const QString old = folder + QLatin1Char('/') + base + QStringLiteral("~replaced");
-    auto cleanUp = [&]() {
-        CCollectionPair::remove(work + kExt, work);
-        if (!folderExisted)
-            QDir().rmdir(folder);
-    };
-    if (!CCollectionPair::remove(work + kExt, work) || !CCollectionPair::remove(old + kExt, old)) {
-        cleanUp();
-        return failed();
-    }
+    const QString work = swap.workFile();
+    const QString workPictures = swap.workPictures();
 
     // The copy is written from the collection in memory with its new identity
     // and title; the collection's own name, folders and picture store stay
@@ -430,7 +423,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_dataFile->storage = nullptr;
         m_doc->identity = identity;
         m_doc->title = title;
-        QFile out(work + kExt);
+        QFile out(work);
         if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             QDataStream stream(&out);
             written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, isTemplate, true);
@@ -444,10 +437,8 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_doc->baseName = keptBase;
         m_localRes->docFolder = keptDocFolder;
     }
-    if (!written) {
-        cleanUp();
+    if (!written)
         return failed();
-    }
 
     // Pictures: "Save as" takes them all; a template starts without any.
     const QString sourcePictures =
@@ -456,28 +447,14 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     bool copied;
     const QFileInfo sourceInfo(sourcePictures);
     if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink())
-        copied = CDataFile::cpDir(sourcePictures, work, nullptr, nullptr);
+        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr);
     else
-        copied = QDir(folder).mkdir(QFileInfo(work).fileName());
+        copied = QDir(folder).mkdir(QFileInfo(workPictures).fileName());
     CDataFile::sDBFile header;
     const int items = isTemplate ? 0 : m_doc->items.size();
-    if (!copied || !CDataFile::loadDBPreview(work + kExt, header, QString())
-        || header.identity != identity || header.itemCount != items) {
-        cleanUp();
+    if (!copied || !CDataFile::loadDBPreview(work, header, QString())
+        || header.identity != identity || header.itemCount != items || !swap.commit())
         return failed();
-    }
-
-    // The picture folders change places first; the file comes last, in one
-    // rename over the one it replaces, so its name never goes missing.
-    CCollectionPair renames;
-    const bool swapped = renames.rename(pictures, old) && renames.rename(work, pictures)
-                         && duKeepAndReplace(work + kExt, file, old + kExt);
-    if (!swapped) {
-        renames.undo();
-        cleanUp();
-        return failed();
-    }
-    CCollectionPair::remove(old + kExt, old);
 
     if (!isTemplate) {
         // The copy is now the open collection.
