@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include "settings/appsettings.h"
+#include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionswap.h"
 #include "collection/collectionpaths.h"
@@ -382,6 +383,12 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                       + tr_("Use another file name!"));
     if (CCollectionPair::existsOrLink(folder) && !QFileInfo(folder).isDir())
         return refuse(tr_("Can't save DB!"));
+    // Another program with that collection open would go on with files that
+    // are no longer there: the open's question comes before anything changes.
+    // A free lock is taken now, so no program opens the name meanwhile.
+    std::unique_ptr<CCollectionLock> lock;
+    if (QFileInfo(folder).isDir() && !lockBeforeOpening(file, lock))
+        return false;
     if (CCollectionPair::existsOrLink(file) || CCollectionPair::existsOrLink(pictures)) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"),
                                            tr_("Files or folders for new collection already exists!")
@@ -471,7 +478,12 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->modified = false;
         m_loadedFileName = name;
         m_loadedFolder = folder;
-        followCollectionLock();
+        // The lock of the new name (taken before the copy), or a try now;
+        // the old name's lock goes.
+        if (lock && lock->held())
+            m_collectionLock = std::move(lock);
+        else
+            followCollectionLock();
         m_settings->addDatabase(file, true);
     }
     m_statusWidget->updateLastStatus(tr_("Saving database...") + tr_("done"));
