@@ -23,6 +23,7 @@
 #include "settings/appsettings.h"
 #include "collectionchild.h"
 #include "collectionfiles.h"
+#include "shippedsample.h"
 #include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
 #include "collections/creationhost.h"
@@ -354,6 +355,42 @@ private slots:
         QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
+    }
+
+    // The shipped sample saved (through the menu command) over another
+    // collection: the copy has exactly the sample's pictures, nothing of the
+    // replaced collection's and no work names are left, and it opens again.
+    void shippedSampleSavedOverACollection()
+    {
+        const QString sample = pkOpenShippedSample(c(), path("docs"));
+        QVERIFY(!sample.isEmpty());
+        const int items = c()->m_doc->items.size();
+        QVERIFY(items > 0);
+        const QStringList samplePictures = tree(path("docs/Classic Books"));
+        QVERIFY(!samplePictures.isEmpty());
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
+        QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
+        QVERIFY(writePicture(path("x/abc/abc/img0000ffff.jpg"), Qt::green));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        CUiSeam::addScriptedPath(path("x/abc"));
+        c()->m_actSaveAs->trigger();
+        QCOMPARE(askedTexts(), QStringList({"Warning: Files or folders for new collection already exists!\r\n"
+                                            "Would you like to replace them?"}));
+        QCOMPARE(tree(path("x/abc/abc")), samplePictures);
+        for (const QString &picture : samplePictures)
+            QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
+        QCOMPARE(QDir(path("x/abc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({".~lock.abc.qvd#", "abc", "abc.qvd"}));
+
+        // Started again, the copy opens with its items.
+        makeWindow();
+        c()->m_dataFile->fileName = QStringLiteral("abc.qvd");
+        c()->m_dataFile->folder = path("x/abc");
+        c()->OnOpenDoc(true);
+        QCOMPARE(c()->m_loadedFileName, QStringLiteral("abc.qvd"));
+        QCOMPARE(c()->m_doc->items.size(), items);
+        QCOMPARE(c()->m_storage->settings.imageFolder, path("x/abc/abc/"));
     }
 
     void savingOverACollectionOpenElsewhere_data()
