@@ -358,6 +358,8 @@ private slots:
             << QByteArray("workPictures") << QByteArray() << QString();
         QTest::newRow("old pictures outside the swap's names")
             << QByteArray("old") << QByteArray() << QString();
+        QTest::newRow("target pictures that are another folder")
+            << QByteArray("pictures") << QByteArray() << QString();
         QTest::newRow("cut short") << QByteArray("end") << QByteArray("0") << QString();
         QTest::newRow("another collection opened") << QByteArray() << QByteArray() << "docs/Other.qvd";
     }
@@ -379,7 +381,7 @@ private slots:
             value = QFile::encodeName(folder() + QStringLiteral("/Mine"));
             QVERIFY(editRecord("work", value + ".qvd"));
             QVERIFY(editRecord("old", value + "-old"));
-        } else if (key == "old") {
+        } else if (key == "old" || key == "pictures") {
             value = QFile::encodeName(folder() + QStringLiteral("/Mine"));
         }
         if (!key.isEmpty())

@@ -70,6 +70,15 @@ QString cleanAbsolute(const QString &path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The picture folder that belongs to a collection file, without its "/".
+QString pictureFolderOf(const QString &collectionFile)
+{
+    QString folder = CCollectionPaths::pictureFolder(collectionFile);
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return cleanAbsolute(folder);
+}
+
 // The run token in a record's file name ("<pid>-<start>-<id>.swap");
 // empty when the name has another form.
 QString tokenOfRecordName(const QString &name)
@@ -241,9 +250,8 @@ struct CCollectionSwap::sRecord
         const QString name = QFileInfo(target).fileName();
         return states.contains(state) && isToken(run) && !name.isEmpty()
                && QDir::isAbsolutePath(target) && cleanAbsolute(target) == target
-               && folder() != QLatin1String("/") && cleanAbsolute(pictures) == pictures
-               && QFileInfo(pictures).absolutePath() == folder() && pictures != target
-               && !isOwnName(pictures) && !isOwnName(target) && isOwnName(workPictures)
+               && folder() != QLatin1String("/") && pictures == pictureFolderOf(target)
+               && pictures != target && !isOwnName(target) && isOwnName(workPictures)
                && work == workPictures + kExt && old == workPictures + kOldSuffix;
     }
 

@@ -40,7 +40,8 @@ public:
         kRecoveryCleared      // the work and old names are gone, the record not yet
     };
 
-    // targetPictures is the picture folder that belongs to targetFile.
+    // targetPictures is the picture folder that belongs to targetFile (its
+    // folder + its base name); begin() refuses any other.
     CCollectionSwap(const QString &targetFile, const QString &targetPictures);
     // A swap begun and not committed is abandoned.
     ~CCollectionSwap();
