@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "collection/collectionswap.h"
+#include "collectionfiles.h"
 #include "platform/partfile.h"
 #include "testenv.h"
 
@@ -35,13 +36,6 @@ void killAtStop(int step)
 {
     if (step == g_stop)
         ::raise(SIGKILL);
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 // Every entry below folder, hidden ones too: files with their bytes,
@@ -99,12 +93,12 @@ int swapNewPair(const QString &target, const QString &pictures, int stop,
     S swap(target, pictures);
     if (!swap.begin())
         return 2;
-    if (!writeBytes(swap.workFile(), "new file"))
+    if (!writeFile(swap.workFile(), "new file"))
         return 3;
     if (stop == kStopInBuild)
         ::raise(SIGKILL);
-    if (!writeBytes(swap.workPictures() + QStringLiteral("/img00000001.jpg"), "new picture 1")
-        || !writeBytes(swap.workPictures() + QStringLiteral("/img00000002.jpg"), "new picture 2"))
+    if (!writeFile(swap.workPictures() + QStringLiteral("/img00000001.jpg"), "new picture 1")
+        || !writeFile(swap.workPictures() + QStringLiteral("/img00000002.jpg"), "new picture 2"))
         return 4;
     return swap.commit() ? 0 : 5;
 }
@@ -125,14 +119,14 @@ class TestCollectionSwap : public QObject
     Tree makeFolder(const QString &scenario)
     {
         if (scenario != QLatin1String("new folder")) {
-            writeBytes(folder() + QStringLiteral("/Books.qvd"), "old file");
+            writeFile(folder() + QStringLiteral("/Books.qvd"), "old file");
             if (scenario == QLatin1String("over a pair")) {
-                writeBytes(folder() + QStringLiteral("/Books/img00000001.jpg"), "old picture 1");
-                writeBytes(folder() + QStringLiteral("/Books/custom/notes.txt"), "old notes");
+                writeFile(folder() + QStringLiteral("/Books/img00000001.jpg"), "old picture 1");
+                writeFile(folder() + QStringLiteral("/Books/custom/notes.txt"), "old notes");
             }
         }
-        writeBytes(path(QStringLiteral("user/Books~replaced.qvd")), "the user's");
-        writeBytes(path(QStringLiteral("user/Books~replaced/img00000001.jpg")), "the user's picture");
+        writeFile(path(QStringLiteral("user/Books~replaced.qvd")), "the user's");
+        writeFile(path(QStringLiteral("user/Books~replaced/img00000001.jpg")), "the user's picture");
         return treeOf(m_dir->path());
     }
 
@@ -199,7 +193,7 @@ class TestCollectionSwap : public QObject
                 found = true;
             }
         }
-        return found && writeBytes(file.fileName(), lines.join('\n'));
+        return found && writeFile(file.fileName(), lines.join('\n'));
     }
 
 private slots:
@@ -373,9 +367,9 @@ private slots:
         QFETCH(QString, wanted);
         makeFolder(QStringLiteral("over a pair"));
         // The user's own folders beside the target.
-        QVERIFY(writeBytes(folder() + QStringLiteral("/Mine.qvd"), "mine"));
-        QVERIFY(writeBytes(folder() + QStringLiteral("/Mine/img00000001.jpg"), "my picture"));
-        QVERIFY(writeBytes(folder() + QStringLiteral("/Mine-old/img00000001.jpg"), "my older picture"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine.qvd"), "mine"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine/img00000001.jpg"), "my picture"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine-old/img00000001.jpg"), "my older picture"));
         QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kNewPictures); })));
         if (key == "workPictures") {
             value = QFile::encodeName(folder() + QStringLiteral("/Mine"));
@@ -404,8 +398,8 @@ private slots:
         QCOMPARE(::waitpid(gone, &status, 0), gone);
         const QString goneRecord = records() + QStringLiteral("/%1-1-ab.swap-new").arg(gone);
         const QString ownRecord = records() + QLatin1Char('/') + CPartFile::runToken() + QStringLiteral("-cd.swap-new");
-        QVERIFY(writeBytes(goneRecord, "state=build   \nrun="));
-        QVERIFY(writeBytes(ownRecord, "state=build   \nrun="));
+        QVERIFY(writeFile(goneRecord, "state=build   \nrun="));
+        QVERIFY(writeFile(ownRecord, "state=build   \nrun="));
         QCOMPARE(S::recover(), 0);
         QVERIFY(!QFileInfo::exists(goneRecord));
         QVERIFY(QFileInfo::exists(ownRecord));

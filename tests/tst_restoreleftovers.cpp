@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "collection/storage.h"
+#include "collectionfiles.h"
 #include "itemcommandsfixture.h"
 #include "testenv.h"
 
@@ -23,18 +24,6 @@ QByteArray pictureBytes(int seed)
     return bytes;
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 } // namespace
 
 class TestRestoreLeftovers : public QObject
@@ -72,15 +61,15 @@ private slots:
                 data->doc.items.at(i)->values[F::FImages].imageList()->images << idNameImg(i + 1, QStringLiteral("p.jpg"));
         });
         const QString pictures = folder() + QStringLiteral("/Veruz/");
-        QVERIFY(writeBytes(picture(pictures, 1), pictureBytes(1)));
-        QVERIFY(writeBytes(picture(pictures, 2), pictureBytes(2)));
+        QVERIFY(writeFile(picture(pictures, 1), pictureBytes(1)));
+        QVERIFY(writeFile(picture(pictures, 2), pictureBytes(2)));
         // The user's copy of it under the other name, with pictures of its own.
         QVERIFY(QFile::copy(f.file(), mineFile()));
         if (withPictures) {
-            QVERIFY(writeBytes(picture(minePictures(), 1), pictureBytes(11)));
-            QVERIFY(writeBytes(picture(minePictures(), 2), pictureBytes(12)));
+            QVERIFY(writeFile(picture(minePictures(), 1), pictureBytes(11)));
+            QVERIFY(writeFile(picture(minePictures(), 2), pictureBytes(12)));
         }
-        const QByteArray mine = readAll(mineFile());
+        const QByteArray mine = readFile(mineFile());
         f.c()->m_settings->knownCollections = known ? QStringList{f.file(), mineFile()} : QStringList{f.file()};
 
         f.open();
@@ -96,16 +85,16 @@ private slots:
         f.open();
         QCOMPARE(f.data()->doc.items.size(), 2);
 
-        QCOMPARE(readAll(mineFile()), mine);
+        QCOMPARE(readFile(mineFile()), mine);
         QCOMPARE(QFileInfo::exists(minePictures()), withPictures);
         if (withPictures) {
             QCOMPARE(QDir(minePictures()).entryList(QDir::Files).size(), 2);
-            QCOMPARE(readAll(picture(minePictures(), 1)), pictureBytes(11));
-            QCOMPARE(readAll(picture(minePictures(), 2)), pictureBytes(12));
+            QCOMPARE(readFile(picture(minePictures(), 1)), pictureBytes(11));
+            QCOMPARE(readFile(picture(minePictures(), 2)), pictureBytes(12));
         }
         // The collection itself kept its own pictures.
-        QCOMPARE(readAll(picture(pictures, 1)), pictureBytes(1));
-        QCOMPARE(readAll(picture(pictures, 2)), pictureBytes(2));
+        QCOMPARE(readFile(picture(pictures, 1)), pictureBytes(1));
+        QCOMPARE(readFile(picture(pictures, 2)), pictureBytes(2));
 
         // And the user's collection opens as one.
         f.data()->fileName = QFileInfo(mineFile()).fileName();

@@ -12,6 +12,7 @@
 
 #include "collection/collectionpaths.h"
 #include "collection/collectionswap.h"
+#include "collectionfiles.h"
 #include "collection/storage.h"
 #include "itemcommandsfixture.h"
 #include "platform/partfile.h"
@@ -33,12 +34,6 @@ void stallAtStop(int step)
 QByteArray pictureBytes(const QString &tag, int id)
 {
     return tag.toUtf8() + " picture " + QByteArray::number(id) + QByteArray(500, char('a' + id));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // The fixture's collection: title, identity, and items naming pictures 1 to
@@ -78,7 +73,7 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
         it.next();
         if (it.fileName().startsWith(QLatin1String(".~lock.")))
             continue;
-        files.insert(QDir(folder).relativeFilePath(it.filePath()), readAll(it.filePath()));
+        files.insert(QDir(folder).relativeFilePath(it.filePath()), readFile(it.filePath()));
     }
     return files;
 }
@@ -155,7 +150,7 @@ class TestSwapStops : public QObject
         for (const CDataFile::slinedata *item : qAsConst(f.data()->doc.items)) {
             for (const idNameImg &picture : item->values[F::FImages].imageList()->images) {
                 const QString path = CStorage::picturePathIn(pictures, picture.id);
-                QCOMPARE(readAll(path), pictureBytes(tag, picture.id));
+                QCOMPARE(readFile(path), pictureBytes(tag, picture.id));
                 named << QFileInfo(path).fileName();
             }
         }
@@ -214,7 +209,7 @@ private slots:
         const QStringList userFolders{QStringLiteral("x/Books"), QStringLiteral("r")};
         QMap<QString, QByteArray> mine;
         for (const QString &folder : userFolders)
-            mine.insert(folder, readAll(out(folder + QStringLiteral("/Books~replaced.qvd"))));
+            mine.insert(folder, readFile(out(folder + QStringLiteral("/Books~replaced.qvd"))));
 
         CStoppedProgram child;
         QVERIFY(startStopped(child, operation, stop));
@@ -243,8 +238,8 @@ private slots:
         QCOMPARE(filesBelow(out(QStringLiteral("c"))), sourceFiles);
         QCOMPARE(filesBelow(out(QStringLiteral("backups"))), backupFiles);
         for (const QString &folder : userFolders) {
-            QCOMPARE(readAll(out(folder + QStringLiteral("/Books~replaced.qvd"))), mine.value(folder));
-            QCOMPARE(readAll(out(folder + QStringLiteral("/Books~replaced/img00000001.jpg"))),
+            QCOMPARE(readFile(out(folder + QStringLiteral("/Books~replaced.qvd"))), mine.value(folder));
+            QCOMPARE(readFile(out(folder + QStringLiteral("/Books~replaced/img00000001.jpg"))),
                      pictureBytes(QStringLiteral("mine"), 1));
         }
         QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
