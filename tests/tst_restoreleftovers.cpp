@@ -1,35 +1,20 @@
-// What a restore from backup stopped midway leaves beside the collection:
-// the replaced file "<base>~replaced.qvd" and its picture folder
-// "<base>~replaced". They go when the collection is next opened whole
-// through the main window, and stay while they may be the only whole copy.
+// A user's own collection may carry any name, also the one earlier versions
+// gave the pair a restore or "Save as" replaced ("<base>~replaced.qvd" with
+// its picture folder): it is never taken for something this program left,
+// whether the list of known collections holds it or not. Opening, saving
+// and starting the program again leave it whole.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "collection/storage.h"
+#include "collectionfiles.h"
 #include "itemcommandsfixture.h"
-#include "platform/diskutils.h"
-#include "platform/filereplace.h"
 #include "testenv.h"
 
 namespace {
 typedef CItemCommandsFixture F;
-
-// Where the stop is simulated: the file replace's step hook copies the pair
-// the restore would remove next, as a stop at that moment would leave it.
-QString g_collectionFolder;
-QString g_keptFolder;
-void keepWhatAStopLeaves(int step)
-{
-    // Step 2: the restored file is in place, the replaced pair not yet removed.
-    if (step != 2)
-        return;
-    QFile::copy(g_collectionFolder + QStringLiteral("/Veruz~replaced.qvd"),
-                g_keptFolder + QStringLiteral("/Veruz~replaced.qvd"));
-    copyFolder(g_collectionFolder + QStringLiteral("/Veruz~replaced"),
-               g_keptFolder + QStringLiteral("/Veruz~replaced"));
-}
 
 QByteArray pictureBytes(int seed)
 {
@@ -38,121 +23,86 @@ QByteArray pictureBytes(int seed)
         bytes[i] = char((i * 31 + seed * 7) & 0xff);
     return bytes;
 }
+
 } // namespace
 
 class TestRestoreLeftovers : public QObject
 {
     Q_OBJECT
 
-    CItemCommandsFixture f;
+    F f;
 
     QString folder() const { return QFileInfo(f.file()).absolutePath(); }
-    QString leftoverFile() const { return folder() + QStringLiteral("/Veruz~replaced.qvd"); }
-    QString leftoverPictures() const { return folder() + QStringLiteral("/Veruz~replaced"); }
-    QString picture(int id) const
-    {
-        return CStorage::picturePathIn(folder() + QStringLiteral("/Veruz/"), id);
-    }
-
-    // The collection with two items whose pictures 1 and 2 lie in its folder.
-    void writeWithPictures()
-    {
-        f.writeAndOpen(2, [](CDataFile *data) {
-            for (int i = 0; i < 2; ++i) {
-                idNameImg p;
-                p.id = i + 1;
-                p.name = QStringLiteral("cover.jpg");
-                data->doc.items.at(i)->values[F::FImages].imageList()->images << p;
-            }
-        });
-        QVERIFY(writeFile(picture(1), pictureBytes(1)));
-        QVERIFY(writeFile(picture(2), pictureBytes(2)));
-    }
-
-    static bool writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
+    QString mineFile() const { return folder() + QStringLiteral("/Veruz~replaced.qvd"); }
+    QString minePictures() const { return folder() + QStringLiteral("/Veruz~replaced/"); }
+    QString picture(const QString &pictures, int id) const { return CStorage::picturePathIn(pictures, id); }
 
 private slots:
     void init() { f.setUp(); }
-    void cleanup()
+    void cleanup() { f.tearDown(); }
+
+    void userCollectionSurvives_data()
     {
-        duSetReplaceHook(nullptr);
-        f.tearDown();
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("withPictures");
+        QTest::newRow("not a known collection") << false << true;
+        QTest::newRow("a known collection") << true << true;
+        QTest::newRow("not known, without a picture folder") << false << false;
     }
-
-    // A real restore over the open collection, stopped right after its file
-    // rename: the next open finds the collection whole and removes the rest.
-    void stoppedRestoreCleanedAtNextOpen()
+    // Beside the collection that is opened, saved and opened again after a
+    // new start, the user's "Veruz~replaced" pair stays as it is, and opens.
+    void userCollectionSurvives()
     {
-        writeWithPictures();
-        f.c()->m_settings->backupFolder = f.path(QStringLiteral("backups/"));
-        f.c()->m_settings->backupsKept = 1;
-        QVERIFY(CVuzerized::doBackup(f.data()));
-        const QString backup = f.path(QStringLiteral("backups/Veruz.qvd0/Veruz.qvd"));
-        QVERIFY(QFileInfo(backup).isFile());
-        f.c()->m_settings->knownCollections = QStringList{f.file()};
-
-        g_collectionFolder = folder();
-        g_keptFolder = f.path(QStringLiteral("kept"));
-        QVERIFY(QDir().mkpath(g_keptFolder));
-        duSetReplaceHook(keepWhatAStopLeaves);
-        QCOMPARE(CVuzerized::restoreBackup(f.data(), backup), 0);
-        duSetReplaceHook(nullptr);
-        // Put back what the stop would have left.
-        QVERIFY(QFile::rename(g_keptFolder + QStringLiteral("/Veruz~replaced.qvd"), leftoverFile()));
-        QVERIFY(QDir().rename(g_keptFolder + QStringLiteral("/Veruz~replaced"), leftoverPictures()));
-        QVERIFY(QFileInfo(leftoverPictures() + QStringLiteral("/img00000001.jpg")).isFile());
+        QFETCH(bool, known);
+        QFETCH(bool, withPictures);
+        // The collection with its pictures 1 and 2 in its own folder.
+        f.writeAndOpen(2, [](CDataFile *data) {
+            for (int i = 0; i < 2; ++i)
+                data->doc.items.at(i)->values[F::FImages].imageList()->images << idNameImg(i + 1, QStringLiteral("p.jpg"));
+        });
+        const QString pictures = folder() + QStringLiteral("/Veruz/");
+        QVERIFY(writeFile(picture(pictures, 1), pictureBytes(1)));
+        QVERIFY(writeFile(picture(pictures, 2), pictureBytes(2)));
+        // The user's copy of it under the other name, with pictures of its own.
+        QVERIFY(QFile::copy(f.file(), mineFile()));
+        if (withPictures) {
+            QVERIFY(writeFile(picture(minePictures(), 1), pictureBytes(11)));
+            QVERIFY(writeFile(picture(minePictures(), 2), pictureBytes(12)));
+        }
+        const QByteArray mine = readFile(mineFile());
+        f.c()->m_settings->knownCollections = known ? QStringList{f.file(), mineFile()} : QStringList{f.file()};
 
         f.open();
-        QCOMPARE(f.data()->doc.items.size(), 2);
-        QVERIFY(!QFileInfo::exists(leftoverFile()));
-        QVERIFY(!QFileInfo::exists(leftoverPictures()));
-        // The collection and its pictures are untouched.
-        QVERIFY(QFileInfo(f.file()).isFile());
-        QVERIFY(QFileInfo(picture(1)).isFile());
-        QVERIFY(QFileInfo(picture(2)).isFile());
-    }
-
-    // The leftovers stay while the collection is not whole (they may be the
-    // only whole copy), and when the user keeps a collection of that name.
-    void leftoversKept_data()
-    {
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("collection whole") << "whole" << true;
-        QTest::newRow("a picture missing") << "picture missing" << false;
-        QTest::newRow("picture folder moved aside") << "folder moved" << false;
-        QTest::newRow("a known collection of that name") << "known" << false;
-        QTest::newRow("only the file left") << "file only" << true;
-    }
-    void leftoversKept()
-    {
-        QFETCH(QString, state);
-        QFETCH(bool, removed);
-        writeWithPictures();
-        // The pair a stopped restore replaced: a copy of the collection.
-        QVERIFY(QFile::copy(f.file(), leftoverFile()));
-        if (state != QLatin1String("file only"))
-            copyFolder(folder() + QStringLiteral("/Veruz"), leftoverPictures());
-        if (state == QLatin1String("picture missing"))
-            QVERIFY(QFile::remove(picture(2)));
-        if (state == QLatin1String("folder moved"))
-            QVERIFY(QDir(folder() + QStringLiteral("/Veruz")).removeRecursively());
-        if (state == QLatin1String("known"))
-            f.c()->m_settings->knownCollections << leftoverFile();
-
+        f.c()->m_localRes->modified = true;
+        QVERIFY(f.c()->OnSaveDoc());
+        // The program started again, and the collection opened once more.
+        f.window.reset();
+        f.window.reset(new PK);
+        if (f.c()->m_startupTimer)
+            f.c()->m_startupTimer->stop();
+        f.c()->m_settings->backupsKept = 0;
+        f.c()->m_settings->knownCollections = known ? QStringList{f.file(), mineFile()} : QStringList{f.file()};
         f.open();
         QCOMPARE(f.data()->doc.items.size(), 2);
-        QCOMPARE(!QFileInfo::exists(leftoverFile()), removed);
-        if (state != QLatin1String("file only"))
-            QCOMPARE(!QFileInfo::exists(leftoverPictures()), removed);
-        if (!removed && state != QLatin1String("file only"))
-            QVERIFY(QFileInfo(leftoverPictures() + QStringLiteral("/img00000002.jpg")).isFile());
-        QVERIFY(QFileInfo(f.file()).isFile());
+
+        QCOMPARE(readFile(mineFile()), mine);
+        QCOMPARE(QFileInfo::exists(minePictures()), withPictures);
+        if (withPictures) {
+            QCOMPARE(QDir(minePictures()).entryList(QDir::Files).size(), 2);
+            QCOMPARE(readFile(picture(minePictures(), 1)), pictureBytes(11));
+            QCOMPARE(readFile(picture(minePictures(), 2)), pictureBytes(12));
+        }
+        // The collection itself kept its own pictures.
+        QCOMPARE(readFile(picture(pictures, 1)), pictureBytes(1));
+        QCOMPARE(readFile(picture(pictures, 2)), pictureBytes(2));
+
+        // And the user's collection opens as one.
+        f.data()->fileName = QFileInfo(mineFile()).fileName();
+        f.data()->folder = folder();
+        f.c()->OnOpenDoc(true);
+        QCOMPARE(f.c()->m_loadedFileName, QFileInfo(mineFile()).fileName());
+        QCOMPARE(f.data()->doc.items.size(), 2);
+        QCOMPARE(f.c()->m_storage->settings.imageFolder, minePictures());
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "testenv.h"
 
+#include <QAction>
 #include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
@@ -20,7 +21,10 @@
 #include <sys/mount.h>
 
 #include "settings/appsettings.h"
+#include "collectionchild.h"
 #include "collectionfiles.h"
+#include "shippedsample.h"
+#include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
 #include "collections/creationhost.h"
 #include "collection/datafile.h"
@@ -353,6 +357,135 @@ private slots:
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
     }
 
+    // The shipped sample saved (through the menu command) over another
+    // collection: the copy has exactly the sample's pictures, nothing of the
+    // replaced collection's and no work names are left, and it opens again.
+    void shippedSampleSavedOverACollection()
+    {
+        const QString sample = pkOpenShippedSample(c(), path("docs"));
+        QVERIFY(!sample.isEmpty());
+        const int items = c()->m_doc->items.size();
+        QVERIFY(items > 0);
+        const QStringList samplePictures = tree(path("docs/Classic Books"));
+        QVERIFY(!samplePictures.isEmpty());
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
+        QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
+        QVERIFY(writePicture(path("x/abc/abc/img0000ffff.jpg"), Qt::green));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        CUiSeam::addScriptedPath(path("x/abc"));
+        c()->m_actSaveAs->trigger();
+        QCOMPARE(askedTexts(), QStringList({"Warning: Files or folders for new collection already exists!\r\n"
+                                            "Would you like to replace them?"}));
+        QCOMPARE(tree(path("x/abc/abc")), samplePictures);
+        for (const QString &picture : samplePictures)
+            QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
+        QCOMPARE(QDir(path("x/abc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({".~lock.abc.qvd#", "abc", "abc.qvd"}));
+
+        // Started again, the copy opens with its items.
+        makeWindow();
+        c()->m_dataFile->fileName = QStringLiteral("abc.qvd");
+        c()->m_dataFile->folder = path("x/abc");
+        c()->OnOpenDoc(true);
+        QCOMPARE(c()->m_loadedFileName, QStringLiteral("abc.qvd"));
+        QCOMPARE(c()->m_doc->items.size(), items);
+        QCOMPARE(c()->m_storage->settings.imageFolder, path("x/abc/abc/"));
+    }
+
+    void savingOverACollectionOpenElsewhere_data()
+    {
+        QTest::addColumn<bool>("holderRuns"); // false: stopped dead, its lock left
+        QTest::addColumn<int>("answer");      // to the open's question
+        QTest::newRow("open elsewhere, no") << true << -1;
+        QTest::newRow("open elsewhere, box closed") << true << int(Answer::Closed);
+        QTest::newRow("open elsewhere, yes") << true << 0;
+        QTest::newRow("its program stopped dead") << false << 0;
+    }
+    // "Save as" (the menu command with its file chooser) onto a collection
+    // another running program has open asks the open's question before
+    // anything changes. No keeps both collections and both locks; yes
+    // replaces it, the old name's lock goes, and this program holds the new
+    // name's lock once the other lets it go. A lock whose program is gone is
+    // taken over without a word.
+    void savingOverACollectionOpenElsewhere()
+    {
+        QFETCH(bool, holderRuns);
+        QFETCH(int, answer);
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
+        QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
+        CCollectionChild program;
+        QVERIFY(program.start(path("x/abc/abc.qvd"), QString(), m_dir->path()));
+        QVERIFY(program.waitReady());
+        const QString otherLock = CCollectionLock::lockPath(path("x/abc/abc.qvd"));
+        const QByteArray otherLockBytes = readFile(otherLock);
+        QVERIFY(!otherLockBytes.isEmpty());
+        if (!holderRuns)
+            program.kill();
+
+        // What the open asks of that collection, as the oracle.
+        openCollection(path("c"));
+        QString openQuestion;
+        if (holderRuns) {
+            CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+            c()->m_dataFile->fileName = QStringLiteral("abc.qvd");
+            c()->m_dataFile->folder = path("x/abc");
+            c()->OnOpenDoc(true);
+            QCOMPARE(askedTexts().size(), 1);
+            openQuestion = askedTexts().first();
+            QVERIFY2(openQuestion.contains(QStringLiteral("This collection is already open in another program.")),
+                     qPrintable(openQuestion));
+            QCOMPARE(c()->m_loadedFileName, QStringLiteral("veruz.qvd"));
+        }
+        const sOpenState before = sOpenState::of(c());
+        const QStringList files = tree(path("x"));
+        const QByteArray otherFile = readFile(path("x/abc/abc.qvd"));
+        const QString ownLock = CCollectionLock::lockPath(path("c/veruz.qvd"));
+        QVERIFY(QFileInfo::exists(ownLock));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(answer), Answer(0)});
+        CUiSeam::addScriptedPath(path("x/abc"));
+        c()->m_actSaveAs->trigger();
+        const QStringList asked = askedTexts();
+        const QString replaceQuestion = QStringLiteral("Warning: Files or folders for new collection already exists!\r\n"
+                                                       "Would you like to replace them?");
+        if (answer != 0) {
+            QCOMPARE(asked, QStringList({openQuestion}));
+            QVERIFY(sOpenState::of(c()) == before);
+            QCOMPARE(tree(path("x")), files);
+            QCOMPARE(readFile(path("x/abc/abc.qvd")), otherFile);
+            QCOMPARE(readFile(otherLock), otherLockBytes);
+            QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+            QCOMPARE(c()->m_collectionLock->collectionFile(), path("c/veruz.qvd"));
+            QVERIFY(QFileInfo::exists(ownLock));
+            program.send("quit");
+            QVERIFY(program.finish());
+            return;
+        }
+        QCOMPARE(asked, holderRuns ? QStringList({openQuestion, replaceQuestion}) : QStringList({replaceQuestion}));
+        QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
+        QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
+        QCOMPARE(readFile(path("x/abc/abc/img00000001.jpg")), readFile(path("c/veruz/img00000001.jpg")));
+        QVERIFY(!QFileInfo::exists(ownLock));
+        if (holderRuns) {
+            // The other program keeps its lock while it runs ...
+            QCOMPARE(readFile(otherLock), otherLockBytes);
+            QVERIFY(!c()->m_collectionLock);
+            program.send("quit");
+            QVERIFY(program.finish());
+            // ... and this one takes it with its next save.
+            c()->m_localRes->modified = true;
+            QVERIFY(c()->OnSaveDoc());
+        }
+        QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        QCOMPARE(c()->m_collectionLock->collectionFile(), path("x/abc/abc.qvd"));
+        CCollectionLock probe(path("x/abc/abc.qvd"));
+        QCOMPARE(probe.take(), CCollectionLock::kHeldElsewhere);
+        qint64 pid = 0;
+        QVERIFY(probe.holder(&pid, nullptr, nullptr));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+
     void failedSaveAsChangesNothing()
     {
         if (!mountSmall(path("small"), 64))
@@ -519,5 +652,5 @@ private slots:
     }
 };
 
-PK_TEST_MAIN(TestSaveAs)
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestSaveAs)
 #include "tst_saveas.moc"

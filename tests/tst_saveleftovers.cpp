@@ -5,25 +5,21 @@
 // through the main window in child processes of this test, which stop
 // themselves at the chosen step and wait there to be killed.
 #include <QDataStream>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include "collection/collectionwritetask.h"
 #include "itemcommandsfixture.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
+#include "stoppedprogram.h"
 
 namespace {
 typedef CItemCommandsFixture F;
 
-const char kSaid[] = "stalled in the save";
+const QByteArray kSaid("stalled in the save");
 
 // The files a save makes beside its collection while it runs; with pid,
 // only that process's.
@@ -61,22 +57,15 @@ void writeCollection(const QString &path, int items)
 }
 
 // The child's stops: the save's thread says so and waits to be killed.
-[[noreturn]] void stallHere()
-{
-    std::printf("%s\n", kSaid);
-    std::fflush(stdout);
-    for (;;)
-        QThread::sleep(60);
-}
 void stallWhenWritten(CProgressSink &)
 {
-    stallHere();
+    CStoppedProgram::stallHere(kSaid);
 }
 void stallInKeepStep(int step)
 {
     // The previous version has its work name, not yet the ".000" name.
     if (step == 4)
-        stallHere();
+        CStoppedProgram::stallHere(kSaid);
 }
 } // namespace
 
@@ -92,7 +81,7 @@ class TestSaveLeftovers : public QObject
 
     // Starts a second program that saves the collection and stops at stop;
     // true once it stands there.
-    bool startStoppedSave(QProcess &child, const QString &stop)
+    bool startStoppedSave(CStoppedProgram &child, const QString &stop)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PK_SAVE_CHILD_COLLECTION"), collection());
@@ -106,26 +95,7 @@ class TestSaveLeftovers : public QObject
         const QString scratch = m_out->path() + QStringLiteral("/scratch");
         QDir().mkpath(scratch);
         environment.insert(QStringLiteral("TMPDIR"), scratch);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("saveChild")});
-        if (!child.waitForStarted(kPkEventCeilingMs))
-            return false;
-        QByteArray said;
-        while (!said.contains(kSaid) && child.state() == QProcess::Running) {
-            child.waitForReadyRead(kPkEventCeilingMs);
-            said += child.readAllStandardOutput();
-        }
-        if (child.state() != QProcess::Running)
-            qWarning("%s", said.right(2000).constData());
-        return child.state() == QProcess::Running;
-    }
-
-    static void killDead(QProcess &child)
-    {
-        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
-        QVERIFY(child.waitForFinished(kPkEventCeilingMs));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        return child.start(QStringLiteral("saveChild"), environment, kSaid);
     }
 
     // The main window started again.
@@ -174,10 +144,10 @@ private slots:
             QCOMPARE(previous.write(older), qint64(older.size()));
         }
 
-        QProcess dead, live;
+        CStoppedProgram dead, live;
         QVERIFY(startStoppedSave(dead, stop));
         QVERIFY(startStoppedSave(live, stop));
-        const qint64 deadPid = dead.processId(), livePid = live.processId();
+        const qint64 deadPid = dead.pid(), livePid = live.pid();
         for (const qint64 pid : {deadPid, livePid}) {
             const QStringList left = workFilesIn(docs(), pid);
             QCOMPARE(left.size(), files);
@@ -186,7 +156,7 @@ private slots:
                 QVERIFY2(duIsWorkFileName(name), qPrintable(name));
             }
         }
-        killDead(dead);
+        QVERIFY(dead.kill());
         QCOMPARE(workFilesIn(docs(), deadPid).size(), files);
 
         // The next start: the dead save's files go, the live one's stay.
@@ -199,7 +169,7 @@ private slots:
 
         // The second program stopped dead too: the start after that
         // removes its files as well, and nothing else.
-        killDead(live);
+        QVERIFY(live.kill());
         restart();
         QCOMPARE(workFilesIn(docs()), QStringList());
         QCOMPARE(readAll(collection()), before);

@@ -7,21 +7,20 @@
 // rotated or the restored collection swapped in. A failure therefore never
 // costs the last good backup or the collection that was to be replaced.
 //
-// The temporary pairs are named like collections ("X~restore.qvd" with its
-// picture folder "X~restore" beside it, or a folder "~X-new.qvd"), which is
-// what the folder guard of CDataFile lets us remove again.
+// A backup's temporary folder is named like a collection ("~X-new.qvd"),
+// which is what the folder guard of CDataFile lets us remove again; a
+// restore swaps its pair in through CCollectionSwap.
 
 #include "collections/collectionbackup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
-#include "platform/filereplace.h"
 #include "settings/appsettings.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
+#include "collection/collectionswap.h"
 #include "collection/datafile.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"
@@ -331,73 +330,26 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
         showError(settings, "Can't restore Backup!");
         return -1;
     }
-    if (newFolder && !QDir().mkdir(folder)) {
+    // The backup's copy is built under work names beside the target and
+    // swapped in; a stop at any moment is finished or rolled back by a
+    // later run. A new collection folder is made by the swap.
+    if (newFolder && CCollectionPair::existsOrLink(folder)) {
         showError(settings, "Can't restore Backup!");
         return -1;
     }
-
-    const QString work = folder + QLatin1Char('/') + name + QStringLiteral("~restore");
-    const QString old = folder + QLatin1Char('/') + name + QStringLiteral("~replaced");
-    auto fail = [&]() {
-        CCollectionPair::remove(work + kExt, work);
-        if (newFolder)
-            QDir().rmdir(folder);
+    CCollectionSwap swap(targetFile, targetPictures);
+    if (!swap.begin()
+        || !CCollectionPair::copy(backupPath, backupPictures, swap.workFile(), swap.workPictures(),
+                                  settings)
+        || !swap.commit()) {
+        swap.abandon();
         showError(settings, "Can't restore Backup!");
         return -1;
-    };
-    if (!CCollectionPair::remove(work + kExt, work) || !CCollectionPair::remove(old + kExt, old))
-        return fail();
-    if (!CCollectionPair::copy(backupPath, backupPictures, work + kExt, work, settings))
-        return fail();
-
-    // The picture folders change places first; the file comes last, in one
-    // rename over the one it replaces, so its name never goes missing.
-    CCollectionPair renames;
-    const bool swapped = renames.rename(targetPictures, old)
-                         && renames.rename(work, targetPictures)
-                         && duKeepAndReplace(work + kExt, targetFile, old + kExt);
-    if (!swapped) {
-        renames.undo();
-        return fail();
     }
-    CCollectionPair::remove(old + kExt, old);
 
     if (newFolder)
         settings->knownCollections.append(targetFile);
     return 0;
-}
-
-void CCollectionBackup::removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings)
-{
-    const QString name = data->fileName;
-    if (data->folder.isEmpty() || !name.endsWith(kExt, Qt::CaseInsensitive))
-        return;
-    const QString file = QDir(data->folder).absoluteFilePath(name);
-    const QString old = QFileInfo(file).absolutePath() + QLatin1Char('/')
-                        + CCollectionPaths::baseName(file) + QStringLiteral("~replaced");
-    if (!CCollectionPair::existsOrLink(old + kExt) && !CCollectionPair::existsOrLink(old))
-        return;
-    if (settings) {
-        const QString oldReal = CCollectionPair::realPath(old + kExt);
-        for (const QString &known : settings->knownCollections) {
-            if (CCollectionPair::realPath(known) == oldReal)
-                return;
-        }
-    }
-    // Whole: every picture the collection refers to is in its own folder.
-    const QString pictures = CCollectionPaths::pictureFolder(file);
-    const QSet<int> ids = data->pictureIds();
-    if (!ids.isEmpty()) {
-        if (!QFileInfo(pictures).isDir())
-            return;
-        const QStringList present = duPlainFiles(pictures);
-        const QSet<QString> names(present.cbegin(), present.cend());
-        for (int id : ids) {
-            if (!names.contains(QFileInfo(CStorage::picturePathIn(pictures, id)).fileName()))
-                return;
-        }
-    }
-    CCollectionPair::remove(old + kExt, old);
 }
 
 void CCollectionBackup::showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent)

@@ -40,14 +40,6 @@ public:
     // collections have the identity and none is open, -1 nothing restored
     // (errors are shown).
     static int restoreBackup(CDataFile *data, const QString &backupFile);
-    // A restore (or a copy under the collection's name) stopped between its
-    // renames leaves the pair it replaced beside the collection file:
-    // "<base>~replaced.qvd" and the picture folder "<base>~replaced". Called
-    // when data's collection has been read whole from folder/fileName: once
-    // its picture folder holds every picture it refers to, the leftovers are
-    // removed; until then they may be the only whole copy. A pair of that
-    // name among the known collections is the user's own and stays.
-    static void removeReplacedLeftovers(const CDataFile *data, const CAppSettings *settings);
 };
 
 #endif // COLLECTIONBACKUP_H

@@ -7,6 +7,7 @@
 #include "collection/classificationentries.h"
 #include "collection/collectionlock.h"
 #include "collection/collectionreadtask.h"
+#include "collection/collectionswap.h"
 #include "collection/parsedcollection.h"
 
 #include <QAction>
@@ -186,6 +187,10 @@ bool CVuzerized::loadDocument(bool showProgress)
         return false;
     };
 
+    // A swap of this collection's pair (a save as, a restore) that a stopped
+    // program left half done is finished or rolled back first.
+    if (!name.isEmpty())
+        CCollectionSwap::recover(folder + QLatin1Char('/') + name);
     QFile file(folder + QLatin1Char('/') + name);
     if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
         return refuse(tr_("Can't open file!"));
@@ -256,7 +261,6 @@ bool CVuzerized::loadDocument(bool showProgress)
     if (!lockedHere)
         m_collectionLock = std::move(lock);
     m_localRes->modified = false;
-    removeReplacedLeftovers(m_dataFile, m_settings);
 
     int height = m_doc->rowHeight & 0xff;
     if (height < 16)

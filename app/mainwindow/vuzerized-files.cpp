@@ -15,9 +15,10 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
-#include "platform/filereplace.h"
 #include "settings/appsettings.h"
+#include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
+#include "collection/collectionswap.h"
 #include "collection/collectionpaths.h"
 #include "collection/constructbasefile.h"
 #include "collections/creationhost.h"
@@ -382,6 +383,12 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                       + tr_("Use another file name!"));
     if (CCollectionPair::existsOrLink(folder) && !QFileInfo(folder).isDir())
         return refuse(tr_("Can't save DB!"));
+    // Another program with that collection open would go on with files that
+    // are no longer there: the open's question comes before anything changes.
+    // A free lock is taken now, so no program opens the name meanwhile.
+    std::unique_ptr<CCollectionLock> lock;
+    if (QFileInfo(folder).isDir() && !lockBeforeOpening(file, lock))
+        return false;
     if (CCollectionPair::existsOrLink(file) || CCollectionPair::existsOrLink(pictures)) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"),
                                            tr_("Files or folders for new collection already exists!")
@@ -398,20 +405,13 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         return refuse(tr_("Can't save DB!"));
     };
 
-    const bool folderExisted = CCollectionPair::existsOrLink(folder);
-    if (!QDir().mkpath(folder))
+    // The copy is built under work names beside its place and swapped in;
+    // a stop at any moment is finished or rolled back by a later run.
+    CCollectionSwap swap(file, pictures);
+    if (!swap.begin())
         return failed();
-    const QString work = folder + QLatin1Char('/') + base + QStringLiteral("~copy");
-    const QString old = folder + QLatin1Char('/') + base + QStringLiteral("~replaced");
-    auto cleanUp = [&]() {
-        CCollectionPair::remove(work + kExt, work);
-        if (!folderExisted)
-            QDir().rmdir(folder);
-    };
-    if (!CCollectionPair::remove(work + kExt, work) || !CCollectionPair::remove(old + kExt, old)) {
-        cleanUp();
-        return failed();
-    }
+    const QString work = swap.workFile();
+    const QString workPictures = swap.workPictures();
 
     // The copy is written from the collection in memory with its new identity
     // and title; the collection's own name, folders and picture store stay
@@ -430,7 +430,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_dataFile->storage = nullptr;
         m_doc->identity = identity;
         m_doc->title = title;
-        QFile out(work + kExt);
+        QFile out(work);
         if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             QDataStream stream(&out);
             written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, isTemplate, true);
@@ -444,10 +444,8 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_doc->baseName = keptBase;
         m_localRes->docFolder = keptDocFolder;
     }
-    if (!written) {
-        cleanUp();
+    if (!written)
         return failed();
-    }
 
     // Pictures: "Save as" takes them all; a template starts without any.
     const QString sourcePictures =
@@ -456,28 +454,14 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     bool copied;
     const QFileInfo sourceInfo(sourcePictures);
     if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink())
-        copied = CDataFile::cpDir(sourcePictures, work, nullptr, nullptr);
+        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr);
     else
-        copied = QDir(folder).mkdir(QFileInfo(work).fileName());
+        copied = QDir(folder).mkdir(QFileInfo(workPictures).fileName());
     CDataFile::sDBFile header;
     const int items = isTemplate ? 0 : m_doc->items.size();
-    if (!copied || !CDataFile::loadDBPreview(work + kExt, header, QString())
-        || header.identity != identity || header.itemCount != items) {
-        cleanUp();
+    if (!copied || !CDataFile::loadDBPreview(work, header, QString())
+        || header.identity != identity || header.itemCount != items || !swap.commit())
         return failed();
-    }
-
-    // The picture folders change places first; the file comes last, in one
-    // rename over the one it replaces, so its name never goes missing.
-    CCollectionPair renames;
-    const bool swapped = renames.rename(pictures, old) && renames.rename(work, pictures)
-                         && duKeepAndReplace(work + kExt, file, old + kExt);
-    if (!swapped) {
-        renames.undo();
-        cleanUp();
-        return failed();
-    }
-    CCollectionPair::remove(old + kExt, old);
 
     if (!isTemplate) {
         // The copy is now the open collection.
@@ -494,7 +478,12 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->modified = false;
         m_loadedFileName = name;
         m_loadedFolder = folder;
-        followCollectionLock();
+        // The lock of the new name (taken before the copy), or a try now;
+        // the old name's lock goes.
+        if (lock && lock->held())
+            m_collectionLock = std::move(lock);
+        else
+            followCollectionLock();
         m_settings->addDatabase(file, true);
     }
     m_statusWidget->updateLastStatus(tr_("Saving database...") + tr_("done"));

@@ -3,6 +3,7 @@
 
 #include "mainwindow/vuzerized.h"
 #include "collection/collectionlock.h"
+#include "collection/collectionswap.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -118,6 +119,8 @@ CVuzerized::CVuzerized(QWidget *parent)
     // Outputs are written beside their targets until whole; what a run that
     // was stopped left of them goes now (never a live run's).
     CPartFile::setRecordFolder(m_settings->userFolder + QStringLiteral("/OstrelPK/parts"));
+    // Collection pairs a stopped program was swapping are made whole first.
+    CCollectionSwap::recover();
     CPartFile::removeStale();
     m_rowHeight = 64;
     m_searchCondition.join = 1;

@@ -1,0 +1,410 @@
+// A collection pair (file and picture folder) swapped in place of another,
+// stopped dead at every step (a forked copy of this program killed with
+// SIGKILL where it stands): the next run's recovery leaves the old pair or
+// the new one whole under the target's names, never a file with the other
+// collection's pictures, removes every work name, and touches nothing else
+// in the folder. A stop during the recovery itself goes on the same way;
+// a live program's swap and records of other hosts are left alone.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "collection/collectionswap.h"
+#include "collectionfiles.h"
+#include "platform/partfile.h"
+#include "testenv.h"
+
+namespace {
+typedef CCollectionSwap S;
+typedef QMap<QString, QByteArray> Tree;
+
+// A stop of the builder between writing the work file and its pictures.
+const int kStopInBuild = 100;
+
+int g_stop = 0;
+void killAtStop(int step)
+{
+    if (step == g_stop)
+        ::raise(SIGKILL);
+}
+
+// Every entry below folder, hidden ones too: files with their bytes,
+// folders with "/".
+Tree treeOf(const QString &folder)
+{
+    Tree tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = QDir(folder).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            tree.insert(name + QLatin1Char('/'), QByteArray());
+        } else {
+            QFile file(it.filePath());
+            file.open(QIODevice::ReadOnly);
+            tree.insert(name, file.readAll());
+        }
+    }
+    return tree;
+}
+
+QString describe(const Tree &tree)
+{
+    QStringList lines;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        lines << it.key() + QStringLiteral(" = ") + QString::fromUtf8(it.value());
+    return lines.join(QStringLiteral("; "));
+}
+
+// Runs body in a forked copy of this process; returns its wait status.
+int inChild(const std::function<int()> &body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
+}
+
+bool killedDead(int status)
+{
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// What a caller does: the record, the work pair (file first), the swap.
+int swapNewPair(const QString &target, const QString &pictures, int stop,
+                void (*hook)(int) = killAtStop)
+{
+    g_stop = stop;
+    S::setStepHook(hook);
+    S swap(target, pictures);
+    if (!swap.begin())
+        return 2;
+    if (!writeFile(swap.workFile(), "new file"))
+        return 3;
+    if (stop == kStopInBuild)
+        ::raise(SIGKILL);
+    if (!writeFile(swap.workPictures() + QStringLiteral("/img00000001.jpg"), "new picture 1")
+        || !writeFile(swap.workPictures() + QStringLiteral("/img00000002.jpg"), "new picture 2"))
+        return 4;
+    return swap.commit() ? 0 : 5;
+}
+} // namespace
+
+class TestCollectionSwap : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+    QString records() const { return path(QStringLiteral("records")); }
+    QString folder() const { return path(QStringLiteral("docs")); }
+
+    // The user's folder: the target pair as the scenario has it, and a
+    // collection named like the old work names, which is the user's own.
+    Tree makeFolder(const QString &scenario)
+    {
+        if (scenario != QLatin1String("new folder")) {
+            writeFile(folder() + QStringLiteral("/Books.qvd"), "old file");
+            if (scenario == QLatin1String("over a pair")) {
+                writeFile(folder() + QStringLiteral("/Books/img00000001.jpg"), "old picture 1");
+                writeFile(folder() + QStringLiteral("/Books/custom/notes.txt"), "old notes");
+            }
+        }
+        writeFile(path(QStringLiteral("user/Books~replaced.qvd")), "the user's");
+        writeFile(path(QStringLiteral("user/Books~replaced/img00000001.jpg")), "the user's picture");
+        return treeOf(m_dir->path());
+    }
+
+    QString target() const
+    {
+        return folder() + QStringLiteral("/Books.qvd");
+    }
+    QString pictures() const { return folder() + QStringLiteral("/Books"); }
+
+    // The folder once the new pair is in place.
+    Tree withNewPair(Tree tree) const
+    {
+        for (auto it = tree.begin(); it != tree.end();) {
+            if (it.key().startsWith(QLatin1String("docs/Books")))
+                it = tree.erase(it);
+            else
+                ++it;
+        }
+        tree.insert(QStringLiteral("docs/"), QByteArray());
+        tree.insert(QStringLiteral("docs/Books.qvd"), "new file");
+        tree.insert(QStringLiteral("docs/Books/"), QByteArray());
+        tree.insert(QStringLiteral("docs/Books/img00000001.jpg"), "new picture 1");
+        tree.insert(QStringLiteral("docs/Books/img00000002.jpg"), "new picture 2");
+        return tree;
+    }
+
+    // The test's folder without the records.
+    Tree userTree() const { return withoutRecords(treeOf(m_dir->path())); }
+    static Tree withoutRecords(Tree tree)
+    {
+        for (auto it = tree.begin(); it != tree.end();) {
+            if (it.key().startsWith(QLatin1String("records/")))
+                it = tree.erase(it);
+            else
+                ++it;
+        }
+        return tree;
+    }
+
+    // The records folder holds nothing of a swap.
+    QStringList recordsLeft() const
+    {
+        return QDir(records()).entryList({QStringLiteral("*.swap*")}, QDir::Files | QDir::Hidden);
+    }
+
+    QString onlyRecord() const
+    {
+        const QStringList names = QDir(records()).entryList({QStringLiteral("*.swap")}, QDir::Files);
+        return names.size() == 1 ? records() + QLatin1Char('/') + names.first() : QString();
+    }
+
+    // Replaces the value of key in the record (the record's form kept).
+    bool editRecord(const QByteArray &key, const QByteArray &value)
+    {
+        QFile file(onlyRecord());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        bool found = false;
+        for (QByteArray &line : lines) {
+            if (line.startsWith(key + '=')) {
+                line = key + '=' + value;
+                found = true;
+            }
+        }
+        return found && writeFile(file.fileName(), lines.join('\n'));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        CPartFile::setRecordFolder(records());
+        S::setStepHook(nullptr);
+    }
+    void cleanup()
+    {
+        S::setStepHook(nullptr);
+        m_dir.reset();
+    }
+
+    void stopAtEveryStep_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("stop");
+        const QList<QPair<const char *, int>> stops = {
+            {"record written", S::kRecorded},       {"work file written", kStopInBuild},
+            {"work pair built", S::kBuilt},         {"renames about to begin", S::kSwapping},
+            {"old pictures aside", S::kOldAside},   {"new pictures in place", S::kNewPictures},
+            {"new file in place", S::kNewFile},     {"old pictures removed", S::kOldRemoved},
+            {"not stopped", 0}};
+        for (const char *scenario : {"over a pair", "over a file alone", "new folder"}) {
+            for (const auto &stop : stops) {
+                // Without pictures at the target none are moved aside.
+                if (stop.second == S::kOldAside && QLatin1String(scenario) != QLatin1String("over a pair"))
+                    continue;
+                QTest::addRow("%s, %s", scenario, stop.first) << scenario << stop.second;
+            }
+        }
+    }
+    // The recovery of the next start settles the swap: before the file's
+    // rename the old pair, from then on the new one; no work name, no record
+    // and nothing else of the user's is touched. The part clean-up of that
+    // start never takes a swap's names, whichever runs first.
+    void stopAtEveryStep()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, stop);
+        const Tree before = makeFolder(scenario);
+        const Tree after = withNewPair(before);
+
+        const int status = inChild([&]() { return swapNewPair(target(), pictures(), stop); });
+        QCOMPARE(killedDead(status), stop != 0);
+        QVERIFY2(killedDead(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
+                 qPrintable(QString::number(status)));
+
+        CPartFile::removeStale();
+        QCOMPARE(S::recover(), stop != 0 ? 1 : 0);
+        const bool replaced = stop == 0 || stop == S::kNewFile || stop == S::kOldRemoved;
+        const Tree expected = replaced ? after : before;
+        QCOMPARE(describe(userTree()),
+                 describe(withoutRecords(expected)));
+        QCOMPARE(recordsLeft(), QStringList());
+        // Settled once: a second look finds nothing to do.
+        QCOMPARE(S::recover(), 0);
+    }
+
+    void stopDuringTheRecovery_data()
+    {
+        QTest::addColumn<int>("swapStop");
+        QTest::addColumn<int>("recoveryStop");
+        QTest::addColumn<bool>("newPair");
+        const QList<QPair<const char *, int>> recoveryStops = {
+            {"direction written", S::kRecoveryMarked},
+            {"pair placed", S::kRecoveryPlaced},
+            {"work names removed", S::kRecoveryCleared}};
+        for (const auto &r : recoveryStops) {
+            QTest::addRow("old aside, %s", r.first) << int(S::kOldAside) << r.second << false;
+            QTest::addRow("new pictures in, %s", r.first) << int(S::kNewPictures) << r.second << false;
+            QTest::addRow("new file in, %s", r.first) << int(S::kNewFile) << r.second << true;
+        }
+    }
+    // A recovery stopped dead is taken up by the next one in the direction
+    // it had written.
+    void stopDuringTheRecovery()
+    {
+        QFETCH(int, swapStop);
+        QFETCH(int, recoveryStop);
+        QFETCH(bool, newPair);
+        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), swapStop); })));
+        const int status = inChild([&]() {
+            g_stop = recoveryStop;
+            S::setStepHook(killAtStop);
+            S::recover();
+            return 0;
+        });
+        QVERIFY2(killedDead(status), qPrintable(QString::number(status)));
+
+        QCOMPARE(S::recover(), 1);
+        const Tree expected = newPair ? withNewPair(before) : before;
+        QCOMPARE(describe(userTree()),
+                 describe(withoutRecords(expected)));
+        QCOMPARE(recordsLeft(), QStringList());
+    }
+
+    // A program still swapping is left alone, by a start and by an open of
+    // the target; once it is gone its swap is rolled back.
+    void liveSwapIsLeftAlone()
+    {
+        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        int toParent[2], toChild[2];
+        QCOMPARE(::pipe(toParent), 0);
+        QCOMPARE(::pipe(toChild), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            // Stands between the picture renames and the file's, alive.
+            static int out, in;
+            out = toParent[1];
+            in = toChild[0];
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            _exit(swapNewPair(target(), pictures(), 0, [](int step) {
+                if (step != S::kNewPictures)
+                    return;
+                char c = 'x';
+                if (::write(out, &c, 1) == 1)
+                    while (::read(in, &c, 1) > 0) {}
+                ::raise(SIGKILL);
+            }));
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        char said = 0;
+        QCOMPARE(::read(toParent[0], &said, 1), ssize_t(1));
+
+        const Tree midway = treeOf(m_dir->path());
+        QVERIFY(midway != before);
+        QCOMPARE(S::recover(), 0);
+        QCOMPARE(S::recover(target()), 0);
+        QCOMPARE(treeOf(m_dir->path()), midway);
+
+        ::close(toChild[1]); // the child goes on to its kill
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        ::close(toParent[0]);
+        QVERIFY(killedDead(status));
+        QCOMPARE(S::recover(target()), 1);
+        QCOMPARE(describe(userTree()),
+                 describe(withoutRecords(before)));
+    }
+
+    void recordsNotActedOn_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("wanted"); // the collection opened; empty: a start
+        QTest::newRow("another host") << QByteArray("host") << QByteArray("elsewhere") << QString();
+        QTest::newRow("work pictures that are the user's")
+            << QByteArray("workPictures") << QByteArray() << QString();
+        QTest::newRow("old pictures outside the swap's names")
+            << QByteArray("old") << QByteArray() << QString();
+        QTest::newRow("target pictures that are another folder")
+            << QByteArray("pictures") << QByteArray() << QString();
+        QTest::newRow("cut short") << QByteArray("end") << QByteArray("0") << QString();
+        QTest::newRow("another collection opened") << QByteArray() << QByteArray() << "docs/Other.qvd";
+    }
+    // A record that is not this host's, names anything but the swap's own
+    // names, is not whole, or belongs to another collection is left as it
+    // is, and so is everything it names.
+    void recordsNotActedOn()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, wanted);
+        makeFolder(QStringLiteral("over a pair"));
+        // The user's own folders beside the target.
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine.qvd"), "mine"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine/img00000001.jpg"), "my picture"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine-old/img00000001.jpg"), "my older picture"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kNewPictures); })));
+        if (key == "workPictures") {
+            value = QFile::encodeName(folder() + QStringLiteral("/Mine"));
+            QVERIFY(editRecord("work", value + ".qvd"));
+            QVERIFY(editRecord("old", value + "-old"));
+        } else if (key == "old" || key == "pictures") {
+            value = QFile::encodeName(folder() + QStringLiteral("/Mine"));
+        }
+        if (!key.isEmpty())
+            QVERIFY(editRecord(key, value));
+        const Tree stopped = treeOf(m_dir->path());
+
+        QCOMPARE(S::recover(wanted.isEmpty() ? QString() : path(wanted)), 0);
+        QCOMPARE(treeOf(m_dir->path()), stopped);
+    }
+
+    // A record a run was still writing when it stopped goes once that run
+    // is gone; this run's own stays.
+    void unfinishedRecords()
+    {
+        QVERIFY(QDir().mkpath(records()));
+        int status = 0;
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            _exit(0);
+        QCOMPARE(::waitpid(gone, &status, 0), gone);
+        const QString goneRecord = records() + QStringLiteral("/%1-1-ab.swap-new").arg(gone);
+        const QString ownRecord = records() + QLatin1Char('/') + CPartFile::runToken() + QStringLiteral("-cd.swap-new");
+        QVERIFY(writeFile(goneRecord, "state=build   \nrun="));
+        QVERIFY(writeFile(ownRecord, "state=build   \nrun="));
+        QCOMPARE(S::recover(), 0);
+        QVERIFY(!QFileInfo::exists(goneRecord));
+        QVERIFY(QFileInfo::exists(ownRecord));
+    }
+};
+
+PK_TEST_MAIN(TestCollectionSwap)
+#include "tst_collectionswap.moc"
