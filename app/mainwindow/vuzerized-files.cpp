@@ -494,6 +494,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->modified = false;
         m_loadedFileName = name;
         m_loadedFolder = folder;
+        noteCollectionOnDisk();
         followCollectionLock();
         m_settings->addDatabase(file, true);
     }

@@ -1,6 +1,7 @@
 #ifndef SMALLDISK_H
 #define SMALLDISK_H
 
+#include <QByteArray>
 #include <QString>
 
 // A small tmpfs mounted over a folder for the life of the object, so that a
@@ -23,6 +24,9 @@ public:
     // Takes every free byte of the mounted disk with a filler file, so that
     // the next write fails: the files already there stay readable.
     bool fill();
+    // Makes the mounted disk read-only: its files stay readable, nothing in
+    // it can be created, changed or removed (not even by root).
+    bool remountReadOnly();
     void unmount();
     bool mounted() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
@@ -30,6 +34,7 @@ public:
 
 private:
     QString m_folder;
+    QByteArray m_options;
 };
 
 // Skips the running test when the small disk could not be mounted.
