@@ -158,12 +158,23 @@ QString replaceQuestion()
 // collection's name.
 QString g_otherSave;
 QString g_otherTarget;
-void otherProgramSavesNow(CProgressSink &)
+void putOtherSaveInPlace()
 {
     if (g_otherSave.isEmpty())
         return;
     ::rename(QFile::encodeName(g_otherSave).constData(), QFile::encodeName(g_otherTarget).constData());
     g_otherSave.clear();
+}
+void otherProgramSavesNow(CProgressSink &)
+{
+    putOtherSaveInPlace();
+}
+
+// The same, from the exchange's hook once the new file is in place.
+void otherProgramReplacesNow(int step)
+{
+    if (step == 3)
+        putOtherSaveInPlace();
 }
 
 qulonglong inodeOf(const QString &path)
@@ -528,6 +539,47 @@ private slots:
             QCOMPARE(readFile(file + ".000"), before);
         }
         QCOMPARE(workFiles(m_dir->path()), QStringList());
+    }
+
+    void cleanUpReadsTheFileOnDisk_data()
+    {
+        QTest::addColumn<bool>("replacedAfter");
+        QTest::newRow("the saved file stays") << false;
+        QTest::newRow("another file takes its place before the clean-up") << true;
+    }
+    // The clean-up after a save judges by the collection file on disk at that
+    // moment, never by what this save wrote there: a file another program
+    // (one that takes no save lock) put in place right after the exchange
+    // keeps the pictures it names.
+    void cleanUpReadsTheFileOnDisk()
+    {
+        QFETCH(bool, replacedAfter);
+        const QString file = path("c.qvd");
+        const QString pictures = path("c/");
+        writePictureCollection(file, 2, 10, {{1}, {2}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        QVERIFY(open(file));
+        c()->m_doc->items.at(1)->values[1].imageList()->images.clear();
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        // The kept previous version still names picture 2.
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+
+        if (replacedAfter) {
+            writePictureCollection(path("prepared.qvd"), 2, 20, {{1}, {2}});
+            g_otherSave = path("prepared.qvd");
+            g_otherTarget = file;
+            duSetReplaceHook(otherProgramReplacesNow);
+        }
+        c()->m_localRes->modified = true;
+        const bool saved = c()->OnSaveDoc();
+        duSetReplaceHook(nullptr);
+        QVERIFY(saved);
+        QVERIFY(g_otherSave.isEmpty());
+        QCOMPARE(QFileInfo::exists(pictures + pictureName(2)), replacedAfter);
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+        QCOMPARE(missingPictures(pictures, readBack(file).pictures), QStringList());
     }
 
     void pictureAddedElsewhereSurvivesSave_data()

@@ -8,11 +8,13 @@
 #include <QList>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -45,6 +47,7 @@ QByteArray ownContents()
            + QByteArray::number(start) + '\n';
 }
 
+#ifdef Q_OS_UNIX
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qint64 done = 0;
@@ -83,6 +86,7 @@ bool sameEntry(const QByteArray &path, int fd)
     return ::lstat(path.constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0
            && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
+#endif
 
 } // namespace
 
@@ -120,6 +124,7 @@ CCollectionLock::sHolder CCollectionLock::parse(const QByteArray &bytes)
     return holder;
 }
 
+#ifdef Q_OS_UNIX
 void CCollectionLock::release()
 {
     if (m_fd < 0)
@@ -160,31 +165,42 @@ CCollectionLock::EState CCollectionLock::take()
             }
             // A write that fails leaves an empty lock: still held (the flock
             // says so), only its holder goes unnamed.
-            writeAll(fd, ownContents());
+            const QByteArray contents = ownContents();
+            writeAll(fd, contents);
             m_fd = fd;
-            m_holder = parse(ownContents());
+            m_holder = parse(contents);
             return finish(kHeld);
         }
         if (errno != EEXIST)
             return finish(kUnavailable);
 
-        // Something has the name: judged without ever blocking on it.
-        const int existing = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (existing < 0) {
+        // Something has the name. Only a regular file is opened, and
+        // without ever blocking on it; a link, pipe, socket or device node
+        // holds no lock and goes (never what a link points to). A folder
+        // stays.
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) {
             if (errno == ENOENT)
                 continue;
-            if (errno != ELOOP)
-                return finish(kUnavailable);
-            // A link under the lock's name locks nothing; it goes (never
-            // what it points to).
-            if (::unlink(path.constData()) != 0)
+            return finish(kUnavailable);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            if (S_ISDIR(st.st_mode) || ::unlink(path.constData()) != 0)
                 return finish(kUnavailable);
             continue;
+        }
+        const int existing = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (existing < 0) {
+            if (errno == ENOENT || errno == ELOOP)
+                continue;
+            return finish(kUnavailable);
         }
         const EVerdict verdict = inspect(existing);
         if (verdict != kStale) {
             ::close(existing);
-            return finish(verdict == kLive ? kHeldElsewhere : kUnavailable);
+            if (verdict == kReplaced)
+                continue;
+            return finish(kHeldElsewhere);
         }
         // Removed only while it is still the file judged.
         if (!sameEntry(path, existing)) {
@@ -206,13 +222,10 @@ CCollectionLock::EState CCollectionLock::take()
 
 CCollectionLock::EVerdict CCollectionLock::inspect(int fd)
 {
+    // Something else took the name between the look and the open.
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return kNoLock;
-    // A pipe, socket or device under the lock's name holds no data and
-    // locks nothing: it goes like a stale lock. A folder stays.
-    if (!S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? kNoLock : kStale;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return kReplaced;
     m_holder = parse(readHead(fd));
     const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
     if (locked != 0 && errno == EWOULDBLOCK)
@@ -230,6 +243,22 @@ CCollectionLock::EVerdict CCollectionLock::inspect(int fd)
     }
     return kStale;
 }
+
+#else
+// Without flock no lock is made: the program goes on without one.
+void CCollectionLock::release() {}
+
+CCollectionLock::EState CCollectionLock::take()
+{
+    m_state = kUnavailable;
+    return m_state;
+}
+
+CCollectionLock::EVerdict CCollectionLock::inspect(int)
+{
+    return kReplaced;
+}
+#endif
 
 bool CCollectionLock::holder(qint64 *pid, QString *host, QString *program) const
 {

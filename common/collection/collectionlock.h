@@ -59,8 +59,8 @@ public:
     static sHolder parse(const QByteArray &bytes);
 
 private:
-    enum EVerdict { kLive, kStale, kNoLock };
-    // Judges the lock file open at fd (flocking it when it is stale).
+    enum EVerdict { kLive, kStale, kReplaced };
+    // Judges the lock file open at fd (flocked when it is stale).
     EVerdict inspect(int fd);
     void release();
 

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -34,6 +36,11 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
 {
     if (m_fd >= 0)
         return kLocked;
+#ifndef Q_OS_UNIX
+    Q_UNUSED(progress)
+    Q_UNUSED(ceilingMs)
+    return kNoLocking;
+#else
     const int fd = ::open(QFile::encodeName(m_folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -59,12 +66,15 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
+#endif
 }
 
 void CCollectionSaveLock::release()
 {
     if (m_fd < 0)
         return;
+#ifdef Q_OS_UNIX
     ::close(m_fd);
+#endif
     m_fd = -1;
 }
