@@ -1,18 +1,25 @@
 // A collection open in one program is marked by a lock file beside it: a
 // second program opening it warns before it goes on, a lock left by a
 // program that is gone is taken over without a word, and the lock goes when
-// the window closes. The lock file is no collection to the picture clean-up
-// and no part of a backup.
+// the window closes. Whatever else has the lock's name (an empty or damaged
+// file, a huge one, a pipe, a link, a copy of a live lock, a stale lock in a
+// folder that became read-only) neither warns nor hangs the open; a lock of
+// another host, or one a running program holds, still warns. A program that
+// opened a collection anyway takes its lock once it is free. The lock file
+// is no collection to the picture clean-up and no part of a backup.
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "collectionchild.h"
+#include "hangguard.h"
+#include "smalldisk.h"
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
 #include "collection/collectionlock.h"
@@ -27,6 +34,9 @@
 #include "settings/translate.h"
 #include "testenv.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,16 +73,54 @@ QString tr_(const char *text)
 }
 
 // The warning a second program shows, as the user reads it.
-QString warningFor(qint64 pid)
+QString warningFor(qint64 pid, const QString &program = QString(), const QString &host = QString())
 {
     return tr_("Warning") + QStringLiteral(": ")
            + tr_("This collection is already open in another program.") + QStringLiteral("\r\n")
-           + tr_("Program:") + QLatin1Char(' ') + QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+           + tr_("Program:") + QLatin1Char(' ')
+           + (program.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                : program)
            + QStringLiteral(" (") + tr_("process") + QLatin1Char(' ') + QString::number(pid)
-           + QStringLiteral(", ") + QSysInfo::machineHostName() + QStringLiteral(")\r\n")
+           + QStringLiteral(", ") + (host.isEmpty() ? QSysInfo::machineHostName() : host)
+           + QStringLiteral(")\r\n")
            + tr_("Changes saved in one program will replace those saved in the other.")
            + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
 }
+
+// A lock file as earlier versions wrote it: process id, program, host.
+QByteArray earlierLock(qint64 pid, const QString &host)
+{
+    return QByteArray::number(pid) + "\nkavest\n" + host.toUtf8() + "\n";
+}
+
+// The id of a process that is gone.
+qint64 goneProcess()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), QStringList());
+    const qint64 pid = process.waitForStarted(kPkEventCeilingMs) ? process.processId() : 0;
+    process.waitForFinished(kPkEventCeilingMs);
+    return pid;
+}
+
+// Holds an operating-system lock on a file, as a running program's lock does.
+struct sHeldFile
+{
+    int fd = -1;
+    explicit sHeldFile(const QString &path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~sHeldFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 } // namespace
 
 class TestCollectionLock : public QObject, public CCollectionWindowCase
@@ -202,6 +250,191 @@ private slots:
 
         m_window.reset();
         QVERIFY(!QFileInfo::exists(lockOf("c.qvd")));
+    }
+
+    void strangeLockFilesAreTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty (a crash right after creating it)") << "empty";
+        QTest::newRow("garbage bytes") << "garbage";
+        QTest::newRow("50 MB naming this process") << "huge";
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a link to a file") << "link";
+        QTest::newRow("an earlier version's lock of a gone process") << "earlier";
+        QTest::newRow("a copy of the folder made while open") << "copy";
+    }
+    // Whatever has the lock's name without a running program of this host
+    // holding it: the open asks nothing, does not hang, and this program
+    // holds the lock afterwards (a link's target stays as it was).
+    void strangeLockFilesAreTakenOver()
+    {
+        QFETCH(QString, kind);
+        QString file = path("c.qvd");
+        writeCollection(file, 2);
+        const QString lock = lockOf("c.qvd");
+        CCollectionChild program;
+        if (kind == QLatin1String("empty")) {
+            QVERIFY(writeFile(lock, QByteArray()));
+        } else if (kind == QLatin1String("garbage")) {
+            QByteArray bytes;
+            for (int i = 0; i < 3000; ++i)
+                bytes.append(char((i * 7919) % 256));
+            QVERIFY(writeFile(lock, bytes));
+        } else if (kind == QLatin1String("huge")) {
+            // The first lines name this very process, which does not hold it.
+            QVERIFY(writeFile(lock, QByteArray::number(QCoreApplication::applicationPid()) + "\n"
+                                        + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()
+                                        + "\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+                                        + QByteArray(100000, 'x')));
+            QVERIFY(::truncate(QFile::encodeName(lock).constData(), 50 << 20) == 0);
+        } else if (kind == QLatin1String("pipe")) {
+            QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(path("elsewhere"), "not a lock"));
+            QVERIFY(QFile::link(path("elsewhere"), lock));
+        } else if (kind == QLatin1String("earlier")) {
+            const qint64 gone = goneProcess();
+            QVERIFY(gone > 0);
+            QVERIFY(writeFile(lock, earlierLock(gone, QSysInfo::machineHostName())));
+        } else if (kind == QLatin1String("copy")) {
+            // A running program has the original open while its folder is
+            // copied, lock file and all.
+            QVERIFY(program.start(file, QString(), m_dir->path()));
+            QVERIFY(program.waitReady());
+            QVERIFY(QFileInfo::exists(lock));
+            QVERIFY(QDir().mkpath(path("copy")));
+            QVERIFY(QFile::copy(file, path("copy/c.qvd")));
+            QVERIFY(QFile::copy(lock, path("copy/.~lock.c.qvd#")));
+            file = path("copy/c.qvd");
+        }
+
+        {
+            CHangGuard guard(QStringLiteral("opening a collection with an odd lock file"));
+            QVERIFY(open(file));
+        }
+        QCOMPARE(askedTexts(), QStringList());
+        QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        CCollectionLock probe(file);
+        QCOMPARE(probe.take(), CCollectionLock::kHeldElsewhere);
+        qint64 pid = 0;
+        QVERIFY(probe.holder(&pid, nullptr, nullptr));
+        QCOMPARE(pid, QCoreApplication::applicationPid());
+        QVERIFY(QFileInfo(CCollectionLock::lockPath(file)).size() < 4096);
+        if (kind == QLatin1String("link"))
+            QCOMPARE(readFile(path("elsewhere")), QByteArray("not a lock"));
+        if (kind == QLatin1String("copy")) {
+            // The original's program still holds its own lock.
+            program.send("lock");
+            QCOMPARE(program.nextLine(), QByteArray("held"));
+            program.send("quit");
+            QVERIFY(program.finish());
+        }
+    }
+
+    void heldLocksStillWarn_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("flocked");
+        QTest::addColumn<QString>("shownHost");
+        QTest::addColumn<QString>("shownProgram");
+        QTest::newRow("another host")
+            << earlierLock(4242, QStringLiteral("other-host.example")) << false
+            << "other-host.example" << "kavest";
+        QTest::newRow("another host with a hostile name")
+            << QByteArray("4242\nkav\x01" "est\n" + QByteArray(5000, 'h') + "\x7f\n") << false
+            << QString(255, QLatin1Char('h')) << "kav?est";
+        QTest::newRow("an earlier version, still running here")
+            << earlierLock(4242, QSysInfo::machineHostName()) << true
+            << QSysInfo::machineHostName() << "kavest";
+    }
+    // A lock written on another host (whose programs this one cannot see)
+    // or held by a running program of this host warns, naming the holder as
+    // the lock file says it, cut to a printable line.
+    void heldLocksStillWarn()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, flocked);
+        QFETCH(QString, shownHost);
+        QFETCH(QString, shownProgram);
+        writeCollection(path("c.qvd"), 2);
+        QVERIFY(writeFile(lockOf("c.qvd"), contents));
+        std::unique_ptr<sHeldFile> holder;
+        if (flocked) {
+            holder.reset(new sHeldFile(lockOf("c.qvd")));
+            QVERIFY(holder->fd >= 0);
+        }
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
+        QVERIFY(!open(path("c.qvd")));
+        QCOMPARE(askedTexts(), QStringList({warningFor(4242, shownProgram, shownHost)}));
+        // Nothing of the other's lock changed.
+        QCOMPARE(readFile(lockOf("c.qvd")), contents);
+    }
+
+    // A stale lock in a folder that became read-only cannot be removed:
+    // the collection opens without a question and without a lock.
+    void staleLockInAReadOnlyFolder()
+    {
+        CSmallDisk disk(path(QStringLiteral("disk")), 1024);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        const QString file = disk.path() + QStringLiteral("/c.qvd");
+        writeCollection(file, 2);
+        const qint64 gone = goneProcess();
+        QVERIFY(gone > 0);
+        const QByteArray stale = earlierLock(gone, QSysInfo::machineHostName());
+        QVERIFY(writeFile(CCollectionLock::lockPath(file), stale));
+        QVERIFY(disk.remountReadOnly());
+
+        QVERIFY(open(file));
+        QCOMPARE(askedTexts(), QStringList());
+        QVERIFY(!c()->m_collectionLock);
+        QCOMPARE(readFile(CCollectionLock::lockPath(file)), stale);
+        // A second program is not warned either.
+        CCollectionLock second(file);
+        QCOMPARE(second.take(), CCollectionLock::kUnavailable);
+    }
+
+    void openedAnywayTakesTheLockWhenFree_data()
+    {
+        QTest::addColumn<bool>("bySave");
+        QTest::newRow("every few seconds") << false;
+        QTest::newRow("at a save") << true;
+    }
+    // The window opened the collection anyway while another program held
+    // it; once that program is gone the window holds the lock, and a third
+    // program opening the collection is warned, naming the window.
+    void openedAnywayTakesTheLockWhenFree()
+    {
+        QFETCH(bool, bySave);
+        writeCollection(path("c.qvd"), 2);
+        CCollectionChild first;
+        QVERIFY(first.start(path("c.qvd"), QString(), m_dir->path()));
+        QVERIFY(first.waitReady());
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QVERIFY(open(path("c.qvd")));
+        QCOMPARE(askedTexts(), QStringList({warningFor(first.pid())}));
+        QVERIFY(!c()->m_collectionLock);
+        first.send("quit");
+        QVERIFY(first.finish());
+
+        if (bySave) {
+            QVERIFY(c()->m_lockRetryTimer);
+            c()->m_lockRetryTimer->stop();
+            c()->m_localRes->modified = true;
+            QVERIFY(c()->OnSaveDoc());
+            QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        } else {
+            PK_TRY_VERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        }
+        QVERIFY(!c()->m_lockRetryTimer->isActive());
+
+        CCollectionChild third;
+        QVERIFY(third.start(path("c.qvd"), QString(), m_dir->path()));
+        QVERIFY(third.waitReady());
+        third.send("asked");
+        QCOMPARE(third.nextLine(),
+                 QByteArray("asked ") + tr_("This collection is already open in another program.").toUtf8());
+        third.send("quit");
+        QVERIFY(third.finish());
     }
 
     // Saved under another name, the collection's lock follows it.

@@ -1,9 +1,11 @@
 // Two programs with one collection or one picture folder, and saves that
 // fail: two programs saving one collection at once leave one whole
-// collection, a whole previous version and every picture either names; a
-// picture just added by another program survives this one's save; a file
-// with bytes after its end is refused as damaged; a save that fails on a
-// full disk leaves no temporary file behind.
+// collection, a whole previous version and every picture either names, over
+// many rounds and the saves after; a save over what another program saved
+// since asks first (auto-save skips it); a picture just added by another
+// program survives this one's save; a file with bytes after its end is
+// refused as damaged; a save that fails on a full disk leaves no temporary
+// file behind.
 #include <QDataStream>
 #include <QDialog>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -21,14 +25,20 @@
 #include "collectionchild.h"
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
+#include "collection/collectionsavelock.h"
+#include "collection/collectionwritetask.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
+#include "infoboxshot.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "platform/filereplace.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
+#include "widgets/progressdialog.h"
+#include "settings/translate.h"
 #include "smalldisk.h"
 #include "testenv.h"
 
@@ -113,6 +123,60 @@ QStringList workFiles(const QString &folder)
                                   QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// The picture ids of an id list, as file names in folder, that are missing.
+QStringList missingPictures(const QString &folder, const QSet<int> &ids)
+{
+    QStringList missing;
+    for (int id : ids) {
+        if (!QFileInfo::exists(folder + pictureName(id)))
+            missing << pictureName(id);
+    }
+    missing.sort();
+    return missing;
+}
+
+int pictureIdOf(const QString &name)
+{
+    return int(name.mid(3, 8).toUInt(nullptr, 16));
+}
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
+// The question before a save replaces another program's, as the user reads it.
+QString replaceQuestion()
+{
+    return tr_("Warning") + QStringLiteral(": ")
+           + tr_("The collection was saved by another program since you opened it.")
+           + QStringLiteral("\r\n") + tr_("Would you like to replace it with the collection open here?");
+}
+
+// Another program's save, done from the writer's hook while this one's
+// save is under way: the file prepared at g_otherSave takes the
+// collection's name.
+QString g_otherSave;
+QString g_otherTarget;
+void putOtherSaveInPlace()
+{
+    if (g_otherSave.isEmpty())
+        return;
+    ::rename(QFile::encodeName(g_otherSave).constData(), QFile::encodeName(g_otherTarget).constData());
+    g_otherSave.clear();
+}
+void otherProgramSavesNow(CProgressSink &)
+{
+    putOtherSaveInPlace();
+}
+
+// The same, from the exchange's hook once the new file is in place.
+void otherProgramReplacesNow(int step)
+{
+    if (step == 3)
+        putOtherSaveInPlace();
+}
+
 qulonglong inodeOf(const QString &path)
 {
     struct stat info;
@@ -185,6 +249,337 @@ private slots:
             QVERIFY2(workFiles(folder).isEmpty(), qPrintable(workFiles(folder).join(QLatin1Char(' ')) + QLatin1Char(' ') + firstSaid + QLatin1Char(' ') + secondSaid));
 
         }
+    }
+
+    void windowAndProgramSaveTogether_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("same collection in another program") << "c.qvd";
+        QTest::newRow("collection sharing the folder") << "c.other.qvd";
+    }
+    // The window and another program, each with changes of its own (a
+    // picture added, another one dropped), save at about the same moment
+    // over many rounds; then the window saves twice more and the other
+    // program once. After every save each collection file on disk reads
+    // whole and every picture it names is there, the collection file is the
+    // version of a program told "saved", and a save over the other's asked.
+    void windowAndProgramSaveTogether()
+    {
+        QFETCH(QString, other);
+        const bool same = other == QLatin1String("c.qvd");
+        const int items = 20;
+        const int rounds = 40;
+        const QString pictures = path(QStringLiteral("c/"));
+        QList<QList<int>> named;
+        for (int i = 0; i < items; ++i) {
+            named << QList<int>({i + 1});
+            QVERIFY(writeFile(pictures + pictureName(i + 1), "jpg"));
+        }
+        writePictureCollection(path("c.qvd"), items, 2000, named);
+        if (!same)
+            writePictureCollection(path(other), items, 2000, named);
+        QStringList files = {path("c.qvd"), path("c.qvd.000")};
+        if (!same)
+            files << path(other) << path(other + ".000");
+        auto check = [&](const QString &when) {
+            for (const QString &file : files) {
+                if (!QFileInfo::exists(file))
+                    continue;
+                const sRead read = readBack(file);
+                if (!read.whole)
+                    return QStringLiteral("%1: %2 does not read whole").arg(when, file);
+                const QStringList missing = missingPictures(pictures, read.pictures);
+                if (!missing.isEmpty())
+                    return QStringLiteral("%1: %2 names missing %3").arg(when, file, missing.join(' '));
+            }
+            return QString();
+        };
+
+        QVERIFY(open(path("c.qvd")));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const idNameImg mine = c()->m_storage->addImage(&image, QStringLiteral("mine"));
+        QVERIFY(mine.id > 0);
+        auto &own = c()->m_doc->items;
+        for (int i = 0; i < own.size(); ++i)
+            *own[i]->values[0].text() = QStringLiteral("Window %1").arg(i);
+        own[0]->values[1].imageList()->images.append(mine);
+        own[1]->values[1].imageList()->images.clear();
+
+        CCollectionChild program;
+        QVERIFY(program.start(path(other), QStringLiteral("Other"), m_dir->path()));
+        QVERIFY(program.waitReady());
+        program.send("drop 2");
+        QCOMPARE(program.nextLine(), QByteArray("dropped"));
+
+        for (int round = 0; round < rounds; ++round) {
+            CInfoDlgWin::setScriptedAnswers(
+                {CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+            c()->m_localRes->modified = true;
+            program.send("save");
+            const bool saved = c()->OnSaveDoc();
+            const QByteArray said = program.nextLine();
+            const QString when = QStringLiteral("round %1").arg(round);
+            QVERIFY2(saved, qPrintable(when));
+            QVERIFY2(said == "saved", qPrintable(when + QStringLiteral(": ") + QString::fromUtf8(said)));
+            const QString fault = check(when);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            if (same) {
+                const QString mark = markOf(readBack(path("c.qvd")).titles);
+                QVERIFY2(mark == QLatin1String("Window") || mark == QLatin1String("Other"),
+                         qPrintable(when + QStringLiteral(": ") + mark));
+            }
+            for (const QString &question : askedTexts())
+                QCOMPARE(question, replaceQuestion());
+        }
+
+        // Two saves of the window: the second one asks nothing; the other
+        // program's picture stays, as that program still names it.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CInfoDlgWin::setScriptedAnswers({});
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList());
+        QString fault = check(QStringLiteral("after the window's two saves"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(QFileInfo::exists(pictures + program.picture()));
+
+        program.send("save");
+        QCOMPARE(program.nextLine(), QByteArray("saved"));
+        program.send("asked");
+        const QByteArray asked =
+            same ? tr_("The collection was saved by another program since you opened it.").toUtf8()
+                 : QByteArray();
+        QCOMPARE(program.nextLine(), QByteArray("asked " + asked).trimmed());
+        fault = check(QStringLiteral("after the other program's save"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(readBack(path(other)).pictures.contains(pictureIdOf(program.picture())));
+        program.send("quit");
+        QVERIFY(program.finish());
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+    }
+
+    void saveOverAnotherProgramsSaveAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("whileWriting");
+        QTest::newRow("saved before: Yes") << 0 << false;
+        QTest::newRow("saved before: No") << -1 << false;
+        QTest::newRow("saved before: box closed") << int(CInfoDlgWin::sAnswer::Closed) << false;
+        QTest::newRow("saved while this one wrote: Yes") << 0 << true;
+        QTest::newRow("saved while this one wrote: No") << -1 << true;
+    }
+    // Another program saved the collection since the window read it (before
+    // the window's save, or while it wrote its file): the save asks. Yes
+    // replaces the other's file (kept as the previous version); No or
+    // closing the box leaves it as it is, and the changes stay unsaved.
+    void saveOverAnotherProgramsSaveAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, whileWriting);
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10, {{1}, {2}, {3}});
+        for (int id : {1, 2, 3})
+            QVERIFY(writeFile(path("c/") + pictureName(id), "jpg"));
+        QVERIFY(open(file));
+        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
+        c()->m_localRes->modified = true;
+
+        QByteArray others;
+        if (whileWriting) {
+            // The other program's file, written by the program's writer.
+            writePictureCollection(path("prepared.qvd"), 3, 20, {{1}, {2}, {3}});
+            others = readFile(path("prepared.qvd"));
+            g_otherSave = path("prepared.qvd");
+            g_otherTarget = file;
+            CCollectionWriteTask::setWrittenHook(otherProgramSavesNow);
+        } else {
+            CCollectionChild program;
+            QVERIFY(program.start(file, QStringLiteral("Other"), m_dir->path()));
+            QVERIFY(program.waitReady());
+            program.send("save");
+            QCOMPARE(program.nextLine(), QByteArray("saved"));
+            program.send("quit");
+            QVERIFY(program.finish());
+            others = readFile(file);
+        }
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        const bool saved = c()->OnSaveDoc();
+        CCollectionWriteTask::setWrittenHook(nullptr);
+        QVERIFY(g_otherSave.isEmpty());
+
+        QCOMPARE(askedTexts(), QStringList({replaceQuestion()}));
+        QCOMPARE(saved, answer == 0);
+        QCOMPARE(c()->m_localRes->modified, answer != 0);
+        if (answer == 0) {
+            QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+            QCOMPARE(readFile(file + ".000"), others);
+            QCOMPARE(c()->m_statusWidget->m_messages.first().text,
+                     tr_("Saving database...") + tr_("done"));
+            // Saved over, the file is this program's again: no question.
+            CInfoDlgWin::setScriptedAnswers({});
+            c()->m_localRes->modified = true;
+            QVERIFY(c()->OnSaveDoc());
+            QCOMPARE(askedTexts(), QStringList());
+        } else {
+            QCOMPARE(readFile(file), others);
+            QCOMPARE(c()->m_statusWidget->m_messages.first().text, tr_("Saving canceled"));
+        }
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+    }
+
+    // Auto-save never replaces what another program saved: it skips with
+    // a status line and asks nothing; the next Save asks.
+    void autoSaveSkipsOverAnotherProgramsSave()
+    {
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        QVERIFY(open(file));
+        c()->m_localRes->modified = true;
+        CCollectionChild program;
+        QVERIFY(program.start(file, QStringLiteral("Other"), m_dir->path()));
+        QVERIFY(program.waitReady());
+        program.send("save");
+        QCOMPARE(program.nextLine(), QByteArray("saved"));
+        const QByteArray others = readFile(file);
+
+        CInfoDlgWin::setScriptedAnswers({});
+        c()->OnAutoSave();
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(readFile(file), others);
+        QVERIFY(c()->m_localRes->modified);
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text,
+                 tr_("Auto saving...") + tr_("skipped: the collection was saved by another program"));
+
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList({replaceQuestion()}));
+        QVERIFY(readFile(file) != others);
+        program.send("quit");
+        QVERIFY(program.finish());
+    }
+
+    // The question as the user sees it: the real box, its lines drawn.
+    void replaceQuestionIsShown()
+    {
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        QVERIFY(open(file));
+        writePictureCollection(path("prepared.qvd"), 3, 20);
+        QVERIFY(::rename(QFile::encodeName(path("prepared.qvd")).constData(),
+                         QFile::encodeName(file).constData()) == 0);
+        c()->m_localRes->modified = true;
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "replace-question.png"); }, tr_("Warning"))
+            .click(tr_("No"), tr_("Warning"));
+        driver.start(kPkEventCeilingMs);
+        QVERIFY(!c()->OnSaveDoc());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(tr_("The collection was saved by another program since you opened it."))
+                     && box.text.contains(tr_("Would you like to replace it with the collection open here?")),
+                 qPrintable(box.text));
+        QVERIFY(c()->m_localRes->modified);
+    }
+
+    void saveWaitsForAnotherSave_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the other save ends") << false;
+        QTest::newRow("canceled while waiting") << true;
+    }
+    // Another save of the folder's collections holds the save lock: the
+    // window's save waits for it (the window keeps running, the progress
+    // window shows) and saves once it is free; Cancel while it waits stops
+    // the save with nothing changed.
+    void saveWaitsForAnotherSave()
+    {
+        QFETCH(bool, cancel);
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        QVERIFY(open(file));
+        const QByteArray before = readFile(file);
+        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
+        c()->m_localRes->modified = true;
+
+        CCollectionSaveLock other(path("b.qvd"));
+        QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
+        bool waited = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, c(), [&] {
+            for (CProgressDialog *progress : c()->findChildren<CProgressDialog *>()) {
+                if (progress->isHidden())
+                    continue;
+                watch.stop();
+                waited = readFile(file) == before;
+                if (cancel)
+                    QTest::mouseClick(progress->m_cancelButton, Qt::LeftButton);
+                else
+                    other.release();
+                return;
+            }
+        });
+        watch.start();
+        const bool saved = c()->OnSaveDoc();
+        other.release();
+        QVERIFY(waited);
+        QCOMPARE(saved, !cancel);
+        QCOMPARE(askedTexts(), QStringList());
+        if (cancel) {
+            QCOMPARE(readFile(file), before);
+            QVERIFY(c()->m_localRes->modified);
+            QCOMPARE(c()->m_statusWidget->m_messages.first().text, tr_("Saving canceled"));
+        } else {
+            QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+            QCOMPARE(readFile(file + ".000"), before);
+        }
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+    }
+
+    void cleanUpReadsTheFileOnDisk_data()
+    {
+        QTest::addColumn<bool>("replacedAfter");
+        QTest::newRow("the saved file stays") << false;
+        QTest::newRow("another file takes its place before the clean-up") << true;
+    }
+    // The clean-up after a save judges by the collection file on disk at that
+    // moment, never by what this save wrote there: a file another program
+    // (one that takes no save lock) put in place right after the exchange
+    // keeps the pictures it names.
+    void cleanUpReadsTheFileOnDisk()
+    {
+        QFETCH(bool, replacedAfter);
+        const QString file = path("c.qvd");
+        const QString pictures = path("c/");
+        writePictureCollection(file, 2, 10, {{1}, {2}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        QVERIFY(open(file));
+        c()->m_doc->items.at(1)->values[1].imageList()->images.clear();
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        // The kept previous version still names picture 2.
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+
+        if (replacedAfter) {
+            writePictureCollection(path("prepared.qvd"), 2, 20, {{1}, {2}});
+            g_otherSave = path("prepared.qvd");
+            g_otherTarget = file;
+            duSetReplaceHook(otherProgramReplacesNow);
+        }
+        c()->m_localRes->modified = true;
+        const bool saved = c()->OnSaveDoc();
+        duSetReplaceHook(nullptr);
+        QVERIFY(saved);
+        QVERIFY(g_otherSave.isEmpty());
+        QCOMPARE(QFileInfo::exists(pictures + pictureName(2)), replacedAfter);
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+        QCOMPARE(missingPictures(pictures, readBack(file).pictures), QStringList());
     }
 
     void pictureAddedElsewhereSurvivesSave_data()

@@ -130,6 +130,8 @@ private slots:
     // A save killed in the middle leaves its work files (whose names carry
     // its run and mark them as no collection); the next start removes them,
     // while those of a second program still saving stay until it is gone.
+    // Two saves never exchange at once (the second waits for the first's
+    // save lock), so the second program stands with its file written.
     void killedSaveLeavesNothingForGood()
     {
         QFETCH(QString, stop);
@@ -146,11 +148,12 @@ private slots:
 
         CStoppedProgram dead, live;
         QVERIFY(startStoppedSave(dead, stop));
-        QVERIFY(startStoppedSave(live, stop));
+        QVERIFY(startStoppedSave(live, QStringLiteral("written")));
         const qint64 deadPid = dead.pid(), livePid = live.pid();
+        const int liveFiles = 1;
         for (const qint64 pid : {deadPid, livePid}) {
             const QStringList left = workFilesIn(docs(), pid);
-            QCOMPARE(left.size(), files);
+            QCOMPARE(left.size(), pid == deadPid ? files : liveFiles);
             for (const QString &name : left) {
                 QVERIFY2(CPartFile::isPartName(name), qPrintable(name));
                 QVERIFY2(duIsWorkFileName(name), qPrintable(name));
@@ -162,7 +165,7 @@ private slots:
         // The next start: the dead save's files go, the live one's stay.
         restart();
         QCOMPARE(workFilesIn(docs(), deadPid), QStringList());
-        QCOMPARE(workFilesIn(docs(), livePid).size(), files);
+        QCOMPARE(workFilesIn(docs(), livePid).size(), liveFiles);
         // The collection and its previous version are as they were.
         QCOMPARE(readAll(collection()), before);
         QCOMPARE(readAll(collection() + QStringLiteral(".000")), hadPrevious ? older : QByteArray("<missing>"));

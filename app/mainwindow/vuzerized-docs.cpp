@@ -9,6 +9,7 @@
 #include "collection/collectionreadtask.h"
 #include "collection/collectionswap.h"
 #include "collection/parsedcollection.h"
+#include "platform/fileidentity.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -41,6 +42,10 @@ QString tr_(const char *text)
 const char kNoCategory[] = "[1dm55mddd9zkc56]";
 // Larger splitter sizes are cut: the splitter adds them up.
 const int kMaxPaneSize = 1 << 20;
+
+// How often a program that opened a collection held elsewhere tries to take
+// its lock.
+const int kLockRetryMs = 3000;
 
 // A number from the property map; anything else reads as 0.
 int propertyNumber(const QString &value)
@@ -215,6 +220,8 @@ bool CVuzerized::loadDocument(bool showProgress)
     }
     if (!file.seek(0))
         return refuse(tr_("Can't open file!"));
+    // The file as it is read: a later save asks before it replaces another.
+    const CFileIdentity read = CFileIdentity::ofOpen(file.handle());
 
     CProgressDialog progress(tr_("Loading database..."), tr_("Cancel"), 0, 100, this,
                              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -260,6 +267,12 @@ bool CVuzerized::loadDocument(bool showProgress)
     // The lock of the collection that went is released.
     if (!lockedHere)
         m_collectionLock = std::move(lock);
+    // Holding the lock, this program is the only one with the collection
+    // open: its kept previous version is this program's too.
+    const bool alone = m_collectionLock && m_collectionLock->held();
+    m_versions.noteRead(path, read,
+                        alone ? CFileIdentity::of(path + QStringLiteral(".000")) : CFileIdentity());
+    followCollectionLock();
     m_localRes->modified = false;
 
     int height = m_doc->rowHeight & 0xff;
@@ -301,16 +314,38 @@ void CVuzerized::followCollectionLock()
 {
     if (m_loadedFileName.isEmpty() || m_loadedFolder.isEmpty()) {
         m_collectionLock.reset();
+        if (m_lockRetryTimer)
+            m_lockRetryTimer->stop();
         return;
     }
     const QString path =
         QFileInfo(m_loadedFolder + QLatin1Char('/') + m_loadedFileName).absoluteFilePath();
-    if (m_collectionLock && m_collectionLock->collectionFile() == path)
+    if (!m_collectionLock || m_collectionLock->collectionFile() != path) {
+        std::unique_ptr<CCollectionLock> lock(new CCollectionLock(path));
+        if (lock->take() != CCollectionLock::kHeld)
+            lock.reset();
+        m_collectionLock = std::move(lock);
+    }
+    // Another program holds it (or none can be made here): tried again, so
+    // that once that program is gone a third one opening is warned.
+    if (m_collectionLock) {
+        if (m_lockRetryTimer)
+            m_lockRetryTimer->stop();
         return;
-    std::unique_ptr<CCollectionLock> lock(new CCollectionLock(path));
-    if (lock->take() != CCollectionLock::kHeld)
-        lock.reset();
-    m_collectionLock = std::move(lock);
+    }
+    if (!m_lockRetryTimer) {
+        m_lockRetryTimer = new QTimer(this);
+        m_lockRetryTimer->setInterval(kLockRetryMs);
+        connect(m_lockRetryTimer, &QTimer::timeout, this, [this] { followCollectionLock(); });
+    }
+    if (!m_lockRetryTimer->isActive())
+        m_lockRetryTimer->start();
+}
+
+void CVuzerized::noteCollectionOnDisk()
+{
+    const QString path = m_loadedFolder + QLatin1Char('/') + m_loadedFileName;
+    m_versions.noteSaved(path, CFileIdentity(), CFileIdentity::of(path), CFileIdentity());
 }
 
 void CVuzerized::restoreViewState()

@@ -478,6 +478,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->modified = false;
         m_loadedFileName = name;
         m_loadedFolder = folder;
+        noteCollectionOnDisk();
         // The lock of the new name (taken before the copy), or a try now;
         // the old name's lock goes.
         if (lock && lock->held())

@@ -14,6 +14,7 @@
 #include <climits>
 
 #include "collection/collectionwritetask.h"
+#include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "widgets/progressdialog.h"
 #include "settings/appsettings.h"
@@ -44,6 +45,9 @@ const int kShowSaveProgressMs = 250;
 bool CVuzerized::saveDocument(bool withoutItems)
 {
     m_saveCanceled = false;
+    m_saveSkipped = false;
+    const bool changedMeanwhile = m_saveTargetChanged;
+    m_saveTargetChanged = false;
     // One save at a time: the one running writes what there is.
     if (m_saveRunning || m_dataFile->folder.isEmpty() || m_dataFile->fileName.isEmpty())
         return false;
@@ -52,6 +56,8 @@ bool CVuzerized::saveDocument(bool withoutItems)
     const QString name = m_dataFile->fileName;
     const QString target = prefix + name;
     const QString previous = target + QStringLiteral(".000");
+    // What is on disk now: the save replaces only this file.
+    const CFileIdentity replaced = CFileIdentity::of(target);
 
     QDir().mkpath(QFileInfo(target).absolutePath());
 
@@ -82,6 +88,12 @@ bool CVuzerized::saveDocument(bool withoutItems)
         }
     }
 
+    // Another program saved the collection since this one read or saved it
+    // (a copy without items goes to a file of its own).
+    if (!withoutItems && (changedMeanwhile || m_versions.changedSince(target, replaced))
+        && !mayReplaceOtherSave())
+        return false;
+
     // A temporary file of this save's own: another program saving the same
     // collection at the same moment writes into another.
     QFile file;
@@ -105,6 +117,9 @@ bool CVuzerized::saveDocument(bool withoutItems)
                                       ? QFileInfo(name).baseName() + QStringLiteral(".qvd")
                                       : m_savedFileName)
                                : name;
+    job.checkTarget = !withoutItems;
+    job.expected = replaced;
+    job.ownVersions = m_versions.own(target);
 
     // The file is written on a worker while the window paints; input waits
     // until the progress window (modal for the whole program) stands in
@@ -126,13 +141,19 @@ bool CVuzerized::saveDocument(bool withoutItems)
     m_busy = true;
     m_saveRunning = true;
     const QSignalBlocker noAutoSave(m_autoSaveTimer);
+    CCollectionWriteTask::SPlaced placed;
     const CCollectionWriteTask::EResult result = CCollectionWriteTask::run(
-        *m_dataFile, job, &progress, [&progressShown] { return progressShown; });
+        *m_dataFile, job, &progress, [&progressShown] { return progressShown; }, &placed);
     m_saveRunning = false;
     m_busy = wasBusy;
     showLater.stop();
     progress.hide();
 
+    if (result == CCollectionWriteTask::kTargetChanged) {
+        // Saved by another program while this one wrote: asked again.
+        m_saveTargetChanged = true;
+        return saveDocument(withoutItems);
+    }
     if (result == CCollectionWriteTask::kCanceled) {
         m_saveCanceled = true;
         return false;
@@ -151,6 +172,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_localRes->modified = false;
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
+        m_versions.noteSaved(target, replaced, placed.file, placed.previous);
         followCollectionLock();
     }
 
@@ -158,10 +180,29 @@ bool CVuzerized::saveDocument(bool withoutItems)
     return true;
 }
 
+bool CVuzerized::mayReplaceOtherSave()
+{
+    if (m_autoSaving) {
+        // Nobody is there to answer: the status line says why nothing was
+        // saved, and the next Save asks.
+        m_saveSkipped = true;
+        return false;
+    }
+    const QString text = tr_("The collection was saved by another program since you opened it.")
+                         + QStringLiteral("\r\n")
+                         + tr_("Would you like to replace it with the collection open here?");
+    if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0)
+        return true;
+    m_saveCanceled = true;
+    return false;
+}
+
 QString CVuzerized::saveStatusText(const QString &started, bool saved) const
 {
     if (saved)
         return started + tr_("done");
+    if (m_saveSkipped)
+        return started + tr_("skipped: the collection was saved by another program");
     return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
 }
 
@@ -211,8 +252,11 @@ void CVuzerized::OnAutoSave()
     m_dataFile->autoSavePending = false;
     m_statusWidget->addStatus(tr_("Auto saving..."));
     bool saved = true;
-    if (!m_dataFile->isDocEmpty() && !m_dataFile->isNewDoc())
+    if (!m_dataFile->isDocEmpty() && !m_dataFile->isNewDoc()) {
+        m_autoSaving = true;
         saved = saveDocument(false);
+        m_autoSaving = false;
+    }
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
     repaint();
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "collection/collectionversions.h"
 #include "collection/datafile.h"
 #include "collection/storagesettings.h"
 #include "mainwindow/addonrunstate.h"
@@ -118,8 +119,16 @@ public:
     // on a worker (the window's only turns meanwhile), and the list is half
     // rebuilt until it returns.
     bool m_sortListOffThread = false;
-    // Whether the last save was stopped by its Cancel button.
+    // Whether the last save was stopped by its Cancel button (or by the
+    // answer No when it would have replaced another program's save).
     bool m_saveCanceled = false;
+    // Set while the auto-save timer saves: it never asks, and a save that
+    // would replace another program's is skipped (m_saveSkipped set).
+    bool m_autoSaving = false;
+    bool m_saveSkipped = false;
+    // Set when a save found its file saved by another program while it
+    // wrote: the save that follows asks first.
+    bool m_saveTargetChanged = false;
     QString m_windowTitle;
     CFastSearch *m_fastSearch = nullptr;
     QListWidget *m_searchFieldList;
@@ -177,8 +186,19 @@ public:
     // finding no lock possible, goes on without a word.
     bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock);
     // After the open collection got another file (saved or renamed under a
-    // new name): the lock follows it, without a question.
+    // new name): the lock follows it, without a question. While another
+    // program holds it (the user opened the collection anyway), it is taken
+    // as soon as it is free: at each save and every few seconds.
     void followCollectionLock();
+    QTimer *m_lockRetryTimer = nullptr;
+    // The file on disk this program last read or saved, and the versions it
+    // read or saved itself: a save asks before it replaces what another
+    // program saved since, and its clean-up takes no picture that only
+    // another program's version names.
+    CCollectionVersions m_versions;
+    // Notes the open collection's file as this program's own, as it is on
+    // disk now (after a save under a new name put it there).
+    void noteCollectionOnDisk();
 
     // Opening (vuzerized-docs.cpp). Reads the collection file named by the
     // collection object; false (with the message shown) when it could not be
@@ -202,6 +222,10 @@ public:
     // a progress window with Cancel shows when the save takes a while (a
     // cancelled save is no failure to report: it returns false quietly).
     bool saveDocument(bool withoutItems);
+    // Before a save replaces a collection file another program saved since
+    // this one read or saved it: asks (auto-save skips instead). True when
+    // the save may go on.
+    bool mayReplaceOtherSave();
     // Before a command that would drop unsaved changes: asks text ("Yes"
     // saves, "No" goes on without saving). False when the command must stop:
     // the box was closed without an answer, or the save failed.

@@ -1,5 +1,6 @@
 #include "collection/collectionwritetask.h"
 
+#include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
 #include "platform/filereplace.h"
 #include "platform/progresssink.h"
@@ -33,7 +34,8 @@ bool flushToDisk(QFile &file)
 
 CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
                                               const CCollectionWriteTask::SJob &job,
-                                              CProgressSink &progress)
+                                              CProgressSink &progress,
+                                              CCollectionWriteTask::SPlaced &placed)
 {
     // What the clean-up will delete is found while the file is written and
     // synced: both only read the collection, and the listing of large
@@ -45,7 +47,8 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         cleanUp = std::async(std::launch::async, [&dataFile, &job] {
             // Only what the versions this save replaces named may go: a
             // picture another program has just added names no file yet.
-            return dataFile.planCleanUp(job.ownName, {job.target, job.previous});
+            return dataFile.planCleanUp(job.ownName, {job.target, job.previous},
+                                        &job.ownVersions);
         });
     QFile &file = *job.file;
     QDataStream out(&file);
@@ -73,9 +76,25 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         return CCollectionWriteTask::kCanceled;
     }
     progress.setProgressValue(100);
+    // Another save of this folder's collections exchanges and cleans up
+    // first; a cancel while waiting still counts.
+    CCollectionSaveLock lock(job.target);
+    const CCollectionSaveLock::EResult locked = lock.acquire(&progress);
+    if (locked == CCollectionSaveLock::kCanceled || locked == CCollectionSaveLock::kTimedOut) {
+        QFile::remove(job.temporary);
+        return locked == CCollectionSaveLock::kCanceled ? CCollectionWriteTask::kCanceled
+                                                        : CCollectionWriteTask::kLockTimedOut;
+    }
+    // Another program saved meanwhile: the caller asks again.
+    if (job.checkTarget && CFileIdentity::of(job.target) != job.expected) {
+        QFile::remove(job.temporary);
+        return CCollectionWriteTask::kTargetChanged;
+    }
     // The search reads the versions being replaced: it ends before they are.
     if (cleanUp.valid())
         cleanUp.wait();
+    const CFileIdentity placedFile = CFileIdentity::of(job.temporary);
+    const bool hadTarget = duExistsOrLink(job.target);
 
     // The exchange: the previous version is kept (a link or a copy), then
     // one rename puts the new file in place, so a stop at any moment leaves
@@ -86,9 +105,14 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
             QFile::remove(job.temporary);
         return CCollectionWriteTask::kReplaceFailed;
     }
-    // Pictures no item refers to go only once the new file is in place.
+    placed.file = placedFile;
+    if (hadTarget && !job.previous.isEmpty())
+        placed.previous = CFileIdentity::of(job.previous);
+    // Pictures no item refers to go only once the new file is in place,
+    // judged by the files on disk while no other save can change them.
     if (cleanUp.valid()) {
         CDataFile::sCleanUpPlan plan = cleanUp.get();
+        plan.placed = placedFile;
         CDataFile::applyCleanUp(plan);
     }
     return CCollectionWriteTask::kSaved;
@@ -103,13 +127,18 @@ bool CCollectionWriteTask::openTemporary(QFile &file, const QString &target)
 
 CCollectionWriteTask::EResult CCollectionWriteTask::run(CDataFile &dataFile, const SJob &job,
                                                         CProgressSink *shown,
-                                                        const std::function<bool()> &takesInput)
+                                                        const std::function<bool()> &takesInput,
+                                                        SPlaced *placed)
 {
     EResult result = kWriteFailed;
     if (!job.file || !job.file->isOpen())
         return result;
-    CWorkerTask::run([&](CProgressSink &progress) { result = writeAndReplace(dataFile, job, progress); },
-                     shown, takesInput, QStringLiteral("collection writer"));
+    SPlaced onDisk;
+    CWorkerTask::run(
+        [&](CProgressSink &progress) { result = writeAndReplace(dataFile, job, progress, onDisk); },
+        shown, takesInput, QStringLiteral("collection writer"));
+    if (placed)
+        *placed = onDisk;
     return result;
 }
 

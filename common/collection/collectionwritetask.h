@@ -1,7 +1,10 @@
 #ifndef COLLECTIONWRITETASK_H
 #define COLLECTIONWRITETASK_H
 
+#include "platform/fileidentity.h"
+
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -14,9 +17,11 @@ class CProgressSink;
 // collection written into a temporary file, the stream checked, flushed and
 // synced, the previous version kept, the new file put in place with one
 // rename and the folder synced, then (optionally) the picture and cache
-// files the replaced versions named and nothing names now removed. A failed
-// or cancelled save leaves the collection file as it was and removes its
-// temporary file. The collection is only read: nothing may change it until run
+// files the replaced versions named and nothing names now removed. From the
+// exchange to the end of the clean-up the save holds the collection folder's
+// save lock (CCollectionSaveLock), waiting for it on the worker while another
+// save holds it. A failed or cancelled save leaves the collection file as it
+// was and removes its temporary file. The collection is only read: nothing may change it until run
 // returns, which the caller ensures (input waits or a modal window stands
 // in front, and its own commands hold off).
 class CCollectionWriteTask
@@ -26,7 +31,9 @@ public:
         kSaved = 0,
         kWriteFailed,  // writing, flushing or syncing failed
         kReplaceFailed,
-        kCanceled      // stopped before the file was replaced; nothing changed
+        kCanceled,     // stopped before the file was replaced; nothing changed
+        kTargetChanged, // the target was no longer the expected file; nothing changed
+        kLockTimedOut  // another save kept the lock too long; nothing changed
     };
 
     struct SJob
@@ -38,6 +45,21 @@ public:
         bool withoutItems = false;
         bool cleanUp = true;
         QString ownName;   // the file the collection stands for, for the clean-up
+        // With checkTarget the exchange happens only while the target is
+        // still expected (nothing there: expected.exists false); looked at
+        // under the save lock.
+        bool checkTarget = false;
+        CFileIdentity expected;
+        // The versions of the target this program read or saved: the
+        // clean-up takes pictures only from those (see CDataFile::planCleanUp).
+        QVector<CFileIdentity> ownVersions;
+    };
+
+    // What a save put on disk: the new file and the kept previous version.
+    struct SPlaced
+    {
+        CFileIdentity file;
+        CFileIdentity previous;
     };
 
     // Opens a temporary file of this save's own beside target for job.file
@@ -46,8 +68,9 @@ public:
     // prepareSave must have run. shown and takesInput as CWorkerTask::run
     // takes them; a cancel counts until the file is replaced. The file is
     // closed when run returns.
+    // placed, when given, gets what a save put on disk.
     static EResult run(CDataFile &dataFile, const SJob &job, CProgressSink *shown,
-                       const std::function<bool()> &takesInput);
+                       const std::function<bool()> &takesInput, SPlaced *placed = nullptr);
 
     // Test seam: called on the worker once the file is written and synced,
     // before the cancel is looked at for the last time. Null: none.

@@ -74,11 +74,14 @@ void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::s
 
 namespace {
 // Adds the picture ids a collection file names; false when it cannot be read.
-bool collectFileIds(const QString &path, QSet<int> &ids)
+// identity, when given, is the file as it was read.
+bool collectFileIds(const QString &path, QSet<int> &ids, CFileIdentity *identity = nullptr)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    if (identity)
+        *identity = CFileIdentity::ofOpen(file.handle());
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_4_6);
     CDataFile collection(nullptr, nullptr);
@@ -92,21 +95,39 @@ bool collectFileIds(const QString &path, QSet<int> &ids)
     return true;
 }
 
-// The picture ids that the other collection files sharing a picture folder
-// refer to: "b.qvd.000", "b.qvd.tmp" or "b.other.qvd" beside "b.qvd" all keep
-// their pictures in "b/". False when one of them cannot be read: then no
-// picture may be deleted.
-bool collectSiblingIds(const QString &collectionFolder, const QString &baseName,
-                       const QString &ownName, QSet<int> &ids)
+// The picture ids that the collection files sharing a picture folder refer
+// to as they are on disk now: "b.qvd" itself (another program may have saved
+// it), "b.qvd.000", "b.qvd.tmp" or "b.other.qvd" beside it all keep their
+// pictures in "b/". The file the save put in place names plan.referenced (as
+// the collection's own file does when no save put one in place); a
+// file the plan read is not read again while it is the same file. False
+// when one of them cannot be read: then no picture may be deleted.
+bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
 {
-    const QDir dir(collectionFolder);
+    const QDir dir(plan.collectionFolder);
     const QStringList names =
-        dir.entryList({baseName + QStringLiteral(".*")},
+        dir.entryList({plan.baseName + QStringLiteral(".*")},
                       QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
-        if (name == ownName || !name.contains(QLatin1String(".qvd")) || duIsWorkFileName(name))
+        if (!name.contains(QLatin1String(".qvd")) || duIsWorkFileName(name))
             continue;
-        if (!collectFileIds(dir.filePath(name), ids))
+        // Without a save in place, the collection in memory stands for its
+        // own file.
+        if (!plan.placed.exists && name == plan.ownName)
+            continue;
+        const QString path = dir.filePath(name);
+        const CFileIdentity identity = CFileIdentity::of(path);
+        if (!identity.exists || identity == plan.placed)
+            continue;
+        bool known = false;
+        for (const auto &version : plan.readVersions) {
+            if (version.identity == identity) {
+                ids.unite(version.ids);
+                known = true;
+                break;
+            }
+        }
+        if (!known && !collectFileIds(path, ids))
             return false;
     }
     return true;
@@ -136,7 +157,8 @@ void CDataFile::updateDB(const QString &ownName)
 }
 
 CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
-                                               const QStringList &replaced) const
+                                               const QStringList &replaced,
+                                               const QVector<CFileIdentity> *ownVersions) const
 {
     sCleanUpPlan plan;
     if (!storage)
@@ -179,10 +201,16 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             QSet<int> named = storage->picturesMadeIn(imageFolder);
             bool readable = true;
             for (const QString &path : replaced) {
-                if (!path.isEmpty() && duExistsOrLink(path) && !collectFileIds(path, named)) {
+                if (path.isEmpty() || !duExistsOrLink(path))
+                    continue;
+                sCleanUpPlan::sReadVersion version;
+                if (!collectFileIds(path, version.ids, &version.identity)) {
                     readable = false;
                     break;
                 }
+                if (!ownVersions || ownVersions->contains(version.identity))
+                    named.unite(version.ids);
+                plan.readVersions.append(version);
             }
             QVector<QPair<QString, int>> unused;
             if (readable) {
@@ -222,10 +250,10 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
 {
     if (!plan.active)
         return;
-    // Pictures other files sharing the folder use stay; those files are
-    // read only when this collection leaves some picture unused.
+    // Pictures the files on disk use stay; those files are read only when
+    // this collection leaves some picture unused.
     if (!plan.unusedPictures.isEmpty()
-        && collectSiblingIds(plan.collectionFolder, plan.baseName, plan.ownName, plan.referenced)) {
+        && collectSiblingIds(plan, plan.referenced)) {
         const QDir dir(plan.imageFolder);
         for (const auto &picture : qAsConst(plan.unusedPictures)) {
             if (!plan.referenced.contains(picture.second))

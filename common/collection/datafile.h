@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "collection/fieldvalue.h"
+#include "platform/fileidentity.h"
 
 class CStorage;
 class CThumbNames;
@@ -483,16 +484,36 @@ public:
         QVector<QPair<QString, int>> unusedPictures; // file name, picture id
         QString thumbFolder;
         QStringList staleThumbs;      // cache file names to delete
+        // The collection files read for the plan, each with the ids it
+        // names: the clean-up reuses them for a file that is still the same.
+        struct sReadVersion
+        {
+            CFileIdentity identity;
+            QSet<int> ids;
+        };
+        QVector<sReadVersion> readVersions;
+        // The file the save put in place: it names the referenced pictures.
+        CFileIdentity placed;
     };
     // With replaced files (the collection file a save replaces and its kept
     // previous version), only pictures one of them names may go: a picture
     // written into the folder since (by another program with this
     // collection open, or by a collection sharing the folder) is named by
-    // no file yet. Nothing goes when one of them cannot be read.
+    // no file yet. Nothing goes when one of them cannot be read. With
+    // ownVersions, only a replaced file that is one of them counts (a version
+    // this program read or saved): the pictures only a version another
+    // program saved names are that program's to remove, as it may still
+    // hold them.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
-                             const QStringList &replaced = QStringList()) const;
-    // Deletes what plan found; pictures another collection file sharing the
-    // folder uses stay, and none goes when such a file cannot be read.
+                             const QStringList &replaced = QStringList(),
+                             const QVector<CFileIdentity> *ownVersions = nullptr) const;
+    // Deletes what plan found, judged by the collection files on disk at this
+    // moment: every picture that the collection file, its kept previous
+    // version or another collection file sharing the folder names stays
+    // (each is read, or its ids reused from the plan when it is still the
+    // file read then), and none goes when such a file cannot be read. Two
+    // saves of collections of one folder run it one at a time (see
+    // CCollectionSaveLock).
     static void applyCleanUp(sCleanUpPlan &plan);
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.

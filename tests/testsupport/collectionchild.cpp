@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "collection/collectionlock.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -143,8 +144,29 @@ bool CCollectionChild::runIfChild(int *exitCode)
     }
     say("ready " + picture.toUtf8());
     for (QByteArray command = hear(); !command.isEmpty() && command != "quit"; command = hear()) {
-        if (command == "save")
-            say(c->saveDocument(false) ? "saved" : "failed");
+        if (command == "save" || command == "save no") {
+            // Every question of this save gets the same answer.
+            CInfoDlgWin::setScriptedAnswers(
+                QList<CInfoDlgWin::sAnswer>() << CInfoDlgWin::sAnswer(command == "save" ? 0 : -1)
+                                              << CInfoDlgWin::sAnswer(command == "save" ? 0 : -1)
+                                              << CInfoDlgWin::sAnswer(command == "save" ? 0 : -1));
+            const bool saved = c->saveDocument(false);
+            say(saved ? "saved" : c->m_saveCanceled ? "canceled" : "failed");
+        } else if (command.startsWith("drop ")) {
+            const int item = command.mid(5).toInt();
+            auto &items = c->m_doc->items;
+            if (item >= 0 && item < items.size() && items[item]->values[1].imageList())
+                items[item]->values[1].imageList()->images.clear();
+            c->m_localRes->modified = true;
+            say("dropped");
+        } else if (command == "asked") {
+            QStringList lines;
+            for (const CInfoDlgWin::sAsked &box : CInfoDlgWin::askedBoxes())
+                lines << box.text.section(QStringLiteral("\r\n"), 0, 0);
+            say("asked " + lines.join(QStringLiteral(" | ")).toUtf8());
+        } else if (command == "lock") {
+            say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
+        }
     }
     return true;
 }

@@ -9,9 +9,18 @@
 // opens a collection in a real main window (answering "Yes" when told the
 // collection is open elsewhere), optionally changes it (every item's title
 // gets a mark, and item 0 a new picture, written into the picture folder at
-// once), says "ready <picture file name>" and waits for "save" (then says
-// "saved" or "failed") or "quit". The collection needs a picture list as
-// its second field.
+// once), says "ready <picture file name>" and waits for commands, one a
+// line, until "quit":
+//   "save"     saves, answering Yes to every question; says "saved",
+//              "canceled" or "failed"
+//   "save no"  the same, answering No
+//   "drop N"   empties item N's picture list (the change is unsaved); says
+//              "dropped"
+//   "asked"    says "asked " + the first lines of the boxes shown since the
+//              start or the last save, joined by " | "
+//   "lock"     says "held" when the child holds the collection's lock,
+//              otherwise "not held"
+// The collection needs a picture list as its second field.
 class CCollectionChild
 {
 public:

@@ -22,7 +22,17 @@ bool CSmallDisk::mount(const QString &folder, int kilobytes)
         != 0)
         return false;
     m_folder = folder;
+    m_options = options;
     return true;
+}
+
+bool CSmallDisk::remountReadOnly()
+{
+    if (m_folder.isEmpty())
+        return false;
+    return ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs",
+                   MS_REMOUNT | MS_RDONLY, m_options.constData())
+           == 0;
 }
 
 bool CSmallDisk::fill(qint64 leave)

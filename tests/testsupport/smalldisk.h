@@ -1,6 +1,7 @@
 #ifndef SMALLDISK_H
 #define SMALLDISK_H
 
+#include <QByteArray>
 #include <QString>
 
 // A small tmpfs mounted over a folder for the life of the object, so that a
@@ -24,6 +25,9 @@ public:
     // the next write fails: the files already there stay readable. With
     // leave, about that many bytes (whole blocks) stay free afterwards.
     bool fill(qint64 leave = 0);
+    // Makes the mounted disk read-only: its files stay readable, nothing in
+    // it can be created, changed or removed (not even by root).
+    bool remountReadOnly();
     void unmount();
     bool mounted() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
@@ -31,6 +35,7 @@ public:
 
 private:
     QString m_folder;
+    QByteArray m_options;
 };
 
 // Skips the running test when the small disk could not be mounted.

@@ -1,0 +1,66 @@
+#include "collection/collectionversions.h"
+
+#include <QDir>
+
+namespace {
+// Only the collection file and its kept previous version are ever replaced
+// by a save: a few of the newest versions are all that may still be there.
+const int kMaxOwnVersions = 8;
+
+QString keyOf(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+} // namespace
+
+void CCollectionVersions::clear()
+{
+    m_path.clear();
+    m_last = CFileIdentity();
+    m_own.clear();
+}
+
+void CCollectionVersions::noteRead(const QString &path, const CFileIdentity &read,
+                                   const CFileIdentity &previous)
+{
+    clear();
+    if (!read.exists)
+        return;
+    m_path = keyOf(path);
+    m_last = read;
+    addOwn(previous);
+    addOwn(read);
+}
+
+void CCollectionVersions::noteSaved(const QString &path, const CFileIdentity &replaced,
+                                    const CFileIdentity &placed, const CFileIdentity &kept)
+{
+    if (keyOf(path) != m_path) {
+        clear();
+        m_path = keyOf(path);
+    }
+    // A copy of a version of this program's is one too.
+    if (replaced.exists && m_own.contains(replaced))
+        addOwn(kept);
+    m_last = placed;
+    addOwn(placed);
+}
+
+bool CCollectionVersions::changedSince(const QString &path, const CFileIdentity &now) const
+{
+    return keyOf(path) == m_path && m_last.exists && now.exists && now != m_last;
+}
+
+QVector<CFileIdentity> CCollectionVersions::own(const QString &path) const
+{
+    return keyOf(path) == m_path ? m_own : QVector<CFileIdentity>();
+}
+
+void CCollectionVersions::addOwn(const CFileIdentity &version)
+{
+    if (!version.exists || m_own.contains(version))
+        return;
+    m_own.append(version);
+    if (m_own.size() > kMaxOwnVersions)
+        m_own.removeFirst();
+}

@@ -1,0 +1,44 @@
+#ifndef COLLECTIONVERSIONS_H
+#define COLLECTIONVERSIONS_H
+
+#include "platform/fileidentity.h"
+
+#include <QString>
+#include <QVector>
+
+// What this program knows of its collection's file on disk: the file it last
+// read or saved there, so that a save notices when another program saved
+// the collection since, and the versions it read or saved itself, so that
+// the clean-up after a save removes only pictures that those named (what
+// only another program's version names may still be in that program's
+// hands).
+class CCollectionVersions
+{
+public:
+    // Nothing known (no collection, or one never read from or saved to a file).
+    void clear();
+    // path was read: read is the file as the reader had it open; previous
+    // is its kept previous version, given when no other program has the
+    // collection open (the versions on disk are then all this program's).
+    void noteRead(const QString &path, const CFileIdentity &read,
+                  const CFileIdentity &previous = CFileIdentity());
+    // A save put placed in place of replaced at path and kept replaced as
+    // kept (the same file, or a copy of it).
+    void noteSaved(const QString &path, const CFileIdentity &replaced, const CFileIdentity &placed,
+                   const CFileIdentity &kept);
+    // Whether the file now at path is not the one this program last read or
+    // saved there: another program saved it since. False for another path,
+    // when nothing is known, and when no file has the name any more.
+    bool changedSince(const QString &path, const CFileIdentity &now) const;
+    // The versions of path this program read or saved (none for another path).
+    QVector<CFileIdentity> own(const QString &path) const;
+
+private:
+    void addOwn(const CFileIdentity &version);
+
+    QString m_path;
+    CFileIdentity m_last;
+    QVector<CFileIdentity> m_own;
+};
+
+#endif // COLLECTIONVERSIONS_H

@@ -1,0 +1,29 @@
+#ifndef FILEIDENTITY_H
+#define FILEIDENTITY_H
+
+#include <QString>
+
+// Which file a name stood for at a moment: device, inode, size and
+// modification time. Every save puts a new file in place by a rename, so a
+// file another program saved since has another identity; two identities
+// that agree are the same file, unchanged (nothing here rewrites a file in
+// place).
+class CFileIdentity
+{
+public:
+    bool exists = false; // false: nothing (or no readable entry) had the name
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    // The file at path, links followed, as the open that reads it sees it.
+    static CFileIdentity of(const QString &path);
+    // The file an open descriptor reads.
+    static CFileIdentity ofOpen(int fd);
+
+    bool operator==(const CFileIdentity &other) const;
+    bool operator!=(const CFileIdentity &other) const { return !(*this == other); }
+};
+
+#endif // FILEIDENTITY_H
