@@ -29,7 +29,20 @@ bool CSmallDisk::fill()
 {
     if (m_folder.isEmpty())
         return false;
-    const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/.filler"));
+    return fillFolder(m_folder);
+}
+
+bool CSmallDisk::setReadOnly(bool readOnly)
+{
+    if (m_folder.isEmpty())
+        return false;
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", flags, nullptr) == 0;
+}
+
+bool CSmallDisk::fillFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.filler"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0)
         return false;

@@ -23,6 +23,12 @@ public:
     // Takes every free byte of the mounted disk with a filler file, so that
     // the next write fails: the files already there stay readable.
     bool fill();
+    // The same for the disk that holds folder (another process may fill a
+    // disk the test mounted).
+    static bool fillFolder(const QString &folder);
+    // Mounts the disk again read-only (writable with false): every new
+    // file or name fails then as on a read-only folder, even for root.
+    bool setReadOnly(bool readOnly);
     void unmount();
     bool mounted() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
