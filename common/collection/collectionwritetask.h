@@ -2,6 +2,7 @@
 #define COLLECTIONWRITETASK_H
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,9 +13,10 @@ class CProgressSink;
 // Saves the collection to its file on a worker thread while the calling
 // thread's event loop keeps running, with every step of the safe save: the
 // collection written into a temporary file, the stream checked, flushed and
-// synced, the previous version kept, the new file put in place with one
-// rename and the folder synced, then (optionally) the picture and cache
-// files the replaced versions named and nothing names now removed. A failed
+// synced, the pictures written since the last save synced, the previous
+// version kept, the new file put in place with one rename and the folder
+// synced, then (optionally) the picture and cache files the replaced
+// versions named and nothing names now removed. A failed
 // or cancelled save leaves the collection file as it was and removes its
 // temporary file. The collection is only read: nothing may change it until run
 // returns, which the caller ensures (input waits or a modal window stands
@@ -26,7 +28,11 @@ public:
         kSaved = 0,
         kWriteFailed,  // writing, flushing or syncing failed
         kReplaceFailed,
-        kCanceled      // stopped before the file was replaced; nothing changed
+        kCanceled,     // stopped before the file was replaced; nothing changed
+        // The new file is in place, but its folder could not be synced: a
+        // power cut may still bring the earlier file back. Nothing was
+        // cleaned up.
+        kSavedNotSynced
     };
 
     struct SJob
@@ -38,16 +44,24 @@ public:
         bool withoutItems = false;
         bool cleanUp = true;
         QString ownName;   // the file the collection stands for, for the clean-up
+        // Files the new version names that are not on the disk for sure
+        // (pictures written since the last save), and their folder: synced
+        // before the file is put in place.
+        QStringList syncFirst;
+        QString syncFolder;
     };
 
     // Opens a temporary file of this save's own beside target for job.file
-    // (job.temporary is then file.fileName()); false when none can be made.
-    static bool openTemporary(QFile &file, const QString &target);
+    // (job.temporary is then file.fileName()); false when none can be made,
+    // with the system's error number in reason when it is not null.
+    static bool openTemporary(QFile &file, const QString &target, int *reason = nullptr);
     // prepareSave must have run. shown and takesInput as CWorkerTask::run
     // takes them; a cancel counts until the file is replaced. The file is
-    // closed when run returns.
+    // closed when run returns. reason (when not null) gets the system's
+    // error number of a failure, or of the folder sync that failed; 0 when
+    // none is known.
     static EResult run(CDataFile &dataFile, const SJob &job, CProgressSink *shown,
-                       const std::function<bool()> &takesInput);
+                       const std::function<bool()> &takesInput, int *reason = nullptr);
 
     // Test seam: called on the worker once the file is written and synced,
     // before the cancel is looked at for the last time. Null: none.

@@ -483,17 +483,28 @@ public:
         QVector<QPair<QString, int>> unusedPictures; // file name, picture id
         QString thumbFolder;
         QStringList staleThumbs;      // cache file names to delete
+        // Pictures of the folder that runs now gone noted (stored, or were
+        // about to delete): their notes are taken once the clean-up is done.
+        QSet<QString> goneRunNotes;
     };
     // With replaced files (the collection file a save replaces and its kept
-    // previous version), only pictures one of them names may go: a picture
-    // written into the folder since (by another program with this
-    // collection open, or by a collection sharing the folder) is named by
-    // no file yet. Nothing goes when one of them cannot be read.
+    // previous version), only pictures one of them names may go, those this
+    // run stored and those runs now gone noted in their records (stored in
+    // a session never saved, or about to be deleted by a save that was
+    // stopped): a picture written into the folder since by a live program
+    // (with this collection open, or a collection sharing the folder) is
+    // named by no file yet, and is noted in its record. Nothing goes when
+    // one of them cannot be read.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
                              const QStringList &replaced = QStringList()) const;
     // Deletes what plan found; pictures another collection file sharing the
-    // folder uses stay, and none goes when such a file cannot be read.
+    // folder uses stay, and none goes when such a file cannot be read (one
+    // named as a collection, ".qvd" or ".qvd.000", or another whose bytes
+    // start as one; a whole one under a save's temporary name is read too).
     static void applyCleanUp(sCleanUpPlan &plan);
+    // Notes in this run's record the pictures plan is about to delete, so
+    // that a later save takes them should this run stop first.
+    static void noteCleanUp(const sCleanUpPlan &plan);
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;

@@ -5,12 +5,15 @@
 #include <QString>
 
 // A second running program for the tests of two programs with one
-// collection or one picture folder: the test executable started again, which
+// collection or one picture folder: the test executable started again (with
+// this one's per-user data folder, as a program of the same user), which
 // opens a collection in a real main window (answering "Yes" when told the
 // collection is open elsewhere), optionally changes it (every item's title
 // gets a mark, and item 0 a new picture, written into the picture folder at
 // once), says "ready <picture file name>" and waits for "save" (then says
-// "saved" or "failed") or "quit". The collection needs a picture list as
+// "saved" or "failed"), "save-stopped" (a save that says "stopped" and
+// stands still once its file is in place, before its folder sync and
+// clean-up, until killed) or "quit". The collection needs a picture list as
 // its second field.
 class CCollectionChild
 {
