@@ -304,6 +304,10 @@ private slots:
             program.send("quit");
             QVERIFY(program.finish());
         }
+        // A start in between removes what the program left of its parts,
+        // but keeps its note of the picture for the save to take.
+        CPartFile::removeStale();
+        QCOMPARE(recordLinesNaming(CPartFile::recordFolderPath(), stored).size(), 1);
 
         QVERIFY(open(path("b.qvd")));
         c()->m_localRes->modified = true;

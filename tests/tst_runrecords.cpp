@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/partfile.h"
@@ -132,6 +133,30 @@ private slots:
         QCOMPARE(QDir(records()).entryList({QStringLiteral("*.folders")}, QDir::Files).size(), 3);
         // Nothing more goes at the next start.
         QCOMPARE(CPartFile::removeStale(), 0);
+    }
+
+    // Records are outside input: a FIFO or a link under a record's name is
+    // never opened (a FIFO would hold the start for good), a huge record is
+    // read only in part, and the records beside them are judged as usual.
+    void hostileRecordsAreSkipped()
+    {
+        const QString mark = CPartFile::runToken().section(QLatin1Char('-'), 2);
+        QVERIFY(QDir().mkpath(records()));
+        QCOMPARE(::mkfifo(QFile::encodeName(records() + "/1-2-" + mark + ".folders").constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), records() + "/3-4-" + mark + ".folders"));
+        const QString gone = writeRunRecord(records(), ERecordOf::EarlierBoot, {out()});
+        QVERIFY(writeFile(out() + QLatin1Char('/') + partNameOf(QStringLiteral("a.pdf"), gone), "part"));
+        {
+            QFile big(records() + QLatin1Char('/') + gone + QStringLiteral(".folders"));
+            QVERIFY(big.open(QIODevice::Append));
+            const QByteArray junk(1 << 20, 'j');
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(big.write(junk), qint64(junk.size()));
+        }
+
+        QCOMPARE(CPartFile::removeStale(), 1);
+        QCOMPARE(partsIn(out()), QStringList());
+        QVERIFY(QFileInfo(records() + "/1-2-" + mark + ".folders").exists());
     }
 
     // What a run left where its record could not say (its records' disk
