@@ -213,7 +213,8 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         tick();
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
-        QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("Can't save DB!"));
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().text,
+                 QStringLiteral("Can't save DB!\r\nThe folder does not exist."));
         QVERIFY(c()->m_localRes->modified);
         QCOMPARE(autoSaves(), 0);
         QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Can't save DB!"));

@@ -382,7 +382,7 @@ private slots:
         QVERIFY(gone > 0);
         const QByteArray stale = earlierLock(gone, QSysInfo::machineHostName());
         QVERIFY(writeFile(CCollectionLock::lockPath(file), stale));
-        QVERIFY(disk.remountReadOnly());
+        QVERIFY(disk.setReadOnly(true));
 
         QVERIFY(open(file));
         QCOMPARE(askedTexts(), QStringList());

@@ -396,7 +396,9 @@ private slots:
         if (gone == 0)
             _exit(0);
         QCOMPARE(::waitpid(gone, &status, 0), gone);
-        const QString goneRecord = records() + QStringLiteral("/%1-1-ab.swap-new").arg(gone);
+        // The gone run's token: its process id, a start, this host's mark.
+        const QString mark = CPartFile::runToken().section(QLatin1Char('-'), 2);
+        const QString goneRecord = records() + QStringLiteral("/%1-1-%2-ab.swap-new").arg(gone).arg(mark);
         const QString ownRecord = records() + QLatin1Char('/') + CPartFile::runToken() + QStringLiteral("-cd.swap-new");
         QVERIFY(writeFile(goneRecord, "state=build   \nrun="));
         QVERIFY(writeFile(ownRecord, "state=build   \nrun="));

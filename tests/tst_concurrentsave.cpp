@@ -3,9 +3,11 @@
 // collection, a whole previous version and every picture either names, over
 // many rounds and the saves after; a save over what another program saved
 // since asks first (auto-save skips it); a picture just added by another
-// program survives this one's save; a file with bytes after its end is
-// refused as damaged; a save that fails on a full disk leaves no temporary
-// file behind.
+// program survives this one's save, and the pictures of another program's
+// session that ended without a save (or a save stopped before its clean-up)
+// go with a later save; a file with bytes after its end is refused as
+// damaged; a save that fails on a full disk leaves no temporary file behind
+// and says why.
 #include <QDataStream>
 #include <QDialog>
 #include <QDir>
@@ -35,6 +37,8 @@
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "platform/filereplace.h"
+#include "platform/partfile.h"
+#include "runrecordfiles.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "widgets/progressdialog.h"
@@ -667,6 +671,109 @@ private slots:
         QVERIFY(QFileInfo::exists(path(".b.qvd.1-2-ab12.pkpart")));
     }
 
+    void sessionPicturesGoWithALaterSave_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("closed without saving") << false;
+        QTest::newRow("killed") << true;
+    }
+    // Another program stores a picture (written into the folder at once)
+    // and ends without a save: closed, or killed. No file ever names that
+    // picture; the next save of the collection here removes it and takes
+    // the other program's note of it, and keeps every picture a file names.
+    void sessionPicturesGoWithALaterSave()
+    {
+        QFETCH(bool, killed);
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        CCollectionChild program;
+        QVERIFY(program.start(path("b.qvd"), QStringLiteral("Other"), m_dir->path()));
+        QVERIFY(program.waitReady());
+        const QString stored = pictures + program.picture();
+        QVERIFY(QFileInfo::exists(stored));
+        if (killed) {
+            program.kill();
+        } else {
+            program.send("quit");
+            QVERIFY(program.finish());
+        }
+        // A start in between removes what the program left of its parts,
+        // but keeps its note of the picture for the save to take.
+        CPartFile::removeStale();
+        QCOMPARE(recordLinesNaming(CPartFile::recordFolderPath(), stored).size(), 1);
+
+        QVERIFY(open(path("b.qvd")));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(stored));
+        for (int id : {1, 2})
+            QVERIFY(QFileInfo::exists(pictures + pictureName(id)));
+        QCOMPARE(recordLinesNaming(CPartFile::recordFolderPath(), stored), QStringList());
+        QCOMPARE(readBack(path("b.qvd")).pictures, QSet<int>({1, 2}));
+    }
+
+    // Another program's save stops dead once its file is in place, before
+    // its clean-up: picture 3, which only the version before the one it
+    // replaced named, is named by no file then. The next save here removes
+    // it; the other program's saved picture stays.
+    void pictureAStoppedCleanUpLeftGoesLater()
+    {
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 1, 10, {{1}});
+        writePictureCollection(path("b.qvd.000"), 1, 10, {{1, 3}});
+        for (int id : {1, 3})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        CCollectionChild program;
+        QVERIFY(program.start(path("b.qvd"), QStringLiteral("Other"), m_dir->path()));
+        QVERIFY(program.waitReady());
+        program.send("save-stopped");
+        QCOMPARE(program.nextLine(), QByteArray("stopped"));
+        program.kill();
+        const sRead saved = readBack(path("b.qvd"));
+        QCOMPARE(markOf(saved.titles), QStringLiteral("Other"));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(3)));
+
+        QVERIFY(open(path("b.qvd")));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(pictures + pictureName(3)));
+        for (int id : saved.pictures)
+            QVERIFY2(QFileInfo::exists(pictures + pictureName(id)), qPrintable(pictureName(id)));
+        QVERIFY(QFileInfo::exists(pictures + program.picture()));
+    }
+
+    // A picture a live program stored stays, even when a gone run noted the
+    // same name (it chose the name first but another wrote it, or was about
+    // to delete a file of that name); once that program has ended without
+    // naming it in a save, a later save removes it.
+    void livePicturesStayWhateverGoneRunsNoted()
+    {
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 1, 10, {{1}});
+        QVERIFY(writeFile(pictures + pictureName(1), "jpg"));
+        QVERIFY(open(path("b.qvd")));
+        CCollectionChild program;
+        QVERIFY(program.start(path("b.qvd"), QStringLiteral("Other"), m_dir->path()));
+        QVERIFY(program.waitReady());
+        const QString stored = pictures + program.picture();
+        QVERIFY(!writeRunRecord(CPartFile::recordFolderPath(), ERecordOf::EarlierBoot,
+                                {QStringLiteral("file ") + stored})
+                     .isEmpty());
+
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(stored));
+
+        program.send("quit");
+        QVERIFY(program.finish());
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(stored));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+    }
+
     void keepStepLeavesNoWorkFile_data()
     {
         QTest::addColumn<QString>("before"); // what has the previous version's name
@@ -775,7 +882,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
 
         QVERIFY(!c()->OnSaveDoc());
-        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!"}));
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!\r\nThere is no room left on the disk."}));
         QVERIFY(c()->m_localRes->modified);
         QCOMPARE(readFile(file), before);
         QCOMPARE(workFiles(disk.path()), QStringList());

@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
 #endif
@@ -26,6 +29,9 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
+#include "infoboxshot.h"
+#include "seams/modaldriver.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
@@ -110,6 +116,8 @@ QStringList itemTitles(const CDataFile *data)
 }
 
 const QString kCantSave = QStringLiteral("Error: Can't save DB!");
+// The same, for a collection whose folder is a plain file.
+const QString kCantSaveNoFolder = kCantSave + QStringLiteral("\r\nThe folder does not exist.");
 const QString kCantOpen = QStringLiteral("Error: Can't open file!");
 }
 
@@ -185,8 +193,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("first save") << "first" << true << "";
         QTest::newRow("second save keeps the first as .000") << "second" << true << "";
-        QTest::newRow("plain file in place of the folder") << "plain file folder" << false << kCantSave;
-        QTest::newRow("folder at the .000 name") << "folder at 000" << false << kCantSave;
+        QTest::newRow("plain file in place of the folder")
+            << "plain file folder" << false << kCantSave + QStringLiteral("\r\nThe folder does not exist.");
+        QTest::newRow("folder at the .000 name")
+            << "folder at 000" << false << kCantSave + QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(EISDIR));
         QTest::newRow("newer version on disk") << "newer on disk" << false
             << "Error: This collection database was written by a newer version of the program!";
         QTest::newRow("other file on disk") << "other on disk" << false
@@ -332,7 +342,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
 
         QVERIFY(!ctl->saveDocument(false));
-        QCOMPARE(askedTexts(), QStringList(kCantSave));
+        QCOMPARE(askedTexts(), QStringList(kCantSave + QStringLiteral("\r\nThere is no room left on the disk.")));
         QVERIFY(ctl->m_localRes->modified);
         QCOMPARE(readFile(file), before);
         QVERIFY(!QFileInfo::exists(file + QStringLiteral(".000")));
@@ -340,6 +350,72 @@ private slots:
 #else
         QSKIP("needs Linux");
 #endif
+    }
+
+    void saveFailureSaysWhy_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder that cannot be written") << true << "The folder cannot be written.";
+        QTest::newRow("a full disk") << false << "There is no room left on the disk.";
+    }
+    // The Save command into a folder that cannot be written (a new
+    // collection: a file of the folder open for writing, as the lock of an
+    // open one is, keeps the disk from turning read-only), or onto a full
+    // disk: the message keeps its text and says why on a second line; the
+    // status line says it failed, the file stays as it was (or missing) and
+    // the changes stay marked.
+    void saveFailureSaysWhy()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, why);
+        CSmallDisk disk(path(QStringLiteral("small")), 256);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        newCollection(QStringLiteral("small/c.qvd"), 3);
+        if (readOnly) {
+            QVERIFY(disk.setReadOnly(true));
+        } else {
+            QVERIFY(c()->saveDocument(false));
+            // Far more than the disk would take.
+            for (int i = 0; i < 400; ++i) {
+                CDataFile::slinedata *item = new CDataFile::slinedata;
+                c()->m_dataFile->construcDataLine(item);
+                *item->values[0].text() = QString(500, QLatin1Char('x'));
+                c()->m_doc->items.append(item);
+            }
+            c()->m_localRes->modified = true;
+            QVERIFY(disk.fill());
+        }
+        const QByteArray before = readFile(path(QStringLiteral("small/c.qvd")));
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+
+        c()->m_actSave->trigger();
+        QCOMPARE(askedTexts(), QStringList(kCantSave + QStringLiteral("\r\n") + why));
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Can't save DB!"));
+        QVERIFY(c()->m_localRes->modified);
+        QCOMPARE(readFile(path(QStringLiteral("small/c.qvd"))), before);
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("small/c.qvd"))), !readOnly);
+    }
+
+    // The same box as the user sees it: both lines drawn in the real window.
+    void saveFailureBoxIsShown()
+    {
+        CSmallDisk disk(path(QStringLiteral("small")), 256);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        newCollection(QStringLiteral("small/c.qvd"), 3);
+        QVERIFY(disk.setReadOnly(true));
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Error"), QStringLiteral("save-failure-reason.png"),
+                           kPkEventCeilingMs);
+        c()->m_actSave->trigger();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("Can't save DB!"))
+                     && box.text.contains(QStringLiteral("The folder cannot be written.")),
+                 qPrintable(box.text));
+        QVERIFY(c()->m_localRes->modified);
     }
 
     // The Save command reports the outcome in the status line.
@@ -642,7 +718,7 @@ private slots:
         QTest::newRow("no") << -1 << true << QStringList({"Warning: Would you like to save changes?"});
         QTest::newRow("yes") << 0 << true << QStringList({"Warning: Would you like to save changes?"});
         QTest::newRow("yes, save fails") << 0 << false
-            << QStringList({"Warning: Would you like to save changes?", kCantSave});
+            << QStringList({"Warning: Would you like to save changes?", kCantSaveNoFolder});
     }
     void openAsksToSave()
     {
@@ -682,7 +758,7 @@ private slots:
         newCollection(QStringLiteral("file/e.qvd"), 1);
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
         QVERIFY(!c()->OnExit());
-        QCOMPARE(askedTexts(), QStringList({"Warning: Save changes?", kCantSave}));
+        QCOMPARE(askedTexts(), QStringList({"Warning: Save changes?", kCantSaveNoFolder}));
         QVERIFY(c()->m_localRes->modified);
     }
 };

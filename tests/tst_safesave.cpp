@@ -2,19 +2,25 @@
 // main window: a save killed at every step of its exchange leaves the old or
 // the new collection; opening finds what a stopped save left; a ".000" file
 // opened directly is offered for restoring; saving one file keeps the
-// pictures of every other file beside it.
+// pictures of every other file beside it; new pictures reach the disk before
+// the file that names them, and a folder that could not be synced after the
+// file went into place is told as what it is.
 #include <QAction>
 #include <QDialog>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "collectionfiles.h"
 #include "collection/datafile.h"
@@ -23,12 +29,36 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "infoboxshot.h"
 #include "platform/filereplace.h"
+#include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 
 namespace {
 int g_stopAt = -1;
+
+// What the save did, in order: the files and folders it synced and the
+// steps of its exchange. A sync of g_failSync fails as a disk error would.
+QStringList g_events;
+QString g_failSync;
+
+bool recordSync(const QString &path, bool folder)
+{
+    const QString clean = QDir::cleanPath(path);
+    g_events << (folder ? QStringLiteral("folder ") : QStringLiteral("file ")) + clean;
+    return clean != g_failSync;
+}
+
+void recordStep(int step)
+{
+    g_events << QStringLiteral("step %1").arg(step);
+}
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 void stopAtStep(int step)
 {
@@ -134,6 +164,8 @@ private slots:
         m_window.reset();
         m_dir.reset();
         duSetReplaceHook(nullptr);
+        duSetSyncHook(nullptr);
+        g_failSync.clear();
         CInfoDlgWin::clearScript();
         CUiSeam::clear();
         QFile::remove(PK::settingsFilePath());
@@ -346,23 +378,118 @@ private slots:
                  QStringList({"Changed"}));
     }
 
+    // A picture stored since the last save reaches the disk, and so does
+    // its folder's new entry, before the file that names it is renamed into
+    // place (step 2 of the exchange); a save that stored nothing new syncs
+    // no picture. A picture that cannot be synced fails the save, which
+    // says why and changes nothing.
+    void newPicturesSyncedBeforeTheFile()
+    {
+        writeCollection(path("c.qvd"), {"One"}, {{1}});
+        QVERIFY(writeFile(path("c/") + pictureName(1), "jpg"));
+        QVERIFY(open(QStringLiteral("c.qvd")));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        const idNameImg added = c()->m_storage->addImage(&image, QStringLiteral("new"));
+        QVERIFY(added.id > 1);
+        c()->m_doc->items.at(0)->values[1].imageList()->images.append(added);
+        c()->m_localRes->modified = true;
+        const QString picture = QStringLiteral("file ") + path("c/") + pictureName(added.id);
+        const QString folder = QStringLiteral("folder ") + path("c");
+        const QByteArray before = readFile(path("c.qvd"));
+        duSetSyncHook(recordSync);
+        duSetReplaceHook(recordStep);
+
+        g_events.clear();
+        g_failSync = path("c/") + pictureName(added.id);
+        QVERIFY(!c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList(QStringLiteral("Error: Can't save DB!\r\n") + systemMessage(EIO)));
+        QVERIFY(!g_events.contains(QStringLiteral("step 0")));
+        QCOMPARE(readFile(path("c.qvd")), before);
+        QVERIFY(c()->m_localRes->modified);
+
+        g_events.clear();
+        g_failSync.clear();
+        QVERIFY(c()->OnSaveDoc());
+        const int rename = g_events.indexOf(QStringLiteral("step 2"));
+        QVERIFY2(g_events.indexOf(picture) >= 0 && g_events.indexOf(picture) < g_events.indexOf(folder)
+                     && g_events.indexOf(folder) < rename,
+                 qPrintable(g_events.join(QLatin1Char('\n'))));
+        QVERIFY(titlesIn(path("c.qvd")) == QStringList({"One"}));
+
+        g_events.clear();
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(g_events.contains(QStringLiteral("step 2")));
+        QVERIFY2(!g_events.contains(picture) && !g_events.contains(folder), qPrintable(g_events.join(QLatin1Char('\n'))));
+    }
+
+    // The Save command when the new file went into place but its folder
+    // could not be synced: the collection is saved (the modified flag goes,
+    // the status line says done), and the user is told that the folder
+    // could not be synced, and why.
+    void folderNotSyncedAfterTheRename()
+    {
+        writeCollection(path("c.qvd"), {"Old"});
+        QVERIFY(open(QStringLiteral("c.qvd")));
+        *c()->m_doc->items.at(0)->values[0].text() = QStringLiteral("New");
+        c()->m_localRes->modified = true;
+        c()->updateControlStatus(false);
+        duSetSyncHook(recordSync);
+        duSetReplaceHook(recordStep);
+        g_failSync = QDir::cleanPath(m_dir->path());
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Warning"), QStringLiteral("save-folder-not-synced.png"),
+                           kPkEventCeilingMs);
+
+        c()->m_actSave->trigger();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("The collection is saved."))
+                     && box.text.contains(QStringLiteral("Its folder could not be synced to the disk."))
+                     && box.text.contains(systemMessage(EIO)),
+                 qPrintable(box.text));
+        QVERIFY(!c()->m_localRes->modified);
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Saving database...done"));
+        QCOMPARE(titlesIn(path("c.qvd")), QStringList({"New"}));
+        QCOMPARE(titlesIn(path("c.qvd.000")), QStringList({"Old"}));
+        QVERIFY(g_events.contains(QStringLiteral("folder ") + g_failSync));
+    }
+
     void cleanUpKeepsSiblingPictures_data()
     {
         QTest::addColumn<QString>("opened");
-        QTest::addColumn<bool>("unreadableSibling");
-        QTest::newRow("b.qvd.000 saved") << "b.qvd.000" << false;
-        QTest::newRow("b.other.qvd saved") << "b.other.qvd" << false;
-        QTest::newRow("b.qvd saved beside an unreadable b.broken.qvd") << "b.qvd" << true;
+        QTest::addColumn<QString>("sibling");     // a file beside them, or none
+        QTest::addColumn<QString>("siblingHolds"); // "text", "cut short", "picture 3"
+        QTest::addColumn<bool>("picture3Stays");
+        QTest::newRow("b.qvd.000 saved") << "b.qvd.000" << "" << "" << false;
+        QTest::newRow("b.other.qvd saved") << "b.other.qvd" << "" << "" << false;
+        QTest::newRow("b.qvd saved beside an unreadable b.broken.qvd")
+            << "b.qvd" << "b.broken.qvd" << "text" << true;
+        QTest::newRow("b.qvd saved beside notes in b.qvd.txt") << "b.qvd" << "b.qvd.txt" << "text" << false;
+        QTest::newRow("b.qvd saved beside an earlier version's cut-short b.qvd.tmp")
+            << "b.qvd" << "b.qvd.tmp" << "cut short" << false;
+        QTest::newRow("b.qvd saved beside a whole b.qvd.tmp that names picture 3")
+            << "b.qvd" << "b.qvd.tmp" << "picture 3" << true;
+        QTest::newRow("b.qvd saved beside a cut-short copy b.qvd.bak")
+            << "b.qvd" << "b.qvd.bak" << "cut short" << true;
     }
     // "b.qvd" uses pictures 1 and 2; its siblings only picture 1; the opened
     // file also names picture 3, which the collection then drops. Saving a
     // sibling keeps picture 2; picture 3 goes once no file names it (the
-    // previous version kept by the first save still does), unless a sibling
-    // cannot be read; picture 4, which no file ever named, stays.
+    // previous version kept by the first save still does), unless a file
+    // beside them that is a collection (by its name, or by its first bytes)
+    // names it or cannot be read; a file that is no collection, or a
+    // temporary file a save never finished, changes nothing. Picture 4,
+    // which no file ever named, stays.
     void cleanUpKeepsSiblingPictures()
     {
         QFETCH(QString, opened);
-        QFETCH(bool, unreadableSibling);
+        QFETCH(QString, sibling);
+        QFETCH(QString, siblingHolds);
+        QFETCH(bool, picture3Stays);
         writeCollection(path("b.qvd"), {"One", "Two"}, {{1}, {2}});
         writeCollection(path("b.qvd.000"), {"One"}, {{1}});
         writeCollection(path("b.other.qvd"), {"One"}, {{1}});
@@ -370,8 +497,14 @@ private slots:
             writeCollection(path(opened), {"One", "Two"}, {{1, 3}, {2}});
         else
             writeCollection(path(opened), {"One"}, {{1, 3}});
-        if (unreadableSibling)
-            writeFile(path("b.broken.qvd"), "cut short");
+        if (siblingHolds == QLatin1String("text")) {
+            QVERIFY(writeFile(path(sibling), "cut short"));
+        } else if (siblingHolds == QLatin1String("picture 3")) {
+            writeCollection(path(sibling), {"One"}, {{1, 3}});
+        } else if (siblingHolds == QLatin1String("cut short")) {
+            writeCollection(path(sibling), {"One"}, {{1, 3}});
+            QVERIFY(writeFile(path(sibling), readFile(path(sibling)).left(60)));
+        }
         for (int id : {1, 2, 3, 4})
             QVERIFY(writeFile(path("b/") + pictureName(id), "jpg"));
 
@@ -388,7 +521,7 @@ private slots:
 
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(1)));
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(2)));
-        QCOMPARE(QFileInfo::exists(path("b/") + pictureName(3)), unreadableSibling);
+        QCOMPARE(QFileInfo::exists(path("b/") + pictureName(3)), picture3Stays);
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(4)));
         QCOMPARE(titlesIn(path("b.qvd")), opened == QLatin1String("b.qvd")
                                               ? QStringList({"Changed", "Two"})

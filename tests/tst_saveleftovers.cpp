@@ -14,6 +14,8 @@
 #include "itemcommandsfixture.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
+#include "runrecordfiles.h"
+#include "smalldisk.h"
 #include "stoppedprogram.h"
 
 namespace {
@@ -80,12 +82,14 @@ class TestSaveLeftovers : public QObject
     QString collection() const { return docs() + QStringLiteral("/Veruz.qvd"); }
 
     // Starts a second program that saves the collection and stops at stop;
-    // true once it stands there.
-    bool startStoppedSave(CStoppedProgram &child, const QString &stop)
+    // true once it stands there. With fill, the program fills the disk of
+    // that folder once it has started, before it opens the collection.
+    bool startStoppedSave(CStoppedProgram &child, const QString &stop, const QString &fill = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PK_SAVE_CHILD_COLLECTION"), collection());
         environment.insert(QStringLiteral("PK_SAVE_CHILD_STOP"), stop);
+        environment.insert(QStringLiteral("PK_SAVE_CHILD_FILL"), fill);
         // The child's per-user folder is this process's: its record of
         // folders is the one the next start here reads.
         environment.insert(QStringLiteral("PK_SAVE_CHILD_DATA"),
@@ -103,6 +107,15 @@ class TestSaveLeftovers : public QObject
     {
         f.tearDown();
         f.setUp();
+    }
+    // The same, with the settings the last one left.
+    void restartKeepingSettings()
+    {
+        f.window.reset();
+        f.window.reset(new PK);
+        if (f.c()->m_startupTimer)
+            f.c()->m_startupTimer->stop();
+        f.c()->m_statusWidget->m_timer->stop();
     }
 
 private slots:
@@ -192,6 +205,45 @@ private slots:
         QCOMPARE(workFilesIn(docs()), QStringList());
     }
 
+    void killedSaveWithFullRecordsDisk_data()
+    {
+        QTest::addColumn<bool>("fullAtStart"); // full before the program started
+        QTest::newRow("full before the start, a known collection") << true;
+        QTest::newRow("full after the start") << false;
+    }
+    // A save killed while the disk of the records (the user's data folder)
+    // was full leaves its work file beside the collection; the next start
+    // removes it: through the record made when the program started (with
+    // room for its notes), or, when even that could not be made, by the
+    // work file's name beside the known collections.
+    void killedSaveWithFullRecordsDisk()
+    {
+        QFETCH(bool, fullAtStart);
+        writeCollection(collection(), 3);
+        const QByteArray before = readAll(collection());
+        CSmallDisk disk(CPartFile::recordFolderPath(), 256);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        if (fullAtStart)
+            QVERIFY(disk.fill());
+
+        CStoppedProgram dead;
+        QVERIFY(startStoppedSave(dead, QStringLiteral("written"), fullAtStart ? QString() : disk.path()));
+        QCOMPARE(workFilesIn(docs(), dead.pid()).size(), 1);
+        // The disk takes nothing more.
+        QFile probe(disk.path() + QStringLiteral("/probe"));
+        QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(probe.write("x", 1), qint64(-1));
+        probe.close();
+        probe.remove();
+        if (fullAtStart)
+            f.c()->m_settings->addDatabase(collection(), true);
+        QVERIFY(dead.kill());
+
+        restartKeepingSettings();
+        QCOMPARE(workFilesIn(docs()), QStringList());
+        QCOMPARE(readAll(collection()), before);
+    }
+
     // A forked copy of the program (as the save tests make) is a run of its
     // own: its work files carry its own token and are noted in its own
     // record, so they go once it is gone, whatever the parent noted before.
@@ -201,27 +253,15 @@ private slots:
         const QString parentToken = CPartFile::runToken();
         CPartFile mine(docs() + QStringLiteral("/mine.pdf")); // the folder is in the parent's record
         QVERIFY(mine.isReady());
-        int channel[2];
-        QCOMPARE(::pipe(channel), 0);
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            QFile temporary;
-            const bool opened = duOpenTemporaryBeside(temporary, collection());
-            const QByteArray said = (opened ? temporary.fileName() : QString()).toUtf8();
-            const ssize_t written = ::write(channel[1], said.constData(), size_t(said.size()));
-            _exit(written == ssize_t(said.size()) ? 0 : 1);
-        }
-        ::close(channel[1]);
-        QByteArray said;
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, int(got));
-        ::close(channel[0]);
-        int status = 0;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const QString left = QFileInfo(QString::fromUtf8(said)).fileName();
+        qint64 pid = 0;
+        const QString said = runInEndedCopy(
+            [this] {
+                QFile temporary;
+                return duOpenTemporaryBeside(temporary, collection()) ? temporary.fileName() : QString();
+            },
+            &pid);
+        QVERIFY(pid > 0 && !said.isEmpty());
+        const QString left = QFileInfo(said).fileName();
         QVERIFY2(left.contains(QStringLiteral(".%1-").arg(pid)), qPrintable(left));
         QVERIFY(!left.contains(parentToken));
         QCOMPARE(workFilesIn(docs(), pid), QStringList{left});
@@ -242,6 +282,9 @@ private slots:
         f.tearDown();
         qputenv("XDG_DATA_HOME", qgetenv("PK_SAVE_CHILD_DATA"));
         f.setUp();
+        const QString fill = qEnvironmentVariable("PK_SAVE_CHILD_FILL");
+        if (!fill.isEmpty())
+            QVERIFY(CSmallDisk::fillFolder(fill));
         CVuzerized *c = f.c();
         // "Open anyway" when the collection is open in the other child.
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});

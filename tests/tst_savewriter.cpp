@@ -326,7 +326,7 @@ private slots:
         c->m_actEditTemplate->trigger();
         CUiSeam::setDialogHandler(nullptr);
 
-        QCOMPARE(askedTexts().last(), QStringLiteral("Error: Can't save DB!"));
+        QCOMPARE(askedTexts().last(), QStringLiteral("Error: Can't save DB!\r\nThe folder does not exist."));
         QVERIFY(c->m_localRes->modified);
         QCOMPARE(m.data()->indexByFieldID(QStringLiteral("price")), -1);
         QCOMPARE(readFile(m.file()), before);

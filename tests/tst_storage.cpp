@@ -1,15 +1,18 @@
 // The picture store: file names and ids, scaling to the collection's maximum
-// size, refusing what is not a picture, and never reporting a picture as
-// stored when its file did not reach the disk.
+// size, refusing what is not a picture, never reporting a picture as stored
+// when its file did not reach the disk, and two programs storing pictures
+// into one folder at the same moment.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "collection/storage.h"
@@ -340,6 +343,61 @@ private slots:
         store.settings.imageFormats[0] = CStorageSettings().imageFormats[0];
         QCOMPARE(store.addImage(&image, "y").id, 1);
         QCOMPARE(store.addImage(&image, "z").id, 2);
+    }
+
+    // Two programs store pictures into one folder at the same moment (one
+    // collection open in both, or two sharing the folder), many times over:
+    // when both pick the same free name, the one that loses takes the next
+    // free number. Every picture is stored, each into a file of its own.
+    void twoProgramsStoringAtOnceBothSucceed()
+    {
+        const int pictures = 200;
+        const QImage image = picture(8, 8);
+        int start[2], report[2];
+        QCOMPARE(::pipe(start), 0);
+        QCOMPARE(::pipe(report), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            CStorage store(nullptr, settings());
+            char go = 0;
+            bool ok = ::read(start[0], &go, 1) == 1;
+            QByteArray ids;
+            for (int i = 0; i < pictures && ok; ++i)
+                ids += QByteArray::number(store.addImage(&image, QStringLiteral("other")).id) + ' ';
+            ok = ok && ::write(report[1], ids.constData(), size_t(ids.size())) == ssize_t(ids.size());
+            _exit(ok ? 0 : 1);
+        }
+        ::close(report[1]);
+        CStorage store(nullptr, settings());
+        QCOMPARE(::write(start[1], "g", 1), ssize_t(1));
+        QList<int> mine;
+        for (int i = 0; i < pictures; ++i)
+            mine << store.addImage(&image, QStringLiteral("mine")).id;
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, int(got));
+        ::close(report[0]);
+        ::close(start[0]);
+        ::close(start[1]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        QSet<int> all;
+        for (const QByteArray &id : said.split(' ')) {
+            if (!id.isEmpty())
+                all.insert(id.toInt());
+        }
+        QCOMPARE(all.size(), pictures);
+        for (int id : qAsConst(mine))
+            all.insert(id);
+        QVERIFY2(!all.contains(-1), "a picture was not stored");
+        QCOMPARE(all.size(), 2 * pictures);
+        QCOMPARE(filesIn(m_folder).size(), 2 * pictures);
+        for (int id : qAsConst(all))
+            QVERIFY(QFileInfo::exists(store.getNamebyID(id, false)));
     }
 
     void getImageReturnsPicturesThatStayValid()

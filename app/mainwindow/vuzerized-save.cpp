@@ -11,9 +11,12 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "collection/collectionwritetask.h"
+#include "collection/storage.h"
 #include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "widgets/progressdialog.h"
@@ -40,6 +43,37 @@ int autoSaveInterval(int minutes)
 
 // A save that takes longer than this shows its progress window.
 const int kShowSaveProgressMs = 250;
+
+// Why a step failed, from the system's error number: a line of its own under
+// the message; empty when unknown (0).
+QString reasonText(int reason)
+{
+    switch (reason) {
+    case 0:
+        return QString();
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return tr_("There is no room left on the disk.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return tr_("The folder cannot be written.");
+    case ENOENT:
+    case ENOTDIR:
+        return tr_("The folder does not exist.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(reason));
+    }
+}
+
+// text, and why on a second line when known.
+QString withReason(const QString &text, int reason)
+{
+    const QString why = reasonText(reason);
+    return why.isEmpty() ? text : text + QStringLiteral("\r\n") + why;
+}
 }
 
 bool CVuzerized::saveDocument(bool withoutItems)
@@ -97,8 +131,9 @@ bool CVuzerized::saveDocument(bool withoutItems)
     // A temporary file of this save's own: another program saving the same
     // collection at the same moment writes into another.
     QFile file;
-    if (!CCollectionWriteTask::openTemporary(file, target)) {
-        showSaveError(tr_("Can't save DB!"));
+    int reason = 0;
+    if (!CCollectionWriteTask::openTemporary(file, target, &reason)) {
+        showSaveError(withReason(tr_("Can't save DB!"), reason));
         return false;
     }
 
@@ -112,6 +147,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
     job.target = target;
     job.previous = previous;
     job.withoutItems = withoutItems;
+    // The pictures written since the last save reach the disk before the
+    // file that names them.
+    job.syncFolder = m_storage->settings.imageFolder;
+    job.syncFirst = m_storage->unsyncedPictures(job.syncFolder);
     // The clean-up keeps what the file the collection stands for refers to.
     job.ownName = withoutItems ? (m_savedFileName.isEmpty()
                                       ? QFileInfo(name).baseName() + QStringLiteral(".qvd")
@@ -143,7 +182,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
     const QSignalBlocker noAutoSave(m_autoSaveTimer);
     CCollectionWriteTask::SPlaced placed;
     const CCollectionWriteTask::EResult result = CCollectionWriteTask::run(
-        *m_dataFile, job, &progress, [&progressShown] { return progressShown; }, &placed);
+        *m_dataFile, job, &progress, [&progressShown] { return progressShown; }, &placed, &reason);
     m_saveRunning = false;
     m_busy = wasBusy;
     showLater.stop();
@@ -158,9 +197,25 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_saveCanceled = true;
         return false;
     }
-    if (result != CCollectionWriteTask::kSaved) {
-        showSaveError(tr_("Can't save DB!"));
+    if (result == CCollectionWriteTask::kLockTimedOut) {
+        showSaveError(tr_("Can't save DB!") + QStringLiteral("\r\n")
+                      + tr_("Another save in the collection's folder did not end in time."));
         return false;
+    }
+    if (result != CCollectionWriteTask::kSaved && result != CCollectionWriteTask::kSavedNotSynced) {
+        showSaveError(withReason(tr_("Can't save DB!"), reason));
+        return false;
+    }
+    m_storage->picturesSynced(job.syncFolder, job.syncFirst);
+    if (result == CCollectionWriteTask::kSavedNotSynced) {
+        // The file is in place: the save counts, but the user learns that a
+        // power cut now could still bring the earlier version back.
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Warning"),
+            withReason(tr_("The collection is saved.") + QStringLiteral("\r\n")
+                           + tr_("Its folder could not be synced to the disk."),
+                       reason),
+            m_settings, this);
     }
 
     if (withoutItems) {

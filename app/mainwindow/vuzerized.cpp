@@ -122,6 +122,12 @@ CVuzerized::CVuzerized(QWidget *parent)
     // Collection pairs a stopped program was swapping are made whole first.
     CCollectionSwap::recover();
     CPartFile::removeStale();
+    // A run whose records' disk was full noted no folder: what it left
+    // beside the known collections is found by the names alone.
+    QStringList collectionFolders(CAppSettings::getDefaultDocFolder(QString()));
+    for (const QString &known : qAsConst(m_settings->knownCollections))
+        collectionFolders << QFileInfo(known).absolutePath();
+    CPartFile::removeStaleIn(collectionFolders);
     m_rowHeight = 64;
     m_searchCondition.join = 1;
     m_searchCondition.op = 3; // Contains

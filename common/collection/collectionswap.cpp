@@ -17,6 +17,7 @@
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
 #include "platform/runhost.h"
+#include "platform/runrecord.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -79,20 +80,19 @@ QString pictureFolderOf(const QString &collectionFile)
     return cleanAbsolute(folder);
 }
 
-// The run token in a record's file name ("<pid>-<start>-<id>.swap");
-// empty when the name has another form.
+// The run token in a record's file name ("<token>-<id>.swap", the token
+// "<pid>-<start>-<mark>"); empty when the name has another form.
 QString tokenOfRecordName(const QString &name)
 {
     static const QRegularExpression form(
-        QStringLiteral("^([0-9]+-[0-9]+)-[0-9a-f]+\\.swap(-new)?$"));
+        QStringLiteral("^([0-9]+-[0-9]+-[0-9a-f]+)-[0-9a-f]+\\.swap(-new)?$"));
     const QRegularExpressionMatch match = form.match(name);
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
 bool isToken(const QString &token)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]+-[0-9]+$"));
-    return form.match(token).hasMatch();
+    return CRunRecord::isMarkedToken(token);
 }
 
 // Renames a picture folder without ever replacing what has the new name.

@@ -2,6 +2,7 @@
 
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
+#include "platform/diskutils.h"
 #include "platform/filereplace.h"
 #include "platform/progresssink.h"
 #include "platform/workertask.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 
 #include <future>
+
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -32,10 +35,33 @@ bool flushToDisk(QFile &file)
     return true;
 }
 
+// The pictures the new version names that may not be on the disk yet, and
+// their folder, are synced: the file that names them goes into place only
+// after them.
+bool syncPictures(const CCollectionWriteTask::SJob &job)
+{
+    // Many at once (an import with pictures) go in one call for the whole
+    // disk: one sync each would cost seconds.
+    const int kOneByOne = 32;
+    if (job.syncFirst.size() > kOneByOne && !job.syncFolder.isEmpty())
+        return duSyncFileSystem(job.syncFolder);
+    bool synced = true;
+    for (const QString &path : job.syncFirst) {
+        // One removed since (dropped and cleaned up) is named by nothing.
+        if (duExistsOrLink(path) && !duSyncFile(path)) {
+            synced = false;
+            break;
+        }
+    }
+    if (synced && !job.syncFirst.isEmpty() && !job.syncFolder.isEmpty())
+        synced = duSyncFolder(job.syncFolder);
+    return synced;
+}
+
 CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
                                               const CCollectionWriteTask::SJob &job,
                                               CProgressSink &progress,
-                                              CCollectionWriteTask::SPlaced &placed)
+                                              CCollectionWriteTask::SPlaced &placed, int &reason)
 {
     // What the clean-up will delete is found while the file is written and
     // synced: both only read the collection, and the listing of large
@@ -53,6 +79,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     QFile &file = *job.file;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_4_6);
+    errno = 0;
     bool written = dataFile.writeCollection(out, job.withoutItems, &progress);
     if (!written && progress.progressCanceled()) {
         // Stopped on request: the half file is of no use to anyone.
@@ -60,7 +87,12 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         file.remove();
         return CCollectionWriteTask::kCanceled;
     }
-    written = written && flushToDisk(file);
+    if (written && !flushToDisk(file))
+        written = false;
+    reason = written ? 0 : errno;
+    // A full disk shows as a resource error, whatever errno became since.
+    if (!written && reason == 0 && file.error() == QFileDevice::ResourceError)
+        reason = ENOSPC;
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     // The collection file is untouched; the part written (on a full disk
@@ -74,6 +106,11 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     if (progress.progressCanceled()) {
         QFile::remove(job.temporary);
         return CCollectionWriteTask::kCanceled;
+    }
+    if (!syncPictures(job)) {
+        reason = errno;
+        QFile::remove(job.temporary);
+        return CCollectionWriteTask::kWriteFailed;
     }
     progress.setProgressValue(100);
     // Another save of this folder's collections exchanges and cleans up
@@ -91,8 +128,12 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         return CCollectionWriteTask::kTargetChanged;
     }
     // The search reads the versions being replaced: it ends before they are.
+    CDataFile::sCleanUpPlan plan;
     if (cleanUp.valid())
-        cleanUp.wait();
+        plan = cleanUp.get();
+    // Should this run stop between the exchange and the clean-up, a later
+    // save finds what was to go.
+    CDataFile::noteCleanUp(plan);
     const CFileIdentity placedFile = CFileIdentity::of(job.temporary);
     const bool hadTarget = duExistsOrLink(job.target);
 
@@ -100,9 +141,17 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // one rename puts the new file in place, so a stop at any moment leaves
     // the old or the new collection under its name.
     if (!duKeepAndReplace(job.temporary, job.target, job.previous)) {
-        // Gone already when only the folder sync after the rename failed.
-        if (duExistsOrLink(job.temporary))
-            QFile::remove(job.temporary);
+        reason = errno;
+        // Gone already when only the folder sync after the rename failed:
+        // the new file is in place. Nothing is cleaned up then, as the
+        // earlier file may still come back.
+        if (!duExistsOrLink(job.temporary)) {
+            placed.file = placedFile;
+            if (hadTarget && !job.previous.isEmpty())
+                placed.previous = CFileIdentity::of(job.previous);
+            return CCollectionWriteTask::kSavedNotSynced;
+        }
+        QFile::remove(job.temporary);
         return CCollectionWriteTask::kReplaceFailed;
     }
     placed.file = placedFile;
@@ -110,35 +159,38 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         placed.previous = CFileIdentity::of(job.previous);
     // Pictures no item refers to go only once the new file is in place,
     // judged by the files on disk while no other save can change them.
-    if (cleanUp.valid()) {
-        CDataFile::sCleanUpPlan plan = cleanUp.get();
-        plan.placed = placedFile;
-        CDataFile::applyCleanUp(plan);
-    }
+    plan.placed = placedFile;
+    CDataFile::applyCleanUp(plan);
     return CCollectionWriteTask::kSaved;
 }
 
 } // namespace
 
-bool CCollectionWriteTask::openTemporary(QFile &file, const QString &target)
+bool CCollectionWriteTask::openTemporary(QFile &file, const QString &target, int *reason)
 {
-    return duOpenTemporaryBeside(file, target);
+    errno = 0;
+    const bool opened = duOpenTemporaryBeside(file, target);
+    if (reason)
+        *reason = opened ? 0 : errno;
+    return opened;
 }
 
 CCollectionWriteTask::EResult CCollectionWriteTask::run(CDataFile &dataFile, const SJob &job,
                                                         CProgressSink *shown,
                                                         const std::function<bool()> &takesInput,
-                                                        SPlaced *placed)
+                                                        SPlaced *placed, int *reason)
 {
     EResult result = kWriteFailed;
-    if (!job.file || !job.file->isOpen())
-        return result;
+    int why = 0;
     SPlaced onDisk;
-    CWorkerTask::run(
-        [&](CProgressSink &progress) { result = writeAndReplace(dataFile, job, progress, onDisk); },
-        shown, takesInput, QStringLiteral("collection writer"));
+    if (job.file && job.file->isOpen())
+        CWorkerTask::run(
+            [&](CProgressSink &progress) { result = writeAndReplace(dataFile, job, progress, onDisk, why); },
+            shown, takesInput, QStringLiteral("collection writer"));
     if (placed)
         *placed = onDisk;
+    if (reason)
+        *reason = why;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/fileidentity.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -15,13 +16,14 @@ class CProgressSink;
 // Saves the collection to its file on a worker thread while the calling
 // thread's event loop keeps running, with every step of the safe save: the
 // collection written into a temporary file, the stream checked, flushed and
-// synced, the previous version kept, the new file put in place with one
-// rename and the folder synced, then (optionally) the picture and cache
-// files the replaced versions named and nothing names now removed. From the
-// exchange to the end of the clean-up the save holds the collection folder's
-// save lock (CCollectionSaveLock), waiting for it on the worker while another
-// save holds it. A failed or cancelled save leaves the collection file as it
-// was and removes its temporary file. The collection is only read: nothing may change it until run
+// synced, the pictures written since the last save synced, the previous
+// version kept, the new file put in place with one rename and the folder
+// synced, then (optionally) the picture and cache files the replaced
+// versions named and nothing names now removed. From the exchange to the end
+// of the clean-up the save holds the collection folder's save lock
+// (CCollectionSaveLock), waiting for it on the worker while another save
+// holds it. A failed or cancelled save leaves the collection file as it was
+// and removes its temporary file. The collection is only read: nothing may change it until run
 // returns, which the caller ensures (input waits or a modal window stands
 // in front, and its own commands hold off).
 class CCollectionWriteTask
@@ -33,7 +35,11 @@ public:
         kReplaceFailed,
         kCanceled,     // stopped before the file was replaced; nothing changed
         kTargetChanged, // the target was no longer the expected file; nothing changed
-        kLockTimedOut  // another save kept the lock too long; nothing changed
+        kLockTimedOut,  // another save kept the lock too long; nothing changed
+        // The new file is in place, but its folder could not be synced: a
+        // power cut may still bring the earlier file back. Nothing was
+        // cleaned up.
+        kSavedNotSynced
     };
 
     struct SJob
@@ -53,6 +59,11 @@ public:
         // The versions of the target this program read or saved: the
         // clean-up takes pictures only from those (see CDataFile::planCleanUp).
         QVector<CFileIdentity> ownVersions;
+        // Files the new version names that are not on the disk for sure
+        // (pictures written since the last save), and their folder: synced
+        // before the file is put in place.
+        QStringList syncFirst;
+        QString syncFolder;
     };
 
     // What a save put on disk: the new file and the kept previous version.
@@ -63,14 +74,17 @@ public:
     };
 
     // Opens a temporary file of this save's own beside target for job.file
-    // (job.temporary is then file.fileName()); false when none can be made.
-    static bool openTemporary(QFile &file, const QString &target);
+    // (job.temporary is then file.fileName()); false when none can be made,
+    // with the system's error number in reason when it is not null.
+    static bool openTemporary(QFile &file, const QString &target, int *reason = nullptr);
     // prepareSave must have run. shown and takesInput as CWorkerTask::run
     // takes them; a cancel counts until the file is replaced. The file is
-    // closed when run returns.
-    // placed, when given, gets what a save put on disk.
+    // closed when run returns. placed, when given, gets what a save put on
+    // disk; reason (when not null) gets the system's error number of a
+    // failure, or of the folder sync that failed; 0 when none is known.
     static EResult run(CDataFile &dataFile, const SJob &job, CProgressSink *shown,
-                       const std::function<bool()> &takesInput, SPlaced *placed = nullptr);
+                       const std::function<bool()> &takesInput, SPlaced *placed = nullptr,
+                       int *reason = nullptr);
 
     // Test seam: called on the worker once the file is written and synced,
     // before the cancel is looked at for the last time. Null: none.

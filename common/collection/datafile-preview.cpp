@@ -13,6 +13,7 @@
 #include "collection/storage.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
+#include "platform/runrecord.h"
 
 bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture, const QByteArray *bytes)
@@ -95,13 +96,28 @@ bool collectFileIds(const QString &path, QSet<int> &ids, CFileIdentity *identity
     return true;
 }
 
+// Whether a file's bytes start as a collection's.
+bool startsAsCollection(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    CCollectionReader reader(in);
+    return reader.readMarker();
+}
+
 // The picture ids that the collection files sharing a picture folder refer
 // to as they are on disk now: "b.qvd" itself (another program may have saved
 // it), "b.qvd.000", "b.qvd.tmp" or "b.other.qvd" beside it all keep their
 // pictures in "b/". The file the save put in place names plan.referenced (as
 // the collection's own file does when no save put one in place); a
 // file the plan read is not read again while it is the same file. False
-// when one of them cannot be read: then no picture may be deleted.
+// when one of them is a collection that cannot be read: then no picture may
+// be deleted. A collection is one by its name ("b.other.qvd", "b.qvd.000"),
+// or by its first bytes ("b.qvd.bak"); others ("b.qvd.txt") are no
+// collection. The file a save writes into first is read when whole; cut
+// short (a save that never finished) no program opens it.
 bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
 {
     const QDir dir(plan.collectionFolder);
@@ -127,10 +143,27 @@ bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
                 break;
             }
         }
-        if (!known && !collectFileIds(path, ids))
+        if (known)
+            continue;
+        const bool byName = name.endsWith(QLatin1String(".qvd")) || name.endsWith(QLatin1String(".qvd.000"));
+        if (!byName && !startsAsCollection(path))
+            continue;
+        if (!collectFileIds(path, ids) && (byName || !name.endsWith(QLatin1String(".tmp"))))
             return false;
     }
     return true;
+}
+
+// The ids of the picture names noted.
+QSet<int> notedIds(const QSet<QString> &names)
+{
+    QSet<int> ids;
+    for (const QString &name : names) {
+        quint32 id = 0;
+        if (CStorage::pictureIdOfName(name, &id))
+            ids.insert(int(id));
+    }
+    return ids;
 }
 }
 
@@ -196,9 +229,18 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
                 plan.unusedPictures.append({name, int(id)});
         }
         // Of those, only the ones a replaced version named, or that this
-        // run wrote itself (a picture added and dropped again unsaved).
+        // run wrote itself (a picture added and dropped again unsaved), or
+        // that a run now gone noted; never one a live run noted. The notes
+        // are read after the listing: a live run notes a picture before it
+        // writes it.
+        CRunRecord::SFileNotes notes;
+        if (!replaced.isEmpty()) {
+            notes = CRunRecord::fileNotesIn(imageFolder);
+            plan.goneRunNotes = notes.ofGoneRuns;
+        }
         if (!replaced.isEmpty() && !plan.unusedPictures.isEmpty()) {
-            QSet<int> named = storage->picturesMadeIn(imageFolder);
+            QSet<int> named = storage->picturesMadeIn(imageFolder) + notedIds(notes.ofGoneRuns);
+            const QSet<int> held = notedIds(notes.ofOtherRuns);
             bool readable = true;
             for (const QString &path : replaced) {
                 if (path.isEmpty() || !duExistsOrLink(path))
@@ -215,9 +257,11 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             QVector<QPair<QString, int>> unused;
             if (readable) {
                 for (const auto &picture : qAsConst(plan.unusedPictures)) {
-                    if (named.contains(picture.second))
+                    if (named.contains(picture.second) && !held.contains(picture.second))
                         unused.append(picture);
                 }
+            } else {
+                plan.goneRunNotes.clear();
             }
             plan.unusedPictures = unused;
         }
@@ -252,17 +296,29 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
         return;
     // Pictures the files on disk use stay; those files are read only when
     // this collection leaves some picture unused.
-    if (!plan.unusedPictures.isEmpty()
-        && collectSiblingIds(plan, plan.referenced)) {
+    bool done = plan.unusedPictures.isEmpty();
+    if (!done && collectSiblingIds(plan, plan.referenced)) {
         const QDir dir(plan.imageFolder);
         for (const auto &picture : qAsConst(plan.unusedPictures)) {
             if (!plan.referenced.contains(picture.second))
                 QFile::remove(dir.filePath(picture.first));
         }
+        done = true;
     }
+    // What gone runs noted here is dealt with: named, gone, or removed now.
+    if (done)
+        CRunRecord::dropFileNotes(plan.imageFolder, plan.goneRunNotes);
     if (!plan.thumbFolder.isEmpty()) {
         const QDir dir(plan.thumbFolder);
         for (const QString &name : qAsConst(plan.staleThumbs))
             QFile::remove(dir.filePath(name));
     }
+}
+
+void CDataFile::noteCleanUp(const sCleanUpPlan &plan)
+{
+    QStringList paths;
+    for (const auto &picture : plan.unusedPictures)
+        paths << plan.imageFolder + picture.first;
+    CRunRecord::noteFiles(paths);
 }

@@ -494,16 +494,21 @@ public:
         QVector<sReadVersion> readVersions;
         // The file the save put in place: it names the referenced pictures.
         CFileIdentity placed;
+        // Pictures of the folder that runs now gone noted (stored, or were
+        // about to delete): their notes are taken once the clean-up is done.
+        QSet<QString> goneRunNotes;
     };
     // With replaced files (the collection file a save replaces and its kept
-    // previous version), only pictures one of them names may go: a picture
-    // written into the folder since (by another program with this
-    // collection open, or by a collection sharing the folder) is named by
-    // no file yet. Nothing goes when one of them cannot be read. With
-    // ownVersions, only a replaced file that is one of them counts (a version
-    // this program read or saved): the pictures only a version another
-    // program saved names are that program's to remove, as it may still
-    // hold them.
+    // previous version), only pictures one of them names may go, those this
+    // run stored and those runs now gone noted in their records (stored in
+    // a session never saved, or about to be deleted by a save that was
+    // stopped): a picture written into the folder since by a live program
+    // (with this collection open, or a collection sharing the folder) is
+    // named by no file yet, and is noted in its record. Nothing goes when
+    // one of them cannot be read. With ownVersions, only a replaced file
+    // that is one of them counts (a version this program read or saved): the
+    // pictures only a version another program saved names are that
+    // program's to remove, as it may still hold them.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
                              const QStringList &replaced = QStringList(),
                              const QVector<CFileIdentity> *ownVersions = nullptr) const;
@@ -511,10 +516,15 @@ public:
     // moment: every picture that the collection file, its kept previous
     // version or another collection file sharing the folder names stays
     // (each is read, or its ids reused from the plan when it is still the
-    // file read then), and none goes when such a file cannot be read. Two
-    // saves of collections of one folder run it one at a time (see
+    // file read then), and none goes when such a file cannot be read (one
+    // named as a collection, ".qvd" or ".qvd.000", or another whose bytes
+    // start as one; a whole one under a save's temporary name is read too).
+    // Two saves of collections of one folder run it one at a time (see
     // CCollectionSaveLock).
     static void applyCleanUp(sCleanUpPlan &plan);
+    // Notes in this run's record the pictures plan is about to delete, so
+    // that a later save takes them should this run stop first.
+    static void noteCleanUp(const sCleanUpPlan &plan);
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;

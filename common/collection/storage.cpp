@@ -10,6 +10,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "platform/filereplace.h"
+#include "platform/runrecord.h"
+
 namespace {
 
 // Shows the wait cursor while a picture is stored; restores it on every path.
@@ -39,20 +42,27 @@ QString hex8(quint32 n)
     return QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0'));
 }
 
+// A new picture file's name may be taken by another program between the
+// look for a free one and the write: the next free number is tried then,
+// this many times at most.
+const int kNameAttempts = 100;
+
+enum EWrite { kWritten, kNameTaken, kWriteFailed };
+
 // Writes the bytes to a file that must not exist yet (no link is followed, no
 // file is replaced) and checks every step; a partial file is removed again.
-bool writeNewFile(const QString &path, const QByteArray &bytes)
+EWrite writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
+        return duExistsOrLink(path) ? kNameTaken : kWriteFailed;
     const bool ok = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!ok || file.error() != QFileDevice::NoError) {
         file.remove();
-        return false;
+        return kWriteFailed;
     }
-    return true;
+    return kWritten;
 }
 
 } // namespace
@@ -178,28 +188,63 @@ idNameImg CStorage::storeScratch(idNameImg result)
     if (settings.imageFolder.isEmpty() || !QDir().mkpath(settings.imageFolder))
         return result;
 
-    int number = nextImageId;
-    const QString file = getUniqueNameID(QStringLiteral("img.jpg"), number);
-    if (file.isEmpty() || number < 0)
-        return result;
-    nextImageId = number;
-
     const CStorageSettings::sImageFormat &format = settings.imageFormats[0];
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArray(format.format));
     writer.setQuality(format.quality);
-    // A picture that did not reach the disk is not stored: no id is given out.
-    if (!writer.write(m_scratch) || !writeNewFile(file, bytes))
+    if (!writer.write(m_scratch))
         return result;
 
-    result.id = number;
-    m_made[settings.imageFolder].insert(number);
-    if (!m_cells.isEmpty())
-        putIntoCell(number, m_scratch);
-    nextImageId = int(quint32(number) + 1u);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        int number = nextImageId;
+        const QString file = getUniqueNameID(QStringLiteral("img.jpg"), number);
+        if (file.isEmpty() || number < 0)
+            return result;
+        // Noted before it is written: should no save name it before this
+        // run ends, a later save of the folder removes it.
+        CRunRecord::noteFiles({file});
+        const EWrite written = writeNewFile(file, bytes);
+        if (written == kNameTaken) {
+            // Another program took the name a moment ago.
+            nextImageId = int(quint32(number) + 1u);
+            continue;
+        }
+        // A picture that did not reach the disk is not stored: no id is given out.
+        if (written != kWritten)
+            return result;
+        result.id = number;
+        m_made[settings.imageFolder].insert(number);
+        m_unsynced[settings.imageFolder].append(file);
+        if (!m_cells.isEmpty())
+            putIntoCell(number, m_scratch);
+        nextImageId = int(quint32(number) + 1u);
+        return result;
+    }
     return result;
+}
+
+QStringList CStorage::unsyncedPictures(const QString &folder) const
+{
+    return m_unsynced.value(folder);
+}
+
+void CStorage::picturesSynced(const QString &folder, const QStringList &paths)
+{
+    auto found = m_unsynced.find(folder);
+    if (found == m_unsynced.end())
+        return;
+    const QSet<QString> synced(paths.begin(), paths.end());
+    QStringList rest;
+    for (const QString &path : qAsConst(*found)) {
+        if (!synced.contains(path))
+            rest << path;
+    }
+    if (rest.isEmpty())
+        m_unsynced.erase(found);
+    else
+        *found = rest;
 }
 
 QSet<int> CStorage::picturesMadeIn(const QString &folder) const

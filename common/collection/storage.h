@@ -39,7 +39,9 @@ struct CStorageImage32Cell
 // The picture store of the open collection: keeps every picture as a JPEG file
 // "img" + 8 hex digits + ".jpg" in the collection's companion folder, gives new
 // pictures unique ids and hands out decoded pictures by id. One store lives for
-// the whole run; GUI thread only.
+// the whole run; GUI thread only. Each new picture is noted in the run's
+// record (CRunRecord) before it is written, so that a later save removes it
+// should no save name it before the run ends.
 class CStorage : public QObject
 {
     Q_OBJECT
@@ -84,12 +86,19 @@ public:
     // The ids of the picture files this store wrote into folder during this
     // run: the clean-up after a save may remove those no file names.
     QSet<int> picturesMadeIn(const QString &folder) const;
+    // The picture files written into folder that are not synced to the disk
+    // yet (a picture is written without a sync: the save that names it
+    // syncs them all at once, on its worker). picturesSynced forgets those
+    // a save synced.
+    QStringList unsyncedPictures(const QString &folder) const;
+    void picturesSynced(const QString &folder, const QStringList &paths);
 
 private:
     void putIntoCell(int id, const QImage &picture);
     idNameImg storeScratch(idNameImg result);
 
     QHash<QString, QSet<int>> m_made; // picture folder -> ids written there
+    QHash<QString, QStringList> m_unsynced; // picture folder -> files not synced yet
 
     QList<CStorageImage32Cell> m_cells;
     QImage m_scratch; // every decoded file goes through here

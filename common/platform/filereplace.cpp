@@ -16,6 +16,21 @@
 
 namespace {
 void (*g_hook)(int) = nullptr;
+bool (*g_syncHook)(const QString &, bool) = nullptr;
+
+// Keeps errno across the clean-up after a failed step, for the caller to
+// tell why.
+class CKeepErrno
+{
+public:
+    CKeepErrno() : m_saved(errno) {}
+    ~CKeepErrno() { errno = m_saved; }
+    CKeepErrno(const CKeepErrno &) = delete;
+    CKeepErrno &operator=(const CKeepErrno &) = delete;
+
+private:
+    int m_saved;
+};
 
 void reached(int step)
 {
@@ -58,12 +73,14 @@ bool keepVersion(const QString &target, const QString &keep)
             continue;
 #endif
         if (!made && !copyDurably(target, work)) {
+            const CKeepErrno why;
             QFile::remove(work);
             return false;
         }
         reached(4);
         if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(keep).constData())
             != 0) {
+            const CKeepErrno why;
             QFile::remove(work);
             return false;
         }
@@ -92,13 +109,18 @@ bool duOpenTemporaryBeside(QFile &file, const QString &target)
     for (int attempt = 0; attempt < 100; ++attempt) {
         // As the keep step: not refused for want of the record.
         const QString name = CPartFile::nameBeside(target, false);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            // Only a missing folder refuses a name.
+            const QFileInfo folder(QFileInfo(target).absolutePath());
+            errno = folder.exists() && !folder.isDir() ? ENOTDIR : ENOENT;
             return false;
+        }
         file.setFileName(name);
         // NewOnly: the name is this writer's alone, and a link left under
         // it is never followed.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return true;
+        const CKeepErrno why;
         if (duExistsOrLink(file.fileName()))
             continue;
         return false;
@@ -117,14 +139,24 @@ void duSetReplaceHook(void (*hook)(int step))
     g_hook = hook;
 }
 
+void duSetSyncHook(bool (*hook)(const QString &path, bool folder))
+{
+    g_syncHook = hook;
+}
+
 namespace {
 bool syncPath(const QString &path, bool folder)
 {
+    if (g_syncHook && !g_syncHook(path, folder)) {
+        errno = EIO;
+        return false;
+    }
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
+    const CKeepErrno why;
     ::close(fd);
     return synced;
 #else

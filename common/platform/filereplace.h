@@ -14,16 +14,17 @@ class QFile;
 // this one's file; whatever had keep's name goes, a link itself and never its
 // target), then renames newFile over target in one step and syncs the
 // folder. Without a present target (or with an empty keep) only the rename
-// and the sync are done. False when a step failed: target is then unchanged,
-// except when the folder sync failed after the rename (the new file is in
-// place but may not survive a power cut).
+// and the sync are done. False when a step failed, errno telling why: target
+// is then unchanged, except when the folder sync failed after the rename
+// (newFile is gone: the new file is in place but may not survive a power
+// cut).
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
 
 // Opens a new file of its own beside target for writing, named and recorded
 // as a part of this run (CPartFile::nameBeside), so that the next start
 // removes it should this run stop before it is renamed into place: never a
 // file another writer has open, never through a link. False when none could
-// be made.
+// be made, errno telling why.
 bool duOpenTemporaryBeside(QFile &file, const QString &target);
 
 // Whether a file name has the form of the files duOpenTemporaryBeside and
@@ -38,6 +39,7 @@ bool duExistsOrLink(const QString &path);
 // Makes the entries of a folder (renames, new names) durable.
 bool duSyncFolder(const QString &folder);
 // Flushes a written file to the disk; true when the system says it is there.
+// Both set errno when false.
 bool duSyncFile(const QString &path);
 
 // Fault injection for tests: called with the number of each step of
@@ -46,5 +48,9 @@ bool duSyncFile(const QString &path);
 // keep step, once the previous version has its work name and before that
 // becomes keep). Null: none.
 void duSetReplaceHook(void (*hook)(int step));
+// Test seam: called with every path duSyncFile and duSyncFolder are about to
+// sync, in order; a false answer makes that sync fail as a disk error would
+// (errno EIO). Null: none.
+void duSetSyncHook(bool (*hook)(const QString &path, bool folder));
 
 #endif // FILEREPLACE_H

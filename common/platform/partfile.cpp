@@ -4,13 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
-#include "platform/runhost.h"
+#include "platform/runrecord.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -24,92 +23,11 @@
 namespace {
 
 const QLatin1String kSuffix(".pkpart");
-const QLatin1String kRecordSuffix(".folders");
 // Characters of the target's name kept in the part's: the whole name could
 // pass the file system's limit with the rest added.
 const int kStemChars = 60;
-// A record names at most this many folders, and is read up to this size.
-const int kMaxRecordFolders = 4096;
-const qint64 kMaxRecordBytes = 1 << 20;
-
-QMutex g_lock; // guards the names below and the record's writes
-QString g_recordFolder;
-QSet<QString> g_noted; // folders already in this run's record
-qint64 g_tokenPid = -1; // the process g_token was made for
-QString g_token;
-
-qint64 ownPid()
-{
-#ifdef Q_OS_UNIX
-    return qint64(::getpid());
-#else
-    return 0;
-#endif
-}
-
-// This run's token. A forked copy of the process is a run of its own: its
-// token and its record are new, with no folder noted yet. Caller holds g_lock.
-const QString &ownToken()
-{
-    const qint64 pid = ownPid();
-    if (pid != g_tokenPid) {
-        quint64 start = 0;
-        CRunHost::processStart(pid, &start);
-        g_token = QString::number(pid) + QLatin1Char('-') + QString::number(start);
-        g_tokenPid = pid;
-        g_noted.clear();
-    }
-    return g_token;
-}
-
-// Whether the run that wrote a token is still alive: the same process id
-// with the same start time (a reused id is another process).
-bool runAlive(const QString &token)
-{
-    const QStringList parts = token.split(QLatin1Char('-'));
-    bool pidOk = false, startOk = false;
-    const qint64 pid = parts.value(0).toLongLong(&pidOk);
-    const quint64 start = parts.value(1).toULongLong(&startOk);
-    if (parts.size() != 2 || !pidOk || !startOk || pid <= 0)
-        return false;
-    if (token == ownToken())
-        return true;
-    return CRunHost::processAlive(pid, start);
-}
-
-QString recordFolder()
-{
-    return g_recordFolder.isEmpty() ? getTmpPath() + QStringLiteral("/parts") : g_recordFolder;
-}
-
-bool makePrivateFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QFileInfo(folder).isDir();
-}
-
-// Notes folder in this run's record before a part is made there, so that a
-// later run finds the part if this one is stopped. Caller holds g_lock.
-bool noteFolder(const QString &folder)
-{
-    ownToken(); // a forked copy starts a record of its own
-    if (g_noted.contains(folder))
-        return true;
-    const QString records = recordFolder();
-    if (!makePrivateFolder(records))
-        return false;
-    QFile record(records + QLatin1Char('/') + ownToken() + kRecordSuffix);
-    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray line = folder.toUtf8() + '\n';
-    if (record.write(line) != line.size() || !record.flush())
-        return false;
-    record.close();
-    g_noted.insert(folder);
-    return true;
-}
+// Folders of known collections looked through at a start, at most.
+const int kMaxScannedFolders = 256;
 
 bool createExclusive(const QString &path)
 {
@@ -168,18 +86,13 @@ QString CPartFile::nameBeside(const QString &path, bool noteRequired)
     QString stem = info.fileName().left(kStemChars);
     if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
         stem.chop(1);
-    QMutexLocker lock(&g_lock);
-    const QString token = ownToken();
-    // A folder already noted was there a moment ago; a missing one fails
-    // the file's creation anyway.
-    if (!g_noted.contains(folder)) {
-        if (!QFileInfo(folder).isDir())
-            return QString();
-        if (!noteFolder(folder) && noteRequired)
-            return QString();
-    }
-    return folder + QLatin1Char('/') + QLatin1Char('.') + stem + QLatin1Char('.') + token + QLatin1Char('-')
-           + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
+    // A missing folder fails the file's creation anyway.
+    if (!QFileInfo(folder).isDir())
+        return QString();
+    if (!CRunRecord::noteFolder(folder) && noteRequired)
+        return QString();
+    return folder + QLatin1Char('/') + QLatin1Char('.') + stem + QLatin1Char('.') + CRunRecord::token()
+           + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
 }
 
 CPartFile::~CPartFile()
@@ -256,30 +169,22 @@ void CPartFile::discard()
 
 void CPartFile::setRecordFolder(const QString &folder)
 {
-    QMutexLocker lock(&g_lock);
-    if (folder == g_recordFolder)
-        return;
-    g_recordFolder = folder;
-    // The new record does not name the folders noted so far.
-    g_noted.clear();
+    CRunRecord::setFolder(folder);
 }
 
 QString CPartFile::recordFolderPath()
 {
-    QMutexLocker lock(&g_lock);
-    return recordFolder();
+    return CRunRecord::folder();
 }
 
 bool CPartFile::isRunGone(const QString &token)
 {
-    QMutexLocker lock(&g_lock);
-    return !runAlive(token);
+    return CRunRecord::isRunGone(token);
 }
 
 QString CPartFile::runToken()
 {
-    QMutexLocker lock(&g_lock);
-    return ownToken();
+    return CRunRecord::token();
 }
 
 bool CPartFile::isPartName(const QString &fileName)
@@ -287,45 +192,66 @@ bool CPartFile::isPartName(const QString &fileName)
     return fileName.startsWith(QLatin1Char('.')) && fileName.endsWith(kSuffix);
 }
 
+namespace {
+// The token in a part's name (".<name>.<token>-<random>.pkpart"): the
+// name may hold dots and dashes, the token and the random number none.
+QString tokenOfPart(const QString &fileName)
+{
+    if (!CPartFile::isPartName(fileName))
+        return QString();
+    const QString core = fileName.mid(1, fileName.size() - 1 - kSuffix.size());
+    const QString tail = core.mid(core.lastIndexOf(QLatin1Char('.')) + 1);
+    const int dash = tail.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0 || dash == tail.size() - 1)
+        return QString();
+    const QString token = tail.left(dash);
+    return CRunRecord::isMarkedToken(token) ? token : QString();
+}
+
+// Removes the parts of folder whose run passes gone(token).
+template <typename Gone>
+int removePartsIn(const QString &folder, Gone gone)
+{
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QStringList(QStringLiteral(".*") + kSuffix),
+                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString token = tokenOfPart(name);
+        if (token.isEmpty() || !gone(token))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QFileInfo info(path);
+        if (info.isFile() && !info.isSymLink() && QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
+} // namespace
+
 int CPartFile::removeStale()
 {
-    QMutexLocker lock(&g_lock);
-    const QString records = recordFolder();
-    const QFileInfoList entries = QDir(records).entryInfoList(QStringList(QStringLiteral("*") + kRecordSuffix),
-                                                              QDir::Files | QDir::NoSymLinks);
     int removed = 0;
-    for (const QFileInfo &entry : entries) {
-        const QString token = entry.fileName().chopped(kRecordSuffix.size());
-        if (runAlive(token))
+    for (const CRunRecord::SGoneRun &run : CRunRecord::goneRuns()) {
+        // Only names the run made: hidden, ending as a part, with its token.
+        for (const QString &folder : run.folders)
+            removed += removePartsIn(folder, [&run](const QString &token) { return token == run.token; });
+        CRunRecord::forgetFolders(run);
+    }
+    return removed;
+}
+
+int CPartFile::removeStaleIn(const QStringList &folders)
+{
+    QSet<QString> seen;
+    int removed = 0;
+    for (const QString &folder : folders) {
+        if (seen.size() >= kMaxScannedFolders)
+            break;
+        const QString clean = QDir::cleanPath(folder);
+        if (clean.isEmpty() || seen.contains(clean) || !QDir::isAbsolutePath(clean))
             continue;
-        QFile record(entry.absoluteFilePath());
-        if (!record.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = record.read(kMaxRecordBytes).split('\n');
-        record.close();
-        // Only names this run made: hidden, ending as a part, with its token.
-        const QString mark = QLatin1Char('.') + token + QLatin1Char('-');
-        QSet<QString> folders;
-        for (const QByteArray &line : lines) {
-            if (folders.size() >= kMaxRecordFolders)
-                break;
-            const QString folder = QString::fromUtf8(line);
-            if (!folder.isEmpty() && QDir::isAbsolutePath(folder))
-                folders.insert(folder);
-        }
-        for (const QString &folder : qAsConst(folders)) {
-            const QStringList names = QDir(folder).entryList(QStringList(QStringLiteral(".*") + kSuffix),
-                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-            for (const QString &name : names) {
-                if (!isPartName(name) || !name.contains(mark))
-                    continue;
-                const QString path = folder + QLatin1Char('/') + name;
-                const QFileInfo info(path);
-                if (info.isFile() && !info.isSymLink() && QFile::remove(path))
-                    ++removed;
-            }
-        }
-        QFile::remove(entry.absoluteFilePath());
+        seen.insert(clean);
+        removed += removePartsIn(clean, [](const QString &token) { return CRunRecord::isRunGone(token); });
     }
     return removed;
 }

@@ -2,19 +2,21 @@
 #define PARTFILE_H
 
 #include <QString>
+#include <QStringList>
 
 // An output written under a name of its own beside its target and renamed
 // into place only when whole: a run stopped at any moment (kill, power cut,
 // Cancel, a full disk) leaves the target's earlier file, or nothing, under
 // the target's name, never a piece of a file.
 //
-// The part's name is hidden and unique: ".<name>.<pid>-<start>-<random>.pkpart",
-// where pid and start (the process's start time) name the run that owns it.
-// Before the first part in a folder is made, the folder is noted in a
-// record of this run; a later run removes the parts of runs that are no
-// longer alive (removeStale()), never those of a live one. The collection
-// save's temporary file and its keep step's work link are named the same
-// way (nameBeside()), so that what a stopped save left goes too.
+// The part's name is hidden and unique: ".<name>.<token>-<random>.pkpart",
+// where the token names the run that owns it, its host and its boot (see
+// CRunRecord). Before the first part in a folder is made, the folder is
+// noted in a record of this run; a later run of the same host removes the
+// parts of runs that are no longer alive (removeStale()), never those of a
+// live one or of another host's. The collection save's temporary file and
+// its keep step's work link are named the same way (nameBeside()), so that
+// what a stopped save left goes too.
 class CPartFile
 {
 public:
@@ -49,12 +51,21 @@ public:
     // Removes the part; the target is untouched.
     void discard();
 
-    // Where the records of the runs' folders are kept (a private folder of
-    // the user's). Until set: "parts" in the program's temporary folder.
+    // Where the records of the runs are kept (a private folder of the
+    // user's); this run's record is made there at once. Until set: "parts"
+    // in the program's temporary folder.
     static void setRecordFolder(const QString &folder);
-    // Removes the parts of runs that are no longer alive, in the folders
-    // they noted, and their records. Returns the number of parts removed.
+    // Removes the parts of this host's runs that are no longer alive, in the
+    // folders they noted, and the folders from their records (a record that
+    // notes files a later save takes stays until then). Records of other
+    // hosts and those that name no host stay untouched. Returns the number
+    // of parts removed.
     static int removeStale();
+    // Removes the parts whose names tell a gone run of this host, in the
+    // given folders (those of the known collections): what a run left that
+    // could not note its folders (its records' disk was full). Returns the
+    // number of parts removed.
+    static int removeStaleIn(const QStringList &folders);
     // Whether a file name has the form of a part's.
     static bool isPartName(const QString &fileName);
     // A name of this run's part form beside path (in its folder, from its
@@ -65,11 +76,13 @@ public:
     // that must not fail for want of the record passes false: what it
     // leaves when stopped then stays).
     static QString nameBeside(const QString &path, bool noteRequired = true);
-    // The token of this run in its parts' names ("<pid>-<start>").
+    // The token of this run in its parts' names (see CRunRecord).
     static QString runToken();
     // Whether the run that wrote token is known to be gone, so that what it
-    // left may be removed or finished; false for a run still alive and for a
-    // token that does not name a run of this machine.
+    // left may be removed or finished: a run of this host that no longer
+    // runs, or of an earlier boot of it. False for a run still alive, and
+    // for a token that does not name a run of this host (another host's,
+    // or one without a host mark).
     static bool isRunGone(const QString &token);
     // The folder of the runs' records (see setRecordFolder); other records
     // of a run (an interrupted swap's) are kept there too.

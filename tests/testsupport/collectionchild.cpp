@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,17 +18,30 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/filereplace.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 
 namespace {
 const char kFileVariable[] = "PK_TEST_CHILD_COLLECTION";
 const char kMarkVariable[] = "PK_TEST_CHILD_MARK";
+const char kDataVariable[] = "PK_TEST_CHILD_DATA";
 
 void say(const QByteArray &line)
 {
     std::fputs((line + '\n').constData(), stdout);
     std::fflush(stdout);
+}
+
+// The save's thread stands still once the new file is in place, before the
+// folder sync and the clean-up, until the child is killed.
+void stopAfterRename(int step)
+{
+    if (step != 2)
+        return;
+    say("stopped");
+    for (;;)
+        QThread::sleep(60);
 }
 
 QByteArray hear()
@@ -52,6 +67,9 @@ bool CCollectionChild::start(const QString &collection, const QString &mark,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kFileVariable), collection);
     env.insert(QString::fromLatin1(kMarkVariable), mark);
+    // A second program of the same user: its per-user data folder (with
+    // the records of its run) is this one's.
+    env.insert(QString::fromLatin1(kDataVariable), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     // The child's temporary home goes with the test's folder, even when
     // the child is stopped dead.
     env.insert(QStringLiteral("TMPDIR"), scratch);
@@ -107,6 +125,7 @@ bool CCollectionChild::runIfChild(int *exitCode)
     if (path.isEmpty())
         return false;
     const QString mark = qEnvironmentVariable(kMarkVariable);
+    qputenv("XDG_DATA_HOME", qgetenv(kDataVariable));
     *exitCode = 0;
     CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
     CUiSeam::setDialogHandler([](QDialog *) { return true; });
@@ -166,6 +185,10 @@ bool CCollectionChild::runIfChild(int *exitCode)
             say("asked " + lines.join(QStringLiteral(" | ")).toUtf8());
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
+        } else if (command == "save-stopped") {
+            duSetReplaceHook(stopAfterRename);
+            c->saveDocument(false);
+            say("not stopped");
         }
     }
     return true;

@@ -5,7 +5,8 @@
 #include <QString>
 
 // A second running program for the tests of two programs with one
-// collection or one picture folder: the test executable started again, which
+// collection or one picture folder: the test executable started again (with
+// this one's per-user data folder, as a program of the same user), which
 // opens a collection in a real main window (answering "Yes" when told the
 // collection is open elsewhere), optionally changes it (every item's title
 // gets a mark, and item 0 a new picture, written into the picture folder at
@@ -14,6 +15,9 @@
 //   "save"     saves, answering Yes to every question; says "saved",
 //              "canceled" or "failed"
 //   "save no"  the same, answering No
+//   "save-stopped" a save that says "stopped" and stands still once its
+//              file is in place, before its folder sync and clean-up, until
+//              killed
 //   "drop N"   empties item N's picture list (the change is unsaved); says
 //              "dropped"
 //   "asked"    says "asked " + the first lines of the boxes shown since the

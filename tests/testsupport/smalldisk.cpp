@@ -22,24 +22,27 @@ bool CSmallDisk::mount(const QString &folder, int kilobytes)
         != 0)
         return false;
     m_folder = folder;
-    m_options = options;
     return true;
-}
-
-bool CSmallDisk::remountReadOnly()
-{
-    if (m_folder.isEmpty())
-        return false;
-    return ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs",
-                   MS_REMOUNT | MS_RDONLY, m_options.constData())
-           == 0;
 }
 
 bool CSmallDisk::fill(qint64 leave)
 {
     if (m_folder.isEmpty())
         return false;
-    const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/.filler"));
+    return fillFolder(m_folder, leave);
+}
+
+bool CSmallDisk::setReadOnly(bool readOnly)
+{
+    if (m_folder.isEmpty())
+        return false;
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", flags, nullptr) == 0;
+}
+
+bool CSmallDisk::fillFolder(const QString &folder, qint64 leave)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.filler"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0)
         return false;

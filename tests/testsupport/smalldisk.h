@@ -25,9 +25,12 @@ public:
     // the next write fails: the files already there stay readable. With
     // leave, about that many bytes (whole blocks) stay free afterwards.
     bool fill(qint64 leave = 0);
-    // Makes the mounted disk read-only: its files stay readable, nothing in
-    // it can be created, changed or removed (not even by root).
-    bool remountReadOnly();
+    // The same for the disk that holds folder (another process may fill a
+    // disk the test mounted).
+    static bool fillFolder(const QString &folder, qint64 leave = 0);
+    // Mounts the disk again read-only (writable with false): every new
+    // file or name fails then as on a read-only folder, even for root.
+    bool setReadOnly(bool readOnly);
     void unmount();
     bool mounted() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
@@ -35,7 +38,6 @@ public:
 
 private:
     QString m_folder;
-    QByteArray m_options;
 };
 
 // Skips the running test when the small disk could not be mounted.

@@ -1,0 +1,79 @@
+#ifndef RUNRECORD_H
+#define RUNRECORD_H
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The record a run keeps of what it may leave on the disk, in a private
+// folder of the user's: the host and boot it runs on, the folders it writes
+// parts in (see CPartFile), and the files it is about to make or remove that
+// only a later run can take away when this one stops first (the pictures a
+// session stores, those a save is about to delete).
+//
+// The record, "<token>.folders", is made when the folder is set, with room
+// taken for the notes that follow, so that a note is a small append that a
+// disk filled meanwhile still takes. Its lines:
+//   host <host name>
+//   boot <boot id>
+//   /a/folder              a folder parts are made in
+//   file /a/folder/name    a file noted
+// Records without a host line (earlier versions wrote none) may be of any
+// host that shares the folder: they are never acted on.
+//
+// A run's token is "<pid>-<start>-<mark>", where start is the process's
+// start time and mark 16 hex digits: 8 of the host name's hash and 8 of the
+// boot's. A part's name carries the token, so the name alone tells whether
+// it is of a run of this host and boot; a token without a mark (earlier
+// versions) names no run known to be of this host.
+class CRunRecord
+{
+public:
+    // This run's token. A forked copy of the process is a run of its own.
+    static QString token();
+    // Where the records are kept; this run's record is made there at once.
+    // Until set: "parts" in the program's temporary folder.
+    static void setFolder(const QString &folder);
+    static QString folder();
+    // Notes a folder parts are about to be made in (once per folder).
+    static bool noteFolder(const QString &folder);
+    // Notes files (absolute paths) this run is about to make or remove.
+    static bool noteFiles(const QStringList &paths);
+
+    // Whether the run that wrote token is known to be gone: a run of this
+    // host that no longer runs, or of an earlier boot of it. False for a
+    // run still alive, for another host's and for a token without a mark.
+    static bool isRunGone(const QString &token);
+    // Whether token has the form of this version's (with a mark).
+    static bool isMarkedToken(const QString &token);
+
+    // A run whose record is known to be of a gone run of this host.
+    struct SGoneRun
+    {
+        QString token;
+        QString recordPath;
+        QStringList folders;
+    };
+    // The gone runs' records (at most a bounded number of them).
+    static QList<SGoneRun> goneRuns();
+    // The record of a gone run after its parts went: its folder lines go;
+    // the record goes with them when it notes no file.
+    static void forgetFolders(const SGoneRun &run);
+
+    // The names of the files other runs noted in folder: of the runs known
+    // to be gone (a later run may take these) and of the others (alive, of
+    // another host, or not to be judged: their files stay). This run's own
+    // notes are in neither.
+    struct SFileNotes
+    {
+        QSet<QString> ofGoneRuns;
+        QSet<QString> ofOtherRuns;
+    };
+    static SFileNotes fileNotesIn(const QString &folder);
+    // The gone runs' notes of names in folder are taken: they go from
+    // their records (a record that notes nothing more goes).
+    static void dropFileNotes(const QString &folder, const QSet<QString> &names);
+};
+
+#endif // RUNRECORD_H
