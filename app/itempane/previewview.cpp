@@ -49,6 +49,9 @@ void CPreviewView::configurePage(QWebPage *page)
     s->setAttribute(QWebSettings::JavaEnabled, false);
     s->setAttribute(QWebSettings::AutoLoadImages, true);
     page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    // The engine walks every page of the program before any page's script
+    // dialog; a page still without its main frame then brings it down.
+    page->mainFrame();
 }
 
 void CPreviewView::clearPage()

@@ -48,6 +48,9 @@ void CParserTools::readOnlyPage(QWebPage *page)
     s->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebSettings::AutoLoadImages, false);
     page->setNetworkAccessManager(new CSchemeFilterManager(CSchemeFilterManager::webSchemes(), page));
+    // The engine walks every page of the program before any page's script
+    // dialog; a page still without its main frame then brings it down.
+    page->mainFrame();
 }
 
 void CParserTools::runScript(const QString &program)
