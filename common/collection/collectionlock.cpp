@@ -1,5 +1,6 @@
 #include "collection/collectionlock.h"
 
+#include "platform/diskutils.h"
 #include "platform/runhost.h"
 
 #include <QCoreApplication>
@@ -48,20 +49,6 @@ QByteArray ownContents()
 }
 
 #ifdef Q_OS_UNIX
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 QByteArray readHead(int fd)
 {
     QByteArray bytes(kMaxLockBytes, Qt::Uninitialized);
@@ -166,7 +153,7 @@ CCollectionLock::EState CCollectionLock::take()
             // A write that fails leaves an empty lock: still held (the flock
             // says so), only its holder goes unnamed.
             const QByteArray contents = ownContents();
-            writeAll(fd, contents);
+            duWriteAll(fd, contents);
             m_fd = fd;
             m_holder = parse(contents);
             return finish(kHeld);

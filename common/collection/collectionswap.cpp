@@ -127,15 +127,6 @@ bool removeOwn(const QString &path)
     return removed;
 }
 
-bool makePrivateFolder(const QString &folder)
-{
-    if (QFileInfo(folder).isSymLink() || !QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QFileInfo info(folder);
-    return info.isDir() && !info.isSymLink();
-}
-
 bool syncHandle(QFile &file)
 {
     if (!file.flush())
@@ -382,7 +373,7 @@ bool CCollectionSwap::begin()
     r.madeFolder = !exists(folder);
 
     const QString records = CPartFile::recordFolderPath();
-    if (!makePrivateFolder(records))
+    if (!duMakePrivateFolder(records))
         return false;
     QString stem = CCollectionPaths::baseName(r.target).left(kStemChars);
     if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())

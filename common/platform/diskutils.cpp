@@ -346,3 +346,26 @@ bool duSyncFileSystem(const QString &folder)
     ::close(fd);
     return ok;
 }
+
+bool duMakePrivateFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isSymLink() || !QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QFileInfo info(folder);
+    return info.isDir() && !info.isSymLink();
+}
+
+bool duWriteAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}

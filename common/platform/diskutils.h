@@ -1,6 +1,7 @@
 #ifndef DISKUTILS_H
 #define DISKUTILS_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -58,5 +59,13 @@ bool duCopyFileContents(const QString &from, const QString &to);
 // Puts everything written to the file system that holds folder on disk, in
 // one call after many writes. False when it could not.
 bool duSyncFileSystem(const QString &folder);
+
+// Makes folder (with its parents) private to the user (mode 0700); false
+// when it is not a folder afterwards or is a link.
+bool duMakePrivateFolder(const QString &folder);
+
+// Writes all of bytes to an open file descriptor, going on after a write
+// that was cut short or interrupted; false when the system refused.
+bool duWriteAll(int fd, const QByteArray &bytes);
 
 #endif // DISKUTILS_H

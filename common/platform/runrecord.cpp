@@ -128,32 +128,6 @@ QString recordFolder()
     return g_folder.isEmpty() ? getTmpPath() + QStringLiteral("/parts") : g_folder;
 }
 
-bool makePrivateFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QFileInfo(folder).isDir();
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-#ifdef Q_OS_UNIX
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote <= 0)
-            return false;
-        done += wrote;
-    }
-    return true;
-#else
-    Q_UNUSED(fd);
-    Q_UNUSED(bytes);
-    return false;
-#endif
-}
-
 QByteArray oneLine(const QString &text)
 {
     QString line = text;
@@ -174,7 +148,7 @@ bool ensureRecord()
         return true;
 #ifdef Q_OS_UNIX
     const QString records = recordFolder();
-    if (!makePrivateFolder(records))
+    if (!duMakePrivateFolder(records))
         return false;
     const QByteArray path = QFile::encodeName(records + QLatin1Char('/') + g_token + kRecordSuffix);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -183,7 +157,7 @@ bool ensureRecord()
     struct stat info;
     bool made = ::fstat(fd, &info) == 0;
     if (made && info.st_size == 0) {
-        made = writeAll(fd, header());
+        made = duWriteAll(fd, header());
         if (!made)
             ::unlink(path.constData()); // a header cut short names no host
     }
@@ -218,7 +192,7 @@ bool appendLine(const QByteArray &line)
             g_noted.clear();
             continue;
         }
-        const bool wrote = writeAll(fd, line);
+        const bool wrote = duWriteAll(fd, line);
         ::close(fd);
         return wrote;
     }
