@@ -166,7 +166,7 @@ private slots:
         m_server->page("/qvd/desk-parsers/1/offered.prb", bytes, "application/octet-stream");
         m_server->page(kPkTemplateIndex, "", "text/plain");
 
-        const QString shot = QStringLiteral("h69b-addons-bundle-%1.png")
+        const QString shot = QStringLiteral("addons-bundle-check-%1.png")
                                  .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
         QString report;
         const QString failed = pkUpdateAddOnsFromMenu(c(), shot, &report);

@@ -122,7 +122,7 @@ private slots:
         QString shot = QString::fromLatin1(QTest::currentDataTag());
         shot.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')).remove(QLatin1Char('\''));
         QString text;
-        const QString failed = pkUpdateAddOnsFromMenu(c(), QStringLiteral("h69b-addons-update-%1.png").arg(shot), &text);
+        const QString failed = pkUpdateAddOnsFromMenu(c(), QStringLiteral("addons-update-keeps-%1.png").arg(shot), &text);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         for (const QString &phrase : said)
             QVERIFY2(text.contains(phrase), qPrintable(text));

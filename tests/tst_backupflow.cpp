@@ -84,7 +84,7 @@ private slots:
                 const QListWidget *list = w->findChild<CBackupManagerDlg *>()->m_list;
                 for (int i = 0; i < list->count(); ++i)
                     listed << list->item(i)->text();
-                pkSaveShot(w, QStringLiteral("h71b-restore-custom-path.png"));
+                pkSaveShot(w, QStringLiteral("backupmanager-restore-custom-path.png"));
             },
             QStringLiteral("Backup Manager"));
         driver.close(QStringLiteral("Backup Manager"));

@@ -158,7 +158,7 @@ private slots:
                 labelAfterStop = dlg->m_btnStart->text();
                 startEnabledAfterStop = dlg->m_btnStart->isEnabled();
                 closeEnabledAfterStop = dlg->m_btnClose->isEnabled();
-                pkSaveShot(&win, "h69b-bookupdater-stopped.png");
+                pkSaveShot(&win, "bookupdater-stopped.png");
                 dlg->m_btnClose->click();
             });
         });

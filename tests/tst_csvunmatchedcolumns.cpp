@@ -95,7 +95,7 @@ private slots:
             .act(
                 [&](QWidget *window) {
                     shown = boxText(window);
-                    shot = pkSaveShot(window, QStringLiteral("h71a-csv-import-message.png"));
+                    shot = pkSaveShot(window, QStringLiteral("csv-import-unmatched-columns.png"));
                 },
                 QStringLiteral("Import"))
             .click(QStringLiteral("Ok"), QStringLiteral("Import"));

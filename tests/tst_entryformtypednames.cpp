@@ -289,7 +289,7 @@ private slots:
                     CSLManager *authors = authorsBox(formOf(window), authorsField);
                     QVERIFY(authors);
                     shown = listed(authors);
-                    shot = pkSaveShot(window, QStringLiteral("h71a-entryform-after-ok.png"));
+                    shot = pkSaveShot(window, QStringLiteral("entryform-typed-names-after-ok.png"));
                 },
                 kEditItem)
             .click(QStringLiteral("Cancel"), kEditItem);

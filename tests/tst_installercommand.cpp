@@ -154,11 +154,11 @@ private slots:
         QVERIFY(scroll);
         scroll->ensureWidgetVisible(edit);
         QCoreApplication::processEvents();
-        pkSaveShot(&win, "h69b-preferences-installer.png");
+        pkSaveShot(&win, "preferences-installer-command.png");
 
         CModalDriver driver;
         sInfoBoxShot box;
-        pkShootNextInfoBox(driver, &box, "Error", "h69b-preferences-installer-refused.png", 30000);
+        pkShootNextInfoBox(driver, &box, "Error", "preferences-installer-refused.png", 30000);
         win.m_dlg->OnOk();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(box.drawn);

@@ -164,7 +164,7 @@ private slots:
         w.dlg->m_codeEdit->setText("9780000000002");
         QTRY_COMPARE_WITH_TIMEOUT(w.entries(), QStringList({"The site did not answer."}), kPkEventCeilingMs);
         if (QTest::currentDataTag() == QLatin1String("never answers"))
-            pkSaveShot(w.win, "h69a-search-no-answer.png");
+            pkSaveShot(w.win, "webadd-search-no-answer.png");
         // The search is given up: nothing arrives later to replace the message.
         QTest::qWait(2500);
         QCOMPARE(w.entries(), QStringList({"The site did not answer."}));
@@ -464,7 +464,7 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            pkShootNextInfoBox(driver, &box, "Add", "h69a-notes.png", kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Add", "webadd-autoadd-notes.png", kPkEventCeilingMs);
             w.autoAdd();
             QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -479,7 +479,7 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            pkShootNextInfoBox(driver, &box, "Error", "h69a-page-not-read.png", kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Error", "webadd-page-not-read.png", kPkEventCeilingMs);
             w.autoAdd();
             QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));

@@ -69,7 +69,7 @@ private slots:
                         seen.printShown = button->isVisible()
                                           && bar->rect().contains(button->geometry());
                 }
-                pkSaveShot(preview, QStringLiteral("h71b-print-preview.png"));
+                pkSaveShot(preview, QStringLiteral("print-preview-window.png"));
                 // Landscape draws the pages again while the window shows the
                 // old ones (which the new drawing drops at once).
                 QAction *landscape = nullptr;

@@ -106,7 +106,7 @@ private slots:
                 if (edit)
                     placeContent(win->m_dlg->m_pageEditor->currentPage, CREPageItem::KindText, 40, 90, 150,
                                  40);
-                pkSaveShot(win, QStringLiteral("h71b-reportdesigner-looked.png"));
+                pkSaveShot(win, QStringLiteral("reportdesigner-before-close.png"));
                 QTest::mouseClick(win->m_dlg->m_closeButton, Qt::LeftButton);
                 closed = !win->isVisible();
             },

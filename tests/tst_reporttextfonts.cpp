@@ -151,7 +151,7 @@ class TestReportTextFonts : public QObject
     {
         QString family = QFontInfo(reportFont(16)).family();
         family.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
-        return QStringLiteral("h68-%1-%2.png").arg(what, family);
+        return QStringLiteral("report-%1-%2.png").arg(what, family);
     }
 
 private slots:

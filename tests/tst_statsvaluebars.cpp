@@ -92,8 +92,8 @@ private slots:
                  qPrintable(panel->calc.results.at(1).valueText));
         QCOMPARE(panel->calc.results.at(2).valueText, QStringLiteral("1"));
         const QImage shot = grabPanel(panel);
-        pkSaveShot(panel, QStringLiteral("h71b-stats-bars-%1.png").arg(style));
-        pkSaveShot(f.window.get(), QStringLiteral("h71b-stats-pane-%1.png").arg(style));
+        pkSaveShot(panel, QStringLiteral("stats-value-bars-%1.png").arg(style));
+        pkSaveShot(f.window.get(), QStringLiteral("stats-pane-value-bars-%1.png").arg(style));
         // The pane's geometry as it draws at text scale 1.
         const int bottom = panel->height() / 2 - 20 + 75;
         const int room = bottom - 12;

@@ -118,7 +118,7 @@ private slots:
         // "Are You sure? ... change template?" and "... APPLY template changes?".
         CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
         sDesignerRun run;
-        addFieldThroughDesigner(&run, QStringLiteral("h71b-designer-newfield.png"));
+        addFieldThroughDesigner(&run, QStringLiteral("designer-new-field.png"));
         f.c()->OnEditTemplate(false);
         QCOMPARE(run.runs, 1);
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
@@ -144,7 +144,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
         sDesignerRun run;
         CUiSeam::setDialogHandler(nullptr);
-        addFieldThroughDesigner(&run, QStringLiteral("h71b-designer-newfield-first.png"));
+        addFieldThroughDesigner(&run, QStringLiteral("designer-new-field-first.png"));
         // Twice: the first makes a page, the second goes to it.
         f.c()->OnEditTemplate(false);
         const int page = run.fieldPage;
@@ -152,7 +152,7 @@ private slots:
         const int pages = f.data()->doc.pages.size();
         CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
         sDesignerRun second;
-        addFieldThroughDesigner(&second, QStringLiteral("h71b-designer-newfield-second.png"));
+        addFieldThroughDesigner(&second, QStringLiteral("designer-new-field-second.png"));
         f.c()->OnEditTemplate(false);
         QCOMPARE(second.pageBefore, QStringLiteral("Main"));
         QCOMPARE(second.fieldPage, page);
@@ -194,7 +194,7 @@ private slots:
         const QString title = *pane()->m_item->values.at(titleField).text();
         QVERIFY(!title.isEmpty());
         PK_TRY_VERIFY(pane()->m_webView->page()->mainFrame()->toPlainText().contains(title));
-        pkSaveShot(f.window.get(), QStringLiteral("h71b-itempane-after-template.png"));
+        pkSaveShot(f.window.get(), QStringLiteral("itempane-after-template-change.png"));
     }
 };
 
