@@ -5,9 +5,12 @@
 // last place a file system may report a lost write). Each case here fails
 // when its check is taken away; the old report stays as it was.
 //
-// The sync and the close are watched through this executable's own fsync and
-// close, which the program and Qt call instead of the C library's; they act
-// only on the save's temporary file ("*.pkr.000") while a case asks them to.
+// The writes, the sync and the close are watched through this executable's
+// own write, fsync and close, which the program and Qt call instead of the C
+// library's; they act only on the save's temporary file ("*.pkr.000") while
+// a case asks them to. The write plays a small disk: it takes no byte past a
+// size, the next write fails as on a full disk. The same case runs once more
+// on a real small file system where one can be mounted.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +37,10 @@ namespace {
 bool g_watch = false;
 bool g_failSync = false;
 bool g_failClose = false;
+qint64 g_diskBytes = -1; // the small disk's size; no limit below 0
 int g_syncs = 0;
 int g_closes = 0;
+int g_fullWrites = 0;
 qint64 g_sizeAtSync = -1;
 
 bool isSaveTemporary(int fd)
@@ -66,6 +71,21 @@ extern "C" int fsync(int fd)
     return int(::syscall(SYS_fsync, fd));
 }
 
+extern "C" ssize_t write(int fd, const void *data, size_t count)
+{
+    if (g_watch && g_diskBytes >= 0 && count > 0 && isSaveTemporary(fd)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const qint64 room = at < 0 ? 0 : qMax<qint64>(0, g_diskBytes - at);
+        if (room == 0) {
+            ++g_fullWrites;
+            errno = ENOSPC;
+            return -1;
+        }
+        count = size_t(qMin<qint64>(room, qint64(count)));
+    }
+    return ssize_t(::syscall(SYS_write, fd, data, count));
+}
+
 extern "C" int close(int fd)
 {
     const bool fail = g_watch && g_failClose && isSaveTemporary(fd);
@@ -85,16 +105,22 @@ namespace {
 
 struct CWatch
 {
-    CWatch(bool failSync, bool failClose)
+    CWatch(bool failSync, bool failClose, qint64 diskBytes = -1)
     {
         g_watch = true;
         g_failSync = failSync;
         g_failClose = failClose;
+        g_diskBytes = diskBytes;
         g_syncs = 0;
         g_closes = 0;
+        g_fullWrites = 0;
         g_sizeAtSync = -1;
     }
-    ~CWatch() { g_watch = g_failSync = g_failClose = false; }
+    ~CWatch()
+    {
+        g_watch = g_failSync = g_failClose = false;
+        g_diskBytes = -1;
+    }
 };
 
 } // namespace
@@ -161,16 +187,28 @@ private slots:
     // at its end: that text goes to the file in one write past the file's
     // buffer, the write falls short, and nothing is left in the buffer for
     // the flush or the close to fail on. Only the stream's status knows.
+    void longTextCutShort_data()
+    {
+        QTest::addColumn<bool>("mounted");
+        QTest::newRow("write past the disk's size") << false;
+        QTest::newRow("small file system") << true;
+    }
     void longTextCutShort()
     {
+        QFETCH(bool, mounted);
         CReportFixture fx;
         QTemporaryDir dir;
         CSmallDisk disk;
-        if (!disk.mount(dir.filePath(QStringLiteral("small")), 512))
-            QSKIP("a small file system cannot be mounted here");
-        const QString path = disk.folder() + QStringLiteral("/report1.pkr");
+        QString folder = dir.path();
+        if (mounted) {
+            if (!disk.mount(dir.filePath(QStringLiteral("small")), 512))
+                QSKIP("a small file system cannot be mounted here");
+            folder = disk.folder();
+        }
+        const QString path = folder + QStringLiteral("/report1.pkr");
         QVERIFY(writeFile(path, generatedReport(262)));
         const QByteArray before = fileSha256(path);
+        CWatch watch(false, false, mounted ? -1 : 512 * 1024);
 
         CReportPE doc(fx.data.get(), &fx.settings);
         doc.reportName = QStringLiteral("Cut short");
@@ -182,6 +220,8 @@ private slots:
         QVERIFY(!CReportFolder::saveReport(&doc, path));
         QCOMPARE(fileSha256(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral(".000")));
+        if (!mounted)
+            QVERIFY(g_fullWrites > 0); // the disk's size, not something else, stopped the save
 
         // The same report without the long text fits and is saved.
         doc.currentPage->items.last()->child->text = QStringLiteral("short again");
