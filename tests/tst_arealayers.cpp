@@ -1,322 +1,15 @@
 // The areas of app/ and common/ include each other only the way the README's
-// area list says: every area's line ends with "Uses a, b and c.", naming the
-// areas its files may include, and neither those uses nor the includes
-// themselves form a cycle. Every include form counts: quoted or in angle
-// brackets, through the area's name or a relative path; there is no
-// exception.
+// area list says (see CAreaCheck): the program's own tree, and the check
+// itself on small crafted trees, each with a fault of its own.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QTextStream>
 
+#include "areacheck.h"
 #include "testenv.h"
 
 namespace {
-
-const QStringList kLibraries = {QStringLiteral("app"), QStringLiteral("common")};
-
-// The README's area table and what the tree's includes do against it.
-class CAreaCheck
-{
-public:
-    explicit CAreaCheck(const QString &root) : m_root(root) {}
-
-    // Every fault found, one readable line each; empty when the tree keeps
-    // to its README.
-    QStringList faults()
-    {
-        findAreas();
-        readTable();
-        checkIncludes();
-        checkUnusedAllowances();
-        checkCycles();
-        return m_faults;
-    }
-
-private:
-    void findAreas()
-    {
-        for (const QString &lib : kLibraries) {
-            const QDir dir(m_root + QLatin1Char('/') + lib);
-            // As the build's glob: every sub-folder without a dot is an area.
-            for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-                if (name.contains(QLatin1Char('.')))
-                    continue;
-                const QString path = lib + QLatin1Char('/') + name;
-                m_areas << path;
-                m_pathsByName[name] << path;
-            }
-        }
-        for (auto it = m_pathsByName.cbegin(); it != m_pathsByName.cend(); ++it) {
-            if (it.value().size() > 1)
-                m_faults << QStringLiteral("area name \"%1\" is both %2: an include of \"%1/...\" "
-                                           "picks one by file name only")
-                                .arg(it.key(), it.value().join(QStringLiteral(" and ")));
-        }
-    }
-
-    // The bullets "- `app/x/`: ..." of the README (continued on lines that
-    // start with two spaces), each ending with its "Uses ..." sentence.
-    void readTable()
-    {
-        QFile file(m_root + QStringLiteral("/README.md"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            m_faults << QStringLiteral("README.md cannot be read");
-            return;
-        }
-        QList<QString> bullets;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        bool inBullet = false;
-        for (const QString &line : lines) {
-            if (line.startsWith(QLatin1String("- "))) {
-                bullets << line.mid(2).trimmed();
-                inBullet = true;
-            } else if (inBullet && line.startsWith(QLatin1String("  ")) && !line.trimmed().isEmpty()) {
-                bullets.last() += QLatin1Char(' ') + line.trimmed();
-            } else {
-                inBullet = false;
-            }
-        }
-
-        static const QRegularExpression areaHead(QStringLiteral("^`((?:app|common)/[a-z0-9_]+)/`"));
-        static const QRegularExpression usesTail(QStringLiteral("(?:^|[.:] )Uses ([^.]*)\\.$"));
-        QSet<QString> described;
-        for (const QString &bullet : qAsConst(bullets)) {
-            const QRegularExpressionMatch head = areaHead.match(bullet);
-            if (!head.hasMatch())
-                continue;
-            const QString area = head.captured(1);
-            if (!m_areas.contains(area)) {
-                m_faults << QStringLiteral("README describes %1, which is no area folder").arg(area);
-                continue;
-            }
-            described << area;
-            const QRegularExpressionMatch uses = usesTail.match(bullet);
-            if (!uses.hasMatch()) {
-                m_faults << QStringLiteral("README: the line of %1 does not end with a \"Uses ...\" "
-                                           "sentence")
-                                .arg(area);
-                continue;
-            }
-            m_allowed[area] = usedAreas(area, uses.captured(1));
-        }
-        for (const QString &area : qAsConst(m_areas)) {
-            if (!described.contains(area))
-                m_faults << QStringLiteral("README has no line for the area %1").arg(area);
-        }
-    }
-
-    QSet<QString> usedAreas(const QString &area, const QString &list)
-    {
-        QSet<QString> used;
-        if (list == QLatin1String("no other area"))
-            return used;
-        QString names = list;
-        names.replace(QLatin1String(" and "), QLatin1String(", "));
-        const bool fromCommon = area.startsWith(QLatin1String("common/"));
-        for (const QString &raw : names.split(QStringLiteral(", "))) {
-            const QString name = raw.trimmed();
-            const QString target = resolve(name, fromCommon);
-            if (target.isEmpty()) {
-                m_faults << QStringLiteral("README: %1 uses \"%2\", which is no area%3")
-                                .arg(area, name,
-                                     fromCommon ? QStringLiteral(" of common/") : QString());
-                continue;
-            }
-            if (target == area) {
-                m_faults << QStringLiteral("README: %1 names itself among its uses").arg(area);
-                continue;
-            }
-            used << target;
-        }
-        return used;
-    }
-
-    // The area an include's first folder names as the including library sees
-    // it: the app sees both libraries' areas, common only its own.
-    QString resolve(const QString &name, bool fromCommon) const
-    {
-        const QStringList paths = m_pathsByName.value(name);
-        for (const QString &path : paths) {
-            if (!fromCommon || path.startsWith(QLatin1String("common/")))
-                return path;
-        }
-        return QString();
-    }
-
-    // The lines of a source file as the preprocessor joins them: a line
-    // ending in a backslash goes on on the next one. Each joined line keeps
-    // the number of its first.
-    static QList<QPair<int, QString>> joinedLines(const QString &text)
-    {
-        QList<QPair<int, QString>> joined;
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            QString line = lines.at(i);
-            const int first = i + 1;
-            while (line.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
-                line.chop(1);
-                line += lines.at(++i);
-            }
-            joined << qMakePair(first, line);
-        }
-        return joined;
-    }
-
-    // The area (lib/area) a header lies in, as the compiler finds it: a quoted
-    // name first beside the including file, then, like a name in angle
-    // brackets, below the library roots by the area its first folder names.
-    // Empty with *system true for a header in angle brackets that names no
-    // area (a system or Qt header); empty with *system false when a quoted
-    // name or a relative path reaches no area the including library sees.
-    QString targetArea(const QString &path, const QString &header, bool angled, bool fromCommon,
-                       bool *system) const
-    {
-        *system = false;
-        if (!angled) {
-            const QString beside = QDir::cleanPath(QFileInfo(path).path() + QLatin1Char('/') + header);
-            if (QFileInfo::exists(m_root + QLatin1Char('/') + beside)) {
-                const QStringList parts = beside.split(QLatin1Char('/'));
-                if (parts.size() < 3 || !kLibraries.contains(parts.at(0)))
-                    return QString();
-                const QString area = parts.at(0) + QLatin1Char('/') + parts.at(1);
-                if (!m_areas.contains(area) || (fromCommon && parts.at(0) != QLatin1String("common")))
-                    return QString();
-                return area;
-            }
-        }
-        const int slash = header.indexOf(QLatin1Char('/'));
-        const QString first = slash < 0 ? QString() : header.left(slash);
-        if (angled && !m_pathsByName.contains(first)) {
-            *system = true;
-            return QString();
-        }
-        return resolve(first, fromCommon);
-    }
-
-    void checkIncludes()
-    {
-        // Any "#include" directive; what follows it is the header's name in
-        // quotes or angle brackets, or something the check cannot follow.
-        static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*include\\b\\s*(.*)$"));
-        static const QRegularExpression named(QStringLiteral("^(?:\"([^\"]+)\"|<([^>]+)>)"));
-        for (const QString &area : qAsConst(m_areas)) {
-            const bool fromCommon = area.startsWith(QLatin1String("common/"));
-            const QDir dir(m_root + QLatin1Char('/') + area);
-            const QStringList files = dir.entryList({QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                                                    QDir::Files, QDir::Name);
-            for (const QString &name : files) {
-                const QString path = area + QLatin1Char('/') + name;
-                QFile file(dir.filePath(name));
-                if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-                    m_faults << QStringLiteral("%1 cannot be read").arg(path);
-                    continue;
-                }
-                const auto lines = joinedLines(QString::fromUtf8(file.readAll()));
-                for (const auto &line : lines) {
-                    const QRegularExpressionMatch d = directive.match(line.second);
-                    if (!d.hasMatch())
-                        continue;
-                    const QRegularExpressionMatch m = named.match(d.captured(1).trimmed());
-                    if (!m.hasMatch()) {
-                        m_faults << QStringLiteral("%1:%2: #include %3 names its header in a way the "
-                                                   "check cannot follow")
-                                        .arg(path).arg(line.first).arg(d.captured(1).trimmed());
-                        continue;
-                    }
-                    const bool angled = m.captured(1).isEmpty();
-                    const QString header = angled ? m.captured(2) : m.captured(1);
-                    const QString where = angled
-                        ? QStringLiteral("%1:%2: #include <%3>").arg(path).arg(line.first).arg(header)
-                        : QStringLiteral("%1:%2: #include \"%3\"").arg(path).arg(line.first).arg(header);
-                    if (!angled && !header.contains(QLatin1Char('/')))
-                        continue; // beside the including file, or made by the build
-                    bool system = false;
-                    const QString target = targetArea(path, header, angled, fromCommon, &system);
-                    if (system)
-                        continue;
-                    if (target.isEmpty()) {
-                        m_faults << QStringLiteral("%1 names no area").arg(where);
-                        continue;
-                    }
-                    if (target == area)
-                        continue;
-                    // Every include is an edge of the cycle walk, allowed or not.
-                    m_includeEdges[area] << target;
-                    if (!m_allowed.value(area).contains(target)) {
-                        m_faults << QStringLiteral("%1: the README does not let %2 use %3")
-                                        .arg(where, area, target);
-                        continue;
-                    }
-                    m_usedEdges[area] << target;
-                }
-            }
-        }
-    }
-
-    void checkUnusedAllowances()
-    {
-        for (auto it = m_allowed.cbegin(); it != m_allowed.cend(); ++it) {
-            QStringList unused;
-            for (const QString &target : it.value()) {
-                if (!m_usedEdges.value(it.key()).contains(target))
-                    unused << target;
-            }
-            unused.sort();
-            for (const QString &target : qAsConst(unused))
-                m_faults << QStringLiteral("README lets %1 use %2, but no file of %1 includes it")
-                                .arg(it.key(), target);
-        }
-    }
-
-    // Depth-first walk over every edge, the README's uses and every include
-    // (an include the table forbids too); an edge back into the walk's own
-    // path closes a cycle.
-    void checkCycles()
-    {
-        for (auto it = m_allowed.cbegin(); it != m_allowed.cend(); ++it)
-            m_edges[it.key()] += it.value();
-        for (auto it = m_includeEdges.cbegin(); it != m_includeEdges.cend(); ++it)
-            m_edges[it.key()] += it.value();
-        QMap<QString, int> state; // 0 unseen, 1 on the path, 2 done
-        QStringList path;
-        for (auto it = m_edges.cbegin(); it != m_edges.cend(); ++it)
-            walk(it.key(), state, path);
-    }
-
-    void walk(const QString &area, QMap<QString, int> &state, QStringList &path)
-    {
-        if (state.value(area) == 2)
-            return;
-        if (state.value(area) == 1) {
-            const QStringList cycle = path.mid(path.indexOf(area)) << area;
-            m_faults << QStringLiteral("the areas' uses make a cycle: %1")
-                            .arg(cycle.join(QStringLiteral(" -> ")));
-            return;
-        }
-        state[area] = 1;
-        path << area;
-        QStringList targets = m_edges.value(area).values();
-        targets.sort();
-        for (const QString &target : qAsConst(targets))
-            walk(target, state, path);
-        path.removeLast();
-        state[area] = 2;
-    }
-
-    QString m_root;
-    QStringList m_areas;                        // "app/browse", in folder order
-    QMap<QString, QStringList> m_pathsByName;   // "browse" -> {"app/browse"}
-    QMap<QString, QSet<QString>> m_allowed;     // area -> areas the README lets it use
-    QMap<QString, QSet<QString>> m_usedEdges;   // area -> allowed areas its files include
-    QMap<QString, QSet<QString>> m_includeEdges; // area -> every area its files include
-    QMap<QString, QSet<QString>> m_edges;       // both, walked for cycles
-    QStringList m_faults;
-};
 
 bool writeFile(const QString &root, const QString &path, const QString &text)
 {
@@ -330,11 +23,27 @@ bool writeFile(const QString &root, const QString &path, const QString &text)
 }
 
 // A small tree that keeps to its README: two common areas, two app areas,
-// one bullet on two lines, includes in quotes and in angle brackets, and
-// system headers, which name no area.
+// one bullet on two lines, includes in quotes and in angle brackets, system
+// headers and a generated one, which reach no file of the tree, and CMake
+// files that give the include paths as the program's do. The build tree is
+// its folder "build".
 QVariantMap keptTree()
 {
     QVariantMap files;
+    files[QStringLiteral("CMakeLists.txt")] = QStringLiteral(
+        "cmake_minimum_required(VERSION 3.16)\nproject(Tree LANGUAGES CXX)\n"
+        "set(CMAKE_AUTOMOC ON)\nset(CMAKE_INCLUDE_CURRENT_DIR ON)\n"
+        "add_subdirectory(common)\nadd_subdirectory(app)\n");
+    files[QStringLiteral("common/CMakeLists.txt")] = QStringLiteral(
+        "# Includes name the area: #include \"base/base.h\".\n"
+        "add_library(pkcommon SHARED ${PK_COMMON_SOURCES})\n"
+        "target_include_directories(pkcommon PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n");
+    files[QStringLiteral("app/CMakeLists.txt")] = QStringLiteral(
+        "add_library(pkapp SHARED ${PK_APP_SOURCES})\n"
+        "target_include_directories(pkapp PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n"
+        "target_link_libraries(pkapp PUBLIC pkcommon Qt5::Widgets)\n"
+        "add_executable(tree main.cpp)\n");
+    files[QStringLiteral("build/app/pkapp_autogen/include/moc_low.cpp")] = QStringLiteral("// generated\n");
     files[QStringLiteral("README.md")] = QStringLiteral(
         "# Tree\n\n## Where things are\n\n"
         "- `common/base/`: the ground. Uses no other area.\n"
@@ -360,6 +69,20 @@ QString keptReadme()
     return keptTree().value(QStringLiteral("README.md")).toString();
 }
 
+QString keptAppCMake()
+{
+    return keptTree().value(QStringLiteral("app/CMakeLists.txt")).toString();
+}
+
+// The faults of an include in app/low that reaches app/high, which the README
+// does not allow and which closes a cycle (high uses low).
+QStringList lowReachesHigh(const QString &file, int line, const QString &directive)
+{
+    return {QStringLiteral("app/low/%1:%2: %3: the README does not let app/low use app/high")
+                .arg(file).arg(line).arg(directive),
+            QStringLiteral("cycle: app/high -> app/low -> app/high")};
+}
+
 } // namespace
 
 class TestAreaLayers : public QObject
@@ -368,12 +91,14 @@ class TestAreaLayers : public QObject
 
 private slots:
     // The program's own tree: every include allowed, every allowance used,
-    // no cycle.
+    // no cycle. The compiler looks in this build's tree as well.
     void programTree()
     {
         const QString root = QDir(QStringLiteral(PK_TESTS_SOURCE_DIR "/..")).absolutePath();
+        const QString build = QDir(QStringLiteral(PK_TESTS_BINARY_DIR "/..")).absolutePath();
         QVERIFY(QFileInfo::exists(root + QStringLiteral("/app/mainwindow")));
-        const QStringList faults = CAreaCheck(root).faults();
+        QVERIFY(QFileInfo::exists(build + QStringLiteral("/CMakeCache.txt")));
+        const QStringList faults = CAreaCheck(root, build).faults();
         // One line each: a failure message would cut a long list short.
         for (const QString &fault : faults)
             qWarning("%s", qPrintable(fault));
@@ -442,7 +167,79 @@ private slots:
         outside[QStringLiteral("tests/helper.h")] = QStringLiteral("#pragma once\n");
         QTest::newRow("relative path out of the areas")
             << outside
-            << QStringList{QStringLiteral("app/high/extra.cpp:1: #include \"../../tests/helper.h\" names no area")};
+            << QStringList{QStringLiteral("app/high/extra.cpp:1: #include \"../../tests/helper.h\" reaches "
+                                          "tests/helper.h, which is in no area")};
+
+        // Spellings that reach another area than their first folder names,
+        // or that look like no area at all: each is judged by the file the
+        // compiler opens.
+        const QString spelled = QStringLiteral("app/low/spelled.cpp");
+        QTest::newRow("quoted name through another folder")
+            << QVariantMap{{spelled, QStringLiteral("#include \"low/../high/high.h\"\n")}}
+            << lowReachesHigh(QStringLiteral("spelled.cpp"), 1, QStringLiteral("#include \"low/../high/high.h\""));
+        QTest::newRow("angle brackets up and back into the library")
+            << QVariantMap{{spelled, QStringLiteral("#include <../app/high/high.h>\n")}}
+            << lowReachesHigh(QStringLiteral("spelled.cpp"), 1, QStringLiteral("#include <../app/high/high.h>"));
+        QTest::newRow("angle brackets through the current folder")
+            << QVariantMap{{spelled, QStringLiteral("#include <./high/high.h>\n")}}
+            << lowReachesHigh(QStringLiteral("spelled.cpp"), 1, QStringLiteral("#include <./high/high.h>"));
+        QTest::newRow("up from the build tree's folder")
+            << QVariantMap{{spelled, QStringLiteral("#include <../../app/high/high.h>\n")}}
+            << lowReachesHigh(QStringLiteral("spelled.cpp"), 1, QStringLiteral("#include <../../app/high/high.h>"));
+        QTest::newRow("common header that only reaches an app area")
+            << QVariantMap{{QStringLiteral("common/top/top.h"),
+                            QStringLiteral("#include \"base/base.h\"\n#include <low/low.h>\n")}}
+            << QStringList{QStringLiteral("common/top/top.h:2: #include <low/low.h>: the README does not let "
+                                          "common/top use app/low")};
+
+        // The directive itself in every form the preprocessor takes; a "/*"
+        // in a string starts no comment.
+        QTest::newRow("directive spelled in other ways")
+            << QVariantMap{{spelled, QStringLiteral(
+                   "%:include \"high/high.h\"\n"
+                   "#/* a comment */include \"high/high.h\"\n"
+                   "/* before */ # include <high/high.h> // after\n"
+                   "#include_next <high/high.h>\n"
+                   "#import \"high/high.h\"\n"
+                   "# /* a comment over\n   two lines */ include \"high/high.h\"\n"
+                   "const char *open = \"/*\"; int n = 1'000; char c = '\"';\n"
+                   "#include \"high/high.h\"\n")}}
+            << (QStringList{QStringLiteral("spelled.cpp:1: #include \"high/high.h\""),
+                            QStringLiteral("spelled.cpp:2: #include \"high/high.h\""),
+                            QStringLiteral("spelled.cpp:3: #include <high/high.h>"),
+                            QStringLiteral("spelled.cpp:4: #include_next <high/high.h>"),
+                            QStringLiteral("spelled.cpp:5: #import \"high/high.h\""),
+                            QStringLiteral("spelled.cpp:6: #include \"high/high.h\""),
+                            QStringLiteral("spelled.cpp:9: #include \"high/high.h\""),
+                            QStringLiteral("cycle: app/high -> app/low -> app/high")});
+
+        // A file the build does not compile by itself is read where an
+        // area's file includes it.
+        QTest::newRow("included file of another kind")
+            << QVariantMap{{QStringLiteral("app/low/parts.inc"), QStringLiteral("\n#include \"high/high.h\"\n")},
+                           {QStringLiteral("app/low/low.cpp"),
+                            QStringLiteral("#include \"low/low.h\"\n#include \"base/base.h\"\n#include \"parts.inc\"\n")}}
+            << lowReachesHigh(QStringLiteral("parts.inc"), 2, QStringLiteral("#include \"high/high.h\""));
+
+        // The include paths are the CMake files': one more lets a name from
+        // the tree's top reach an area; one the check cannot follow is a
+        // fault of its own.
+        QTest::newRow("include path a CMake file adds")
+            << QVariantMap{{QStringLiteral("app/CMakeLists.txt"),
+                            keptAppCMake() + QStringLiteral("target_include_directories(pkapp PRIVATE\n"
+                                                            "    \"${PROJECT_SOURCE_DIR}\")\n")},
+                           {spelled, QStringLiteral("#include \"app/high/high.h\"\n")}}
+            << lowReachesHigh(QStringLiteral("spelled.cpp"), 1, QStringLiteral("#include \"app/high/high.h\""));
+        QTest::newRow("include paths the check cannot follow")
+            << QVariantMap{{QStringLiteral("app/CMakeLists.txt"),
+                            keptAppCMake() + QStringLiteral("target_include_directories(pkapp PRIVATE ${PK_EXTRA})\n"
+                                                            "target_compile_options(pkapp PRIVATE -Wall -I/opt/x)\n"
+                                                            "set_property(TARGET pkapp APPEND PROPERTY\n"
+                                                            "    INCLUDE_DIRECTORIES /opt/y)\n")}}
+            << QStringList{QStringLiteral("app/CMakeLists.txt:5: target_include_directories gives the include path "
+                                          "\"${PK_EXTRA}\", which the check cannot follow"),
+                           QStringLiteral("app/CMakeLists.txt:6: target_compile_options gives the compiler \"-I/opt/x\""),
+                           QStringLiteral("app/CMakeLists.txt:7: set_property gives the compiler \"INCLUDE_DIRECTORIES\"")};
 
         QVariantMap cycle;
         cycle[QStringLiteral("README.md")] = QString(keptReadme()).replace(
@@ -494,10 +291,12 @@ private slots:
         QTest::newRow("one name in both libraries")
             << twice << QStringList{QStringLiteral("area name \"low\" is both app/low and common/low")};
 
+        // What reaches no file of the tree is a system or toolkit header, or
+        // no header at all: the compiler stops there, not the check.
         QVariantMap nowhere;
-        nowhere[QStringLiteral("app/high/extra.cpp")] = QStringLiteral("\n#include \"nowhere/x.h\"\n");
-        QTest::newRow("include of no area")
-            << nowhere << QStringList{QStringLiteral("app/high/extra.cpp:2: #include \"nowhere/x.h\" names no area")};
+        nowhere[QStringLiteral("app/high/extra.cpp")] =
+            QStringLiteral("\n#include \"nowhere/x.h\"\n#include \"app/high/high.h\"\n#include <high/../high.h>\n");
+        QTest::newRow("names that reach no file of the tree") << nowhere << QStringList();
 
         QVariantMap gone;
         gone[QStringLiteral("README.md")] =
@@ -518,7 +317,7 @@ private slots:
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(writeFile(dir.path(), it.key(), it.value().toString()));
 
-        const QStringList faults = CAreaCheck(dir.path()).faults();
+        const QStringList faults = CAreaCheck(dir.path(), dir.filePath(QStringLiteral("build"))).faults();
         const QString all = faults.join(QLatin1Char('\n'));
         for (const QString &part : expected)
             QVERIFY2(all.contains(part), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(part, all)));
