@@ -432,7 +432,7 @@ private slots:
         const QFontMetrics metrics(font);
         const int width = 95;
         const int height = metrics.lineSpacing() * lineHeights / 10;
-        const QString shown = CGridDelegate::elideToCell(text, font, metrics, width, height);
+        const QString shown = CGridDelegate::elideToCell(text, font, width, height);
 
         QCOMPARE(lineCount(shown, font, width), lines < 0 ? lineCount(text, font, width) : lines);
         QVERIFY(lineCount(shown, font, width) <= qMax(1, height / metrics.lineSpacing()));
@@ -454,7 +454,7 @@ private slots:
     void elidingInACell()
     {
         // Through the delegate: the font is the cell's at 12 px x text scale,
-        // the line spacing that of the painter's font.
+        // and its lines are the ones counted, whatever the painter's font.
         Fixture f;
         QString longText;
         for (int i = 0; i < 40; ++i)
@@ -470,7 +470,7 @@ private slots:
         const QFontMetrics metrics(QApplication::font());
         const int spacing = metrics.lineSpacing();
         const int height = 3 * spacing + 6 + 2; // three lines of text area
-        const QString html = f.text->cellHtml(f.grid.model()->index(0, 3), metrics, 120 - 5, height - 6);
+        const QString html = f.text->cellHtml(f.grid.model()->index(0, 3), 120 - 5, height - 6);
         QVERIFY(html.contains(QStringLiteral("<b>")));
         QVERIFY(html.contains(QString(kEllipsis)));
         QVERIFY(!html.contains(QStringLiteral("word39")));
@@ -550,7 +550,7 @@ private slots:
         const QFontMetrics metrics(QApplication::font());
         for (int c : {0, 2, 3}) {
             const bool expected = marked.contains(QString::number(c));
-            const QString html = f.text->cellHtml(f.grid.model()->index(0, c), metrics, 200, 20);
+            const QString html = f.text->cellHtml(f.grid.model()->index(0, c), 200, 20);
             QCOMPARE(html.count(QStringLiteral("background-color: #F6CA29")), expected ? 2 : 0);
             const QImage image = paintCell(f.text.get(), f.grid.model(), 0, c, QSize(210, 26));
             QCOMPARE(countColor(image, kMark) > 20, expected);
@@ -563,7 +563,7 @@ private slots:
         f.search.field = 2;
         f.quickSearch(QStringLiteral("ab"));
         f.grid.item(0, 2)->setText(QStringLiteral("<b>ab</b> & <img src=x>"));
-        const QString html = f.text->cellHtml(f.grid.model()->index(0, 2), QFontMetrics(QApplication::font()), 400, 20);
+        const QString html = f.text->cellHtml(f.grid.model()->index(0, 2), 400, 20);
         QVERIFY(html.contains(QStringLiteral("&lt;b&gt;")));
         QVERIFY(!html.contains(QStringLiteral("<b>ab")));
         QVERIFY(!html.contains(QStringLiteral("<img")));
@@ -571,7 +571,7 @@ private slots:
 
         // A search text that is itself markup marks the text, not the tags.
         f.quickSearch(QStringLiteral("<b>"));
-        const QString tags = f.text->cellHtml(f.grid.model()->index(0, 2), QFontMetrics(QApplication::font()), 400, 20);
+        const QString tags = f.text->cellHtml(f.grid.model()->index(0, 2), 400, 20);
         QCOMPARE(tags.count(QStringLiteral("background-color: #F6CA29")), 1);
         QVERIFY(tags.contains(QStringLiteral("&lt;b&gt;</span>")));
     }

@@ -86,7 +86,6 @@ uint qHash(const CGridDelegate::CellKey &key, uint seed)
 {
     uint h = qHash(key.text, seed);
     h = h * 31 + qHash(key.font, seed);
-    h = h * 31 + qHash(key.painterFont, seed);
     h = h * 31 + qHash(key.mark, seed);
     h = h * 31 + uint(key.width);
     h = h * 31 + uint(key.height);
@@ -98,7 +97,7 @@ uint qHash(const CGridDelegate::CellKey &key, uint seed)
 bool CGridDelegate::CellKey::operator==(const CellKey &o) const
 {
     return width == o.width && height == o.height && align == o.align && ratio == o.ratio
-           && text == o.text && mark == o.mark && font == o.font && painterFont == o.painterFont;
+           && text == o.text && mark == o.mark && font == o.font;
 }
 
 CGridDelegate::CGridDelegate(CDataFile *dataFile, QAbstractItemView *table, CDataFile::sFormulaElement *search,
@@ -182,16 +181,18 @@ QString CGridDelegate::markKey(const QString &fieldId) const
     return key;
 }
 
-QString CGridDelegate::elideToCell(const QString &text, const QFont &font, const QFontMetrics &metrics,
-                                   int width, int height)
+QString CGridDelegate::elideToCell(const QString &text, const QFont &font, int width, int height)
 {
-    const int spacing = metrics.lineSpacing();
-    if (text.isEmpty() || width <= 0 || spacing <= 0)
+    if (text.isEmpty() || width <= 0)
         return text;
+    // Measured in the font the cell's text is drawn in, line by line as it
+    // is drawn, so that the last line shown is the one the ellipsis ends.
+    const QFont drawn = htmlFont(font);
+    const QFontMetrics metrics(drawn);
 
     // Only the first lines can show: a long description is laid out no
     // further than they could reach.
-    const int lines = qMax(1, height / spacing);
+    const int lines = CTextLines::linesIn(QFontMetricsF(drawn), height);
     const qint64 limit = qint64(lines + 1) * (2 * qint64(width) + 64);
     QString shown = text;
     bool cut = false;
@@ -205,42 +206,23 @@ QString CGridDelegate::elideToCell(const QString &text, const QFont &font, const
 
     // When even a second line cannot fit, the first line is cut at once and
     // the whole text elided into it: no layout needed (the common row height).
-    if (2 * spacing > height) {
-        QString rest = shown;
-        rest.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
-        if (cut && elided == rest)
-            elided += kEllipsis;
-        return elided;
+    int cutAt = 0;
+    if (lines > 1) {
+        // Line breaks become line separators, which the layout breaks at (as
+        // the "<br>" of the drawn HTML does); positions stay the same.
+        QString laid = shown;
+        laid.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+        QTextLayout layout(laid, drawn);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        const CTextLines::sLaidOut fitted = CTextLines::layOut(layout, width, height);
+        if (!fitted.more)
+            return cut ? shown + kEllipsis : shown;
+        // The last line that fits takes the rest.
+        cutAt = layout.lineAt(fitted.fitting - 1).textStart();
     }
 
-    // Line breaks become line separators, which the layout breaks at (as the
-    // "<br>" of the drawn HTML does); positions stay the same.
-    QString laid = shown;
-    laid.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int running = spacing;
-    int cutAt = -1;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        running += spacing;
-        if (running > height) {
-            cutAt = line.textStart();
-            break;
-        }
-    }
-    layout.endLayout();
-
-    if (cutAt < 0)
-        return cut ? shown + kEllipsis : shown;
     // The rest goes on one line: its own breaks would add lines.
     QString rest = shown.mid(cutAt);
     rest.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -251,13 +233,12 @@ QString CGridDelegate::elideToCell(const QString &text, const QFont &font, const
     return shown.left(cutAt) + elided;
 }
 
-QString CGridDelegate::cellHtml(const QModelIndex &cell, const QFontMetrics &metrics, int width,
-                                int height) const
+QString CGridDelegate::cellHtml(const QModelIndex &cell, int width, int height) const
 {
     if (!cell.isValid())
         return QString();
     const QFont font = cellFont(cell);
-    const QString shown = elideToCell(cell.data(Qt::DisplayRole).toString(), font, metrics, width, height);
+    const QString shown = elideToCell(cell.data(Qt::DisplayRole).toString(), font, width, height);
     // The value is escaped into the fragment first and marked afterwards: the
     // marking skips tags and entities, so a value can never add markup.
     QString html = CDataFile::styleToHtml(shown, font, QColor(0, 0, 0),
@@ -284,7 +265,6 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     CellKey key;
     key.text = index.data(Qt::DisplayRole).toString();
     key.font = cellFont(index);
-    key.painterFont = painter->font();
     key.mark = markKey(index.data(MyTableWidgetItem::kFieldIdRole).toString());
     key.width = width;
     key.height = height;
@@ -299,7 +279,7 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     // A cell without marks is drawn straight from its text, which looks the
     // same as its HTML fragment and costs a fraction; marked cells go through
     // the fragment and the marking.
-    const QString shown = elideToCell(key.text, key.font, painter->fontMetrics(), width, height);
+    const QString shown = elideToCell(key.text, key.font, width, height);
     QString marked;
     if (!key.mark.isEmpty()) {
         const QString html = CDataFile::styleToHtml(shown, key.font, QColor(0, 0, 0), key.align);

@@ -10,7 +10,6 @@
 #include "collection/datafile.h"
 
 class QAbstractItemView;
-class QFontMetrics;
 
 // Paints the text cells of the item table: the selection fill, then the
 // display text word-wrapped into the cell, cut to the lines that fit with an
@@ -35,13 +34,12 @@ public:
                const QModelIndex &index) const override;
 
     // The text to show in a text area of width x height (the cell less its
-    // 5-pixel width and 6-pixel height margins): laid out in font, line by
-    // line; when the lines after the first that fit (counted by the line
-    // spacing of metrics) would overflow, the text is cut at the start of the
-    // first line that does not fit and the rest is elided into that line. So
-    // at most max(1, height / line spacing) lines show.
-    static QString elideToCell(const QString &text, const QFont &font, const QFontMetrics &metrics,
-                               int width, int height);
+    // 5-pixel width and 6-pixel height margins), laid out line by line in the
+    // font the cell is drawn in (font as the cell's HTML names it) by the
+    // lines the drawing sets: when lines would be left past the height, the
+    // text is cut at the start of the last line that fits and the rest is
+    // elided into that line.
+    static QString elideToCell(const QString &text, const QFont &font, int width, int height);
     // Whether the column of this field ID is one the quick search looks in.
     bool highlightApplies(const QString &fieldId) const;
     // The alignment of styleToHtml for a cell's text alignment: 4 centred,
@@ -49,10 +47,8 @@ public:
     static int alignCode(int textAlignment);
     // The font a cell's text is drawn in.
     QFont cellFont(const QModelIndex &cell) const;
-    // The HTML a cell of width x height shows (elided, styled, highlighted);
-    // metrics are those of the painter's font.
-    QString cellHtml(const QModelIndex &cell, const QFontMetrics &metrics, int width,
-                     int height) const;
+    // The HTML a cell of width x height shows (elided, styled, highlighted).
+    QString cellHtml(const QModelIndex &cell, int width, int height) const;
     // Whether a view has a cell at this place (a table widget may not; no
     // view has none).
     static bool hasCell(const QAbstractItemView *view, const QModelIndex &index);
@@ -70,7 +66,6 @@ private:
     {
         QString text;
         QFont font;
-        QFont painterFont;
         QString mark;
         int width = 0;
         int height = 0;

@@ -163,6 +163,14 @@ int partWorkers()
 }
 const int kPartsAhead = 2;
 
+// The lines of a cell's text that a row's part shows whole, its top at top
+// in the text's own coordinates, within height; half a pixel above the top
+// counts too (a part's offset is a sum of heights).
+CTextLines::sBox partLines(const QTextLayout &text, qreal top, qreal height)
+{
+    return CTextLines::inBox(text, top - 0.5, top + height);
+}
+
 } // namespace
 
 QVector<QImage> CTablePrinter::decodePictures(const QVector<SPicture> &pictures)
@@ -522,25 +530,27 @@ qreal CTablePrinter::rowHeight(SPaginator &paginator, int row)
     return height + 2 * m_padding;
 }
 
-qreal CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) const
+CTablePrinter::SCut CTablePrinter::lineCut(const SLaidRow &laid, qreal offset, qreal room) const
 {
-    // Ends the part above the first text line that would be cut, so that
-    // a line is printed whole on one page or the next.
-    qreal cut = room;
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (const SLaidCell &cell : laid.cells) {
-            for (int i = 0; cell.text && i < cell.text->lineCount(); ++i) {
-                const QTextLine line = cell.text->lineAt(i);
-                const qreal lineTop = m_padding + line.y() - offset;
-                const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
-                if (lineTop < cut && lineBottom > cut && lineTop > 0) {
-                    cut = lineTop;
-                    moved = true;
-                }
-            }
-        }
+    // The part ends with the last text line that ends within room and the
+    // next part starts where the first line left out starts, so that every
+    // line is printed whole on one page or the next (lines set closer than
+    // their height overlap the two). The cells of a row share one font, so
+    // that their lines stand alike. A line at the part's top that is taller
+    // than the room is cut where the page ends.
+    const qreal top = offset - m_padding;
+    SCut cut{room, room};
+    qreal above = 0; // where the lines left on this page end
+    for (const SLaidCell &cell : laid.cells) {
+        if (!cell.text)
+            continue;
+        const CTextLines::sBox box = partLines(*cell.text, top, room);
+        if (!box.more || box.next - top <= 0.5)
+            continue;
+        cut.next = qMin(cut.next, box.next - top);
+        above = qMax(above, box.end - top);
     }
+    cut.shown = qMax(cut.next, above);
     return cut;
 }
 
@@ -593,13 +603,9 @@ void CTablePrinter::drawRow(SDrawer &drawer, const SLaidRow &laid, qreal top, qr
         } else if (cell.text) {
             // Only the lines in view, whole: a tall row's other lines belong
             // to the parts on other pages.
-            for (int i = 0; i < cell.text->lineCount(); ++i) {
-                const QTextLine line = cell.text->lineAt(i);
-                const qreal lineTop = origin.y() + line.y();
-                const qreal lineBottom = lineTop + qCeil(line.ascent() + line.descent() + line.leading());
-                if (lineTop >= top - 0.5 && lineBottom <= top + shown + 0.5)
-                    line.draw(&painter, origin);
-            }
+            const CTextLines::sBox box = partLines(*cell.text, offset - m_padding, shown + 0.5);
+            for (int i = box.first; i < box.first + box.fitting; ++i)
+                cell.text->lineAt(i).draw(&painter, origin);
         } else {
             for (int i = 0; i < cell.pictures.size() && i < laid.images.size(); ++i) {
                 if (!laid.images.at(i).isNull())
@@ -667,9 +673,9 @@ bool CTablePrinter::planPage(SPaginator &paginator, SPagePlan &plan)
             // Taller than a page: the part that fits, the rest on the next.
             if (p.pendingLaid.row != p.nextRow)
                 p.pendingLaid = layRow(p.drawer, p.nextRow, false);
-            const qreal part = lineCut(p.pendingLaid, p.pendingOffset, qMax<qreal>(1, limit - top));
-            plan.rows.append(SPlaced{p.nextRow, top, part, p.pendingOffset, part, p.pendingHeight});
-            p.pendingOffset += part;
+            const SCut cut = lineCut(p.pendingLaid, p.pendingOffset, qMax<qreal>(1, limit - top));
+            plan.rows.append(SPlaced{p.nextRow, top, cut.shown, p.pendingOffset, cut.shown, p.pendingHeight});
+            p.pendingOffset += cut.next;
         }
         break;
     }

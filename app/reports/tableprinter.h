@@ -196,8 +196,14 @@ private:
     // Draws a row's cells at top, height high, its content from offset
     // down, shown high (less than height where a page cuts a tall row).
     void drawRow(SDrawer &drawer, const SLaidRow &laid, qreal top, qreal height, qreal offset, qreal shown);
-    // Of room, the height of a tall row's part that ends between lines.
-    qreal lineCut(const SLaidRow &laid, qreal offset, qreal room) const;
+    // Where a page of room cuts a tall row's part from offset on: the height
+    // it shows, ending after a whole line, and how far down the next part
+    // starts (at the first line left out).
+    struct SCut
+    {
+        qreal shown, next;
+    };
+    SCut lineCut(const SLaidRow &laid, qreal offset, qreal room) const;
     void drawEdges(SDrawer &drawer, const QRectF &rect, bool raised);
     void fillEdges(SDrawer &drawer);
     void drawPageNumber(SDrawer &drawer, int number);

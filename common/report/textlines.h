@@ -3,6 +3,7 @@
 
 #include <limits>
 
+class QFontMetricsF;
 class QTextLayout;
 
 // Text laid out in lines one below the other, by the rule rich text follows
@@ -10,9 +11,10 @@ class QTextLayout;
 // ceil(ascent + descent + leading) below the one before, in whole pixels of
 // the layout's device (a negative leading sets lines closer), and ends at its
 // own height, ascent and descent and a positive leading rounded up. A line
-// fits a box when its end lies within the box's height. Report texts, the
-// entry grid's cells and the PDF table lay their text out through it, so that
-// they measure and set lines alike.
+// fits a box when it starts at or below the box's top and ends within its
+// height. Report texts, the entry grid's cells and the PDF table lay out,
+// cut and show their text through this class alone, so that they measure,
+// cut and draw lines alike.
 class CTextLines
 {
 public:
@@ -30,6 +32,24 @@ public:
     // fits when the box is lower than that line: one line always shows.
     static sLaidOut layOut(QTextLayout &layout, double width,
                            double height = std::numeric_limits<double>::infinity());
+
+    // The lines of a layout laid out by layOut() that a box from top down to
+    // bottom (in the layout's own coordinates) shows whole: those after the
+    // lines that start above it, as long as they end within it. A text taller
+    // than one box goes on in the next box, which starts at next.
+    struct sBox
+    {
+        int first = 0;      // the first line that starts within the box
+        int fitting = 0;    // lines from first on that end within the box
+        double end = 0;     // where the last of them ends (the box's top when none)
+        double next = 0;    // where the first line left out starts (the box's bottom when none)
+        bool more = false;  // a line from first on was left out
+    };
+    static sBox inBox(const QTextLayout &layout, double top, double bottom);
+
+    // The lines of a font's own metrics that a box of height holds, at least
+    // one, before any text is laid out (to bound the work for a long text).
+    static int linesIn(const QFontMetricsF &metrics, double height);
 };
 
 #endif // TEXTLINES_H
