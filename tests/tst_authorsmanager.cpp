@@ -1,6 +1,7 @@
 // The Authors Manager: the persons list and its order, the form and what
-// Apply writes (packed dates, gender, country, photos), Add and Delete, bad
-// input, and the run from the main window with auto-save held back.
+// Apply writes (packed dates, gender, country, photos, the photo list's row
+// commands), Add and Delete, bad input, and the run from the main window with
+// auto-save held back.
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -201,6 +202,38 @@ private slots:
         dlg->applyButton->click();
         QCOMPARE(f.data()->doc.persons.at(0).photos.images.size(), 3);
         QCOMPARE(f.data()->doc.persons.at(0).photos.images.at(1).id, 102);
+    }
+
+    // Photo C moved to the first place, photo A deleted once the question
+    // was answered with "Do not ask me again", B then without a question,
+    // Clear answered No: Apply keeps C.
+    void photoRowCommands()
+    {
+        CDataFile::sPersonInfo &p = austen();
+        p.photos.images << idNameImg(101, "a") << idNameImg(102, "b") << idNameImg(103, "c");
+        QScopedPointer<CPersonsDlgWin> win(newManager());
+        CPersonsDlg *dlg = win->m_dlg;
+        CImageManager *photos = dlg->photoManager;
+        dlg->personList->setCurrentRow(1);
+        QCOMPARE(photos->listWidget->count(), 3);
+        CInfoDlgWin::setScriptedAnswers({Answer(0, {}, true), Answer(-1)});
+        photos->listWidget->setCurrentRow(2);
+        photos->firstButton->click();
+        photos->listWidget->setCurrentRow(1);
+        photos->delButton->click();
+        QCOMPARE(f.data()->doc.properties.value("askDeleteImage"), QString("skip_ask"));
+        photos->listWidget->setCurrentRow(1);
+        photos->delButton->click();
+        photos->clearButton->click();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 2);
+        QCOMPARE(CInfoDlgWin::askedBoxes().last().text,
+                 QString("Are You sure?\r\nDo You want to Delete All Images?"));
+        QCOMPARE(photos->listWidget->count(), 1);
+        QCOMPARE(photos->listWidget->item(0)->text(), QString("c"));
+        dlg->applyButton->click();
+        const QList<idNameImg> &kept = f.data()->doc.persons.at(0).photos.images;
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().id, 103);
     }
 
     void noCollection()

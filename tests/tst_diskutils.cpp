@@ -528,6 +528,72 @@ private slots:
         QVERIFY(seconds.isEmpty());
         QVERIFY(duPlainFiles(folder + QStringLiteral("/a.jpg")).isEmpty());
     }
+
+    // The one folder lister against QDir with the same filters: plain files
+    // without links, or files and folders with links followed, and only the
+    // names of one length (counted in characters, not bytes).
+    void listFolderMatchesQDir_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<int>("length");
+        for (const bool folders : {false, true}) {
+            const char *kind = folders ? "files and folders" : "plain files";
+            for (const int length : {-1, 3, 4, 7, 8, 12})
+                QTest::addRow("%s, length %d", kind, length) << folders << length;
+        }
+    }
+
+    void listFolderMatchesQDir()
+    {
+        QFETCH(bool, folders);
+        QFETCH(int, length);
+        const QString folder = m_root.path() + QStringLiteral("/listed");
+        if (!QFileInfo::exists(folder)) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/.hid")));
+            for (const QString &name : {QStringLiteral("abcd"), QStringLiteral("a.jpg"),
+                                        QStringLiteral("abcdefg"), QStringLiteral(".hidden"),
+                                        // Four characters in seven bytes, seven in nine.
+                                        QStringLiteral("étés"), QStringLiteral("été.jpg")})
+                writeFile(folder + QLatin1Char('/') + name, "x");
+            writeFile(m_root.path() + QStringLiteral("/far.jpg"), "o");
+            QVERIFY(makeLink(m_root.path() + QStringLiteral("/far.jpg"), folder + QStringLiteral("/link.jpg")));
+            QVERIFY(makeLink(folder + QStringLiteral("/gone"), folder + QStringLiteral("/dangling.jpg")));
+            QVERIFY(makeLink(folder + QStringLiteral("/sub"), folder + QStringLiteral("/dirlink")));
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+            // The link's target far from the others in time: a followed link
+            // gives the target's time.
+            QFile far(m_root.path() + QStringLiteral("/far.jpg"));
+            QVERIFY(far.open(QIODevice::ReadWrite));
+            QVERIFY(far.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC),
+                                    QFileDevice::FileModificationTime));
+        }
+
+        const QStringList patterns =
+            length >= 0 ? QStringList(QString(length, QLatin1Char('?'))) : QStringList();
+        const QDir::Filters filter =
+            folders ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files | QDir::NoSymLinks;
+        QStringList expected = QDir(folder).entryList(patterns, filter);
+        expected.sort();
+
+        const EFolderEntries kinds = folders ? EFolderEntries::FilesAndFolders : EFolderEntries::PlainFiles;
+        QStringList listed = duListFolder(folder, kinds, length);
+        listed.sort();
+        QCOMPARE(listed, expected);
+
+        QVector<qint64> seconds;
+        const QStringList timed = duListFolder(folder, kinds, length, &seconds);
+        QCOMPARE(seconds.size(), timed.size());
+        for (int i = 0; i < timed.size(); ++i) {
+            const QFileInfo entry(folder + QLatin1Char('/') + timed.at(i));
+            QCOMPARE(seconds.at(i), entry.lastModified().toSecsSinceEpoch());
+        }
+        if (folders && length == 8)
+            QCOMPARE(timed, QStringList{QStringLiteral("link.jpg")});
+        QVERIFY(duListFolder(folder + QStringLiteral("/abcd"), kinds, length).isEmpty());
+        QVERIFY(duListFolder(folder + QStringLiteral("/missing"), kinds, length, &seconds).isEmpty());
+        QVERIFY(seconds.isEmpty());
+    }
 };
 
 PK_TEST_MAIN(TestDiskUtils)

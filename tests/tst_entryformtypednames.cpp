@@ -11,6 +11,7 @@
 
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
+#include "entryformfixture.h"
 #include "dialogs/slmanager.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
@@ -31,17 +32,6 @@ CEntryDlg *formOf(QWidget *window)
 {
     CEntryDlgWin *entry = qobject_cast<CEntryDlgWin *>(window);
     return entry ? entry->m_dlg : nullptr;
-}
-
-// The Authors editor of field on the form, its page shown.
-CSLManager *authorsBox(CEntryDlg *form, int field)
-{
-    CSLManager *authors = form ? qobject_cast<CSLManager *>(form->editorOf(field)) : nullptr;
-    if (!authors)
-        return nullptr;
-    for (int row = 0; row < form->m_pageList->count() && !authors->isVisible(); ++row)
-        form->m_pageList->setCurrentRow(row);
-    return authors;
 }
 
 QStringList listed(const CSLManager *authors)
@@ -97,7 +87,7 @@ private slots:
         CModalDriver driver;
         driver.act(
                   [&](QWidget *window) {
-                      CSLManager *authors = authorsBox(formOf(window), F::FAuthors);
+                      CSLManager *authors = shownEditor<CSLManager>(formOf(window), F::FAuthors);
                       QVERIFY(authors);
                       for (const QString &step : steps.split(QLatin1Char('|'))) {
                           if (step.startsWith(QLatin1String("type:"))) {
@@ -155,7 +145,7 @@ private slots:
         driver
             .act(
                 [&](QWidget *window) {
-                    CSLManager *authors = authorsBox(formOf(window), F::FAuthors);
+                    CSLManager *authors = shownEditor<CSLManager>(formOf(window), F::FAuthors);
                     QVERIFY(authors);
                     QTest::keyClicks(authors->m_combo->m_line, QStringLiteral("Name 17"));
                     QTest::mouseClick(formOf(window)->m_okButton, Qt::LeftButton);
@@ -197,7 +187,7 @@ private slots:
                 [&](QWidget *window) {
                     CEntryDlg *form = formOf(window);
                     QVERIFY(form->m_severalItems);
-                    CSLManager *authors = authorsBox(form, F::FAuthors);
+                    CSLManager *authors = shownEditor<CSLManager>(form, F::FAuthors);
                     QVERIFY(authors);
                     QTest::keyClicks(authors->m_combo->m_line, QStringLiteral("Bo Kim"));
                     if (takenBack) {
@@ -262,7 +252,7 @@ private slots:
                     QLineEdit *titleEdit = qobject_cast<QLineEdit *>(form->editorOf(title));
                     QVERIFY(titleEdit);
                     titleEdit->setText(QStringLiteral("Cranford"));
-                    CSLManager *authors = authorsBox(form, authorsField);
+                    CSLManager *authors = shownEditor<CSLManager>(form, authorsField);
                     QVERIFY(authors);
                     QTest::keyClicks(authors->m_combo->m_line, QStringLiteral("Gaskell, Elizabeth"));
                 },
@@ -286,7 +276,7 @@ private slots:
         again
             .act(
                 [&](QWidget *window) {
-                    CSLManager *authors = authorsBox(formOf(window), authorsField);
+                    CSLManager *authors = shownEditor<CSLManager>(formOf(window), authorsField);
                     QVERIFY(authors);
                     shown = listed(authors);
                     shot = pkSaveShot(window, QStringLiteral("entryform-typed-names-after-ok.png"));

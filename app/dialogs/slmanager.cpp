@@ -25,6 +25,15 @@ QPushButton *iconButton(QWidget *parent, const QString &images, const QString &i
     button->setGeometry(x, y, side, side);
     return button;
 }
+
+// The question of Del and Clear: "Are You sure?" and the command's own
+// (translated); true for Yes.
+bool askSure(const QString &question, CAppSettings *settings, QWidget *parent)
+{
+    const QString text = CTranslate::t("Are You sure?") + QStringLiteral("\r\n") + question;
+    return CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), text, settings, parent, nullptr)
+           == 0;
+}
 }
 
 CSLManager::CSLManager(bool *ctrlFlag, QWidget *parent, int maxCount, CStorage *storage,
@@ -36,7 +45,8 @@ CSLManager::CSLManager(bool *ctrlFlag, QWidget *parent, int maxCount, CStorage *
       m_storage(storage),
       m_settings(settings),
       m_translate(settings ? settings->translate : nullptr),
-      m_ctrlFlag(ctrlFlag)
+      m_ctrlFlag(ctrlFlag),
+      m_rowCommands(this, ctrlFlag)
 {
     const QString images = settings ? settings->imagesFolder : QString();
     const int side = int(20 * scale);
@@ -72,6 +82,8 @@ CSLManager::CSLManager(bool *ctrlFlag, QWidget *parent, int maxCount, CStorage *
     m_list->setResizeMode(QListView::Adjust);
     m_list->move(int(26 * scale + 4), int(25 * scale + 4));
     connect(m_list, &QListWidget::itemDoubleClicked, this, &CSLManager::OnItemDoubleClicked);
+    m_rowCommands.list = m_list;
+    m_rowCommands.firstBecomesCurrent = true;
 
     connect(m_addButton, &QPushButton::clicked, this, &CSLManager::OnAdd);
     connect(m_updateButton, &QPushButton::clicked, this, &CSLManager::OnChange);
@@ -182,44 +194,28 @@ void CSLManager::OnChange()
 
 void CSLManager::OnDelete()
 {
-    if (!massEditActionStep(this, m_ctrlFlag))
+    const bool asked = m_rowCommands.removeCurrent([this] {
+        return askSure(CTranslate::t("Do You want to Delete selected string?"), m_settings,
+                       m_messageParent);
+    });
+    if (!asked)
         return;
-    const int answer = CInfoDlgWin::showAskMessageBox(
-        CTranslate::t("Question"),
-        CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
-            + CTranslate::t("Do You want to Delete selected string?"),
-        m_settings, m_messageParent, nullptr);
-    if (answer == 0) {
-        const int row = m_list->currentRow();
-        if (row >= 0 && row < m_list->count())
-            delete m_list->takeItem(row);
-    }
     updateStates();
     repaint();
 }
 
 void CSLManager::OnMoveFirst()
 {
-    if (!massEditActionStep(this, m_ctrlFlag))
-        return;
-    const int row = m_list->currentRow();
-    if (row > 0)
-        m_list->insertItem(0, m_list->takeItem(row));
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
+    m_rowCommands.moveCurrentFirst();
 }
 
 void CSLManager::OnClearAll()
 {
-    if (!massEditActionStep(this, m_ctrlFlag))
-        return;
-    const int answer = CInfoDlgWin::showAskMessageBox(
-        CTranslate::t("Question"),
-        CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
-            + CTranslate::t("Do You want to Clear List?"),
-        m_settings, m_messageParent, nullptr);
-    if (answer == 0)
-        clearAll();
+    m_rowCommands.clear(
+        [this] {
+            return askSure(CTranslate::t("Do You want to Clear List?"), m_settings, m_messageParent);
+        },
+        [this] { clearAll(); });
 }
 
 void CSLManager::clearAll()

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "widgets/listrowcommands.h"
+
 class CAppSettings;
 class CComboBox;
 class CEListWidget;
@@ -45,6 +47,7 @@ public:
     CAppSettings *m_settings;
     CTranslate *m_translate;
     bool *m_ctrlFlag;
+    CListRowCommands m_rowCommands; // Del, Move to First, Clear
 
     void updateStates();
     // The name standing in the box, trimmed and with inner blanks joined

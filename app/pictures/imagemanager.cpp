@@ -73,7 +73,8 @@ CImageManager::CImageManager(bool *ctrlFlag_, QWidget *parent, int maxImages_, C
       translate(settings_ ? settings_->translate : nullptr),
       collection(nullptr),
       pressedRow(-1),
-      ctrlFlag(ctrlFlag_)
+      ctrlFlag(ctrlFlag_),
+      rowCommands(this, ctrlFlag_)
 {
     const QString images = settings ? settings->imagesFolder : QString();
     const int side = int(20 * scale);
@@ -109,6 +110,11 @@ CImageManager::CImageManager(bool *ctrlFlag_, QWidget *parent, int maxImages_, C
     listWidget->setGridSize(QSize(thumbWidth + 8, thumbHeight + 32));
 
     separator = new QLabel(this);
+
+    rowCommands.list = listWidget;
+    rowCommands.recordCount = [this] { return pictureRefs.size(); };
+    rowCommands.removeRecord = [this](int row) { pictureRefs.removeAt(row); };
+    rowCommands.moveRecordFirst = [this](int row) { pictureRefs.move(row, 0); };
 
     connect(addButton, &QPushButton::clicked, this, &CImageManager::OnAddImage);
     connect(editButton, &QPushButton::clicked, this, &CImageManager::OnChangeImage);
@@ -394,63 +400,47 @@ void CImageManager::OnItemDoubleClicked(QListWidgetItem *)
 
 void CImageManager::OnDeleteImage()
 {
-    if (!massEditActionStep(this, ctrlFlag))
+    const bool asked = rowCommands.removeCurrent([this] {
+        const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
+                                 + CTranslate::t("Do You want to Delete selected Image?");
+        if (!collection)
+            return CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), question, settings,
+                                                  nullptr, nullptr)
+                   == 0;
+        if (collection->doc.properties[QLatin1String(kAskDeleteKey)] == QLatin1String(kSkipAsk))
+            return true;
+        bool dontAsk = false;
+        if (CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), question, settings, nullptr,
+                                           &dontAsk)
+            != 0)
+            return false;
+        // The box ran an event loop: look the key up again.
+        collection->doc.properties[QLatin1String(kAskDeleteKey)] =
+            dontAsk ? QString::fromLatin1(kSkipAsk) : QString("");
+        return true;
+    });
+    if (!asked)
         return;
-    const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
-                             + CTranslate::t("Do You want to Delete selected Image?");
-    if (collection) {
-        QString &ask = collection->doc.properties[QLatin1String(kAskDeleteKey)];
-        if (ask != QLatin1String(kSkipAsk)) {
-            bool dontAsk = false;
-            if (CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), question, settings,
-                                               nullptr, &dontAsk)
-                != 0) {
-                updateStates();
-                update();
-                return;
-            }
-            // The box ran an event loop: look the key up again.
-            collection->doc.properties[QLatin1String(kAskDeleteKey)] =
-                dontAsk ? QString::fromLatin1(kSkipAsk) : QString("");
-        }
-    } else if (CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), question, settings,
-                                              nullptr, nullptr)
-               != 0) {
-        updateStates();
-        update();
-        return;
-    }
-    const int row = listWidget->currentRow();
-    if (row >= 0 && row < pictureRefs.size()) {
-        pictureRefs.removeAt(row);
-        delete listWidget->takeItem(row);
-    }
     updateStates();
     update();
 }
 
 void CImageManager::OnMoveFirst()
 {
-    if (!massEditActionStep(this, ctrlFlag))
-        return;
-    const int row = listWidget->currentRow();
-    if (row >= 1 && row < pictureRefs.size() && row < listWidget->count()) {
-        pictureRefs.move(row, 0);
-        listWidget->insertItem(0, listWidget->takeItem(row));
-    }
+    rowCommands.moveCurrentFirst();
 }
 
 void CImageManager::OnClearAll()
 {
-    if (!massEditActionStep(this, ctrlFlag))
-        return;
-    const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
-                             + CTranslate::t("Do You want to Delete All Images?");
-    if (CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), question, settings,
-                                       messageParent, nullptr)
-        != 0)
-        return;
-    clearAll();
+    rowCommands.clear(
+        [this] {
+            const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
+                                     + CTranslate::t("Do You want to Delete All Images?");
+            return CInfoDlgWin::showAskMessageBox(CTranslate::t("Question"), question, settings,
+                                                  messageParent, nullptr)
+                   == 0;
+        },
+        [this] { clearAll(); });
 }
 
 void CImageManager::OnEditImageName()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "collection/idnameimg.h"
+#include "widgets/listrowcommands.h"
 
 class CAppSettings;
 class CDataFile;
@@ -72,6 +73,8 @@ public:
     // The current row at the last item press; -1 otherwise.
     int pressedRow;
     bool *ctrlFlag;
+    // Del, Move to First and Clear, pictureRefs kept in step with the rows.
+    CListRowCommands rowCommands;
 
     // Loads a picture file, stores it and appends it. False when the list is
     // full or the file can't be read or stored.

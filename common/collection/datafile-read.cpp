@@ -220,8 +220,8 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     if (v > kFileVersion)
         return kLoadNewerVersion;
 
-    p.dateFormat = doc.docSettings.dateFormat;     // files before 519 keep it
-    p.previewQuality = doc.previewQuality;         // a file without fields keeps it
+    p.docSettings.dateFormat = doc.docSettings.dateFormat; // files before 519 keep it
+    p.previewQuality = doc.previewQuality;                 // a file without fields keeps it
 
     // 5, 7: header.
     p.title = r.readString();
@@ -288,8 +288,8 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     p.loadTime = loadTime;
     const int itemCount = r.readItemCount(p.fields, v);
     r.readInt(); // values per item: the field definitions decide
-    p.defaultLine.stamp = loadTime;
-    r.readItem(p.defaultLine, p.fields, v);
+    p.defaultLine->stamp = loadTime;
+    r.readItem(*p.defaultLine, p.fields, v);
     if (!r.ok())
         return kLoadDamaged;
 
@@ -387,12 +387,12 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         p.reservedText = r.readString();
     }
     if (v >= 515) {
-        p.numberFormat = r.readInt();
-        p.currencyPos = r.readInt();
-        p.currency = r.readString();
+        p.docSettings.numberFormat = r.readInt();
+        p.docSettings.currencyPos = r.readInt();
+        p.docSettings.currency = r.readString();
     }
     if (v >= 519)
-        p.dateFormat = r.readString();
+        p.docSettings.dateFormat = r.readString();
     if (v >= 516) {
         p.sortState = r.readInt();
         p.categoryField = r.readInt();
@@ -444,10 +444,7 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     doc.filters = std::move(p.filters);
     doc.rowHeight = p.rowHeight;
     doc.reservedText = p.reservedText;
-    doc.docSettings.numberFormat = p.numberFormat;
-    doc.docSettings.currencyPos = p.currencyPos;
-    doc.docSettings.currency = p.currency;
-    doc.docSettings.dateFormat = p.dateFormat;
+    doc.docSettings = p.docSettings;
     doc.sortState = p.sortState;
     doc.categoryField = p.categoryField;
 
@@ -469,9 +466,9 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
 
     // The default-values item keeps its record; items follow with line
     // numbers 1, 2, ...
-    doc.defaultLine->values = std::move(p.defaultLine.values);
-    doc.defaultLine->stamp = p.defaultLine.stamp;
-    doc.defaultLine->staticId = p.defaultLine.staticId;
+    doc.defaultLine->values = std::move(p.defaultLine->values);
+    doc.defaultLine->stamp = p.defaultLine->stamp;
+    doc.defaultLine->staticId = p.defaultLine->staticId;
     doc.defaultLine->lineNo = 0;
     doc.items = std::move(p.items);
     p.items.clear();

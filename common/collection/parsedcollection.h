@@ -1,71 +1,49 @@
 #ifndef PARSEDCOLLECTION_H
 #define PARSEDCOLLECTION_H
 
-#include <QByteArray>
 #include <QDateTime>
-#include <QImage>
-#include <QList>
-#include <QMap>
 #include <QSize>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 #include "collection/datafile.h"
 #include "collection/storage.h"
 
-// Everything a file holds, read but not yet taken over.
-struct CParsedCollection
+// Everything a file holds, read but not yet taken over: the stored document
+// in the record the collection keeps it in, and what the reader learns
+// besides. The record's run-time members (nextLineNo, tagFilterOn,
+// refreshAll) stay unused; the items and the default-values item are owned
+// until taken over.
+struct CParsedCollection : CDataFile::sdoc
 {
     int version = 0;
-    QString title;
-    QString identity;
-    int passwordFlag = 0;
-    QString password;
-    int headerValue = 0;
-    QImage icon;
     int fieldCount = 0;
-    QStringList statsSettings;
-    QStringList cardSettings;
-    QList<QByteArray> cardTemplates;
-    QMap<QString, QString> properties;
-    QStringList layoutStrings;
-    int currentLayout = 0;
-    qint8 previewImages = 1;
-    QString statsVersion = QStringLiteral("0");
     QSize storedPictureSize = QSize(-1, -1); // as read, for the picture store
-    QSize maxPictureSize = QSize(-1, -1);    // after the upgrades
     bool hideEmptyFields = false;
-    QVector<CDataFile::sdtype> fields;
-    qint8 previewQuality = 2;
-    QVector<CDataFile::sentryform> pages;
-    CDataFile::slinedata defaultLine;
-    QVector<CDataFile::slinedata *> items; // owned until taken over
-    QVector<CDataFile::sPersonInfo> persons;
-    QVector<CDataFile::sFilter> filters;
-    int rowHeight = 0;
-    QString reservedText = QString(QLatin1String(""));
-    int numberFormat = 0;
-    int currencyPos = 0;
-    QString currency = QString(QLatin1String(""));
-    QString dateFormat;
-    int sortState = 0;
-    int categoryField = 0;
 
     // Where the file was read from, and what the thumbnail folder check
     // listed for it.
     QString folderPath;
     QString fileName;
-    QString baseName;
     QString imageFolder;
     QString thumbFolder;
     QDateTime loadTime;
     CStorage::OpenScan thumbScan;
 
-    CParsedCollection() = default;
+    // What a file that leaves them out stands for. The reserved text is an
+    // empty text, not a missing one: the two are stored differently.
+    CParsedCollection()
+    {
+        statsVersion = QStringLiteral("0");
+        reservedText = QString(QLatin1String(""));
+        defaultLine = new CDataFile::slinedata;
+    }
     CParsedCollection(const CParsedCollection &) = delete;
     CParsedCollection &operator=(const CParsedCollection &) = delete;
-    ~CParsedCollection() { qDeleteAll(items); }
+    ~CParsedCollection()
+    {
+        qDeleteAll(items);
+        delete defaultLine;
+    }
 };
 
 #endif // PARSEDCOLLECTION_H

@@ -21,13 +21,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include <sys/stat.h>
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#endif
 
 namespace {
 
@@ -65,37 +61,13 @@ bool pixelsAllowed(const QSize &size)
 }
 
 // The entries of folder (files and folders, links followed, hidden names
-// left out) whose names are length characters long. Only those are looked
-// at further: a cache folder holds one file of another length per picture.
+// left out) whose names are length characters long, in name order with
+// capitals ignored, as a listing sorted that way gives them. Only those are
+// looked at further: a cache folder holds one file of another length per
+// picture.
 QStringList entriesOfLength(const QString &folder, int length)
 {
-    QStringList names;
-#ifdef Q_OS_UNIX
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    const int fd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        // A letter takes at least one byte: shorter names are left at once.
-        if (entry->d_name[0] == '.' || std::strlen(entry->d_name) < size_t(length))
-            continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name.size() != length)
-            continue;
-        bool listed = entry->d_type == DT_REG || entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st = {};
-            listed = ::fstatat(fd, entry->d_name, &st, 0) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-        }
-        if (listed)
-            names.append(name);
-    }
-    ::closedir(dir);
-#else
-    names = QDir(folder).entryList(QStringList(QString(length, QLatin1Char('?'))),
-                                   QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-#endif
-    // In name order, capitals ignored, as a listing sorted that way gives them.
+    QStringList names = duListFolder(folder, EFolderEntries::FilesAndFolders, length);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int ci = a.compare(b, Qt::CaseInsensitive);
         return ci != 0 ? ci < 0 : a < b;

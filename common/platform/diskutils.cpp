@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <dirent.h>
@@ -223,46 +224,69 @@ void copyFolder(QString source, QString destination)
     copyTree(source, destination);
 }
 
-QStringList duPlainFiles(const QString &folder, QVector<qint64> *times)
+QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLength,
+                         QVector<qint64> *times)
 {
     QStringList names;
     if (times)
         times->clear();
+    const bool folders = kinds == EFolderEntries::FilesAndFolders;
 #ifdef Q_OS_UNIX
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return names;
     const int fd = ::dirfd(dir);
+    // Folders are listed with links followed, plain files without.
+    const int statFlags = folders ? 0 : AT_SYMLINK_NOFOLLOW;
     while (const dirent *entry = ::readdir(dir)) {
-        // Hidden names (and "." and "..") are not listed.
         if (entry->d_name[0] == '.')
             continue;
-        qint64 seconds = -1;
-        bool plain = entry->d_type == DT_REG;
+        QString name;
+        if (nameLength >= 0) {
+            // A letter takes at least one byte: shorter names are left at once.
+            if (std::strlen(entry->d_name) < size_t(nameLength))
+                continue;
+            name = QFile::decodeName(entry->d_name);
+            if (name.size() != nameLength)
+                continue;
+        }
+        const unsigned char type = entry->d_type;
         // The entry's own type is enough unless the file system leaves it
-        // out or the time is wanted; a link is looked at, not followed.
-        if (entry->d_type == DT_UNKNOWN || (plain && times)) {
+        // out, a link is to be followed or the time is wanted.
+        const bool typeKnown = type != DT_UNKNOWN && !(folders && type == DT_LNK);
+        bool listed = type == DT_REG || (folders && type == DT_DIR);
+        qint64 seconds = -1;
+        if (!typeKnown || (listed && times)) {
             struct stat st = {};
-            plain = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISREG(st.st_mode);
+            listed = ::fstatat(fd, entry->d_name, &st, statFlags) == 0
+                     && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
             seconds = st.st_mtime;
         }
-        if (!plain)
+        if (!listed)
             continue;
-        names.append(QFile::decodeName(entry->d_name));
+        names.append(name.isNull() ? QFile::decodeName(entry->d_name) : name);
         if (times)
             times->append(seconds);
     }
     ::closedir(dir);
 #else
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
-    for (const QFileInfo &file : files) {
+    QDir::Filters filter = QDir::Files | QDir::NoDotAndDotDot;
+    filter |= folders ? QDir::Dirs : QDir::NoSymLinks;
+    const QStringList patterns =
+        nameLength >= 0 ? QStringList(QString(nameLength, QLatin1Char('?'))) : QStringList();
+    const QFileInfoList entries = QDir(folder).entryInfoList(patterns, filter, QDir::Unsorted);
+    for (const QFileInfo &file : entries) {
         names.append(file.fileName());
         if (times)
             times->append(file.lastModified().toSecsSinceEpoch());
     }
 #endif
     return names;
+}
+
+QStringList duPlainFiles(const QString &folder, QVector<qint64> *times)
+{
+    return duListFolder(folder, EFolderEntries::PlainFiles, -1, times);
 }
 
 // The path with every link of its existing part resolved; the part that does

@@ -37,12 +37,29 @@ void clearTmpFolder();
 // made with its missing parents.
 void copyFolder(QString source, QString destination);
 
-// The names of the plain files directly inside a folder, unsorted: no
-// folders, links, hidden files, devices, pipes or sockets (what QDir lists
-// with Files | NoSymLinks). With times, each file's modification time in
-// seconds since 1970 UTC goes there in the same order. Reads the folder
-// once, without asking for each file by path: folders of pictures hold
-// 100,000 files.
+// What duListFolder lists.
+enum class EFolderEntries {
+    // Plain files: no folders, links, devices, pipes or sockets (what QDir
+    // lists with Files | NoSymLinks).
+    PlainFiles,
+    // Plain files and folders, a link counted as what it points at (what
+    // QDir lists with Files | Dirs); a dangling link is left out.
+    FilesAndFolders
+};
+
+// The names of the entries of the given kinds directly inside a folder,
+// unsorted; hidden names (and "." and "..") are left out. With nameLength
+// zero or more, only names of that many characters: the others are passed
+// over before they are decoded or looked at further. With times, each
+// entry's modification time in seconds since 1970 UTC goes there in the
+// same order. Reads the folder once, asking about an entry by name only
+// when its type or time is wanted and the listing does not tell it: folders
+// of pictures and of thumbnails hold 100,000 files. Empty for a missing
+// folder or a file.
+QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLength = -1,
+                         QVector<qint64> *times = nullptr);
+
+// The plain files of a folder (duListFolder with PlainFiles).
 QStringList duPlainFiles(const QString &folder, QVector<qint64> *times = nullptr);
 
 // The path with every link of its existing part resolved; the part that does

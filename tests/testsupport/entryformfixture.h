@@ -2,6 +2,7 @@
 #define ENTRYFORMFIXTURE_H
 
 #include <QIcon>
+#include <QListWidget>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -62,6 +63,18 @@ template <typename T>
 T *editor(CEntryDlg *dlg, int field)
 {
     return qobject_cast<T *>(dlg->editorOf(field));
+}
+
+// editor, with the form's page that holds it shown (buttons and keys reach it).
+template <typename T>
+T *shownEditor(CEntryDlg *dlg, int field)
+{
+    T *found = dlg ? editor<T>(dlg, field) : nullptr;
+    if (!found)
+        return nullptr;
+    for (int row = 0; row < dlg->m_pageList->count() && !found->isVisible(); ++row)
+        dlg->m_pageList->setCurrentRow(row);
+    return found;
 }
 
 #endif // ENTRYFORMFIXTURE_H
