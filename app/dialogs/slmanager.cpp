@@ -84,6 +84,10 @@ CSLManager::CSLManager(bool *ctrlFlag, QWidget *parent, int maxCount, CStorage *
     connect(m_list, &QListWidget::itemDoubleClicked, this, &CSLManager::OnItemDoubleClicked);
     m_rowCommands.list = m_list;
     m_rowCommands.firstBecomesCurrent = true;
+    m_rowCommands.refresh = [this] {
+        updateStates();
+        repaint();
+    };
 
     connect(m_addButton, &QPushButton::clicked, this, &CSLManager::OnAdd);
     connect(m_updateButton, &QPushButton::clicked, this, &CSLManager::OnChange);
@@ -194,14 +198,10 @@ void CSLManager::OnChange()
 
 void CSLManager::OnDelete()
 {
-    const bool asked = m_rowCommands.removeCurrent([this] {
+    m_rowCommands.removeCurrent([this] {
         return askSure(CTranslate::t("Do You want to Delete selected string?"), m_settings,
                        m_messageParent);
     });
-    if (!asked)
-        return;
-    updateStates();
-    repaint();
 }
 
 void CSLManager::OnMoveFirst()

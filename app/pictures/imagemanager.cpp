@@ -115,6 +115,10 @@ CImageManager::CImageManager(bool *ctrlFlag_, QWidget *parent, int maxImages_, C
     rowCommands.recordCount = [this] { return pictureRefs.size(); };
     rowCommands.removeRecord = [this](int row) { pictureRefs.removeAt(row); };
     rowCommands.moveRecordFirst = [this](int row) { pictureRefs.move(row, 0); };
+    rowCommands.refresh = [this] {
+        updateStates();
+        update();
+    };
 
     connect(addButton, &QPushButton::clicked, this, &CImageManager::OnAddImage);
     connect(editButton, &QPushButton::clicked, this, &CImageManager::OnChangeImage);
@@ -400,7 +404,7 @@ void CImageManager::OnItemDoubleClicked(QListWidgetItem *)
 
 void CImageManager::OnDeleteImage()
 {
-    const bool asked = rowCommands.removeCurrent([this] {
+    rowCommands.removeCurrent([this] {
         const QString question = CTranslate::t("Are You sure?") + QStringLiteral("\r\n")
                                  + CTranslate::t("Do You want to Delete selected Image?");
         if (!collection)
@@ -419,10 +423,6 @@ void CImageManager::OnDeleteImage()
             dontAsk ? QString::fromLatin1(kSkipAsk) : QString("");
         return true;
     });
-    if (!asked)
-        return;
-    updateStates();
-    update();
 }
 
 void CImageManager::OnMoveFirst()

@@ -21,19 +21,18 @@ int CListRowCommands::currentRecordRow() const
     return row >= 0 && row < records && row < list->count() ? row : -1;
 }
 
-bool CListRowCommands::removeCurrent(const std::function<bool()> &ask)
+void CListRowCommands::removeCurrent(const std::function<bool()> &ask)
 {
     if (!goesOn())
-        return false;
-    if (!ask())
-        return true;
-    const int row = currentRecordRow();
+        return;
+    const int row = ask() ? currentRecordRow() : -1;
     if (row >= 0) {
         if (removeRecord)
             removeRecord(row);
         delete list->takeItem(row);
     }
-    return true;
+    if (refresh)
+        refresh();
 }
 
 void CListRowCommands::moveCurrentFirst()

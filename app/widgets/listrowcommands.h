@@ -26,13 +26,15 @@ public:
     std::function<int()> recordCount;
     std::function<void(int row)> removeRecord;
     std::function<void(int row)> moveRecordFirst;
+    // Run after Del once the question was asked, whatever the answer: the
+    // editor's button states and repaint.
+    std::function<void()> refresh;
     // Move to First leaves row 0 current (the moved row, or the first one
     // when nothing moved) instead of where the list put its current row.
     bool firstBecomesCurrent = false;
 
-    // Del: after a yes from ask (true), the current row goes. False when
-    // the marking step ended the command: nothing was asked.
-    bool removeCurrent(const std::function<bool()> &ask);
+    // Del: after a yes from ask (true), the current row goes; then refresh.
+    void removeCurrent(const std::function<bool()> &ask);
     // Move to First: the current row, when it is not the first, goes to row 0.
     void moveCurrentFirst();
     // Clear: after a yes from ask, clearAll runs.
