@@ -414,13 +414,13 @@ private slots:
         double scale = 0;
         for (int tenths = 10; tenths <= 30 && scale == 0; ++tenths) {
             c->m_settings->textScale = tenths / 10.0;
-            if (negativeLeading(delegate->cellFont(table->model()->index(0, title))))
+            if (negativeLeading(delegate->drawnFont(delegate->cellFont(table->model()->index(0, title)))))
                 scale = c->m_settings->textScale;
         }
         if (scale == 0)
             QSKIP("the cell font has no size with a negative leading here");
         delegate->clearCache();
-        const QFont font = delegate->cellFont(table->model()->index(0, title));
+        const QFont font = delegate->drawnFont(delegate->cellFont(table->model()->index(0, title)));
         QVERIFY(negativeLeading(font));
         const QFontMetrics metrics(font);
         // Rows of three line spacings of text, through the row height slider.

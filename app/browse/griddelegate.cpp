@@ -39,13 +39,14 @@ QFont htmlFont(const QFont &font)
 }
 
 // Draws a plain text the way its styleToHtml fragment shows in a word-wrapping
-// label of width x height: black, wrapped at words, aligned (1 left, 2 right,
-// 4 centred), line breaks kept, centred upright or from the top when taller.
+// label of width x height: in font (the fragment's), black, wrapped at words,
+// aligned (1 left, 2 right, 4 centred), line breaks kept, centred upright or
+// from the top when taller.
 void drawPlainText(QPainter &p, const QString &text, const QFont &font, int align, int width, int height)
 {
     QString laid = text;
     laid.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextLayout layout(laid, htmlFont(font), p.device());
+    QTextLayout layout(laid, font, p.device());
     QTextOption option(align == 4 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
@@ -157,6 +158,18 @@ QFont CGridDelegate::cellFont(const QModelIndex &cell) const
     return m_defaultFont;
 }
 
+QFont CGridDelegate::drawnFont(const QFont &cellFont) const
+{
+    // Most cells share one font: one copy of its fragment's, which keeps
+    // what it has looked up of the font for the next cell.
+    if (!m_hasDrawn || !(cellFont == m_drawnFrom)) {
+        m_drawnFrom = cellFont;
+        m_drawn = htmlFont(cellFont);
+        m_hasDrawn = true;
+    }
+    return m_drawn;
+}
+
 bool CGridDelegate::highlightApplies(const QString &fieldId) const
 {
     if (!m_search)
@@ -185,14 +198,13 @@ QString CGridDelegate::elideToCell(const QString &text, const QFont &font, int w
 {
     if (text.isEmpty() || width <= 0)
         return text;
-    // Measured in the font the cell's text is drawn in, line by line as it
-    // is drawn, so that the last line shown is the one the ellipsis ends.
-    const QFont drawn = htmlFont(font);
-    const QFontMetrics metrics(drawn);
+    // Measured line by line as the text is drawn, so that the last line
+    // shown is the one the ellipsis ends.
+    const QFontMetrics metrics(font);
 
     // Only the first lines can show: a long description is laid out no
     // further than they could reach.
-    const int lines = CTextLines::linesIn(QFontMetricsF(drawn), height);
+    const int lines = CTextLines::linesIn(QFontMetricsF(font), height);
     const qint64 limit = qint64(lines + 1) * (2 * qint64(width) + 64);
     QString shown = text;
     bool cut = false;
@@ -212,7 +224,7 @@ QString CGridDelegate::elideToCell(const QString &text, const QFont &font, int w
         // the "<br>" of the drawn HTML does); positions stay the same.
         QString laid = shown;
         laid.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-        QTextLayout layout(laid, drawn);
+        QTextLayout layout(laid, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
@@ -238,7 +250,7 @@ QString CGridDelegate::cellHtml(const QModelIndex &cell, int width, int height) 
     if (!cell.isValid())
         return QString();
     const QFont font = cellFont(cell);
-    const QString shown = elideToCell(cell.data(Qt::DisplayRole).toString(), font, width, height);
+    const QString shown = elideToCell(cell.data(Qt::DisplayRole).toString(), drawnFont(font), width, height);
     // The value is escaped into the fragment first and marked afterwards: the
     // marking skips tags and entities, so a value can never add markup.
     QString html = CDataFile::styleToHtml(shown, font, QColor(0, 0, 0),
@@ -279,7 +291,8 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     // A cell without marks is drawn straight from its text, which looks the
     // same as its HTML fragment and costs a fraction; marked cells go through
     // the fragment and the marking.
-    const QString shown = elideToCell(key.text, key.font, width, height);
+    const QFont drawn = drawnFont(key.font);
+    const QString shown = elideToCell(key.text, drawn, width, height);
     QString marked;
     if (!key.mark.isEmpty()) {
         const QString html = CDataFile::styleToHtml(shown, key.font, QColor(0, 0, 0), key.align);
@@ -296,7 +309,7 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         QPainter p(&picture);
         p.setRenderHints(painter->renderHints());
         if (marked.isEmpty())
-            drawPlainText(p, shown, key.font, key.align, width, height);
+            drawPlainText(p, shown, drawn, key.align, width, height);
         else
             drawHtml(p, marked, width, height);
     }

@@ -34,19 +34,21 @@ public:
                const QModelIndex &index) const override;
 
     // The text to show in a text area of width x height (the cell less its
-    // 5-pixel width and 6-pixel height margins), laid out line by line in the
-    // font the cell is drawn in (font as the cell's HTML names it) by the
-    // lines the drawing sets: when lines would be left past the height, the
-    // text is cut at the start of the last line that fits and the rest is
-    // elided into that line.
+    // 5-pixel width and 6-pixel height margins), laid out line by line in
+    // font, the one it is drawn in, by the lines the drawing sets: when lines
+    // would be left past the height, the text is cut at the start of the last
+    // line that fits and the rest is elided into that line.
     static QString elideToCell(const QString &text, const QFont &font, int width, int height);
     // Whether the column of this field ID is one the quick search looks in.
     bool highlightApplies(const QString &fieldId) const;
     // The alignment of styleToHtml for a cell's text alignment: 4 centred,
     // 2 right, 1 left.
     static int alignCode(int textAlignment);
-    // The font a cell's text is drawn in.
+    // A cell's font (its own or the default) at 12 pixels x the text scale.
     QFont cellFont(const QModelIndex &cell) const;
+    // The font of a cell font's HTML fragment (family, size, bold, italic,
+    // underline), which its text is laid out and drawn in.
+    QFont drawnFont(const QFont &cellFont) const;
     // The HTML a cell of width x height shows (elided, styled, highlighted).
     QString cellHtml(const QModelIndex &cell, int width, int height) const;
     // Whether a view has a cell at this place (a table widget may not; no
@@ -82,6 +84,10 @@ private:
     mutable QCache<CellKey, QPixmap> m_cache;
     mutable QFont m_defaultFontBase;
     mutable QFont m_defaultFont;
+    // The last cell font drawn and its fragment's font.
+    mutable QFont m_drawnFrom;
+    mutable QFont m_drawn;
+    mutable bool m_hasDrawn = false;
 };
 
 #endif // GRIDDELEGATE_H
