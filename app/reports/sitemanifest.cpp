@@ -90,10 +90,11 @@ QStringList CSiteManifest::foreign(const QStringList &relatives) const
 {
     QStringList found;
     for (const QString &relative : relatives) {
-        const QString path = m_folder + QLatin1Char('/') + relative;
-        // A link or a folder under the name is the user's too.
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !isOurs(relative))
+        // A link or a folder under the name is the user's too; one look
+        // for a name that is free, as most are.
+        struct stat st;
+        if (::lstat(QFile::encodeName(m_folder + QLatin1Char('/') + relative).constData(), &st) == 0
+            && !isOurs(relative))
             found.append(relative);
     }
     return found;
