@@ -48,10 +48,13 @@
 namespace {
 
 
+// The collection open with everything its open does done (the thumbnails,
+// and the panes and form it leaves for the turns after the list shows), so
+// that the timed command does not pay for the rest of the open.
 CVuzerized *openCollection(PK &window, const QString &path)
 {
     CVuzerized *c = pkbench::openInWindow(window, path);
-    while (c->m_storage->thumbnailsPending())
+    while (c->m_storage->thumbnailsPending() || c->hasPendingOpenWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
     return c;

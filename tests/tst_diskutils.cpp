@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -393,25 +394,35 @@ private slots:
     // The plain-file listing of picture folders: what QDir lists with
     // Files | NoSymLinks (hidden files, folders, links, pipes left out),
     // with each file's own modification time from lstat.
-    // The copy without a sync of its own: the bytes and permissions, never
-    // onto an existing file, nothing left behind when it fails.
+    // The copy without a sync of its own: the bytes and permissions (the
+    // source's own, a read-only one too), never onto an existing file,
+    // nothing left behind when it fails; into a new file by name, or into
+    // one the caller made and holds open (a part).
     void copyFileContents_data()
     {
+        QTest::addColumn<bool>("into");
         QTest::addColumn<int>("bytes"); // -1: no source
+        QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("targetExists");
         QTest::addColumn<bool>("copied");
-        QTest::newRow("picture") << 300000 << false << true;
-        QTest::newRow("empty") << 0 << false << true;
-        QTest::newRow("larger than one read") << (3 << 20) + 17 << false << true;
-        QTest::newRow("target exists") << 1000 << true << false;
-        QTest::newRow("no source") << -1 << false << false;
+        for (const bool into : {false, true}) {
+            const QString how = into ? QStringLiteral("into an open file: ") : QStringLiteral("by name: ");
+            QTest::newRow(qPrintable(how + "picture")) << into << 300000 << 0640 << false << true;
+            QTest::newRow(qPrintable(how + "empty")) << into << 0 << 0640 << false << true;
+            QTest::newRow(qPrintable(how + "larger than one read")) << into << (3 << 20) + 17 << 0640 << false << true;
+            QTest::newRow(qPrintable(how + "read-only")) << into << 1000 << 0444 << false << true;
+            QTest::newRow(qPrintable(how + "no source")) << into << -1 << 0640 << false << false;
+        }
+        QTest::newRow("by name: target exists") << false << 1000 << 0640 << true << false;
     }
     void copyFileContents()
     {
+        QFETCH(bool, into);
         QFETCH(int, bytes);
+        QFETCH(int, mode);
         QFETCH(bool, targetExists);
         QFETCH(bool, copied);
-        const QString folder = m_root.path() + QStringLiteral("/copy-") + QTest::currentDataTag();
+        const QString folder = m_root.path() + QStringLiteral("/copy-") + QString::number(qHash(QTest::currentDataTag()));
         const QString source = folder + QStringLiteral("/source.jpg");
         const QString target = folder + QStringLiteral("/target.jpg");
         QVERIFY(QDir().mkpath(folder));
@@ -420,16 +431,27 @@ private slots:
             content[i] = char(i * 7 + i / 251);
         if (bytes >= 0) {
             writeFile(source, content);
-            QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+            QCOMPARE(::chmod(QFile::encodeName(source).constData(), mode_t(mode)), 0);
         }
         if (targetExists)
             writeFile(target, "theirs");
-        QCOMPARE(duCopyFileContents(source, target), copied);
+        if (into) {
+            const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            QVERIFY(fd >= 0);
+            QCOMPARE(duCopyFileInto(source, fd), copied);
+            QCOMPARE(::close(fd), 0);
+            if (!copied)
+                QCOMPARE(QFileInfo(target).size(), qint64(0)); // the caller's to remove
+        } else {
+            QCOMPARE(duCopyFileContents(source, target), copied);
+            if (!copied)
+                QCOMPARE(readFile(target), targetExists ? QByteArray("theirs") : QByteArray("<missing>"));
+        }
         if (copied) {
             QCOMPARE(readFile(target), content);
-            QCOMPARE(QFileInfo(target).permissions(), QFileInfo(source).permissions());
-        } else {
-            QCOMPARE(readFile(target), targetExists ? QByteArray("theirs") : QByteArray("<missing>"));
+            struct stat made;
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &made), 0);
+            QCOMPARE(int(made.st_mode & 0777), mode);
         }
     }
 

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "reports/sitewriter.h"
+#include "platform/diskutils.h"
 #include "platform/partfile.h"
 #include "widgets/progressdialog.h"
 
@@ -239,6 +242,67 @@ private slots:
         CPartFile freshKeep(fresh), freshPart(fresh);
         QVERIFY(freshPart.commit(false, &freshKeep));
         QVERIFY(!freshKeep.isReady());
+        QCOMPARE(partsIn(out(QString())), QStringList());
+    }
+
+    // A part kept open is written through its descriptor, never opened
+    // again; every way it ends closes the descriptor, and only a commit
+    // puts what was written in place.
+    void partWrittenThroughItsHandle_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<QByteArray>("result");
+        QTest::newRow("commit over a file") << "commit" << true << QByteArray("through the handle");
+        QTest::newRow("commit, durable") << "durable" << true << QByteArray("through the handle");
+        QTest::newRow("commit, keeping the earlier file") << "keep" << true << QByteArray("through the handle");
+        QTest::newRow("new name, free") << "new" << false << QByteArray("through the handle");
+        QTest::newRow("new name, taken") << "new" << true << kEarlier;
+        QTest::newRow("discarded") << "discard" << true << kEarlier;
+        QTest::newRow("dropped") << "drop" << false << QByteArray("<missing>");
+    }
+    void partWrittenThroughItsHandle()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, earlier);
+        QFETCH(QByteArray, result);
+        const QString target = out(QStringLiteral("page.html"));
+        if (earlier)
+            writeFile(target, kEarlier);
+        int fd = -1;
+        {
+            CPartFile closed(target);
+            QCOMPARE(closed.handle(), -1);
+            std::unique_ptr<CPartFile> keep(end == QLatin1String("keep") ? new CPartFile(target, true) : nullptr);
+            CPartFile part(target, true);
+            QVERIFY(part.isReady());
+            fd = part.handle();
+            QVERIFY(fd >= 0);
+            QVERIFY(duWriteAll(fd, "through the handle"));
+            QCOMPARE(readAll(part.path()), QByteArray("through the handle"));
+            if (end == QLatin1String("commit"))
+                QVERIFY(part.commit(false));
+            else if (end == QLatin1String("durable"))
+                QVERIFY(part.commit());
+            else if (end == QLatin1String("keep"))
+                QVERIFY(part.commit(false, keep.get()));
+            else if (end == QLatin1String("new"))
+                QCOMPARE(part.commitNew(), !earlier);
+            else if (end == QLatin1String("discard"))
+                part.discard();
+            if (end != QLatin1String("drop")) {
+                QCOMPARE(part.handle(), -1);
+                QVERIFY(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
+            }
+            if (keep) {
+                // The kept earlier file took over the keep part's name: its
+                // descriptor went, the file is whole.
+                QCOMPARE(keep->handle(), -1);
+                QCOMPARE(readAll(keep->path()), kEarlier);
+            }
+        }
+        QVERIFY(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
+        QCOMPARE(readAll(target), result);
         QCOMPARE(partsIn(out(QString())), QStringList());
     }
 

@@ -328,7 +328,7 @@ void CVuzerized::genHTMLReport(bool presetRows)
         if (title.isEmpty())
             title = m_doc->title;
         CSiteItemPage::finishSitePage(html, title.left(kMaxPageTitle), backText);
-        site.writeText(itemPageName(line), html);
+        site.writePageLater(itemPageName(line), html);
         progress += step;
         if (slice.elapsed() >= kBarSliceMs) {
             m_progress->setValue(progress);

@@ -1,10 +1,11 @@
 // The note of the files an HTML site's exports wrote in its folder.
 #include "reports/sitemanifest.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,11 +65,14 @@ bool CSiteManifest::isSafeName(const QString &relative)
 
 bool CSiteManifest::entryOf(const QString &path, SEntry &entry)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink())
+    // One look per file, and no local time: a note lists every file of a
+    // site, and a conversion through the time zone reads its file each time.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    entry.size = info.size();
-    entry.modified = info.lastModified().toMSecsSinceEpoch();
+    entry.size = st.st_size;
+    // As QFileInfo counts it, so that notes written before still match.
+    entry.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return true;
 }
 
@@ -86,10 +90,11 @@ QStringList CSiteManifest::foreign(const QStringList &relatives) const
 {
     QStringList found;
     for (const QString &relative : relatives) {
-        const QString path = m_folder + QLatin1Char('/') + relative;
-        // A link or a folder under the name is the user's too.
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !isOurs(relative))
+        // A link or a folder under the name is the user's too; one look
+        // for a name that is free, as most are.
+        struct stat st;
+        if (::lstat(QFile::encodeName(m_folder + QLatin1Char('/') + relative).constData(), &st) == 0
+            && !isOurs(relative))
             found.append(relative);
     }
     return found;
@@ -108,13 +113,15 @@ QByteArray CSiteManifest::text(const QStringList &written) const
         note += QByteArray::number(now.size) + '\t' + QByteArray::number(now.modified) + '\t'
                 + relative.toUtf8() + '\n';
     };
+    const QString prefix = m_folder + QLatin1Char('/');
     const QDir folder(m_folder);
     for (const QString &path : written)
-        add(folder.relativeFilePath(path));
+        add(path.startsWith(prefix) ? path.mid(prefix.size()) : folder.relativeFilePath(path));
     for (const QString &relative : m_order) {
         if (listed.size() >= kMaxEntries)
             break;
-        if (isOurs(relative))
+        // A file this run wrote again is noted already, as it is now.
+        if (!listed.contains(relative) && isOurs(relative))
             add(relative);
     }
     return note;

@@ -17,14 +17,27 @@
 #include "platform/partfile.h"
 #include "reports/sitemanifest.h"
 
+namespace {
+
+// Pages the page thread may have in hand: one is written while the next is
+// made, which keeps it busy (writing a page and its pictures takes longer
+// than making it), holds no large site's texts, and has every page but the
+// last in place by the time the window answers again after the next.
+const int kPagesAhead = 1;
+
+} // namespace
+
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
+    , m_pageRoom(kPagesAhead)
 {
+    m_pages.setMaxThreadCount(1);
     m_workers.setMaxThreadCount(qBound(1, CCpuCores::usable() - 1, 4));
 }
 
 CSiteWriter::~CSiteWriter()
 {
+    m_pages.waitForDone();
     m_workers.waitForDone();
 }
 
@@ -66,16 +79,19 @@ void CSiteWriter::noteWritten(const QString &absolute)
     }
 }
 
-bool CSiteWriter::placeFile(const QString &target, const std::function<bool(const QString &)> &write,
-                            bool *placed, std::shared_ptr<CPartFile> *kept, bool replace)
+bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
+                            std::shared_ptr<CPartFile> *kept, bool replace)
 {
     // Written beside the target and renamed into place when whole: a stop
     // at any moment leaves the earlier file or this run's whole one under
     // the name. The earlier file is kept beside it until the run ends, so
-    // that a rollback can put it back.
+    // that a rollback can put it back. The part is written through the
+    // descriptor that made it: opened again it would be truncated, and
+    // ext4 writes a file truncated to nothing out at its close, a wait per
+    // file where the run's one sync at its end does for all of them.
     *placed = false;
-    CPartFile part(target);
-    if (!part.isReady() || !write(part.path()))
+    CPartFile part(target, true);
+    if (!part.isReady() || part.handle() < 0 || !write(part.handle()))
         return false;
     if (!replace) {
         *placed = part.commitNew();
@@ -101,8 +117,10 @@ void CSiteWriter::noteKept(const QString &target, const std::shared_ptr<CPartFil
         m_kept.insert(target, kept);
 }
 
-bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(const QString &)> &write)
+bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(int)> &write)
 {
+    // After the pages handed in before, as the caller wrote them.
+    waitForPages();
     bool placed = false;
     std::shared_ptr<CPartFile> kept;
     // The earlier file is kept once: a second write of the run replaces
@@ -122,14 +140,7 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
     // Encoded whole and written in one call: a page is small, and a stream
     // per file costs more than the write.
     const QByteArray bytes = text.toUtf8();
-    return replaceFile(path(relative), [&bytes](const QString &part) {
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        bool written = file.write(bytes) == bytes.size() && file.flush();
-        file.close();
-        return written && file.error() == QFileDevice::NoError;
-    });
+    return replaceFile(path(relative), [&bytes](int fd) { return duWriteAll(fd, bytes); });
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
@@ -140,9 +151,9 @@ bool CSiteWriter::saveImage(const QString &target, const QImage &image, const ch
         return false;
     return placeFile(
         target,
-        [&image, format](const QString &part) {
-            QFile file(part);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        [&image, format](int fd) {
+            QFile file;
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
                 return false;
             QImageWriter writer(&file, format);
             bool ok = writer.write(image) && file.flush();
@@ -154,6 +165,7 @@ bool CSiteWriter::saveImage(const QString &target, const QImage &image, const ch
 
 bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
 {
+    waitForPages();
     const QString target = path(relative);
     bool opened = false;
     std::shared_ptr<CPartFile> kept;
@@ -177,20 +189,82 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
         bool opened = false;
         std::shared_ptr<CPartFile> kept;
         const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept);
-        if (opened) {
-            QMutexLocker lock(&m_workerLock);
-            m_workerWritten.append(target);
-            if (kept)
-                m_workerKept.append(qMakePair(target, kept));
-        }
+        if (opened)
+            noteWorkerFile(target, kept);
         if (!ok)
             ++m_workerFailures;
     }));
 }
 
+void CSiteWriter::noteWorkerFile(const QString &target, const std::shared_ptr<CPartFile> &kept)
+{
+    QMutexLocker lock(&m_workerLock);
+    m_workerWritten.append(target);
+    if (kept)
+        m_workerKept.append(qMakePair(target, kept));
+}
+
+void CSiteWriter::placeCopyOnWorker(const QString &source, const QString &target)
+{
+    if (m_dropWork)
+        return;
+    // The name was free when the page took it: no earlier file to keep.
+    bool placed = false;
+    const bool ok = placeFile(
+        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false);
+    if (placed)
+        noteWorkerFile(target, nullptr);
+    if (!ok)
+        ++m_workerFailures;
+}
+
+void CSiteWriter::queuePage(const QString &target, const QString &text, bool keep)
+{
+    QVector<QPair<QString, QString>> copies;
+    copies.swap(m_pendingCopies);
+    m_pageRoom.acquire();
+    m_pages.start(QRunnable::create([this, copies, target, text, keep]() {
+        for (const auto &copy : copies)
+            placeCopyOnWorker(copy.first, copy.second);
+        if (!target.isEmpty() && !m_dropWork) {
+            const QByteArray bytes = text.toUtf8();
+            bool placed = false;
+            std::shared_ptr<CPartFile> kept;
+            const bool ok = placeFile(
+                target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr, true);
+            if (placed)
+                noteWorkerFile(target, kept);
+            if (!ok)
+                ++m_workerFailures;
+        }
+        m_pageRoom.release();
+    }));
+}
+
+void CSiteWriter::writePageLater(const QString &relative, const QString &text)
+{
+    const QString target = path(relative);
+    // The earlier file is kept once, as by writeText().
+    const bool keep = !m_known.contains(target) && !m_pageTargets.contains(target);
+    m_pageTargets.insert(target);
+    queuePage(target, text, keep);
+}
+
+void CSiteWriter::waitForPages()
+{
+    m_pages.waitForDone();
+    takeWorkerResults();
+}
+
 void CSiteWriter::waitForWorkers()
 {
+    m_pages.waitForDone();
     m_workers.waitForDone();
+    takeWorkerResults();
+}
+
+void CSiteWriter::takeWorkerResults()
+{
     QStringList written;
     QVector<QPair<QString, std::shared_ptr<CPartFile>>> kept;
     {
@@ -237,29 +311,21 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
         ++m_missing;
         return QString();
     }
-    // A thumbnail of this run keeps its name even while it is being made.
-    const QString name
-        = freeCopyName(source, folder, [this](const QString &target) { return m_thumbTargets.contains(target); });
+    // A thumbnail of this run keeps its name even while it is being made,
+    // and so does a different picture this run copies there.
+    const QString name = freeCopyName(source, folder, [this, &source](const QString &target) {
+        if (m_thumbTargets.contains(target))
+            return true;
+        const auto copied = m_pictureSources.constFind(target);
+        return copied != m_pictureSources.constEnd() && *copied != source && !sameContent(*copied, source);
+    });
     const QString target = folder + name;
-    if (QFileInfo::exists(target))
-        return name; // the same picture, already there
-    // Without a sync per file: the run syncs once when it ends (finish()).
-    // The name is free: there is no earlier file to keep.
-    bool placed = false;
-    const bool ok = placeFile(
-        target,
-        [&source](const QString &part) {
-            // The copy makes its file anew: the reserved one goes first.
-            QFile::remove(part);
-            return duCopyFileContents(source, part);
-        },
-        &placed, nullptr, false);
-    if (placed)
-        noteWritten(target);
-    if (!ok) {
-        ++m_failures;
-        return QString();
-    }
+    if (m_pictureSources.contains(target) || QFileInfo::exists(target))
+        return name; // the same picture, there already or on its way
+    // Copied on the page thread before the page that names it, without a
+    // sync per file: the run syncs once when it ends (finish()).
+    m_pictureSources.insert(target, source);
+    m_pendingCopies.append(qMakePair(source, target));
     return name;
 }
 
@@ -269,15 +335,14 @@ bool CSiteWriter::copyFile(const QString &source, const QString &relative)
         ++m_failures;
         return false;
     }
-    return replaceFile(path(relative), [&source](const QString &part) {
-        // The copy makes its file anew: the reserved one goes first.
-        QFile::remove(part);
-        return duCopyFileContents(source, part);
-    });
+    return replaceFile(path(relative), [&source](int fd) { return duCopyFileInto(source, fd); });
 }
 
 bool CSiteWriter::finish()
 {
+    // Pictures no page was handed in after are copied too.
+    if (!m_pendingCopies.isEmpty())
+        queuePage(QString(), QString(), false);
     waitForWorkers();
     if (m_failures > 0)
         return false;
@@ -311,10 +376,13 @@ bool CSiteWriter::finish()
 void CSiteWriter::rollback()
 {
     m_dropWork = true;
+    m_pendingCopies.clear();
     m_workers.clear();
     waitForWorkers();
     m_dropWork = false;
     m_thumbTargets.clear();
+    m_pictureSources.clear();
+    m_pageTargets.clear();
     // A file that was there before is put back; one this run made goes.
     for (const QString &file : qAsConst(m_written)) {
         const std::shared_ptr<CPartFile> kept = m_kept.value(file);

@@ -315,49 +315,90 @@ QString duRealPath(const QString &path)
     }
 }
 
-bool duCopyFileContents(const QString &from, const QString &to)
+namespace {
+
+// Copies the bytes of the open file in into the open, empty file out and
+// gives out in's permissions.
+bool copyOpenFile(int in, int out)
 {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    bool ok = false;
+    bool copied = false;
     // The kernel copies the bytes itself where it can, without taking
     // them through this process; other file systems get a plain loop.
-    qint64 left = in.size();
-    bool kernelCopy = left > 0;
-    while (kernelCopy && left > 0) {
-        const ssize_t done = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(left), 0);
+    off_t left = st.st_size;
+    while (left > 0) {
+        const ssize_t done = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (done < 0 && errno == EINTR)
+            continue;
         if (done <= 0)
             break;
         left -= done;
     }
-    if (kernelCopy && left == 0) {
-        ok = true;
-    } else if (out.pos() == 0 && out.size() == 0 && in.seek(0)) {
-        QByteArray buffer(int(qBound<qint64>(4096, in.size(), 1 << 20)), Qt::Uninitialized);
+    if (st.st_size > 0 && left == 0) {
+        copied = true;
+    } else {
+        // Only where nothing went yet: a copy cut short stays failed.
+        struct stat now;
+        if (::fstat(out, &now) != 0 || now.st_size != 0 || ::lseek(out, 0, SEEK_CUR) != 0
+            || ::lseek(in, 0, SEEK_SET) != 0)
+            return false;
+        QByteArray buffer(int(qBound<qint64>(4096, st.st_size, 1 << 20)), Qt::Uninitialized);
         for (;;) {
-            const qint64 got = in.read(buffer.data(), buffer.size());
-            if (got < 0)
-                break;
-            if (got == 0) {
-                ok = true;
+            const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                copied = got == 0;
                 break;
             }
-            if (out.write(buffer.constData(), got) != got)
+            if (!duWriteAll(out, QByteArray::fromRawData(buffer.constData(), int(got))))
                 break;
         }
     }
-    if (ok) {
-        out.setPermissions(in.permissions());
-        ok = out.flush() && out.error() == QFileDevice::NoError;
-        out.close();
-        ok = ok && out.error() == QFileDevice::NoError;
+    // As a copy always did: a file system without modes keeps its own.
+    if (copied)
+        (void)::fchmod(out, st.st_mode & 0777);
+    return copied;
+}
+
+int openToRead(const QString &path)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+bool duCopyFileContents(const QString &from, const QString &to)
+{
+    const int in = openToRead(from);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
     }
-    if (!ok) {
-        out.close();
+    bool ok = copyOpenFile(in, out);
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok)
         QFile::remove(to);
-    }
+    return ok;
+}
+
+bool duCopyFileInto(const QString &from, int fd)
+{
+    const int in = openToRead(from);
+    if (in < 0)
+        return false;
+    const bool ok = copyOpenFile(in, fd);
+    ::close(in);
     return ok;
 }
 

@@ -72,6 +72,9 @@ QString duRealPath(const QString &path);
 // caller that copies many files syncs once at the end (duSyncFileSystem).
 // False when anything failed; a partly written copy is removed.
 bool duCopyFileContents(const QString &from, const QString &to);
+// The same into a file the caller made and holds open (empty, for writing),
+// such as a part (CPartFile) kept open; the caller closes and removes it.
+bool duCopyFileInto(const QString &from, int fd);
 
 // Puts everything written to the file system that holds folder on disk, in
 // one call after many writes. False when it could not.

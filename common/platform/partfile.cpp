@@ -29,15 +29,21 @@ const int kStemChars = 60;
 // Folders of known collections looked through at a start, at most.
 const int kMaxScannedFolders = 256;
 
-bool createExclusive(const QString &path)
+// Makes the file at path, failing where anything has the name; with fd the
+// file stays open for writing there (-1 where the system has no descriptors).
+bool createExclusive(const QString &path, int *fd)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const int made = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (made < 0)
         return false;
-    ::close(fd);
+    if (fd)
+        *fd = made;
+    else
+        ::close(made);
     return true;
 #else
+    Q_UNUSED(fd);
     if (QFileInfo::exists(path))
         return false;
     QFile file(path);
@@ -45,17 +51,28 @@ bool createExclusive(const QString &path)
 #endif
 }
 
+// Whether path is a plain file itself (not a link to one), in one look.
+bool isPlainFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+#else
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+#endif
+}
+
 // Removes a plain file, never a link or a folder.
 void removePlainFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isFile() && !info.isSymLink())
+    if (isPlainFile(path))
         QFile::remove(path);
 }
 
 } // namespace
 
-CPartFile::CPartFile(const QString &target)
+CPartFile::CPartFile(const QString &target, bool keepOpen)
 {
     QFileInfo info(target);
     // Written through a link, as the writers wrote through it before.
@@ -69,7 +86,7 @@ CPartFile::CPartFile(const QString &target)
         const QString part = nameBeside(m_target);
         if (part.isEmpty())
             return;
-        if (createExclusive(part)) {
+        if (createExclusive(part, keepOpen ? &m_fd : nullptr)) {
             m_part = part;
             return;
         }
@@ -100,16 +117,36 @@ CPartFile::~CPartFile()
     discard();
 }
 
+bool CPartFile::closeHandle()
+{
+    if (m_fd < 0)
+        return true;
+    bool closed = true;
+#ifdef Q_OS_UNIX
+    // Linux releases the descriptor even when close() reports an error:
+    // it is never closed twice.
+    closed = ::close(m_fd) == 0;
+#endif
+    m_fd = -1;
+    return closed;
+}
+
 bool CPartFile::commit(bool durable, CPartFile *keep)
 {
     if (m_part.isEmpty())
         return false;
-    const QFileInfo earlier(m_target);
-    const bool hadFile = earlier.isFile() && !earlier.isSymLink();
+    if (!closeHandle()) {
+        discard();
+        return false;
+    }
+    // One look in the common case of a new name; the permissions are read
+    // only when there is an earlier file.
+    const bool hadFile = isPlainFile(m_target);
     if (hadFile)
-        QFile::setPermissions(m_part, earlier.permissions());
+        QFile::setPermissions(m_part, QFileInfo(m_target).permissions());
     if (keep && hadFile && keep->isReady()) {
         // The reserved name is taken over by the earlier file itself.
+        keep->closeHandle();
         removePlainFile(keep->m_part);
         bool kept = false;
 #ifdef Q_OS_UNIX
@@ -148,10 +185,29 @@ bool CPartFile::commitNew()
 {
     if (m_part.isEmpty())
         return false;
+    if (!closeHandle()) {
+        discard();
+        return false;
+    }
     bool placed = false;
 #ifdef Q_OS_UNIX
-    // A new link fails where the name is taken: no file is ever replaced.
-    placed = ::link(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) == 0;
+    const QByteArray part = QFile::encodeName(m_part);
+    const QByteArray target = QFile::encodeName(m_target);
+#ifdef Q_OS_LINUX
+    // A rename that fails where the name is taken, so that no file is ever
+    // replaced, and the part's name goes in the same step.
+    if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        m_part.clear();
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        discard();
+        return false;
+    }
+#endif
+    // A file system without it: a new link, which fails where the name is
+    // taken too.
+    placed = ::link(part.constData(), target.constData()) == 0;
 #else
     placed = !duExistsOrLink(m_target) && QFile::rename(m_part, m_target);
 #endif
@@ -161,6 +217,7 @@ bool CPartFile::commitNew()
 
 void CPartFile::discard()
 {
+    closeHandle();
     if (m_part.isEmpty())
         return;
     removePlainFile(m_part);

@@ -22,8 +22,11 @@ class CPartFile
 public:
     // Reserves a part beside target (made empty, with the mode a new file
     // gets). A target that is a link is written through: the part goes
-    // beside the file the link names.
-    explicit CPartFile(const QString &target);
+    // beside the file the link names. With keepOpen the part stays open for
+    // writing (handle()): opening it again by name would truncate it, and a
+    // file truncated to nothing is written out at its close by some file
+    // systems (ext4), which costs a writer of many small files dearly.
+    explicit CPartFile(const QString &target, bool keepOpen = false);
     // A part not put in place is removed.
     ~CPartFile();
     CPartFile(const CPartFile &) = delete;
@@ -34,6 +37,12 @@ public:
     // The part's path, for writers that take a file name.
     QString path() const { return m_part; }
     QString target() const { return m_target; }
+    // The part's descriptor when it was made with keepOpen and is still
+    // open, else -1. commit(), commitNew() and discard() close it.
+    int handle() const { return m_fd; }
+    // Closes the descriptor; false when the close reports an error (what was
+    // written may not all be there).
+    bool closeHandle();
 
     // Puts the part in place of the target in one rename, with the earlier
     // file's permissions. Durable: the part is synced before and the folder
@@ -91,6 +100,7 @@ public:
 private:
     QString m_target;
     QString m_part;
+    int m_fd = -1;
 };
 
 #endif // PARTFILE_H
