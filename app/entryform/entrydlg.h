@@ -217,7 +217,10 @@ private:
     void applyStyle();
     double fittedScale() const;
     void addPageEntry(const QIcon &icon, const QString &text, const QFont &font);
-    QWidget *buildWebPage();
+    // A new page of the form, last in the stack.
+    QWidget *addPage();
+    // The web search page's controls on page.
+    void buildWebPage(QWidget *page);
     QWidget *createEditor(int j, QWidget *page);
     void placeWindow();
     // The window of the form while it sits in it (null in the quick-edit pane).
