@@ -119,7 +119,7 @@ void CEntryDlg::updateLayout(CDataFile *file)
 
     addPageEntry(scaledIcon(QPixmap(images + QStringLiteral("grp4.png"))),
                  CTranslate::t("Manage images"), font);
-    m_camWidget = new CCamWidget(m_settings, addPage());
+    m_camWidget = new CCamWidget(m_settings, addPage(), CCamWidget::QueryWhenShown);
     m_camWidget->setGeometry(0, 0, 600, 300);
     connect(m_camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
 
