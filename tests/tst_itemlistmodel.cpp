@@ -70,7 +70,11 @@ class TestItemListModel : public QObject
     }
 
 private slots:
-    void cleanup() { m_data.reset(); }
+    void cleanup()
+    {
+        m_data.reset();
+        CItemTableModel::setSortThreads(0);
+    }
 
     // Every cell carries what the list's cell text gives for its item and
     // column; column 0 also the line number, the header the field positions.
@@ -189,21 +193,30 @@ private slots:
     // first sixteen code units, prefixes, U+0000, case, accents,
     // surrogates and empty texts; numbers with ties, negatives and a NaN;
     // dates, ratings, author lists and tags.
+    // A long list (sorted in parts on several threads, which are then
+    // merged) the same, with many equal keys across the parts.
     void everyColumnSortsAsTheCells_data()
     {
         QTest::addColumn<QString>("fieldId");
         QTest::addColumn<int>("order");
+        QTest::addColumn<int>("copies");
         for (const char *id : {"title", "authors", "year", "tags", "rating", "kind", "date", "price"}) {
-            QTest::newRow(QByteArray(id).append(" ascending").constData()) << QString::fromLatin1(id)
-                                                                          << int(Qt::AscendingOrder);
-            QTest::newRow(QByteArray(id).append(" descending").constData()) << QString::fromLatin1(id)
-                                                                           << int(Qt::DescendingOrder);
+            for (const int copies : {1, 1500}) {
+                const QByteArray size = copies > 1 ? " long" : "";
+                QTest::newRow(QByteArray(id).append(" ascending").append(size).constData())
+                    << QString::fromLatin1(id) << int(Qt::AscendingOrder) << copies;
+                QTest::newRow(QByteArray(id).append(" descending").append(size).constData())
+                    << QString::fromLatin1(id) << int(Qt::DescendingOrder) << copies;
+            }
         }
     }
     void everyColumnSortsAsTheCells()
     {
         QFETCH(QString, fieldId);
         QFETCH(int, order);
+        QFETCH(int, copies);
+        // Four threads, however many processors the machine has.
+        CItemTableModel::setSortThreads(4);
         const QString common = QStringLiteral("The Adventures of ");
         const QStringList texts = {common + "Tom", common + "Huck", common, "The Adventures", "", "The",
                                    QString::fromLatin1("The\0", 4), QString::fromLatin1("The\0x", 5), "Zebra", "zebra",
@@ -215,9 +228,9 @@ private slots:
         const QList<int> dates = {-1, (2001 << 16) | (2 << 8) | 3, (1999 << 16) | (12 << 8) | 31, -1,
                                   (2001 << 16) | (2 << 8) | 3, (2001 << 16) | (1 << 8) | 31};
         QList<sBrowseItem> items;
-        for (int i = 0; i < texts.size(); ++i) {
-            sBrowseItem item = book(texts.at(i), (i * 7) % 5 - 2);
-            item.kind = texts.at(texts.size() - 1 - i);
+        for (int i = 0; i < texts.size() * copies; ++i) {
+            sBrowseItem item = book(texts.at(i % texts.size()), (i * 7) % 5 - 2);
+            item.kind = texts.at(texts.size() - 1 - i % texts.size());
             item.rating = i % 4;
             item.tags = i % 3 ? QList<int>{i % 3} : QList<int>{0, 2};
             if (i % 5)
