@@ -501,15 +501,12 @@ private slots:
     // the system's camera service): the camera page asks when first shown.
     void camerasAskedForWhenThePageShows()
     {
-        CCamWidget *camera = m_dlg->m_camWidget;
-        QCOMPARE(m_camera.queries, 0);
-        QCOMPARE(camera->cameraList->count(), 1);
-        QVERIFY(!camera->onButton->isEnabled());
-
+        QVERIFY(!m_dlg->m_camWidget);
         m_win->show();
         QCOMPARE(m_camera.queries, 0);
         showCameraPage();
-        QVERIFY(camera->isVisible());
+        CCamWidget *camera = m_dlg->m_camWidget;
+        QVERIFY(camera && camera->isVisible());
         QCOMPARE(m_camera.queries, 1);
         QCOMPARE(camera->cameraList->count(), 2);
         QCOMPARE(camera->cameraList->itemText(1), QStringLiteral("Test Cam"));

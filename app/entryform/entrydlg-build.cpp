@@ -119,9 +119,9 @@ void CEntryDlg::updateLayout(CDataFile *file)
 
     addPageEntry(scaledIcon(QPixmap(images + QStringLiteral("grp4.png"))),
                  CTranslate::t("Manage images"), font);
-    m_camWidget = new CCamWidget(m_settings, addPage(), CCamWidget::QueryWhenShown);
-    m_camWidget->setGeometry(0, 0, 600, 300);
-    connect(m_camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
+    // Its camera widget is made when the page is first shown (see
+    // makeCameraWidget): a form may never show it.
+    m_cameraPage = addPage();
 
     m_pageList->setCurrentRow(0);
     m_pages->setCurrentIndex(0);
@@ -242,6 +242,35 @@ QWidget *CEntryDlg::addPage()
     m_pages->addWidget(page);
     m_pageWidgets.append(page);
     return page;
+}
+
+void CEntryDlg::makeCameraWidget()
+{
+    if (m_camWidget || !m_cameraPage)
+        return;
+    // As if made with its page: below what was placed on the page since,
+    // and its controls first on the page in the focus order (after the
+    // last control before the page).
+    QWidget *before = m_cameraPage->previousInFocusChain();
+    while (before != m_cameraPage && before->focusPolicy() == Qt::NoFocus)
+        before = before->previousInFocusChain();
+    m_camWidget = new CCamWidget(m_settings, m_cameraPage);
+    m_camWidget->setGeometry(0, 0, 600, 300);
+    m_camWidget->lower();
+    if (before != m_cameraPage) {
+        QList<QWidget *> controls;
+        QWidget *w = m_camWidget->nextInFocusChain();
+        for (; m_camWidget->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus)
+                controls << w;
+        }
+        for (QWidget *control : qAsConst(controls)) {
+            QWidget::setTabOrder(before, control);
+            before = control;
+        }
+    }
+    connect(m_camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
+    m_camWidget->show();
 }
 
 void CEntryDlg::buildWebPage(QWidget *page)

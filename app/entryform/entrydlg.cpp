@@ -117,6 +117,10 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings)
     m_pageList->setSpacing(2);
     m_pageList->setAutoScroll(false);
     connect(m_pageList, &QListWidget::currentItemChanged, this, &CEntryDlg::OnChangeTab);
+    connect(m_pages, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (m_cameraPage && m_pages->widget(index) == m_cameraPage)
+            makeCameraWidget();
+    });
 
     applyStyle();
 

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSignalBlocker>
 #include <QStyleOption>
 #include <QToolButton>
 
@@ -17,7 +16,7 @@ const DialogsID kDialog = 1;
 }
 
 CCamBaseWidget::CCamBaseWidget(CAppSettings *settings_, int mode, int previewHeight,
-                               QWidget *parent, CameraQuery query)
+                               QWidget *parent)
     : QWidget(parent),
       settings(settings_),
       translate(settings_ ? settings_->translate : nullptr),
@@ -26,12 +25,10 @@ CCamBaseWidget::CCamBaseWidget(CAppSettings *settings_, int mode, int previewHei
       cameraList(nullptr),
       running(false),
       busy(false),
-      m_mode(mode),
-      m_listed(query == QueryNow)
+      m_mode(mode)
 {
     lastFrame.fill(Qt::white);
-    if (m_listed)
-        initCapture(m_mode, this);
+    initCapture(m_mode, this);
 
     frame = new QWidget(this);
     frame->setGeometry(0, 0, 326, previewHeight + 6);
@@ -72,10 +69,10 @@ void CCamBaseWidget::addCameraList()
     cameraLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cameraList = new QComboBox(this);
     cameraList->setGeometry(85, y, 240, 25);
-    if (m_listed)
-        fillCameraList();
-    else
-        cameraList->addItem(QStringLiteral("none"));
+    cameraList->addItem(QStringLiteral("none"));
+    cameraList->addItems(getDevicesName());
+    if (cameraList->count() > 1)
+        cameraList->setCurrentIndex(1);
 
     styleWidget(this, 16);
     styleWidget(onButton, 1);
@@ -91,28 +88,6 @@ void CCamBaseWidget::addCameraList()
     connect(offButton, &QToolButton::clicked, this, &CCamBaseWidget::OnStopCam);
     m_liveButtons.prepend(offButton);
     updateCamButtons();
-}
-
-void CCamBaseWidget::fillCameraList()
-{
-    // Filling the list starts nothing.
-    const QSignalBlocker quiet(cameraList);
-    cameraList->clear();
-    cameraList->addItem(QStringLiteral("none"));
-    cameraList->addItems(getDevicesName());
-    if (cameraList->count() > 1)
-        cameraList->setCurrentIndex(1);
-}
-
-void CCamBaseWidget::showEvent(QShowEvent *event)
-{
-    if (!m_listed && cameraList) {
-        m_listed = true;
-        initCapture(m_mode, this);
-        fillCameraList();
-        updateCamButtons();
-    }
-    QWidget::showEvent(event);
 }
 
 void CCamBaseWidget::updateCamButtons()

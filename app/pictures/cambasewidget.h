@@ -13,23 +13,17 @@ class CTranslate;
 class QComboBox;
 class QLabel;
 class QPaintEvent;
-class QShowEvent;
 class QToolButton;
 
 // What the camera widgets share: a 320-pixel-wide live preview of the chosen
 // camera, On and Off buttons and the camera chooser. Frames arrive on the
 // capture thread (getFrame) and are shown on the GUI thread by the widget's
 // own setFrame. Only one camera widget receives frames at a time: the one
-// that asked for the cameras or started last.
+// built or started last.
 class CCamBaseWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // When the widget asks for the cameras: at once, or when it is first
-    // shown (asking loads the system's camera service, which a form that
-    // may never show its camera page need not wait for).
-    enum CameraQuery { QueryNow, QueryWhenShown };
-
     ~CCamBaseWidget() override;
 
     CAppSettings *settings;
@@ -62,11 +56,8 @@ public slots:
 
 protected:
     // Makes the widget the receiver of the capture bridge's kind mode and
-    // builds the 320 x previewHeight preview with the On and Off buttons;
-    // with QueryWhenShown it becomes the receiver and fills its camera list
-    // when first shown.
-    CCamBaseWidget(CAppSettings *settings, int mode, int previewHeight, QWidget *parent,
-                   CameraQuery query = QueryNow);
+    // builds the 320 x previewHeight preview with the On and Off buttons.
+    CCamBaseWidget(CAppSettings *settings, int mode, int previewHeight, QWidget *parent);
 
     // A button in the column right of the preview, top edge at y.
     QToolButton *addCamButton(const QString &text, const QString &iconFile, int y);
@@ -82,14 +73,9 @@ protected:
     QList<QToolButton *> m_liveButtons;
 
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    // "none" and the devices of the last query; the first device chosen.
-    void fillCameraList();
-
     int m_mode;
-    bool m_listed; // the devices were asked for
 };
 
 #endif // CAMBASEWIDGET_H

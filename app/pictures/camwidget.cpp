@@ -7,8 +7,8 @@
 #include "pictures/capturebridge.h"
 #include "settings/translate.h"
 
-CCamWidget::CCamWidget(CAppSettings *settings_, QWidget *parent, CameraQuery query)
-    : CCamBaseWidget(settings_, CaptureToPhoto, 240, parent, query)
+CCamWidget::CCamWidget(CAppSettings *settings_, QWidget *parent)
+    : CCamBaseWidget(settings_, CaptureToPhoto, 240, parent)
 {
     captureButton = addCamButton(CTranslate::t("Capture"), QStringLiteral("camcapt.png"), 110);
     m_liveButtons << captureButton;

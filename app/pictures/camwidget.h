@@ -10,7 +10,7 @@ class CCamWidget : public CCamBaseWidget
 {
     Q_OBJECT
 public:
-    CCamWidget(CAppSettings *settings, QWidget *parent, CameraQuery query = QueryNow);
+    CCamWidget(CAppSettings *settings, QWidget *parent);
 
     QToolButton *captureButton;
 
