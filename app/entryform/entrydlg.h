@@ -215,6 +215,8 @@ protected:
 private:
     // Construction steps.
     void applyStyle();
+    // The window's flags, title and least size (when the form is in its window).
+    void setUpOwnWindow();
     double fittedScale() const;
     void addPageEntry(const QIcon &icon, const QString &text, const QFont &font);
     // A new page of the form, last in the stack.
