@@ -20,6 +20,10 @@
 // cache, and a warm open over a half-made cache would time the background
 // thumbnail work instead of the open. The warm home's cache is completed
 // once before the runs (the step "fill").
+// A step whose open did not happen (the window asked something, such as the
+// warning about a collection open in another program, or the list lacks
+// items) prints why and ends with code 1; the benchmark then reports the
+// failed step, prints no figures and ends with code 1.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
@@ -68,6 +72,26 @@ double showList(CItemTable *table, const CMeasure &m)
     return m.seconds();
 }
 
+// Why the open just run did not happen, empty when it did: the window asked
+// something (the warning about a collection open elsewhere, an error), the
+// collection open is another, or its items are not all in the list. A
+// child step that opened nothing must not report a time.
+QByteArray openFailure(CVuzerized *c, CItemTable *table, const QFileInfo &file)
+{
+    QByteArray why;
+    for (const CInfoDlgWin::sAsked &box : CInfoDlgWin::askedBoxes())
+        why += "the window asked \"" + box.title.toUtf8() + ": " + box.text.simplified().toUtf8() + "\"; ";
+    CInfoDlgWin::setScriptedAnswers({});
+    const QFileInfo open(c->m_loadedFolder + QLatin1Char('/') + c->m_loadedFileName);
+    if (open.canonicalFilePath() != file.canonicalFilePath())
+        why += "the open collection is \"" + open.filePath().toUtf8() + "\"; ";
+    const int items = c->m_doc->items.size();
+    if (items == 0 || table->rowCount() != items)
+        why += "the list shows " + QByteArray::number(table->rowCount()) + " of "
+               + QByteArray::number(items) + " items; ";
+    return why;
+}
+
 // Runs the event loop until the work the open left for later (the entry
 // form, the category tree) is done; the seconds since m started.
 double settle(CVuzerized *c, const CMeasure &m)
@@ -114,6 +138,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
     const double openPause = longestPause;
     const double peak = m.peakMB();
+    QByteArray failed = openFailure(c, table, info);
 
     double thumbs = 0;
     if (allThumbs) {
@@ -127,7 +152,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     double reopen = 0;
     double reopenPause = 0;
     double reopenSettled = 0;
-    if (!cold && !allThumbs) {
+    if (!cold && !allThumbs && failed.isEmpty()) {
         QCoreApplication::processEvents();
         longestPause = 0;
         CMeasure again;
@@ -136,13 +161,20 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
         reopen = showList(table, again);
         reopenSettled = settle(c, again);
         reopenPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
+        failed = openFailure(c, table, info);
+        if (!failed.isEmpty())
+            failed.prepend("the second open: ");
     }
     ticker.stop();
+    if (!failed.isEmpty()) {
+        std::printf("failed: %s\n", failed.constData());
+        return 1;
+    }
     std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f reopen=%.4f "
                 "reopenPause=%.4f settled=%.4f reopenSettled=%.4f\n",
                 open, openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause,
                 reopen, reopenPause, settled, reopenSettled);
-    return table->rowCount() > 0 ? 0 : 1;
+    return 0;
 }
 
 } // namespace
@@ -151,7 +183,7 @@ using pkbench::fieldOf;
 using pkbench::median;
 using pkbench::runStep;
 
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -256,4 +288,9 @@ int main(int argc, char *argv[])
     std::printf("%-44s %8.3f s  longest pause %.3f s  settled %.3f s\n", "open again over the open collection",
                 median(reopen), median(reopenPause), median(reopenSettled));
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    return pkbench::runParent([&] { return benchMain(argc, argv); });
 }

@@ -214,7 +214,7 @@ using pkbench::fieldOf;
 using pkbench::median;
 using pkbench::runStep;
 
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -301,4 +301,9 @@ int main(int argc, char *argv[])
     std::printf("%-46s %8.2f x   longest pause %.3f s\n", "HTML site / baseline", median(site) / qMax(1e-9, median(plain)),
                 median(sitePause));
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    return pkbench::runParent([&] { return benchMain(argc, argv); });
 }

@@ -157,23 +157,12 @@ int runWindow(const QString &kind, const QString &path)
     return c->m_localRes->modified ? 1 : 0;
 }
 
-QByteArray runStep(const QStringList &arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    const QByteArray out = child.readAllStandardOutput().trimmed();
-    if (child.exitCode() != 0)
-        std::printf("step %s failed: %s\n", qPrintable(arguments.value(1)), out.constData());
-    return out;
-}
-
 } // namespace
 
 using pkbench::fieldOf;
+using pkbench::runStep;
 
-int main(int argc, char *argv[])
+int benchMain(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -251,4 +240,9 @@ int main(int argc, char *argv[])
     std::printf("%-36s %8.3f s  longest pause %.3f s\n", "designer Ok: apply, save, read back",
                 pkbench::median(designer), pkbench::median(designerPause));
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    return pkbench::runParent([&] { return benchMain(argc, argv); });
 }

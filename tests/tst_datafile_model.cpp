@@ -455,6 +455,68 @@ private slots:
             QCOMPARE(a.doc.items[i]->staticId, b.doc.items[i]->staticId);
     }
 
+    // The ids given match the rule stated one candidate at a time (the last
+    // item still waiting takes the next candidate unless it is 0 or in use;
+    // one more is drawn once nobody waits), here worked out by that rule
+    // itself, with candidates that often repeat each other and the ids kept.
+    void assignIdsAsOneCandidateAtATime()
+    {
+        const qint64 now = 1000;
+        CSystemSources::setFixedTime(now);
+        for (int round = 0; round < 40; ++round) {
+            // Candidates now + 2 * r with r in a small range: many repeats,
+            // some candidates equal to kept ids, some 0 (r = -500).
+            quint32 seed = 17 + round;
+            auto next = [&seed]() {
+                seed = seed * 1664525u + 1013904223u;
+                return int((seed >> 8) % 23u);
+            };
+            QList<qint64> candidates;
+            for (int k = 0; k < 4000; ++k) {
+                const int r = next();
+                candidates << (r == 22 ? 0 : now + 2 * r);
+            }
+            const int items = 1 + round % 9;
+            CDataFile df(nullptr, nullptr);
+            openCollection(df, {makeField(3, "title")}, items);
+            QVector<qint64> expected(items, 0);
+            for (int i = 0; i < items; ++i) {
+                if ((i + round) % 4 == 0)
+                    expected[i] = df.doc.items[i]->staticId = now + 2 * (i + round % 5);
+            }
+            // The rule, one candidate at a time.
+            QSet<qint64> used;
+            for (const qint64 id : qAsConst(expected))
+                if (id != 0)
+                    used.insert(id);
+            int draws = 0;
+            for (int pos = items - 1;;) {
+                const qint64 candidate = candidates.value(draws++);
+                while (pos >= 0 && expected[pos] != 0)
+                    --pos;
+                if (pos < 0)
+                    break;
+                if (candidate == 0 || used.contains(candidate))
+                    continue;
+                expected[pos--] = candidate;
+                used.insert(candidate);
+            }
+            if (draws > candidates.size())
+                continue; // the rule itself would not end on these candidates
+
+            // r1 = (candidate - now) / 2 for factor 2, r2 = r3 = 1.
+            QList<int> randoms;
+            for (const qint64 c : qAsConst(candidates))
+                randoms << int(c == 0 ? -500 : (c - now) / 2) << 1 << 1;
+            int calls = 0;
+            CSystemSources::setRandomSource([&randoms, &calls]() { return randoms.value(calls++); });
+            df.OnChectDBToUStaticID();
+            for (int i = 0; i < items; ++i)
+                QCOMPARE(df.doc.items[i]->staticId, expected[i]);
+            QCOMPARE(calls, 3 * draws);
+        }
+    }
+
     void fixedClockAndReset()
     {
         CSystemSources::setFixedTime(86400000LL);

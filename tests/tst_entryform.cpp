@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include "settings/appsettings.h"
 #include "pictures/camwidget.h"
@@ -149,9 +150,8 @@ private slots:
         QCOMPARE(dlg->editorOf(F::FOnCamera)->parentWidget(), dlg->m_pageWidgets.at(3));
         QCOMPARE(dlg->m_webEdits.size(), 2);
         QCOMPARE(dlg->m_webEdits.at(0)->parentWidget(), dlg->m_pageWidgets.at(2));
-        QVERIFY(dlg->m_camWidget);
-        QCOMPARE(dlg->m_camWidget->parentWidget(), dlg->m_pageWidgets.at(3));
-        QCOMPARE(dlg->m_camWidget->geometry(), QRect(0, 0, 600, 300));
+        // The camera widget comes with its page's first showing (below).
+        QVERIFY(!dlg->m_camWidget);
         QVERIFY(dlg->m_delcampeButton->isHidden());
         QVERIFY(dlg->m_colnectButton->isHidden());
         QVERIFY(!dlg->m_eBayButton->isHidden());
@@ -166,6 +166,55 @@ private slots:
                                     dlg->m_amazonButton, dlg->m_openUrlButton, dlg->m_backButton,
                                     dlg->m_captureButton})
             QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+
+    // The camera page's widget is made when the page is first shown, placed
+    // as it was when the form made it with the page: at the page's top
+    // left, below the page's other widgets, and its controls first on the
+    // page in the focus order (before the field placed on the page), right
+    // after the web page's last one.
+    void cameraWidgetWithItsPage()
+    {
+        F fx;
+        fx.buildAllTypes();
+        CEntryDlgWin win(nullptr, fx.storage, fx.settings);
+        CEntryDlg *dlg = fx.buildForm(win);
+        win.show();
+        QVERIFY(!dlg->m_camWidget);
+        dlg->m_pageList->setCurrentRow(2);
+        QVERIFY(!dlg->m_camWidget);
+        dlg->m_pageList->setCurrentRow(3);
+        CCamWidget *camera = dlg->m_camWidget;
+        QVERIFY(camera);
+        QWidget *page = dlg->m_pageWidgets.at(3);
+        QCOMPARE(camera->parentWidget(), page);
+        QCOMPARE(camera->geometry(), QRect(0, 0, 600, 300));
+        QVERIFY(camera->isVisible());
+        QCOMPARE(page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).first(),
+                 static_cast<QWidget *>(camera));
+        QVERIFY(page->isAncestorOf(dlg->editorOf(F::FOnCamera)));
+
+        // The focus order through the camera page.
+        QList<QWidget *> order;
+        QWidget *before = nullptr;
+        for (QWidget *w = win.nextInFocusChain(); w != &win; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (page->isAncestorOf(w))
+                order << w;
+            else if (order.isEmpty())
+                before = w;
+        }
+        QVERIFY(before && dlg->m_pageWidgets.at(2)->isAncestorOf(before));
+        const QList<QWidget *> controls = {camera->onButton, camera->offButton, camera->captureButton,
+                                           camera->cameraList};
+        QCOMPARE(order.mid(0, 4), controls);
+        QVERIFY(order.indexOf(dlg->editorOf(F::FOnCamera)) > 3);
+
+        // Once: another page and back keep it.
+        dlg->m_pageList->setCurrentRow(0);
+        dlg->m_pageList->setCurrentRow(3);
+        QCOMPARE(dlg->m_camWidget, camera);
     }
 
     void noPagesNoForm()

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QToolButton>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
@@ -29,6 +30,7 @@
 #include "entryformfixture.h"
 #include "cannedserver.h"
 #include "fakeframesource.h"
+#include "screenshot.h"
 #include "pictures/imagemanager.h"
 #include "dialogs/infodlgwin.h"
 #include "collection/storage.h"
@@ -90,6 +92,12 @@ private:
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), 15000);
     }
+    // Shows the window on its camera page, as a user first sees it.
+    void showCameraPage()
+    {
+        m_win->show();
+        m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 1);
+    }
 
 private slots:
     void initTestCase()
@@ -103,6 +111,7 @@ private slots:
     }
     void init()
     {
+        m_camera.queries = 0;
         m_fx = new F;
         m_fx->buildAllTypes();
         m_server = new CCannedServer;
@@ -488,8 +497,35 @@ private slots:
         QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("You have added max number of images!"));
     }
 
+    // Building the form asks the camera service for nothing (asking loads
+    // the system's camera service): the camera page asks when first shown.
+    void camerasAskedForWhenThePageShows()
+    {
+        QVERIFY(!m_dlg->m_camWidget);
+        m_win->show();
+        QCOMPARE(m_camera.queries, 0);
+        showCameraPage();
+        CCamWidget *camera = m_dlg->m_camWidget;
+        QVERIFY(camera && camera->isVisible());
+        QCOMPARE(m_camera.queries, 1);
+        QCOMPARE(camera->cameraList->count(), 2);
+        QCOMPARE(camera->cameraList->itemText(1), QStringLiteral("Test Cam"));
+        QCOMPARE(camera->cameraList->currentIndex(), 1);
+        QVERIFY(camera->onButton->isEnabled());
+        // Choosing the first camera for the list started nothing.
+        QCOMPARE(m_camera.startCount(), 0);
+        QVERIFY(!camera->running);
+
+        // Once: another page and back ask nothing more.
+        m_dlg->m_pageList->setCurrentRow(0);
+        showCameraPage();
+        QCOMPARE(m_camera.queries, 1);
+        pkSaveShot(m_win, QStringLiteral("entry-form-camera-page.png"));
+    }
+
     void cameraPicture()
     {
+        showCameraPage();
         CCamWidget *camera = m_dlg->m_camWidget;
         QCOMPARE(camera->cameraList->count(), 2);
         camera->cameraList->setCurrentIndex(1);

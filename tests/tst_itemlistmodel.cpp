@@ -70,7 +70,11 @@ class TestItemListModel : public QObject
     }
 
 private slots:
-    void cleanup() { m_data.reset(); }
+    void cleanup()
+    {
+        m_data.reset();
+        CItemTableModel::setSortThreads(0);
+    }
 
     // Every cell carries what the list's cell text gives for its item and
     // column; column 0 also the line number, the header the field positions.
@@ -189,21 +193,39 @@ private slots:
     // first sixteen code units, prefixes, U+0000, case, accents,
     // surrogates and empty texts; numbers with ties, negatives and a NaN;
     // dates, ratings, author lists and tags.
+    // A long list of 100,012 rows (sorted in parts on several threads,
+    // which are then merged) the same, with many equal keys across the
+    // parts; prices without a NaN are sorted in parts too.
     void everyColumnSortsAsTheCells_data()
     {
         QTest::addColumn<QString>("fieldId");
         QTest::addColumn<int>("order");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("nan");
+        // 22 texts a copy: the long list has 100,012 rows.
         for (const char *id : {"title", "authors", "year", "tags", "rating", "kind", "date", "price"}) {
-            QTest::newRow(QByteArray(id).append(" ascending").constData()) << QString::fromLatin1(id)
-                                                                          << int(Qt::AscendingOrder);
-            QTest::newRow(QByteArray(id).append(" descending").constData()) << QString::fromLatin1(id)
-                                                                           << int(Qt::DescendingOrder);
+            for (const int copies : {1, 4546}) {
+                for (const bool nan : {true, false}) {
+                    // Without a NaN the prices sort in parts too.
+                    if (!nan && qstrcmp(id, "price") != 0)
+                        continue;
+                    const QByteArray size = QByteArray(copies > 1 ? " long" : "") + (nan ? "" : " no NaN");
+                    QTest::newRow(QByteArray(id).append(" ascending").append(size).constData())
+                        << QString::fromLatin1(id) << int(Qt::AscendingOrder) << copies << nan;
+                    QTest::newRow(QByteArray(id).append(" descending").append(size).constData())
+                        << QString::fromLatin1(id) << int(Qt::DescendingOrder) << copies << nan;
+                }
+            }
         }
     }
     void everyColumnSortsAsTheCells()
     {
         QFETCH(QString, fieldId);
         QFETCH(int, order);
+        QFETCH(int, copies);
+        QFETCH(bool, nan);
+        // Four threads, however many processors the machine has.
+        CItemTableModel::setSortThreads(4);
         const QString common = QStringLiteral("The Adventures of ");
         const QStringList texts = {common + "Tom", common + "Huck", common, "The Adventures", "", "The",
                                    QString::fromLatin1("The\0", 4), QString::fromLatin1("The\0x", 5), "Zebra", "zebra",
@@ -211,13 +233,13 @@ private slots:
                                    QString::fromUtf8("\xef\xbf\xbd"), QString::fromUtf8("\xf0\x9f\x93\x9a Books"),
                                    QString(QChar(0x8001)), common + "Tom", "abcdefghijklmnopq",
                                    "abcdefghijklmnopr", "abcdefghijklmnop", common + "Huck", "zebra", ""};
-        const QList<double> prices = {2.5, -1, 0, 2.5, 1e300, -0.0, qQNaN(), 0.1 + 0.2, 0.3, -1e-300, 7};
+        const QList<double> prices = {2.5, -1, 0, 2.5, 1e300, -0.0, nan ? qQNaN() : 2.5, 0.1 + 0.2, 0.3, -1e-300, 7};
         const QList<int> dates = {-1, (2001 << 16) | (2 << 8) | 3, (1999 << 16) | (12 << 8) | 31, -1,
                                   (2001 << 16) | (2 << 8) | 3, (2001 << 16) | (1 << 8) | 31};
         QList<sBrowseItem> items;
-        for (int i = 0; i < texts.size(); ++i) {
-            sBrowseItem item = book(texts.at(i), (i * 7) % 5 - 2);
-            item.kind = texts.at(texts.size() - 1 - i);
+        for (int i = 0; i < texts.size() * copies; ++i) {
+            sBrowseItem item = book(texts.at(i % texts.size()), (i * 7) % 5 - 2);
+            item.kind = texts.at(texts.size() - 1 - i % texts.size());
             item.rating = i % 4;
             item.tags = i % 3 ? QList<int>{i % 3} : QList<int>{0, 2};
             if (i % 5)

@@ -10,6 +10,7 @@
 #include "settings/appstyle.h"
 #include "collection/datafile.h"
 #include "browse/griddelegate.h"
+#include "browse/itemtablemodel.h"
 #include "widgets/mytablewidgetitem.h"
 #include "collection/storage.h"
 
@@ -164,7 +165,10 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const int lineNo = first.data(MyTableWidgetItem::kLineRole).toInt(&ok);
     if (!ok)
         return;
-    const int pos = itemPosition(lineNo);
+    // The item list's model knows its rows' items; other tables' rows are
+    // found by their line numbers.
+    const auto *list = qobject_cast<const CItemTableModel *>(first.model());
+    const int pos = list ? list->itemPosition(row) : itemPosition(lineNo);
     if (pos < 0 || pos >= m_dataFile->doc.items.size())
         return;
     const CDataFile::slinedata *item = m_dataFile->doc.items.at(pos);

@@ -1,10 +1,14 @@
 #include "browse/itemtablemodel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <iterator>
 #include <numeric>
+#include <vector>
 
 #include "browse/celltext.h"
+#include "platform/cpucores.h"
 #include "platform/workertask.h"
 #include "widgets/mytablewidgetitem.h"
 
@@ -40,12 +44,69 @@ struct sNumberRow
     int tie;
 };
 
+// A long list's keys and sort are worked out in parts on several threads
+// (the caller's among them): rows per part at least, parts at most.
+const int kRowsPerPart = 4096;
+const int kMaxParts = 4;
+// Set by tests: the threads a sort may use (0: one fewer than the usable
+// processors).
+std::atomic<int> g_sortThreads(0);
+
+int partsFor(int count)
+{
+    const int threads = g_sortThreads > 0 ? g_sortThreads.load() : CCpuCores::usable() - 1;
+    return qBound(1, qMin(threads, count / kRowsPerPart), kMaxParts);
+}
+
+// Where part p of parts starts in count rows.
+int partStart(int count, int p, int parts)
+{
+    return int(qint64(count) * p / parts);
+}
+
+// Runs work(from, to) on disjoint parts of [0, count), one part per thread.
+template <typename Work>
+void inParts(int count, int parts, const Work &work)
+{
+    if (parts < 2) {
+        work(0, count);
+        return;
+    }
+    std::vector<std::future<void>> others;
+    for (int p = 1; p < parts; ++p)
+        others.push_back(std::async(std::launch::async, [&work, count, p, parts] {
+            work(partStart(count, p, parts), partStart(count, p + 1, parts));
+        }));
+    work(0, partStart(count, 1, parts));
+    for (std::future<void> &other : others)
+        other.get();
+}
+
+// std::stable_sort of [begin, end), its parts sorted at once on several
+// threads and then merged (each merge keeps the left part's entries first
+// among equal ones, so the outcome is the whole sort's when less is a strict
+// weak order; otherwise the caller asks for one part).
+template <typename Iterator, typename Less>
+void stableSortInParts(Iterator begin, Iterator end, const Less &less, bool split)
+{
+    const int count = int(end - begin);
+    const int parts = split ? partsFor(count) : 1;
+    inParts(count, parts, [begin, &less](int from, int to) { std::stable_sort(begin + from, begin + to, less); });
+    for (int width = 1; width < parts; width *= 2) {
+        for (int p = 0; p + width < parts; p += 2 * width) {
+            std::inplace_merge(begin + partStart(count, p, parts), begin + partStart(count, p + width, parts),
+                               begin + partStart(count, qMin(p + 2 * width, parts), parts), less);
+        }
+    }
+}
+
 // Orders entries by their keys (keyCompare: <0, 0, >0), descending keys
 // when asked, and equal keys by their tie numbers, ascending in both
 // directions. When the first `run` entries are in that order already, only
-// the rest is sorted and merged in.
+// the rest is sorted and merged in. split: the keys are in a strict weak
+// order (no NaN, one kind), so the sort may be done in parts.
 template <typename Entry, typename KeyCompare>
-void orderEntries(QVector<Entry> &entries, KeyCompare keyCompare, bool descending, int run)
+void orderEntries(QVector<Entry> &entries, KeyCompare keyCompare, bool descending, int run, bool split)
 {
     auto less = [&keyCompare, descending](const Entry &a, const Entry &b) {
         const int c = descending ? keyCompare(b, a) : keyCompare(a, b);
@@ -54,10 +115,10 @@ void orderEntries(QVector<Entry> &entries, KeyCompare keyCompare, bool descendin
     const auto begin = entries.begin();
     const auto end = entries.end();
     if (run > 1 && run <= entries.size() && std::is_sorted(begin, begin + run, less)) {
-        std::stable_sort(begin + run, end, less);
+        stableSortInParts(begin + run, end, less, split);
         std::inplace_merge(begin, begin + run, end, less);
     } else {
-        std::stable_sort(begin, end, less);
+        stableSortInParts(begin, end, less, split);
     }
 }
 
@@ -87,18 +148,23 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
     if (kind == QMetaType::QString) {
         QVector<const QString *> texts(rows);
         QVector<sTextRow> entries(rows);
-        for (const int r : visit) {
-            const QString *text = static_cast<const QString *>(keys.at(r).value.constData());
-            texts[r] = text;
-            const ushort *units = text->utf16();
-            const int count = qMin(int(sTextRow::kUnits), text->size());
-            sTextRow &entry = entries[r];
-            std::fill(std::begin(entry.words), std::end(entry.words), 0);
-            for (int k = 0; k < count; ++k)
-                entry.words[k / 4] |= quint64(units[k]) << (48 - 16 * (k % 4));
-            entry.row = r;
-            entry.tie = ties.at(r);
-        }
+        const QString **textOf = texts.data();
+        sTextRow *entryOf = entries.data();
+        inParts(rows, partsFor(rows), [&](int from, int to) {
+            for (int v = from; v < to; ++v) {
+                const int r = visit.at(v);
+                const QString *text = static_cast<const QString *>(keys.at(r).value.constData());
+                textOf[r] = text;
+                const ushort *units = text->utf16();
+                const int count = qMin(int(sTextRow::kUnits), text->size());
+                sTextRow &entry = entryOf[r];
+                std::fill(std::begin(entry.words), std::end(entry.words), 0);
+                for (int k = 0; k < count; ++k)
+                    entry.words[k / 4] |= quint64(units[k]) << (48 - 16 * (k % 4));
+                entry.row = r;
+                entry.tie = ties.at(r);
+            }
+        });
         orderEntries(
             entries,
             [&texts](const sTextRow &a, const sTextRow &b) {
@@ -108,7 +174,7 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
                 }
                 return texts.at(a.row)->compare(*texts.at(b.row), Qt::CaseSensitive);
             },
-            descending, run);
+            descending, run, true);
         rowsOf(entries);
         return order;
     }
@@ -118,18 +184,21 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
             entries[r] = {*static_cast<const int *>(keys.at(r).value.constData()), r, ties.at(r)};
         orderEntries(
             entries, [](const sNumberRow<int> &a, const sNumberRow<int> &b) { return compareNumbers(a.key, b.key); },
-            descending, run);
+            descending, run, true);
         rowsOf(entries);
         return order;
     }
     if (kind == QMetaType::Double) {
         QVector<sNumberRow<double>> entries(rows);
-        for (int r = 0; r < rows; ++r)
+        bool ordered = true; // a NaN compares equal to every number
+        for (int r = 0; r < rows; ++r) {
             entries[r] = {*static_cast<const double *>(keys.at(r).value.constData()), r, ties.at(r)};
+            ordered = ordered && !qIsNaN(entries.at(r).key);
+        }
         orderEntries(
             entries,
             [](const sNumberRow<double> &a, const sNumberRow<double> &b) { return compareNumbers(a.key, b.key); },
-            descending, run);
+            descending, run, ordered);
         rowsOf(entries);
         return order;
     }
@@ -137,6 +206,11 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
 }
 
 } // namespace
+
+void CItemTableModel::setSortThreads(int threads)
+{
+    g_sortThreads = qMax(0, threads);
+}
 
 CItemTableModel::CItemTableModel(CDataFile *dataFile, QObject *parent)
     : QAbstractTableModel(parent)
@@ -459,15 +533,27 @@ QVector<int> CItemTableModel::sortedRows(const SortJob &job)
         return p >= 0 && p < job.items.size() ? job.items.at(p) : nullptr;
     };
     QVector<sSortKey> keys(rows);
-    bool needTexts = false;
-    for (const int r : visit) {
-        keys[r].value = CCellText::sortValue(*job.data, itemOf(r), job.column);
-        needTexts = needTexts || !CCellText::sortsWithoutText(keys[r].value);
-    }
+    sSortKey *keyOf = keys.data();
+    const int parts = partsFor(rows);
+    std::atomic<bool> needTexts(false);
+    inParts(rows, parts, [&](int from, int to) {
+        bool texts = false;
+        for (int v = from; v < to; ++v) {
+            const int r = visit.at(v);
+            keyOf[r].value = CCellText::sortValue(*job.data, itemOf(r), job.column);
+            texts = texts || !CCellText::sortsWithoutText(keyOf[r].value);
+        }
+        if (texts)
+            needTexts = true;
+    });
     if (needTexts) {
-        for (const int r : visit)
-            CCellText::cellContent(*job.data, itemOf(r), job.column, job.reverseAuthorNames, keys[r].text,
-                                   keys[r].value);
+        inParts(rows, parts, [&](int from, int to) {
+            for (int v = from; v < to; ++v) {
+                const int r = visit.at(v);
+                CCellText::cellContent(*job.data, itemOf(r), job.column, job.reverseAuthorNames, keyOf[r].text,
+                                       keyOf[r].value);
+            }
+        });
     }
     // Descending keeps equal rows in their order too (the sub-sort rule).
     // Keys of one kind sort in a form of their own, the rest compare as the
@@ -486,7 +572,9 @@ QVector<int> CItemTableModel::sortedRows(const SortJob &job)
                     return -1;
                 return MyTableWidgetItem::sortsBefore(second.value, second.text, first.value, first.text) ? 1 : 0;
             },
-            job.descending, job.run);
+            // Keys of mixed kinds compare by converting one to the other's
+            // kind, which need not be a strict weak order: one part.
+            job.descending, job.run, false);
         order.resize(rows);
         for (int r = 0; r < rows; ++r)
             order[r] = entries.at(r).row;

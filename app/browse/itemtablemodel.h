@@ -21,7 +21,8 @@
 // titles and, in Qt::UserRole, the field position of each column.
 //
 // Sorting is stable and compares as MyTableWidgetItem does, with each row's
-// key made once per sort.
+// key made once per sort; a long list's keys and sort are worked out in
+// parts on several threads at once.
 class CItemTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -53,6 +54,10 @@ public:
     // order out itself). The caller keeps the collection unchanged until it
     // returns (the worker reads it).
     bool prepareSortOffThread(int column, Qt::SortOrder order);
+    // The threads a sort of a long list works on at once (0: one fewer than
+    // the processors this process may use; a sort uses at most four, and
+    // one for every 4,096 rows). For tests.
+    static void setSortThreads(int threads);
     // Empties the list (no rows, no columns).
     void clearContent();
     void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }

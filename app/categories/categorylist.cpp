@@ -302,20 +302,25 @@ bool CCategoryList::titleOrderIsCurrent()
 
 CCategoryList::TitleOrderJob CCategoryList::titleOrderJob()
 {
-    const QVector<CDataFile::slinedata *> &items = collection->doc.items;
-    const bool hasTitle = !collection->doc.fields.isEmpty();
     TitleOrderJob job;
-    job.titles.resize(items.size());
-    job.lines.resize(items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        const CDataFile::slinedata *item = items.at(i);
-        job.titles[i] = hasTitle && item ? collection->fieldToText(item, 0, false) : QString();
-        job.lines[i] = item ? item->lineNo : 0;
-    }
     job.keys = std::move(m_titleKeys);
     m_titleKeys.clear();
     job.keysLocale = m_keysLocale;
     return job;
+}
+
+void CCategoryList::readTitles(const CDataFile &collection, TitleOrderJob &job)
+{
+    const QVector<CDataFile::slinedata *> &items = collection.doc.items;
+    const bool hasTitle = !collection.doc.fields.isEmpty();
+    job.titles.resize(items.size());
+    job.lines.resize(items.size());
+    QString scratch;
+    for (int i = 0; i < items.size(); ++i) {
+        const CDataFile::slinedata *item = items.at(i);
+        job.titles[i] = hasTitle && item ? shownText(collection, item, 0, scratch) : QString();
+        job.lines[i] = item ? item->lineNo : 0;
+    }
 }
 
 void CCategoryList::orderTitles(TitleOrderJob &job)
@@ -357,6 +362,7 @@ void CCategoryList::updateTitleOrder()
     if (titleOrderIsCurrent())
         return;
     TitleOrderJob job = titleOrderJob();
+    readTitles(*collection, job);
     orderTitles(job);
     takeTitleOrder(job);
 }
@@ -368,8 +374,14 @@ void CCategoryList::beginTitleOrder(CDataFile *newCollection)
     collection = newCollection;
     if (!collection || titleOrderIsCurrent())
         return;
+    // The titles are read on that thread too: the collection stays as it is
+    // until prepareTitleOrderOffThread.
     m_startedTitleJob = std::make_shared<TitleOrderJob>(titleOrderJob());
-    m_startedTitleOrder = std::async(std::launch::async, [job = m_startedTitleJob]() { orderTitles(*job); });
+    m_startedTitleJob->collection = collection;
+    m_startedTitleOrder = std::async(std::launch::async, [job = m_startedTitleJob, data = collection]() {
+        readTitles(*data, *job);
+        orderTitles(*job);
+    });
 }
 
 void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
@@ -381,18 +393,23 @@ void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
         CWorkerTask::run([&started](CProgressSink &) { started.wait(); }, nullptr, nullptr,
                          QStringLiteral("title order"));
         started.get();
-        // Taken only while it still fits the items: a rebuild in between
-        // may have made the order already, or the titles changed since.
-        if (collection && !titleOrderIsCurrent())
+        // The order of the titles as they are: the collection stayed as it
+        // was, and any rebuild in between would have taken this order itself.
+        // (A tree rebuild checks the order against the titles again.)
+        if (collection == job->collection) {
             takeTitleOrder(*job);
-        else if (m_titleKeys.isEmpty())
+            return;
+        }
+        if (m_titleKeys.isEmpty())
             m_titleKeys = std::move(job->keys);
     }
     if (!collection || titleOrderIsCurrent())
         return;
     TitleOrderJob job = titleOrderJob();
-    CWorkerTask::run([&job](CProgressSink &) { orderTitles(job); }, nullptr, nullptr,
-                     QStringLiteral("title order"));
+    CWorkerTask::run([&job, data = collection](CProgressSink &) {
+        readTitles(*data, job);
+        orderTitles(job);
+    }, nullptr, nullptr, QStringLiteral("title order"));
     takeTitleOrder(job);
 }
 

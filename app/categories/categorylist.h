@@ -55,9 +55,10 @@ public:
     // while this thread's event loop runs (input waits): the next rebuild
     // finds the order made. The caller keeps the collection unchanged until it returns.
     void prepareTitleOrderOffThread(CDataFile *collection);
-    // Starts that sort on a thread of its own from the titles as they are
-    // now, so that it runs beside other work (the list's sort);
-    // prepareTitleOrderOffThread then waits for it and takes it over.
+    // Starts that sort on a thread of its own, which reads the titles too,
+    // so that it runs beside other work (the list's sort);
+    // prepareTitleOrderOffThread then waits for it and takes it over. The
+    // caller keeps the collection unchanged until then.
     void beginTitleOrder(CDataFile *collection);
 
     CAppSettings *settings;
@@ -112,6 +113,7 @@ private:
     // away from the collection (on any thread) by orderTitles.
     struct TitleOrderJob
     {
+        const CDataFile *collection = nullptr; // whose titles beginTitleOrder reads
         QVector<QString> titles; // per item in collection order
         QVector<int> lines;
         QHash<QString, QCollatorSortKey> keys;
@@ -120,7 +122,9 @@ private:
     };
     // Whether m_titleOrder fits the items and titles as they are now.
     bool titleOrderIsCurrent();
+    // A job with the kept sort keys; readTitles fills in the titles.
     TitleOrderJob titleOrderJob();
+    static void readTitles(const CDataFile &collection, TitleOrderJob &job);
     static void orderTitles(TitleOrderJob &job);
     void takeTitleOrder(TitleOrderJob &job);
     // The sort beginTitleOrder started, if any.

@@ -109,26 +109,20 @@ void CEntryDlg::updateLayout(CDataFile *file)
     for (const CDataFile::sentryform &page : qAsConst(file->doc.pages)) {
         addPageEntry(scaledIcon(page.icon.pixmap(96, 48, QIcon::Normal, QIcon::Off)),
                      CTranslate::t(page.title), font);
-        m_pageWidgets.append(new QWidget);
+        addPage();
     }
 
     const QString images = m_settings ? m_settings->imagesFolder : QString();
     addPageEntry(scaledIcon(QPixmap(images + QStringLiteral("grp5.png"))), CTranslate::t("Web search"),
                  font);
-    m_pageWidgets.append(buildWebPage());
+    buildWebPage(addPage());
 
     addPageEntry(scaledIcon(QPixmap(images + QStringLiteral("grp4.png"))),
                  CTranslate::t("Manage images"), font);
-    QWidget *cameraPage = new QWidget;
-    m_camWidget = new CCamWidget(m_settings, cameraPage);
-    m_camWidget->setGeometry(0, 0, 600, 300);
-    connect(m_camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
-    m_pageWidgets.append(cameraPage);
+    // Its camera widget is made when the page is first shown (see
+    // makeCameraWidget): a form may never show it.
+    m_cameraPage = addPage();
 
-    for (QWidget *page : qAsConst(m_pageWidgets)) {
-        page->setStyleSheet(QLatin1String(kPageSheet));
-        m_pages->addWidget(page);
-    }
     m_pageList->setCurrentRow(0);
     m_pages->setCurrentIndex(0);
 
@@ -238,9 +232,49 @@ QWidget *CEntryDlg::createEditor(int j, QWidget *page)
     return editor;
 }
 
-QWidget *CEntryDlg::buildWebPage()
+QWidget *CEntryDlg::addPage()
 {
+    // The page has its sheet and its place in the stack before anything is
+    // made on it: its contents take the sheet as they are made, where a
+    // sheet or a parent given to a full page restyles everything on it.
     QWidget *page = new QWidget;
+    page->setStyleSheet(QLatin1String(kPageSheet));
+    m_pages->addWidget(page);
+    m_pageWidgets.append(page);
+    return page;
+}
+
+void CEntryDlg::makeCameraWidget()
+{
+    if (m_camWidget || !m_cameraPage)
+        return;
+    // As if made with its page: below what was placed on the page since,
+    // and its controls first on the page in the focus order (after the
+    // last control before the page).
+    QWidget *before = m_cameraPage->previousInFocusChain();
+    while (before != m_cameraPage && before->focusPolicy() == Qt::NoFocus)
+        before = before->previousInFocusChain();
+    m_camWidget = new CCamWidget(m_settings, m_cameraPage);
+    m_camWidget->setGeometry(0, 0, 600, 300);
+    m_camWidget->lower();
+    if (before != m_cameraPage) {
+        QList<QWidget *> controls;
+        QWidget *w = m_camWidget->nextInFocusChain();
+        for (; m_camWidget->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus)
+                controls << w;
+        }
+        for (QWidget *control : qAsConst(controls)) {
+            QWidget::setTabOrder(before, control);
+            before = control;
+        }
+    }
+    connect(m_camWidget, &CCamWidget::imageCaptured, this, &CEntryDlg::OnImageCaptured);
+    m_camWidget->show();
+}
+
+void CEntryDlg::buildWebPage(QWidget *page)
+{
     const QString images = m_settings ? m_settings->imagesFolder : QString();
 
     auto button = [&](const QString &text, int x, int y, int w, int h) {
@@ -319,6 +353,4 @@ QWidget *CEntryDlg::buildWebPage()
     m_webGraphicsView->scale(0.6, 0.6);
     styleWidget(m_settings, m_webGraphicsView, RoleWebView);
     m_webGraphicsView->setAutoFillBackground(true);
-
-    return page;
 }

@@ -92,6 +92,8 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings)
 {
     m_scale = fittedScale();
     const double s = m_scale;
+    // The window's flags first: setting them restyles everything in it.
+    setUpOwnWindow();
 
     m_applyButton = newButton(this, CTranslate::t("Apply"), 80, s);
     connect(m_applyButton, &QPushButton::clicked, this, &CEntryDlg::OnApply);
@@ -117,6 +119,10 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings)
     m_pageList->setSpacing(2);
     m_pageList->setAutoScroll(false);
     connect(m_pageList, &QListWidget::currentItemChanged, this, &CEntryDlg::OnChangeTab);
+    connect(m_pages, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (m_cameraPage && m_pages->widget(index) == m_cameraPage)
+            makeCameraWidget();
+    });
 
     applyStyle();
 
@@ -172,9 +178,11 @@ void CEntryDlg::applyStyle()
         style->setWidgetStyle(m_pageList, kDialog, RolePageList);
     }
     m_pages->setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; } "));
+}
 
+void CEntryDlg::setUpOwnWindow()
+{
     m_windowTitle = CTranslate::t("Edit Item");
-    m_scale = fittedScale();
     if (QWidget *window = ownWindow()) {
         window->setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
         window->setWindowTitle(m_windowTitle);

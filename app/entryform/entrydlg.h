@@ -114,7 +114,7 @@ public:
     QRect m_mainPictureRect;
     QLabel *m_pictureHint;
     QWidget *m_webBackdrop;
-    CCamWidget *m_camWidget;
+    CCamWidget *m_camWidget;          // made when the camera page is first shown
     QTimer *m_pageTimer;
     int m_result;
     bool m_severalItems;
@@ -215,9 +215,17 @@ protected:
 private:
     // Construction steps.
     void applyStyle();
+    // The window's flags, title and least size (when the form is in its window).
+    void setUpOwnWindow();
     double fittedScale() const;
     void addPageEntry(const QIcon &icon, const QString &text, const QFont &font);
-    QWidget *buildWebPage();
+    // A new page of the form, last in the stack.
+    QWidget *addPage();
+    // The web search page's controls on page.
+    void buildWebPage(QWidget *page);
+    // The camera page's widget, once that page is current.
+    void makeCameraWidget();
+    QWidget *m_cameraPage = nullptr;
     QWidget *createEditor(int j, QWidget *page);
     void placeWindow();
     // The window of the form while it sits in it (null in the quick-edit pane).

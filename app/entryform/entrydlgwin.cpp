@@ -1,6 +1,7 @@
 #include "entryform/entrydlgwin.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -79,4 +80,14 @@ void CEntryDlgWin::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CEntryDlgWin::polishWhenShown()
+{
+    // Showing polishes a widget and everything in it; the requests each
+    // widget posted for itself as it was made are dropped.
+    QCoreApplication::removePostedEvents(this, QEvent::PolishRequest);
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        QCoreApplication::removePostedEvents(widget, QEvent::PolishRequest);
 }

@@ -34,6 +34,10 @@ public:
     // Takes the form back from the quick-edit pane: it becomes the window's
     // child again with all its buttons, and the window takes its size.
     void restoreMainWidget();
+    // The window and its form are polished (their style sheets read) when
+    // first shown or asked for a size, not in the turn after they are made:
+    // an open makes a form it seldom shows.
+    void polishWhenShown();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -126,6 +126,7 @@ void CVuzerized::rebuildEntryForm()
     deleteEntryForm();
     m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
     m_entryForm->m_dlg->updateLayout(m_dataFile);
+    m_entryForm->polishWhenShown();
 }
 
 void CVuzerized::deleteEntryForm()

@@ -4,8 +4,11 @@
 #include "collection/thumbnames.h"
 #include "collection/parsedcollection.h"
 
-#include <QSet>
 #include <QThread>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "settings/appsettings.h"
 #include "collection/storage.h"
@@ -225,28 +228,54 @@ qint64 CDataFile::OnGenerateStaticID(int factor)
 
 void CDataFile::OnChectDBToUStaticID()
 {
-    // Same outcome as searching the items for every candidate, without the
-    // quadratic scan: the ids in use are kept in a set, and the items without
-    // an id are served from the last one backwards.
-    QSet<qint64> used;
-    used.reserve(doc.items.size());
-    for (const slinedata *item : qAsConst(doc.items)) {
-        if (item && item->staticId != 0)
-            used.insert(item->staticId);
-    }
-
-    int pos = doc.items.size() - 1;
-    for (;;) {
-        const qint64 candidate = OnGenerateStaticID(2);
-        while (pos >= 0 && (!doc.items.at(pos) || doc.items.at(pos)->staticId != 0))
-            --pos;
-        if (pos < 0)
-            return;
-        // 0 is held by the item waiting for an id, so it is never free.
-        if (candidate == 0 || used.contains(candidate))
+    // The outcome of drawing one candidate at a time and giving it to the
+    // last item still without an id unless it is 0 or in use (then the next
+    // one is drawn), with one more drawn once nobody waits; without a search
+    // or a set node per candidate: the candidates are drawn in batches of as
+    // many as still wait, and a batch is judged at once against the sorted
+    // ids in use (a candidate equal to an earlier one of its batch is in use).
+    std::vector<qint64> used;
+    std::vector<slinedata *> waiting; // from the last item backwards
+    used.reserve(size_t(doc.items.size()));
+    for (int pos = doc.items.size() - 1; pos >= 0; --pos) {
+        slinedata *item = doc.items.at(pos);
+        if (!item)
             continue;
-        doc.items.at(pos)->staticId = candidate;
-        used.insert(candidate);
-        --pos;
+        if (item->staticId != 0)
+            used.push_back(item->staticId);
+        else
+            waiting.push_back(item);
     }
+    std::sort(used.begin(), used.end());
+
+    size_t given = 0;
+    while (given < waiting.size()) {
+        const size_t count = waiting.size() - given;
+        std::vector<qint64> drawn(count);
+        for (qint64 &candidate : drawn)
+            candidate = OnGenerateStaticID(2);
+        // The candidates by value (equal values in draw order): the first of
+        // each value is free unless it is 0 or in use.
+        std::vector<std::pair<qint64, size_t>> byValue(count);
+        for (size_t k = 0; k < count; ++k)
+            byValue[k] = {drawn[k], k};
+        std::sort(byValue.begin(), byValue.end());
+        std::vector<char> isFree(count, 0);
+        for (size_t k = 0; k < count; ++k) {
+            const qint64 value = byValue[k].first;
+            const bool first = k == 0 || byValue[k - 1].first != value;
+            isFree[byValue[k].second] =
+                first && value != 0 && !std::binary_search(used.begin(), used.end(), value);
+        }
+        const size_t before = used.size();
+        for (size_t k = 0; k < count; ++k) {
+            if (!isFree[k])
+                continue;
+            waiting[given++]->staticId = drawn[k];
+            used.push_back(drawn[k]);
+        }
+        std::sort(used.begin() + std::ptrdiff_t(before), used.end());
+        std::inplace_merge(used.begin(), used.begin() + std::ptrdiff_t(before), used.end());
+    }
+    OnGenerateStaticID(2);
 }

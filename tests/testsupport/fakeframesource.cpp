@@ -15,6 +15,7 @@ CFakeFrameSource::~CFakeFrameSource()
 
 bool CFakeFrameSource::listDevices(QStringList &names)
 {
+    ++queries;
     if (queryFails) {
         names.clear();
         return false;

@@ -31,6 +31,7 @@ public:
 
     QStringList devices;
     bool queryFails = false;
+    int queries = 0;           // device lists asked for
     QSet<int> brokenDevices;   // these refuse to open
 
     bool listDevices(QStringList &names) override;
