@@ -1,5 +1,8 @@
-// The test programs' own environment, which every other test trusts: the
-// temporary home is made once per program and gone when it ends.
+// The test programs' own environment and measures, which every other test
+// trusts: the temporary home is made once per program and gone when it
+// ends, and the memory measure sees what the code holds, in the ordinary
+// build and under the address sanitizer alike.
+#include "peakmemory.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -23,6 +26,8 @@ int runPrepareTwiceChild()
     std::fputs((before + '\n' + after + '\n').constData(), stdout);
     return 0;
 }
+
+constexpr int kMB = 1024 * 1024;
 } // namespace
 
 class TestTestSupport : public QObject
@@ -52,6 +57,31 @@ private slots:
         QCOMPARE(homes.at(1), homes.at(0));
         const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A peak the code held for a moment counts; blocks freed and made again
+    // count once, though the sanitizer keeps freed blocks aside for a while.
+    void peakMemorySeesWhatIsHeld_data()
+    {
+        QTest::addColumn<int>("blockMB");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<double>("atLeastMB");
+        QTest::addColumn<double>("belowMB");
+        QTest::newRow("one short peak") << 120 << 1 << 110.0 << 200.0;
+        QTest::newRow("one block freed and made again") << 8 << 20 << 6.0 << 100.0;
+    }
+    void peakMemorySeesWhatIsHeld()
+    {
+        QFETCH(int, blockMB);
+        QFETCH(int, rounds);
+        QFETCH(double, atLeastMB);
+        QFETCH(double, belowMB);
+        CPeakMemory memory;
+        // Filled, so that every page is resident while it lives.
+        for (int i = 0; i < rounds; ++i)
+            QVERIFY(QByteArray(blockMB * kMB, 'x').size() == blockMB * kMB);
+        const double grown = memory.growthMB();
+        QVERIFY2(grown >= atLeastMB && grown < belowMB, qPrintable(QString::number(grown)));
     }
 };
 
