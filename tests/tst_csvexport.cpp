@@ -10,8 +10,6 @@ class TestCsvExport : public QObject, public CCsvCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { pkPrepareTestEnvironment(); }
-    void cleanupTestCase() { pkFinishTestEnvironment(); }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 

@@ -9,8 +9,6 @@ class TestCsvImportGuards : public QObject, public CCsvCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { pkPrepareTestEnvironment(); }
-    void cleanupTestCase() { pkFinishTestEnvironment(); }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -272,9 +270,14 @@ private slots:
         QVERIFY(mapped > 0);
         // The unbounded reader took some 700 MB for such a line.
         const rlim_t limit = rlim_t(mapped + 160 * 1024) * 1024;
-        const struct rlimit bound = {limit, limit};
+        struct rlimit before = {};
+        QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+        // The soft limit only, lifted again after the import: the exit has
+        // work of its own (the sanitizer build's leak check maps memory).
+        const struct rlimit bound = {limit, before.rlim_max};
         QCOMPARE(setrlimit(RLIMIT_AS, &bound), 0);
         importFile(path);
+        QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
         QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: ") + qEnvironmentVariable("PK_CSV_CHILD_MESSAGE")});
         QCOMPARE(f.data()->doc.items.size(), 2);
         QCOMPARE(f.table()->rowCount(), 2);

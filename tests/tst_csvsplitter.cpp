@@ -9,8 +9,6 @@ class TestCsvSplitter : public QObject, public CCsvCase
     Q_OBJECT
 
 private slots:
-    void initTestCase() { pkPrepareTestEnvironment(); }
-    void cleanupTestCase() { pkFinishTestEnvironment(); }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 

@@ -306,8 +306,13 @@ private slots:
         // The same shape at a size the file can justify opens.
         const QString smallPath = dir.filePath(QStringLiteral("small.qvd"));
         QCOMPARE(QProcess::execute(QStringLiteral("python3"), {generator, kind, smallPath, small}), 0);
-        CDataFile opened(nullptr, nullptr);
-        QCOMPARE(loadFromFile(opened, smallPath), CDataFile::kLoadOk);
+        {
+            // Closed before the fork below, so that the worker freeing what
+            // its open replaced is not inside the allocator when the child is
+            // copied: the sanitizer's allocator is not made safe across a fork.
+            CDataFile opened(nullptr, nullptr);
+            QCOMPARE(loadFromFile(opened, smallPath), CDataFile::kLoadOk);
+        }
 
         const QString good = dir.filePath(QStringLiteral("good.qvd"));
         QVERIFY(writeTitleCollection(good, QStringLiteral("Kept"), QStringLiteral("id"), 3));

@@ -179,8 +179,6 @@ class TestOpenView : public QObject
     }
 
 private slots:
-    void initTestCase() { pkPrepareTestEnvironment(); }
-    void cleanupTestCase() { pkFinishTestEnvironment(); }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 

@@ -64,12 +64,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        pkPrepareTestEnvironment();
-        CParserMapping::setBundleFolder(m_bundleDir.path());
-    }
-    void cleanupTestCase() { pkFinishTestEnvironment(); }
+    void initTestCase() { CParserMapping::setBundleFolder(m_bundleDir.path()); }
 
     void storedForm_data()
     {

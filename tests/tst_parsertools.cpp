@@ -70,7 +70,6 @@ private:
 private slots:
     void initTestCase()
     {
-        pkPrepareTestEnvironment();
         m_server = new CCannedServer;
         m_server->page("/fixture", fixturePage);
         m_server->page("/dir/fixture", fixturePage);
@@ -82,11 +81,7 @@ private slots:
         m_server->page("/text", "not a picture", "image/png");
         CLookupLimits::current().thumbnailMs = 30000;
     }
-    void cleanupTestCase()
-    {
-        delete m_server;
-        pkFinishTestEnvironment();
-    }
+    void cleanupTestCase() { delete m_server; }
 
     void textFunctions_data()
     {

@@ -185,6 +185,7 @@ private slots:
         // the Image List) is offered, and a report of all of them is saved.
         CDataFile *data = m_fx->data.get();
         data->doc.fields.clear();
+        qDeleteAll(data->doc.items);
         data->doc.items.clear();
         constructBaseFile(data, QStringLiteral("Books"), QImage(), m_fx->settings.imagesFolder);
         QStringList expected;

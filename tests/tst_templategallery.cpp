@@ -290,6 +290,10 @@ private slots:
         QFETCH(bool, endless);
         openGallery();
         COnlineLimits::current().galleryTemplate.deadlineMs = 3000;
+        // A cap well below the bound checked: the body's buffer may reserve
+        // twice the cap, and a copy of it while it grows (the sanitizer's
+        // realloc always copies) holds three times the cap for a moment.
+        COnlineLimits::current().galleryTemplate.maxBytes = 16 * 1024 * 1024;
         CCannedServer::Answer never;
         never.type = "application/octet-stream";
         never.body = QByteArray(4000, 'q');

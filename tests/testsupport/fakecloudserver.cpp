@@ -68,7 +68,11 @@ CFakeCloudServer::CFakeCloudServer(const QString &appKey, const QString &appSecr
             connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 m_buffers.remove(socket);
-                delete m_streams.take(socket);
+                if (sStream *stream = m_streams.take(socket)) {
+                    // Its timer would outlive it until the socket goes.
+                    delete stream->timer;
+                    delete stream;
+                }
                 socket->deleteLater();
             });
         }

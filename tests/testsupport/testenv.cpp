@@ -23,6 +23,10 @@ void removeHome()
 
 void pkPrepareTestEnvironment()
 {
+    // Once per process: a second home would take HOME away from what the
+    // running test already made in the first.
+    if (g_home)
+        return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
     qputenv("LANG", "C.UTF-8");

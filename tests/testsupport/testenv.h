@@ -6,7 +6,8 @@
 
 // Prepares a headless, reproducible environment before the application object
 // exists: offscreen platform, UTC, C.UTF-8, a fresh temporary HOME (removed at
-// exit) and the application name the program uses.
+// exit) and the application name the program uses. The test's main() does it;
+// a later call changes nothing.
 void pkPrepareTestEnvironment();
 // After the application object exists: pins the application font.
 void pkFinishTestEnvironment();
