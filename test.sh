@@ -40,4 +40,6 @@ run_on_display() { # name ending, flag
 }
 run_on_display drag PK_XVFB_DRAG_TEST
 run_on_display display PK_XVFB_DISPLAY_TEST
-ctest --output-on-failure -j "$(pk_jobs)" --timeout 600
+# Most test programs spend half their time waiting on the disk's syncs and on
+# the child programs they start: two at once per core keep the cores busy.
+ctest --output-on-failure -j "$(( 2 * $(pk_jobs) ))" --timeout 600
