@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <system_error>
 #include <iterator>
 #include <numeric>
 #include <vector>
@@ -73,10 +74,16 @@ void inParts(int count, int parts, const Work &work)
         return;
     }
     std::vector<std::future<void>> others;
-    for (int p = 1; p < parts; ++p)
-        others.push_back(std::async(std::launch::async, [&work, count, p, parts] {
+    for (int p = 1; p < parts; ++p) {
+        const auto part = [&work, count, p, parts] {
             work(partStart(count, p, parts), partStart(count, p + 1, parts));
-        }));
+        };
+        try {
+            others.push_back(std::async(std::launch::async, part));
+        } catch (const std::system_error &) {
+            part(); // no thread to be had: the part is done here
+        }
+    }
     work(0, partStart(count, 1, parts));
     for (std::future<void> &other : others)
         other.get();
