@@ -307,12 +307,16 @@ private slots:
         makeWindow();
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
         QVERIFY(writeFile(templateFolder() + "old.html", "old"));
-        QVERIFY(writeFile(templateFolder() + "keep.html", "stale copy"));
         serveParserIndex("1.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
         m_server->page(kPkTemplateIndex, "keep.html[,]p.png", "text/plain");
-        m_server->page("/qvd/layouts/keep.html", "fresh copy");
+        m_server->page("/qvd/layouts/keep.html", "stale copy");
         m_server->page("/qvd/layouts/keep/p.png", CCannedServer::png(Qt::red));
+        // An earlier run put the page there.
+        run();
+        QCOMPARE(readFile(templateFolder() + "keep.html"), QByteArray("stale copy"));
+        m_server->page("/qvd/layouts/keep.html", "fresh copy");
+        m_server->requests.clear();
 
         // Not forced: up to date, and keep.html is present, so nothing is fetched.
         run();
@@ -321,7 +325,8 @@ private slots:
         run(true);
         QCOMPARE(count("/qvd/desk-parsers/1/parser-new.prb"), 1);
         // The listed page is replaced; a page the index does not list stays.
-        QCOMPARE(fileTree(templateFolder()), (QStringList{"keep.html", "keep/p.png", "old.html"}));
+        QCOMPARE(fileTree(templateFolder()),
+                 (QStringList{CTemplateMenu::kWrittenNote, "keep.html", "keep/p.png", "old.html"}));
         QCOMPARE(readFile(templateFolder() + "keep.html"), QByteArray("fresh copy"));
     }
 
@@ -451,7 +456,9 @@ private slots:
                 added << file;
         }
         const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');
-        QCOMPARE(added, (QStringList{prefix + "good.html", prefix + "good/ok.png"}));
+        // With the note of what the program put there.
+        QCOMPARE(added, (QStringList{prefix + CTemplateMenu::kWrittenNote, prefix + "good.html",
+                                     prefix + "good/ok.png"}));
         // The bad names were never asked for.
         for (const QString &request : m_server->requests)
             QVERIFY2(!request.contains("..") && !request.contains("evil"), qPrintable(request));
@@ -587,7 +594,7 @@ private slots:
                 added << file;
         }
         const QString prefix = QDir(pkTestHome()).relativeFilePath(templateFolder()) + QLatin1Char('/');
-        QStringList expected{prefix + "ok.html", prefix + "ok/good.png"};
+        QStringList expected{prefix + CTemplateMenu::kWrittenNote, prefix + "ok.html", prefix + "ok/good.png"};
         expected.sort();
         added.sort();
         QCOMPARE(added, expected);
@@ -651,12 +658,11 @@ private slots:
         QFETCH(QStringList, phrases);
         makeWindow();
         QVERIFY(writeFile(userBundle(), bundleBytes("1.0")));
-        QVERIFY(writeFile(templateFolder() + "fresh.html", "<p>fresh</p>"));
         serveParserIndex("1.0");
         m_server->page("/qvd/desk-parsers/1/parser-new.prb", bundleBytes("1.0"), "application/octet-stream");
         m_server->page(kPkTemplateIndex, "fresh.html", "text/plain");
         m_server->page("/qvd/layouts/fresh.html", "<p>fresh</p>");
-        // The start-up run says nothing.
+        // The start-up run (which puts the page there) says nothing.
         run(false);
         QCOMPARE(shownTexts(), QStringList());
         if (server == "newer") {

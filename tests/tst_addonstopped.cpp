@@ -20,6 +20,7 @@
 #include "addonrun.h"
 #include "cannedserver.h"
 #include "collectionfiles.h"
+#include "dialogs/infodlgwin.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
 #include "mainwindow/pk.h"
@@ -37,12 +38,14 @@ QString dataFolder()
 }
 
 // Hidden files with content directly in folder: while a download runs, its
-// own file is the only one (the parts it will take the place of are empty).
+// own file is the only one (the parts it will take the place of are empty;
+// the template folder's note of what the program put there does not count).
 bool downloadUnderWay(const QString &folder)
 {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &file : files) {
-        if (file.fileName().startsWith(QLatin1Char('.')) && file.size() > 0)
+        if (file.fileName().startsWith(QLatin1Char('.')) && file.size() > 0
+            && file.fileName() != CTemplateMenu::kWrittenNote)
             return true;
     }
     return false;
@@ -60,12 +63,57 @@ int g_renamesBeforeStall = 0;
         QThread::sleep(60);
 }
 
+const QByteArray kMyGarden = "<html><body>%%POS0%% my own garden</body></html>";
+
+// The add-on server's template "Garden": its page and its picture.
+void serveGarden(CCannedServer &server, const QByteArray &page, const QColor &picture)
+{
+    server.page(kPkTemplateIndex, "Garden.html[,]leaf.png", "text/plain");
+    server.page(QStringLiteral("/qvd/layouts/Garden.html"), page);
+    server.page(QStringLiteral("/qvd/layouts/Garden/leaf.png"), CCannedServer::png(picture), "image/png");
+}
+
+// The parser index names the installed bundle (which the server does not
+// offer again): only templates change.
+void serveInstalledBundle(CCannedServer &server, CVuzerized *c)
+{
+    const scriptStruct user = CParserBundleReader::readFolder(c->m_settings->userFolder + QStringLiteral("/OstrelPK"));
+    server.page(kPkParserIndex,
+                QStringLiteral("x[,]%1[,]%2[,]p.prb").arg(user.bundleVersion, user.bundleKind).toUtf8(),
+                "text/plain");
+}
+
 } // namespace
 
 class TestAddOnStopped : public QObject
 {
     Q_OBJECT
     std::unique_ptr<PK> m_window;
+
+    // Runs the test function in a child process of this test with the
+    // variables set, and kills it once it says it stalled (its output in
+    // *said). The child's per-user folder is this process's: its record of
+    // the folders it made parts in is the one the next start here reads.
+    void killChildWhenStalled(const QString &function, const QList<QPair<QString, QString>> &variables,
+                              QByteArray *said)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto &variable : variables)
+            environment.insert(variable.first, variable.second);
+        environment.insert(QStringLiteral("PK_ADDON_CHILD_DATA"), dataFolder());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {function});
+        QVERIFY(child.waitForStarted(kPkEventCeilingMs));
+        while (!said->contains("stalled in the download") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(kPkEventCeilingMs);
+            *said += child.readAllStandardOutput();
+        }
+        QVERIFY2(child.state() == QProcess::Running, said->right(2000).constData());
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(kPkEventCeilingMs));
+    }
 
 private slots:
     void init() { pkStartAddOnCase(); }
@@ -95,25 +143,13 @@ private slots:
         m_window.reset();
         const QStringList before = fileTree(dataFolder());
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PK_ADDON_CHILD_STEP"), step);
-        environment.insert(QStringLiteral("PK_ADDON_CHILD_POINT"), point);
-        // The child's per-user folder is this process's: its record of the
-        // folders it made parts in is the one the next start here reads.
-        environment.insert(QStringLiteral("PK_ADDON_CHILD_DATA"), dataFolder());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("updateChild")});
-        QVERIFY(child.waitForStarted(kPkEventCeilingMs));
         QByteArray said;
-        while (!said.contains("stalled in the download") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(kPkEventCeilingMs);
-            said += child.readAllStandardOutput();
-        }
-        QVERIFY2(child.state() == QProcess::Running, said.right(2000).constData());
-        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
-        QVERIFY(child.waitForFinished(kPkEventCeilingMs));
+        killChildWhenStalled(QStringLiteral("updateChild"),
+                             {{QStringLiteral("PK_ADDON_CHILD_STEP"), step},
+                              {QStringLiteral("PK_ADDON_CHILD_POINT"), point}},
+                             &said);
+        if (QTest::currentTestFailed())
+            return;
 
         // The stopped run left its download's file, and the parts it was
         // to take the place of.
@@ -132,6 +168,94 @@ private slots:
         // The next start removes every one of them.
         QVERIFY(pkOpenAddOnWindow(m_window, QString()));
         QCOMPARE(added(), QStringList());
+    }
+
+    // "Update Add-ons" replacing the template "Garden" whose page the user
+    // changed after an earlier update put it there (the user said Yes), the
+    // program killed before the page is put in place, between the page and
+    // its picture, and before the note of what it wrote: whatever the files
+    // are then, the next update asks before it replaces the page, as none
+    // of them can be taken for the update's own.
+    void killedUpdateNeverTakesTheUsersPage_data()
+    {
+        QTest::addColumn<int>("renames"); // the renames the child lets pass
+        QTest::addColumn<bool>("mineStays");
+        // Each download is renamed into its part first (the page's, then
+        // the picture's); then the page, the picture and the note go in.
+        QTest::newRow("before the page goes in") << 2 << true;
+        QTest::newRow("before the picture goes in") << 3 << false;
+        QTest::newRow("before the note goes in") << 4 << false;
+    }
+    void killedUpdateNeverTakesTheUsersPage()
+    {
+        QFETCH(int, renames);
+        QFETCH(bool, mineStays);
+        QVERIFY(pkOpenAddOnWindow(m_window, QString()));
+        m_window.reset();
+
+        QByteArray said;
+        killChildWhenStalled(QStringLiteral("changedUpdateChild"),
+                             {{QStringLiteral("PK_ADDON_CHILD_RENAMES"), QString::number(renames)}}, &said);
+        if (QTest::currentTestFailed())
+            return;
+
+        CCannedServer server;
+        serveGarden(server, "<html><body>%%POS0%% garden three</body></html>", Qt::yellow);
+        QVERIFY(pkOpenAddOnWindow(m_window, server.base() + QLatin1Char('/')));
+        CVuzerized *c = m_window->m_controller;
+        serveInstalledBundle(server, c);
+        const QString folder = CTemplateMenu::templateFolder(c->m_settings);
+        QCOMPARE(readFile(folder + "Garden.html") == kMyGarden, mineStays);
+        const QStringList files = fileTree(folder);
+        QByteArray page = readFile(folder + "Garden.html");
+
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1), CInfoDlgWin::sAnswer(0)});
+        c->m_actUpdateAddOns->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->m_addOnRunning, kPkEventCeilingMs);
+        const QList<CInfoDlgWin::sAsked> boxes = CInfoDlgWin::askedBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.first().text.contains("Garden.html"), qPrintable(boxes.first().text));
+        QVERIFY2(boxes.last().text.contains("The item-view template Garden was not updated"),
+                 qPrintable(boxes.last().text));
+        QCOMPARE(readFile(folder + "Garden.html"), page);
+        QCOMPARE(fileTree(folder), files);
+    }
+
+    // The child's part of the test above: an update adds "Garden", the
+    // user changes its page, and the next update, told Yes, stops after the
+    // given number of renames and waits to be killed.
+    void changedUpdateChild()
+    {
+        const int renames = qEnvironmentVariableIntValue("PK_ADDON_CHILD_RENAMES");
+        if (renames <= 0)
+            QSKIP("run by killedUpdateNeverTakesTheUsersPage in a child process");
+        qputenv("XDG_DATA_HOME", qgetenv("PK_ADDON_CHILD_DATA"));
+        CCannedServer server;
+        std::unique_ptr<PK> window;
+        QVERIFY(pkOpenAddOnWindow(window, server.base() + QLatin1Char('/')));
+        CVuzerized *c = window->m_controller;
+        serveInstalledBundle(server, c);
+        serveGarden(server, "<html><body>%%POS0%% garden one</body></html>", Qt::green);
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        c->m_actUpdateAddOns->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->m_addOnRunning, kPkEventCeilingMs);
+        QVERIFY2(CInfoDlgWin::askedBoxes().size() == 1
+                     && CInfoDlgWin::askedBoxes().first().text.contains("Garden (added)"),
+                 qPrintable(askedTexts().join('\n')));
+
+        const QString folder = CTemplateMenu::templateFolder(c->m_settings);
+        QVERIFY(writeFile(folder + "Garden.html", kMyGarden));
+        serveGarden(server, "<html><body>%%POS0%% garden two, longer</body></html>", Qt::red);
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        g_renamesBeforeStall = renames + 1;
+        duSetReplaceHook([](int replaceStep) {
+            if (replaceStep == 0 && --g_renamesBeforeStall == 0)
+                stallHere();
+        });
+        c->m_actUpdateAddOns->trigger();
+        QTest::qWait(2 * kPkEventCeilingMs);
+        duSetReplaceHook(nullptr);
+        QFAIL("the update was not stopped");
     }
 
     // The child's part of the test above: a start-up update against a

@@ -2,7 +2,9 @@
 // program data: the item-view templates the index lists are added or
 // replaced, every other page and picture in the template folder (the
 // shipped "Classic", the user's own) stays exactly as it was, nothing is
-// left beside them, and the report names what was added or replaced.
+// left beside them, and the report names what was added or replaced. A page
+// or picture the user changed since the program put it there is replaced
+// only when the user says so.
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -13,24 +15,32 @@
 #include "cannedserver.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
+#include "infoboxshot.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
+#include "seams/modaldriver.h"
 #include "settings/appsettings.h"
 #include "smalldisk.h"
 #include "testenv.h"
 
 namespace {
 
-// Every file below folder with its bytes.
+// Every file below folder with its bytes, but for the note of what the
+// program put there (it changes with every page put in place).
 QMap<QString, QByteArray> contents(const QString &folder)
 {
     QMap<QString, QByteArray> files;
-    for (const QString &name : fileTree(folder))
-        files.insert(name, readFile(folder + QLatin1Char('/') + name));
+    for (const QString &name : fileTree(folder)) {
+        if (name != CTemplateMenu::kWrittenNote)
+            files.insert(name, readFile(folder + QLatin1Char('/') + name));
+    }
     return files;
 }
+
+const QByteArray kGardenOne = "<html><body>%%POS0%% garden one</body></html>";
+const QByteArray kGardenTwo = "<html><body>%%POS0%% garden two, with more</body></html>";
 
 } // namespace
 
@@ -61,6 +71,25 @@ class TestAddOnUpdateKeeps : public QObject
                        readFile(c()->m_settings->userFolder + QStringLiteral("/OstrelPK/") + user.fileName),
                        "application/octet-stream");
         m_server->requests.clear();
+    }
+
+    // The add-on server's template "Garden": its page and its picture.
+    void serveGarden(const QByteArray &page, const QColor &picture)
+    {
+        m_server->page(kPkTemplateIndex, "Garden.html[,]leaf.png", "text/plain");
+        m_server->page("/qvd/layouts/Garden.html", page);
+        m_server->page("/qvd/layouts/Garden/leaf.png", CCannedServer::png(picture), "image/png");
+    }
+
+    // Tools > "Update Add-ons" with its boxes answered in turn from answers;
+    // the boxes it showed (its report last).
+    QList<CInfoDlgWin::sAsked> update(const QList<CInfoDlgWin::sAnswer> &answers)
+    {
+        CInfoDlgWin::setScriptedAnswers(answers);
+        c()->m_actUpdateAddOns->trigger();
+        if (!QTest::qWaitFor([this]() { return !c()->m_addOnRunning; }, kPkEventCeilingMs))
+            return {};
+        return CInfoDlgWin::askedBoxes();
     }
 
 private slots:
@@ -146,6 +175,184 @@ private slots:
         QStringList beside = QDir(c()->m_settings->userFolder + "/OstrelPK").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QVERIFY2(beside.filter("templatePreview").size() == 1, qPrintable(beside.join(' ')));
 
+    }
+
+    // A template an earlier update put in place is replaced by the next
+    // one without a question while it is as that update left it. When the
+    // user changed its page or its picture since, the update asks first:
+    // Yes replaces both, No (and a box closed unanswered) keeps both and
+    // the template is said not to be updated; the note then still does not
+    // take the user's file for the update's own, so the next update asks
+    // again.
+    void aChangedTemplateIsReplacedOnlyOnYes_data()
+    {
+        QTest::addColumn<QString>("edited"); // the file the user changed, if any
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        const int closed = CInfoDlgWin::sAnswer::Closed;
+        QTest::newRow("unchanged") << QString() << 0 << true;
+        QTest::newRow("page changed, Yes") << "Garden.html" << 0 << true;
+        QTest::newRow("page changed, No") << "Garden.html" << -1 << false;
+        QTest::newRow("picture changed, Yes") << "Garden/leaf.png" << 0 << true;
+        QTest::newRow("picture changed, No") << "Garden/leaf.png" << -1 << false;
+        QTest::newRow("page changed, box closed") << "Garden.html" << closed << false;
+    }
+    void aChangedTemplateIsReplacedOnlyOnYes()
+    {
+        QFETCH(QString, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        makeWindow();
+        const QString folder = templateFolder();
+        serveGarden(kGardenOne, Qt::green);
+        QList<CInfoDlgWin::sAsked> boxes = update({CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains("The item-view template Garden (added)"), qPrintable(boxes.first().text));
+        QCOMPARE(readFile(folder + "Garden.html"), kGardenOne);
+
+        // The user's change: other bytes, another size.
+        const QByteArray mine = edited.endsWith(".png")
+                                    ? CCannedServer::png(Qt::blue, QSize(9, 7))
+                                    : QByteArray("<html><body>%%POS0%% my own garden</body></html>");
+        if (!edited.isEmpty())
+            QVERIFY(writeFile(folder + edited, mine));
+        const QMap<QString, QByteArray> before = contents(folder);
+
+        serveGarden(kGardenTwo, Qt::red);
+        boxes = update(edited.isEmpty() ? QList<CInfoDlgWin::sAnswer>{CInfoDlgWin::sAnswer(0)}
+                                        : QList<CInfoDlgWin::sAnswer>{CInfoDlgWin::sAnswer(answer),
+                                                                      CInfoDlgWin::sAnswer(0)});
+        QVERIFY(!boxes.isEmpty());
+        QString report = boxes.last().text;
+        if (!edited.isEmpty()) {
+            // The question names the changed file, and only that one.
+            const CInfoDlgWin::sAsked &question = boxes.first();
+            QCOMPARE(question.title, QStringLiteral("Update Add-ons"));
+            QVERIFY2(question.text.contains("Garden") && question.text.contains(edited), qPrintable(question.text));
+            const QString other = edited == "Garden.html" ? "leaf.png" : "Garden.html";
+            QVERIFY2(!question.text.contains(other), qPrintable(question.text));
+            QVERIFY2(question.buttons.contains("Yes") && question.buttons.contains("No"),
+                     qPrintable(question.buttons.join(' ')));
+            // A box closed unanswered cancels the run, which says no more.
+            QCOMPARE(boxes.size(), answer == CInfoDlgWin::sAnswer::Closed ? 1 : 2);
+        } else {
+            QCOMPARE(boxes.size(), 1);
+        }
+
+        if (replaced) {
+            QVERIFY2(report.contains("The item-view template Garden (replaced)"), qPrintable(report));
+            QCOMPARE(readFile(folder + "Garden.html"), kGardenTwo);
+            QCOMPARE(readFile(folder + "Garden/leaf.png"), CCannedServer::png(Qt::red));
+            // What this update put there is its own: the next one replaces
+            // it without a question.
+            serveGarden(kGardenOne, Qt::yellow);
+            boxes = update({CInfoDlgWin::sAnswer(0)});
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.first().text.contains("Garden (replaced)"), qPrintable(boxes.first().text));
+            QCOMPARE(readFile(folder + "Garden/leaf.png"), CCannedServer::png(Qt::yellow));
+            return;
+        }
+        // Both of the template's files stay as they were.
+        QCOMPARE(contents(folder), before);
+        QCOMPARE(readFile(folder + edited), mine);
+        if (answer != CInfoDlgWin::sAnswer::Closed) {
+            QVERIFY2(report.contains("The item-view template Garden was not updated") && !report.contains("(replaced)"),
+                     qPrintable(report));
+        }
+        // The next update asks again: the user's file never became the
+        // update's own.
+        boxes = update({CInfoDlgWin::sAnswer(-1), CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.first().text.contains(edited), qPrintable(boxes.first().text));
+        QCOMPARE(contents(folder), before);
+    }
+
+    // With the program data as shipped: the user changed the page of the
+    // template "Classic" that the first start copied; the update that lists
+    // it asks in a real box, naming that page (its pictures are as shipped),
+    // and No keeps it, as the report says.
+    void aChangedShippedTemplateAsks()
+    {
+        makeWindow();
+        const QString folder = templateFolder();
+        const QByteArray mine = "<html><body>%%POS0%% my classic</body></html>";
+        QVERIFY(writeFile(folder + "Classic.html", mine));
+        const QMap<QString, QByteArray> before = contents(folder);
+        m_server->page(kPkTemplateIndex, "Classic.html[,]banner.png", "text/plain");
+        m_server->page("/qvd/layouts/Classic.html", "<html><body>%%POS0%% classic two</body></html>");
+        m_server->page("/qvd/layouts/Classic/banner.png", CCannedServer::png(Qt::red), "image/png");
+
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot question, report;
+        const QString title = QStringLiteral("Update Add-ons");
+        driver.act([&question](QWidget *w) { question = pkShootInfoBox(w, "addons-update-changed-question.png"); },
+                   title)
+            .click("No", title)
+            .act([&report](QWidget *w) { report = pkShootInfoBox(w, "addons-update-changed-report.png"); }, title)
+            .click("Ok", title);
+        driver.start(kPkEventCeilingMs);
+        c()->m_actUpdateAddOns->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning && driver.done(), kPkEventCeilingMs);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(question.drawn && report.drawn);
+        QVERIFY2(question.text.contains("Classic") && question.text.contains("Classic.html")
+                     && !question.text.contains("banner.png"),
+                 qPrintable(question.text));
+        QVERIFY2(report.text.contains("The item-view template Classic was not updated"), qPrintable(report.text));
+        QCOMPARE(contents(folder), before);
+    }
+
+    // The note is read as outside content and written only as a file of
+    // its own in the folder: a note that is a link is neither read nor
+    // written through (the update says it could not note its files, and the
+    // next one asks), and entries that name files outside the folder are
+    // dropped when the update writes the note again.
+    void aCraftedNoteIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("the note is a link") << true;
+        QTest::newRow("the note names files outside") << false;
+    }
+    void aCraftedNoteIsNotFollowed()
+    {
+        QFETCH(bool, link);
+        makeWindow();
+        const QString folder = templateFolder();
+        const QString note = folder + CTemplateMenu::kWrittenNote;
+        // A file outside the folder, and the note's entry for it as it is.
+        const QString outside = c()->m_settings->userFolder + "/outside.html";
+        QVERIFY(writeFile(outside, "outside"));
+        const QFileInfo info(outside);
+        const QByteArray entry = QByteArray::number(info.size()) + '\t'
+                                 + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\t';
+        const QByteArray crafted = entry + "../../outside.html\n" + entry + QFile::encodeName(outside) + "\n";
+        if (link) {
+            QVERIFY(QFile::remove(note));
+            QVERIFY(QFile::link(outside, note));
+        } else {
+            QVERIFY(writeFile(note, readFile(note) + crafted));
+        }
+
+        serveGarden(kGardenOne, Qt::green);
+        QList<CInfoDlgWin::sAsked> boxes = update({CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains("Garden (added)"), qPrintable(boxes.first().text));
+        QCOMPARE(readFile(outside), QByteArray("outside"));
+        if (link) {
+            QVERIFY(QFileInfo(note).isSymLink());
+            QVERIFY2(boxes.first().text.contains("could not be saved"), qPrintable(boxes.first().text));
+            // Unnoted, the page is not taken for the update's own.
+            serveGarden(kGardenTwo, Qt::red);
+            boxes = update({CInfoDlgWin::sAnswer(-1), CInfoDlgWin::sAnswer(0)});
+            QCOMPARE(boxes.size(), 2);
+            QVERIFY2(boxes.first().text.contains("Garden.html"), qPrintable(boxes.first().text));
+            QCOMPARE(readFile(folder + "Garden.html"), kGardenOne);
+        } else {
+            const QByteArray written = readFile(note);
+            QVERIFY2(written.contains("\tGarden.html\n") && !written.contains("outside"), written.constData());
+        }
+        QCOMPARE(readFile(outside), QByteArray("outside"));
     }
 
     // A page that does not arrive whole (a cut answer, an error page)

@@ -1,7 +1,9 @@
 // The card previews of the Cards Manager and the quick cards creator show
-// the first item's own cover in the card's Icon object, as the card view
-// does, not the placeholder picture. Checked on the sample collection as
-// shipped, through the main window's Cards Manager button.
+// the item selected in the list (the first the list shows while none is),
+// with its own cover in the card's Icon object, as the card view does, not
+// the placeholder picture. Checked on the sample collection as shipped,
+// through the main window's Cards Manager button.
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -11,6 +13,7 @@
 #include "cards/managerthumbnaildlg.h"
 #include "cards/thumbnailsetting.h"
 #include "cards/thumbnailsettingwin.h"
+#include "browse/itemtablemodel.h"
 #include "collection/storage.h"
 #include "itemcommandsfixture.h"
 #include "report/carddrawing.h"
@@ -74,17 +77,115 @@ class TestCardPreviewCover : public QObject
 
     CItemCommandsFixture f;
 
-    // The first item's cover as stored in the picture folder.
+    // The cover of the item the list shows first, as stored in the picture
+    // folder.
     QImage firstCover() const
     {
         const int images = f.data()->indexByFieldID(QStringLiteral("images"));
-        const QList<idNameImg> stored = f.data()->doc.items.first()->values.at(images).imageList()->images;
+        const int first = f.table()->m_model->itemPosition(f.table()->verticalHeader()->logicalIndex(0));
+        if (first < 0)
+            return QImage();
+        const QList<idNameImg> stored = f.data()->doc.items.at(first)->values.at(images).imageList()->images;
         return stored.isEmpty() ? QImage() : f.data()->storage->getImage(stored.first().id);
     }
 
 private slots:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
+
+    // With the list sorted, the previews show the item the list shows
+    // first while none is selected, and the selected one once the user
+    // selects a row; never simply the first stored item.
+    void previewsShowTheSelectedOrFirstListedItem()
+    {
+        QVERIFY(!pkOpenShippedSample(f.c(), f.path(QStringLiteral("docs/"))).isEmpty());
+        CStorage *storage = f.data()->storage;
+        QVERIFY(QTest::qWaitFor([&]() { return !storage->thumbnailsPending(); }, kPkEventCeilingMs));
+        f.window->resize(1200, 800);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        CItemTable *table = f.table();
+        QVERIFY(table->rowCount() >= 3);
+
+        // The card the quick cards creator lays out, as the collection's
+        // only template (the manager previews its first).
+        CReportPE card(f.data(), f.c()->m_settings);
+        {
+            CThumbnailSettingWin creator(f.data(), f.c()->m_settings, 0, nullptr);
+            creator.m_dlg->buildCard(&card);
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(card.save(out), 0);
+            f.data()->doc.cardTemplates = {bytes};
+        }
+
+        // The user sorts the list by its first column, twice: downwards.
+        QHeaderView *header = table->horizontalHeader();
+        const int section = header->logicalIndex(0);
+        const QPoint middle(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        PK_TRY_COMPARE(header->sortIndicatorSection(), section);
+        if (header->sortIndicatorOrder() != Qt::DescendingOrder)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        PK_TRY_COMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        table->clearSelection();
+        table->setCurrentIndex(QModelIndex());
+        QCoreApplication::processEvents();
+
+        // What the two previews showed, when the Cards Manager opens from
+        // its tool-bar button and its New opens the quick cards creator.
+        auto previews = [&](const QString &shot) {
+            QList<QImage> shown;
+            CUiSeam::setDialogHandler([&](QDialog *dialog) {
+                if (auto *manager = qobject_cast<CCManagerThumbnailDlgWin *>(dialog)) {
+                    manager->show();
+                    shown << manager->m_dlg->m_preview->pixmap(Qt::ReturnByValue).toImage();
+                    pkSaveShot(manager, QStringLiteral("cards-manager-%1.png").arg(shot));
+                    manager->m_dlg->m_newButton->click();
+                    return true;
+                }
+                if (auto *creator = qobject_cast<CThumbnailSettingWin *>(dialog)) {
+                    creator->show();
+                    shown << creator->m_dlg->m_preview->pixmap(Qt::ReturnByValue).toImage();
+                    pkSaveShot(creator, QStringLiteral("quick-cards-creator-%1.png").arg(shot));
+                    return true;
+                }
+                return false;
+            });
+            f.c()->m_btnCardsManager->click();
+            CUiSeam::setDialogHandler({});
+            return shown;
+        };
+        // An item's card as the card view draws it, with this template.
+        auto cardOf = [&](int position) {
+            return CCardDrawing::drawCard(position, f.data(), &card, 1.0, false).convertToFormat(QImage::Format_RGB32);
+        };
+        auto title = [&](int position) {
+            const QString *text = f.data()->doc.items.at(position)->values.at(f.data()->indexByFieldID("title")).text();
+            return text ? *text : QString();
+        };
+        // The creator lays its card out as the template was: the same card.
+        auto check = [&](const QList<QImage> &shown, int position) {
+            QCOMPARE(shown.size(), 2);
+            for (const QImage &preview : shown)
+                QVERIFY2(preview.convertToFormat(QImage::Format_RGB32) == cardOf(position),
+                         qPrintable(title(position)));
+        };
+
+        const int firstListed = table->m_model->itemPosition(table->verticalHeader()->logicalIndex(0));
+        QVERIFY2(firstListed > 0, "the sorted list starts with another item than the first stored one");
+        // The two items' cards differ, so the comparison can tell them apart.
+        QVERIFY(cardOf(firstListed) != cardOf(0));
+        check(previews(QStringLiteral("first-listed")), firstListed);
+
+        const int row = table->verticalHeader()->logicalIndex(2);
+        table->selectRow(row);
+        const int selected = table->m_model->itemPosition(row);
+        QVERIFY(selected != firstListed && selected >= 0);
+        check(previews(QStringLiteral("selected")), selected);
+    }
 
     void previewsShowTheItemsCover()
     {
@@ -98,7 +199,7 @@ private slots:
         // A card template as the quick cards creator lays it out, so that
         // the manager has a card with an Icon object to preview.
         {
-            CThumbnailSettingWin creator(f.data(), f.c()->m_settings, nullptr);
+            CThumbnailSettingWin creator(f.data(), f.c()->m_settings, 0, nullptr);
             CReportPE doc(f.data(), f.c()->m_settings);
             creator.m_dlg->buildCard(&doc);
             QByteArray bytes;
@@ -143,7 +244,7 @@ private slots:
         // the comparison can tell the two apart.
         CReportPE doc(f.data(), f.c()->m_settings);
         {
-            CThumbnailSettingWin creator(f.data(), f.c()->m_settings, nullptr);
+            CThumbnailSettingWin creator(f.data(), f.c()->m_settings, 0, nullptr);
             creator.m_dlg->buildCard(&doc);
         }
         const QList<QImage> none;

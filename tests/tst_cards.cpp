@@ -99,11 +99,11 @@ class TestCards : public QObject
 
     std::unique_ptr<CCManagerThumbnailDlgWin> manager()
     {
-        return std::make_unique<CCManagerThumbnailDlgWin>(data(), settings(), nullptr);
+        return std::make_unique<CCManagerThumbnailDlgWin>(data(), settings(), 0, nullptr);
     }
     std::unique_ptr<CThumbnailSettingWin> creator()
     {
-        return std::make_unique<CThumbnailSettingWin>(data(), settings(), nullptr);
+        return std::make_unique<CThumbnailSettingWin>(data(), settings(), 0, nullptr);
     }
     void threeTemplates()
     {

@@ -397,7 +397,7 @@ private slots:
             QVERIFY2(ys.at(1) - ys.at(0) >= line, qPrintable(QStringLiteral("%1 apart, line %2").arg(ys.at(1) - ys.at(0)).arg(line)));
         }
         {
-            CThumbnailSettingWin win(m_fx->data.get(), &m_fx->settings, nullptr);
+            CThumbnailSettingWin win(m_fx->data.get(), &m_fx->settings, 0, nullptr);
             CThumbnailSetting *dlg = win.findChild<CThumbnailSetting *>();
             QVERIFY(dlg);
             dlg->readParameters();

@@ -1,5 +1,6 @@
 #include "browse/itemtable.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 
 #include "browse/customheaderview.h"
@@ -53,6 +54,27 @@ void CItemTable::setCurrentCell(int row, int column, QItemSelectionModel::Select
 bool CItemTable::isRowSelected(int row) const
 {
     return selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+int CItemTable::selectedOrFirstRow() const
+{
+    const int current = currentRow();
+    if (current >= 0 && !isRowHidden(current) && isRowSelected(current))
+        return current;
+    // The list's order is the header's: rows are hidden by a filter and
+    // may have been moved.
+    const QHeaderView *rows = verticalHeader();
+    int first = -1;
+    for (int visual = 0; visual < rows->count(); ++visual) {
+        const int row = rows->logicalIndex(visual);
+        if (row < 0 || isRowHidden(row))
+            continue;
+        if (isRowSelected(row))
+            return row;
+        if (first < 0)
+            first = row;
+    }
+    return first;
 }
 
 bool CItemTable::lineOf(int row, int &lineNo) const

@@ -32,6 +32,10 @@ public:
     void setCurrentCell(int row, int column);
     void setCurrentCell(int row, int column, QItemSelectionModel::SelectionFlags command);
     bool isRowSelected(int row) const;
+    // The row of the selected item (the current row when it is selected and
+    // shown, else the first selected row the list shows), else the first row
+    // the list shows, in the list's order; -1 when it shows none.
+    int selectedOrFirstRow() const;
     // The line number of a row's item; false for no such row.
     bool lineOf(int row, int &lineNo) const;
 

@@ -6,12 +6,13 @@
 #include "dialogs/dialogkeyguard.h"
 #include "settings/appwindow.h"
 
-CCManagerThumbnailDlgWin::CCManagerThumbnailDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
+CCManagerThumbnailDlgWin::CCManagerThumbnailDlgWin(CDataFile *file, CAppSettings *settings, int previewItem,
+                                                   QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)
 {
     ASCreateWindow(this);
     new CDialogKeyGuard(this);
-    m_dlg = new CManagerThumbnailDlg(file, settings, this);
+    m_dlg = new CManagerThumbnailDlg(file, settings, previewItem, this);
 }
 
 void CCManagerThumbnailDlgWin::keyPressEvent(QKeyEvent *event)

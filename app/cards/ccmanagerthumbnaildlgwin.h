@@ -9,12 +9,12 @@ class CManagerThumbnailDlg;
 class QKeyEvent;
 
 // The Cards Manager's window: a modal dialog around CManagerThumbnailDlg that
-// ignores Escape, Return and Enter.
+// ignores Escape, Return and Enter. previewItem: see CManagerThumbnailDlg.
 class CCManagerThumbnailDlgWin : public QDialog
 {
     Q_OBJECT
 public:
-    CCManagerThumbnailDlgWin(CDataFile *file, CAppSettings *settings, QWidget *parent);
+    CCManagerThumbnailDlgWin(CDataFile *file, CAppSettings *settings, int previewItem, QWidget *parent);
 
     CManagerThumbnailDlg *m_dlg;
 

@@ -38,8 +38,10 @@ bool loadTemplate(const QByteArray &bytes, CReportPE *doc)
 }
 } // namespace
 
-CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *file, CAppSettings *settings, QWidget *parent)
-    : QWidget(parent), m_file(file), m_settings(settings), m_changed(false), m_result(-1)
+CManagerThumbnailDlg::CManagerThumbnailDlg(CDataFile *file, CAppSettings *settings, int previewItem,
+                                           QWidget *parent)
+    : QWidget(parent), m_file(file), m_settings(settings), m_previewItem(previewItem), m_changed(false),
+      m_result(-1)
 {
     m_doneButton = newDialogButton(CTranslate::t("Done"), this);
     m_doneButton->resize(80, 20);
@@ -152,7 +154,7 @@ void CManagerThumbnailDlg::OnItemChanged()
     CReportPE doc(m_file, m_settings);
     if (!loadTemplate(m_file->doc.cardTemplates.at(r), &doc))
         return;
-    m_preview->setPixmap(QPixmap::fromImage(slotPrintReport(0, m_file, &doc, 1.0, false)));
+    m_preview->setPixmap(QPixmap::fromImage(slotPrintReport(m_previewItem, m_file, &doc, 1.0, false)));
 }
 
 void CManagerThumbnailDlg::markChanged()
@@ -164,7 +166,7 @@ void CManagerThumbnailDlg::markChanged()
 
 void CManagerThumbnailDlg::OnNew()
 {
-    CThumbnailSettingWin creator(m_file, m_settings, this);
+    CThumbnailSettingWin creator(m_file, m_settings, m_previewItem, this);
     pkExecDialog(&creator);
     if (creator.m_dlg->m_result != 1)
         return;

@@ -20,7 +20,10 @@ class QToolButton;
 
 // The Cards Manager: the collection's card templates by name with a preview
 // of the selected one, and New (the quick cards creator), Edit (the card
-// designer) and Delete. Content of CCManagerThumbnailDlgWin.
+// designer) and Delete. Content of CCManagerThumbnailDlgWin. The preview
+// draws the card of the item at position previewItem of the collection (the
+// one the main window's list has selected, or shows first), as does the
+// quick cards creator that New opens.
 //
 // There is one row per template, in template order, also for a template
 // whose bytes cannot be read (it shows as "(unreadable)"), so that a row's
@@ -37,7 +40,7 @@ public:
         bool readable = false;
     };
 
-    CManagerThumbnailDlg(CDataFile *file, CAppSettings *settings, QWidget *parent);
+    CManagerThumbnailDlg(CDataFile *file, CAppSettings *settings, int previewItem, QWidget *parent);
 
     // One entry per card template of the collection, in template order.
     static QList<sDBFile> getThimbSet(CDataFile *file);
@@ -56,6 +59,7 @@ public:
 
     CDataFile *m_file;        // not owned
     CAppSettings *m_settings; // not owned
+    int m_previewItem;        // the item the preview shows
     QListWidget *m_list;
     QList<sDBFile> m_entries;
     QLabel *m_preview;

@@ -44,10 +44,11 @@ bool isChipField(int type)
 }
 } // namespace
 
-CThumbnailSetting::CThumbnailSetting(CDataFile *file, CAppSettings *settings, QWidget *parent)
+CThumbnailSetting::CThumbnailSetting(CDataFile *file, CAppSettings *settings, int previewItem, QWidget *parent)
     : QWidget(parent),
       m_file(file),
       m_settings(settings),
+      m_previewItem(previewItem),
       m_gridStep(7.5),
       m_result(0),
       m_iconSize(kDefaultIcon),
@@ -238,7 +239,7 @@ void CThumbnailSetting::slotLoadPreview()
         return;
     CReportPE editor(m_file, m_settings);
     buildCard(&editor);
-    m_preview->setPixmap(QPixmap::fromImage(CCardDrawing::drawCard(0, m_file, &editor, 1.0, false)));
+    m_preview->setPixmap(QPixmap::fromImage(CCardDrawing::drawCard(m_previewItem, m_file, &editor, 1.0, false)));
 }
 
 void CThumbnailSetting::addFields(CReportPE *editor, int iconField)

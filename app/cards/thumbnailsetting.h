@@ -40,12 +40,13 @@ struct reourtParamSet
 // The quick cards creator: fields dragged as chips into "Field Bottom" and
 // "Field Right", a card size, an icon size and a background give a one-page
 // card template laid out around the collection's Icon field, which Ok opens in
-// the card designer. Content of CThumbnailSettingWin.
+// the card designer. Content of CThumbnailSettingWin. The preview draws the
+// card of the item at position previewItem of the collection.
 class CThumbnailSetting : public QWidget
 {
     Q_OBJECT
 public:
-    CThumbnailSetting(CDataFile *file, CAppSettings *settings, QWidget *parent);
+    CThumbnailSetting(CDataFile *file, CAppSettings *settings, int previewItem, QWidget *parent);
 
     // The initial parameters (the first field below the icon, no right
     // fields, icon 70, card 200); a collection without fields gets none.
@@ -68,6 +69,7 @@ public:
 
     CDataFile *m_file;        // not owned
     CAppSettings *m_settings; // not owned
+    int m_previewItem;        // the item the preview shows
     double m_gridStep;
     int m_result;             // 1 when the designer saved the card
     QStringList m_backgrounds;

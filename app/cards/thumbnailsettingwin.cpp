@@ -6,12 +6,13 @@
 #include "dialogs/dialogkeyguard.h"
 #include "settings/appwindow.h"
 
-CThumbnailSettingWin::CThumbnailSettingWin(CDataFile *file, CAppSettings *settings, QWidget *parent)
+CThumbnailSettingWin::CThumbnailSettingWin(CDataFile *file, CAppSettings *settings, int previewItem,
+                                           QWidget *parent)
     : QDialog(parent), m_dlg(nullptr)
 {
     ASCreateWindow(this);
     new CDialogKeyGuard(this);
-    m_dlg = new CThumbnailSetting(file, settings, this);
+    m_dlg = new CThumbnailSetting(file, settings, previewItem, this);
 }
 
 void CThumbnailSettingWin::keyPressEvent(QKeyEvent *event)

@@ -9,12 +9,12 @@ class CThumbnailSetting;
 class QKeyEvent;
 
 // The quick cards creator's window: a modal dialog around CThumbnailSetting
-// that ignores Escape, Return and Enter.
+// that ignores Escape, Return and Enter. previewItem: see CThumbnailSetting.
 class CThumbnailSettingWin : public QDialog
 {
     Q_OBJECT
 public:
-    CThumbnailSettingWin(CDataFile *file, CAppSettings *settings, QWidget *parent);
+    CThumbnailSettingWin(CDataFile *file, CAppSettings *settings, int previewItem, QWidget *parent);
 
     CThumbnailSetting *m_dlg;
 

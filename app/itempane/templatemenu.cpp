@@ -15,6 +15,8 @@ const char kHtmlSuffix[] = ".html";
 const int kHtmlSuffixLength = 5;
 }
 
+const QString CTemplateMenu::kWrittenNote = QStringLiteral(".pktemplate-files");
+
 CTemplateMenu::CTemplateMenu(CDataFile *collection, CItemPreview *pane, QWidget *parent)
     : QMenu(parent)
     , m_collection(collection)

@@ -27,6 +27,10 @@ public:
 
     // The user's template folder: per-user folder + "/OstrelPK/templatePreview.qvd/".
     static QString templateFolder(const CAppSettings *settings);
+    // The hidden note in that folder of the pages and pictures the program
+    // put there itself (CSiteManifest), so that an update replaces those
+    // without a question while they are as it left them.
+    static const QString kWrittenNote;
     // Whether a name can be a template: one plain file name ending in ".html"
     // with something before it, free of "/", "\", control characters and of
     // "&", "#" and "|", which separate the parts of a stored layout; the name

@@ -6,7 +6,9 @@
 // takes the target's place only when it is complete (and, for the bundle,
 // reads as a newer bundle of the right kind whose start-up scripts work;
 // for a template, when its page and pictures have all arrived). An update
-// adds or replaces only what the index lists.
+// adds or replaces only what the index lists, and asks before it replaces a
+// page or picture that is not as the program left it (the template folder's
+// note of what it put there).
 #include "mainwindow/vuzerized.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include "online/onlinelimits.h"
 #include "online/templateparts.h"
 #include "platform/plainname.h"
+#include "reports/sitemanifest.h"
 #include "settings/appsettings.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
@@ -101,6 +104,44 @@ QString pathInside(const QString &folder, const QString &name)
     if (realFolder.isEmpty() || real == realFolder || !CCollectionPair::sameOrInside(real, realFolder))
         return QString();
     return folder + QLatin1Char('/') + name;
+}
+
+// What the user says to an update that would write over template files the
+// program did not put there or that were changed since.
+enum class EChangedTemplate { Replace, Keep, Cancel };
+
+// Of the targets (paths in folder) an update would write over, those that
+// are not as the program left them, relative to folder.
+QStringList changedTemplateFiles(const QString &folder, const QStringList &targets)
+{
+    QStringList relatives;
+    const QString prefix = folder + QLatin1Char('/');
+    for (const QString &target : targets)
+        relatives.append(target.startsWith(prefix) ? target.mid(prefix.size()) : target);
+    return CSiteManifest(folder, CTemplateMenu::kWrittenNote).foreign(relatives);
+}
+
+EChangedTemplate askReplaceChanged(const QString &page, const QStringList &changed, CAppSettings *settings,
+                                   QWidget *parent)
+{
+    // An index may list many pictures: the box names the first few.
+    const int named = 10;
+    QStringList shown;
+    for (int i = 0; i < changed.size() && i < named; ++i)
+        shown.append(QDir::toNativeSeparators(changed.at(i)));
+    if (changed.size() > named)
+        shown.append(CTranslate::t(QStringLiteral("and %1 more")).arg(changed.size() - named));
+    const QString text =
+        CTranslate::t(QStringLiteral("The update of the item-view template %1 would replace these files, which were "
+                                     "changed since the program put them there (or are your own):"))
+            .arg(page)
+        + QStringLiteral("\r\n") + shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")
+        + CTranslate::t(QStringLiteral("Replace them? No keeps your files."));
+    const int answer =
+        CInfoDlgWin::showAskSaveChanges(CTranslate::t(QStringLiteral("Update Add-ons")), text, settings, parent);
+    if (answer == 0)
+        return EChangedTemplate::Replace;
+    return answer == CInfoDlgWin::kClosedAnswer ? EChangedTemplate::Cancel : EChangedTemplate::Keep;
 }
 
 } // namespace
@@ -403,6 +444,7 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
     const QString root = addOnRoot() + QLatin1String(CAddOnIndex::kTemplateFolder);
     bool incomplete = false;
     QStringList failures; // a line for each template that did not come whole
+    bool noteUnwritten = false;
     for (const CAddOnIndex::sTemplateEntry &entry : fresh) {
         if (m_addOnCancelled)
             break;
@@ -447,8 +489,31 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
                 if (!reason.isEmpty())
                     failedFile = picture;
             }
-            if (!m_addOnCancelled && reason.isEmpty())
-                placed = parts.putInPlace();
+            // A page or picture the user changed since the program put it
+            // there (or that is the user's own) is replaced only when the
+            // user says so; a run the user did not start keeps it unasked.
+            EChangedTemplate decision = EChangedTemplate::Replace;
+            if (!m_addOnCancelled && reason.isEmpty()) {
+                const QStringList changed = changedTemplateFiles(bareFolder, parts.replacing());
+                if (!changed.isEmpty())
+                    decision = forced ? askReplaceChanged(page, changed, m_settings, this) : EChangedTemplate::Keep;
+                if (decision == EChangedTemplate::Cancel)
+                    slotDownloadDataClose();
+            }
+            QStringList written;
+            if (!m_addOnCancelled && reason.isEmpty() && decision == EChangedTemplate::Replace) {
+                placed = parts.putInPlace(&written);
+                // Noted only once in place: a stop before leaves the new
+                // files unnoted, so that the next update asks rather than
+                // take a file for its own that it may not have written.
+                if (!written.isEmpty() && !CSiteManifest(bareFolder, CTemplateMenu::kWrittenNote).write(written))
+                    noteUnwritten = true;
+            } else if (decision == EChangedTemplate::Keep) {
+                placed = CTemplateParts::Unchanged;
+                m_addOnProblems << CTranslate::t(QStringLiteral("The item-view template")) + QLatin1Char(' ') + page
+                                       + QLatin1Char(' ')
+                                       + CTranslate::t(QStringLiteral("was not updated: your changed files stay."));
+            }
             if (placed == CTemplateParts::Failed && reason.isEmpty())
                 reason = notStored;
         }
@@ -483,6 +548,9 @@ void CVuzerized::slotLoadItemTemplates(CDownload *reply)
     if (incomplete)
         m_addOnProblems << CTranslate::t(QStringLiteral("Some item-view templates could not be downloaded."))
                         << failures;
+    if (noteUnwritten)
+        m_addOnProblems << CTranslate::t(QStringLiteral("The note of the template files this update wrote could not "
+                                                        "be saved: the next update asks before it replaces them."));
     m_installedTemplates = QDir(folder).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
     finishAddOnRun();
 }

@@ -1039,7 +1039,13 @@ void CVuzerized::OnThumbSelSet()
 void CVuzerized::slotOnThumbSet()
 {
     stopTmr();
-    CCManagerThumbnailDlgWin window(m_dataFile, m_settings, this);
+    // The previews show the item selected in the list, else the first it
+    // shows (the first stored one when it shows none).
+    const CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    int previewItem = table ? rowItemPosition(table->selectedOrFirstRow()) : -1;
+    if (previewItem < 0 && !m_doc->items.isEmpty())
+        previewItem = 0;
+    CCManagerThumbnailDlgWin window(m_dataFile, m_settings, previewItem, this);
     pkExecDialog(&window);
     if (window.m_dlg->m_changed && cardsShown()) {
         // The menu follows the templates as they are now; storing its choice

@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -36,6 +37,8 @@
 #include "collection/storage.h"
 #include "settings/translate.h"
 #include "categories/categorylist.h"
+#include "itempane/templatemenu.h"
+#include "reports/sitemanifest.h"
 
 namespace {
 // Ticks of the start-up timer before the start-up work runs: the window has
@@ -70,6 +73,30 @@ bool holdsCollection(const QString &folder)
     return !QDir(folder).entryList({QStringLiteral("*.qvd")},
                                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)
                 .isEmpty();
+}
+
+// Copies the shipped item-view templates into the user's template folder
+// (keeping what is there) and notes the files the copy made as the
+// program's own, so that an update replaces them without a question while
+// the user leaves them as they are. A stop before the note leaves them
+// unnoted: the update then asks.
+void copyShippedTemplates(const QString &shipped, const QString &folder)
+{
+    QStringList absent;
+    QDirIterator files(shipped, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString target = folder + QLatin1Char('/') + QDir(shipped).relativeFilePath(files.next());
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            absent.append(target);
+    }
+    copyFolder(shipped, folder);
+    QStringList copied;
+    for (const QString &target : qAsConst(absent)) {
+        if (QFileInfo(target).isFile())
+            copied.append(target);
+    }
+    if (!copied.isEmpty())
+        CSiteManifest(folder, CTemplateMenu::kWrittenNote).write(copied);
 }
 
 }
@@ -383,7 +410,7 @@ void CVuzerized::copyFirstStartData(CAppSettings *settings)
     const QStringList pages =
         QDir(previews + QLatin1Char('/')).entryList(QStringList(QStringLiteral("*.html")), QDir::Files);
     if (pages.isEmpty())
-        copyFolder(settings->templatesFolder + QStringLiteral("templatePreview"), previews);
+        copyShippedTemplates(settings->templatesFolder + QStringLiteral("templatePreview"), previews);
 }
 
 void CVuzerized::OnLUTimer()

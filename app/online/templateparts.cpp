@@ -46,7 +46,18 @@ void CTemplateParts::drop(const QString &target)
     }
 }
 
-CTemplateParts::Placed CTemplateParts::putInPlace()
+QStringList CTemplateParts::replacing() const
+{
+    QStringList targets;
+    for (const SPart &held : m_parts) {
+        const QString target = held.file->target();
+        if (QFileInfo::exists(target) && !sameContent(held.file->path(), target))
+            targets.append(held.target);
+    }
+    return targets;
+}
+
+CTemplateParts::Placed CTemplateParts::putInPlace(QStringList *written)
 {
     if (m_parts.empty())
         return Unchanged;
@@ -56,6 +67,7 @@ CTemplateParts::Placed CTemplateParts::putInPlace()
     struct SDone
     {
         QString target;
+        QString named; // as the caller named it
         std::unique_ptr<CPartFile> kept; // null: the target did not exist
     };
     std::vector<SDone> done;
@@ -72,7 +84,7 @@ CTemplateParts::Placed CTemplateParts::putInPlace()
             failed = true;
             break;
         }
-        done.push_back({part->target(), std::move(keep)});
+        done.push_back({part->target(), held.target, std::move(keep)});
     }
     m_parts.clear();
     if (failed) {
@@ -83,6 +95,10 @@ CTemplateParts::Placed CTemplateParts::putInPlace()
                 QFile::remove(it->target);
         }
         return Failed;
+    }
+    if (written) {
+        for (const SDone &placed : done)
+            written->append(placed.named);
     }
     if (done.empty())
         return Unchanged;

@@ -2,6 +2,7 @@
 #define TEMPLATEPARTS_H
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -29,14 +30,19 @@ public:
     // Gives up the part held for target (its download failed).
     void drop(const QString &target);
 
+    // The targets that putInPlace() would write over: those there now whose
+    // content differs from their part's, in the order they were held.
+    QStringList replacing() const;
+
     enum Placed { Unchanged, Added, Replaced, Failed };
     // Puts every held part in place of its target (a part equal to its
     // target leaves the target as it is), all or none: when a rename fails,
     // the files already replaced are put back and those added removed. The
     // first part held decides the outcome's kind: Added when its target did
     // not exist, Replaced when it or any other part changed a file; Failed
-    // when a rename failed.
-    Placed putInPlace();
+    // when a rename failed. written, when given, gets the targets that now
+    // hold their part's content because this call put it there.
+    Placed putInPlace(QStringList *written = nullptr);
 
 private:
     struct SPart

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/partfile.h"
+
 namespace {
 
 const QByteArray kHead("pk-site-files 1");
@@ -20,10 +22,10 @@ const int kMaxNameChars = 4096;
 
 const QString CSiteManifest::kFileName = QStringLiteral(".pksite-files");
 
-CSiteManifest::CSiteManifest(const QString &folder)
-    : m_folder(QDir::cleanPath(folder))
+CSiteManifest::CSiteManifest(const QString &folder, const QString &noteName)
+    : m_folder(QDir::cleanPath(folder)), m_noteName(noteName)
 {
-    QFile file(m_folder + QLatin1Char('/') + kFileName);
+    QFile file(m_folder + QLatin1Char('/') + m_noteName);
     const QFileInfo info(file.fileName());
     if (!info.isFile() || info.isSymLink() || !file.open(QIODevice::ReadOnly))
         return;
@@ -106,7 +108,7 @@ QByteArray CSiteManifest::text(const QStringList &written) const
     QHash<QString, bool> listed;
     auto add = [&](const QString &relative) {
         SEntry now;
-        if (listed.contains(relative) || relative == kFileName || !isSafeName(relative)
+        if (listed.contains(relative) || relative == m_noteName || !isSafeName(relative)
             || !entryOf(m_folder + QLatin1Char('/') + relative, now))
             return;
         listed.insert(relative, true);
@@ -125,4 +127,23 @@ QByteArray CSiteManifest::text(const QStringList &written) const
             add(relative);
     }
     return note;
+}
+
+bool CSiteManifest::write(const QStringList &written) const
+{
+    // A part is written through a link at its target: a link or a folder
+    // under the note's name is left alone.
+    const QString target = m_folder + QLatin1Char('/') + m_noteName;
+    struct stat st;
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray note = text(written);
+    CPartFile part(target);
+    if (!part.isReady())
+        return false;
+    QFile file(part.path());
+    if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size() || !file.flush())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError && part.commit();
 }

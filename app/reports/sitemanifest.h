@@ -12,6 +12,9 @@
 // chosen by mistake holds the user's own "index.html"). A file counts as
 // the site's while its size and modification time are still those the
 // export noted: one the user changed or put there since is the user's.
+// The item-view template folder keeps the same note, under a name of its
+// own, of the pages and pictures the program put there (the shipped
+// template, those of "Update Add-ons").
 //
 // The note is read as outside input: its size and number of entries are
 // bounded, and a name is taken only when it is a clean relative path that
@@ -22,8 +25,9 @@ public:
     // The note's file name in the site folder (hidden).
     static const QString kFileName;
 
-    // Reads the note of folder; a missing or unreadable note is empty.
-    explicit CSiteManifest(const QString &folder);
+    // Reads the note of folder (noteName: a hidden plain file name); a
+    // missing or unreadable note, or one that is a link, is empty.
+    explicit CSiteManifest(const QString &folder, const QString &noteName = kFileName);
 
     // Of the paths (relative to the folder), those that name something in
     // the folder that an earlier export did not write, in their order.
@@ -35,6 +39,10 @@ public:
     // the folder): the earlier entries whose files are still unchanged, and
     // the new ones as they are on disk now.
     QByteArray text(const QStringList &written) const;
+    // Puts text(written) in place of the note, whole or not at all (a part
+    // beside it, renamed when complete); false when it could not, or when
+    // something other than a plain file has the note's name.
+    bool write(const QStringList &written) const;
 
     // Whether a name from a note may be used: relative, clean, without
     // ".." or control characters.
@@ -50,6 +58,7 @@ private:
     static bool entryOf(const QString &path, SEntry &entry);
 
     QString m_folder; // without a trailing "/"
+    QString m_noteName;
     QHash<QString, SEntry> m_entries;
     QStringList m_order; // the entries in the note's order
 };
