@@ -5,8 +5,10 @@
 // file, a huge one, a pipe, a link, a copy of a live lock, a stale lock in a
 // folder that became read-only) neither warns nor hangs the open; a lock of
 // another host, or one a running program holds, still warns. A program that
-// opened a collection anyway takes its lock once it is free. The lock file
-// is no collection to the picture clean-up and no part of a backup.
+// opened a collection anyway takes its lock once it is free. Another host's
+// lock names its file and is taken over when the user says so, that very
+// lock only. The lock file is no collection to the picture clean-up and no
+// part of a backup.
 #include <QAction>
 #include <QDialog>
 #include <QDir>
@@ -84,6 +86,24 @@ QString warningFor(qint64 pid, const QString &program = QString(), const QString
            + QStringLiteral(", ") + (host.isEmpty() ? QSysInfo::machineHostName() : host)
            + QStringLiteral(")\r\n")
            + tr_("Changes saved in one program will replace those saved in the other.")
+           + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
+}
+
+// The warning about another host's lock, whose program this one cannot
+// see: it names the lock file, says when it may go and offers to take it
+// over.
+QString otherHostWarningFor(qint64 pid, const QString &program, const QString &host, const QString &lockFile)
+{
+    return tr_("Warning") + QStringLiteral(": ")
+           + tr_("This collection is already open in another program.") + QStringLiteral("\r\n")
+           + tr_("Program:") + QLatin1Char(' ') + program + QStringLiteral(" (") + tr_("process") + QLatin1Char(' ')
+           + QString::number(pid) + QStringLiteral(", ") + host + QStringLiteral(")\r\n") + tr_("Lock file:")
+           + QStringLiteral("\r\n") + lockFile + QStringLiteral("\r\n")
+           + tr_("When the collection is not open on %1 (its program was closed, or that computer stopped), "
+                 "the lock file may be removed.")
+                 .arg(host)
+           + QStringLiteral("\r\n") + tr_("\"Take Over\" removes it and opens the collection with this program's lock.")
+           + QStringLiteral("\r\n") + tr_("Changes saved in one program will replace those saved in the other.")
            + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
 }
 
@@ -337,25 +357,32 @@ private slots:
         QTest::addColumn<bool>("flocked");
         QTest::addColumn<QString>("shownHost");
         QTest::addColumn<QString>("shownProgram");
+        QTest::addColumn<bool>("otherHost"); // named with its file, and offered to take over
         QTest::newRow("another host")
             << earlierLock(4242, QStringLiteral("other-host.example")) << false
-            << "other-host.example" << "kavest";
+            << "other-host.example" << "kavest" << true;
         QTest::newRow("another host with a hostile name")
             << QByteArray("4242\nkav\x01" "est\n" + QByteArray(5000, 'h') + "\x7f\n") << false
-            << QString(255, QLatin1Char('h')) << "kav?est";
+            << QString(255, QLatin1Char('h')) << "kav?est" << true;
+        QTest::newRow("another host's lock a program of this host holds")
+            << earlierLock(4242, QStringLiteral("other-host.example")) << true
+            << "other-host.example" << "kavest" << false;
         QTest::newRow("an earlier version, still running here")
             << earlierLock(4242, QSysInfo::machineHostName()) << true
-            << QSysInfo::machineHostName() << "kavest";
+            << QSysInfo::machineHostName() << "kavest" << false;
     }
     // A lock written on another host (whose programs this one cannot see)
     // or held by a running program of this host warns, naming the holder as
-    // the lock file says it, cut to a printable line.
+    // the lock file says it, cut to a printable line. Only another host's
+    // lock that no program of this host holds is named with its file and
+    // offered to take over.
     void heldLocksStillWarn()
     {
         QFETCH(QByteArray, contents);
         QFETCH(bool, flocked);
         QFETCH(QString, shownHost);
         QFETCH(QString, shownProgram);
+        QFETCH(bool, otherHost);
         writeCollection(path("c.qvd"), 2);
         QVERIFY(writeFile(lockOf("c.qvd"), contents));
         std::unique_ptr<sHeldFile> holder;
@@ -365,9 +392,177 @@ private slots:
         }
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         QVERIFY(!open(path("c.qvd")));
-        QCOMPARE(askedTexts(), QStringList({warningFor(4242, shownProgram, shownHost)}));
+        QCOMPARE(askedTexts(), QStringList({otherHost ? otherHostWarningFor(4242, shownProgram, shownHost, lockOf("c.qvd"))
+                                                      : warningFor(4242, shownProgram, shownHost)}));
+        QCOMPARE(CInfoDlgWin::askedBoxes().first().buttons,
+                 otherHost ? QStringList({tr_("Yes"), tr_("Take Over"), tr_("No")})
+                           : QStringList({tr_("Yes"), tr_("No")}));
         // Nothing of the other's lock changed.
         QCOMPARE(readFile(lockOf("c.qvd")), contents);
+    }
+
+    void anotherHostsLockIsTakenOverOnlyWhenAsked_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("take it over") << 1;
+        QTest::newRow("open it anyway") << 0;
+        QTest::newRow("do not open it") << -1;
+        QTest::newRow("box closed") << int(CInfoDlgWin::sAnswer::Closed);
+    }
+    // A program of another host that is gone (a machine that crashed) left
+    // its lock: every open warns, until the user takes the lock over. Then
+    // this window holds the collection's lock (a second program is warned,
+    // naming this one) and nothing else in the folder changed; closing the
+    // window releases it. Opened anyway, the other host's lock stays as it
+    // was; not opened, the collection that was open stays.
+    void anotherHostsLockIsTakenOverOnlyWhenAsked()
+    {
+        QFETCH(int, answer);
+        writeCollection(path("a.qvd"), 1);
+        writeCollection(path("c.qvd"), 2);
+        const QByteArray other = earlierLock(4242, QStringLiteral("crashed-host.example"));
+        QVERIFY(writeFile(lockOf("c.qvd"), other));
+        QVERIFY(writeFile(path("c.qvd.000"), "previous"));
+        QVERIFY(open(path("a.qvd")));
+        const QStringList before = fileTree(m_dir->path());
+
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        const bool opened = open(path("c.qvd"));
+        QCOMPARE(askedTexts(), QStringList({otherHostWarningFor(4242, QStringLiteral("kavest"),
+                                                                QStringLiteral("crashed-host.example"),
+                                                                lockOf("c.qvd"))}));
+        QCOMPARE(opened, answer == 0 || answer == 1);
+        if (answer == 1) {
+            QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+            const CCollectionLock::sHolder now = CCollectionLock::parse(readFile(lockOf("c.qvd")));
+            QCOMPARE(now.pid, QCoreApplication::applicationPid());
+            QCOMPARE(now.host, QSysInfo::machineHostName());
+            CCollectionLock second(path("c.qvd"));
+            QCOMPARE(second.take(), CCollectionLock::kHeldElsewhere);
+            QVERIFY(!second.isOfAnotherHost());
+        } else {
+            QCOMPARE(readFile(lockOf("c.qvd")), other);
+            QCOMPARE(c()->m_loadedFileName, answer == 0 ? QStringLiteral("c.qvd") : QStringLiteral("a.qvd"));
+            QCOMPARE(c()->m_collectionLock && c()->m_collectionLock->held(), answer != 0);
+        }
+        // Nothing else changed but the lock of the collection that went.
+        QStringList after = fileTree(m_dir->path());
+        QStringList expected = before;
+        if (answer == 0 || answer == 1)
+            expected.removeAll(QFileInfo(lockOf("a.qvd")).fileName());
+        QCOMPARE(after, expected);
+        QCOMPARE(readFile(path("c.qvd.000")), QByteArray("previous"));
+
+        // When the window closes, a lock it took over goes with it.
+        m_window.reset();
+        QCOMPARE(QFileInfo::exists(lockOf("c.qvd")), answer != 1);
+    }
+
+    void takeOverTakesOnlyTheLockSeen_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("state"); // what takeOver() gives
+        QTest::addColumn<bool>("replaced"); // the lock file is this program's afterwards
+        QTest::newRow("nothing changed") << "nothing" << int(CCollectionLock::kHeld) << true;
+        QTest::newRow("a program of this host holds it now") << "flocked" << int(CCollectionLock::kHeldElsewhere) << false;
+        QTest::newRow("another host's program wrote a new one") << "rewritten" << int(CCollectionLock::kHeldElsewhere) << false;
+        QTest::newRow("its holder changed in place") << "changed" << int(CCollectionLock::kHeldElsewhere) << false;
+        QTest::newRow("it went") << "removed" << int(CCollectionLock::kHeld) << true;
+        QTest::newRow("a link to a file of the user's in its place") << "link" << int(CCollectionLock::kHeld) << true;
+    }
+    // The user's word takes over that very lock, never another: what
+    // stands under the lock's name when the user answers is judged again,
+    // and only the same file, unchanged, with no program of this host
+    // holding it, goes. A link in its place goes itself, never its target.
+    void takeOverTakesOnlyTheLockSeen()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, state);
+        QFETCH(bool, replaced);
+        writeCollection(path("c.qvd"), 2);
+        const QByteArray seen = earlierLock(4242, QStringLiteral("crashed-host.example"));
+        QVERIFY(writeFile(lockOf("c.qvd"), seen));
+        QVERIFY(writeFile(path("notes.txt"), "the user's"));
+        CCollectionLock lock(path("c.qvd"));
+        QCOMPARE(lock.take(), CCollectionLock::kHeldElsewhere);
+        QVERIFY(lock.isOfAnotherHost());
+
+        std::unique_ptr<sHeldFile> holder;
+        QByteArray now = seen;
+        if (meanwhile == QLatin1String("flocked")) {
+            holder.reset(new sHeldFile(lockOf("c.qvd")));
+            QVERIFY(holder->fd >= 0);
+        } else if (meanwhile == QLatin1String("rewritten")) {
+            now = earlierLock(5151, QStringLiteral("crashed-host.example"));
+            QVERIFY(QFile::remove(lockOf("c.qvd")));
+            QVERIFY(writeFile(lockOf("c.qvd"), now));
+        } else if (meanwhile == QLatin1String("changed")) {
+            now = earlierLock(4243, QStringLiteral("crashed-host.example"));
+            QVERIFY(writeFile(lockOf("c.qvd"), now));
+        } else if (meanwhile == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(lockOf("c.qvd")));
+        } else if (meanwhile == QLatin1String("link")) {
+            QVERIFY(QFile::remove(lockOf("c.qvd")));
+            QVERIFY(QFile::link(path("notes.txt"), lockOf("c.qvd")));
+        }
+
+        QCOMPARE(int(lock.takeOver()), state);
+        QCOMPARE(lock.held(), replaced);
+        if (replaced)
+            QCOMPARE(CCollectionLock::parse(readFile(lockOf("c.qvd"))).pid, QCoreApplication::applicationPid());
+        else
+            QCOMPARE(readFile(lockOf("c.qvd")), now);
+        QCOMPARE(readFile(path("notes.txt")), QByteArray("the user's"));
+    }
+
+    // The take-over answered while the lock changed (another program of
+    // this host took the collection meanwhile): the window says the lock
+    // was not taken over, opens nothing and removes nothing.
+    void takeOverOfALockThatChangedIsRefused()
+    {
+        writeCollection(path("a.qvd"), 1);
+        writeCollection(path("c.qvd"), 2);
+        QVERIFY(writeFile(lockOf("c.qvd"), earlierLock(4242, QStringLiteral("crashed-host.example"))));
+        QVERIFY(open(path("a.qvd")));
+        CInfoDlgWin::clearScript();
+        std::unique_ptr<sHeldFile> holder;
+        CModalDriver driver;
+        sInfoBoxShot refusal;
+        driver.act([&](QWidget *) { holder.reset(new sHeldFile(lockOf("c.qvd"))); }, tr_("Warning"))
+            .click(tr_("Take Over"), tr_("Warning"))
+            .act([&](QWidget *w) { refusal = pkShootInfoBox(w, "collectionlock-takeover-refused.png"); },
+                 tr_("Warning"))
+            .click(tr_("Ok"), tr_("Warning"));
+        driver.start(kPkEventCeilingMs);
+        QVERIFY(!open(path("c.qvd")));
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(holder && holder->fd >= 0);
+        QVERIFY2(refusal.text.contains(tr_("The lock was not taken over: another program holds it now.")),
+                 qPrintable(refusal.text));
+        QCOMPARE(c()->m_loadedFileName, QStringLiteral("a.qvd"));
+        QCOMPARE(readFile(lockOf("c.qvd")), earlierLock(4242, QStringLiteral("crashed-host.example")));
+    }
+
+    // The other host's lock box as the user sees it: the real box, its
+    // lines drawn, the lock file named; "Take Over" opens the collection
+    // with this window's lock.
+    void anotherHostsLockBoxIsShown()
+    {
+        writeCollection(path("c.qvd"), 2);
+        QVERIFY(writeFile(lockOf("c.qvd"), earlierLock(4242, QStringLiteral("crashed-host.example"))));
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&](QWidget *w) { box = pkShootInfoBox(w, "collectionlock-otherhost.png"); }, tr_("Warning"))
+            .click(tr_("Take Over"), tr_("Warning"));
+        driver.start(kPkEventCeilingMs);
+        QVERIFY(open(path("c.qvd")));
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(lockOf("c.qvd")) && box.text.contains(QStringLiteral("crashed-host.example"))
+                     && box.text.contains(tr_("Would you like to open it anyway?")),
+                 qPrintable(box.text));
+        QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
     }
 
     // A stale lock in a folder that became read-only cannot be removed:

@@ -22,6 +22,7 @@
 #include "collection/collectionswap.h"
 #include "collectionfiles.h"
 #include "platform/partfile.h"
+#include "runrecordfiles.h"
 #include "testenv.h"
 
 namespace {
@@ -391,14 +392,10 @@ private slots:
     void unfinishedRecords()
     {
         QVERIFY(QDir().mkpath(records()));
-        int status = 0;
-        const pid_t gone = ::fork();
-        if (gone == 0)
-            _exit(0);
-        QCOMPARE(::waitpid(gone, &status, 0), gone);
-        // The gone run's token: its process id, a start, this host's mark.
-        const QString mark = CPartFile::runToken().section(QLatin1Char('-'), 2);
-        const QString goneRecord = records() + QStringLiteral("/%1-1-%2-ab.swap-new").arg(gone).arg(mark);
+        // A run that ended (its lock, made with its token, free).
+        const QString gone = runInEndedCopy([] { return CPartFile::runToken(); });
+        QVERIFY(!gone.isEmpty());
+        const QString goneRecord = records() + QLatin1Char('/') + gone + QStringLiteral("-ab.swap-new");
         const QString ownRecord = records() + QLatin1Char('/') + CPartFile::runToken() + QStringLiteral("-cd.swap-new");
         QVERIFY(writeFile(goneRecord, "state=build   \nrun="));
         QVERIFY(writeFile(ownRecord, "state=build   \nrun="));

@@ -5,7 +5,8 @@
 // since asks first (auto-save skips it); a picture just added by another
 // program survives this one's save, and the pictures of another program's
 // session that ended without a save (or a save stopped before its clean-up)
-// go with a later save; a file with bytes after its end is refused as
+// go with a later save, while those of a program in a process-id namespace
+// of its own stay; a file with bytes after its end is refused as
 // damaged; a save that fails on a full disk leaves no temporary file behind
 // and says why.
 #include <QDataStream>
@@ -42,6 +43,7 @@
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "widgets/progressdialog.h"
+#include "settings/appsettings.h"
 #include "settings/translate.h"
 #include "smalldisk.h"
 #include "testenv.h"
@@ -772,6 +774,66 @@ private slots:
         QVERIFY(c()->OnSaveDoc());
         QVERIFY(!QFileInfo::exists(stored));
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+    }
+
+    // Another program runs in a process-id namespace of its own (a
+    // sandboxed or container start of this host, sharing the home and the
+    // documents folder): its process id means nothing here. What it has at
+    // work beside the collection (an export's part, a save's temporary
+    // file) stays through a start here, which looks through the shared
+    // records and by name beside the known collections; a save here keeps
+    // the picture it stored, and its own save then says "saved" with every
+    // picture there. Once it has ended, the next start removes its parts.
+    void runInItsOwnPidSpaceKeepsItsFiles()
+    {
+        if (!CCollectionChild::canUseOwnPidSpace())
+            QSKIP("this machine gives a test no process-id namespace of its own (unshare --pid)");
+        const QString pictures = path(QStringLiteral("b/"));
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        for (int id : {1, 2})
+            QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
+        CCollectionChild program;
+        QVERIFY(program.start(path("b.qvd"), QStringLiteral("Other"), m_dir->path(), true));
+        QVERIFY(program.waitReady());
+        const QString stored = pictures + program.picture();
+        QVERIFY(QFileInfo::exists(stored));
+        program.send("parts");
+        const QList<QByteArray> said = program.nextLine().split(' ');
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said.at(0), QByteArray("parts"));
+        const QStringList parts = {path(QString::fromUtf8(said.at(1))), path(QString::fromUtf8(said.at(2)))};
+        for (const QString &part : parts)
+            QVERIFY2(QFileInfo::exists(part), qPrintable(part));
+
+        // A start here, the collection known to it.
+        c()->m_settings->addDatabase(path("b.qvd"), true);
+        newWindow();
+        QVERIFY(c()->m_settings->knownCollections.contains(path("b.qvd")));
+        for (const QString &part : parts)
+            QVERIFY2(QFileInfo::exists(part), qPrintable(part));
+
+        // A save here: the collection is open elsewhere, opened anyway.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QVERIFY(open(path("b.qvd")));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(stored));
+
+        program.send("save");
+        QCOMPARE(program.nextLine(), QByteArray("saved"));
+        const sRead saved = readBack(path("b.qvd"));
+        QVERIFY(saved.whole);
+        QVERIFY(saved.pictures.contains(int(program.picture().mid(3, 8).toUInt(nullptr, 16))));
+        QCOMPARE(missingPictures(pictures, saved.pictures), QStringList());
+        for (const QString &part : parts)
+            QVERIFY2(QFileInfo::exists(part), qPrintable(part));
+
+        program.send("quit");
+        QVERIFY(program.finish());
+        newWindow();
+        for (const QString &part : parts)
+            QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
+        QCOMPARE(missingPictures(pictures, readBack(path("b.qvd")).pictures), QStringList());
     }
 
     void keepStepLeavesNoWorkFile_data()

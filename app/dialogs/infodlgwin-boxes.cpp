@@ -1,5 +1,5 @@
-// The message boxes: information, question, print question, dropped files,
-// update offer and the custom box.
+// The message boxes: information, question (also with a third answer), print
+// question, dropped files, update offer and the custom box.
 
 #include "dialogs/infodlgwin.h"
 
@@ -137,6 +137,24 @@ int CInfoDlgWin::showAskAddUserFiles(QString title, QString text, CAppSettings *
         result += 100;
     delete win;
     return result;
+}
+
+int CInfoDlgWin::showAskWithThirdAnswer(QString title, QString text, QString third,
+                                        CAppSettings *settings, QWidget *parent)
+{
+    CInfoDlgWin *win = newBox(settings, parent, 400, title, text);
+    CInfoDlg *dlg = win->m_dlg;
+    const int b = int(115 * dlg->m_scale);
+    const int gap = int(10 * dlg->m_scale);
+    // Centred in the box as the text widened it.
+    const int x0 = (dlg->width() - 3 * b - 2 * gap) / 2;
+    const int y = dlg->m_okButton->y();
+    dlg->m_okButton->hide();
+    dlg->m_cancelButton->hide();
+    addButton(dlg, CTranslate::t("Yes"), 23, &CInfoDlg::OnOk)->move(x0, y);
+    addButton(dlg, third, 23, &CInfoDlg::OnMidle)->move(x0 + b + gap, y);
+    addButton(dlg, CTranslate::t("No"), 24, &CInfoDlg::OnCancel)->move(x0 + 2 * (b + gap), y);
+    return finish(win);
 }
 
 int CInfoDlgWin::showAskMessageUpdateInfo(QString title, QString text, CAppSettings *settings,

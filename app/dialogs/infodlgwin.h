@@ -110,6 +110,10 @@ public:
                                    QWidget *parent);
     static int showAskMessageUpdateInfo(QString title, QString text, CAppSettings *settings,
                                         QWidget *parent);
+    // "Yes" (0), a third answer named third (1), "No" (-1); the close
+    // button answers -1.
+    static int showAskWithThirdAnswer(QString title, QString text, QString third,
+                                      CAppSettings *settings, QWidget *parent);
     static int showCustomMessageBox(QString title, QString text, QString firstText,
                                     CAppSettings *settings, QString picture, QWidget *parent,
                                     QString secondText);

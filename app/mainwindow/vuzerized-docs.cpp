@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -303,11 +304,44 @@ bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollect
         text += QStringLiteral("\r\n") + tr_("Program:") + QLatin1Char(' ') + program
                 + QStringLiteral(" (") + tr_("process") + QLatin1Char(' ') + QString::number(pid)
                 + QStringLiteral(", ") + host + QLatin1Char(')');
-    text += QStringLiteral("\r\n")
-            + tr_("Changes saved in one program will replace those saved in the other.")
-            + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
+    const QString question = QStringLiteral("\r\n")
+                             + tr_("Changes saved in one program will replace those saved in the other.")
+                             + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
+    if (!lock->isOfAnotherHost()) {
+        lock.reset();
+        return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text + question, m_settings, this, nullptr) == 0;
+    }
+    // This machine cannot see whether the other host's program still runs:
+    // its lock stays until the user, who can tell, ends it.
+    const QString lockFile = QDir::toNativeSeparators(CCollectionLock::lockPath(file));
+    // The path on a line of its own: the box widens to it, unbroken.
+    text += QStringLiteral("\r\n") + tr_("Lock file:") + QStringLiteral("\r\n") + lockFile + QStringLiteral("\r\n")
+            + tr_("When the collection is not open on %1 (its program was closed, or that computer stopped), "
+                  "the lock file may be removed.")
+                  .arg(host)
+            + QStringLiteral("\r\n")
+            + tr_("\"Take Over\" removes it and opens the collection with this program's lock.") + question;
+    const int answer =
+        CInfoDlgWin::showAskWithThirdAnswer(tr_("Warning"), text, tr_("Take Over"), m_settings, this);
+    if (answer == 0) {
+        lock.reset();
+        return true;
+    }
+    if (answer != 1) {
+        lock.reset();
+        return false;
+    }
+    const CCollectionLock::EState taken = lock->takeOver();
+    if (taken == CCollectionLock::kHeld)
+        return true;
     lock.reset();
-    return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0;
+    CInfoDlgWin::showInfoMessageBox(
+        tr_("Warning"),
+        (taken == CCollectionLock::kHeldElsewhere
+             ? tr_("The lock was not taken over: another program holds it now.")
+             : tr_("The lock file could not be removed:") + QLatin1Char(' ') + lockFile),
+        m_settings, this);
+    return false;
 }
 
 void CVuzerized::followCollectionLock()

@@ -29,6 +29,7 @@
 #include "settings/appstyle.h"
 #include "platform/diskutils.h"
 #include "platform/partfile.h"
+#include "platform/runrecord.h"
 #include "entryform/entrydlgwin.h"
 #include "collections/folderprogress.h"
 #include "dialogs/infodlgwin.h"
@@ -155,6 +156,9 @@ CVuzerized::CVuzerized(QWidget *parent)
     for (const QString &known : qAsConst(m_settings->knownCollections))
         collectionFolders << QFileInfo(known).absolutePath();
     CPartFile::removeStaleIn(collectionFolders);
+    // The locks of the gone runs whose records all went go last: until
+    // then they prove those runs gone.
+    CRunRecord::removeGoneLocks();
     m_rowHeight = 64;
     m_searchCondition.join = 1;
     m_searchCondition.op = 3; // Contains

@@ -183,7 +183,9 @@ public:
     // Before a collection file is read: takes its lock into lock. When
     // another running program holds it, warns and asks; false when the user
     // stops the open. Taking over the lock of a program that is gone, or
-    // finding no lock possible, goes on without a word.
+    // finding no lock possible, goes on without a word. Another host's lock
+    // (whose program this one cannot see) is named in the question, which
+    // offers to take it over: lock then holds it.
     bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock);
     // After the open collection got another file (saved or renamed under a
     // new name): the lock follows it, without a question. While another

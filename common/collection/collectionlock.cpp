@@ -127,10 +127,24 @@ void CCollectionLock::release()
 
 CCollectionLock::EState CCollectionLock::take()
 {
+    return takeLock(nullptr);
+}
+
+CCollectionLock::EState CCollectionLock::takeOver()
+{
+    if (m_state == kHeld || !m_otherHostLock.valid)
+        return take();
+    const sSeenLock seen = m_otherHostLock;
+    return takeLock(&seen);
+}
+
+CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *takeOver)
+{
     if (m_state == kHeld)
         return m_state;
     const QByteArray path = QFile::encodeName(lockPath(m_collectionFile));
     m_holder = sHolder();
+    m_otherHostLock = sSeenLock();
     // A stale lock stays open (and flocked) until the new one stands, so a
     // program judging it at the same moment sees it taken.
     int staleFd = -1;
@@ -182,7 +196,7 @@ CCollectionLock::EState CCollectionLock::take()
                 continue;
             return finish(kUnavailable);
         }
-        const EVerdict verdict = inspect(existing);
+        const EVerdict verdict = inspect(existing, takeOver);
         if (verdict != kStale) {
             ::close(existing);
             if (verdict == kReplaced)
@@ -207,20 +221,34 @@ CCollectionLock::EState CCollectionLock::take()
     return finish(kUnavailable);
 }
 
-CCollectionLock::EVerdict CCollectionLock::inspect(int fd)
+CCollectionLock::EVerdict CCollectionLock::inspect(int fd, const sSeenLock *takeOver)
 {
     // Something else took the name between the look and the open.
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return kReplaced;
-    m_holder = parse(readHead(fd));
+    const QByteArray head = readHead(fd);
+    m_holder = parse(head);
     const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
     if (locked != 0 && errno == EWOULDBLOCK)
         return kLive; // a running program of this host holds it
     // The programs of another host are not seen from here. A file that
     // names no process is no lock of any host (an empty or damaged one).
-    if (m_holder.ok && !m_holder.host.isEmpty() && !CRunHost::isThisHost(m_holder.host))
+    if (m_holder.ok && !m_holder.host.isEmpty() && !CRunHost::isThisHost(m_holder.host)) {
+        if (locked != 0)
+            return kLive; // not even this host's programs can be told
+        sSeenLock seen;
+        seen.valid = true;
+        seen.device = quint64(st.st_dev);
+        seen.inode = quint64(st.st_ino);
+        seen.head = head;
+        // The user took over this very lock: it goes as a stale one would.
+        if (takeOver && takeOver->device == seen.device && takeOver->inode == seen.inode
+            && takeOver->head == seen.head)
+            return kStale;
+        m_otherHostLock = seen;
         return kLive;
+    }
     if (locked != 0 && m_holder.ok && CRunHost::isThisBoot(m_holder.host, m_holder.boot)) {
         // A file system without flock: the noted process is asked.
         quint64 start = 0;
@@ -241,7 +269,17 @@ CCollectionLock::EState CCollectionLock::take()
     return m_state;
 }
 
-CCollectionLock::EVerdict CCollectionLock::inspect(int)
+CCollectionLock::EState CCollectionLock::takeOver()
+{
+    return take();
+}
+
+CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *)
+{
+    return take();
+}
+
+CCollectionLock::EVerdict CCollectionLock::inspect(int, const sSeenLock *)
 {
     return kReplaced;
 }

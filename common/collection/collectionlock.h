@@ -1,6 +1,7 @@
 #ifndef COLLECTIONLOCK_H
 #define COLLECTIONLOCK_H
 
+#include <QByteArray>
 #include <QString>
 
 // Marks a collection file as open in this program: a lock file beside it
@@ -14,9 +15,10 @@
 // left by no running program of this host (a crash, an empty or damaged
 // file, a copy of the folder) and is taken over without a word; only a lock
 // written on another host, whose programs this one cannot see, still counts
-// as held. A lock file is outside content: at most a few KB of it are read,
-// and nothing but a regular file is opened (never a link, a pipe or a
-// device). The lock goes when the object does.
+// as held, until the user takes it over (takeOver()). A lock file is outside
+// content: at most a few KB of it are read, and nothing but a regular file
+// is opened (never a link, a pipe or a device). The lock goes when the
+// object does.
 class CCollectionLock
 {
 public:
@@ -34,6 +36,16 @@ public:
     // Takes the lock when it is free or stale. A stale lock that cannot be
     // removed (its folder became read-only) leaves kUnavailable.
     EState take();
+    // Whether the lock the last take() found held was written on another
+    // host and no program of this host holds it: this program cannot tell
+    // whether it is still in use, and takeOver() may take it.
+    bool isOfAnotherHost() const { return m_otherHostLock.valid; }
+    // On the user's word that the collection is not open on that host (its
+    // program was closed, or the machine stopped): takes over the other
+    // host's lock the last take() found. Only that very lock file goes,
+    // unchanged since, while no program of this host holds it; any other
+    // lock found meanwhile is judged as take() judges it.
+    EState takeOver();
     bool held() const { return m_state == kHeld; }
     QString collectionFile() const { return m_collectionFile; }
 
@@ -60,14 +72,25 @@ public:
 
 private:
     enum EVerdict { kLive, kStale, kReplaced };
+    // Another host's lock file as take() found it.
+    struct sSeenLock
+    {
+        bool valid = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        QByteArray head; // its first bytes
+    };
+    // take(), taking over the lock seen when given.
+    EState takeLock(const sSeenLock *takeOver);
     // Judges the lock file open at fd (flocked when it is stale).
-    EVerdict inspect(int fd);
+    EVerdict inspect(int fd, const sSeenLock *takeOver);
     void release();
 
     QString m_collectionFile;
     int m_fd = -1;
     EState m_state = kUnavailable;
     sHolder m_holder;
+    sSeenLock m_otherHostLock;
 };
 
 #endif // COLLECTIONLOCK_H

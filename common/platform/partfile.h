@@ -13,8 +13,9 @@
 // where the token names the run that owns it, its host and its boot (see
 // CRunRecord). Before the first part in a folder is made, the folder is
 // noted in a record of this run; a later run of the same host removes the
-// parts of runs that are no longer alive (removeStale()), never those of a
-// live one or of another host's. The collection save's temporary file and
+// parts of runs known to be gone (removeStale(); their locks say so, see
+// CRunRecord), never those of a live one, one that cannot be judged or
+// another host's. The collection save's temporary file and
 // its keep step's work link are named the same way (nameBeside()), so that
 // what a stopped save left goes too.
 class CPartFile
@@ -64,7 +65,7 @@ public:
     // user's); this run's record is made there at once. Until set: "parts"
     // in the program's temporary folder.
     static void setRecordFolder(const QString &folder);
-    // Removes the parts of this host's runs that are no longer alive, in the
+    // Removes the parts of this host's runs known to be gone, in the
     // folders they noted, and the folders from their records (a record that
     // notes files a later save takes stays until then). Records of other
     // hosts and those that name no host stay untouched. Returns the number
@@ -88,10 +89,10 @@ public:
     // The token of this run in its parts' names (see CRunRecord).
     static QString runToken();
     // Whether the run that wrote token is known to be gone, so that what it
-    // left may be removed or finished: a run of this host that no longer
-    // runs, or of an earlier boot of it. False for a run still alive, and
-    // for a token that does not name a run of this host (another host's,
-    // or one without a host mark).
+    // left may be removed or finished: a run of this host whose lock is
+    // free, or of an earlier boot of it (see CRunRecord). False for a run
+    // still alive, one that cannot be judged, and a token that does not
+    // name a run of this host (another host's, or one without a host mark).
     static bool isRunGone(const QString &token);
     // The folder of the runs' records (see setRecordFolder); other records
     // of a run (an interrupted swap's) are kept there too.

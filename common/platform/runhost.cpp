@@ -27,11 +27,11 @@ QString CRunHost::bootId()
     return id;
 }
 
-bool CRunHost::processStart(qint64 pid, quint64 *start)
+namespace {
+// The start time in a process's stat file ("/proc/<pid>/stat").
+bool startIn(const QString &statPath, quint64 *start)
 {
-    if (pid <= 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(statPath);
     if (!stat.open(QIODevice::ReadOnly))
         return false;
     const QByteArray line = stat.read(4096);
@@ -46,6 +46,19 @@ bool CRunHost::processStart(qint64 pid, quint64 *start)
     bool ok = false;
     *start = fields.at(19).toULongLong(&ok);
     return ok;
+}
+} // namespace
+
+bool CRunHost::processStart(qint64 pid, quint64 *start)
+{
+    if (pid <= 0)
+        return false;
+    return startIn(QStringLiteral("/proc/%1/stat").arg(pid), start);
+}
+
+bool CRunHost::ownStart(quint64 *start)
+{
+    return startIn(QStringLiteral("/proc/self/stat"), start);
 }
 
 bool CRunHost::processAlive(qint64 pid, quint64 start)

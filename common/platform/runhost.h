@@ -19,9 +19,15 @@ public:
     // The start of a process in clock ticks since boot, as the system lists
     // it; false where it cannot be read (no such process, or no process list).
     static bool processStart(qint64 pid, quint64 *start);
+    // The start of this process, read through the system's own name for
+    // it: in a process-id namespace that shows its parent's process list,
+    // this process's id there names another process.
+    static bool ownStart(quint64 *start);
     // Whether the process pid of this host and boot still runs and is the
     // one that started at start (a reused id is another process). Without a
-    // process list to ask, a live id counts as the process.
+    // process list to ask, a live id counts as the process. A process of
+    // another process-id namespace (a sandbox, a container) is not in the
+    // list: "no" proves nothing about a run (see CRunRecord).
     static bool processAlive(qint64 pid, quint64 start);
     // Whether a run noted with host and boot is of this machine's present
     // boot. An empty boot counts as this boot when the host is the same (a

@@ -5,21 +5,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include "platform/diskutils.h"
 #include "platform/partfile.h"
 #include "platform/runhost.h"
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <cstdio>
+
 namespace {
 
 const QLatin1String kRecordSuffix(".folders");
+// A run's lock: an empty file, "<token>.lock", that the run keeps open with
+// an operating-system lock (flock) for its whole life. It is made under the
+// work name first and renamed once locked, so that no one ever finds it
+// free under its name while its run lives.
+const QLatin1String kLockSuffix(".lock");
+const QLatin1String kLockWorkSuffix(".lock-new");
 const QByteArray kHostKey("host ");
 const QByteArray kBootKey("boot ");
 const QByteArray kFileKey("file ");
@@ -38,6 +50,7 @@ qint64 g_pid = -1; // the process g_token was made for
 QString g_token;
 bool g_made = false; // this run's record is in the records folder
 QSet<QString> g_noted; // folders already in it
+QMap<QString, int> g_locks; // records folder -> this run's lock there, held
 
 qint64 ownPid()
 {
@@ -64,19 +77,27 @@ QString bootMark()
     return markOf(CRunHost::bootId());
 }
 
-// This run's token; a forked copy gets a new one, and a record of its own
-// with no folder noted yet. Caller holds g_lock.
+// This run's token; a forked copy gets a new one, and a record and a lock
+// of its own with no folder noted yet. Caller holds g_lock.
 const QString &ownToken()
 {
     const qint64 pid = ownPid();
     if (pid != g_pid) {
         quint64 start = 0;
-        CRunHost::processStart(pid, &start);
+        CRunHost::ownStart(&start);
         g_token = QString::number(pid) + QLatin1Char('-') + QString::number(start) + QLatin1Char('-')
                   + hostMark() + bootMark();
         g_pid = pid;
         g_made = false;
         g_noted.clear();
+#ifdef Q_OS_UNIX
+        // A forked copy's descriptors of the parent's locks: the parent
+        // holds its locks through its own, and this copy's end must not
+        // wait for the parent's.
+        for (const int fd : qAsConst(g_locks))
+            ::close(fd);
+#endif
+        g_locks.clear();
     }
     return g_token;
 }
@@ -93,6 +114,13 @@ struct SToken
 SToken parseToken(const QString &token)
 {
     SToken parsed;
+    // Digits, dashes and lower-case hexadecimal digits only: a token names
+    // files in the records folder.
+    for (const QChar ch : token) {
+        if (!(ch.isDigit() && ch.unicode() < 128) && ch != QLatin1Char('-')
+            && !(ch >= QLatin1Char('a') && ch <= QLatin1Char('f')))
+            return parsed;
+    }
     const QStringList parts = token.split(QLatin1Char('-'));
     if (parts.size() != 3 || parts.at(2).size() != 2 * kMarkHalf)
         return parsed;
@@ -108,7 +136,114 @@ SToken parseToken(const QString &token)
 
 enum ERun { kAlive, kGone, kUnknown };
 
-// Caller holds g_lock.
+QString recordFolder()
+{
+    return g_folder.isEmpty() ? getTmpPath() + QStringLiteral("/parts") : g_folder;
+}
+
+QString lockPathOf(const QString &records, const QString &token)
+{
+    return records + QLatin1Char('/') + token + kLockSuffix;
+}
+
+enum ELock { kLockFree, kLockHeld, kLockMissing, kLockUnknown };
+
+// Looks at a run's lock: free (no process anywhere holds it), held, not
+// there, or not to be judged (not a plain file, or a file system without
+// the lock). With keep, a free lock stays open at *keep, its shared lock
+// held (so that no one takes it meanwhile). Nothing but a plain file is
+// opened: never a link, a pipe or a device.
+ELock probeLock(const QString &path, int *keep = nullptr)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat named;
+    if (::lstat(name.constData(), &named) != 0)
+        return errno == ENOENT ? kLockMissing : kLockUnknown;
+    if (!S_ISREG(named.st_mode))
+        return kLockUnknown;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? kLockMissing : kLockUnknown;
+    struct stat open;
+    ELock state = kLockUnknown;
+    if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode)) {
+        // Shared: two later runs judging at once do not take each other
+        // for the live run, which holds it exclusively.
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            state = kLockFree;
+        else if (errno == EWOULDBLOCK)
+            state = kLockHeld;
+    }
+    if (state == kLockFree && keep) {
+        *keep = fd;
+        return state;
+    }
+    ::close(fd);
+    return state;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(keep);
+    return kLockUnknown;
+#endif
+}
+
+// Whether the file open at fd still has the name path.
+bool isStillNamed(int fd, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+           && S_ISREG(named.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+// Makes this run's lock in the records folder and holds it, once per
+// folder; made again when its file went meanwhile (the folder removed,
+// say). Where it cannot be made, this run's parts and notes are never
+// judged (nothing of it is taken). Caller holds g_lock.
+bool ensureLock()
+{
+    ownToken();
+#ifdef Q_OS_UNIX
+    const QString records = recordFolder();
+    const QString path = lockPathOf(records, g_token);
+    const auto held = g_locks.find(records);
+    if (held != g_locks.end()) {
+        if (isStillNamed(held.value(), path))
+            return true;
+        ::close(held.value());
+        g_locks.erase(held);
+    }
+    if (!duMakePrivateFolder(records))
+        return false;
+    // An empty file: a full disk still takes it.
+    const QByteArray work = QFile::encodeName(records + QLatin1Char('/') + g_token + kLockWorkSuffix);
+    ::unlink(work.constData()); // this run's own, from a try that failed
+    const int fd = ::open(work.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || std::rename(work.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(work.constData());
+        ::close(fd);
+        return false;
+    }
+    g_locks.insert(records, fd);
+    return true;
+#else
+    return false;
+#endif
+}
+
+// A run is judged by its lock, which holds across process-id namespaces
+// (a sandboxed or container start of this host sharing the folder, whose
+// process ids mean nothing here) and, where the file system shares locks,
+// across machines. Caller holds g_lock.
 ERun judge(const QString &token)
 {
     if (token == ownToken())
@@ -116,16 +251,20 @@ ERun judge(const QString &token)
     const SToken parsed = parseToken(token);
     if (!parsed.ok || parsed.host != hostMark())
         return kUnknown;
-    // The start time counts from the boot: a run of an earlier boot is gone
-    // whatever runs now under its process id.
-    if (parsed.boot != bootMark())
+    switch (probeLock(lockPathOf(recordFolder(), token))) {
+    case kLockFree:
         return kGone;
-    return CRunHost::processAlive(parsed.pid, parsed.start) ? kAlive : kGone;
-}
-
-QString recordFolder()
-{
-    return g_folder.isEmpty() ? getTmpPath() + QStringLiteral("/parts") : g_folder;
+    case kLockHeld:
+        return kAlive;
+    case kLockMissing:
+        // A run of an earlier boot of this host is gone. One of this boot
+        // without a lock here (an earlier version's, one whose records are
+        // kept elsewhere or could not be made) is not judged.
+        return parsed.boot != bootMark() ? kGone : kUnknown;
+    case kLockUnknown:
+        break;
+    }
+    return kUnknown;
 }
 
 QByteArray oneLine(const QString &text)
@@ -140,12 +279,14 @@ QByteArray header()
     return kHostKey + oneLine(CRunHost::hostName()) + kBootKey + oneLine(CRunHost::bootId());
 }
 
-// Makes this run's record when it is not there yet. Caller holds g_lock.
+// Makes this run's record when it is not there yet, its lock first.
+// Caller holds g_lock.
 bool ensureRecord()
 {
     ownToken();
     if (g_made)
         return true;
+    ensureLock();
 #ifdef Q_OS_UNIX
     const QString records = recordFolder();
     if (!duMakePrivateFolder(records))
@@ -295,6 +436,20 @@ void writeBack(const SRecord &record)
     part.commit(false);
 }
 
+// The token a name in the records folder begins with ("<token>.folders",
+// "<token>.lock", a swap's "<token>-<id>.swap", ...) and the rest of it;
+// false for a name of another form.
+bool splitRecordName(const QString &name, QString *token, QString *rest)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]+-[0-9]+-[0-9a-f]{%1})(.*)$").arg(2 * kMarkHalf));
+    const QRegularExpressionMatch match = form.match(name);
+    if (!match.hasMatch())
+        return false;
+    *token = match.captured(1);
+    *rest = match.captured(2);
+    return true;
+}
+
 // The name of a file noted in folder (a clean path); empty when it is not there.
 QString nameIn(const QString &folder, const QString &file)
 {
@@ -309,6 +464,9 @@ QString nameIn(const QString &folder, const QString &file)
 QString CRunRecord::token()
 {
     QMutexLocker lock(&g_lock);
+    // Whatever is named with the token is judged by the lock: it stands
+    // before the first name.
+    ensureLock();
     return ownToken();
 }
 
@@ -423,4 +581,53 @@ void CRunRecord::dropFileNotes(const QString &folder, const QSet<QString> &names
         record.files = kept;
         writeBack(record);
     }
+}
+
+int CRunRecord::removeGoneLocks()
+{
+#ifdef Q_OS_UNIX
+    QString folder, own;
+    {
+        QMutexLocker lock(&g_lock);
+        folder = recordFolder();
+        own = ownToken();
+    }
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
+        return 0;
+    // The runs that still have a record of any kind keep their locks.
+    QSet<QString> recorded;
+    QStringList locked;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        QString token, rest;
+        if (!splitRecordName(name, &token, &rest))
+            continue;
+        if (rest == kLockSuffix)
+            locked << token;
+        else
+            recorded.insert(token);
+    }
+    const QString host = hostMark();
+    int removed = 0;
+    for (int i = 0; i < locked.size() && i < kMaxRecords; ++i) {
+        const QString &token = locked.at(i);
+        const SToken parsed = parseToken(token);
+        if (token == own || recorded.contains(token) || !parsed.ok || parsed.host != host)
+            continue;
+        // Removed only while its lock is free and held here, and only the
+        // file judged.
+        const QString path = lockPathOf(folder, token);
+        int fd = -1;
+        if (probeLock(path, &fd) != kLockFree)
+            continue;
+        if (isStillNamed(fd, path) && ::unlink(QFile::encodeName(path).constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+#else
+    return 0;
+#endif
 }

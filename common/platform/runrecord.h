@@ -12,6 +12,15 @@
 // only a later run can take away when this one stops first (the pictures a
 // session stores, those a save is about to delete).
 //
+// Beside it the run keeps its lock, "<token>.lock": an empty file it holds
+// an operating-system lock (flock) on from before its first name with the
+// token until it ends. Only that lock proves a run gone: free, no process
+// holds it, whatever namespace it ran in (a sandboxed or container start
+// of this host sharing the folder has process ids that mean nothing here).
+// A run whose lock is held, not there (an earlier version's, one whose
+// records are kept elsewhere) or cannot be judged is never taken as gone;
+// only a run of an earlier boot of this host is gone without a lock.
+//
 // The record, "<token>.folders", is made when the folder is set, with room
 // taken for the notes that follow, so that a note is a small append that a
 // disk filled meanwhile still takes. Its lines:
@@ -30,7 +39,8 @@
 class CRunRecord
 {
 public:
-    // This run's token. A forked copy of the process is a run of its own.
+    // This run's token, its lock made first. A forked copy of the process is
+    // a run of its own.
     static QString token();
     // Where the records are kept; this run's record is made there at once.
     // Until set: "parts" in the program's temporary folder.
@@ -42,8 +52,9 @@ public:
     static bool noteFiles(const QStringList &paths);
 
     // Whether the run that wrote token is known to be gone: a run of this
-    // host that no longer runs, or of an earlier boot of it. False for a
-    // run still alive, for another host's and for a token without a mark.
+    // host whose lock is free, or a run of an earlier boot of it. False for
+    // a run still alive, one that cannot be judged, another host's and a
+    // token without a mark.
     static bool isRunGone(const QString &token);
     // Whether token has the form of this version's (with a mark).
     static bool isMarkedToken(const QString &token);
@@ -74,6 +85,11 @@ public:
     // The gone runs' notes of names in folder are taken: they go from
     // their records (a record that notes nothing more goes).
     static void dropFileNotes(const QString &folder, const QSet<QString> &names);
+
+    // Removes the locks of this host's gone runs that have no record of
+    // any kind left in the records folder (after a start removed their
+    // parts, also those found by name alone). Returns how many went.
+    static int removeGoneLocks();
 };
 
 #endif // RUNRECORD_H

@@ -1,6 +1,7 @@
 #include "collectionchild.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
@@ -19,6 +20,7 @@
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "platform/filereplace.h"
+#include "platform/partfile.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 
@@ -61,8 +63,27 @@ CCollectionChild::~CCollectionChild()
     }
 }
 
+namespace {
+// Starts a program in a process-id namespace of its own, with /proc of
+// that namespace; it is killed when the starter goes.
+const char kUnshare[] = "unshare";
+QStringList ownPidSpaceArguments()
+{
+    return {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+            QStringLiteral("--kill-child")};
+}
+} // namespace
+
+bool CCollectionChild::canUseOwnPidSpace()
+{
+    QProcess probe;
+    probe.start(QString::fromLatin1(kUnshare), ownPidSpaceArguments() << QStringLiteral("true"));
+    return probe.waitForFinished(kPkEventCeilingMs) && probe.exitStatus() == QProcess::NormalExit
+           && probe.exitCode() == 0;
+}
+
 bool CCollectionChild::start(const QString &collection, const QString &mark,
-                             const QString &scratch)
+                             const QString &scratch, bool ownPidSpace)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kFileVariable), collection);
@@ -75,7 +96,11 @@ bool CCollectionChild::start(const QString &collection, const QString &mark,
     env.insert(QStringLiteral("TMPDIR"), scratch);
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (ownPidSpace)
+        m_process.start(QString::fromLatin1(kUnshare),
+                        ownPidSpaceArguments() << QCoreApplication::applicationFilePath());
+    else
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
     return m_process.waitForStarted(kPkEventCeilingMs);
 }
 
@@ -185,6 +210,15 @@ bool CCollectionChild::runIfChild(int *exitCode)
             say("asked " + lines.join(QStringLiteral(" | ")).toUtf8());
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
+        } else if (command == "parts") {
+            // Left to the child's end: never discarded.
+            CPartFile *part = new CPartFile(info.absolutePath() + QStringLiteral("/export.pdf"), true);
+            QFile *temporary = new QFile;
+            if (part->isReady() && duOpenTemporaryBeside(*temporary, path))
+                say("parts " + QFileInfo(part->path()).fileName().toUtf8() + ' '
+                    + QFileInfo(temporary->fileName()).fileName().toUtf8());
+            else
+                say("no parts");
         } else if (command == "save-stopped") {
             duSetReplaceHook(stopAfterRename);
             c->saveDocument(false);

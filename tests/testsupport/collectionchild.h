@@ -24,6 +24,10 @@
 //              start or the last save, joined by " | "
 //   "lock"     says "held" when the child holds the collection's lock,
 //              otherwise "not held"
+//   "parts"    reserves what a program at work has beside the collection:
+//              an export's part (for "export.pdf") and a save's temporary
+//              file; says "parts <part name> <temporary file name>" (both
+//              left there when the child ends, as a stop leaves them)
 // The collection needs a picture list as its second field.
 class CCollectionChild
 {
@@ -34,8 +38,14 @@ public:
     CCollectionChild &operator=(const CCollectionChild &) = delete;
 
     // Starts the child for collection; an empty mark leaves it unchanged.
-    // scratch is a folder for the child's own home.
-    bool start(const QString &collection, const QString &mark, const QString &scratch);
+    // scratch is a folder for the child's own home. With ownPidSpace the
+    // child runs in a process-id namespace of its own (as a sandboxed or
+    // container start does): its process id means nothing here.
+    bool start(const QString &collection, const QString &mark, const QString &scratch,
+               bool ownPidSpace = false);
+    // Whether this machine lets a test start a program in a process-id
+    // namespace of its own (it takes the rights to make one).
+    static bool canUseOwnPidSpace();
     // Waits until the child is ready; false when it ended or said otherwise.
     bool waitReady();
     QString picture() const { return m_picture; }
@@ -47,6 +57,8 @@ public:
     bool finish();
     // Stops the child dead (SIGKILL), as a crash would.
     void kill();
+    // The child's process id here (in its own process-id namespace: that
+    // of the program that started it, whose end ends the child).
     qint64 pid() const { return m_process.processId(); }
 
     // In main(), before the tests run: true when this process is such a

@@ -6,6 +6,8 @@
 #include "platform/partfile.h"
 #include "platform/runhost.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ QString runTokenOf(ERecordOf of)
     case ERecordOf::OtherHost:
         return QString::fromLatin1(kNoSuchPid) + QStringLiteral("-4242-") + otherMark(hostMark, "a1b2c3d4")
                + bootMark;
+    case ERecordOf::OwnPidSpace:
+        return QString::fromLatin1(kNoSuchPid) + QStringLiteral("-4242-") + hostMark + bootMark;
     case ERecordOf::NoHost:
         break;
     }
@@ -48,6 +52,8 @@ QString writeRunRecord(const QString &recordsFolder, ERecordOf of, const QString
         text = "host " + CRunHost::hostName().toUtf8() + "\nboot 8c1e6a52-0000-4000-8000-000000000001\n";
     else if (of == ERecordOf::OtherHost)
         text = "host another-machine.example\nboot " + CRunHost::bootId().toUtf8() + '\n';
+    else if (of == ERecordOf::OwnPidSpace)
+        text = "host " + CRunHost::hostName().toUtf8() + "\nboot " + CRunHost::bootId().toUtf8() + '\n';
     for (const QString &line : lines)
         text += line.toUtf8() + '\n';
     QDir().mkpath(recordsFolder);
@@ -55,6 +61,31 @@ QString writeRunRecord(const QString &recordsFolder, ERecordOf of, const QString
     if (!record.open(QIODevice::WriteOnly | QIODevice::Truncate) || record.write(text) != text.size())
         return QString();
     return token;
+}
+
+namespace {
+int openRunLock(const QString &recordsFolder, const QString &token)
+{
+    QDir().mkpath(recordsFolder);
+    return ::open(QFile::encodeName(recordsFolder + QLatin1Char('/') + token + QStringLiteral(".lock")).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+} // namespace
+
+bool writeRunLock(const QString &recordsFolder, const QString &token)
+{
+    const int fd = openRunLock(recordsFolder, token);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+int holdRunLock(const QString &recordsFolder, const QString &token)
+{
+    const int fd = openRunLock(recordsFolder, token);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 QString partNameOf(const QString &stem, const QString &token)
