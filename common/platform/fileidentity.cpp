@@ -33,6 +33,18 @@ CFileIdentity CFileIdentity::of(const QString &path)
     return CFileIdentity();
 }
 
+CFileIdentity CFileIdentity::ofEntry(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return fromStat(st);
+#else
+    Q_UNUSED(path)
+#endif
+    return CFileIdentity();
+}
+
 CFileIdentity CFileIdentity::ofOpen(int fd)
 {
 #ifdef Q_OS_UNIX
