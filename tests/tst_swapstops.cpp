@@ -141,6 +141,17 @@ class TestSwapStops : public QObject
 
     QString records() const { return CPartFile::recordFolderPath(); }
 
+    // The source and the backup (2 items each), and the two targets with
+    // targetItems items each.
+    void writePairs(int targetItems)
+    {
+        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
+        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), targetItems, QStringLiteral("books"));
+        writePair(current(), QStringLiteral("Current"), QStringLiteral("0badcafe"), targetItems,
+                  QStringLiteral("current"));
+        writePair(backup(), QStringLiteral("Backup"), QStringLiteral("0badcafe"), 2, QStringLiteral("backup"));
+    }
+
     // Starts a second program that runs the operation and stops at stop;
     // true once it stands there.
     bool startStopped(CStoppedProgram &child, const QString &operation, int stop)
@@ -227,10 +238,7 @@ private slots:
         QFETCH(int, stop);
         QFETCH(bool, byStart);
         const bool saveAs = operation == QLatin1String("save as");
-        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
-        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3, QStringLiteral("books"));
-        writePair(current(), QStringLiteral("Current"), QStringLiteral("0badcafe"), 3, QStringLiteral("current"));
-        writePair(backup(), QStringLiteral("Backup"), QStringLiteral("0badcafe"), 2, QStringLiteral("backup"));
+        writePairs(3);
         // Each target's kept previous version, which names its pictures.
         const QString target = saveAs ? books() : current();
         QVERIFY(QFile::copy(target, target + QStringLiteral(".000")));
@@ -310,10 +318,7 @@ private slots:
         QFETCH(int, stop);
         QFETCH(QString, deleted);
         const bool saveAs = operation == QLatin1String("save as");
-        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
-        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 6, QStringLiteral("books"));
-        writePair(current(), QStringLiteral("Current"), QStringLiteral("0badcafe"), 6, QStringLiteral("current"));
-        writePair(backup(), QStringLiteral("Backup"), QStringLiteral("0badcafe"), 2, QStringLiteral("backup"));
+        writePairs(6);
 
         CStoppedProgram child;
         QVERIFY(startStopped(child, operation, stop));
@@ -401,10 +406,7 @@ private slots:
     {
         QFETCH(QString, operation);
         QFETCH(QString, beside);
-        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
-        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3, QStringLiteral("books"));
-        writePair(current(), QStringLiteral("Current"), QStringLiteral("0badcafe"), 3, QStringLiteral("current"));
-        writePair(backup(), QStringLiteral("Backup"), QStringLiteral("0badcafe"), 2, QStringLiteral("backup"));
+        writePairs(3);
         const bool restore = operation == QLatin1String("restore");
         const QString target = restore ? current() : books();
         const QString tag = restore ? QStringLiteral("current") : QStringLiteral("books");
