@@ -3,15 +3,21 @@
 // SIGKILL where it stands): the next run's recovery leaves the old pair or
 // the new one whole under the target's names, never a file with the other
 // collection's pictures, removes every work name, and touches nothing else
-// in the folder. A stop during the recovery itself goes on the same way;
-// a live program's swap and records of other hosts are left alone.
+// in the folder. The target's kept previous version goes with its pair. A
+// stop during the recovery itself goes on the same way; a live program's
+// swap and records of other hosts are left alone. The recovery acts on what
+// its record proves: a hidden leftover deleted by hand, a record that does
+// not prove what the names hold (crafted, or an earlier version's) never
+// cost the user a folder; what it cannot settle it keeps and reports.
 #include <QDir>
 #include <QDirIterator>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -121,10 +127,13 @@ class TestCollectionSwap : public QObject
     {
         if (scenario != QLatin1String("new folder")) {
             writeFile(folder() + QStringLiteral("/Books.qvd"), "old file");
-            if (scenario == QLatin1String("over a pair")) {
+            if (scenario.startsWith(QLatin1String("over a pair"))) {
                 writeFile(folder() + QStringLiteral("/Books/img00000001.jpg"), "old picture 1");
                 writeFile(folder() + QStringLiteral("/Books/custom/notes.txt"), "old notes");
             }
+            // The kept previous version, which names the old pictures.
+            if (scenario == QLatin1String("over a pair with its previous version"))
+                writeFile(folder() + QStringLiteral("/Books.qvd.000"), "old previous file");
         }
         writeFile(path(QStringLiteral("user/Books~replaced.qvd")), "the user's");
         writeFile(path(QStringLiteral("user/Books~replaced/img00000001.jpg")), "the user's picture");
@@ -179,6 +188,46 @@ class TestCollectionSwap : public QObject
         return names.size() == 1 ? records() + QLatin1Char('/') + names.first() : QString();
     }
 
+    // The value of key in the record.
+    QString recordValue(const QByteArray &key) const
+    {
+        const QList<QByteArray> lines = readFile(onlyRecord()).split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith(key + '='))
+                return QUrl::fromPercentEncoding(line.mid(key.size() + 1));
+        }
+        return QString();
+    }
+
+    // A hidden name of the stopped swap: "work file", "work folder", "old
+    // pictures" or "old previous version".
+    QString swapName(const QString &kind) const
+    {
+        const QString work = recordValue("workPictures");
+        if (kind == QLatin1String("work file"))
+            return work + QStringLiteral(".qvd");
+        if (kind == QLatin1String("old pictures"))
+            return work + QStringLiteral("-old");
+        if (kind == QLatin1String("old previous version"))
+            return work + QStringLiteral("-old.qvd.000");
+        return work;
+    }
+
+    // The record as an earlier version wrote it: without the identities.
+    bool dropProof()
+    {
+        QFile file(onlyRecord());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        const int before = lines.size();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QByteArray &line) { return line.startsWith("proof="); }),
+                    lines.end());
+        return lines.size() == before - 1 && writeFile(file.fileName(), lines.join('\n'));
+    }
+
     // Replaces the value of key in the record (the record's form kept).
     bool editRecord(const QByteArray &key, const QByteArray &value)
     {
@@ -221,10 +270,16 @@ private slots:
             {"old pictures aside", S::kOldAside},   {"new pictures in place", S::kNewPictures},
             {"new file in place", S::kNewFile},     {"old pictures removed", S::kOldRemoved},
             {"not stopped", 0}};
-        for (const char *scenario : {"over a pair", "over a file alone", "new folder"}) {
-            for (const auto &stop : stops) {
-                // Without pictures at the target none are moved aside.
-                if (stop.second == S::kOldAside && QLatin1String(scenario) != QLatin1String("over a pair"))
+        const QList<QPair<const char *, int>> previousStops = {{"previous version aside", S::kPreviousAside}};
+        for (const char *scenario :
+             {"over a pair", "over a pair with its previous version", "over a file alone", "new folder"}) {
+            const QString name = QLatin1String(scenario);
+            for (const auto &stop : stops + previousStops) {
+                // Without pictures at the target none are moved aside, and
+                // without a previous version none goes aside.
+                if (stop.second == S::kOldAside && !name.startsWith(QLatin1String("over a pair")))
+                    continue;
+                if (stop.second == S::kPreviousAside && !name.endsWith(QLatin1String("previous version")))
                     continue;
                 QTest::addRow("%s, %s", scenario, stop.first) << scenario << stop.second;
             }
@@ -249,6 +304,8 @@ private slots:
         CPartFile::removeStale();
         QCOMPARE(S::recover(), stop != 0 ? 1 : 0);
         const bool replaced = stop == 0 || stop == S::kNewFile || stop == S::kOldRemoved;
+        // The new pair has no previous version: the old one named the
+        // replaced pictures.
         const Tree expected = replaced ? after : before;
         QCOMPARE(describe(userTree()),
                  describe(withoutRecords(expected)));
@@ -259,6 +316,7 @@ private slots:
 
     void stopDuringTheRecovery_data()
     {
+        QTest::addColumn<QString>("scenario");
         QTest::addColumn<int>("swapStop");
         QTest::addColumn<int>("recoveryStop");
         QTest::addColumn<bool>("newPair");
@@ -266,20 +324,29 @@ private slots:
             {"direction written", S::kRecoveryMarked},
             {"pair placed", S::kRecoveryPlaced},
             {"work names removed", S::kRecoveryCleared}};
-        for (const auto &r : recoveryStops) {
-            QTest::addRow("old aside, %s", r.first) << int(S::kOldAside) << r.second << false;
-            QTest::addRow("new pictures in, %s", r.first) << int(S::kNewPictures) << r.second << false;
-            QTest::addRow("new file in, %s", r.first) << int(S::kNewFile) << r.second << true;
+        for (const char *scenario : {"over a pair", "over a pair with its previous version"}) {
+            for (const auto &r : recoveryStops) {
+                QTest::addRow("%s, old aside, %s", scenario, r.first)
+                    << scenario << int(S::kOldAside) << r.second << false;
+                if (QLatin1String(scenario).endsWith(QLatin1String("version")))
+                    QTest::addRow("%s, previous aside, %s", scenario, r.first)
+                        << scenario << int(S::kPreviousAside) << r.second << false;
+                QTest::addRow("%s, new pictures in, %s", scenario, r.first)
+                    << scenario << int(S::kNewPictures) << r.second << false;
+                QTest::addRow("%s, new file in, %s", scenario, r.first)
+                    << scenario << int(S::kNewFile) << r.second << true;
+            }
         }
     }
     // A recovery stopped dead is taken up by the next one in the direction
     // it had written.
     void stopDuringTheRecovery()
     {
+        QFETCH(QString, scenario);
         QFETCH(int, swapStop);
         QFETCH(int, recoveryStop);
         QFETCH(bool, newPair);
-        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        const Tree before = makeFolder(scenario);
         QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), swapStop); })));
         const int status = inChild([&]() {
             g_stop = recoveryStop;
@@ -385,6 +452,157 @@ private slots:
 
         QCOMPARE(S::recover(wanted.isEmpty() ? QString() : path(wanted)), 0);
         QCOMPARE(treeOf(m_dir->path()), stopped);
+    }
+
+    void leftoverDeletedByHand_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<bool>("newPair");
+        QTest::newRow("before the renames, work folder deleted") << int(S::kSwapping) << "work folder" << false;
+        QTest::newRow("before the renames, work file deleted") << int(S::kSwapping) << "work file" << false;
+        QTest::newRow("old pictures aside, work file deleted") << int(S::kOldAside) << "work file" << false;
+        QTest::newRow("old pictures aside, work folder deleted") << int(S::kOldAside) << "work folder" << false;
+        QTest::newRow("previous version aside, work file deleted")
+            << int(S::kPreviousAside) << "work file" << false;
+        QTest::newRow("new pictures in, work file deleted") << int(S::kNewPictures) << "work file" << false;
+        QTest::newRow("new file in, old pictures deleted") << int(S::kNewFile) << "old pictures" << true;
+        QTest::newRow("new file in, old previous version deleted")
+            << int(S::kNewFile) << "old previous version" << true;
+    }
+    // A hidden leftover the user deleted between the stop and the next start
+    // changes nothing of the decision: before the file's rename the target
+    // keeps its own pair (its pictures and previous version), after it the
+    // new pair stays; the rest of the swap's names go.
+    void leftoverDeletedByHand()
+    {
+        QFETCH(int, stop);
+        QFETCH(QString, deleted);
+        QFETCH(bool, newPair);
+        const Tree before = makeFolder(QStringLiteral("over a pair with its previous version"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+        const QString leftover = swapName(deleted);
+        QVERIFY2(QFileInfo::exists(leftover), qPrintable(leftover));
+        if (QFileInfo(leftover).isDir())
+            QVERIFY(QDir(leftover).removeRecursively());
+        else
+            QVERIFY(QFile::remove(leftover));
+
+        QCOMPARE(S::recover(), 1);
+        QCOMPARE(describe(userTree()), describe(withoutRecords(newPair ? withNewPair(before) : before)));
+        QCOMPARE(recordsLeft(), QStringList());
+    }
+
+    // Where what the names hold is not what the record proves (the work
+    // file deleted by hand, and the target saved anew meanwhile), nothing is
+    // changed: the record stays and the names found are reported.
+    void whatCannotBeToldIsKeptAndReported()
+    {
+        makeFolder(QStringLiteral("over a pair with its previous version"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kOldAside); })));
+        QVERIFY(QFile::remove(swapName(QStringLiteral("work file"))));
+        QVERIFY(QFile::remove(target()));
+        QVERIFY(writeFile(target(), "saved meanwhile"));
+        const Tree stopped = treeOf(m_dir->path());
+
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(target(), &left), 0);
+        QCOMPARE(treeOf(m_dir->path()), stopped);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().target, target());
+        QCOMPARE(left.first().record, onlyRecord());
+        QCOMPARE(left.first().found,
+                 QStringList({swapName(QStringLiteral("work folder")), swapName(QStringLiteral("old pictures"))}));
+        // A start says nothing but leaves it just the same.
+        QCOMPARE(S::recover(), 0);
+        QCOMPARE(treeOf(m_dir->path()), stopped);
+    }
+
+    void recordsThatProveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("withProof");
+        QTest::addColumn<bool>("kept");
+        for (const char *state : {"build", "swap", "forward", "back", "undone"}) {
+            const QByteArray name(state);
+            // Before the renames the work names are all there is.
+            const bool named = name == "build" || name == "undone";
+            QTest::addRow("%s, no identities", state) << name << false << !named;
+            // The folder is not the new pictures the record proves: a
+            // forward cannot put them in place, a roll-back has nothing to
+            // move back.
+            QTest::addRow("%s, identities of other entries", state) << name << true << (name == "forward");
+        }
+    }
+    // A crafted record naming a user's folder (no collection in it) as the
+    // target's pictures, its work pair missing, deletes nothing of the
+    // user's, whatever its state. One that has no identities (as earlier
+    // versions wrote them) is kept and reported once renames may have begun.
+    void recordsThatProveNothing()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, withProof);
+        QFETCH(bool, kept);
+        makeFolder(QStringLiteral("over a pair with its previous version"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine/img00000001.jpg"), "my picture"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Mine/notes.txt"), "my notes"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kRecorded); })));
+        QVERIFY(editRecord("state", state));
+        QVERIFY(editRecord("target", QFile::encodeName(folder() + QStringLiteral("/Mine.qvd"))));
+        QVERIFY(editRecord("pictures", QFile::encodeName(folder() + QStringLiteral("/Mine"))));
+        if (withProof) {
+            QFile record(onlyRecord());
+            QVERIFY(record.open(QIODevice::Append));
+            QVERIFY(record.write("proof=-;1:2:3:4;5:6:7:8;9:10:11:12;-;end\n") > 0);
+        }
+        const Tree stopped = userTree();
+
+        QList<S::sLeftSwap> left;
+        S::recover(folder() + QStringLiteral("/Mine.qvd"), &left);
+        QCOMPARE(describe(userTree()), describe(stopped));
+        QCOMPARE(left.size(), kept ? 1 : 0);
+        QCOMPARE(recordsLeft().size(), kept ? 1 : 0);
+    }
+
+    // A stopped swap whose record has no identities (an earlier version's)
+    // is left as it is, record and all, and reported.
+    void earlierVersionsRecordIsKept_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("old pictures aside") << int(S::kOldAside);
+        QTest::newRow("new pictures in") << int(S::kNewPictures);
+        QTest::newRow("new file in") << int(S::kNewFile);
+    }
+    void earlierVersionsRecordIsKept()
+    {
+        QFETCH(int, stop);
+        makeFolder(QStringLiteral("over a pair"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+        QVERIFY(dropProof());
+        const Tree stopped = treeOf(m_dir->path());
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(target(), &left), 0);
+        QCOMPARE(treeOf(m_dir->path()), stopped);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().found.contains(swapName(QStringLiteral("old pictures"))));
+    }
+
+    // The collection files that keep their pictures in the target's folder,
+    // but the target and its previous version: by name, or by their bytes.
+    void sharingCollections()
+    {
+        QVERIFY(writeFile(target(), "old file"));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Books.qvd.000"), "old previous file"));
+        QVERIFY(writeTitleCollection(folder() + QStringLiteral("/Books.other.qvd"), "Other", "0a", 1));
+        QVERIFY(writeTitleCollection(folder() + QStringLiteral("/Books.qvd.bak"), "Saved", "0b", 1));
+        QVERIFY(writeFile(folder() + QStringLiteral("/Books.qvd.txt"), "a note"));
+        QVERIFY(writeTitleCollection(folder() + QStringLiteral("/Books.qvd.Ab12Cd.tmp"), "Work", "0c", 1));
+        QVERIFY(writeTitleCollection(folder() + QStringLiteral("/Booksy.qvd"), "Booksy", "0d", 1));
+        QVERIFY(writeTitleCollection(folder() + QStringLiteral("/Other.qvd"), "Other", "0e", 1));
+        QCOMPARE(S::sharingCollections(target()),
+                 QStringList({folder() + QStringLiteral("/Books.other.qvd"),
+                              folder() + QStringLiteral("/Books.qvd.bak")}));
+        QCOMPARE(S::sharingCollections(folder() + QStringLiteral("/Other.qvd")), QStringList());
     }
 
     // A record a run was still writing when it stopped goes once that run

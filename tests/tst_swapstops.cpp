@@ -4,8 +4,15 @@
 // (or the next open of that collection in a program already running) finds
 // the old pair or the new one: the collection opens with its own pictures
 // (the two collections' pictures share numbers and differ in content, so a
-// mix shows), the source collection, the backup and the user's other files
-// are as they were, and no work name or record of the swap is left.
+// mix shows), its kept previous version is there only beside its own pair,
+// the source collection, the backup and the user's other files are as they
+// were, and no work name or record of the swap is left. A hidden leftover
+// the user deleted before the next start changes none of that; what the
+// swap's record cannot prove is left as it is and shown at the open.
+//
+// Without a stop: "Save as", "Save Template" and a restore take the
+// target's previous version with the replaced pair, and refuse a target
+// whose picture folder another collection file uses.
 #include <QDataStream>
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -14,13 +21,16 @@
 #include "collection/collectionswap.h"
 #include "collectionfiles.h"
 #include "collection/storage.h"
+#include "infoboxshot.h"
 #include "itemcommandsfixture.h"
 #include "platform/partfile.h"
+#include "seams/modaldriver.h"
 #include "stoppedprogram.h"
 
 namespace {
 typedef CItemCommandsFixture F;
 typedef CCollectionSwap S;
+typedef CInfoDlgWin::sAnswer A;
 
 const QByteArray kSaid("stalled in the swap");
 
@@ -78,6 +88,27 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     return files;
 }
 
+// The hidden name of a swap below folder: "work folder" (the work pictures),
+// "work file" or "old pictures"; empty when there is none, or several.
+QString swapNameBelow(const QString &folder, const QString &kind)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.contains(QLatin1String("~swap-")))
+            continue;
+        const bool file = name.endsWith(QLatin1String(".qvd"));
+        const bool old = name.endsWith(QLatin1String("-old"));
+        if ((kind == QLatin1String("work file") && file) || (kind == QLatin1String("old pictures") && old)
+            || (kind == QLatin1String("work folder") && !file && !old && it.fileInfo().isDir()))
+            found << it.filePath();
+    }
+    return found.size() == 1 ? found.first() : QString();
+}
+
 // Names a swap makes, anywhere below folder.
 QStringList swapNamesBelow(const QString &folder)
 {
@@ -109,6 +140,17 @@ class TestSwapStops : public QObject
     QString backup() const { return out(QStringLiteral("backups/Veruz.qvd0/Veruz.qvd")); }
 
     QString records() const { return CPartFile::recordFolderPath(); }
+
+    // The source and the backup (2 items each), and the two targets with
+    // targetItems items each.
+    void writePairs(int targetItems)
+    {
+        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
+        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), targetItems, QStringLiteral("books"));
+        writePair(current(), QStringLiteral("Current"), QStringLiteral("0badcafe"), targetItems,
+                  QStringLiteral("current"));
+        writePair(backup(), QStringLiteral("Backup"), QStringLiteral("0badcafe"), 2, QStringLiteral("backup"));
+    }
 
     // Starts a second program that runs the operation and stops at stop;
     // true once it stands there.
@@ -179,6 +221,7 @@ private slots:
         const QList<QPair<const char *, int>> stops = {
             {"record written", S::kRecorded},         {"work pair built", S::kBuilt},
             {"renames about to begin", S::kSwapping}, {"old pictures aside", S::kOldAside},
+            {"previous version aside", S::kPreviousAside},
             {"new pictures in place", S::kNewPictures}, {"new file in place", S::kNewFile},
             {"old pictures removed", S::kOldRemoved}};
         for (const char *operation : {"save as", "restore"}) {
@@ -195,10 +238,11 @@ private slots:
         QFETCH(int, stop);
         QFETCH(bool, byStart);
         const bool saveAs = operation == QLatin1String("save as");
-        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
-        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3, QStringLiteral("books"));
-        writePair(current(), QStringLiteral("Current"), QStringLiteral("0badcafe"), 3, QStringLiteral("current"));
-        writePair(backup(), QStringLiteral("Backup"), QStringLiteral("0badcafe"), 2, QStringLiteral("backup"));
+        writePairs(3);
+        // Each target's kept previous version, which names its pictures.
+        const QString target = saveAs ? books() : current();
+        QVERIFY(QFile::copy(target, target + QStringLiteral(".000")));
+        const QByteArray previous = readFile(target + QStringLiteral(".000"));
         // The user's own collections named as earlier versions named their
         // work pairs, beside each target.
         for (const QString &folder : {QStringLiteral("x/Books"), QStringLiteral("r")})
@@ -234,6 +278,11 @@ private slots:
             else
                 checkOpen(QStringLiteral("Current"), 3, QStringLiteral("current"));
         }
+        // The previous version stays only with the pair it belongs to.
+        if (replaced)
+            QVERIFY(!QFileInfo::exists(target + QStringLiteral(".000")));
+        else
+            QCOMPARE(readFile(target + QStringLiteral(".000")), previous);
         // Nothing else of the user's changed, and nothing of the swap is left.
         QCOMPARE(filesBelow(out(QStringLiteral("c"))), sourceFiles);
         QCOMPARE(filesBelow(out(QStringLiteral("backups"))), backupFiles);
@@ -244,6 +293,163 @@ private slots:
         }
         QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
         QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap*")}, QDir::Files), QStringList());
+    }
+
+    void leftoverDeletedBeforeTheNextStart_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<QString>("deleted");
+        for (const char *operation : {"save as", "restore"}) {
+            QTest::addRow("%s, before the renames, work folder deleted", operation)
+                << operation << int(S::kSwapping) << "work folder";
+            QTest::addRow("%s, old pictures aside, work file deleted", operation)
+                << operation << int(S::kOldAside) << "work file";
+            QTest::addRow("%s, new pictures in place, work file deleted", operation)
+                << operation << int(S::kNewPictures) << "work file";
+        }
+    }
+    // The user deletes a hidden leftover of a stopped swap (to them it is
+    // clutter) before the program starts again: the collection still opens
+    // with its own items and pictures.
+    void leftoverDeletedBeforeTheNextStart()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, stop);
+        QFETCH(QString, deleted);
+        const bool saveAs = operation == QLatin1String("save as");
+        writePairs(6);
+
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, operation, stop));
+        QVERIFY(child.kill());
+        const QString leftover = swapNameBelow(m_out->path(), deleted);
+        QVERIFY2(!leftover.isEmpty(), qPrintable(swapNamesBelow(m_out->path()).join(QLatin1Char(' '))));
+        if (QFileInfo(leftover).isDir())
+            QVERIFY(QDir(leftover).removeRecursively());
+        else
+            QVERIFY(QFile::remove(leftover));
+
+        f.tearDown();
+        f.setUp();
+        if (saveAs) {
+            openHere(books());
+            checkOpen(QStringLiteral("Books"), 6, QStringLiteral("books"));
+        } else {
+            openHere(current());
+            checkOpen(QStringLiteral("Current"), 6, QStringLiteral("current"));
+        }
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+        QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap*")}, QDir::Files), QStringList());
+    }
+
+    // Where the record cannot tell which pair the names hold (the work file
+    // deleted by hand and the collection file replaced since), the open
+    // changes nothing and says what it found, and where.
+    void whatCannotBeToldIsShownAtTheOpen()
+    {
+        writePair(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2, QStringLiteral("source"));
+        writePair(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3, QStringLiteral("books"));
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, QStringLiteral("save as"), S::kOldAside));
+        QVERIFY(child.kill());
+        const QString workFolder = swapNameBelow(m_out->path(), QStringLiteral("work folder"));
+        const QString oldPictures = swapNameBelow(m_out->path(), QStringLiteral("old pictures"));
+        QVERIFY(QFile::remove(swapNameBelow(m_out->path(), QStringLiteral("work file"))));
+        // Saved meanwhile by another program.
+        QVERIFY(QFile::remove(books()));
+        QVERIFY(writeTitleCollection(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3));
+        const QMap<QString, QByteArray> stopped = filesBelow(out(QStringLiteral("x")));
+        const QStringList record = QDir(records()).entryList({QStringLiteral("*.swap")}, QDir::Files);
+        QCOMPARE(record.size(), 1);
+
+        f.tearDown();
+        f.setUp();
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Warning"), QStringLiteral("swap-left-as-found.png"),
+                           kPkEventCeilingMs);
+        openHere(books());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+        QVERIFY(driver.done());
+        QVERIFY(box.drawn);
+        const QString text = box.text;
+        QVERIFY2(text.contains(QStringLiteral("cannot be told apart safely. Nothing was changed."))
+                     && text.contains(QDir::toNativeSeparators(books()))
+                     && text.contains(QDir::toNativeSeparators(workFolder))
+                     && text.contains(QDir::toNativeSeparators(oldPictures))
+                     && text.contains(QDir::toNativeSeparators(records() + QLatin1Char('/') + record.first())),
+                 qPrintable(text));
+        // The collection as it is on disk; nothing of the swap was touched.
+        QCOMPARE(f.data()->doc.items.size(), 3);
+        QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
+        QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap")}, QDir::Files), record);
+    }
+
+    void surroundingsOfASwap_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("beside");
+        for (const char *operation : {"save as", "save template", "restore"}) {
+            QTest::addRow("%s, previous version", operation) << operation << "previous version";
+            QTest::addRow("%s, collection sharing the pictures", operation) << operation << "sibling";
+        }
+    }
+    // Beside the target: its kept previous version goes with the replaced
+    // pair (opened later it would show the target's items with the new
+    // pictures); another collection file that keeps its pictures in the
+    // target's picture folder refuses the target, naming that file, and
+    // nothing changes.
+    void surroundingsOfASwap()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, beside);
+        writePairs(3);
+        const bool restore = operation == QLatin1String("restore");
+        const QString target = restore ? current() : books();
+        const QString tag = restore ? QStringLiteral("current") : QStringLiteral("books");
+        const QString sibling = QFileInfo(target).path() + QLatin1Char('/') + CCollectionPaths::baseName(target)
+                                + QStringLiteral(".other.qvd");
+        if (beside == QLatin1String("previous version"))
+            QVERIFY(QFile::copy(target, target + QStringLiteral(".000")));
+        else
+            writePair(sibling, QStringLiteral("Other"), QStringLiteral("07e7"), 3, tag);
+        const QMap<QString, QByteArray> before = filesBelow(QFileInfo(target).path());
+
+        // Replace the collection there: yes; the messages: Ok.
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
+        bool done = false;
+        if (restore) {
+            f.c()->m_settings->knownCollections = QStringList{current()};
+            done = CVuzerized::restoreBackup(f.data(), backup()) == 0;
+        } else {
+            openHere(source());
+            done = f.c()->saveCopy(books(), operation == QLatin1String("save template"));
+        }
+
+        if (beside == QLatin1String("sibling")) {
+            QVERIFY(!done);
+            const QStringList asked = askedTexts();
+            QVERIFY2(!asked.isEmpty()
+                         && asked.last().contains(QStringLiteral("Another collection keeps its pictures in the same folder:"))
+                         && asked.last().contains(QDir::toNativeSeparators(sibling)),
+                     qPrintable(asked.join(QLatin1Char('|'))));
+            QCOMPARE(filesBelow(QFileInfo(target).path()), before);
+            QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+            return;
+        }
+        QVERIFY(done);
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral(".000")));
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+        openHere(target);
+        if (restore)
+            checkOpen(QStringLiteral("Backup"), 2, QStringLiteral("backup"));
+        else if (operation == QLatin1String("save as"))
+            checkOpen(QStringLiteral("Veruz New"), 2, QStringLiteral("source"));
+        else
+            checkOpen(QStringLiteral("Veruz Template"), 0, QString());
     }
 
     // The child's part of stoppedSwap: the operation through the main

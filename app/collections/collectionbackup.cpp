@@ -330,6 +330,18 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
         showError(settings, "Can't restore Backup!");
         return -1;
     }
+    // Another collection keeping its pictures in the target's folder would
+    // be left naming the backup's pictures.
+    const QStringList sharing = CCollectionSwap::sharingCollections(targetFile);
+    if (!sharing.isEmpty()) {
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Error"),
+            tr_("Can't restore Backup!") + QStringLiteral("\r\n")
+                + tr_("Another collection keeps its pictures in the same folder:") + QStringLiteral("\r\n")
+                + QDir::toNativeSeparators(sharing.join(QStringLiteral("\r\n"))),
+            settings, nullptr);
+        return -1;
+    }
     // The backup's copy is built under work names beside the target and
     // swapped in; a stop at any moment is finished or rolled back by a
     // later run. A new collection folder is made by the swap.

@@ -7,7 +7,6 @@
 #include "collection/classificationentries.h"
 #include "collection/collectionlock.h"
 #include "collection/collectionreadtask.h"
-#include "collection/collectionswap.h"
 #include "collection/parsedcollection.h"
 #include "platform/fileidentity.h"
 
@@ -181,6 +180,7 @@ void CVuzerized::closeOpenRoad()
 
 bool CVuzerized::loadDocument(bool showProgress)
 {
+    settleStoppedSwaps();
     offerPreviousVersions();
     const QString folder = m_dataFile->folder;
     const QString name = m_dataFile->fileName;
@@ -193,10 +193,6 @@ bool CVuzerized::loadDocument(bool showProgress)
         return false;
     };
 
-    // A swap of this collection's pair (a save as, a restore) that a stopped
-    // program left half done is finished or rolled back first.
-    if (!name.isEmpty())
-        CCollectionSwap::recover(folder + QLatin1Char('/') + name);
     QFile file(folder + QLatin1Char('/') + name);
     if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
         return refuse(tr_("Can't open file!"));

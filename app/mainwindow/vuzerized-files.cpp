@@ -383,6 +383,13 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                       + tr_("Use another file name!"));
     if (CCollectionPair::existsOrLink(folder) && !QFileInfo(folder).isDir())
         return refuse(tr_("Can't save DB!"));
+    // Another collection keeping its pictures in the same folder would be
+    // left naming the copy's pictures.
+    const QStringList sharing = CCollectionSwap::sharingCollections(file);
+    if (!sharing.isEmpty())
+        return refuse(tr_("Another collection keeps its pictures in the same folder:") + QStringLiteral("\r\n")
+                      + QDir::toNativeSeparators(sharing.join(QStringLiteral("\r\n")))
+                      + QStringLiteral("\r\n") + tr_("Use another file name!"));
     // Another program with that collection open would go on with files that
     // are no longer there: the open's question comes before anything changes.
     // A free lock is taken now, so no program opens the name meanwhile.

@@ -1,4 +1,5 @@
-// Previous versions at opening: a collection file that a stopped save left
+// Recovery at opening: a swap of the collection's pair that a stopped program
+// left half done is settled, a collection file that a stopped save left
 // missing is restored from its ".tmp" or ".000" file, and a ".000" file opened
 // directly is offered for restoring in place of its collection.
 
@@ -6,9 +7,11 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "collection/collectionswap.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/statuswidget.h"
@@ -73,6 +76,31 @@ bool restoreCopy(const QString &version, const QString &target, const QString &k
     return true;
 }
 } // namespace
+
+void CVuzerized::settleStoppedSwaps()
+{
+    const QString name = m_dataFile->fileName;
+    if (name.isEmpty() || m_dataFile->folder.isEmpty())
+        return;
+    // A ".000" file opened is its collection's kept version: the swap to
+    // settle is that collection's.
+    QString collection = m_dataFile->folder + QLatin1Char('/') + name;
+    if (collection.endsWith(QLatin1String(".qvd") + kPrevious))
+        collection.chop(kPrevious.size());
+    QList<CCollectionSwap::sLeftSwap> left;
+    CCollectionSwap::recover(collection, &left);
+    for (const CCollectionSwap::sLeftSwap &swap : qAsConst(left)) {
+        QString text = tr_("A save or restore of this collection was stopped, and what it left cannot be "
+                           "told apart safely. Nothing was changed.")
+                       + QStringLiteral("\r\n") + QDir::toNativeSeparators(swap.target);
+        if (!swap.found.isEmpty())
+            text += QStringLiteral("\r\n") + tr_("Found beside it:") + QStringLiteral("\r\n")
+                    + QDir::toNativeSeparators(swap.found.join(QStringLiteral("\r\n")));
+        text += QStringLiteral("\r\n") + tr_("Its record is kept in:") + QStringLiteral("\r\n")
+                + QDir::toNativeSeparators(swap.record);
+        CInfoDlgWin::showInfoMessageBox(tr_("Warning"), text, m_settings, this);
+    }
+}
 
 void CVuzerized::offerPreviousVersions()
 {

@@ -291,6 +291,10 @@ private:
     // missing collection file, or of the collection whose ".000" file was
     // chosen; may change the file name the collection object names.
     void offerPreviousVersions();
+    // First of all: finishes or rolls back a swap of the collection's pair
+    // (a save as, a restore) that a stopped program left half done, and
+    // tells what was found where the record cannot prove what to do.
+    void settleStoppedSwaps();
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);

@@ -1,11 +1,27 @@
 #include "collection/collectionpaths.h"
 
+#include "collection/collectionreader.h"
+#include "platform/filereplace.h"
 #include "platform/plainname.h"
 
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
 const QString kSuffix = QStringLiteral(".qvd");
+
+// Whether a file's bytes start as a collection's.
+bool startsAsCollection(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    CCollectionReader reader(in);
+    return reader.readMarker();
+}
 }
 
 QString CCollectionPaths::baseName(const QString &collectionFile)
@@ -35,4 +51,29 @@ bool CCollectionPaths::isPlainName(const QString &name)
 {
     const QString base = stripSuffix(name);
     return isPlainFileName(base) && !base.contains(QLatin1Char('.'));
+}
+
+QStringList CCollectionPaths::filesSharingPictures(const QString &collectionFile)
+{
+    const QString base = baseName(collectionFile);
+    if (base.isEmpty())
+        return QStringList();
+    const QDir dir(QFileInfo(collectionFile).absolutePath());
+    // QDir matches the pattern in any case: on a disk that ignores case
+    // "B.other.qvd" keeps its pictures in "b/" too.
+    const QStringList names =
+        dir.entryList({base + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList sharing;
+    for (const QString &name : names) {
+        if (!name.contains(kSuffix) || duIsWorkFileName(name))
+            continue;
+        if (isCollectionName(name) || startsAsCollection(dir.filePath(name)))
+            sharing << name;
+    }
+    return sharing;
+}
+
+bool CCollectionPaths::isCollectionName(const QString &name)
+{
+    return name.endsWith(kSuffix) || name.endsWith(kSuffix + QStringLiteral(".000"));
 }

@@ -2,6 +2,7 @@
 #define COLLECTIONPATHS_H
 
 #include <QString>
+#include <QStringList>
 
 // Where the parts of a collection lie on disk. The collection file
 // "F/abc.qvd" keeps its pictures in the folder "F/abc/" beside it; every
@@ -27,6 +28,17 @@ public:
     // and holds no "." (so no hidden name and no second suffix that would give
     // the picture folder another name than the one the file suggests).
     static bool isPlainName(const QString &name);
+
+    // The files beside collectionFile that keep their pictures in its
+    // picture folder: "b.qvd", "b.other.qvd", "b.qvd.000" all use "b/". A
+    // file of its folder named "<base name>.…" holding ".qvd" is one when
+    // its name says so (isCollectionName) or its first bytes start as a
+    // collection's ("b.qvd.bak"); a save's work file is none. File names,
+    // collectionFile's own among them when it is there.
+    static QStringList filesSharingPictures(const QString &collectionFile);
+    // A name that is a collection file's by its ending: ".qvd" or ".qvd.000"
+    // (a kept previous version).
+    static bool isCollectionName(const QString &name);
 };
 
 #endif // COLLECTIONPATHS_H

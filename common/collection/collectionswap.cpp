@@ -14,6 +14,7 @@
 #include "collection/collectionpaths.h"
 #include "collection/datafile.h"
 #include "platform/diskutils.h"
+#include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
 #include "platform/runhost.h"
@@ -34,6 +35,10 @@ namespace {
 const QLatin1String kExt(".qvd");
 const QLatin1String kMark("~swap-");
 const QLatin1String kOldSuffix("-old");
+// A collection file's kept previous version, and the name it has aside
+// (after the replaced pictures' name).
+const QLatin1String kPreviousSuffix(".000");
+const QLatin1String kOldPreviousSuffix(".qvd.000");
 const QLatin1String kRecordSuffix(".swap");
 // A record is written under this name first and renamed when whole: a
 // record under its own name is always complete.
@@ -65,6 +70,57 @@ bool exists(const QString &path)
 {
     return duExistsOrLink(path);
 }
+
+// An identity as the record keeps it: "<device>:<inode>:<size>:<time>", or
+// "-" for nothing.
+QString identityText(const CFileIdentity &id)
+{
+    if (!id.exists)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2:%3:%4").arg(id.device).arg(id.inode).arg(id.size).arg(id.modifiedNs);
+}
+
+bool identityFromText(const QString &text, CFileIdentity &id)
+{
+    id = CFileIdentity();
+    if (text == QLatin1String("-"))
+        return true;
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 4)
+        return false;
+    bool ok[4];
+    id.device = parts.at(0).toULongLong(&ok[0]);
+    id.inode = parts.at(1).toULongLong(&ok[1]);
+    id.size = parts.at(2).toLongLong(&ok[2]);
+    id.modifiedNs = parts.at(3).toLongLong(&ok[3]);
+    id.exists = true;
+    return ok[0] && ok[1] && ok[2] && ok[3];
+}
+
+bool sameEntry(const CFileIdentity &a, const CFileIdentity &b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// What a name holds measured against the entry the record proves it held:
+// nothing, that entry, or another. A folder is the same entry by device and
+// inode (pictures may come and go in it), a file by its whole identity.
+enum EEntry { kNothing, kProven, kOther };
+
+EEntry entryAt(const QString &path, const CFileIdentity &proven, bool folder)
+{
+    const CFileIdentity now = CFileIdentity::ofEntry(path);
+    if (!now.exists)
+        return exists(path) ? kOther : kNothing;
+    if (!sameEntry(now, proven))
+        return kOther;
+    if (!folder && (now.size != proven.size || now.modifiedNs != proven.modifiedNs))
+        return kOther;
+    return kProven;
+}
+
+// What the target's picture name holds.
+enum EPictures { kPicturesNone, kPicturesNew, kPicturesOwn, kPicturesOther };
 
 QString cleanAbsolute(const QString &path)
 {
@@ -174,8 +230,16 @@ struct CCollectionSwap::sRecord
     QString state, run, host, boot;
     QString target, pictures, work, workPictures, old;
     bool madeFolder = false;
+    // What the names held before the first rename; a record without them
+    // (written by an earlier version, or before its work pair was whole)
+    // proves nothing but its names.
+    bool proven = false;
+    CFileIdentity targetId, picturesId, workId, workPicturesId, previousId;
 
     QString folder() const { return QFileInfo(target).absolutePath(); }
+    // The target's kept previous version, and its name while it is aside.
+    QString previous() const { return target + kPreviousSuffix; }
+    QString oldPrevious() const { return old + kOldPreviousSuffix; }
 
     QByteArray stateLine(const QString &value) const
     {
@@ -221,6 +285,42 @@ struct CCollectionSwap::sRecord
         workPictures = values.value("workPictures");
         old = values.value("old");
         madeFolder = values.value("madeFolder") == QLatin1String("1");
+        proven = false;
+        // The proof is one line after the rest: cut short, it is not there.
+        const QStringList proof = values.value("proof").split(QLatin1Char(';'));
+        if (proof.size() == 6 && proof.at(5) == QLatin1String("end")) {
+            proven = identityFromText(proof.at(0), targetId) && identityFromText(proof.at(1), picturesId)
+                     && identityFromText(proof.at(2), workId)
+                     && identityFromText(proof.at(3), workPicturesId)
+                     && identityFromText(proof.at(4), previousId);
+        }
+        return true;
+    }
+
+    QByteArray proofLine() const
+    {
+        const QStringList ids{identityText(targetId), identityText(picturesId), identityText(workId),
+                              identityText(workPicturesId), identityText(previousId),
+                              QStringLiteral("end")};
+        return "proof=" + ids.join(QLatin1Char(';')).toLatin1() + '\n';
+    }
+
+    // Notes what the names hold now and adds it to the record on the disk.
+    bool writeProof()
+    {
+        targetId = CFileIdentity::ofEntry(target);
+        picturesId = CFileIdentity::ofEntry(pictures);
+        workId = CFileIdentity::ofEntry(work);
+        workPicturesId = CFileIdentity::ofEntry(workPictures);
+        // A folder under that name is no collection's kept version.
+        const QFileInfo previousInfo(previous());
+        previousId = previousInfo.isDir() && !previousInfo.isSymLink() ? CFileIdentity()
+                                                                       : CFileIdentity::ofEntry(previous());
+        const QByteArray line = proofLine();
+        if (!workId.exists || !workPicturesId.exists || !file.isOpen() || !file.seek(file.size())
+            || file.write(line) != line.size() || !syncHandle(file))
+            return false;
+        proven = true;
         return true;
     }
 
@@ -243,7 +343,10 @@ struct CCollectionSwap::sRecord
                && QDir::isAbsolutePath(target) && cleanAbsolute(target) == target
                && folder() != QLatin1String("/") && pictures == pictureFolderOf(target)
                && pictures != target && !isOwnName(target) && isOwnName(workPictures)
-               && work == workPictures + kExt && old == workPictures + kOldSuffix;
+               && work == workPictures + kExt && old == workPictures + kOldSuffix
+               && (!proven
+                   || (workId.exists && workPicturesId.exists && !sameEntry(workId, targetId)
+                       && !sameEntry(workPicturesId, picturesId) && !sameEntry(workId, previousId)));
     }
 
     // Writes the new state over the old one, on the disk before any step
@@ -261,38 +364,101 @@ struct CCollectionSwap::sRecord
         file.close();
     }
 
+    EPictures picturesAt() const
+    {
+        if (entryAt(pictures, workPicturesId, true) == kProven)
+            return kPicturesNew;
+        switch (entryAt(pictures, picturesId, true)) {
+        case kNothing:
+            return kPicturesNone;
+        case kProven:
+            return kPicturesOwn;
+        default:
+            return kPicturesOther;
+        }
+    }
+
+    // Whether the work file was renamed into place: 1 yes (the target's name
+    // holds it), -1 no (it is still under its work name, or the target's name
+    // holds what it held before), 0 when the record cannot tell.
+    int fileDirection() const
+    {
+        if (entryAt(target, workId, false) == kProven)
+            return 1;
+        if (entryAt(work, workId, false) == kProven)
+            return -1;
+        const EEntry now = entryAt(target, targetId, false);
+        if (now == kProven || (now == kNothing && !targetId.exists))
+            return -1;
+        return 0;
+    }
+
+    // Whether a roll-back can put every entry back: each of the swap's names
+    // holds nothing or what the record proves, and the target's names are
+    // free where something goes back.
+    bool backIsClear() const
+    {
+        const EPictures now = picturesAt();
+        const EEntry workFolder = entryAt(workPictures, workPicturesId, true);
+        const EEntry replaced = entryAt(old, picturesId, true);
+        const EEntry replacedPrevious = entryAt(oldPrevious(), previousId, false);
+        if (workFolder == kOther || replaced == kOther || replacedPrevious == kOther
+            || entryAt(work, workId, false) == kOther)
+            return false;
+        if (now == kPicturesNew && workFolder != kNothing)
+            return false;
+        if (replaced == kProven && now != kPicturesNew && now != kPicturesNone)
+            return false;
+        return replacedPrevious != kProven || !exists(previous());
+    }
+
     // Rolls back: the target's names get the old pair again, then the work
     // names go. Each step looks at what is there, so it can be run again
-    // after a stop. False (the record stays) when something else took the
-    // target's picture name meanwhile.
+    // after a stop. False (nothing changed, the record stays) when the
+    // names hold what the record does not prove.
     bool rollBack()
     {
+        if (!proven || !backIsClear())
+            return false;
         const QString where = folder();
-        // The work pictures were renamed into place: they go back first.
-        if (!exists(workPictures) && exists(pictures)) {
+        if (picturesAt() == kPicturesNew) {
             if (!moveNoReplace(pictures, workPictures))
                 return false;
             duSyncFolder(where);
         }
-        if (exists(old)) {
+        if (entryAt(old, picturesId, true) == kProven) {
             if (!moveNoReplace(old, pictures))
                 return false;
             duSyncFolder(where);
         }
+        if (entryAt(oldPrevious(), previousId, false) == kProven) {
+            if (!moveNoReplace(oldPrevious(), previous()))
+                return false;
+            duSyncFolder(where);
+        }
         reached(kRecoveryPlaced);
-        // From here on a missing work picture folder no longer means it was
-        // renamed into place.
         if (!writeState(kUndone))
             return false;
         return clearWork();
     }
 
     // The work names go (the work pair, the folder the swap made while it is
-    // empty), then the record.
+    // empty), then the record. With its proof only the entries it proves
+    // go; before it (a run stopped while building) the work names are the
+    // run's own hidden names and nothing else was moved yet.
     bool clearWork()
     {
-        if (!removeOwn(workPictures) || !removeOwn(work))
+        if (proven) {
+            const EEntry workFolder = entryAt(workPictures, workPicturesId, true);
+            const EEntry workFile = entryAt(work, workId, false);
+            if (workFolder == kOther || workFile == kOther || exists(old) || exists(oldPrevious()))
+                return false;
+            if ((workFolder == kProven && !removeOwn(workPictures))
+                || (workFile == kProven && !removeOwn(work)))
+                return false;
+        } else if (!removeOwn(workPictures) || !removeOwn(work)) {
             return false;
+        }
         if (madeFolder)
             QDir().rmdir(folder());
         reached(kRecoveryCleared);
@@ -300,30 +466,55 @@ struct CCollectionSwap::sRecord
         return true;
     }
 
+    bool forwardIsClear() const
+    {
+        const EPictures now = picturesAt();
+        if (now == kPicturesOwn || now == kPicturesOther || exists(work))
+            return false;
+        return entryAt(workPictures, workPicturesId, true) != kOther
+               && entryAt(old, picturesId, true) != kOther
+               && entryAt(oldPrevious(), previousId, false) != kOther;
+    }
+
     // Finishes: the new pair is in place (the file was renamed, and the
-    // pictures before it), the replaced pictures go, then the record.
+    // pictures before it), the replaced pictures and previous version go,
+    // then the record. False (nothing changed, the record stays) when the
+    // names hold what the record does not prove.
     bool rollForward()
     {
-        if (exists(workPictures) && !exists(pictures)) {
+        if (!proven || !forwardIsClear())
+            return false;
+        if (picturesAt() == kPicturesNone && entryAt(workPictures, workPicturesId, true) == kProven) {
             if (!moveNoReplace(workPictures, pictures))
                 return false;
             duSyncFolder(folder());
         }
         reached(kRecoveryPlaced);
-        if (!removeOwn(old) || !removeOwn(workPictures) || !removeOwn(work))
+        // The replaced pair's previous version names the replaced pictures.
+        if ((entryAt(old, picturesId, true) == kProven && !removeOwn(old))
+            || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious()))
+            || (entryAt(previous(), previousId, false) == kProven && !QFile::remove(previous())))
             return false;
         reached(kRecoveryCleared);
         remove();
         return true;
     }
 
-    // A recovery's decision: past the file's rename the new pair stays.
+    // A recovery's decision: past the file's rename the new pair stays. A
+    // record without its proof only says which names were meant: acting on
+    // which of them happen to exist could give the target another's
+    // pictures, so it is kept.
     bool settle()
     {
         if (state == kBuild || state == kUndone)
             return clearWork();
+        if (!proven)
+            return false;
         if (state == kSwap) {
-            if (!writeState(exists(work) ? kBack : kForward))
+            const int direction = fileDirection();
+            if (direction == 0 || !(direction > 0 ? forwardIsClear() : backIsClear()))
+                return false;
+            if (!writeState(direction > 0 ? kForward : kBack))
                 return false;
             reached(kRecoveryMarked);
         }
@@ -332,6 +523,19 @@ struct CCollectionSwap::sRecord
         if (state == kBack)
             return rollBack();
         return false;
+    }
+
+    // What a kept record tells the user.
+    sLeftSwap leftOver() const
+    {
+        sLeftSwap left;
+        left.target = target;
+        left.record = path;
+        for (const QString &name : {work, workPictures, old, oldPrevious()}) {
+            if (exists(name))
+                left.found << name;
+        }
+        return left;
     }
 };
 
@@ -385,7 +589,7 @@ bool CCollectionSwap::begin()
         r.work = r.workPictures + kExt;
         r.old = r.workPictures + kOldSuffix;
         const QString name = r.run + QLatin1Char('-') + id + kRecordSuffix;
-        if (!exists(r.work) && !exists(r.workPictures) && !exists(r.old)
+        if (!exists(r.work) && !exists(r.workPictures) && !exists(r.old) && !exists(r.oldPrevious())
             && !exists(records + QLatin1Char('/') + name))
             recordName = name;
     }
@@ -432,7 +636,7 @@ bool CCollectionSwap::commit()
     const QFileInfo workPictures(r.workPictures);
     // The work pair reaches the disk before any name points at it.
     if (!work.isFile() || work.isSymLink() || !workPictures.isDir() || workPictures.isSymLink()
-        || !duSyncFileSystem(folder) || !r.writeState(kSwap)) {
+        || !duSyncFileSystem(folder) || !r.writeProof() || !r.writeState(kSwap)) {
         // Nothing was renamed: only the work names go.
         r.state = kBuild;
         abandon();
@@ -441,10 +645,16 @@ bool CCollectionSwap::commit()
     reached(kSwapping);
 
     bool ok = true;
-    if (exists(r.pictures)) {
+    if (r.picturesId.exists) {
         ok = moveNoReplace(r.pictures, r.old) && duSyncFolder(folder);
         if (ok)
             reached(kOldAside);
+    }
+    // The previous version goes with the pictures it names.
+    if (ok && r.previousId.exists) {
+        ok = moveNoReplace(r.previous(), r.oldPrevious()) && duSyncFolder(folder);
+        if (ok)
+            reached(kPreviousAside);
     }
     ok = ok && moveNoReplace(r.workPictures, r.pictures) && duSyncFolder(folder);
     if (ok)
@@ -465,11 +675,11 @@ bool CCollectionSwap::commit()
     // The new pair is in place even should the folder's sync fail.
     duSyncFolder(folder);
     reached(kNewFile);
-    if (removeOwn(r.old)) {
+    if (removeOwn(r.old) && removeOwn(r.oldPrevious())) {
         reached(kOldRemoved);
         r.remove();
     }
-    // Otherwise the record stays: a later run removes the old pictures.
+    // Otherwise the record stays: a later run removes the replaced pair.
     r.file.close();
     return true;
 }
@@ -486,7 +696,7 @@ void CCollectionSwap::abandon()
     r.file.close();
 }
 
-int CCollectionSwap::recover(const QString &targetFile)
+int CCollectionSwap::recover(const QString &targetFile, QList<sLeftSwap> *left)
 {
     const QString records = CPartFile::recordFolderPath();
     const QFileInfo recordsInfo(records);
@@ -529,8 +739,22 @@ int CCollectionSwap::recover(const QString &targetFile)
             continue;
         if (r.settle())
             ++settled;
+        else if (left)
+            left->append(r.leftOver());
     }
     return settled;
+}
+
+QStringList CCollectionSwap::sharingCollections(const QString &targetFile)
+{
+    const QFileInfo info(targetFile);
+    const QString name = info.fileName();
+    QStringList others;
+    for (const QString &sharing : CCollectionPaths::filesSharingPictures(targetFile)) {
+        if (sharing != name && sharing != name + kPreviousSuffix)
+            others << info.absolutePath() + QLatin1Char('/') + sharing;
+    }
+    return others;
 }
 
 void CCollectionSwap::setStepHook(void (*hook)(int step))

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "collection/collectionpaths.h"
 #include "collection/collectionreader.h"
 #include "collection/storage.h"
 #include "platform/diskutils.h"
@@ -96,17 +97,6 @@ bool collectFileIds(const QString &path, QSet<int> &ids, CFileIdentity *identity
     return true;
 }
 
-// Whether a file's bytes start as a collection's.
-bool startsAsCollection(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    CCollectionReader reader(in);
-    return reader.readMarker();
-}
-
 // The picture ids that the collection files sharing a picture folder refer
 // to as they are on disk now: "b.qvd" itself (another program may have saved
 // it), "b.qvd.000", "b.qvd.tmp" or "b.other.qvd" beside it all keep their
@@ -121,12 +111,9 @@ bool startsAsCollection(const QString &path)
 bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
 {
     const QDir dir(plan.collectionFolder);
-    const QStringList names =
-        dir.entryList({plan.baseName + QStringLiteral(".*")},
-                      QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QStringList names = CCollectionPaths::filesSharingPictures(
+        dir.filePath(plan.baseName + QStringLiteral(".qvd")));
     for (const QString &name : names) {
-        if (!name.contains(QLatin1String(".qvd")) || duIsWorkFileName(name))
-            continue;
         // Without a save in place, the collection in memory stands for its
         // own file.
         if (!plan.placed.exists && name == plan.ownName)
@@ -145,9 +132,7 @@ bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
         }
         if (known)
             continue;
-        const bool byName = name.endsWith(QLatin1String(".qvd")) || name.endsWith(QLatin1String(".qvd.000"));
-        if (!byName && !startsAsCollection(path))
-            continue;
+        const bool byName = CCollectionPaths::isCollectionName(name);
         if (!collectFileIds(path, ids) && (byName || !name.endsWith(QLatin1String(".tmp"))))
             return false;
     }

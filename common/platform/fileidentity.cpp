@@ -19,18 +19,30 @@ CFileIdentity fromStat(const struct stat &st)
     return id;
 }
 #endif
+
+CFileIdentity ofPath(const QString &path, bool followLinks)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (!path.isEmpty() && (followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) == 0)
+        return fromStat(st);
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(followLinks)
+#endif
+    return CFileIdentity();
+}
 } // namespace
 
 CFileIdentity CFileIdentity::of(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return fromStat(st);
-#else
-    Q_UNUSED(path)
-#endif
-    return CFileIdentity();
+    return ofPath(path, true);
+}
+
+CFileIdentity CFileIdentity::ofEntry(const QString &path)
+{
+    return ofPath(path, false);
 }
 
 CFileIdentity CFileIdentity::ofOpen(int fd)

@@ -21,6 +21,9 @@ public:
     static CFileIdentity of(const QString &path);
     // The file an open descriptor reads.
     static CFileIdentity ofOpen(int fd);
+    // The entry path names itself: a link is not followed (a rename keeps
+    // an entry's device and inode, whatever it is).
+    static CFileIdentity ofEntry(const QString &path);
 
     bool operator==(const CFileIdentity &other) const;
     bool operator!=(const CFileIdentity &other) const { return !(*this == other); }
