@@ -28,6 +28,7 @@
 #include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
 #include "dialogs/infodlgwin.h"
+#include "fakelauncher.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportpe.h"
@@ -38,6 +39,7 @@
 #include "screenshot.h"
 #include "smalldisk.h"
 #include "seams/uiseam.h"
+#include "seams/urllauncher.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
 #include "zbarread.h"
@@ -480,6 +482,37 @@ private slots:
         QCOMPARE(askedTitles().last(), "Information|No program to show this file was found.\r\n"
                                        "The file is saved as: " + QDir::toNativeSeparators(pdf));
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
+    }
+
+    void pdfHandedToTheLauncher_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no PDF viewer (xdg-open ends with 3)") << 3 << true;
+        QTest::newRow("a viewer took it (0)") << 0 << false;
+    }
+    // The manager's PDF handed to the desktop's launcher: when it ends
+    // without a program for the file, the box says where the file is.
+    void pdfHandedToTheLauncher()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, told);
+        writeQrPage(1);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        win->m_dlg->m_records = {0};
+        QTemporaryDir dir;
+        const QString pdf = dir.path() + "/no viewer.pdf";
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        runPdf(win->m_dlg, pdf, {}, {CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(pdfInfo(pdf, "Pages").toInt(), 1);
+        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        QCOMPARE(launcher.arguments(), QStringList{pdf});
+        const QStringList asked = askedTitles();
+        QCOMPARE(asked.size(), told ? 2 : 1); // the margins, then the note
+        if (told)
+            QCOMPARE(asked.last(), "Information|No program to show this file was found.\r\n"
+                                   "The file is saved as: " + QDir::toNativeSeparators(pdf));
     }
 
     // Cancelled choosers and boxes end the run before anything exists.
