@@ -324,6 +324,10 @@ QString CVuzerized::copyTargetFor(const QString &chosen)
 {
     const QFileInfo info(chosen);
     const QString name = info.fileName();
+    // A collection file picked in the chooser is that collection, saved over
+    // in its place (after the questions of a copy onto another collection).
+    if (info.isFile() && name.endsWith(kExt))
+        return info.absoluteFilePath();
     QString target = info.absolutePath() + QLatin1Char('/') + name + QLatin1Char('/') + name;
     if (!target.endsWith(kExt))
         target += kExt;
@@ -334,9 +338,12 @@ void CVuzerized::OnSaveCopy(bool isTemplate)
 {
     QString start = CAppSettings::getDefaultDocFolder(QString());
     start.chop(1);
+    // The chooser asks nothing about a file that exists: a collection
+    // picked there gets this program's own questions (saveCopy), once.
     const QString chosen = pkGetSaveFileName(
         this, isTemplate ? tr_("Save Template") : tr_("Save as"), start,
-        tr_("Veruz Pellinor Kavest Files") + QStringLiteral(" (*") + kExt + QLatin1Char(')'));
+        tr_("Veruz Pellinor Kavest Files") + QStringLiteral(" (*") + kExt + QLatin1Char(')'), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (chosen.size() < 3)
         return;
     saveCopy(copyTargetFor(chosen), isTemplate);

@@ -512,7 +512,9 @@ public:
     // after asking; true when it did.
     bool OnLocalize();
     // The collection file a copy saved under the chosen name goes to: a
-    // folder named like the chosen file, holding the file.
+    // chosen collection file that exists is itself the target; otherwise a
+    // folder named like the chosen file, holding the file (a collection's
+    // own folder so gives its collection file).
     static QString copyTargetFor(const QString &chosen);
     // Writes a copy (a template: without items) of the open collection to
     // the collection file target. Refuses the open collection's own files
