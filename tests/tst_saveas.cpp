@@ -586,7 +586,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         CUiSeam::addScriptedPath(path("small/abc"));
         c()->OnSaveCopy(false);
-        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!"}));
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!\r\nThere is no room left on the disk."}));
         QVERIFY(sOpenState::of(c()) == before);
         QVERIFY(tree(path("small")).isEmpty());
         QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Can't save DB!"));

@@ -33,6 +33,7 @@
 #include "collections/openfiledlgwin.h"
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
+#include "settings/failurereason.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
@@ -407,16 +408,18 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     }
 
     m_statusWidget->addStatus(tr_("Saving database..."));
-    auto failed = [this, &refuse]() {
+    // Why goes under the message: found while the work pair is still there
+    // (a full disk has room again once it is gone).
+    auto failed = [this, &refuse](const QString &reason) {
         m_statusWidget->updateLastStatus(tr_("Can't save DB!"));
-        return refuse(tr_("Can't save DB!"));
+        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), reason));
     };
 
     // The copy is built under work names beside its place and swapped in;
     // a stop at any moment is finished or rolled back by a later run.
     CCollectionSwap swap(file, pictures);
     if (!swap.begin())
-        return failed();
+        return failed(CFailureReason::ofWrite(file));
     const QString work = swap.workFile();
     const QString workPictures = swap.workPictures();
 
@@ -428,6 +431,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     const QString title =
         m_doc->title + QLatin1Char(' ') + (isTemplate ? tr_("Template") : tr_("New"));
     bool written = false;
+    QString writeReason;
     {
         const QString keptIdentity = m_doc->identity;
         const QString keptTitle = m_doc->title;
@@ -445,6 +449,8 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
             out.close();
             written = written && out.error() == QFileDevice::NoError;
         }
+        if (!written)
+            writeReason = CFailureReason::textOf(out);
         m_dataFile->storage = store;
         m_doc->identity = keptIdentity;
         m_doc->title = keptTitle;
@@ -452,7 +458,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->docFolder = keptDocFolder;
     }
     if (!written)
-        return failed();
+        return failed(writeReason.isEmpty() ? CFailureReason::ofWrite(work) : writeReason);
 
     // Pictures: "Save as" takes them all; a template starts without any.
     const QString sourcePictures =
@@ -460,15 +466,18 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                                                      + m_dataFile->fileName));
     bool copied;
     const QFileInfo sourceInfo(sourcePictures);
+    int pictureError = 0;
     if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink())
-        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr);
+        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr, &pictureError);
     else
         copied = QDir(folder).mkdir(QFileInfo(workPictures).fileName());
+    if (!copied)
+        return failed(CFailureReason::ofWrite(workPictures + QStringLiteral("/img"), pictureError));
     CDataFile::sDBFile header;
     const int items = isTemplate ? 0 : m_doc->items.size();
-    if (!copied || !CDataFile::loadDBPreview(work, header, QString())
-        || header.identity != identity || header.itemCount != items || !swap.commit())
-        return failed();
+    if (!CDataFile::loadDBPreview(work, header, QString()) || header.identity != identity
+        || header.itemCount != items || !swap.commit())
+        return failed(CFailureReason::ofWrite(file));
 
     if (!isTemplate) {
         // The copy is now the open collection.

@@ -929,7 +929,9 @@ private:
     // Ends an item-page run: closes the painter, deletes or opens the PDF,
     // forgets the printer and gives the busy flag back.
     void finishItemPages(bool canceled);
-    void showCantCreateFile();
+    // "Can't create file!", with why a write failed under it when known
+    // (CFailureReason).
+    void showCantCreateFile(const QString &why = QString());
     // Auto-save was suspended by the Report command for this run.
     bool m_reportResumesAutoSave = false;
     bool m_reportWasBusy = false;
