@@ -352,7 +352,7 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(!CVuzerized::doBackup(m_data.data()));
-        QCOMPARE(askedTexts(), QStringList({"Error: Can't create Backup!"}));
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't create Backup!\r\nThere is no room left on the disk."}));
         QCOMPARE(tree(path("backups")), before);
     }
 
@@ -581,7 +581,7 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("b/veruz.qvd0/veruz.qvd")), -1);
-        QCOMPARE(askedTexts(), QStringList({"Error: Can't restore Backup!"}));
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't restore Backup!\r\nThere is no room left on the disk."}));
         QCOMPARE(tree(path("small")), before);
         QCOMPARE(titleOf(path("small/veruz.qvd")), QStringLiteral("Current"));
     }

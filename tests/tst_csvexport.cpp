@@ -125,7 +125,7 @@ private slots:
         answerOptions(QStringLiteral(","), QStringLiteral("UTF-8"));
         CUiSeam::setScriptedPaths({{QStringLiteral("/nonexistent-folder/out.csv")}});
         f.c()->OnExportCSV();
-        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: Can't create file!")});
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Error: Can't create file!\r\nThe folder does not exist.")});
     }
 
     // A picture that cannot be put beside the CSV (the disk has room for

@@ -24,10 +24,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
 #include "dialogs/infodlgwin.h"
+#include "fakelauncher.h"
 #include "report/repage.h"
 #include "report/repageitem.h"
 #include "report/reportpe.h"
@@ -38,6 +42,7 @@
 #include "screenshot.h"
 #include "smalldisk.h"
 #include "seams/uiseam.h"
+#include "seams/urllauncher.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
 #include "zbarread.h"
@@ -482,6 +487,37 @@ private slots:
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
     }
 
+    void pdfHandedToTheLauncher_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no PDF viewer (xdg-open ends with 3)") << 3 << true;
+        QTest::newRow("a viewer took it (0)") << 0 << false;
+    }
+    // The manager's PDF handed to the desktop's launcher: when it ends
+    // without a program for the file, the box says where the file is.
+    void pdfHandedToTheLauncher()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, told);
+        writeQrPage(1);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        win->m_dlg->m_records = {0};
+        QTemporaryDir dir;
+        const QString pdf = dir.path() + "/no viewer.pdf";
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        runPdf(win->m_dlg, pdf, {}, {CInfoDlgWin::sAnswer(0)});
+        QCOMPARE(pdfInfo(pdf, "Pages").toInt(), 1);
+        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        QCOMPARE(launcher.arguments(), QStringList{pdf});
+        const QStringList asked = askedTitles();
+        QCOMPARE(asked.size(), told ? 2 : 1); // the margins, then the note
+        if (told)
+            QCOMPARE(asked.last(), "Information|No program to show this file was found.\r\n"
+                                   "The file is saved as: " + QDir::toNativeSeparators(pdf));
+    }
+
     // Cancelled choosers and boxes end the run before anything exists.
     void cancelledQuestions()
     {
@@ -547,7 +583,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
         win->m_dlg->OnPDF();
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
-        QVERIFY(askedTitles().contains("Error|Can't create file!"));
+        QVERIFY(askedTitles().contains("Error|Can't create file!\r\n" + QString::fromLocal8Bit(std::strerror(EISDIR))));
         QVERIFY(QFileInfo(folder).isDir());
         QVERIFY(openedUrls().isEmpty());
     }
@@ -568,12 +604,59 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
         win->m_dlg->OnPDF();
         QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
-        QCOMPARE(askedTitles().last(), QStringLiteral("Error|Can't create file!"));
+        QCOMPARE(askedTitles().last(), QStringLiteral("Error|Can't create file!\r\nThere is no room left on the disk."));
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(openedUrls().isEmpty());
     }
 
     // A good head over a cut body does not print a half-read document.
+    void outputsSayWhy_data()
+    {
+        QTest::addColumn<bool>("print"); // printed to a file, not the PDF command
+        QTest::addColumn<bool>("full");  // a full disk; a read-only folder otherwise
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("PDF, read-only folder") << false << false << "The folder cannot be written.";
+        QTest::newRow("PDF, full disk") << false << true << "There is no room left on the disk.";
+        QTest::newRow("print to file, read-only folder") << true << false << "The folder cannot be written.";
+        QTest::newRow("print to file, full disk") << true << true << "There is no room left on the disk.";
+    }
+    // The manager's outputs into a folder that cannot be written (a small
+    // disk mounted read-only: the tests run as root) or onto a full disk
+    // say why under their message; a PDF printed to a file that the disk
+    // cut short is no success either.
+    void outputsSayWhy()
+    {
+        QFETCH(bool, print);
+        QFETCH(bool, full);
+        QFETCH(QString, reason);
+        writeQrPage(0);
+        QScopedPointer<CCustomReportWin> win(newManager());
+        for (int i = 0; i < kItems; ++i)
+            win->m_dlg->m_records << i;
+        CSmallDisk disk(m_out.path() + "/disk", 64);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        QVERIFY(full ? disk.fill() : disk.setReadOnly(true));
+        const QString pdf = disk.path() + "/out.pdf";
+        if (print) {
+            CUiSeam::setDialogHandler([&](QDialog *dialog) {
+                auto *printDialog = qobject_cast<QPrintDialog *>(dialog);
+                if (!printDialog)
+                    return false;
+                printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                printDialog->printer()->setOutputFileName(pdf);
+                printDialog->setResult(QDialog::Accepted);
+                return true;
+            });
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+            QTest::mouseClick(win->m_dlg->m_printButton, Qt::LeftButton);
+        } else {
+            runPdf(win->m_dlg, pdf, {}, {CInfoDlgWin::sAnswer(0)});
+        }
+        QCOMPARE(CInfoDlgWin::missingAnswers(), 0);
+        QCOMPARE(askedTitles().last(), "Error|Can't create file!\r\n" + reason);
+        QVERIFY(openedUrls().isEmpty());
+    }
+
     void damagedReport()
     {
         writeQrPage(0);

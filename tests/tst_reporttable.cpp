@@ -2,6 +2,9 @@
 // table, read back with pdftotext.
 #include "reportscase.h"
 
+#include "fakelauncher.h"
+#include "seams/urllauncher.h"
+
 using namespace reportscase;
 
 class TestReportTable : public QObject, public CReportsCase
@@ -131,6 +134,40 @@ private slots:
         QCOMPARE(asked.size(), 2); // the margins, then the note
         QCOMPARE(asked.last().title, QStringLiteral("Information"));
         QCOMPARE(asked.last().text, noViewerText(path));
+        QVERIFY(!f.c()->m_busy);
+    }
+
+    void tableHandedToTheLauncher_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no PDF viewer (xdg-open ends with 3)") << 3 << true;
+        QTest::newRow("a viewer took it (0)") << 0 << false;
+    }
+    // The PDF List Report chosen in the report hub, handed to the desktop's
+    // launcher: when the launcher ends without a program for the file, the
+    // box says where the file is; when one took it, nothing more is said.
+    void tableHandedToTheLauncher()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, told);
+        openItems(2);
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        const QString path = f.path(QStringLiteral("no viewer.pdf"));
+        chooseInHub(CReportDlg::PdfTable);
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        f.c()->m_actReport->trigger();
+        QVERIFY(pdfText(path).contains(QStringLiteral("Item 02")));
+        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        QCOMPARE(launcher.arguments(), QStringList{path});
+        const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
+        QCOMPARE(asked.size(), told ? 2 : 1); // the margins, then the note
+        if (told) {
+            QCOMPARE(asked.last().title, QStringLiteral("Information"));
+            QCOMPARE(asked.last().text, noViewerText(path));
+        }
         QVERIFY(!f.c()->m_busy);
     }
 };

@@ -342,7 +342,7 @@ private slots:
             f.c()->OnSavePDFItem();
             QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_reportRunning, 60000);
         }
-        QCOMPARE(F::askedTexts().last(), QStringLiteral("Error: Can't create file!"));
+        QCOMPARE(F::askedTexts().last(), QStringLiteral("Error: Can't create file!\r\nThere is no room left on the disk."));
         QCOMPARE(openUrlCalls(), 0);
         QVERIFY(!QFile::exists(path));
         QVERIFY(!f.c()->m_busy);

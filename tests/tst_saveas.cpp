@@ -357,6 +357,83 @@ private slots:
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
     }
 
+    void pickingACollectionFile_data()
+    {
+        QTest::addColumn<bool>("isTemplate");
+        QTest::addColumn<int>("answer"); // to the replace question
+        QTest::newRow("Save As, yes") << false << 0;
+        QTest::newRow("Save As, no") << false << -1;
+        QTest::newRow("Save As, box closed") << false << int(Answer::Closed);
+        QTest::newRow("Save Template, yes") << true << 0;
+    }
+    // The collection file picked in the chooser (as a user picks "abc.qvd"
+    // in its folder) is that collection: the program asks its own question
+    // (the chooser's overwrite question is switched off, so it is the only
+    // one) and Yes replaces it in its place, not in a new folder named like
+    // the file.
+    void pickingACollectionFile()
+    {
+        QFETCH(bool, isTemplate);
+        QFETCH(int, answer);
+        openCollection(path("c"));
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 7));
+        QVERIFY(writeFile(path("x/abc/abc/img00000009.jpg"), "other"));
+        const sOpenState before = sOpenState::of(c());
+        const QStringList files = tree(path("x"));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(answer)});
+        CUiSeam::addScriptedPath(path("x/abc/abc.qvd"));
+        (isTemplate ? c()->m_actSaveTemplate : c()->m_actSaveAs)->trigger();
+        const CUiSeam::sCall call = CUiSeam::calls().first();
+        QCOMPARE(call.function, QStringLiteral("getSaveFileName"));
+        QVERIFY(call.options.testFlag(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(askedTexts(), QStringList({"Warning: Files or folders for new collection already exists!\r\n"
+                                            "Would you like to replace them?"}));
+        if (answer != 0) {
+            QVERIFY(sOpenState::of(c()) == before);
+            QCOMPARE(tree(path("x")), files);
+            QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Other"));
+            return;
+        }
+        if (isTemplate) {
+            QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz Template"));
+            QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 0);
+            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/"}));
+            QVERIFY(sOpenState::of(c()) == before);
+            return;
+        }
+        QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
+        QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 2);
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+                                               "abc/abc/custom-files/notes.txt",
+                                               "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
+        QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
+        QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("abc.qvd"));
+    }
+
+    // What the chooser's answer stands for: a collection file that exists
+    // is itself; anything else is a new collection's folder and file.
+    void copyTargets_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("an existing collection file") << "x/abc/abc.qvd" << "x/abc/abc.qvd";
+        QTest::newRow("a collection beside others") << "x/loose.qvd" << "x/loose.qvd";
+        QTest::newRow("a collection's folder") << "x/abc" << "x/abc/abc.qvd";
+        QTest::newRow("a new name") << "x/new" << "x/new/new.qvd";
+        QTest::newRow("a new name with the ending") << "x/new.qvd" << "x/new.qvd/new.qvd";
+        QTest::newRow("an existing file of another kind") << "x/notes.txt" << "x/notes.txt/notes.txt.qvd";
+    }
+    void copyTargets()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 1));
+        QVERIFY(writeCollection(path("x/loose.qvd"), "Loose", "3f", 1));
+        QVERIFY(writeFile(path("x/notes.txt"), "notes"));
+        QCOMPARE(CVuzerized::copyTargetFor(path(chosen)), path(target));
+    }
+
     // The shipped sample saved (through the menu command) over another
     // collection: the copy has exactly the sample's pictures, nothing of the
     // replaced collection's and no work names are left, and it opens again.
@@ -397,10 +474,13 @@ private slots:
     {
         QTest::addColumn<bool>("holderRuns"); // false: stopped dead, its lock left
         QTest::addColumn<int>("answer");      // to the open's question
-        QTest::newRow("open elsewhere, no") << true << -1;
-        QTest::newRow("open elsewhere, box closed") << true << int(Answer::Closed);
-        QTest::newRow("open elsewhere, yes") << true << 0;
-        QTest::newRow("its program stopped dead") << false << 0;
+        QTest::addColumn<bool>("pickFile");   // the chooser picks the file, not its folder
+        QTest::newRow("open elsewhere, no") << true << -1 << false;
+        QTest::newRow("open elsewhere, box closed") << true << int(Answer::Closed) << false;
+        QTest::newRow("open elsewhere, yes") << true << 0 << false;
+        QTest::newRow("its program stopped dead") << false << 0 << false;
+        QTest::newRow("its file picked, open elsewhere, no") << true << -1 << true;
+        QTest::newRow("its file picked, open elsewhere, yes") << true << 0 << true;
     }
     // "Save as" (the menu command with its file chooser) onto a collection
     // another running program has open asks the open's question before
@@ -412,6 +492,7 @@ private slots:
     {
         QFETCH(bool, holderRuns);
         QFETCH(int, answer);
+        QFETCH(bool, pickFile);
         QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
         QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
         CCollectionChild program;
@@ -444,7 +525,7 @@ private slots:
         QVERIFY(QFileInfo::exists(ownLock));
 
         CInfoDlgWin::setScriptedAnswers({Answer(answer), Answer(0)});
-        CUiSeam::addScriptedPath(path("x/abc"));
+        CUiSeam::addScriptedPath(pickFile ? path("x/abc/abc.qvd") : path("x/abc"));
         c()->m_actSaveAs->trigger();
         const QStringList asked = askedTexts();
         const QString replaceQuestion = QStringLiteral("Warning: Files or folders for new collection already exists!\r\n"
@@ -505,7 +586,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         CUiSeam::addScriptedPath(path("small/abc"));
         c()->OnSaveCopy(false);
-        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!"}));
+        QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!\r\nThere is no room left on the disk."}));
         QVERIFY(sOpenState::of(c()) == before);
         QVERIFY(tree(path("small")).isEmpty());
         QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Can't save DB!"));

@@ -8,8 +8,10 @@
 
 #include "dialogs/settingsdlg.h"
 #include "dialogs/settingsdlgwin.h"
+#include "fakelauncher.h"
 #include "infoboxshot.h"
 #include "screenshot.h"
+#include "seams/urllauncher.h"
 
 using namespace shellcase;
 
@@ -221,6 +223,35 @@ private slots:
         action->trigger();
         QCOMPARE(openedUrls().size(), opened);
         QCOMPARE(askedTexts(), QStringList({told}));
+    }
+
+    void supportHandedToTheLauncher_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no mail program (xdg-open ends with 3)") << 3 << true;
+        QTest::newRow("a mail program took it (0)") << 0 << false;
+    }
+    // Help > Support handed to the desktop's launcher: when it ends without
+    // a mail program, the box names the address to write to.
+    void supportHandedToTheLauncher()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, told);
+        makeWindow();
+        setSupportMail(c(), kSupportMail);
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        c()->m_actSupport->trigger();
+        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        QCOMPARE(launcher.calls().size(), 1);
+        QVERIFY2(launcher.arguments().first().startsWith(QStringLiteral("mailto:") + kSupportMail),
+                 qPrintable(launcher.arguments().first()));
+        QCOMPARE(askedTexts(), told ? QStringList{QStringLiteral("Information: No mail program was found.\r\n"
+                                                                 "Please write to: ")
+                                                  + kSupportMail}
+                                    : QStringList());
     }
 
     // The box as the user sees it, the address readable in it.

@@ -26,6 +26,7 @@
 #include "dialogs/infodlgwin.h"
 #include "collection/storage.h"
 #include "platform/systemsources.h"
+#include "settings/failurereason.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
 
@@ -37,9 +38,10 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 
-void showError(CAppSettings *settings, const char *text)
+// text, and why (a failed write's reason line) under it when known.
+void showError(CAppSettings *settings, const char *text, const QString &why = QString())
 {
-    CInfoDlgWin::showInfoMessageBox(tr_("Error"), tr_(text), settings, nullptr);
+    CInfoDlgWin::showInfoMessageBox(tr_("Error"), CFailureReason::withReason(tr_(text), why), settings, nullptr);
 }
 
 // "/" separators, no doubled ones.
@@ -75,14 +77,20 @@ bool clearWorkName(const QString &path)
     return CDataFile::removeDir(path);
 }
 
+// why gets the reason line of a failure, found before the pieces go (a full
+// disk has room again afterwards).
 bool buildBackup(const QString &collectionFile, const QString &pictureFolder, const QString &work,
-                 const QString &name, CAppSettings *settings)
+                 const QString &name, CAppSettings *settings, QString *why)
 {
-    if (!QDir().mkpath(work))
+    if (!QDir().mkpath(work)) {
+        *why = CFailureReason::ofWrite(work + QStringLiteral("/") + name);
         return false;
+    }
     const QString base = work + QLatin1Char('/') + name;
-    if (CCollectionPair::copy(collectionFile, pictureFolder, base + kExt, base, settings))
+    int error = 0;
+    if (CCollectionPair::copy(collectionFile, pictureFolder, base + kExt, base, settings, &error))
         return true;
+    *why = CFailureReason::ofWrite(base + kExt, error);
     CCollectionPair::remove(base + kExt, base);
     CDataFile::removeDir(work);
     return false;
@@ -130,14 +138,24 @@ bool manualBackupOf(CDataFile *data, const QString &collectionFile, const QStrin
     }
     const QString work = normalised(targetFolder + QStringLiteral("/~") + name + QStringLiteral("-new")
                                     + kExt);
-    if (CCollectionPair::existsOrLink(target) || !clearWorkName(work)
-        || !buildBackup(collectionFile, pictures, work, name, settings)) {
+    // A backup of that name is there already (the same second): refused, no write failed.
+    if (CCollectionPair::existsOrLink(target)) {
         showError(settings, "Can't create Backup!");
         return false;
     }
+    QString why;
+    if (!clearWorkName(work)) {
+        showError(settings, "Can't create Backup!", CFailureReason::ofWrite(work));
+        return false;
+    }
+    if (!buildBackup(collectionFile, pictures, work, name, settings, &why)) {
+        showError(settings, "Can't create Backup!", why);
+        return false;
+    }
     if (!QDir().rename(work, target)) {
+        why = CFailureReason::ofWrite(target);
         CDataFile::removeDir(work);
-        showError(settings, "Can't create Backup!");
+        showError(settings, "Can't create Backup!", why);
         return false;
     }
     if (made)
@@ -206,9 +224,13 @@ bool CCollectionBackup::doBackup(CDataFile *data)
 
     const QString work = folder + QLatin1Char('~') + base + QStringLiteral("-new") + kExt;
     const QString aside = folder + QLatin1Char('~') + base + QStringLiteral("-old") + kExt;
-    if (!QDir().mkpath(folder) || !clearWorkName(work) || !clearWorkName(aside)
-        || !buildBackup(collectionFile, pictures, work, base, settings)) {
-        showError(settings, "Can't create Backup!");
+    if (!QDir().mkpath(folder) || !clearWorkName(work) || !clearWorkName(aside)) {
+        showError(settings, "Can't create Backup!", CFailureReason::ofWrite(work));
+        return false;
+    }
+    QString why;
+    if (!buildBackup(collectionFile, pictures, work, base, settings, &why)) {
+        showError(settings, "Can't create Backup!", why);
         return false;
     }
 
@@ -219,9 +241,10 @@ bool CCollectionBackup::doBackup(CDataFile *data)
         ok = renames.rename(prefix + QString::number(k), prefix + QString::number(k + 1));
     ok = ok && renames.rename(work, target);
     if (!ok) {
+        why = CFailureReason::ofWrite(target);
         renames.undo();
         CDataFile::removeDir(work);
-        showError(settings, "Can't create Backup!");
+        showError(settings, "Can't create Backup!", why);
         return false;
     }
     clearWorkName(aside);
@@ -350,12 +373,15 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
         return -1;
     }
     CCollectionSwap swap(targetFile, targetPictures);
+    int error = 0;
     if (!swap.begin()
         || !CCollectionPair::copy(backupPath, backupPictures, swap.workFile(), swap.workPictures(),
-                                  settings)
+                                  settings, &error)
         || !swap.commit()) {
+        // Why, before the work pair goes.
+        const QString why = CFailureReason::ofWrite(swap.workFile(), error);
         swap.abandon();
-        showError(settings, "Can't restore Backup!");
+        showError(settings, "Can't restore Backup!", why);
         return -1;
     }
 

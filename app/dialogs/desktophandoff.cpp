@@ -2,37 +2,62 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <memory>
 
 #include "dialogs/infodlgwin.h"
 #include "seams/uiseam.h"
+#include "settings/appsettings.h"
 #include "settings/translate.h"
 
 namespace {
 
-bool handOff(const QUrl &url, const QString &text, const QString &title, CAppSettings *settings,
-             QWidget *parent)
+// Hands url on; when no program took it, shows the box with text (unless
+// told says it was shown already). The box comes when the launcher has
+// ended: the window that asked may be gone by then (the box stands alone),
+// and so may the program's settings (the program is closing: no box).
+void handOff(const QUrl &url, const QString &text, const QString &title, CAppSettings *settings,
+             QWidget *parent, const std::shared_ptr<bool> &told, const std::function<void(bool)> &done)
 {
-    if (pkOpenUrl(url))
-        return true;
-    CInfoDlgWin::showInfoMessageBox(title.isEmpty() ? CTranslate::t(QStringLiteral("Information")) : title,
-                                    text, settings, parent);
-    return false;
+    const QPointer<QWidget> window(parent);
+    const QPointer<CAppSettings> liveSettings(settings);
+    const bool hadSettings = settings != nullptr;
+    pkOpenUrl(url, nullptr, [=](bool taken) {
+        if (!taken && !(hadSettings && !liveSettings) && !(told && *told)) {
+            if (told)
+                *told = true;
+            CInfoDlgWin::showInfoMessageBox(title.isEmpty() ? CTranslate::t(QStringLiteral("Information")) : title,
+                                            text, liveSettings.data(), window.data());
+        }
+        if (done)
+            done(taken);
+    });
 }
 
 } // namespace
 
-bool CDesktopHandOff::open(const QUrl &url, const QString &title, CAppSettings *settings, QWidget *parent)
+void CDesktopHandOff::open(const QUrl &url, const QString &title, CAppSettings *settings, QWidget *parent,
+                           const std::function<void(bool taken)> &done)
 {
-    return handOff(url, refusedText(url), title, settings, parent);
+    handOff(url, refusedText(url), title, settings, parent, nullptr, done);
 }
 
-bool CDesktopHandOff::showWrittenFile(const QString &path, CAppSettings *settings, QWidget *parent)
+void CDesktopHandOff::openEach(const QList<QUrl> &urls, const QString &title, CAppSettings *settings,
+                               QWidget *parent)
 {
-    return handOff(QUrl::fromLocalFile(path),
-                   CTranslate::t(QStringLiteral("No program to show this file was found."))
-                       + QStringLiteral("\r\n") + CTranslate::t(QStringLiteral("The file is saved as:"))
-                       + QLatin1Char(' ') + QDir::toNativeSeparators(path),
-                   QString(), settings, parent);
+    const std::shared_ptr<bool> told = std::make_shared<bool>(false);
+    for (const QUrl &url : urls)
+        handOff(url, refusedText(url), title, settings, parent, told, nullptr);
+}
+
+void CDesktopHandOff::showWrittenFile(const QString &path, CAppSettings *settings, QWidget *parent)
+{
+    handOff(QUrl::fromLocalFile(path),
+            CTranslate::t(QStringLiteral("No program to show this file was found.")) + QStringLiteral("\r\n")
+                + CTranslate::t(QStringLiteral("The file is saved as:")) + QLatin1Char(' ')
+                + QDir::toNativeSeparators(path),
+            QString(), settings, parent, nullptr, nullptr);
 }
 
 QString CDesktopHandOff::refusedText(const QUrl &url)

@@ -102,7 +102,8 @@ bool CPreviewView::openLink(const QUrl &url, CAppSettings *settings, QWidget *pa
     if (!isOpenableLink(url))
         return false;
     const bool file = url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
-    return CDesktopHandOff::open(file ? QUrl::fromLocalFile(url.path()) : url, QString(), settings, parent);
+    CDesktopHandOff::open(file ? QUrl::fromLocalFile(url.path()) : url, QString(), settings, parent);
+    return true;
 }
 
 bool CPreviewView::openPictureAt(const QPoint &pos)

@@ -31,8 +31,8 @@ public:
     // https, ftp), mail addresses, and local files that exist and are neither
     // folders nor programs. Everything else is dropped.
     static bool isOpenableLink(const QUrl &url);
-    // Hands an openable link to the desktop; false (nothing opened) otherwise.
-    // When no program takes it, a box (over parent) says so.
+    // Hands an openable link to the desktop; false (nothing handed on)
+    // otherwise. When no program takes it, a box (over parent) says so.
     static bool openLink(const QUrl &url, CAppSettings *settings = nullptr, QWidget *parent = nullptr);
 
     // Opens the full picture behind the preview picture at pos; false when

@@ -710,18 +710,16 @@ void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return;
-    int opened = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
+    QList<QUrl> pages;
+    for (int row = 0; row < table->rowCount() && pages.size() < kMaxLookUpPages; ++row) {
         if (!table->isRowSelected(row))
             continue;
-        if (opened >= kMaxLookUpPages)
-            return;
         const int position = rowItemPosition(row);
         if (position < 0)
-            return;
+            break;
         const int titleField = m_dataFile->indexByFieldID(QStringLiteral("title"));
         if (titleField < 0)
-            return;
+            break;
         const CDataFile::slinedata *item = m_doc->items.at(position);
         const QString title = fieldText(m_dataFile, item, titleField);
         const QString id =
@@ -729,11 +727,10 @@ void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
         const QString address = eBay ? eBaySearchAddress(prefix, title, id)
                                      : keywordSearchAddress(prefix, title, id);
         // Every character that could change the address's meaning is escaped.
-        // Without a browser the user is told once, not once per item.
-        if (!CDesktopHandOff::open(QUrl(address, QUrl::StrictMode), tr_("Web search"), m_settings, this))
-            return;
-        ++opened;
+        pages.append(QUrl(address, QUrl::StrictMode));
     }
+    // Without a browser the user is told once, not once per item.
+    CDesktopHandOff::openEach(pages, tr_("Web search"), m_settings, this);
 }
 
 void CVuzerized::lookUpSite(int site)

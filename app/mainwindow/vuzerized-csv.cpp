@@ -30,6 +30,7 @@
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/failurereason.h"
 #include "settings/translate.h"
 #include "widgets/progressdialog.h"
 
@@ -217,12 +218,16 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
         if (!QFileInfo::exists(target)) {
             CPartFile part(target);
             bool placed = false;
+            int error = part.error();
             if (part.isReady()) {
                 QFile::remove(part.path()); // the copy makes its file anew
-                placed = duCopyFileContents(source, part.path()) && part.commitNew();
+                placed = duCopyFileContents(source, part.path(), &error) && part.commitNew();
+                if (!placed && error == 0)
+                    error = part.error();
             }
             if (!placed) {
-                fail("it could not be written (is the disk full?).");
+                fail("it could not be written.");
+                failure = CFailureReason::withReason(failure, CFailureReason::ofWrite(target, error));
                 return QString();
             }
             copied.append(target);
@@ -266,6 +271,8 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     // The pictures this run put beside the file, and why one could not go.
     QStringList copiedPictures;
     QString pictureFailure;
+    // Why the file itself could not be written.
+    QString failure;
     m_csvMissingPictures = 0;
     if (ok) {
         const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
@@ -319,7 +326,17 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
         stream.flush();
         file.close();
         ok = ok && stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+        // Why the text could not be written, found while the part still
+        // holds its room on the disk.
+        if (!ok && !canceled && pictureFailure.isEmpty())
+            failure = CFailureReason::textOf(file);
+        if (!ok && !canceled && failure.isEmpty() && pictureFailure.isEmpty())
+            failure = CFailureReason::ofWrite(path);
         ok = ok && !canceled && part.commit();
+        if (!ok && !canceled && failure.isEmpty() && pictureFailure.isEmpty())
+            failure = CFailureReason::ofWrite(path, part.error());
+    } else {
+        failure = part.isReady() ? CFailureReason::textOf(file) : CFailureReason::ofWrite(path, part.error());
     }
     part.discard();
     // Pictures of an export that did not go through are named by no file.
@@ -330,11 +347,9 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     startTmr();
     m_busy = wasBusy;
     if (!ok && !canceled)
-        CInfoDlgWin::showInfoMessageBox(tr_("Error"),
-                                        tr_("Can't create file!")
-                                            + (pictureFailure.isEmpty() ? QString()
-                                                                        : QStringLiteral("\r\n") + pictureFailure),
-                                        m_settings, this);
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Error"), CFailureReason::withReason(tr_("Can't create file!"), pictureFailure.isEmpty() ? failure : pictureFailure),
+            m_settings, this);
     if (ok && m_csvMissingPictures > 0)
         CInfoDlgWin::showInfoMessageBox(
             tr_("Export"),

@@ -33,6 +33,7 @@
 #include "collections/openfiledlgwin.h"
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
+#include "settings/failurereason.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
@@ -324,6 +325,10 @@ QString CVuzerized::copyTargetFor(const QString &chosen)
 {
     const QFileInfo info(chosen);
     const QString name = info.fileName();
+    // A collection file picked in the chooser is that collection, saved over
+    // in its place (after the questions of a copy onto another collection).
+    if (info.isFile() && name.endsWith(kExt))
+        return info.absoluteFilePath();
     QString target = info.absolutePath() + QLatin1Char('/') + name + QLatin1Char('/') + name;
     if (!target.endsWith(kExt))
         target += kExt;
@@ -334,9 +339,12 @@ void CVuzerized::OnSaveCopy(bool isTemplate)
 {
     QString start = CAppSettings::getDefaultDocFolder(QString());
     start.chop(1);
+    // The chooser asks nothing about a file that exists: a collection
+    // picked there gets this program's own questions (saveCopy), once.
     const QString chosen = pkGetSaveFileName(
         this, isTemplate ? tr_("Save Template") : tr_("Save as"), start,
-        tr_("Veruz Pellinor Kavest Files") + QStringLiteral(" (*") + kExt + QLatin1Char(')'));
+        tr_("Veruz Pellinor Kavest Files") + QStringLiteral(" (*") + kExt + QLatin1Char(')'), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (chosen.size() < 3)
         return;
     saveCopy(copyTargetFor(chosen), isTemplate);
@@ -407,16 +415,18 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     }
 
     m_statusWidget->addStatus(tr_("Saving database..."));
-    auto failed = [this, &refuse]() {
+    // Why goes under the message: found while the work pair is still there
+    // (a full disk has room again once it is gone).
+    auto failed = [this, &refuse](const QString &reason) {
         m_statusWidget->updateLastStatus(tr_("Can't save DB!"));
-        return refuse(tr_("Can't save DB!"));
+        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), reason));
     };
 
     // The copy is built under work names beside its place and swapped in;
     // a stop at any moment is finished or rolled back by a later run.
     CCollectionSwap swap(file, pictures);
     if (!swap.begin())
-        return failed();
+        return failed(CFailureReason::ofWrite(file));
     const QString work = swap.workFile();
     const QString workPictures = swap.workPictures();
 
@@ -428,6 +438,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     const QString title =
         m_doc->title + QLatin1Char(' ') + (isTemplate ? tr_("Template") : tr_("New"));
     bool written = false;
+    QString writeReason;
     {
         const QString keptIdentity = m_doc->identity;
         const QString keptTitle = m_doc->title;
@@ -445,6 +456,8 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
             out.close();
             written = written && out.error() == QFileDevice::NoError;
         }
+        if (!written)
+            writeReason = CFailureReason::textOf(out);
         m_dataFile->storage = store;
         m_doc->identity = keptIdentity;
         m_doc->title = keptTitle;
@@ -452,7 +465,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->docFolder = keptDocFolder;
     }
     if (!written)
-        return failed();
+        return failed(writeReason.isEmpty() ? CFailureReason::ofWrite(work) : writeReason);
 
     // Pictures: "Save as" takes them all; a template starts without any.
     const QString sourcePictures =
@@ -460,15 +473,18 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                                                      + m_dataFile->fileName));
     bool copied;
     const QFileInfo sourceInfo(sourcePictures);
+    int pictureError = 0;
     if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink())
-        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr);
+        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr, &pictureError);
     else
         copied = QDir(folder).mkdir(QFileInfo(workPictures).fileName());
+    if (!copied)
+        return failed(CFailureReason::ofWrite(workPictures + QStringLiteral("/img"), pictureError));
     CDataFile::sDBFile header;
     const int items = isTemplate ? 0 : m_doc->items.size();
-    if (!copied || !CDataFile::loadDBPreview(work, header, QString())
-        || header.identity != identity || header.itemCount != items || !swap.commit())
-        return failed();
+    if (!CDataFile::loadDBPreview(work, header, QString()) || header.identity != identity
+        || header.itemCount != items || !swap.commit())
+        return failed(CFailureReason::ofWrite(file));
 
     if (!isTemplate) {
         // The copy is now the open collection.

@@ -24,6 +24,7 @@
 #include "reports/sitewriter.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
+#include "settings/failurereason.h"
 #include "settings/translate.h"
 #include "widgets/progressdialog.h"
 
@@ -243,6 +244,8 @@ void CVuzerized::genHTMLReport(bool presetRows)
     auto finish = [&](End end) {
         if (end == Done && !site.finish())
             end = Failed;
+        // Why, before the rollback gives the run's room on the disk back.
+        const QString why = end == Failed ? CFailureReason::ofWrite(site.path(QStringLiteral("index.html"))) : QString();
         if (end != Done)
             site.rollback();
         m_progress->hide();
@@ -253,8 +256,8 @@ void CVuzerized::genHTMLReport(bool presetRows)
             startTmr();
         if (end == Failed)
             CInfoDlgWin::showInfoMessageBox(tr_("Error"),
-                                            tr_("Can't create file!") + QStringLiteral("\r\n")
-                                                + tr_("Files not written:") + QLatin1Char(' ')
+                                            CFailureReason::withReason(tr_("Can't create file!"), why)
+                                                + QStringLiteral("\r\n") + tr_("Files not written:") + QLatin1Char(' ')
                                                 + QString::number(site.m_failures) + QStringLiteral("\r\n")
                                                 + tr_("The site is not saved: the folder holds what it held before."),
                                             m_settings, this);
@@ -585,9 +588,11 @@ void CVuzerized::applyPageMargins(QPrinter *printer) const
                             QPageLayout::Millimeter);
 }
 
-void CVuzerized::showCantCreateFile()
+void CVuzerized::showCantCreateFile(const QString &why)
 {
-    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"), CTranslate::t("Can't create file!"), m_settings, this);
+    CInfoDlgWin::showInfoMessageBox(CTranslate::t("Error"),
+                                    CFailureReason::withReason(CTranslate::t("Can't create file!"), why), m_settings,
+                                    this);
 }
 
 void CVuzerized::genPDFReport()
@@ -722,15 +727,22 @@ void CVuzerized::genPDFReport()
         // end, and a Cancel made up to here still holds.
         m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));
         canceled = stop.load() || m_stopReport || m_progress->m_canceled;
-        const bool written = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(partPath)
-                             && part.commit();
+        const bool whole = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(partPath);
+        // The printer tells no reason: what writing there does now, while
+        // the part still takes its room.
+        QString why;
+        if (!whole && !canceled)
+            why = CFailureReason::ofWrite(path, part.isReady() ? 0 : part.error());
+        const bool written = whole && part.commit();
+        if (whole && !written)
+            why = CFailureReason::ofWrite(path, part.error());
         m_progress->hide();
         if (written) {
             CDesktopHandOff::showWrittenFile(path, m_settings, this);
         } else {
             part.discard();
             if (!canceled)
-                showCantCreateFile();
+                showCantCreateFile(why);
         }
     }
     m_progress->hide();
@@ -796,9 +808,10 @@ void CVuzerized::runItemPagesPdf(const QList<int> &positions)
     CPartFile *part = new CPartFile(path);
     printer->setOutputFileName(part->path());
     if (!part->isReady() || !startItemPages(printer, path, positions)) {
+        const QString why = CFailureReason::ofWrite(path, part->error());
         delete printer;
         delete part;
-        showCantCreateFile();
+        showCantCreateFile(why);
         return;
     }
     m_reportPart = part;
@@ -965,13 +978,20 @@ void CVuzerized::finishItemPages(bool canceled)
         delete m_reportPrinter;
         CPartFile *part = m_reportPart;
         m_reportPart = nullptr;
-        const bool whole = !canceled && part && CWrittenPdf::isComplete(part->path()) && part->commit();
+        const bool complete = !canceled && part && CWrittenPdf::isComplete(part->path());
+        // Why, while a cut part still takes its room on the disk.
+        QString why;
+        if (!complete && !canceled)
+            why = CFailureReason::ofWrite(path);
+        const bool whole = complete && part->commit();
+        if (complete && !whole)
+            why = CFailureReason::ofWrite(path, part->error());
         // A part not put in place goes with its object.
         delete part;
         if (whole)
             CDesktopHandOff::showWrittenFile(path, m_settings, this);
         else if (!canceled)
-            showCantCreateFile();
+            showCantCreateFile(why);
     }
     m_reportPrinter = nullptr;
     m_reportFileName.clear();

@@ -11,9 +11,7 @@
 #include <QSplitter>
 #include <QTimer>
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "collection/collectionwritetask.h"
 #include "collection/storage.h"
@@ -22,6 +20,7 @@
 #include "widgets/progressdialog.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/failurereason.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/statuswidget.h"
 #include "settings/translate.h"
@@ -43,37 +42,6 @@ int autoSaveInterval(int minutes)
 
 // A save that takes longer than this shows its progress window.
 const int kShowSaveProgressMs = 250;
-
-// Why a step failed, from the system's error number: a line of its own under
-// the message; empty when unknown (0).
-QString reasonText(int reason)
-{
-    switch (reason) {
-    case 0:
-        return QString();
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return tr_("There is no room left on the disk.");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return tr_("The folder cannot be written.");
-    case ENOENT:
-    case ENOTDIR:
-        return tr_("The folder does not exist.");
-    default:
-        return QString::fromLocal8Bit(std::strerror(reason));
-    }
-}
-
-// text, and why on a second line when known.
-QString withReason(const QString &text, int reason)
-{
-    const QString why = reasonText(reason);
-    return why.isEmpty() ? text : text + QStringLiteral("\r\n") + why;
-}
 }
 
 bool CVuzerized::saveDocument(bool withoutItems)
@@ -133,7 +101,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
     QFile file;
     int reason = 0;
     if (!CCollectionWriteTask::openTemporary(file, target, &reason)) {
-        showSaveError(withReason(tr_("Can't save DB!"), reason));
+        showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), reason));
         return false;
     }
 
@@ -203,7 +171,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
         return false;
     }
     if (result != CCollectionWriteTask::kSaved && result != CCollectionWriteTask::kSavedNotSynced) {
-        showSaveError(withReason(tr_("Can't save DB!"), reason));
+        showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), reason));
         return false;
     }
     m_storage->picturesSynced(job.syncFolder, job.syncFirst);
@@ -212,7 +180,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
         // power cut now could still bring the earlier version back.
         CInfoDlgWin::showInfoMessageBox(
             tr_("Warning"),
-            withReason(tr_("The collection is saved.") + QStringLiteral("\r\n")
+            CFailureReason::withReason(tr_("The collection is saved.") + QStringLiteral("\r\n")
                            + tr_("Its folder could not be synced to the disk."),
                        reason),
             m_settings, this);

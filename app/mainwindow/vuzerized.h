@@ -518,7 +518,9 @@ public:
     // after asking; true when it did.
     bool OnLocalize();
     // The collection file a copy saved under the chosen name goes to: a
-    // folder named like the chosen file, holding the file.
+    // chosen collection file that exists is itself the target; otherwise a
+    // folder named like the chosen file, holding the file (a collection's
+    // own folder so gives its collection file).
     static QString copyTargetFor(const QString &chosen);
     // Writes a copy (a template: without items) of the open collection to
     // the collection file target. Refuses the open collection's own files
@@ -933,7 +935,9 @@ private:
     // Ends an item-page run: closes the painter, deletes or opens the PDF,
     // forgets the printer and gives the busy flag back.
     void finishItemPages(bool canceled);
-    void showCantCreateFile();
+    // "Can't create file!", with why a write failed under it when known
+    // (CFailureReason).
+    void showCantCreateFile(const QString &why = QString());
     // Auto-save was suspended by the Report command for this run.
     bool m_reportResumesAutoSave = false;
     bool m_reportWasBusy = false;

@@ -31,6 +31,7 @@
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
+#include "settings/failurereason.h"
 #include "settings/translate.h"
 #include "widgets/progressdialog.h"
 
@@ -186,7 +187,8 @@ void CCustomReport::printReport(int mode)
         // Cancel or a failure leave the file that had the name before.
         part.reset(new CPartFile(pdfName));
         if (!part->isReady()) {
-            showError(CTranslate::t("Can't create file!"));
+            showError(CFailureReason::withReason(CTranslate::t("Can't create file!"),
+                                                 CFailureReason::ofWrite(pdfName, part->error())));
             return;
         }
         printer.setOutputFileName(part->path());
@@ -242,19 +244,34 @@ void CCustomReport::printReport(int mode)
     }
     progress.hide();
     if (mode != kPdf) {
+        // Printed to a file (the print dialog's choice): a PDF cut short by
+        // a full disk is no success, and why it could not be written is
+        // told; a printer's own failure has no reason to tell.
+        const QString file = printer.outputFileName();
+        if (written && !file.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat && !m_stop)
+            written = CWrittenPdf::isComplete(file);
         if (!written)
-            showError(CTranslate::t("Can't create file!"));
+            showError(CFailureReason::withReason(CTranslate::t("Can't create file!"),
+                                                 file.isEmpty() ? QString() : CFailureReason::ofWrite(file)));
         return;
     }
     const bool canceled = progress.m_canceled || m_stop;
     // The printer reports no failed writes: a full disk leaves a file cut
-    // short that it calls a success. The file itself tells.
-    if (!canceled)
-        written = written && CWrittenPdf::isComplete(part->path()) && part->commit();
+    // short that it calls a success. The file itself tells; so does what
+    // writing there does now, while the cut part still takes its room.
+    QString why;
+    if (!canceled) {
+        const bool complete = written && CWrittenPdf::isComplete(part->path());
+        if (!complete)
+            why = CFailureReason::ofWrite(pdfName);
+        written = complete && part->commit();
+        if (complete && !written)
+            why = CFailureReason::ofWrite(pdfName, part->error());
+    }
     if (!written || canceled) {
         part->discard();
         if (!written)
-            showError(CTranslate::t("Can't create file!"));
+            showError(CFailureReason::withReason(CTranslate::t("Can't create file!"), why));
         return;
     }
     CDesktopHandOff::showWrittenFile(pdfName, m_settings, this);

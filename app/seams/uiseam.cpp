@@ -1,10 +1,11 @@
 #include "seams/uiseam.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
+
+#include "seams/urllauncher.h"
 
 namespace {
 bool g_scripted = false;
@@ -12,6 +13,7 @@ QList<QStringList> g_answers;
 QList<CUiSeam::sCall> g_calls;
 int g_missing = 0;
 bool g_urlsFail = false;
+bool g_urlsRun = false;
 std::function<bool(QDialog *)> g_dialogHandler;
 
 CUiSeam::sCall makeCall(const char *function, const QString &caption, const QString &dir,
@@ -72,12 +74,18 @@ void CUiSeam::clear()
     g_calls.clear();
     g_missing = 0;
     g_urlsFail = false;
+    g_urlsRun = false;
     g_dialogHandler = nullptr;
 }
 
 void CUiSeam::setOpenUrlFails(bool fails)
 {
     g_urlsFail = fails;
+}
+
+void CUiSeam::setOpenUrlRuns(bool runs)
+{
+    g_urlsRun = runs;
 }
 
 void CUiSeam::setDialogHandler(const std::function<bool(QDialog *)> &handler)
@@ -182,15 +190,18 @@ QString pkGetExistingDirectory(QWidget *parent, const QString &caption, const QS
         .value(0);
 }
 
-bool pkOpenUrl(const QUrl &url)
+void pkOpenUrl(const QUrl &url, QObject *context, const std::function<void(bool taken)> &done)
 {
     CUiSeam::sCall call = makeCall("openUrl", QString(), QString(), QString(),
                                    QFileDialog::Options());
     call.url = url;
     QStringList answer;
-    if (CUiSeam::takeAnswer(call, answer))
-        return !g_urlsFail;
-    return QDesktopServices::openUrl(url);
+    if (CUiSeam::takeAnswer(call, answer) && !g_urlsRun) {
+        if (done)
+            done(!g_urlsFail);
+        return;
+    }
+    CUrlLauncher::start(url, context, done);
 }
 
 void pkExecDialog(QDialog *dialog)

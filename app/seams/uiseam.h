@@ -10,6 +10,7 @@
 #include <functional>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 // File and folder choosers and the desktop's URL opener. The program calls
@@ -34,8 +35,12 @@ QString pkGetExistingDirectory(QWidget *parent = nullptr, const QString &caption
 // Where a chooser starts: folder when it exists, else the user's home (an
 // empty or missing folder would start in the program's working folder).
 QString pkChooserStartFolder(const QString &folder);
-// Opens a web page or a local file in the desktop's program for it.
-bool pkOpenUrl(const QUrl &url);
+// Hands a web page, a mail link or a local file to the desktop's program for
+// it (CUrlLauncher). done, when given, learns whether a program took it:
+// later, through the event loop (at once while scripting), and not at all
+// when a given context is gone by then.
+void pkOpenUrl(const QUrl &url, QObject *context = nullptr,
+               const std::function<void(bool taken)> &done = std::function<void(bool)>());
 // Runs one of the program's own modal windows (choosers, managers) as
 // QDialog::exec() does. The window's content keeps the result the opener
 // reads; a window a test handler took over is not shown and keeps the result
@@ -48,9 +53,11 @@ void pkExecDialog(QDialog *dialog);
 // call takes the next answer from the queue (a list of chosen paths; an empty
 // list is a cancelled chooser). The single-path choosers return the first
 // path. With the queue empty a chooser answers as cancelled and is counted in
-// missingAnswers(). While scripting is on pkOpenUrl opens nothing and returns
-// true (false after setOpenUrlFails(true): no desktop program took the
-// address). Every call is recorded in calls() while scripting is on.
+// missingAnswers(). While scripting is on pkOpenUrl opens nothing and answers
+// at once that a program took the address (none after setOpenUrlFails(true));
+// after setOpenUrlRuns(true) it hands the address to the real launcher (a
+// test puts its own "xdg-open" first on the search path). Every call is
+// recorded in calls() while scripting is on.
 // clear() turns scripting off and forgets everything.
 class CUiSeam
 {
@@ -75,6 +82,7 @@ public:
     static bool handleDialog(QDialog *dialog);
     static void addScriptedPath(const QString &path);
     static void setOpenUrlFails(bool fails);
+    static void setOpenUrlRuns(bool runs);
     static void clear();
     static bool isScripted();
     static QList<sCall> calls();

@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "collection/datafile.h"
 #include "platform/diskutils.h"
+#include "platform/filereplace.h"
 
 bool CCollectionPair::rename(const QString &from, const QString &to)
 {
@@ -55,23 +59,30 @@ bool CCollectionPair::remove(const QString &file, const QString &pictures)
 }
 
 bool CCollectionPair::copy(const QString &sourceFile, const QString &sourcePictures,
-                           const QString &file, const QString &pictures, CAppSettings *settings)
+                           const QString &file, const QString &pictures, CAppSettings *settings, int *error)
 {
+    int ignored = 0;
+    if (!error)
+        error = &ignored;
     CDataFile::sDBFile source;
     if (!CDataFile::loadDBPreview(sourceFile, source, QString()))
         return false;
     if (existsOrLink(file) || existsOrLink(pictures))
         return false;
-    if (!QFile::copy(sourceFile, file))
+    // The file reaches the disk before anything names it as a copy.
+    if (!duCopyFileContents(sourceFile, file, error))
         return false;
+    if (!duSyncFile(file)) {
+        *error = errno;
+        return false;
+    }
     const QFileInfo sourceInfo(sourcePictures);
     if (sourceInfo.isDir() && !sourceInfo.isSymLink()) {
-        if (!CDataFile::cpDir(sourcePictures, pictures, settings, nullptr))
+        if (!CDataFile::cpDir(sourcePictures, pictures, settings, nullptr, error))
             return false;
-    } else {
-        const QFileInfo target(pictures);
-        if (!QDir(target.path()).mkdir(target.fileName()))
-            return false;
+    } else if (::mkdir(QFile::encodeName(pictures).constData(), 0777) != 0) {
+        *error = errno;
+        return false;
     }
     CDataFile::sDBFile copy;
     return QFileInfo(file).size() == QFileInfo(sourceFile).size()

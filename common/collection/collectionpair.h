@@ -37,9 +37,10 @@ public:
     // the same collection. The file goes first: the folder guard accepts a
     // picture folder beside a collection file. A collection without a
     // picture folder gets an empty one. With settings the folder copy shows
-    // its progress window.
+    // its progress window. With error, a failed write leaves the system's
+    // error number there.
     static bool copy(const QString &sourceFile, const QString &sourcePictures, const QString &file,
-                     const QString &pictures, CAppSettings *settings);
+                     const QString &pictures, CAppSettings *settings, int *error = nullptr);
 
 private:
     QList<QPair<QString, QString>> m_done;

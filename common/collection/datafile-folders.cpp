@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "settings/appsettings.h"
 #include "platform/diskutils.h"
 #include "settings/translate.h"
@@ -188,33 +191,41 @@ bool removeEntry(const QFileInfo &entry)
     return QFile::remove(path);
 }
 
-bool copyEntry(const QFileInfo &entry, const QString &target);
+bool copyEntry(const QFileInfo &entry, const QString &target, int *error);
+
+// Makes one new folder; a failure's error number goes to error.
+bool makeOneFolder(const QString &path, int *error)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return true;
+    *error = errno;
+    return false;
+}
 
 // Makes destination as one new folder and copies the visible entries of
 // source into it.
-bool copyVisibleTree(const QString &source, const QString &destination)
+bool copyVisibleTree(const QString &source, const QString &destination, int *error)
 {
-    const QFileInfo target(destination);
-    if (!QDir(target.path()).mkdir(target.fileName()))
+    if (!makeOneFolder(destination, error))
         return false;
     const QFileInfoList entries =
         QDir(source).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
-        if (!copyEntry(entry, destination + QLatin1Char('/') + entry.fileName()))
+        if (!copyEntry(entry, destination + QLatin1Char('/') + entry.fileName(), error))
             return false;
     }
     return true;
 }
 
-bool copyEntry(const QFileInfo &entry, const QString &target)
+bool copyEntry(const QFileInfo &entry, const QString &target, int *error)
 {
     // A link could lead anywhere, even back into the tree: it is left out.
     if (entry.isSymLink())
         return true;
     if (entry.isDir())
-        return copyVisibleTree(entry.absoluteFilePath(), target);
+        return copyVisibleTree(entry.absoluteFilePath(), target, error);
     if (entry.isFile())
-        return duCopyFileContents(entry.absoluteFilePath(), target);
+        return duCopyFileContents(entry.absoluteFilePath(), target, error);
     return true;
 }
 
@@ -295,8 +306,11 @@ bool CDataFile::removeDir(const QString &folder, CAppSettings *settings, QWidget
 }
 
 bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSettings *settings,
-                      QWidget *parent)
+                      QWidget *parent, int *error)
 {
+    int ignored = 0;
+    if (!error)
+        error = &ignored;
     // A missing source would leave an emptied destination behind a success.
     if (source.isEmpty() || !QFileInfo(source).isDir())
         return false;
@@ -311,8 +325,7 @@ bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSet
 
     const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     rmDir(target);
-    const QFileInfo targetInfo(target);
-    if (!QDir(targetInfo.path()).mkdir(targetInfo.fileName()))
+    if (!makeOneFolder(target, error))
         return false;
 
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
@@ -320,11 +333,14 @@ bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSet
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     progress.start(entries.size());
     for (const QFileInfo &entry : entries) {
-        if (!copyEntry(entry, target + QLatin1Char('/') + entry.fileName()))
+        if (!copyEntry(entry, target + QLatin1Char('/') + entry.fileName(), error))
             return false;
         progress.step();
     }
-    return duSyncFileSystem(target);
+    if (duSyncFileSystem(target))
+        return true;
+    *error = errno;
+    return false;
 }
 
 void CDataFile::pause(int milliseconds)

@@ -571,8 +571,9 @@ public:
     // Replaces destination (its parent must exist) by a copy of the visible
     // tree of source. With settings, shows a progress window. True when every
     // entry was copied; stops at the first failure, keeping what was copied.
+    // With error, a failed write leaves the system's error number there.
     static bool cpDir(const QString &source, const QString &destination,
-                      CAppSettings *settings = nullptr, QWidget *parent = nullptr);
+                      CAppSettings *settings = nullptr, QWidget *parent = nullptr, int *error = nullptr);
     // Waits while the event loop runs.
     static void pause(int milliseconds);
     // base, or base followed by the first number n for which neither base + n

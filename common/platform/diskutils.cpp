@@ -374,21 +374,30 @@ int openToRead(const QString &path)
 
 } // namespace
 
-bool duCopyFileContents(const QString &from, const QString &to)
+bool duCopyFileContents(const QString &from, const QString &to, int *error)
 {
     const int in = openToRead(from);
     if (in < 0)
         return false;
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
+        if (error)
+            *error = errno;
         ::close(in);
         return false;
     }
     bool ok = copyOpenFile(in, out);
-    ok = ::close(out) == 0 && ok;
+    int failure = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
     ::close(in);
-    if (!ok)
+    if (!ok) {
+        if (error)
+            *error = failure;
         QFile::remove(to);
+    }
     return ok;
 }
 

@@ -70,8 +70,9 @@ QString duRealPath(const QString &path);
 // not exist yet, checking every write. QFile::copy syncs every file it copies
 // to disk, which makes copying thousands of pictures many times slower; a
 // caller that copies many files syncs once at the end (duSyncFileSystem).
-// False when anything failed; a partly written copy is removed.
-bool duCopyFileContents(const QString &from, const QString &to);
+// False when anything failed; a partly written copy is removed. With error,
+// a failure to make or write the copy leaves the system's error number there.
+bool duCopyFileContents(const QString &from, const QString &to, int *error = nullptr);
 // The same into a file the caller made and holds open (empty, for writing),
 // such as a part (CPartFile) kept open; the caller closes and removes it.
 bool duCopyFileInto(const QString &from, int fd);

@@ -84,16 +84,61 @@ CPartFile::CPartFile(const QString &target, bool keepOpen)
     m_target = info.absoluteFilePath();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString part = nameBeside(m_target);
-        if (part.isEmpty())
+        if (part.isEmpty()) {
+#ifdef Q_OS_UNIX
+            if (!QFileInfo(info.absolutePath()).isDir())
+                m_error = ENOENT;
+#endif
             return;
+        }
         if (createExclusive(part, keepOpen ? &m_fd : nullptr)) {
             m_part = part;
             return;
         }
+#ifdef Q_OS_UNIX
+        m_error = errno;
+#endif
         if (duExistsOrLink(part))
             continue; // taken: another name
         return;       // the folder refuses new files
     }
+}
+
+int CPartFile::probeWrite(const QString &target)
+{
+#ifdef Q_OS_UNIX
+    QString folder = QFileInfo(target).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == folder)
+            return ENOENT;
+        folder = above;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // The probe must not fail for want of the run's record.
+        const QString part = nameBeside(folder + QStringLiteral("/probe"), false);
+        if (part.isEmpty())
+            return ENOENT;
+        int fd = -1;
+        if (!createExclusive(part, &fd)) {
+            const int error = errno;
+            if (error == EEXIST)
+                continue;
+            return error;
+        }
+        int error = 0;
+        if (!duWriteAll(fd, QByteArray(kProbeBytes, '\0')) || ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        removePlainFile(part);
+        return error;
+    }
+    return 0;
+#else
+    Q_UNUSED(target);
+    return 0;
+#endif
 }
 
 QString CPartFile::nameBeside(const QString &path, bool noteRequired)
@@ -136,6 +181,7 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
     if (m_part.isEmpty())
         return false;
     if (!closeHandle()) {
+        noteError();
         discard();
         return false;
     }
@@ -152,7 +198,7 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
 #ifdef Q_OS_UNIX
         kept = ::link(QFile::encodeName(m_target).constData(), QFile::encodeName(keep->m_part).constData()) == 0;
 #endif
-        if (!kept && !duCopyFileContents(m_target, keep->m_part)) {
+        if (!kept && !duCopyFileContents(m_target, keep->m_part, &m_error)) {
             keep->m_part.clear();
             discard();
             return false;
@@ -161,6 +207,7 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
         keep->discard();
     }
     if (durable && !duSyncFile(m_part)) {
+        noteError();
         discard();
         return false;
     }
@@ -174,6 +221,7 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
         placed = std::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) == 0;
     }
     if (!placed) {
+        noteError();
         discard();
         return false;
     }
@@ -181,11 +229,19 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
     return true;
 }
 
+void CPartFile::noteError()
+{
+#ifdef Q_OS_UNIX
+    m_error = errno;
+#endif
+}
+
 bool CPartFile::commitNew()
 {
     if (m_part.isEmpty())
         return false;
     if (!closeHandle()) {
+        noteError();
         discard();
         return false;
     }
@@ -201,6 +257,7 @@ bool CPartFile::commitNew()
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS) {
+        noteError();
         discard();
         return false;
     }
@@ -208,6 +265,8 @@ bool CPartFile::commitNew()
     // A file system without it: a new link, which fails where the name is
     // taken too.
     placed = ::link(part.constData(), target.constData()) == 0;
+    if (!placed)
+        noteError();
 #else
     placed = !duExistsOrLink(m_target) && QFile::rename(m_part, m_target);
 #endif

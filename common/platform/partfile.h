@@ -35,6 +35,9 @@ public:
 
     // Whether the part was made; when not, nothing was written.
     bool isReady() const { return !m_part.isEmpty(); }
+    // The system's error number of the step that failed last (the part's
+    // making, or a step of commit()); 0 when none failed or none is known.
+    int error() const { return m_error; }
     // The part's path, for writers that take a file name.
     QString path() const { return m_part; }
     QString target() const { return m_target; }
@@ -76,6 +79,15 @@ public:
     // could not note its folders (its records' disk was full). Returns the
     // number of parts removed.
     static int removeStaleIn(const QStringList &folders);
+    // Why a file cannot be written at target now, for a failure's message:
+    // the system's error number of making a part beside it, filling it with
+    // kProbeBytes or syncing it; 0 when all of that works. Where target's
+    // folder is missing, the nearest existing folder above it is tried (a
+    // folder could not be made there). The probe's part goes again. Ask
+    // before a failed output's own part is removed: a full disk has room
+    // again afterwards.
+    static int probeWrite(const QString &target);
+    static const int kProbeBytes = 64 * 1024;
     // Whether a file name has the form of a part's.
     static bool isPartName(const QString &fileName);
     // A name of this run's part form beside path (in its folder, from its
@@ -99,9 +111,13 @@ public:
     static QString recordFolderPath();
 
 private:
+    // Keeps errno as the failed step's error number.
+    void noteError();
+
     QString m_target;
     QString m_part;
     int m_fd = -1;
+    int m_error = 0;
 };
 
 #endif // PARTFILE_H

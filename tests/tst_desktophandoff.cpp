@@ -1,0 +1,254 @@
+// The hand-off of files and addresses to the desktop's programs, judged by
+// how the launcher ends: a fake "xdg-open" first on the search path ends
+// with 3 (Debian's xdg-open without a program for the file), 0, another
+// status, a crash, or runs on like one waiting for the viewer it started.
+// When nothing took the file, the box names its place or the address; the
+// window goes on while the launcher runs; the file name or address reaches
+// the launcher as one argument, whatever it holds.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include "dialogs/desktophandoff.h"
+#include "dialogs/infodlgwin.h"
+#include "fakelauncher.h"
+#include "seams/uiseam.h"
+#include "seams/urllauncher.h"
+#include "testenv.h"
+
+namespace {
+typedef CInfoDlgWin::sAnswer Answer;
+
+// Status a fake launcher ends with to stand for a crash.
+const int kCrash = -1;
+
+QStringList askedTexts()
+{
+    QStringList texts;
+    for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes())
+        texts << asked.title + QStringLiteral(": ") + asked.text;
+    return texts;
+}
+
+// Every launcher run has ended and its answer has been given (the answer is
+// posted before the run deletes itself).
+bool launchersDone()
+{
+    return qApp->findChildren<CUrlLauncher *>().isEmpty();
+}
+} // namespace
+
+class TestDesktopHandOff : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    // A file whose name a shell would read as commands.
+    QString hostileFile()
+    {
+        const QString path = m_dir->path() + QStringLiteral("/report 1 $(touch pwned) ;'\" `touch pwned2`.pdf");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("%PDF-1.4\n");
+        return path;
+    }
+    bool anythingRan() const
+    {
+        for (const QString &name : {QStringLiteral("pwned"), QStringLiteral("pwned2")}) {
+            if (QFile::exists(m_dir->path() + QLatin1Char('/') + name) || QFile::exists(name))
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+    }
+    void cleanup()
+    {
+        // A launcher still running (one that waits for its viewer) ends
+        // with its run.
+        qDeleteAll(qApp->findChildren<CUrlLauncher *>());
+        CInfoDlgWin::clearScript();
+        CUiSeam::clear();
+        m_dir.reset();
+    }
+
+    void launcherStatusDecides_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("hang");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no program for the file (3)") << 3 << false << true;
+        QTest::newRow("another failure (1)") << 1 << false << true;
+        QTest::newRow("the launcher crashes") << kCrash << false << true;
+        QTest::newRow("a program took it (0)") << 0 << false << false;
+        QTest::newRow("still running after the bound") << 0 << true << false;
+    }
+    // A written file handed on: the box when no program took it, naming
+    // where the file is; no box when one did. The hand-off returns at once
+    // and the window goes on until the launcher has ended.
+    void launcherStatusDecides()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, hang);
+        QFETCH(bool, told);
+        CFakeLauncher launcher(status == kCrash ? 0 : status, hang, status == kCrash);
+        QVERIFY(launcher.isReady());
+        const QString path = hostileFile();
+        QVERIFY(!path.isEmpty());
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+
+        bool answered = false;
+        bool taken = false;
+        QElapsedTimer clock;
+        clock.start();
+        CDesktopHandOff::open(QUrl::fromLocalFile(path), QString(), nullptr, nullptr, [&](bool programTook) {
+            answered = true;
+            taken = programTook;
+        });
+        // Nothing waited: the answer comes through the event loop, which
+        // runs meanwhile.
+        QVERIFY(!answered);
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&turns]() { ++turns; });
+        turn.start(1);
+        PK_TRY_VERIFY(answered);
+        QVERIFY(turns > 0);
+        QCOMPARE(taken, !told);
+        if (hang) {
+            // Not before the bound: a launcher that waits is not judged early.
+            QVERIFY2(clock.elapsed() >= CUrlLauncher::kBoundMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+        }
+        QCOMPARE(launcher.calls(), QList<QStringList>{QStringList{path}});
+        QVERIFY(!anythingRan());
+        QCOMPARE(askedTexts(), told ? QStringList{QStringLiteral("Information: No program to show this file was found.\r\n"
+                                                                 "The file is: ")
+                                                  + path}
+                                    : QStringList());
+    }
+
+    void addressesReachTheLauncherWhole_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("argument"); // empty: the launcher is not started
+        QTest::addColumn<QString>("told");
+        QTest::newRow("mail with blanks and line feeds")
+            << "mailto:desk@maker.example.org?subject=Support request&body=line 1\nline 2"
+            << "mailto:desk@maker.example.org?subject=Support%20request&body=line%201%0Aline%202"
+            << "Information: No mail program was found.\r\nPlease write to: desk@maker.example.org";
+        QTest::newRow("web page with shell characters")
+            << "http://127.0.0.1:9/find?q=a;b&c=$(touch pwned)"
+            << "http://127.0.0.1:9/find?q=a;b&c=$(touch%20pwned)"
+            << "Information: No web browser was found.\r\nThe address is: http://127.0.0.1:9/find?q=a;b&c=$(touch pwned)";
+        QTest::newRow("no scheme: could pass for an option")
+            << "-n" << QString() << "Information: No web browser was found.\r\nThe address is: -n";
+    }
+    // Whatever an address holds, it is one argument of the launcher, never
+    // read by a shell; one that names no scheme is not handed on at all.
+    void addressesReachTheLauncherWhole()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, argument);
+        QFETCH(QString, told);
+        CFakeLauncher launcher(3);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        bool answered = false;
+        CDesktopHandOff::open(QUrl(address, QUrl::TolerantMode), QString(), nullptr, nullptr,
+                              [&answered](bool) { answered = true; });
+        PK_TRY_VERIFY(answered);
+        QCOMPARE(launcher.arguments(), argument.isEmpty() ? QStringList() : QStringList{argument});
+        QCOMPARE(askedTexts(), QStringList{told});
+        QVERIFY(!anythingRan());
+    }
+
+    // A desktop without xdg-open: the toolkit's own hand-off answers (the
+    // test platform has no desktop programs), and its refusal is told.
+    void withoutLauncherTheToolkitAnswers()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_dir->path()));
+        CUiSeam::setOpenUrlRuns(true);
+        const QString file = hostileFile();
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        bool answered = false;
+        bool taken = true;
+        CDesktopHandOff::open(QUrl::fromLocalFile(file), QString(), nullptr, nullptr, [&](bool programTook) {
+            answered = true;
+            taken = programTook;
+        });
+        PK_TRY_VERIFY(answered);
+        qputenv("PATH", path);
+        QVERIFY(!taken);
+        QCOMPARE(askedTexts(), QStringList{QStringLiteral("Information: No program to show this file was found.\r\n"
+                                                          "The file is: ")
+                                           + file});
+    }
+
+    // The window that asked may be gone when the launcher ends: the box
+    // still comes, standing alone.
+    void boxOutlivesItsWindow()
+    {
+        CFakeLauncher launcher(3);
+        QVERIFY(launcher.isReady());
+        const QString file = hostileFile();
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QWidget *window = new QWidget;
+        window->show();
+        CDesktopHandOff::showWrittenFile(file, nullptr, window);
+        delete window;
+        PK_TRY_VERIFY(launchersDone());
+        QCOMPARE(askedTexts(), QStringList{QStringLiteral("Information: No program to show this file was found.\r\n"
+                                                          "The file is saved as: ")
+                                           + file});
+    }
+
+    // Pages handed on together: without a browser the user is told once.
+    void manyPagesToldOnce()
+    {
+        CFakeLauncher launcher(3);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0), Answer(0)});
+        const QList<QUrl> pages{QUrl(QStringLiteral("http://127.0.0.1:9/a")), QUrl(QStringLiteral("http://127.0.0.1:9/b")),
+                                QUrl(QStringLiteral("http://127.0.0.1:9/c"))};
+        CDesktopHandOff::openEach(pages, QStringLiteral("Web search"), nullptr, nullptr);
+        PK_TRY_VERIFY(launchersDone());
+        QCOMPARE(launcher.calls().size(), 3);
+        const QStringList asked = askedTexts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(QStringLiteral("Web search: No web browser was found.\r\nThe address is: "
+                                                         "http://127.0.0.1:9/")),
+                 qPrintable(asked.first()));
+    }
+
+    // An answer whose asker is gone is dropped.
+    void goneContextGetsNoAnswer()
+    {
+        CFakeLauncher launcher(3);
+        QVERIFY(launcher.isReady());
+        QObject *context = new QObject;
+        bool answered = false;
+        pkOpenUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")), context, [&answered](bool) { answered = true; });
+        delete context;
+        PK_TRY_VERIFY(launchersDone());
+        QCoreApplication::processEvents();
+        QVERIFY(!answered);
+        QCOMPARE(launcher.calls().size(), 1);
+    }
+};
+
+PK_TEST_MAIN(TestDesktopHandOff)
+#include "tst_desktophandoff.moc"
