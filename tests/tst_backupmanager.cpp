@@ -109,6 +109,33 @@ class TestBackupManager : public QObject
         return window;
     }
 
+    // A main window with c/veruz.qvd open, the backups of "backups/" and no
+    // automatic ones, knowing the collections known.
+    CVuzerized *openMainWindow(const QStringList &known)
+    {
+        m_window.reset(new PK);
+        CVuzerized *c = m_window->m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        c->m_settings->backupFolder = path("backups/");
+        c->m_settings->backupsKept = 0;
+        c->m_settings->knownCollections = known;
+        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
+        c->m_dataFile->folder = path("c");
+        c->OnOpenDoc(true);
+        return c;
+    }
+
+    // Chooses the backup titled title in the manager's window.
+    static void selectBackup(QWidget *window, const QString &title)
+    {
+        CBackupManagerDlg *dlg = window->findChild<CBackupManagerDlg *>();
+        for (int i = 0; i < dlg->m_list->count(); ++i) {
+            if (dlg->m_list->item(i)->text().startsWith(title + QLatin1Char('(')))
+                dlg->m_list->setCurrentRow(i);
+        }
+    }
+
 private slots:
     void init()
     {
@@ -263,16 +290,7 @@ private slots:
     void mainWindowReloadsAfterRestore()
     {
         makeBackups();
-        m_window.reset(new PK);
-        CVuzerized *c = m_window->m_controller;
-        if (c->m_startupTimer)
-            c->m_startupTimer->stop();
-        c->m_settings->backupFolder = path("backups/");
-        c->m_settings->backupsKept = 0;
-        c->m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
-        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
-        c->m_dataFile->folder = path("c");
-        c->OnOpenDoc(true);
+        CVuzerized *c = openMainWindow(QStringList{path("c/veruz.qvd")});
         QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
         QCOMPARE(c->m_doc->items.size(), 9);
         c->m_localRes->modified = true;
@@ -283,11 +301,7 @@ private slots:
         driver.act(
                   [&busyMeanwhile, c](QWidget *w) {
                       busyMeanwhile = c->m_busy;
-                      CBackupManagerDlg *dlg = w->findChild<CBackupManagerDlg *>();
-                      for (int i = 0; i < dlg->m_list->count(); ++i) {
-                          if (dlg->m_list->item(i)->text().startsWith(QStringLiteral("Veruz 2(")))
-                              dlg->m_list->setCurrentRow(i);
-                      }
+                      selectBackup(w, QStringLiteral("Veruz 2"));
                   },
                   "Backup Manager")
             .click("Restore DB", "Backup Manager");
@@ -334,41 +348,17 @@ private slots:
         const QByteArray otherLockBytes = readFile(otherLock);
         QVERIFY(!otherLockBytes.isEmpty());
 
-        m_window.reset(new PK);
-        CVuzerized *c = m_window->m_controller;
-        if (c->m_startupTimer)
-            c->m_startupTimer->stop();
-        c->m_settings->backupFolder = path("backups/");
-        c->m_settings->backupsKept = 0;
-        c->m_settings->knownCollections = QStringList{path("c/veruz.qvd"), path("o/other.qvd")};
-        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
-        c->m_dataFile->folder = path("c");
-        c->OnOpenDoc(true);
+        CVuzerized *c = openMainWindow(QStringList{path("c/veruz.qvd"), path("o/other.qvd")});
         QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
-        // What the open asks of that collection, as the oracle.
-        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
-        c->m_dataFile->fileName = QStringLiteral("other.qvd");
-        c->m_dataFile->folder = path("o");
-        c->OnOpenDoc(true);
-        QCOMPARE(askedTexts().size(), 1);
-        const QString openQuestion = askedTexts().first();
-        QVERIFY2(openQuestion.contains(QStringLiteral("This collection is already open in another program.")),
-                 qPrintable(openQuestion));
+        const QString openQuestion = pkOpenQuestion(c, path("o/other.qvd"));
+        QVERIFY(!openQuestion.isEmpty());
         QCOMPARE(c->m_loadedFileName, QStringLiteral("veruz.qvd"));
         const QStringList files = fileTree(path("o"));
         const QByteArray otherFile = readFile(path("o/other.qvd"));
 
         CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(answer)});
         CModalDriver driver;
-        driver.act(
-                  [](QWidget *w) {
-                      CBackupManagerDlg *dlg = w->findChild<CBackupManagerDlg *>();
-                      for (int i = 0; i < dlg->m_list->count(); ++i) {
-                          if (dlg->m_list->item(i)->text().startsWith(QStringLiteral("Other 0(")))
-                              dlg->m_list->setCurrentRow(i);
-                      }
-                  },
-                  "Backup Manager")
+        driver.act([](QWidget *w) { selectBackup(w, QStringLiteral("Other 0")); }, "Backup Manager")
             .click("Restore DB", "Backup Manager");
         // Nothing restored: the manager stays until closed.
         if (answer != 0)

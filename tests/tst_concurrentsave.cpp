@@ -29,6 +29,7 @@
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
 #include "collection/collectionsavelock.h"
+#include "collection/collectionversions.h"
 #include "collection/collectionwritetask.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
@@ -635,6 +636,51 @@ private slots:
             QCOMPARE(seen, CFileIdentity::of(file));
         // Without a digest only the same file counts.
         QCOMPARE(CFileFingerprint::isVersion(file, known, QByteArray()), change.isEmpty());
+    }
+
+    // What the window knows of its file reads the file's bytes only when
+    // the file's metadata changed, and only once: a file rewritten in place
+    // with its modification time put back (the same identity) is not read
+    // again, so the answer stays what the first reading found.
+    void versionsReadAChangedFileOnce()
+    {
+        const QString file = path("c.qvd");
+        const QByteArray mine(50000, 'a');
+        QByteArray others = mine;
+        others[100] = 'b';
+        QVERIFY(writeFile(file, mine));
+        CCollectionVersions versions;
+        versions.noteRead(file, CFileIdentity::of(file), CFileIdentity(), CFileFingerprint::ofFile(file));
+        QVERIFY(!versions.changedSince(file, CFileIdentity::of(file)));
+        // Rewrites file in place with bytes, keeping its identity.
+        const auto rewriteUnseen = [&file](const QByteArray &bytes) {
+            struct stat before;
+            QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::ReadWrite));
+            QCOMPARE(out.write(bytes), qint64(bytes.size()));
+            out.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
+        };
+
+        // Another program's save of the same size: read once, found other.
+        QVERIFY(changeFile(file, QStringLiteral("same size"), others));
+        const CFileIdentity other = CFileIdentity::of(file);
+        QVERIFY(versions.changedSince(file, other));
+        rewriteUnseen(mine);
+        QCOMPARE(CFileIdentity::of(file), other);
+        QVERIFY(versions.changedSince(file, other));
+
+        // Touched: read once, found this program's; known by its new
+        // metadata from then on.
+        QVERIFY(changeFile(file, QStringLiteral("touch"), QByteArray()));
+        const CFileIdentity touched = CFileIdentity::of(file);
+        QVERIFY(!versions.changedSince(file, touched));
+        rewriteUnseen(others);
+        QCOMPARE(CFileIdentity::of(file), touched);
+        QVERIFY(!versions.changedSince(file, touched));
+        QVERIFY(versions.own(file).contains(touched));
     }
 
     // An auto-save that skipped is said where it stays: the window title

@@ -507,15 +507,8 @@ private slots:
         CVuzerized *c = openMainWindow(QStringLiteral("mine"));
         QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
         c->m_settings->knownCollections.append(other);
-        // What the open asks of that collection, as the oracle.
-        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
-        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
-        c->m_dataFile->folder = path("home/Books.qvd/");
-        c->OnOpenDoc(true);
-        QCOMPARE(askedTexts().size(), 1);
-        const QString openQuestion = askedTexts().first();
-        QVERIFY2(openQuestion.contains(QStringLiteral("This collection is already open in another program.")),
-                 qPrintable(openQuestion));
+        const QString openQuestion = pkOpenQuestion(c, other);
+        QVERIFY(!openQuestion.isEmpty());
         QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
         const QStringList files = fileTree(path("home"));
         const QByteArray otherFile = readFile(other);

@@ -20,6 +20,7 @@ void CCollectionVersions::clear()
     m_path.clear();
     m_last = CFileIdentity();
     m_content.clear();
+    m_other = CFileIdentity();
     m_own.clear();
 }
 
@@ -49,6 +50,7 @@ void CCollectionVersions::noteSaved(const QString &path, const CFileIdentity &re
         addOwn(kept);
     m_last = placed;
     m_content = content;
+    m_other = CFileIdentity();
     addOwn(placed);
 }
 
@@ -56,9 +58,15 @@ bool CCollectionVersions::changedSince(const QString &path, const CFileIdentity 
 {
     if (keyOf(path) != m_path || !m_last.exists || !now.exists || now == m_last)
         return false;
-    CFileIdentity seen;
-    if (!CFileFingerprint::isVersion(path, m_last, m_content, &seen))
+    // Another program's version found before is not read again.
+    if (now == m_other)
         return true;
+    CFileIdentity seen;
+    if (!CFileFingerprint::isVersion(path, m_last, m_content, &seen)) {
+        if (seen == now)
+            m_other = now;
+        return true;
+    }
     // Touched, or put back as it was: still this program's version.
     if (seen == now) {
         m_last = now;

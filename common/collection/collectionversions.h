@@ -36,8 +36,8 @@ public:
     // read or saved there: another program saved it since. False for
     // another path, when nothing is known, and when no file has the name any
     // more. A file with other metadata but the same bytes is that version,
-    // and is known by its new metadata from then on (its bytes are read
-    // once, and only when its size agrees).
+    // and is known by its new metadata from then on; a file's bytes are
+    // read only when its size agrees, and once.
     bool changedSince(const QString &path, const CFileIdentity &now);
     // The digest of the bytes of the version last read or saved at path;
     // empty for another path or when unknown.
@@ -51,6 +51,9 @@ private:
     QString m_path;
     CFileIdentity m_last;
     QByteArray m_content;
+    // The file last found at m_path holding another version (its bytes are
+    // not read again while it stays).
+    CFileIdentity m_other;
     QVector<CFileIdentity> m_own;
 };
 
