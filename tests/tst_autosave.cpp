@@ -1,5 +1,6 @@
 // Auto-save and the busy guard: ticks while a command runs are remembered and
-// saved once when it ends, what a tick saves, and the timer's interval.
+// saved once when it ends, what a tick saves, and the timer's interval (a new
+// one confirmed in the Preferences runs at once).
 #include <QDialog>
 #include <QAction>
 #include <QDataStream>

@@ -2,7 +2,10 @@
 // fail: two programs saving one collection at once leave one whole
 // collection, a whole previous version and every picture either names, over
 // many rounds and the saves after; a save over what another program saved
-// since asks first (auto-save skips it); a picture just added by another
+// since asks first (auto-save skips it, and the window title says so until
+// the next save), while a file only touched or put back with the same bytes
+// is still this program's version (its bytes read only when its metadata
+// changed, and once); a picture just added by another
 // program survives this one's save, and the pictures of another program's
 // session that ended without a save (or a save stopped before its clean-up)
 // go with a later save; a file with bytes after its end is refused as

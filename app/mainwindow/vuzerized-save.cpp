@@ -330,7 +330,7 @@ void CVuzerized::OnAutoSave()
         m_autoSaving = false;
     }
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
-    if (m_saveSkipped)
+    if (!saved && m_saveSkipped)
         showAutoSaveSkipped(tr_("the collection was saved by another program"));
     repaint();
 }
