@@ -1,5 +1,6 @@
 // Auto-save and the busy guard: ticks while a command runs are remembered and
-// saved once when it ends, what a tick saves, and the timer's interval.
+// saved once when it ends, what a tick saves, and the timer's interval (a new
+// one confirmed in the Preferences runs at once).
 #include <QDialog>
 #include <QAction>
 #include <QDataStream>
@@ -15,7 +16,10 @@
 #include "collectionfiles.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include "dialogs/settingsdlgwin.h"
 #include "mainwindow/pk.h"
+#include "seams/modaldriver.h"
 #include "settingsfile.h"
 #include "mainwindow/statuswidget.h"
 #include "testenv.h"
@@ -111,6 +115,52 @@ private slots:
         if (interval > 0)
             QCOMPARE(c()->m_autoSaveTimer->interval(), interval);
         QVERIFY(!c()->m_busy);
+    }
+
+    // A new interval confirmed in the Preferences (the real window on the
+    // main window) runs at once, counted from the confirmation; "AutoSave
+    // OFF" stops the timer; Cancel leaves the running one as it was.
+    void preferencesApplyTheIntervalAtOnce_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("interval"); // 0: not running
+        QTest::newRow("1 min") << 0 << "Ok" << 60000;
+        QTest::newRow("15 min") << 3 << "Ok" << 900000;
+        QTest::newRow("off") << 7 << "Ok" << 0;
+        QTest::newRow("1 min, canceled") << 0 << "Cancel" << 180000;
+    }
+    void preferencesApplyTheIntervalAtOnce()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, button);
+        QFETCH(int, interval);
+        makeWindow();
+        makeCollection(2);
+        QCOMPARE(c()->m_autoSaveTimer->interval(), 180000);
+        QVERIFY(c()->m_autoSaveTimer->isActive());
+        // The Preferences' own window, not taken over.
+        CUiSeam::setDialogHandler(nullptr);
+        CModalDriver driver;
+        driver.act([choice](QWidget *w) {
+                  CSettingsDlgWin *window = qobject_cast<CSettingsDlgWin *>(w);
+                  QVERIFY(window);
+                  window->m_dlg->m_autoSaveCombo->setCurrentIndex(choice);
+              })
+            .click(button);
+        driver.start();
+        c()->m_actPreferences->trigger();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(driver.done());
+
+        QCOMPARE(c()->m_autoSaveTimer->isActive(), interval > 0);
+        if (interval > 0) {
+            QCOMPARE(c()->m_autoSaveTimer->interval(), interval);
+            // (A coarse timer may wake up to 5% late.)
+            QVERIFY(c()->m_autoSaveTimer->remainingTime() <= interval + interval / 20);
+        }
+        QVERIFY(!c()->m_busy);
+        QCOMPARE(autoSaves(), 0);
     }
 
     // Ticks while a command runs: none saves then, the first resume saves once.

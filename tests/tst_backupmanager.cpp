@@ -1,8 +1,9 @@
 // The backup manager: the backups of a folder listed for all collections and
 // for one, unreadable ones left out, another folder chosen, the restore and
 // its answers; on the main window, the save question, the reload after a
-// restore and the automatic backup of the open road; and the chooser's
-// button that opens the manager.
+// restore and the automatic backup of the open road; a restore over a
+// collection another program has open; and the chooser's button that opens
+// the manager.
 
 #include "testenv.h"
 
@@ -18,6 +19,8 @@
 #include <memory>
 
 #include "settings/appsettings.h"
+#include "collection/collectionlock.h"
+#include "collectionchild.h"
 #include "collectionfiles.h"
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
@@ -104,6 +107,33 @@ class TestBackupManager : public QObject
             new CBackupManagerDlgWin(m_data.data(), m_settings.data(), nullptr);
         window->m_pDlg->checkDir(QString());
         return window;
+    }
+
+    // A main window with c/veruz.qvd open, the backups of "backups/" and no
+    // automatic ones, knowing the collections known.
+    CVuzerized *openMainWindow(const QStringList &known)
+    {
+        m_window.reset(new PK);
+        CVuzerized *c = m_window->m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        c->m_settings->backupFolder = path("backups/");
+        c->m_settings->backupsKept = 0;
+        c->m_settings->knownCollections = known;
+        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
+        c->m_dataFile->folder = path("c");
+        c->OnOpenDoc(true);
+        return c;
+    }
+
+    // Chooses the backup titled title in the manager's window.
+    static void selectBackup(QWidget *window, const QString &title)
+    {
+        CBackupManagerDlg *dlg = window->findChild<CBackupManagerDlg *>();
+        for (int i = 0; i < dlg->m_list->count(); ++i) {
+            if (dlg->m_list->item(i)->text().startsWith(title + QLatin1Char('(')))
+                dlg->m_list->setCurrentRow(i);
+        }
     }
 
 private slots:
@@ -260,16 +290,7 @@ private slots:
     void mainWindowReloadsAfterRestore()
     {
         makeBackups();
-        m_window.reset(new PK);
-        CVuzerized *c = m_window->m_controller;
-        if (c->m_startupTimer)
-            c->m_startupTimer->stop();
-        c->m_settings->backupFolder = path("backups/");
-        c->m_settings->backupsKept = 0;
-        c->m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
-        c->m_dataFile->fileName = QStringLiteral("veruz.qvd");
-        c->m_dataFile->folder = path("c");
-        c->OnOpenDoc(true);
+        CVuzerized *c = openMainWindow(QStringList{path("c/veruz.qvd")});
         QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
         QCOMPARE(c->m_doc->items.size(), 9);
         c->m_localRes->modified = true;
@@ -280,11 +301,7 @@ private slots:
         driver.act(
                   [&busyMeanwhile, c](QWidget *w) {
                       busyMeanwhile = c->m_busy;
-                      CBackupManagerDlg *dlg = w->findChild<CBackupManagerDlg *>();
-                      for (int i = 0; i < dlg->m_list->count(); ++i) {
-                          if (dlg->m_list->item(i)->text().startsWith(QStringLiteral("Veruz 2(")))
-                              dlg->m_list->setCurrentRow(i);
-                      }
+                      selectBackup(w, QStringLiteral("Veruz 2"));
                   },
                   "Backup Manager")
             .click("Restore DB", "Backup Manager");
@@ -300,6 +317,78 @@ private slots:
         QCOMPARE(c->m_doc->items.size(), 3);
         QCOMPARE(c->m_statusWidget->m_messages.first().text, QStringLiteral("Backup database restored!"));
         QVERIFY(!c->m_busy);
+    }
+
+    void restoreOverACollectionOpenElsewhere_data()
+    {
+        QTest::addColumn<bool>("fromChooser");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("main window, No") << false << -1;
+        QTest::newRow("main window, box closed") << false << int(Answer::Closed);
+        QTest::newRow("main window, Yes") << false << 0;
+        QTest::newRow("open chooser, No") << true << -1;
+        QTest::newRow("open chooser, Yes") << true << 0;
+    }
+    // A restore (the backup manager of the main window or of the open
+    // chooser) over a known collection that another running program has
+    // open asks the open's question before anything is touched. No, or the
+    // box closed, leaves the collection, its pictures and the other
+    // program's lock as they were, and that program saves as before; Yes
+    // restores.
+    void restoreOverACollectionOpenElsewhere()
+    {
+        QFETCH(bool, fromChooser);
+        QFETCH(int, answer);
+        makeBackups();
+        QVERIFY(writeFile(path("o/other/img00000001.jpg"), "picture"));
+        CCollectionChild program;
+        QVERIFY(program.start(path("o/other.qvd"), QString(), m_dir->path()));
+        QVERIFY(program.waitReady());
+        const QString otherLock = CCollectionLock::lockPath(path("o/other.qvd"));
+        const QByteArray otherLockBytes = readFile(otherLock);
+        QVERIFY(!otherLockBytes.isEmpty());
+
+        CVuzerized *c = openMainWindow(QStringList{path("c/veruz.qvd"), path("o/other.qvd")});
+        QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
+        const QString openQuestion = pkOpenQuestion(c, path("o/other.qvd"));
+        QVERIFY(!openQuestion.isEmpty());
+        QCOMPARE(c->m_loadedFileName, QStringLiteral("veruz.qvd"));
+        const QStringList files = fileTree(path("o"));
+        const QByteArray otherFile = readFile(path("o/other.qvd"));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(answer)});
+        CModalDriver driver;
+        driver.act([](QWidget *w) { selectBackup(w, QStringLiteral("Other 0")); }, "Backup Manager")
+            .click("Restore DB", "Backup Manager");
+        // Nothing restored: the manager stays until closed.
+        if (answer != 0)
+            driver.close("Backup Manager");
+        driver.start();
+        if (fromChooser) {
+            QScopedPointer<COpenFileDlgWin> chooser(new COpenFileDlgWin(c->m_dataFile, c->m_settings, c));
+            chooser->m_pDlg->OnBckManager();
+        } else {
+            c->OnBackupManager();
+        }
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: Your current database will be overwritten!\r\n"
+                                                           "Would you like to proceed with previous DB restoration?"),
+                                            openQuestion}));
+        QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
+        if (answer == 0) {
+            QCOMPARE(titleOf(path("o/other.qvd")), QStringLiteral("Other 0"));
+        } else {
+            QCOMPARE(fileTree(path("o")), files);
+            QCOMPARE(readFile(path("o/other.qvd")), otherFile);
+            QCOMPARE(readFile(otherLock), otherLockBytes);
+            QVERIFY(c->m_statusWidget->m_messages.isEmpty()
+                    || c->m_statusWidget->m_messages.first().text != QStringLiteral("Backup database restored!"));
+            // The other program goes on with every file it has.
+            program.send("save");
+            QCOMPARE(program.nextLine(), QByteArray("saved"));
+        }
+        program.send("quit");
+        QVERIFY(program.finish());
     }
 
     void automaticBackupOnTheOpenRoad()
@@ -372,5 +461,5 @@ private slots:
     }
 };
 
-PK_TEST_MAIN(TestBackupManager)
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestBackupManager)
 #include "tst_backupmanager.moc"

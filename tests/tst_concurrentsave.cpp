@@ -2,7 +2,10 @@
 // fail: two programs saving one collection at once leave one whole
 // collection, a whole previous version and every picture either names, over
 // many rounds and the saves after; a save over what another program saved
-// since asks first (auto-save skips it); a picture just added by another
+// since asks first (auto-save skips it, and the window title says so until
+// the next save), while a file only touched or put back with the same bytes
+// is still this program's version (its bytes read only when its metadata
+// changed, and once); a picture just added by another
 // program survives this one's save, and the pictures of another program's
 // session that ended without a save (or a save stopped before its clean-up)
 // go with a later save, while those of a program in a process-id namespace
@@ -22,6 +25,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +33,7 @@
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
 #include "collection/collectionsavelock.h"
+#include "collection/collectionversions.h"
 #include "collection/collectionwritetask.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
@@ -37,6 +42,8 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/filefingerprint.h"
+#include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
 #include "runrecordfiles.h"
@@ -181,6 +188,38 @@ void otherProgramReplacesNow(int step)
 {
     if (step == 3)
         putOtherSaveInPlace();
+}
+
+// How the collection file changes under the window: "touch" gives it a
+// new modification time (same file, same bytes); the others put another
+// file in its place as a save does: "copy back" with the same bytes,
+// "same size" with one letter of a text changed, "other size" with the
+// bytes of another collection.
+bool changeFile(const QString &file, const QString &how, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(file);
+    if (how == QLatin1String("touch")) {
+        struct stat info;
+        if (::stat(name.constData(), &info) != 0)
+            return false;
+        struct timespec times[2] = {info.st_atim, info.st_mtim};
+        times[1].tv_sec += 1000;
+        return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+    }
+    const QString other = file + QStringLiteral(".other");
+    return writeFile(other, bytes)
+           && ::rename(QFile::encodeName(other).constData(), name.constData()) == 0;
+}
+
+// The same, from the writer's hook while the window's save is under way.
+QString g_changeFile;
+QString g_changeHow;
+QByteArray g_changeBytes;
+void changeFileNow(CProgressSink &)
+{
+    if (!g_changeFile.isEmpty())
+        changeFile(g_changeFile, g_changeHow, g_changeBytes);
+    g_changeFile.clear();
 }
 
 qulonglong inodeOf(const QString &path)
@@ -465,6 +504,228 @@ private slots:
         QVERIFY(readFile(file) != others);
         program.send("quit");
         QVERIFY(program.finish());
+    }
+
+    void touchedFileIsThisProgramsVersion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("autoSave");
+        QTest::addColumn<bool>("other"); // another program's save
+        for (const char *how : {"touch", "copy back", "same size", "other size"}) {
+            for (const char *when : {"after the open", "after a save", "while saving"}) {
+                for (bool autoSave : {true, false})
+                    QTest::addRow("%s %s, %s", how, when, autoSave ? "auto-save" : "Save")
+                        << QString(how) << QString(when) << autoSave
+                        << (QByteArray(how).startsWith("same") || QByteArray(how).startsWith("other"));
+            }
+        }
+    }
+    // A file with other metadata but the bytes of the version this window
+    // read or saved (touched, or put back as it was) is that version: Save
+    // asks nothing and auto-save goes on, also when it happens while the
+    // save writes. Another program's save (of the same size or not) still
+    // makes Save ask and auto-save skip.
+    void touchedFileIsThisProgramsVersion()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, when);
+        QFETCH(bool, autoSave);
+        QFETCH(bool, other);
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        QVERIFY(open(file));
+        if (when == QLatin1String("after a save")) {
+            c()->m_localRes->modified = true;
+            QVERIFY(c()->OnSaveDoc());
+            QCOMPARE(askedTexts(), QStringList());
+        }
+        // What the file becomes.
+        QByteArray bytes = readFile(file);
+        if (how == QLatin1String("same size")) {
+            const int at = bytes.indexOf(QByteArray("\0n\0n\0n", 6));
+            QVERIFY(at > 0);
+            bytes[at + 1] = 'm';
+        } else if (how == QLatin1String("other size")) {
+            writePictureCollection(path("prepared.qvd"), 3, 20);
+            bytes = readFile(path("prepared.qvd"));
+        }
+        QVERIFY(!bytes.isEmpty());
+        if (when == QLatin1String("while saving")) {
+            g_changeFile = file;
+            g_changeHow = how;
+            g_changeBytes = bytes;
+            CCollectionWriteTask::setWrittenHook(changeFileNow);
+        } else {
+            QVERIFY(changeFile(file, how, bytes));
+        }
+        QVERIFY(readBack(file).whole);
+
+        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
+        c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
+        bool saved = true;
+        if (autoSave)
+            c()->OnAutoSave();
+        else
+            saved = c()->OnSaveDoc();
+        CCollectionWriteTask::setWrittenHook(nullptr);
+        QVERIFY(g_changeFile.isEmpty());
+
+        if (other) {
+            // Nothing replaced: auto-save skipped it, Save asked (No).
+            QCOMPARE(askedTexts(), autoSave ? QStringList() : QStringList({replaceQuestion()}));
+            QCOMPARE(readFile(file), bytes);
+            QVERIFY(c()->m_localRes->modified);
+            QCOMPARE(c()->m_statusWidget->m_messages.first().text,
+                     autoSave ? tr_("Auto saving...") + tr_("skipped: the collection was saved by another program")
+                              : tr_("Saving canceled"));
+            QCOMPARE(c()->m_autoSaveSkipped.isEmpty(), !autoSave);
+        } else {
+            QCOMPARE(askedTexts(), QStringList());
+            QVERIFY(saved);
+            QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+            QVERIFY(!c()->m_localRes->modified);
+            QCOMPARE(c()->m_statusWidget->m_messages.first().text,
+                     (autoSave ? tr_("Auto saving...") : tr_("Saving database...")) + tr_("done"));
+            QVERIFY(c()->m_autoSaveSkipped.isEmpty());
+            // The version replaced is kept as the previous one.
+            QCOMPARE(readFile(file + QStringLiteral(".000")), bytes);
+            // And the next auto-save goes on as well.
+            c()->m_localRes->modified = true;
+            c()->OnAutoSave();
+            QCOMPARE(askedTexts(), QStringList());
+            QVERIFY(!c()->m_localRes->modified);
+        }
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+    }
+
+    // Knowing a version again reads its bytes only when it must: never
+    // while the file is the one known (metadata unchanged), never when the
+    // size differs; then the digest decides.
+    void versionIsReadOnlyWhenItMust_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("rightDigest");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("unchanged, digest not even looked at") << "" << false << true;
+        QTest::newRow("touched, same bytes") << "touch" << true << true;
+        QTest::newRow("touched, digest of other bytes") << "touch" << false << false;
+        QTest::newRow("copied back, same bytes") << "copy back" << true << true;
+        QTest::newRow("one byte longer, digest of the new bytes") << "longer" << true << false;
+        QTest::newRow("gone") << "remove" << true << false;
+    }
+    void versionIsReadOnlyWhenItMust()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, rightDigest);
+        QFETCH(bool, same);
+        const QString file = path("v.bin");
+        QVERIFY(writeFile(file, QByteArray(100000, 'v')));
+        const CFileIdentity known = CFileIdentity::of(file);
+        QByteArray bytes = readFile(file);
+        if (change == QLatin1String("longer"))
+            bytes += 'v';
+        if (change == QLatin1String("remove"))
+            QVERIFY(QFile::remove(file));
+        else if (!change.isEmpty())
+            QVERIFY(changeFile(file, change == QLatin1String("touch") ? change : QStringLiteral("copy back"),
+                               bytes));
+        // The digest of what the file holds now, or of something else.
+        const QByteArray digest = rightDigest ? CFileFingerprint::ofFile(file)
+                                              : QByteArray(20, 'x');
+        QVERIFY(!rightDigest || change == QLatin1String("remove") || !digest.isEmpty());
+        CFileIdentity seen;
+        QCOMPARE(CFileFingerprint::isVersion(file, known, digest, &seen), same);
+        if (change != QLatin1String("remove"))
+            QCOMPARE(seen, CFileIdentity::of(file));
+        // Without a digest only the same file counts.
+        QCOMPARE(CFileFingerprint::isVersion(file, known, QByteArray()), change.isEmpty());
+    }
+
+    // What the window knows of its file reads the file's bytes only when
+    // the file's metadata changed, and only once: a file rewritten in place
+    // with its modification time put back (the same identity) is not read
+    // again, so the answer stays what the first reading found.
+    void versionsReadAChangedFileOnce()
+    {
+        const QString file = path("c.qvd");
+        const QByteArray mine(50000, 'a');
+        QByteArray others = mine;
+        others[100] = 'b';
+        QVERIFY(writeFile(file, mine));
+        CCollectionVersions versions;
+        versions.noteRead(file, CFileIdentity::of(file), CFileIdentity(), CFileFingerprint::ofFile(file));
+        QVERIFY(!versions.changedSince(file, CFileIdentity::of(file)));
+        // Rewrites file in place with bytes, keeping its identity.
+        const auto rewriteUnseen = [&file](const QByteArray &bytes) {
+            struct stat before;
+            QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::ReadWrite));
+            QCOMPARE(out.write(bytes), qint64(bytes.size()));
+            out.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
+        };
+
+        // Another program's save of the same size: read once, found other.
+        QVERIFY(changeFile(file, QStringLiteral("same size"), others));
+        const CFileIdentity other = CFileIdentity::of(file);
+        QVERIFY(versions.changedSince(file, other));
+        rewriteUnseen(mine);
+        QCOMPARE(CFileIdentity::of(file), other);
+        QVERIFY(versions.changedSince(file, other));
+
+        // Touched: read once, found this program's; known by its new
+        // metadata from then on.
+        QVERIFY(changeFile(file, QStringLiteral("touch"), QByteArray()));
+        const CFileIdentity touched = CFileIdentity::of(file);
+        QVERIFY(!versions.changedSince(file, touched));
+        rewriteUnseen(others);
+        QCOMPARE(CFileIdentity::of(file), touched);
+        QVERIFY(!versions.changedSince(file, touched));
+        QVERIFY(versions.own(file).contains(touched));
+    }
+
+    // An auto-save that skipped is said where it stays: the window title
+    // names it while the status line's message fades, until the next save.
+    void skippedAutoSaveStaysSaidUntilTheNextSave()
+    {
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        QVERIFY(open(file));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QString title = m_window->windowTitle();
+        QVERIFY2(title.startsWith(c()->m_windowTitle + QStringLiteral(" - ")), qPrintable(title));
+        writePictureCollection(path("prepared.qvd"), 3, 20);
+        QVERIFY(changeFile(file, QStringLiteral("other size"), readFile(path("prepared.qvd"))));
+        c()->m_localRes->modified = true;
+
+        c()->OnAutoSave();
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text,
+                 tr_("Auto saving...") + tr_("skipped: the collection was saved by another program"));
+        const QString notice = QStringLiteral(" (") + tr_("auto-save skipped") + QStringLiteral(": ")
+                               + tr_("the collection was saved by another program") + QLatin1Char(')');
+        PK_TRY_COMPARE(m_window->windowTitle(), c()->m_windowTitle + QStringLiteral(" - ")
+                                                    + c()->m_doc->title + QLatin1Char('*') + notice);
+        // Well past the status line's two seconds (its timer stepped by hand).
+        for (int step = 0; step < 100; ++step)
+            c()->m_statusWidget->OnPTmr();
+        QVERIFY(c()->m_statusWidget->m_messages.isEmpty());
+        c()->repaint();
+        QVERIFY(m_window->windowTitle().endsWith(notice));
+        // A later skip says it again; the status line alone would not.
+        c()->OnAutoSave();
+        c()->repaint();
+        QVERIFY(m_window->windowTitle().endsWith(notice));
+
+        // The next save (asked, Yes) ends it.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList({replaceQuestion()}));
+        PK_TRY_COMPARE(m_window->windowTitle(), c()->m_windowTitle + QStringLiteral(" - ") + c()->m_doc->title);
     }
 
     // The question as the user sees it: the real box, its lines drawn.

@@ -2,7 +2,8 @@
 // the open collection's packet in cyan, Import and delete without a row,
 // messages, the progress window, log out and the authorisation box, the
 // new-collection wizard for an unknown packet; and the two commands on the
-// main window (send asks to save, import replaces and reopens).
+// main window (send asks to save, import replaces and reopens, import over a
+// collection another program has open asks first).
 #include "testenv.h"
 
 #include <QAction>
@@ -17,8 +18,10 @@
 #include "cloud/dropboxauthbox.h"
 #include "cloud/dropboxmanagerdlg.h"
 #include "cloud/dropboxmanagerdlgwin.h"
+#include "collection/collectionlock.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
+#include "collectionchild.h"
 #include "collectionfiles.h"
 #include "collections/newfiledlg.h"
 #include "collections/newfiledlgwin.h"
@@ -474,6 +477,75 @@ private slots:
         QVERIFY(!c->m_busy);
     }
 
+    void importOverACollectionOpenElsewhere_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << -1;
+        QTest::newRow("box closed") << int(Answer::Closed);
+        QTest::newRow("Yes") << 0;
+    }
+    // The import of a packet whose known collection another running program
+    // has open asks the open's question before anything is downloaded or
+    // moved. No, or the box closed, leaves that collection's folder exactly
+    // as it was (no download beside it, no safety folder) and the window's
+    // collection open; Yes puts the download in place.
+    void importOverACollectionOpenElsewhere()
+    {
+        QFETCH(int, answer);
+        m_fake->files.insert(kFolder + QStringLiteral("Books_Cloud_abc123.qvdsync"),
+                             fixturePacket(QStringLiteral("src"), QStringLiteral("Cloud Books"), QStringLiteral("abc123")));
+        const QString other = path("home/Books.qvd/Books.qvd");
+        QVERIFY(writeTitleCollection(other, QStringLiteral("Local"), QStringLiteral("abc123"), 7));
+        QVERIFY(writeFile(path("home/Books.qvd/Books/img00000001.jpg"), "picture"));
+        CCollectionChild program;
+        QVERIFY(program.start(other, QString(), m_dir->path()));
+        QVERIFY(program.waitReady());
+        const QByteArray otherLock = readFile(CCollectionLock::lockPath(other));
+        QVERIFY(!otherLock.isEmpty());
+
+        QVERIFY(writeTitleCollection(path("mine/Books.qvd"), QStringLiteral("Mine"), QStringLiteral("m1"), 2));
+        CVuzerized *c = openMainWindow(QStringLiteral("mine"));
+        QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
+        c->m_settings->knownCollections.append(other);
+        const QString openQuestion = pkOpenQuestion(c, other);
+        QVERIFY(!openQuestion.isEmpty());
+        QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
+        const QStringList files = fileTree(path("home"));
+        const QByteArray otherFile = readFile(other);
+
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            if (CDropBoxManagerDlgWin *window = qobject_cast<CDropBoxManagerDlgWin *>(dialog)) {
+                CDataGrid *table = window->m_pDlg->m_table;
+                table->setCurrentCell(rowOf(table, QStringLiteral("Books_Cloud_")), 0);
+                window->m_pDlg->OnSync();
+            }
+            return true;
+        });
+        // Proceed; the open's question; (after Yes) the placed collection
+        // opens, asking it again, and the success message.
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(answer), Answer(-1), Answer(0)});
+        c->m_actImportDropbox->trigger();
+        const QString proceed = QStringLiteral("Warning: Your current database will be overwritten!\r\n"
+                                               "Would you like to proceed with previous DB restoration?");
+        if (answer == 0) {
+            QCOMPARE(askedTexts(), (QStringList{proceed, openQuestion, openQuestion,
+                                                QStringLiteral("Message: Synchronization successful")}));
+            QCOMPARE(readFile(other), readFile(path("src/Books.qvd")));
+            QVERIFY(!QFile::exists(path("home/Books.qvd/backUp")));
+        } else {
+            QCOMPARE(askedTexts(), (QStringList{proceed, openQuestion}));
+            QCOMPARE(fileTree(path("home")), files);
+            QCOMPARE(readFile(other), otherFile);
+            QCOMPARE(readFile(CCollectionLock::lockPath(other)), otherLock);
+            program.send("save");
+            QCOMPARE(program.nextLine(), QByteArray("saved"));
+        }
+        QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
+        QVERIFY(!c->m_busy);
+        program.send("quit");
+        QVERIFY(program.finish());
+    }
+
     // A received collection with a password asks for it before it opens;
     // cancelled, the previous collection stays open.
     void receivedPasswordAsksFirst()
@@ -520,5 +592,5 @@ private slots:
     }
 };
 
-PK_TEST_MAIN(TestDropBoxDialog)
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestDropBoxDialog)
 #include "tst_dropboxdialog.moc"

@@ -1,6 +1,7 @@
 // The Preferences, the currency and date settings and the end-user agreement:
 // every control against its setting, OK / Cancel / close, swallowed keys,
-// geometry, and a screenshot of the Preferences.
+// geometry, a screenshot of the Preferences, and a new text scale applied at
+// once on the main window.
 
 #include "testenv.h"
 #include "screenshot.h"
@@ -19,6 +20,9 @@
 #include <QScrollArea>
 
 #include "settings/appsettings.h"
+#include "browse/itemtable.h"
+#include "browse/listwidget.h"
+#include "categories/categorylist.h"
 #include "dialogs/cursettingsdlg.h"
 #include "dialogs/cursettingsdlgwin.h"
 #include "collection/datafile.h"
@@ -32,6 +36,11 @@
 #include "dialogs/settingsdlgwin.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+
+#include <QMenu>
+#include <QToolButton>
 
 typedef CInfoDlgWin::sAnswer Answer;
 
@@ -224,6 +233,41 @@ private slots:
                      QStringList({"Normal", "Large", "Big"}).at(index));
         });
         QCOMPARE(m_settings->textScale, saved);
+    }
+
+    // On the main window a new text scale confirmed in the Preferences lays
+    // the panes out at once: the item list's font and rows, and the
+    // category tree's buttons and field menu (which otherwise kept the old
+    // scale until the window was resized).
+    void textScaleAppliesAtOnceOnTheMainWindow()
+    {
+        QFile::remove(PK::settingsFilePath());
+        PK window;
+        CVuzerized *c = window.m_controller;
+        if (c->m_startupTimer)
+            c->m_startupTimer->stop();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(c->m_categoryList);
+        QCOMPARE(c->m_settings->textScale, 1.0);
+        QCOMPARE(c->m_categoryList->fieldButton->height(), 22);
+
+        CModalDriver driver;
+        driver.act([](QWidget *w) {
+                  CSettingsDlgWin *preferences = qobject_cast<CSettingsDlgWin *>(w);
+                  QVERIFY(preferences);
+                  preferences->m_dlg->m_textScaleCombo->setCurrentIndex(1);
+              })
+            .click("Ok");
+        driver.start();
+        c->m_actPreferences->trigger();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QCOMPARE(c->m_settings->textScale, 1.5);
+        QCOMPARE(c->m_listWidget->m_table->styleSheet(), QString("font-size: 18px;"));
+        QCOMPARE(c->m_categoryList->fieldButton->height(), 33);
+        QCOMPARE(c->m_categoryList->expandButton->height(), 33);
+        QCOMPARE(c->m_categoryList->fieldMenu->styleSheet(), QString("font-size: 18px;"));
+        QFile::remove(PK::settingsFilePath());
     }
 
     void flagsAndDroppedFiles()

@@ -9,6 +9,7 @@
 #include "widgets/mytablewidgetitem.h"
 #include "cloud/dropboxauthbox.h"
 #include "collection/datafile.h"
+#include "collections/collectionbackup.h"
 #include "collections/newfiledlg.h"
 #include "collections/newfiledlgwin.h"
 #include "dialogs/infodlgwin.h"
@@ -68,6 +69,8 @@ CDropBoxManagerDlg::CDropBoxManagerDlg(CDataFile *dataFile, CAppSettings *settin
 
     m_engine = new CDropBoxManager(this);
     m_engine->init(m_dataFile);
+    // A download put over a collection another program has open asks first.
+    m_engine->replaceQuestion = &CCollectionBackup::mayReplace;
     connect(m_engine, &CDropBoxManager::addData, this, &CDropBoxManagerDlg::OnAddRow);
     connect(m_engine, &CDropBoxManager::clear, this, &CDropBoxManagerDlg::OnClear);
     connect(m_engine, &CDropBoxManager::complite, this, &CDropBoxManagerDlg::OnMessage);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include "settings/appsettings.h"
+#include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
 #include "collection/collectionswap.h"
@@ -32,6 +33,10 @@
 
 namespace {
 const QLatin1String kExt(".qvd");
+
+// Who asks before a known collection is replaced (see mayReplace).
+const void *g_replaceHost = nullptr;
+CCollectionBackup::ReplaceQuestion g_replaceQuestion;
 
 QString tr_(const char *text)
 {
@@ -372,6 +377,11 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
         showError(settings, "Can't restore Backup!");
         return -1;
     }
+    // Another program with the collection open is asked about first; the
+    // lock is held through the swap, so no program opens it meanwhile.
+    std::unique_ptr<CCollectionLock> lock;
+    if (!newFolder && !mayReplace(targetFile, lock))
+        return -1;
     CCollectionSwap swap(targetFile, targetPictures);
     int error = 0;
     if (!swap.begin()
@@ -388,6 +398,28 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
     if (newFolder)
         settings->knownCollections.append(targetFile);
     return 0;
+}
+
+bool CCollectionBackup::mayReplace(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock)
+{
+    if (g_replaceQuestion)
+        return g_replaceQuestion(collectionFile, lock);
+    lock.reset(new CCollectionLock(collectionFile));
+    const bool elsewhere = lock->take() == CCollectionLock::kHeldElsewhere;
+    if (!lock->held())
+        lock.reset();
+    return !elsewhere;
+}
+
+void CCollectionBackup::setReplaceQuestion(const void *host, const ReplaceQuestion &question)
+{
+    if (question) {
+        g_replaceHost = host;
+        g_replaceQuestion = question;
+    } else if (g_replaceHost == host) {
+        g_replaceHost = nullptr;
+        g_replaceQuestion = nullptr;
+    }
 }
 
 void CCollectionBackup::showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent)

@@ -3,7 +3,11 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class CAppSettings;
+class CCollectionLock;
 class QWidget;
 class CDataFile;
 
@@ -38,8 +42,23 @@ public:
     // into a new collection folder in a chosen folder. The copy is made and
     // checked beside the target before it replaces it. 0 restored, 1 several
     // collections have the identity and none is open, -1 nothing restored
-    // (errors are shown).
+    // (errors are shown). A known collection is replaced only once
+    // mayReplace said so.
     static int restoreBackup(CDataFile *data, const QString &backupFile);
+
+    // Before a command replaces a known collection on disk (a restore, a
+    // cloud download put in its place): true when it may go on. Another
+    // program with the collection open would go on with files that are no
+    // longer there, so the host asks the open's question then; a free lock
+    // is taken into lock, for the caller to hold until the collection is in
+    // place. Without a host a collection another program has open is not
+    // replaced.
+    using ReplaceQuestion =
+        std::function<bool(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock)>;
+    static bool mayReplace(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock);
+    // The main window sets itself as the host while it exists (a null
+    // question clears the host's own).
+    static void setReplaceQuestion(const void *host, const ReplaceQuestion &question);
 };
 
 #endif // COLLECTIONBACKUP_H

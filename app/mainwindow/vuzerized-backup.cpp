@@ -7,6 +7,8 @@
 #include <QDir>
 
 #include "settings/appsettings.h"
+#include "collection/collectionlock.h"
+#include "collection/collectionpair.h"
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
 #include "platform/diskutils.h"
@@ -21,6 +23,17 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 } // namespace
+
+bool CVuzerized::mayReplaceCollection(const QString &file, std::unique_ptr<CCollectionLock> &lock)
+{
+    // The lock this program holds for its open collection: no other
+    // program has it open.
+    if (m_collectionLock && m_collectionLock->held()
+        && CCollectionPair::realPath(m_collectionLock->collectionFile())
+               == CCollectionPair::realPath(file))
+        return true;
+    return lockBeforeOpening(file, lock);
+}
 
 void CVuzerized::runAutomaticBackup()
 {

@@ -8,6 +8,7 @@
 #include "collection/collectionlock.h"
 #include "collection/collectionreadtask.h"
 #include "collection/parsedcollection.h"
+#include "platform/filefingerprint.h"
 #include "platform/fileidentity.h"
 
 #include <QAction>
@@ -239,10 +240,11 @@ bool CVuzerized::loadDocument(bool showProgress)
     m_busy = true;
     std::unique_ptr<CParsedCollection> draft;
     const QSignalBlocker noAutoSave(m_autoSaveTimer);
+    QByteArray content;
     const int status = CCollectionReadTask::run(*m_dataFile, &file,
                                                 info.absolutePath() + QLatin1Char('/'),
                                                 info.fileName(), showProgress ? &progress : nullptr,
-                                                draft);
+                                                draft, &content);
     m_busy = wasBusy;
     file.close();
     if (status == CDataFile::kLoadOk) {
@@ -268,7 +270,9 @@ bool CVuzerized::loadDocument(bool showProgress)
     // open: its kept previous version is this program's too.
     const bool alone = m_collectionLock && m_collectionLock->held();
     m_versions.noteRead(path, read,
-                        alone ? CFileIdentity::of(path + QStringLiteral(".000")) : CFileIdentity());
+                        alone ? CFileIdentity::of(path + QStringLiteral(".000")) : CFileIdentity(),
+                        content);
+    m_autoSaveSkipped.clear();
     followCollectionLock();
     m_localRes->modified = false;
 
@@ -375,7 +379,12 @@ void CVuzerized::followCollectionLock()
 void CVuzerized::noteCollectionOnDisk()
 {
     const QString path = m_loadedFolder + QLatin1Char('/') + m_loadedFileName;
-    m_versions.noteSaved(path, CFileIdentity(), CFileIdentity::of(path), CFileIdentity());
+    CFileIdentity onDisk;
+    const QByteArray content = CFileFingerprint::ofFile(path, &onDisk);
+    if (!onDisk.exists)
+        onDisk = CFileIdentity::of(path);
+    m_versions.noteSaved(path, CFileIdentity(), onDisk, CFileIdentity(), content);
+    m_autoSaveSkipped.clear();
 }
 
 void CVuzerized::restoreViewState()

@@ -18,6 +18,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "browse/itemtable.h"
+#include "categories/categorylist.h"
 #include "entryform/entrydlgwin.h"
 #include "itempane/itempreview.h"
 #include "statistics/stats.h"
@@ -190,6 +191,9 @@ void CVuzerized::paintEvent(QPaintEvent *)
     QString title = m_windowTitle + QStringLiteral(" - ") + m_doc->title;
     if (m_localRes->modified)
         title += QLatin1Char('*');
+    if (!m_autoSaveSkipped.isEmpty())
+        title += QStringLiteral(" (") + CTranslate::t(QStringLiteral("auto-save skipped"))
+                 + QStringLiteral(": ") + m_autoSaveSkipped + QLatin1Char(')');
     QWidget *window = mainWindow();
     if (!window)
         window = this->window();
@@ -300,7 +304,9 @@ void CVuzerized::OnPreferences()
         m_itemPreview->loadMenuTemplates();
         m_itemPreview->updateSize();
     }
-    // (The category tree is laid out again here once it joins.)
+    // The category tree's buttons and menu for the text scale.
+    if (m_categoryList)
+        m_categoryList->sizeUpdate();
     update();
 
     startTmr();

@@ -92,8 +92,9 @@ bool CVuzerized::saveDocument(bool withoutItems)
 
     // Another program saved the collection since this one read or saved it
     // (a copy without items goes to a file of its own).
-    if (!withoutItems && (changedMeanwhile || m_versions.changedSince(target, replaced))
-        && !mayReplaceOtherSave())
+    const bool otherSave =
+        !withoutItems && (changedMeanwhile || m_versions.changedSince(target, replaced));
+    if (otherSave && !mayReplaceOtherSave())
         return false;
 
     // A temporary file of this save's own: another program saving the same
@@ -126,6 +127,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
                                : name;
     job.checkTarget = !withoutItems;
     job.expected = replaced;
+    // This program's version under other metadata (a touch) may still be
+    // replaced; one another program saved only as it is now.
+    if (!otherSave)
+        job.expectedContent = m_versions.content(target);
     job.ownVersions = m_versions.own(target);
 
     // The file is written on a worker while the window paints; input waits
@@ -195,7 +200,12 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_localRes->modified = false;
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
-        m_versions.noteSaved(target, replaced, placed.file, placed.previous);
+        m_versions.noteSaved(target, replaced, placed.file, placed.previous, placed.content);
+        // Saved: a skipped auto-save is no longer worth a word.
+        if (!m_autoSaveSkipped.isEmpty()) {
+            m_autoSaveSkipped.clear();
+            update();
+        }
         followCollectionLock();
     }
 
@@ -227,6 +237,13 @@ QString CVuzerized::saveStatusText(const QString &started, bool saved) const
     if (m_saveSkipped)
         return started + tr_("skipped: the collection was saved by another program");
     return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
+}
+
+void CVuzerized::showAutoSaveSkipped(const QString &reason)
+{
+    m_autoSaveSkipped = reason;
+    // The title is set when the window paints.
+    update();
 }
 
 void CVuzerized::writeViewState()
@@ -281,6 +298,8 @@ void CVuzerized::OnAutoSave()
         m_autoSaving = false;
     }
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
+    if (!saved && m_saveSkipped)
+        showAutoSaveSkipped(tr_("the collection was saved by another program"));
     repaint();
 }
 
@@ -310,7 +329,9 @@ void CVuzerized::startTmr()
             m_autoSaveTimer->start(interval);
         OnAutoSave();
     }
-    if (!m_autoSaveTimer->isActive()) {
+    // A new interval (Preferences) counts from now; an unchanged one runs
+    // on, whatever suspended it meanwhile.
+    if (!m_autoSaveTimer->isActive() || m_autoSaveTimer->interval() != interval) {
         m_autoSaveTimer->stop();
         if (interval > 0)
             m_autoSaveTimer->start(interval);

@@ -243,6 +243,12 @@ CVuzerized::CVuzerized(QWidget *parent)
     updateControlStatus(false);
     m_statusWidget->addStatus(tr_("Starting Ostrel Veruz Pellinor Kavest..."));
 
+    // A restore or a cloud download asks here before it replaces a
+    // collection another program has open.
+    setReplaceQuestion(this, [this](const QString &file, std::unique_ptr<CCollectionLock> &lock) {
+        return mayReplaceCollection(file, lock);
+    });
+
     m_startupTicks = 0;
     m_startupTimer = new QTimer(this);
     connect(m_startupTimer, &QTimer::timeout, this, &CVuzerized::OnLUTimer);
@@ -257,6 +263,7 @@ CVuzerized::CVuzerized(QWidget *parent)
 
 CVuzerized::~CVuzerized()
 {
+    setReplaceQuestion(this, nullptr);
     // The main window keeps its frame: store its size, not the controller's,
     // which is smaller by the menu bar and the tool bar.
     const QWidget *window = this->window();

@@ -187,6 +187,10 @@ public:
     // (whose program this one cannot see) is named in the question, which
     // offers to take it over: lock then holds it.
     bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock);
+    // Before a restore or a cloud download replaces the collection file:
+    // the open's question when another program has it open (this program's
+    // own open collection asks nothing). See CCollectionBackup::mayReplace.
+    bool mayReplaceCollection(const QString &file, std::unique_ptr<CCollectionLock> &lock);
     // After the open collection got another file (saved or renamed under a
     // new name): the lock follows it, without a question. While another
     // program holds it (the user opened the collection anyway), it is taken
@@ -228,6 +232,13 @@ public:
     // this one read or saved it: asks (auto-save skips instead). True when
     // the save may go on.
     bool mayReplaceOtherSave();
+    // An auto-save that saved nothing, and why (reason: a lower-case
+    // clause): said in the window title, where it stays until the next
+    // save (or another collection is read); the status line's message fades.
+    void showAutoSaveSkipped(const QString &reason);
+    // The reason of the last auto-save skipped since the last save; empty
+    // when none was.
+    QString m_autoSaveSkipped;
     // Before a command that would drop unsaved changes: asks text ("Yes"
     // saves, "No" goes on without saving). False when the command must stop:
     // the box was closed without an answer, or the save failed.

@@ -2,6 +2,7 @@
 
 #include "collection/datafile.h"
 #include "collection/parsedcollection.h"
+#include "platform/filefingerprint.h"
 #include "platform/progresssink.h"
 #include "platform/workertask.h"
 
@@ -10,7 +11,7 @@
 
 int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const QString &folder,
                              const QString &fileName, CProgressSink *shown,
-                             std::unique_ptr<CParsedCollection> &draft)
+                             std::unique_ptr<CParsedCollection> &draft, QByteArray *content)
 {
     int status = CDataFile::kLoadDamaged;
     // With a shown progress the caller blocks input elsewhere (a modal
@@ -20,6 +21,8 @@ int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const
             QDataStream in(device);
             in.setVersion(QDataStream::Qt_4_6);
             status = dataFile.readCollection(in, folder, fileName, &progress, draft);
+            if (content && status == CDataFile::kLoadOk)
+                *content = CFileFingerprint::ofDevice(device);
         },
         shown, [shown] { return shown != nullptr; }, QStringLiteral("collection reader"));
     // The reader sees a Cancel only between items and only once the follow

@@ -1,6 +1,7 @@
 #ifndef COLLECTIONREADTASK_H
 #define COLLECTIONREADTASK_H
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -21,10 +22,12 @@ class CCollectionReadTask
 public:
     // The device must be open and positioned at the file's start; neither it
     // nor dataFile may be changed by anyone else until this returns. shown
-    // may be null: user input then waits until the reading ends.
+    // may be null: user input then waits until the reading ends. content,
+    // when given, gets the digest of the device's bytes after a good read
+    // (CFileFingerprint), taken on the worker as well.
     static int run(const CDataFile &dataFile, QIODevice *device, const QString &folder,
                    const QString &fileName, CProgressSink *shown,
-                   std::unique_ptr<CParsedCollection> &draft);
+                   std::unique_ptr<CParsedCollection> &draft, QByteArray *content = nullptr);
 };
 
 #endif // COLLECTIONREADTASK_H

@@ -3,6 +3,7 @@
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
 #include "platform/diskutils.h"
+#include "platform/filefingerprint.h"
 #include "platform/filereplace.h"
 #include "platform/progresssink.h"
 #include "platform/workertask.h"
@@ -107,6 +108,8 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         QFile::remove(job.temporary);
         return CCollectionWriteTask::kCanceled;
     }
+    // What the new file holds, for knowing it again after a mere touch.
+    const QByteArray content = CFileFingerprint::ofFile(job.temporary);
     if (!syncPictures(job)) {
         reason = errno;
         QFile::remove(job.temporary);
@@ -123,7 +126,8 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
                                                         : CCollectionWriteTask::kLockTimedOut;
     }
     // Another program saved meanwhile: the caller asks again.
-    if (job.checkTarget && CFileIdentity::of(job.target) != job.expected) {
+    if (job.checkTarget
+        && !CFileFingerprint::isVersion(job.target, job.expected, job.expectedContent)) {
         QFile::remove(job.temporary);
         return CCollectionWriteTask::kTargetChanged;
     }
@@ -147,6 +151,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         // earlier file may still come back.
         if (!duExistsOrLink(job.temporary)) {
             placed.file = placedFile;
+            placed.content = content;
             if (hadTarget && !job.previous.isEmpty())
                 placed.previous = CFileIdentity::of(job.previous);
             return CCollectionWriteTask::kSavedNotSynced;
@@ -155,6 +160,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         return CCollectionWriteTask::kReplaceFailed;
     }
     placed.file = placedFile;
+    placed.content = content;
     if (hadTarget && !job.previous.isEmpty())
         placed.previous = CFileIdentity::of(job.previous);
     // Pictures no item refers to go only once the new file is in place,

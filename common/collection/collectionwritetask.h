@@ -3,6 +3,7 @@
 
 #include "platform/fileidentity.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -52,10 +53,13 @@ public:
         bool cleanUp = true;
         QString ownName;   // the file the collection stands for, for the clean-up
         // With checkTarget the exchange happens only while the target is
-        // still expected (nothing there: expected.exists false); looked at
-        // under the save lock.
+        // still expected (nothing there: expected.exists false), or a file
+        // with its bytes (expectedContent: their digest, see
+        // CFileFingerprint; empty when unknown); looked at under the save
+        // lock.
         bool checkTarget = false;
         CFileIdentity expected;
+        QByteArray expectedContent;
         // The versions of the target this program read or saved: the
         // clean-up takes pictures only from those (see CDataFile::planCleanUp).
         QVector<CFileIdentity> ownVersions;
@@ -66,10 +70,12 @@ public:
         QString syncFolder;
     };
 
-    // What a save put on disk: the new file and the kept previous version.
+    // What a save put on disk: the new file (and the digest of its bytes)
+    // and the kept previous version.
     struct SPlaced
     {
         CFileIdentity file;
+        QByteArray content;
         CFileIdentity previous;
     };
 

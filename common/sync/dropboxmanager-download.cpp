@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
 #include "collection/datafile.h"
@@ -155,6 +156,17 @@ void CDropBoxManager::dropTarget(const QString &target)
     CDataFile::removeDir(target);
 }
 
+bool CDropBoxManager::mayReplace(const QString &file, std::unique_ptr<CCollectionLock> &held)
+{
+    if (replaceQuestion)
+        return replaceQuestion(file, held);
+    held.reset(new CCollectionLock(file));
+    if (held->take() != CCollectionLock::kHeldElsewhere)
+        return true;
+    held.reset();
+    return false;
+}
+
 bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
 {
     if (!m_file || !m_collection || !CCollectionPaths::isPlainName(dbName))
@@ -169,6 +181,12 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
                                                    + QStringLiteral(".qvd"));
     if (!ownFolder)
         path = old.absolutePath();
+    // Another program with the collection open would go on with files that
+    // are no longer there: asked first, and the lock is held until the
+    // download is in place.
+    std::unique_ptr<CCollectionLock> held;
+    if (!foolPath.isEmpty() && !mayReplace(foolPath, held))
+        return false;
 
     connect(m_file, &QDropboxFile::progress, this, &CDropBoxManager::calcProgressDownloadPacket,
             Qt::UniqueConnection);

@@ -14,6 +14,10 @@
 #include "sync/qdropboxfileinfo.h"
 #include "sync/syncpacketreader.h"
 
+#include <functional>
+#include <memory>
+
+class CCollectionLock;
 class CDataFile;
 
 // The cloud sync engine behind the cloud dialog and the send command: keeps
@@ -54,7 +58,16 @@ public:
     Q_INVOKABLE bool sync(QString path);
     // Downloads the packet of the last sync into folder path under dbName;
     // foolPath is the known collection it replaces, empty for a new place.
+    // A known collection is replaced only once replaceQuestion said so,
+    // asked before anything is downloaded.
     Q_INVOKABLE bool syncNewDB(QString path, QString dbName, QString foolPath = QString());
+
+    // Before a download replaces a known collection: true when it may (the
+    // host asks when another program has the collection open); a free lock
+    // is taken into held and kept until the download is in place. Unset, a
+    // collection another program has open is not replaced.
+    std::function<bool(const QString &collectionFile, std::unique_ptr<CCollectionLock> &held)>
+        replaceQuestion;
 
     // A chunk is handed over once the send buffer holds more than this.
     static constexpr qint64 kChunkBytes = 10000000;
@@ -125,6 +138,9 @@ private:
     // Download steps.
     bool downloadInto(const QString &target, const QString &baseName);
     void dropTarget(const QString &target);
+    // replaceQuestion, or without one: false while another program holds
+    // the collection's lock.
+    bool mayReplace(const QString &file, std::unique_ptr<CCollectionLock> &held);
 
     QPointer<QDropbox> m_client;
     QPointer<QDropboxFile> m_file;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "collection/collectionlock.h"
+#include "collectionfiles.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -226,4 +227,18 @@ bool CCollectionChild::runIfChild(int *exitCode)
         }
     }
     return true;
+}
+
+QString pkOpenQuestion(CVuzerized *window, const QString &file)
+{
+    CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
+    const QFileInfo info(file);
+    window->m_dataFile->fileName = info.fileName();
+    window->m_dataFile->folder = info.absolutePath() + QLatin1Char('/');
+    window->OnOpenDoc(true);
+    const QStringList asked = askedTexts();
+    if (asked.size() != 1
+        || !asked.first().contains(QStringLiteral("This collection is already open in another program.")))
+        return QString();
+    return asked.first();
 }

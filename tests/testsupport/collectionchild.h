@@ -70,6 +70,14 @@ private:
     QString m_picture;
 };
 
+class CVuzerized;
+
+// What opening file asks in window while another program has it open (the
+// question answered No, so window keeps its collection): the oracle of the
+// commands that must ask the open's question. Empty unless exactly one box
+// asked and it says the collection is open in another program.
+QString pkOpenQuestion(CVuzerized *window, const QString &file);
+
 // The main of a test program whose cases start copies of it as second
 // programs: such a copy runs its part and ends before any case runs.
 #define PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestObject)             \
