@@ -37,6 +37,7 @@
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "entryformfixture.h"
+#include "browserpages.h"
 #include "cannedserver.h"
 #include "fakeframesource.h"
 #include "screenshot.h"
@@ -89,22 +90,6 @@ CWebSearchPage *browserPage(CEntryDlg *dlg)
 QImage pictureAt(CEntryDlg *dlg, QPoint pos)
 {
     return dlg->m_webView->page()->mainFrame()->hitTestContent(pos).pixmap().toImage();
-}
-
-// A page of about size bytes, as result pages of shops are: a picture and a
-// line at the top, then mostly data blocks the page's scripts would read
-// and rows of text, "last" at the very end.
-QByteArray largePageOf(int size)
-{
-    QByteArray page = "<html><head><title>Large</title></head><body style=\"margin:0\">"
-                      "<img src=\"/pic.png\" style=\"position:absolute;left:0;top:0\">"
-                      "<p style=\"margin-top:150px\" id=\"first\">first</p>\n";
-    const QByteArray data = "<script type=\"application/json\">{\"items\":[\"" + QByteArray(20000, 'd')
-                            + "\"]}</script>\n";
-    const QByteArray row = "<div class=\"row\"><span>item</span> " + QByteArray(200, 'r') + "</div>\n";
-    while (page.size() < size)
-        page += data + row.repeated(20);
-    return page + "<p id=\"last\">last</p></body></html>";
 }
 
 } // namespace
@@ -555,7 +540,7 @@ private slots:
         if (pageLimit > 0)
             network->maxPageBytes = pageLimit;
         m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
-        m_server->page(QStringLiteral("/large.html"), largePageOf(6 * 1024 * 1024));
+        m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(6 * 1024 * 1024));
         showWebPage();
         QSignalSpy loaded(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
         address()->setText(m_server->base() + QStringLiteral("/large.html"));
@@ -739,37 +724,14 @@ private slots:
     // page scripts.
     void lazyPictures()
     {
-        const QByteArray blank = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
-        const QStringList colours{"a", "b", "c", "d", "e"};
-        for (int i = 0; i < colours.size(); ++i)
-            m_server->page(QStringLiteral("/lazy/%1.png").arg(colours.at(i)),
-                           CCannedServer::png(QColor(10 + i, 200, 30 + i), QSize(80, 80)), "image/png");
-        auto box = [](int i) {
-            return QByteArray("style=\"position:absolute;top:0;width:100px;height:100px;left:") + QByteArray::number(i * 120)
-                   + "px\"";
-        };
-        QByteArray grid =
-            "<html><head><title>Grid</title><script>document.title = 'script ran';</script></head>"
-            "<body style=\"margin:0\">"
-            "<img id=\"a\" src=\"" + blank + "\" data-src=\"/lazy/a.png\" " + box(0) + ">"
-            "<img id=\"b\" data-lazy-src=\"http://{HOST}/lazy/b.png\" " + box(1) + ">"
-            "<img id=\"c\" src=\"" + blank + "\" data-srcset=\"c.png 1x, javascript:x 2x\" " + box(2) + ">"
-            "<picture><source data-srcset=\"/lazy/d.png\"><img id=\"d\" " + box(3) + "></picture>"
-            "<div><img id=\"e\" src=\"" + blank + "\" " + box(4) + "><noscript><img src=\"/lazy/e.png\"></noscript></div>"
-            "<div style=\"position:absolute;top:200px\">"
-            "<img id=\"h1\" data-src=\"javascript:document.title='x'\">"
-            "<img id=\"h2\" data-src=\"file:///etc/passwd\">"
-            "<img id=\"h3\" data-lazy-src=\"ftp://{HOST}/lazy/ftp.png\">"
-            "<img id=\"h4\" data-src=\"data:image/png;base64,AAAA\">"
-            "<img id=\"u\" src=\"" + blank + "\" data-original=\"/lazy/u.png\">"
-            "</div></body></html>";
-        m_server->page(QStringLiteral("/lazy/grid.html"), grid.replace("{HOST}", m_server->host().toLatin1()));
+        pkServeLazyGrid(*m_server);
+        const QByteArray blank(kPkBlankPicture);
         showWebPage();
         QVERIFY(openPage(QStringLiteral("/lazy/grid.html")));
         // Every picture of the grid comes, through the browser's network.
-        for (int i = 0; i < colours.size(); ++i) {
+        for (int i = 0; i < 5; ++i) {
             PK_TRY_COMPARE(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).size(), QSize(80, 80));
-            QCOMPARE(QColor(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).pixel(40, 40)).red(), 10 + i);
+            QCOMPARE(QColor(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).pixel(40, 40)).red(), pkLazyGridRed(i));
         }
         // Each once (the copy for browsers without scripts loads by itself too).
         for (const char *path : {"/lazy/a.png", "/lazy/b.png", "/lazy/c.png", "/lazy/d.png"})
@@ -798,8 +760,8 @@ private slots:
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 50), Qt::LeftButton, false);
         webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(4 * 120 + 50, 50), Qt::RightButton, true);
         QCOMPARE(pictures->pictureRefs.size(), 2);
-        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.at(0).id).pixel(40, 40)).red(), 10);
-        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.at(1).id).pixel(40, 40)).red(), 14);
+        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.at(0).id).pixel(40, 40)).red(), pkLazyGridRed(0));
+        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.at(1).id).pixel(40, 40)).red(), pkLazyGridRed(4));
         // The empty one adds nothing, and the form says why.
         const QPoint empty = frame->findFirstElement(QStringLiteral("#u")).geometry().center();
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, empty, Qt::LeftButton, false);
