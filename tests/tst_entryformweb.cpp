@@ -406,6 +406,16 @@ private slots:
         QVERIFY(m_dlg->m_webView->title().isEmpty());
         QVERIFY(!m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
 
+        // A page that moved is followed to its new address.
+        m_server->answer(QStringLiteral("/moved.html"), QByteArray(), 302, "/page.html?moved");
+        QSignalSpy moved(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
+        address()->setText(m_server->host() + QStringLiteral("/moved.html"));
+        m_dlg->m_openUrlButton->click();
+        QVERIFY(moved.wait(kPkEventCeilingMs));
+        QCOMPARE(moved.first().first().toBool(), true);
+        QCOMPARE(m_dlg->m_webView->url(), QUrl(m_server->base() + QStringLiteral("/page.html?moved")));
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("page")));
+
         // An empty box opens the start page, when there is one.
         address()->clear();
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
@@ -586,6 +596,7 @@ private slots:
         showWebPage();
         QVERIFY(openPage(QStringLiteral("/pics.html")));
         QCOMPARE(shownNotice(), QStringLiteral("A picture of the page is larger than 2 KB and was not loaded."));
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-picture-too-large.png"));
         QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Failed to load")));
     }
 
@@ -611,6 +622,11 @@ private slots:
         endless.endless = true;
         endless.body = QByteArray("<p><img src=\"/thumbs/1.png\"></p>\n").repeated(2000);
         m_server->answer(QStringLiteral("/sch/i.html"), endless);
+        // A smaller limit: the engine takes its time over a page of many
+        // millions of elements.
+        CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
+        QVERIFY(network);
+        network->maxDocumentBytes = 4 * 1024 * 1024;
         phrase()->setText(QStringLiteral("coin"));
         m_dlg->m_eBayButton->click();
         QVERIFY(m_dlg->isSearching());
@@ -620,9 +636,7 @@ private slots:
         // What arrived was searched, and the form says the page was cut.
         QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
         QCOMPARE(m_dlg->m_pictureAddresses.size(), 0);
-        QCOMPARE(browserPage(m_dlg)->notices(), QStringList{QStringLiteral("The page is larger than 32 MB and was cut.")});
-        const CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
-        QVERIFY(network);
+        QCOMPARE(browserPage(m_dlg)->notices(), QStringList{QStringLiteral("The page is larger than 4 MB and was cut.")});
         QCOMPARE(network->bytesTaken(), network->maxDocumentBytes);
         PK_TRY_VERIFY(m_server->closedConnections >= 1);
     }
@@ -768,6 +782,8 @@ private slots:
         QCOMPARE(pictures->pictureRefs.size(), 2);
         QCOMPARE(browserPage(m_dlg)->notices(),
                  QStringList({CWebSearchPage::noScriptsText(), CWebSearchPage::notLoadedText()}));
+        QCOMPARE(shownNotice(), CWebSearchPage::noScriptsText() + QLatin1Char(' ') + CWebSearchPage::notLoadedText());
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-not-loaded.png"));
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
 
         // A grid whose pictures all come says nothing.

@@ -448,11 +448,19 @@ private slots:
         QVERIFY2(m_server->requests.size() >= 2, qPrintable(m_server->requests.join(' ')));
         QVERIFY2(m_server->requests.size() <= 25, qPrintable(QString::number(m_server->requests.size())));
     }
+    void endlessPageIsCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::newRow("text") << QByteArray("<p>more and more</p>\n");
+        QTest::newRow("pictures") << QByteArray("<p><img src=\"/pic.png\" width=\"20\" height=\"20\"></p>\n");
+    }
     void endlessPageIsCutOff()
     {
+        QFETCH(QByteArray, piece);
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(20, 20)), "image/png");
         CCannedServer::Answer endless;
         endless.endless = true;
-        endless.body = QByteArray("<p>more and more</p>\n").repeated(2000);
+        endless.body = piece.repeated(2000);
         m_server->answer(QStringLiteral("/endless.html"), endless);
         const sChildRun run = openInForm(m_server->base() + QStringLiteral("/endless.html"));
         VERIFY_FORM_RUN(run);

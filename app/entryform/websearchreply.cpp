@@ -70,9 +70,10 @@ void CWebSearchReply::takeMetaData()
             setAttribute(attribute, value);
     }
     m_metaData = true;
+    QPointer<CWebSearchReply> alive(this);
     emit metaDataChanged();
     // A picture that promises more than a picture may be is not fetched.
-    if (!m_ended && isPicture() && m_network->pictureTooLarge(header(QNetworkRequest::ContentLengthHeader).toLongLong()))
+    if (alive && !m_ended && isPicture() && m_network->pictureTooLarge(header(QNetworkRequest::ContentLengthHeader).toLongLong()))
         cutOff(CWebSearchNetwork::PictureCut);
 }
 
@@ -80,7 +81,8 @@ void CWebSearchReply::pull()
 {
     if (!m_inner || m_ended)
         return;
-    if (!m_metaData)
+    // Data comes after the head, which the engine must have heard first.
+    if (!m_metaData && m_inner->bytesAvailable() > 0)
         takeMetaData();
     QPointer<CWebSearchReply> alive(this);
     while (alive && !m_ended && m_inner && m_inner->bytesAvailable() > 0) {
@@ -109,7 +111,8 @@ void CWebSearchReply::innerFinished()
     pull();
     if (!alive || m_ended)
         return;
-    if (!m_metaData)
+    // A reply that failed before any head (no connection) has none to tell.
+    if (!m_metaData && m_inner->error() == QNetworkReply::NoError)
         takeMetaData();
     if (!alive || m_ended)
         return;
@@ -126,7 +129,7 @@ void CWebSearchReply::cutOff(int cut)
     // Told before the engine hears of the end, which may open another page.
     m_network->tellCut(cut);
     if (cut == CWebSearchNetwork::PictureCut || isPicture())
-        end(QNetworkReply::OperationCanceledError, tr("The picture is larger than the browser takes."));
+        end(QNetworkReply::OperationCanceledError, QStringLiteral("The picture is larger than the browser takes."));
     else
         end(QNetworkReply::NoError, QString());
 }
@@ -136,7 +139,8 @@ void CWebSearchReply::end(QNetworkReply::NetworkError code, const QString &text)
     if (m_ended)
         return;
     m_ended = true;
-    m_network->replyEnded();
+    if (m_network)
+        m_network->replyEnded();
     QPointer<CWebSearchReply> alive(this);
     if (code != QNetworkReply::NoError) {
         setError(code, text);
@@ -157,7 +161,7 @@ void CWebSearchReply::abort()
         disconnect(m_inner, nullptr, this, nullptr);
         m_inner->abort();
     }
-    end(QNetworkReply::OperationCanceledError, tr("Operation canceled"));
+    end(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
 void CWebSearchReply::close()
