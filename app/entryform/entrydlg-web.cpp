@@ -26,6 +26,7 @@
 #include "settings/serviceaddresses.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/webelementwalk.h"
 #include "entryform/wview.h"
 
 namespace {
@@ -333,26 +334,8 @@ void CEntryDlg::examineChildElements(const QWebElement &parent)
             m_pictureAddresses.append(address);
     };
 
-    // Depth first in document order, without recursion (pages may nest deeply).
-    QList<QWebElement> ancestors;
-    QWebElement element = parent.firstChild();
-    while (!element.isNull()) {
-        test(element);
-        const QWebElement child = element.firstChild();
-        if (!child.isNull()) {
-            ancestors.append(element);
-            element = child;
-            continue;
-        }
-        while (!element.isNull()) {
-            const QWebElement next = element.nextSibling();
-            if (!next.isNull()) {
-                element = next;
-                break;
-            }
-            element = ancestors.isEmpty() ? QWebElement() : ancestors.takeLast();
-        }
-    }
+    for (CWebElementWalk walk(parent.firstChild()); !walk.atEnd(); walk.next())
+        test(walk.current());
 }
 
 // ---- Browser ----

@@ -6,6 +6,8 @@
 #include <QWebElement>
 #include <QWebFrame>
 
+#include "entryform/webelementwalk.h"
+
 namespace {
 // Longer values are no address a page means seriously.
 constexpr int kMaxValueLength = 8192;
@@ -208,32 +210,15 @@ CWebSearchLazyPictures::sResult CWebSearchLazyPictures::reveal(QWebFrame *frame)
         QUrl base = current->baseUrl();
         if (!base.isValid() || base.isEmpty())
             base = current->url();
-        // Depth first in document order, without recursion (pages may nest deeply).
-        QList<QWebElement> ancestors;
-        QWebElement element = current->documentElement();
-        while (!element.isNull()) {
+        for (CWebElementWalk walk(current->documentElement()); !walk.atEnd(); walk.next()) {
             if (result.visited >= maxElements || result.revealed >= maxPictures
                 || ((result.visited & 63) == 0 && clock.elapsed() > maxMs)) {
                 result.stoppedShort = true;
                 return result;
             }
             ++result.visited;
-            if (revealOne(element, base, result))
+            if (revealOne(walk.current(), base, result))
                 ++result.revealed;
-            const QWebElement child = element.firstChild();
-            if (!child.isNull()) {
-                ancestors.append(element);
-                element = child;
-                continue;
-            }
-            while (!element.isNull()) {
-                const QWebElement next = element.nextSibling();
-                if (!next.isNull()) {
-                    element = next;
-                    break;
-                }
-                element = ancestors.isEmpty() ? QWebElement() : ancestors.takeLast();
-            }
         }
     }
     return result;

@@ -121,7 +121,6 @@ void CWebSearchReply::innerFinished()
 
 void CWebSearchReply::cutOff(int cut)
 {
-    m_cut = true;
     if (m_inner) {
         disconnect(m_inner, nullptr, this, nullptr);
         m_inner->abort();

@@ -27,8 +27,6 @@ public:
     qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
 
-    // Whether the reply was cut off by a limit.
-    bool wasCut() const { return m_cut; }
     // The manager is going: its replies follow at once.
     void networkGone() { m_network = nullptr; }
 
@@ -52,7 +50,6 @@ private:
     int m_readFrom = 0;
     qint64 m_received = 0;
     bool m_metaData = false;
-    bool m_cut = false;
     bool m_ended = false;
 };
 
