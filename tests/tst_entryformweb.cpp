@@ -4,7 +4,12 @@
 // four services (only absolute web addresses kept), the thumbnail page,
 // failures and time-outs, Escape stopping a search, opening an address,
 // adding the picture under the pointer, capturing the page, and camera
-// pictures reaching the main picture list through a fake camera.
+// pictures reaching the main picture list through a fake camera. The
+// browser's limits: pages of several megabytes load whole, larger ones are
+// cut and keep what arrived, and the form says in plain words what a limit,
+// the load deadline or the automatic-load limit did; pictures a page leaves
+// to its scripts load without any script; a double-click on a linked
+// picture takes the picture.
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -18,7 +23,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
+#include <QLabel>
+#include <QStyleHints>
+#include <QWebElement>
 #include <QWebFrame>
+#include <QWebHitTestResult>
 #include <QWebPage>
 #include <QWebSettings>
 
@@ -28,6 +37,7 @@
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "entryformfixture.h"
+#include "browserpages.h"
 #include "cannedserver.h"
 #include "fakeframesource.h"
 #include "screenshot.h"
@@ -36,6 +46,7 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 #include "testenv.h"
+#include "entryform/websearchlazypictures.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
 #include "entryform/websearchsites.h"
@@ -70,6 +81,17 @@ void webMouse(CEntryDlg *dlg, QEvent::Type type, QPointF pos, Qt::MouseButton bu
         dlg->OnWebDoubleClick(&event);
 }
 
+CWebSearchPage *browserPage(CEntryDlg *dlg)
+{
+    return qobject_cast<CWebSearchPage *>(dlg->m_webView->page());
+}
+
+// The picture the browser shows at a point of the page (null: none).
+QImage pictureAt(CEntryDlg *dlg, QPoint pos)
+{
+    return dlg->m_webView->page()->mainFrame()->hitTestContent(pos).pixmap().toImage();
+}
+
 } // namespace
 
 class TestEntryFormWeb : public QObject
@@ -91,6 +113,33 @@ private:
     void waitSearch()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), 15000);
+    }
+    // The window shown on its "Web search" page.
+    void showWebPage()
+    {
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
+    }
+    // Opens path of the server with "Open URL" and waits for its load.
+    bool openPage(const QString &path)
+    {
+        QSignalSpy loaded(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
+        address()->setText(m_server->base() + path);
+        m_dlg->m_openUrlButton->click();
+        return loaded.wait(kPkEventCeilingMs);
+    }
+    // The sentence above the browser, checked to be where the user reads it.
+    QString shownNotice()
+    {
+        QLabel *notice = m_dlg->m_webNotice;
+        if (!notice->isVisible())
+            return QString();
+        // Above the page, as wide as the browser, pushing it down.
+        if (notice->geometry().bottom() >= m_dlg->m_webGraphicsView->y()
+            || notice->width() != m_dlg->m_webGraphicsView->width() || notice->height() < 10)
+            return QStringLiteral("misplaced");
+        return notice->text();
     }
     // Shows the window on its camera page, as a user first sees it.
     void showCameraPage()
@@ -357,6 +406,16 @@ private slots:
         QVERIFY(m_dlg->m_webView->title().isEmpty());
         QVERIFY(!m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
 
+        // A page that moved is followed to its new address.
+        m_server->answer(QStringLiteral("/moved.html"), QByteArray(), 302, "/page.html?moved");
+        QSignalSpy moved(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
+        address()->setText(m_server->host() + QStringLiteral("/moved.html"));
+        m_dlg->m_openUrlButton->click();
+        QVERIFY(moved.wait(kPkEventCeilingMs));
+        QCOMPARE(moved.first().first().toBool(), true);
+        QCOMPARE(m_dlg->m_webView->url(), QUrl(m_server->base() + QStringLiteral("/page.html?moved")));
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("page")));
+
         // An empty box opens the start page, when there is one.
         address()->clear();
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
@@ -408,8 +467,7 @@ private slots:
         m_server->answer(QStringLiteral("/slow.html"), never);
         CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_dlg->m_webView->page());
         QVERIFY(page);
-        m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        showWebPage();
         address()->setText(m_server->base() + QStringLiteral("/slow.html"));
         m_dlg->m_openUrlButton->click();
         PK_TRY_VERIFY(!m_server->requests.isEmpty());
@@ -423,6 +481,139 @@ private slots:
         // The browser gave up the connection.
         PK_TRY_COMPARE(m_server->closedConnections, 1);
         QVERIFY(!page->m_loadTimer->isActive());
+        if (!closeWindow) {
+            // And the form says so, in place of the engine's error page.
+        page->m_loadTimer->setInterval(CWebSearchPage::kLoadDeadlineMs);
+            QCOMPARE(shownNotice(), QStringLiteral("The page stopped loading after 60 s."));
+            QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Failed to load")));
+        }
+    }
+
+    // The deadline stops a page that arrives too slowly: what came stays
+    // shown, with the pictures that had arrived.
+    void stoppedPageKeepsWhatArrived()
+    {
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
+        CCannedServer::Answer slow;
+        const QByteArray first = "<html><body style=\"margin:0\"><img src=\"/pic.png\" "
+                                 "style=\"position:absolute;left:0;top:0\"><p style=\"margin-top:150px\">first</p>"
+                                 + QByteArray("<p>padding</p>\n").repeated(400);
+        slow.body = first + "<p>second</p></body></html>";
+        slow.dripBytes = first.size();
+        slow.dripIntervalMs = 10 * 60 * 1000;
+        m_server->answer(QStringLiteral("/slow.html"), slow);
+        showWebPage();
+        CWebSearchPage *page = browserPage(m_dlg);
+        address()->setText(m_server->base() + QStringLiteral("/slow.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_VERIFY(!pictureAt(m_dlg, QPoint(50, 40)).isNull());
+        QVERIFY(page->m_loadTimer->isActive());
+        QSignalSpy finished(page, &QWebPage::loadFinished);
+        page->m_loadTimer->start(1);
+        QVERIFY(finished.wait(kPkEventCeilingMs));
+        page->m_loadTimer->setInterval(CWebSearchPage::kLoadDeadlineMs);
+        QCOMPARE(shownNotice(), CWebSearchPage::deadlineText());
+        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("first")));
+        QCOMPARE(QColor(pictureAt(m_dlg, QPoint(50, 40)).pixel(100, 50)).green(), 200);
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-deadline.png"));
+        // The next page the user opens starts without the sentence.
+        m_server->page(QStringLiteral("/plain.html"), "<html><body>plain</body></html>");
+        QVERIFY(openPage(QStringLiteral("/plain.html")));
+        QCOMPARE(shownNotice(), QString());
+    }
+
+    // Pages of several megabytes load whole; a page past the limits shows
+    // what arrived, keeps its pictures and says which limit cut it.
+    void largePage_data()
+    {
+        QTest::addColumn<qint64>("documentLimit");
+        QTest::addColumn<qint64>("pageLimit");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("6 MB page, whole") << qint64(-1) << qint64(-1) << QString();
+        QTest::newRow("page limit") << qint64(1024 * 1024) << qint64(-1)
+                                    << "The page is larger than 1 MB and was cut.";
+        QTest::newRow("limit of the page with its pictures")
+            << qint64(-1) << qint64(2 * 1024 * 1024)
+            << "The page and its pictures are larger than 2 MB together; the rest was not loaded.";
+    }
+    void largePage()
+    {
+        QFETCH(qint64, documentLimit);
+        QFETCH(qint64, pageLimit);
+        QFETCH(QString, notice);
+        CWebSearchNetwork *network = browserPage(m_dlg)->network();
+        // Result pages of picture and shop sites: the limits leave them whole.
+        QVERIFY(network->maxDocumentBytes >= 16 * 1024 * 1024);
+        QVERIFY(network->maxPageBytes >= 2 * network->maxDocumentBytes);
+        if (documentLimit > 0)
+            network->maxDocumentBytes = documentLimit;
+        if (pageLimit > 0)
+            network->maxPageBytes = pageLimit;
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
+        m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(6 * 1024 * 1024));
+        showWebPage();
+        QSignalSpy loaded(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
+        address()->setText(m_server->base() + QStringLiteral("/large.html"));
+        m_dlg->m_openUrlButton->click();
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        // Loaded as a page, never the engine's error page.
+        QCOMPARE(loaded.first().first().toBool(), true);
+        const QString html = viewHtml(m_dlg);
+        QVERIFY(!html.contains(QStringLiteral("Failed to load")));
+        QVERIFY(html.contains(QStringLiteral("first")));
+        QCOMPARE(html.contains(QStringLiteral("id=\"last\"")), notice.isEmpty());
+        QCOMPARE(m_dlg->m_webView->title(), QStringLiteral("Large"));
+        QCOMPARE(shownNotice(), notice);
+        if (!notice.isEmpty())
+            pkSaveShot(m_win, QStringLiteral("entryform-web-notice-cut-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        // The picture that came first is there and can be added.
+        PK_TRY_VERIFY(!pictureAt(m_dlg, QPoint(50, 40)).isNull());
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 40), Qt::LeftButton, false);
+        QCOMPARE(m_dlg->m_mainPictures->pictureRefs.size(), 1);
+        QCOMPARE(QColor(m_fx->storage->getImage(m_dlg->m_mainPictures->pictureRefs.first().id).pixel(100, 50)).green(), 200);
+        // What the page brought stays within its limits.
+        QVERIFY(network->bytesTaken() <= network->maxPageBytes);
+    }
+
+    // A picture past its own limit is left out and the form says so.
+    void pictureOverItsLimit()
+    {
+        CWebSearchNetwork *network = browserPage(m_dlg)->network();
+        network->maxPictureBytes = 2048;
+        QImage noisy(200, 100, QImage::Format_RGB32);
+        for (int y = 0; y < noisy.height(); ++y)
+            for (int x = 0; x < noisy.width(); ++x)
+                noisy.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        noisy.save(&buffer, "PNG");
+        QVERIFY(bytes.size() > 2048);
+        m_server->page(QStringLiteral("/big.png"), bytes, "image/png");
+        m_server->page(QStringLiteral("/small.png"), CCannedServer::png(Qt::blue, QSize(50, 50)), "image/png");
+        m_server->page(QStringLiteral("/pics.html"),
+                       "<html><body style=\"margin:0\"><img src=\"/big.png\"><img src=\"/small.png\"></body></html>");
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/pics.html")));
+        QCOMPARE(shownNotice(), QStringLiteral("A picture of the page is larger than 2 KB and was not loaded."));
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-picture-too-large.png"));
+        QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Failed to load")));
+    }
+
+    // A page that loads itself again and again stops after the automatic
+    // loads it may make, and the form says so.
+    void autoLoadLimitIsTold()
+    {
+        m_server->page(QStringLiteral("/again.html"),
+                       "<html><head><meta http-equiv=\"refresh\" content=\"0; url=/again.html?more\"></head>"
+                       "<body>again</body></html>");
+        showWebPage();
+        address()->setText(m_server->base() + QStringLiteral("/again.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_COMPARE(shownNotice(),
+                       QStringLiteral("The page loaded more than 20 pages or frames by itself; the rest was not loaded."));
+        QVERIFY(m_server->requests.size() <= 22);
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-autoload.png"));
     }
     void endlessResultPageIsCutOff()
     {
@@ -431,18 +622,61 @@ private slots:
         endless.endless = true;
         endless.body = QByteArray("<p><img src=\"/thumbs/1.png\"></p>\n").repeated(2000);
         m_server->answer(QStringLiteral("/sch/i.html"), endless);
+        // A smaller limit: the engine takes its time over a page of many
+        // millions of elements.
+        CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
+        QVERIFY(network);
+        network->maxDocumentBytes = 4 * 1024 * 1024;
         phrase()->setText(QStringLiteral("coin"));
         m_dlg->m_eBayButton->click();
         QVERIFY(m_dlg->isSearching());
         // Only the cut-off can end this search.
         m_dlg->m_pageTimer->start(10 * 60 * 1000);
         PK_TRY_VERIFY(!m_dlg->isSearching());
-        QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
-        const CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
-        QVERIFY(network);
-        QVERIFY(network->bytesTaken() >= network->maxDocumentBytes);
-        QVERIFY(network->bytesTaken() < network->maxDocumentBytes + 1024 * 1024);
+        // What arrived was searched, and the form says the page was cut.
+        QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
+        QCOMPARE(m_dlg->m_pictureAddresses.size(), 0);
+        QCOMPARE(browserPage(m_dlg)->notices(), QStringList{QStringLiteral("The page is larger than 4 MB and was cut.")});
+        QCOMPARE(network->bytesTaken(), network->maxDocumentBytes);
         PK_TRY_VERIFY(m_server->closedConnections >= 1);
+    }
+
+    // The picture search on a result page of several megabytes finds its
+    // pictures; one past the limit is searched as far as it came.
+    void eBaySearchOnLargePage_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("found");
+        QTest::newRow("4.9 MB page") << qint64(-1) << 9;
+        QTest::newRow("cut after the first pictures") << qint64(2 * 1024 * 1024) << 3;
+    }
+    void eBaySearchOnLargePage()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(int, found);
+        CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_dlg->m_hiddenPage->networkAccessManager());
+        if (limit > 0)
+            network->maxDocumentBytes = limit;
+        configure(CWebSearchSites::EBay, m_server->base());
+        // The fixture's results with 4.9 MB of the site's data after the third picture.
+        QByteArray page = m_server->fixtureText(QStringLiteral("tst_entryformweb-ebay.html"));
+        const int at = page.indexOf("<li><img src=\"/thumbs/relative.png\">");
+        QVERIFY(at > 0);
+        QByteArray data;
+        const QByteArray block = "<script type=\"application/json\">{\"x\":\"" + QByteArray(50000, 'd') + "\"}</script>\n";
+        while (data.size() < 4900 * 1024 - page.size())
+            data += block;
+        page.insert(at, data);
+        m_server->page(QStringLiteral("/sch/i.html"), page);
+        phrase()->setText(QStringLiteral("coin"));
+        m_dlg->m_eBayButton->click();
+        waitSearch();
+        QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
+        QCOMPARE(m_dlg->m_pictureAddresses.size(), found);
+        QCOMPARE(m_dlg->m_pictureAddresses.value(0), m_server->base() + QStringLiteral("/thumbs/1.png"));
+        QCOMPARE(viewHtml(m_dlg).count(QStringLiteral("<img")), found);
+        QCOMPARE(browserPage(m_dlg)->notices().join(' '),
+                 limit > 0 ? QStringLiteral("The page is larger than 2 MB and was cut.") : QString());
     }
 
     void picturesFromThePage()
@@ -495,6 +729,167 @@ private slots:
         QCOMPARE(pictures->pictureRefs.size(), 50);
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 3);
         QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("You have added max number of images!"));
+    }
+
+    // Pictures a result grid leaves to its scripts: the addresses in the
+    // listed attributes load (resolved against the page, web addresses
+    // only) without any script, and the pictures can be added; a picture
+    // only a script could fill gets the sentence that the browser runs no
+    // page scripts.
+    void lazyPictures()
+    {
+        pkServeLazyGrid(*m_server);
+        const QByteArray blank(kPkBlankPicture);
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/lazy/grid.html")));
+        // Every picture of the grid comes, through the browser's network.
+        for (int i = 0; i < 5; ++i) {
+            PK_TRY_COMPARE(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).size(), QSize(80, 80));
+            QCOMPARE(QColor(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).pixel(40, 40)).red(), pkLazyGridRed(i));
+        }
+        // Each once (the copy for browsers without scripts loads by itself too).
+        for (const char *path : {"/lazy/a.png", "/lazy/b.png", "/lazy/c.png", "/lazy/d.png"})
+            QCOMPARE(m_server->requests.count(QLatin1String(path)), 1);
+        QVERIFY(browserPage(m_dlg)->network()->bytesTaken() > 0);
+        // Addresses of other kinds, and attributes not listed, are left alone.
+        const QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        for (const char *id : {"#h1", "#h2", "#h3", "#h4"})
+            QVERIFY2(frame->findFirstElement(QLatin1String(id)).attribute(QStringLiteral("src")).isEmpty(), id);
+        QCOMPARE(frame->findFirstElement(QStringLiteral("#c")).attribute(QStringLiteral("srcset")),
+                 m_server->base() + QStringLiteral("/lazy/c.png 1x"));
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/lazy/u.png")));
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/lazy/ftp.png")));
+        // The copy for browsers without scripts is not shown twice.
+        QCOMPARE(frame->findFirstElement(QStringLiteral("noscript")).styleProperty(QStringLiteral("display"), QWebElement::InlineStyle),
+                 QStringLiteral("none"));
+        // No script of the page ran.
+        QCOMPARE(m_dlg->m_webView->title(), QStringLiteral("Grid"));
+        QVERIFY(!m_dlg->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+        // The picture only a script could fill is told about.
+        QCOMPARE(shownNotice(), CWebSearchPage::noScriptsText());
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-no-scripts.png"));
+
+        // Double-click and right-click add the pictures that came this way.
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 50), Qt::LeftButton, false);
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(4 * 120 + 50, 50), Qt::RightButton, true);
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.at(0).id).pixel(40, 40)).red(), pkLazyGridRed(0));
+        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.at(1).id).pixel(40, 40)).red(), pkLazyGridRed(4));
+        // The empty one adds nothing, and the form says why.
+        const QPoint empty = frame->findFirstElement(QStringLiteral("#u")).geometry().center();
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, empty, Qt::LeftButton, false);
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        QCOMPARE(browserPage(m_dlg)->notices(),
+                 QStringList({CWebSearchPage::noScriptsText(), CWebSearchPage::notLoadedText()}));
+        QCOMPARE(shownNotice(), CWebSearchPage::noScriptsText() + QLatin1Char(' ') + CWebSearchPage::notLoadedText());
+        pkSaveShot(m_win, QStringLiteral("entryform-web-notice-not-loaded.png"));
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+
+        // A grid whose pictures all come says nothing.
+        m_server->page(QStringLiteral("/lazy/whole.html"),
+                       "<html><body><img data-src=\"/lazy/a.png\"><img src=\"/lazy/b.png\">"
+                       "<img src=\"" + blank + "\" alt=\"icon\"></body></html>");
+        QVERIFY(openPage(QStringLiteral("/lazy/whole.html")));
+        QCOMPARE(shownNotice(), QString());
+    }
+
+    // The walk over a page is bounded in elements and pictures.
+    void lazyPicturesBounded()
+    {
+        QByteArray page = "<html><body>";
+        for (int i = 0; i < 50; ++i)
+            page += "<img data-src=\"/lazy/" + QByteArray::number(i) + ".png\">";
+        m_server->page(QStringLiteral("/many.html"), page + "</body></html>");
+        QWebPage plain;
+        plain.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+        plain.settings()->setAttribute(QWebSettings::AutoLoadImages, false);
+        QSignalSpy loaded(&plain, &QWebPage::loadFinished);
+        plain.mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/many.html")));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        CWebSearchLazyPictures walk;
+        walk.maxPictures = 10;
+        CWebSearchLazyPictures::sResult result = walk.reveal(plain.mainFrame());
+        QCOMPARE(result.revealed, 10);
+        QVERIFY(result.stoppedShort);
+        walk.maxElements = 5;
+        result = walk.reveal(plain.mainFrame());
+        QCOMPARE(result.visited, 5);
+        QVERIFY(result.stoppedShort);
+        walk = CWebSearchLazyPictures();
+        result = walk.reveal(plain.mainFrame());
+        QVERIFY(!result.stoppedShort);
+        QCOMPARE(result.revealed, 40);
+        QCOMPARE(plain.mainFrame()->findAllElements(QStringLiteral("img")).at(49).attribute(QStringLiteral("src")),
+                 m_server->base() + QStringLiteral("/lazy/49.png"));
+    }
+
+    void lazyAddresses_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("sourceSet");
+        QTest::newRow("absolute path") << "/a.png" << "http://h/a.png" << "http://h/a.png";
+        QTest::newRow("relative") << " b.png " << "http://h/p/b.png" << "http://h/p/b.png";
+        QTest::newRow("other host") << "//o/c.png" << "http://o/c.png" << "http://o/c.png";
+        QTest::newRow("https") << "https://o/d.png?x=1&y=\"2\"" << "https://o/d.png?x=1&y=%222%22"
+                               << "https://o/d.png?x=1&y=%222%22";
+        QTest::newRow("script") << "javascript:alert(1)" << "" << "";
+        QTest::newRow("file") << "file:///etc/passwd" << "" << "";
+        QTest::newRow("data") << "data:image/png;base64,AAAA" << "" << "";
+        QTest::newRow("ftp") << "ftp://o/e.png" << "" << "";
+        QTest::newRow("empty") << "  " << "" << "";
+        QTest::newRow("too long") << "/" + QString(9000, 'x') << "" << "";
+        QTest::newRow("candidates") << "/a.png 1x, b.png 2x" << "" << "http://h/a.png 1x, http://h/p/b.png 2x";
+        QTest::newRow("widths, bad ones left out")
+            << "javascript:x 100w,/a.png 300w, ftp://o/f.png 2x,/g.png onerror=x" << "" << "http://h/a.png 300w";
+        QTest::newRow("commas end addresses") << "/a.png, /b.png 2x,/c.png" << "" << "http://h/a.png, http://h/b.png 2x, http://h/c.png";
+    }
+    void lazyAddresses()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, address);
+        QFETCH(QString, sourceSet);
+        const QUrl base(QStringLiteral("http://h/p/page.html"));
+        if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1String(" 1x")))
+            QCOMPARE(QString::fromLatin1(CWebSearchLazyPictures::address(value, base).toEncoded()), address);
+        QCOMPARE(CWebSearchLazyPictures::sourceSet(value, base), sourceSet);
+    }
+
+    // A double-click on a picture inside a link adds the picture and stays
+    // on the page; a single click still follows the link.
+    void linkedPicture()
+    {
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
+        m_server->page(QStringLiteral("/linked.html"),
+                       "<html><body style=\"margin:0\"><a href=\"/next.html\"><img src=\"/pic.png\" "
+                       "style=\"position:absolute;left:0;top:0\"></a></body></html>");
+        m_server->page(QStringLiteral("/next.html"), "<html><body>next</body></html>");
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/linked.html")));
+        PK_TRY_VERIFY(!pictureAt(m_dlg, QPoint(100, 50)).isNull());
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        QWidget *viewport = m_dlg->m_webGraphicsView->viewport();
+        const QPoint at = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
+        // What a double-click brings: press, release, press, double-click, release.
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(pictures->pictureRefs.size(), 1);
+        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.first().id).pixel(100, 50)).green(), 200);
+        // Long past the double-click time the page is still there.
+        QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/next.html")));
+        QCOMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/linked.html"));
+
+        // A single click follows the link, once no second click came.
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(browserPage(m_dlg)->m_linkTimer->isActive());
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/next.html"));
+        QCOMPARE(pictures->pictureRefs.size(), 1);
     }
 
     // Building the form asks the camera service for nothing (asking loads

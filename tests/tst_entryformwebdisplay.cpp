@@ -6,7 +6,9 @@
 // the page loads and for a while after, then clicks Cancel and says what
 // happened. The test fails when that copy crashes, stays silent for long
 // (its window's thread is held) or cannot close the form. Picking pictures
-// from an opened page and capturing it work through real clicks.
+// from an opened page and capturing it work through real clicks, on plain,
+// linked and lazily loaded pictures; what the form says about a page
+// stands above the browser, where the user reads it.
 //
 // A page's script dialogs crashed the program only on a real X display
 // (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
@@ -15,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGraphicsView>
+#include <QLabel>
+#include <QStyleHints>
+#include <QWebHitTestResult>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -43,6 +48,7 @@
 #include "mainwindow/vuzerized.h"
 #include "pictures/imagemanager.h"
 #include "seams/modaldriver.h"
+#include "browserpages.h"
 #include "cannedserver.h"
 #include "screenshot.h"
 #include "shippedsample.h"
@@ -83,6 +89,57 @@ bool showWebPage(CEntryDlg *form)
 QPoint viewportPoint(CEntryDlg *form, QPointF pagePoint)
 {
     return form->m_webGraphicsView->mapFromScene(form->m_webView->mapToScene(pagePoint));
+}
+
+// The picture the browser shows at a point of the page (null: none).
+QImage pictureAt(CEntryDlg *form, QPointF pagePoint)
+{
+    return form->m_webView->page()->mainFrame()->hitTestContent(pagePoint.toPoint()).pixmap().toImage();
+}
+
+// What the mouse sends for a double-click at a point of the page: press,
+// release, press, double-click, release.
+void doubleClickAt(CEntryDlg *form, QPointF pagePoint)
+{
+    QWidget *viewport = form->m_webGraphicsView->viewport();
+    const QPoint at = viewportPoint(form, pagePoint);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The address typed into the form and "Open URL" clicked; true once it loaded.
+bool openInBrowser(CEntryDlg *form, const QString &url)
+{
+    QSignalSpy loaded(form->m_webView, &QGraphicsWebView::loadFinished);
+    QLineEdit *address = qobject_cast<QLineEdit *>(form->m_webEdits.value(1));
+    address->clear();
+    QTest::keyClicks(address, url);
+    QTest::mouseClick(form->m_openUrlButton, Qt::LeftButton);
+    while (loaded.wait(kPkEventCeilingMs)) {
+        if (form->m_webView->url() == QUrl(url))
+            return true;
+    }
+    return false;
+}
+
+// A screenshot of the form, with what it says about the page checked to
+// stand above the browser, inside the form and readable; empty when it does.
+QString shotOfNotice(CEntryDlg *form, const QString &name)
+{
+    const QImage shot = pkSaveShot(form, name);
+    QLabel *notice = form->m_webNotice;
+    if (!notice->isVisible() || notice->text().isEmpty())
+        return QStringLiteral("no sentence shown");
+    const QRect area(notice->mapTo(form, QPoint(0, 0)), notice->size());
+    const QRect browser(form->m_webGraphicsView->mapTo(form, QPoint(0, 0)), form->m_webGraphicsView->size());
+    if (!form->rect().contains(area) || area.bottom() >= browser.top() || area.width() != browser.width())
+        return QStringLiteral("sentence misplaced");
+    if (!pkHasInk(shot, area) || pkContrast(shot, area) < 4.5)
+        return QStringLiteral("sentence not readable");
+    return QString();
 }
 
 // A main window with the shipped sample open, its timers held; null when it failed.
@@ -391,11 +448,19 @@ private slots:
         QVERIFY2(m_server->requests.size() >= 2, qPrintable(m_server->requests.join(' ')));
         QVERIFY2(m_server->requests.size() <= 25, qPrintable(QString::number(m_server->requests.size())));
     }
+    void endlessPageIsCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::newRow("text") << QByteArray("<p>more and more</p>\n");
+        QTest::newRow("pictures") << QByteArray("<p><img src=\"/pic.png\" width=\"20\" height=\"20\"></p>\n");
+    }
     void endlessPageIsCutOff()
     {
+        QFETCH(QByteArray, piece);
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(20, 20)), "image/png");
         CCannedServer::Answer endless;
         endless.endless = true;
-        endless.body = QByteArray("<p>more and more</p>\n").repeated(2000);
+        endless.body = piece.repeated(2000);
         m_server->answer(QStringLiteral("/endless.html"), endless);
         const sChildRun run = openInForm(m_server->base() + QStringLiteral("/endless.html"));
         VERIFY_FORM_RUN(run);
@@ -404,6 +469,19 @@ private slots:
         // was on its way when it was cut off).
         const qint64 bytes = run.value("bytes").toLongLong();
         QVERIFY2(bytes > 0 && bytes < CWebSearchNetwork().maxDocumentBytes + 1024 * 1024, run.summary().constData());
+        qInfo("longest wait of the window: %s ms", run.value("gap").constData());
+    }
+    // A result page of several megabytes opens whole, and the form answers.
+    void largePageOpens()
+    {
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
+        m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(6 * 1024 * 1024));
+        const sChildRun run = openInForm(m_server->base() + QStringLiteral("/large.html"));
+        VERIFY_FORM_RUN(run);
+        QVERIFY2(run.value("loaded") == "1", run.summary().constData());
+        QVERIFY2(run.value("bytes").toLongLong() >= 6 * 1024 * 1024, run.summary().constData());
+        QVERIFY2(m_server->requests.contains(QStringLiteral("/pic.png")), run.summary().constData());
+        qInfo("longest wait of the window: %s ms", run.value("gap").constData());
     }
     void cancelWhileLoading()
     {
@@ -519,6 +597,98 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(kept.at(i).id, added.at(i).id);
         // No page script ran there either.
+        QVERIFY(!form->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+    }
+
+    // In the Add Item form: a result grid's pictures that wait for its
+    // scripts show and are added by a double-click and a right-click, the
+    // form says which picture only a script could show; a double-click on
+    // a linked picture adds it and stays, a click follows the link; a page
+    // past the limit is cut and says so. No page script runs.
+    void browserInTheForm()
+    {
+        pkServeLazyGrid(*m_server);
+        m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(300, 200)), "image/png");
+        m_server->page(QStringLiteral("/linked.html"),
+                       "<html><body style=\"margin:0\"><a href=\"/next.html\"><img src=\"/pic.png\" "
+                       "style=\"position:absolute;left:0;top:0\"></a></body></html>");
+        m_server->page(QStringLiteral("/next.html"), "<html><body>next</body></html>");
+        m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(3 * 1024 * 1024));
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = openSample(dir.path());
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CEntryDlg *form = c->m_entryForm->m_dlg;
+        QList<idNameImg> added;
+        QStringList gridNotices, linkedNotices, cutNotices, shots;
+        QString title, afterDoubleClick, afterClick, cutHtml;
+        QStringList early;
+        CModalDriver driver;
+        driver.act([&](QWidget *) {
+            CImageManager *pictures = form->m_mainPictures;
+            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
+            if (!showWebPage(form) || !pictures || !page) {
+                form->m_cancelButton->click();
+                return;
+            }
+            const int before = pictures->pictureRefs.size();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            // The grid.
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/lazy/grid.html"))) {
+                for (int i = 0; i < 5; ++i)
+                    QTRY_COMPARE_WITH_TIMEOUT(pictureAt(form, QPointF(i * 120 + 50, 50)).size(), QSize(80, 80),
+                                              kPkEventCeilingMs);
+                doubleClickAt(form, QPointF(50, 50));
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(4 * 120 + 50, 50)));
+                gridNotices = page->notices();
+                shots << shotOfNotice(form, QStringLiteral("entryform-web-lazy-grid.png"));
+                title = form->m_webView->title();
+            }
+            // The linked picture.
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/linked.html"))) {
+                QTRY_VERIFY_WITH_TIMEOUT(!pictureAt(form, QPointF(150, 100)).isNull(), kPkEventCeilingMs);
+                linkedNotices = page->notices();
+                doubleClickAt(form, QPointF(150, 100));
+                QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                afterDoubleClick = form->m_webView->url().path();
+                early = m_server->requests;
+                QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
+                QTRY_COMPARE_WITH_TIMEOUT(form->m_webView->url().path(), QStringLiteral("/next.html"), kPkEventCeilingMs);
+                afterClick = form->m_webView->url().path();
+            }
+            // The page past the limit.
+            page->network()->maxDocumentBytes = 1024 * 1024;
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/large.html"))) {
+                cutNotices = page->notices();
+                cutHtml = form->m_webView->page()->mainFrame()->toHtml().right(200);
+                shots << shotOfNotice(form, QStringLiteral("entryform-web-cut-page.png"));
+            }
+            added = pictures->pictureRefs.mid(before);
+            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
+        });
+        driver.start(kPkEventCeilingMs);
+        c->OnAddItemNoWeb();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+
+        // The grid's pictures came and two were added; the one only a
+        // script could show is told about; no script ran.
+        QCOMPARE(added.size(), 3);
+        // (The sample keeps its pictures as JPEG: shades move a little.)
+        QVERIFY(qAbs(QColor(c->m_storage->getImage(added.at(0).id).pixel(40, 40)).red() - pkLazyGridRed(0)) < 10);
+        QVERIFY(qAbs(QColor(c->m_storage->getImage(added.at(1).id).pixel(40, 40)).red() - pkLazyGridRed(4)) < 10);
+        QCOMPARE(gridNotices, QStringList{CWebSearchPage::noScriptsText()});
+        QCOMPARE(title, QStringLiteral("Grid"));
+        // The linked picture: added, and the link followed only on a click.
+        QCOMPARE(c->m_storage->getImage(added.at(2).id).size(), QSize(300, 200));
+        QCOMPARE(linkedNotices, QStringList());
+        QCOMPARE(afterDoubleClick, QStringLiteral("/linked.html"));
+        QVERIFY(!early.contains(QStringLiteral("/next.html")));
+        QCOMPARE(afterClick, QStringLiteral("/next.html"));
+        // The page past the limit kept what came and says so.
+        QCOMPARE(cutNotices, QStringList{QStringLiteral("The page is larger than 1 MB and was cut.")});
+        QVERIFY(!cutHtml.contains(QStringLiteral("last")));
+        QCOMPARE(shots, QStringList({QString(), QString()}));
         QVERIFY(!form->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
     }
 };

@@ -353,4 +353,15 @@ void CEntryDlg::buildWebPage(QWidget *page)
     m_webGraphicsView->scale(0.6, 0.6);
     styleWidget(m_settings, m_webGraphicsView, RoleWebView);
     m_webGraphicsView->setAutoFillBackground(true);
+
+    m_webNotice = new QLabel(page);
+    m_webNotice->setWordWrap(true);
+    m_webNotice->setTextFormat(Qt::PlainText);
+    m_webNotice->setMargin(4);
+    // Dark text on light yellow, readable whatever the form's style.
+    m_webNotice->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; color: #000000; "
+                                              "border-bottom: 1px solid #c9a227; }"));
+    m_webNotice->hide();
+    if (CWebSearchPage *searchPage = qobject_cast<CWebSearchPage *>(m_webView->page()))
+        connect(searchPage, &CWebSearchPage::noticesChanged, this, &CEntryDlg::showWebNotices);
 }

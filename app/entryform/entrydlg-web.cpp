@@ -26,6 +26,7 @@
 #include "settings/serviceaddresses.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/webelementwalk.h"
 #include "entryform/wview.h"
 
 namespace {
@@ -43,6 +44,23 @@ QString pictureAddress(const QString &text)
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
         return QString();
     return QString::fromLatin1(url.toEncoded());
+}
+
+// Whether a picture has a pixel that is not wholly clear: pages fill empty
+// picture boxes with clear stand-ins, which are no picture to add.
+bool showsAnything(const QImage &picture)
+{
+    if (!picture.hasAlphaChannel())
+        return true;
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                return true;
+        }
+    }
+    return false;
 }
 }
 
@@ -122,6 +140,20 @@ void CEntryDlg::showGeneratedPage(const QString &html)
         return;
     openingByUser();
     m_webView->setHtml(html, QUrl());
+}
+
+void CEntryDlg::showWebNotices()
+{
+    const CWebSearchPage *page = m_webView ? qobject_cast<CWebSearchPage *>(m_webView->page()) : nullptr;
+    if (!m_webNotice || !page)
+        return;
+    const QString text = page->notices().join(QLatin1Char(' '));
+    if (text == m_webNotice->text())
+        return;
+    m_webNotice->setText(text);
+    m_webNotice->setVisible(!text.isEmpty());
+    m_webNotice->raise();
+    layoutForm();
 }
 
 void CEntryDlg::setSearchButtonsEnabled(bool enabled)
@@ -232,6 +264,11 @@ void CEntryDlg::pageFinished(bool ok)
         m_pictureAddresses.clear();
         examineChildElements(m_hiddenPage->mainFrame()->documentElement());
         showGeneratedPage(thumbnailPage(m_pictureAddresses));
+        // A result page past the limit was searched as far as it came.
+        const CWebSearchNetwork *network = qobject_cast<CWebSearchNetwork *>(m_hiddenPage->networkAccessManager());
+        CWebSearchPage *page = m_webView ? qobject_cast<CWebSearchPage *>(m_webView->page()) : nullptr;
+        if (network && page && network->firstCut() != CWebSearchNetwork::NoCut)
+            page->addNotice(CWebSearchPage::cutText(network->firstCut(), network));
     } else {
         showGeneratedPage(QStringLiteral("<html><body>")
                           + CTranslate::t("Unable to complete request!").toHtmlEscaped()
@@ -297,26 +334,8 @@ void CEntryDlg::examineChildElements(const QWebElement &parent)
             m_pictureAddresses.append(address);
     };
 
-    // Depth first in document order, without recursion (pages may nest deeply).
-    QList<QWebElement> ancestors;
-    QWebElement element = parent.firstChild();
-    while (!element.isNull()) {
-        test(element);
-        const QWebElement child = element.firstChild();
-        if (!child.isNull()) {
-            ancestors.append(element);
-            element = child;
-            continue;
-        }
-        while (!element.isNull()) {
-            const QWebElement next = element.nextSibling();
-            if (!next.isNull()) {
-                element = next;
-                break;
-            }
-            element = ancestors.isEmpty() ? QWebElement() : ancestors.takeLast();
-        }
-    }
+    for (CWebElementWalk walk(parent.firstChild()); !walk.atEnd(); walk.next())
+        test(walk.current());
 }
 
 // ---- Browser ----
@@ -400,8 +419,14 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent *event)
     }
     const QWebHitTestResult hit = m_webView->page()->mainFrame()->hitTestContent(event->pos().toPoint());
     const QPixmap pixmap = hit.pixmap();
-    if (pixmap.isNull())
+    if (pixmap.isNull() || !showsAnything(pixmap.toImage())) {
+        // An empty picture box, or the clear stand-in a page shows until
+        // its scripts put the picture there: say why nothing was added.
+        CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_webView->page());
+        if (page && hit.element().tagName().compare(QLatin1String("img"), Qt::CaseInsensitive) == 0)
+            page->addNotice(CWebSearchPage::notLoadedText());
         return;
+    }
     addPictureToMainList(pixmap.toImage());
 }
 

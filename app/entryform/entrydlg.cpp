@@ -77,6 +77,7 @@ CEntryDlg::CEntryDlg(QWidget *parent, CStorage *storage, CAppSettings *settings)
       m_captureButton(nullptr),
       m_mainPictures(nullptr),
       m_pictureHint(nullptr),
+      m_webNotice(nullptr),
       m_webBackdrop(nullptr),
       m_camWidget(nullptr),
       m_pageTimer(nullptr),
@@ -267,8 +268,16 @@ void CEntryDlg::layoutForm()
         m_webBackdrop->resize(Wp - 23, int(Hp - 128 * s - 113));
     if (m_webGraphicsView && m_webView) {
         const int Wv = Wp - 22;
-        const int Hv = int(Hp - 128 * s - 112);
-        m_webGraphicsView->resize(Wv, Hv);
+        int Hv = int(Hp - 128 * s - 112);
+        // A sentence about the page takes the top of the browser's place.
+        int top = 95;
+        if (m_webNotice && !m_webNotice->text().isEmpty()) {
+            const int noticeHeight = qMin(m_webNotice->heightForWidth(Wv), Hv / 2);
+            m_webNotice->setGeometry(8, top, Wv, noticeHeight);
+            top += noticeHeight;
+            Hv -= noticeHeight;
+        }
+        m_webGraphicsView->setGeometry(8, top, Wv, Hv);
         if (Wv > 0 && Hv > 0) {
             m_webView->resize(1066, Hv * 1066 / Wv);
             const double factor = Wv * 0.6 / 640;

@@ -113,6 +113,9 @@ public:
     CImageManager *m_mainPictures;    // editor of field 2 when it is an Image List
     QRect m_mainPictureRect;
     QLabel *m_pictureHint;
+    // Above the browser: why a page was cut or stopped, or cannot show its
+    // pictures; hidden when there is nothing to say.
+    QLabel *m_webNotice;
     QWidget *m_webBackdrop;
     CCamWidget *m_camWidget;          // made when the camera page is first shown
     QTimer *m_pageTimer;
@@ -257,6 +260,8 @@ private:
     bool mainListFull() const;
     void showMaxImagesMessage();
     void showNotConfigured();
+    // The browser page's sentences into m_webNotice.
+    void showWebNotices();
 
     // Dropped files.
     void showDropError(const QString &text, const QString &fileName);

@@ -2,9 +2,27 @@
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QWebFrame>
+#include <QWebHitTestResult>
+
+#include "entryform/websearchpage.h"
+
+CWebSearchPage *CWView::searchPage() const
+{
+    return qobject_cast<CWebSearchPage *>(page());
+}
 
 void CWView::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (CWebSearchPage *searchPage = this->searchPage()) {
+        QUrl link;
+        if (event->button() == Qt::LeftButton) {
+            const QWebHitTestResult hit = searchPage->mainFrame()->hitTestContent(event->pos().toPoint());
+            if (!hit.pixmap().isNull())
+                link = hit.linkUrl();
+        }
+        searchPage->pressedOn(link);
+    }
     QGraphicsWebView::mousePressEvent(event);
     emit mousePressEventSignal(event);
 }
@@ -12,12 +30,20 @@ void CWView::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void CWView::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsWebView::mouseDoubleClickEvent(event);
+    // Before the form adds the picture: a box it shows must not let the
+    // held link go.
+    if (CWebSearchPage *searchPage = this->searchPage()) {
+        if (event->button() == Qt::LeftButton)
+            searchPage->doubleClicked();
+    }
     emit mouseDoubleClickEventSignal(event);
 }
 
 void CWView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsWebView::mouseReleaseEvent(event);
+    if (CWebSearchPage *searchPage = this->searchPage())
+        searchPage->released();
     emit mouseReleaseEventSignal(event);
 }
 

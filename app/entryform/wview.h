@@ -3,13 +3,16 @@
 
 #include <QGraphicsWebView>
 
+class CWebSearchPage;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneMouseEvent;
 
 // The browser of the entry form's web search page, shown through a graphics
 // view at reduced scale. It reports presses and double-clicks to the form
 // (which adds the picture under the pointer) and never shows a context menu,
-// so a right-click is free for adding pictures too.
+// so a right-click is free for adding pictures too. A click on a linked
+// picture follows its link only when no second click makes it a
+// double-click (CWebSearchPage holds the link for that long).
 class CWView : public QGraphicsWebView
 {
     Q_OBJECT
@@ -29,6 +32,10 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+
+private:
+    // The page as the browser's own page (null for any other).
+    CWebSearchPage *searchPage() const;
 };
 
 #endif // WVIEW_H

@@ -1,0 +1,28 @@
+#ifndef BROWSERPAGES_H
+#define BROWSERPAGES_H
+
+#include <QByteArray>
+
+class CCannedServer;
+
+// Pages for the tests of the entry form's browser.
+
+// A page of about size bytes, as result pages of shops are: the picture
+// "/pic.png" and the line "first" at the top, then mostly data blocks the
+// page's scripts would read and rows of text, "last" at the very end.
+QByteArray pkLargeResultPage(int size);
+
+// A result grid whose pictures wait for its scripts, served at
+// "/lazy/grid.html" with its pictures: five boxes of 100 x 100 pixels in a
+// row at the top (box i at x = 120 i), each to show an 80 x 80 picture of
+// red pkLazyGridRed(i), named in "data-src", "data-lazy-src", "data-srcset", a
+// <source>'s "data-srcset" and a <noscript> copy; below them pictures named
+// in addresses the browser must not take, and one ("#u") named only in an
+// attribute the browser does not read. Its script would set the title.
+void pkServeLazyGrid(CCannedServer &server);
+int pkLazyGridRed(int box);
+
+// The page's clear stand-in picture, a 1 x 1 GIF.
+extern const char kPkBlankPicture[];
+
+#endif // BROWSERPAGES_H
