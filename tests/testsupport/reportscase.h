@@ -21,6 +21,7 @@
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "platform/diskutils.h"
+#include "platform/runrecord.h"
 #include "reports/customreport.h"
 #include "reports/customreportwin.h"
 #include "reports/reportdlg.h"
@@ -143,12 +144,14 @@ inline QString pdfComplaints(const QString &path)
     return QString::fromUtf8(process.readAllStandardError());
 }
 
-// Parts of a table drawn on several threads that are still in the
-// temporary folder.
+// Parts of a table drawn on several threads by this program that are still
+// in the temporary folder. Other test programs running at the same time
+// share that folder: their parts carry their own run's token.
 inline QStringList leftParts()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("table-*.pdf"), QStringLiteral(".table.pdf.*.pkpart")},
-                                            QDir::Files | QDir::Hidden);
+    return QDir(QDir::tempPath())
+        .entryList({QStringLiteral(".table.pdf.") + CRunRecord::token() + QStringLiteral("-*.pkpart")},
+                   QDir::Files | QDir::Hidden);
 }
 
 // Width and height of each picture in the file.
