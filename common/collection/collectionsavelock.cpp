@@ -1,5 +1,6 @@
 #include "collection/collectionsavelock.h"
 
+#include "platform/diskutils.h"
 #include "platform/progresssink.h"
 
 #include <QElapsedTimer>
@@ -10,25 +11,57 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
 // How often a waiting save looks again (and at its cancel).
 const int kPollMs = 10;
+
+// 0: every lock was had; 1: one was not, the user is to be told; 2: told.
+std::atomic<int> g_noLocking{0};
+
+#ifdef Q_OS_UNIX
+// The lock file, open for writing where that is allowed (made when
+// missing), never through a link and never anything but a plain file.
+int openLockFile(const QByteArray &path)
+{
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0666);
+    // Another user's file that this one may only read: a local file system
+    // still locks it.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(path.constData(), O_RDONLY | flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+#endif
 } // namespace
 
 CCollectionSaveLock::CCollectionSaveLock(const QString &collectionFile)
-    : m_folder(QFileInfo(collectionFile).absolutePath())
+    : m_path(lockPath(collectionFile))
 {
 }
 
 CCollectionSaveLock::~CCollectionSaveLock()
 {
     release();
+}
+
+QString CCollectionSaveLock::lockPath(const QString &collectionFile)
+{
+    return QFileInfo(collectionFile).absolutePath() + QStringLiteral("/.pksave-lock");
 }
 
 CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *progress,
@@ -41,19 +74,21 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
     Q_UNUSED(ceilingMs)
     return kNoLocking;
 #else
-    const int fd = ::open(QFile::encodeName(m_folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const int fd = openLockFile(QFile::encodeName(m_path));
+    if (fd < 0) {
+        noteNoLocking();
         return kNoLocking;
+    }
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (duFlock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_fd = fd;
             return kLocked;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             ::close(fd);
+            noteNoLocking();
             return kNoLocking;
         }
         if (progress && progress->progressCanceled()) {
@@ -77,4 +112,22 @@ void CCollectionSaveLock::release()
     ::close(m_fd);
 #endif
     m_fd = -1;
+}
+
+bool CCollectionSaveLock::heldElsewhere(const QString &collectionFile)
+{
+    CCollectionSaveLock probe(collectionFile);
+    return probe.acquire(nullptr, 0) == kTimedOut;
+}
+
+void CCollectionSaveLock::noteNoLocking()
+{
+    int none = 0;
+    g_noLocking.compare_exchange_strong(none, 1);
+}
+
+bool CCollectionSaveLock::takeNoLockingNotice()
+{
+    int due = 1;
+    return g_noLocking.compare_exchange_strong(due, 2);
 }
