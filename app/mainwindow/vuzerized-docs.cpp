@@ -6,6 +6,8 @@
 
 #include "collection/classificationentries.h"
 #include "collection/collectionlock.h"
+#include "collection/collectionpaths.h"
+#include "collection/picturefolderuse.h"
 #include "collection/collectionreadtask.h"
 #include "collection/collectionswap.h"
 #include "collection/parsedcollection.h"
@@ -227,6 +229,10 @@ bool CVuzerized::loadDocument(bool showProgress)
                              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     progress.setStyleSheet(m_settings->style->progressBarSheet);
     progress.setWindowModality(Qt::WindowModal);
+    // Before the file is read: from here on another program's clean-up
+    // keeps every picture this one may show.
+    std::unique_ptr<CPictureFolderUse> pictureUse(
+        new CPictureFolderUse(CCollectionPaths::pictureFolder(path)));
 
     seamCategoryForget();
 
@@ -267,6 +273,7 @@ bool CVuzerized::loadDocument(bool showProgress)
     // The lock of the collection that went is released.
     if (!lockedHere)
         m_collectionLock = std::move(lock);
+    m_pictureUse = std::move(pictureUse);
     // Holding the lock, this program is the only one with the collection
     // open: its kept previous version is this program's too.
     const bool alone = m_collectionLock && m_collectionLock->held();
@@ -314,6 +321,7 @@ void CVuzerized::followCollectionLock()
 {
     if (m_loadedFileName.isEmpty() || m_loadedFolder.isEmpty()) {
         m_collectionLock.reset();
+        m_pictureUse.reset();
         if (m_lockRetryTimer)
             m_lockRetryTimer->stop();
         return;

@@ -15,7 +15,10 @@
 #include <climits>
 #include <cstring>
 
+#include "collection/collectionlock.h"
+#include "collection/collectionsavelock.h"
 #include "collection/collectionwritetask.h"
+#include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "platform/fileidentity.h"
 #include "platform/filereplace.h"
@@ -80,6 +83,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
 {
     m_saveCanceled = false;
     m_saveSkipped = false;
+    m_saveLockBusy = false;
     const bool changedMeanwhile = m_saveTargetChanged;
     m_saveTargetChanged = false;
     // One save at a time: the one running writes what there is.
@@ -128,6 +132,13 @@ bool CVuzerized::saveDocument(bool withoutItems)
         && !mayReplaceOtherSave())
         return false;
 
+    // An auto-save never waits for another program's save of the folder
+    // (nor shows a window while it would): it tries again at the next round.
+    if (m_autoSaving && CCollectionSaveLock::heldElsewhere(target)) {
+        m_saveLockBusy = true;
+        return false;
+    }
+
     // A temporary file of this save's own: another program saving the same
     // collection at the same moment writes into another.
     QFile file;
@@ -159,6 +170,18 @@ bool CVuzerized::saveDocument(bool withoutItems)
     job.checkTarget = !withoutItems;
     job.expected = replaced;
     job.ownVersions = m_versions.own(target);
+    job.lockWaitMs = m_autoSaving ? 0 : CCollectionSaveLock::kWaitCeilingMs;
+    // The picture folder exists now: this program's use of it counts from
+    // here on (the collection may have had none when it was read). Where
+    // that use cannot be told, one that does not hold its collection's lock
+    // counts as sharing it.
+    if (!withoutItems) {
+        if (m_pictureUse && m_pictureUse->isFor(job.syncFolder))
+            m_pictureUse->refresh();
+        else
+            m_pictureUse.reset(new CPictureFolderUse(job.syncFolder));
+    }
+    job.sharedWhenUnknown = !(m_collectionLock && m_collectionLock->held());
 
     // The file is written on a worker while the window paints; input waits
     // until the progress window (modal for the whole program) stands in
@@ -197,6 +220,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_saveCanceled = true;
         return false;
     }
+    if (result == CCollectionWriteTask::kLockTimedOut && m_autoSaving) {
+        m_saveLockBusy = true;
+        return false;
+    }
     if (result == CCollectionWriteTask::kLockTimedOut) {
         showSaveError(tr_("Can't save DB!") + QStringLiteral("\r\n")
                       + tr_("Another save in the collection's folder did not end in time."));
@@ -207,6 +234,12 @@ bool CVuzerized::saveDocument(bool withoutItems)
         return false;
     }
     m_storage->picturesSynced(job.syncFolder, job.syncFirst);
+    // The pictures this run stored that the saved version names may be in
+    // another program's hands from now on; what the clean-up kept goes with
+    // a later save made alone.
+    m_storage->picturesSaved(job.syncFolder, m_dataFile->pictureIds());
+    if (placed.cleanedUp)
+        m_storage->setPicturesKept(job.syncFolder, placed.kept);
     if (result == CCollectionWriteTask::kSavedNotSynced) {
         // The file is in place: the save counts, but the user learns that a
         // power cut now could still bring the earlier version back.
@@ -258,7 +291,18 @@ QString CVuzerized::saveStatusText(const QString &started, bool saved) const
         return started + tr_("done");
     if (m_saveSkipped)
         return started + tr_("skipped: the collection was saved by another program");
+    if (m_saveLockBusy)
+        return started + tr_("skipped: another program is saving in the collection's folder; "
+                             "the next auto-save tries again");
     return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
+}
+
+void CVuzerized::tellNoLocking()
+{
+    if (CCollectionSaveLock::takeNoLockingNotice())
+        m_statusWidget->addStatus(
+            tr_("The file system here keeps no locks: saves go on without one, and another "
+                "program's save at the same moment is not held off."));
 }
 
 void CVuzerized::writeViewState()
@@ -299,6 +343,7 @@ bool CVuzerized::OnSaveDoc()
     m_statusWidget->addStatus(tr_("Saving database..."));
     const bool saved = saveDocument(false);
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Saving database..."), saved));
+    tellNoLocking();
     return saved;
 }
 
@@ -313,6 +358,7 @@ void CVuzerized::OnAutoSave()
         m_autoSaving = false;
     }
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
+    tellNoLocking();
     repaint();
 }
 

@@ -24,6 +24,15 @@
 //              start or the last save, joined by " | "
 //   "lock"     says "held" when the child holds the collection's lock,
 //              otherwise "not held"
+//   "cover N"  gives item N a new picture of its own as its only one
+//              (written into the picture folder at once, unsaved); says
+//              "covered <picture file name>"
+//   "reopen"   opens the collection again (reading what is on disk now,
+//              answering "Yes" when told it is open elsewhere); says
+//              "reopened" or "cannot open"
+//   "check"    says "shows" + " <item>:<picture file name>" for each
+//              picture an item names, then " missing:<name>" for each of
+//              those that is not in the picture folder
 // The collection needs a picture list as its second field.
 class CCollectionChild
 {
@@ -34,8 +43,12 @@ public:
     CCollectionChild &operator=(const CCollectionChild &) = delete;
 
     // Starts the child for collection; an empty mark leaves it unchanged.
-    // scratch is a folder for the child's own home.
-    bool start(const QString &collection, const QString &mark, const QString &scratch);
+    // scratch is a folder for the child's own home. dataHome, when given,
+    // is the child's per-user data folder (a program of another account, or
+    // of another machine with the same documents folder: its run records
+    // are its own); by default it shares this one's.
+    bool start(const QString &collection, const QString &mark, const QString &scratch,
+               const QString &dataHome = QString());
     // Waits until the child is ready; false when it ended or said otherwise.
     bool waitReady();
     QString picture() const { return m_picture; }
