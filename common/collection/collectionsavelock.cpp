@@ -75,10 +75,10 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
     return kNoLocking;
 #else
     const int fd = openLockFile(QFile::encodeName(m_path));
-    if (fd < 0) {
-        noteNoLocking();
+    // No file to lock (no folder, or something else under its name): the
+    // save goes on and meets what there is on its own.
+    if (fd < 0)
         return kNoLocking;
-    }
     QElapsedTimer waited;
     waited.start();
     for (;;) {

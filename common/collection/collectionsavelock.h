@@ -15,7 +15,8 @@ class CProgressSink;
 // The file is made when missing, holds nothing and stays; a link or
 // anything but a plain file under its name is never opened. Where no lock
 // can be had (a file system without locks, a file that cannot be opened)
-// the save goes on without one, and the user is told once (noteNoLocking).
+// the save goes on without one; where the file system refuses the lock,
+// the user is told once (noteNoLocking).
 class CCollectionSaveLock
 {
 public:
