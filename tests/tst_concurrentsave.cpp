@@ -134,6 +134,20 @@ class TestConcurrentSave : public QObject, public CCollectionWindowCase
 {
     Q_OBJECT
 
+    // "c.qvd" of three items open in the window, its first title changed
+    // (unsaved): the file's bytes as they are; empty when it did not open.
+    QByteArray openChanged()
+    {
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        const QByteArray bytes = readFile(file);
+        if (!open(file))
+            return QByteArray();
+        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
+        c()->m_localRes->modified = true;
+        return bytes;
+    }
+
 private slots:
     void init() { QVERIFY(startEach()); }
     void cleanup() { endEach(); }
@@ -454,11 +468,8 @@ private slots:
             ~sHook() { duSetLockHook(nullptr); }
         } hook(writersOnly);
         const QString file = path("c.qvd");
-        writePictureCollection(file, 3, 10);
-        QVERIFY(open(file));
-        const QByteArray before = readFile(file);
-        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
-        c()->m_localRes->modified = true;
+        const QByteArray before = openChanged();
+        QVERIFY(!before.isEmpty());
 
         CCollectionSaveLock other(path("b.qvd"));
         QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
@@ -509,11 +520,8 @@ private slots:
     {
         QFETCH(bool, whileWriting);
         const QString file = path("c.qvd");
-        writePictureCollection(file, 3, 10);
-        QVERIFY(open(file));
-        const QByteArray before = readFile(file);
-        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
-        c()->m_localRes->modified = true;
+        const QByteArray before = openChanged();
+        QVERIFY(!before.isEmpty());
 
         CCollectionSaveLock other(path("b.qvd"));
         g_otherSaveLock = &other;
@@ -572,7 +580,6 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString file = path("c.qvd");
-        writePictureCollection(file, 3, 10);
         const QString lock = CCollectionSaveLock::lockPath(file);
         QCOMPARE(lock, path(".pksave-lock"));
         if (kind == QLatin1String("link")) {
@@ -583,9 +590,7 @@ private slots:
         } else {
             QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
         }
-        QVERIFY(open(file));
-        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
-        c()->m_localRes->modified = true;
+        QVERIFY(!openChanged().isEmpty());
         QVERIFY(c()->OnSaveDoc());
         QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
         if (kind == QLatin1String("link")) {

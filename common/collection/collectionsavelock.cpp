@@ -9,9 +9,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,27 +24,6 @@ const int kPollMs = 10;
 // 0: every lock was had; 1: one was not, the user is to be told; 2: told.
 std::atomic<int> g_noLocking{0};
 
-#ifdef Q_OS_UNIX
-// The lock file, open for writing where that is allowed (made when
-// missing), never through a link and never anything but a plain file.
-int openLockFile(const QByteArray &path)
-{
-    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0666);
-    // Another user's file that this one may only read: a local file system
-    // still locks it.
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = ::open(path.constData(), O_RDONLY | flags);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-#endif
 } // namespace
 
 CCollectionSaveLock::CCollectionSaveLock(const QString &collectionFile)
@@ -74,7 +51,10 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
     Q_UNUSED(ceilingMs)
     return kNoLocking;
 #else
-    const int fd = openLockFile(QFile::encodeName(m_path));
+    // Open for writing where that is allowed (a network file system wants
+    // it); another user's file that this one may only read still locks on
+    // a local file system.
+    const int fd = duOpenPlainFile(m_path, true);
     // No file to lock (no folder, or something else under its name): the
     // save goes on and meets what there is on its own.
     if (fd < 0)

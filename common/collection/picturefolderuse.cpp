@@ -63,18 +63,12 @@ QByteArray pathOf(const QString &key)
 // through a link and never anything but a plain file; -1 when it cannot.
 int openFile(const QString &key, bool create, SOpenFile &into)
 {
-    const QByteArray path = pathOf(key);
-    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(path.constData(), O_RDWR | flags | (create ? O_CREAT : 0), 0666);
-    into.writable = fd >= 0;
     // Made by another user who let others read it only: read, never written.
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(path.constData(), O_RDONLY | flags);
-    if (fd < 0)
-        return -1;
+    const int fd = duOpenPlainFile(QFile::decodeName(pathOf(key)), create, &into.writable);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return -1;
     }
     into.fd = fd;
@@ -174,7 +168,7 @@ int highestPicture(const QString &key)
 
 // The file of a folder for one look: the held one when this process holds
 // the folder's use, else one opened now (into temporary, which the caller
-// closes).
+// closes). Caller holds g_mutex.
 int fileFor(const QString &key, bool create, SOpenFile &temporary)
 {
     auto held = g_files.find(key);
@@ -186,6 +180,22 @@ int fileFor(const QString &key, bool create, SOpenFile &temporary)
         }
     }
     return openFile(key, create, temporary);
+}
+
+// Runs work(fd, writable) on the folder's file (made when missing) under the
+// numbers' lock; fd is -1 when the file cannot be opened, and the work goes
+// on without the lock where none can be had. Caller holds g_mutex.
+template <typename Work>
+auto underNumbersLock(const QString &key, Work work)
+{
+    SOpenFile temporary;
+    const int fd = fileFor(key, true, temporary);
+    const bool locked = fd >= 0 && lockNumbers(fd);
+    const auto result = work(fd, temporary.writable);
+    if (locked)
+        unlockNumbers(fd);
+    closeFile(temporary);
+    return result;
 }
 #endif
 
@@ -262,25 +272,23 @@ CPictureFolderUse::EOthers CPictureFolderUse::othersUse(const QString &imageFold
 int CPictureFolderUse::nextNumber(const QString &imageFolder, int floor)
 {
     const QString key = keyOf(imageFolder);
+    if (key.isEmpty())
+        return -1;
     qint64 highest = qint64(qMax(floor, 1)) - 1;
 #ifdef Q_OS_UNIX
     QMutexLocker lock(&g_mutex);
-    SOpenFile temporary;
-    const int fd = key.isEmpty() ? -1 : fileFor(key, true, temporary);
-    const bool locked = fd >= 0 && lockNumbers(fd);
-    int mark = fd >= 0 ? readMark(fd) : -1;
-    // Without the file's word, the pictures there are what was given; a
-    // picture above it (written by an earlier version) is counted too.
-    if (mark < 0 || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
-        mark = qMax(mark, highestPicture(key));
-    highest = qMax(highest, qint64(mark));
-    const int number = highest >= INT_MAX ? -1 : int(highest + 1);
-    if (number > 0 && fd >= 0 && (temporary.writable))
-        writeMark(fd, number);
-    if (locked)
-        unlockNumbers(fd);
-    closeFile(temporary);
-    return number;
+    return underNumbersLock(key, [&](int fd, bool writable) {
+        int mark = fd >= 0 ? readMark(fd) : -1;
+        // Without the file's word, the pictures there are what was given; a
+        // picture above it (written by an earlier version) is counted too.
+        if (mark < 0 || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
+            mark = qMax(mark, highestPicture(key));
+        highest = qMax(highest, qint64(mark));
+        const int number = highest >= INT_MAX ? -1 : int(highest + 1);
+        if (number > 0 && fd >= 0 && writable)
+            writeMark(fd, number);
+        return number;
+    });
 #else
     if (!key.isEmpty())
         highest = qMax(highest, qint64(highestPicture(key)));
@@ -295,22 +303,12 @@ bool CPictureFolderUse::noteGiven(const QString &imageFolder, int highest)
         return false;
 #ifdef Q_OS_UNIX
     QMutexLocker lock(&g_mutex);
-    SOpenFile temporary;
-    const int fd = fileFor(key, true, temporary);
-    if (fd < 0 || !temporary.writable) {
-        closeFile(temporary);
-        return false;
-    }
-    const bool locked = lockNumbers(fd);
-    const int mark = readMark(fd);
-    bool noted = true;
-    if (mark < highest)
-        noted = writeMark(fd, highest);
-    noted = noted && ::fdatasync(fd) == 0;
-    if (locked)
-        unlockNumbers(fd);
-    closeFile(temporary);
-    return noted;
+    return underNumbersLock(key, [highest](int fd, bool writable) {
+        if (fd < 0 || !writable)
+            return false;
+        const bool noted = readMark(fd) >= highest || writeMark(fd, highest);
+        return noted && ::fdatasync(fd) == 0;
+    });
 #else
     Q_UNUSED(highest)
     return true;

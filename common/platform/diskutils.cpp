@@ -446,6 +446,34 @@ int hookedLockError(int fd, bool exclusive)
 }
 } // namespace
 
+int duOpenPlainFile(const QString &path, bool create, bool *writable)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(native.constData(), O_RDWR | flags | (create ? O_CREAT : 0), 0666);
+    if (writable)
+        *writable = fd >= 0;
+    // Another user's file that this one may only read.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(native.constData(), O_RDONLY | flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(create)
+    if (writable)
+        *writable = false;
+    return -1;
+#endif
+}
+
 void duSetLockHook(int (*hook)(int fd, bool exclusive))
 {
     g_lockHook = hook;

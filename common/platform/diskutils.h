@@ -88,6 +88,13 @@ bool duMakePrivateFolder(const QString &folder);
 // that was cut short or interrupted; false when the system refused.
 bool duWriteAll(int fd, const QByteArray &bytes);
 
+// Opens a plain file for reading and writing (made when missing with
+// create, mode 0666 less the umask), or only for reading where writing is
+// not allowed; never through a link, never anything but a plain file (a
+// pipe or device is not waited on). -1 when it cannot; writable, when not
+// null, tells which way it was opened.
+int duOpenPlainFile(const QString &path, bool create, bool *writable = nullptr);
+
 // File locks, each through the test seam below; -1 with errno set on failure,
 // as the system's own calls. duFlock is flock(2); duLockByte an
 // open-file-description lock on one byte (fcntl F_OFD_SETLK with F_RDLCK,
