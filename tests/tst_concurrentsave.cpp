@@ -25,6 +25,7 @@
 
 #include <memory>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "collectionchild.h"
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
+#include "picturecollection.h"
 #include "collection/collectionsavelock.h"
 #include "collection/collectionversions.h"
 #include "collection/collectionwritetask.h"
@@ -42,6 +44,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/diskutils.h"
 #include "platform/filefingerprint.h"
 #include "platform/fileidentity.h"
 #include "platform/filereplace.h"
@@ -56,69 +59,6 @@
 #include "testenv.h"
 
 namespace {
-QString pictureName(int id)
-{
-    return QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
-}
-
-// A collection with a title field and a picture list field: item i is
-// titled "Item i" with a text of textSize letters and names pictures[i].
-void writePictureCollection(const QString &path, int items, int textSize,
-                            const QList<QList<int>> &pictures = {})
-{
-    CDataFile data(nullptr, nullptr, false);
-    data.doc.fields.append(titleField());
-    CDataFile::sdtype list;
-    list.type = CDataFile::DT_IMAGELIST;
-    list.fieldId = QStringLiteral("images");
-    list.title = QStringLiteral("Images");
-    data.doc.fields.append(list);
-    CDataFile::sdtype notes = titleField();
-    notes.fieldId = QStringLiteral("notes");
-    notes.title = QStringLiteral("Notes");
-    data.doc.fields.append(notes);
-    addItems(data, items);
-    const QString text(textSize, QLatin1Char('n'));
-    for (int i = 0; i < items; ++i) {
-        *data.doc.items[i]->values[0].text() = QStringLiteral("Item %1").arg(i);
-        *data.doc.items[i]->values[2].text() = text;
-        for (int id : pictures.value(i))
-            data.doc.items[i]->values[1].imageList()->images.append(
-                idNameImg(id, QStringLiteral("p%1").arg(id)));
-    }
-    data.doc.title = QStringLiteral("Shared");
-    data.doc.identity = QStringLiteral("5a4e5a4e");
-    QVERIFY(saveCollection(data, path));
-}
-
-// What a collection file holds: whether it reads whole, its titles and the
-// pictures it names.
-struct sRead
-{
-    bool whole = false;
-    QStringList titles;
-    QSet<int> pictures;
-};
-
-sRead readBack(const QString &path)
-{
-    sRead read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return read;
-    QDataStream in(&file);
-    CDataFile data(nullptr, nullptr);
-    if (data.load(in, QString(), QString(), nullptr) != CDataFile::kLoadOk)
-        return read;
-    read.whole = true;
-    for (const CDataFile::slinedata *item : data.doc.items) {
-        read.titles << *item->values.at(0).text();
-        for (const idNameImg &p : item->values.at(1).imageList()->images)
-            read.pictures.insert(p.id);
-    }
-    return read;
-}
-
 // The mark every title of a collection starts with ("Item" for the
 // collection as first written); empty when the titles are mixed.
 QString markOf(const QStringList &titles)
@@ -134,23 +74,6 @@ QStringList workFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.part"), QStringLiteral(".*.pkpart")},
                                   QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// The picture ids of an id list, as file names in folder, that are missing.
-QStringList missingPictures(const QString &folder, const QSet<int> &ids)
-{
-    QStringList missing;
-    for (int id : ids) {
-        if (!QFileInfo::exists(folder + pictureName(id)))
-            missing << pictureName(id);
-    }
-    missing.sort();
-    return missing;
-}
-
-int pictureIdOf(const QString &name)
-{
-    return int(name.mid(3, 8).toUInt(nullptr, 16));
 }
 
 QString tr_(const char *text)
@@ -222,6 +145,22 @@ void changeFileNow(CProgressSink &)
     g_changeFile.clear();
 }
 
+// Another program's save takes the folder's save lock from the writer's
+// hook, while this one's save writes.
+CCollectionSaveLock *g_otherSaveLock = nullptr;
+void otherSaveBeginsNow(CProgressSink &)
+{
+    if (g_otherSaveLock)
+        g_otherSaveLock->acquire(nullptr);
+}
+
+// A file system that, as NFS does, refuses an exclusive lock of anything
+// opened only for reading (a folder included).
+int refuseReadersExclusiveLock(int fd, bool exclusive)
+{
+    return exclusive && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
 qulonglong inodeOf(const QString &path)
 {
     struct stat info;
@@ -234,6 +173,20 @@ qulonglong inodeOf(const QString &path)
 class TestConcurrentSave : public QObject, public CCollectionWindowCase
 {
     Q_OBJECT
+
+    // "c.qvd" of three items open in the window, its first title changed
+    // (unsaved): the file's bytes as they are; empty when it did not open.
+    QByteArray openChanged()
+    {
+        const QString file = path("c.qvd");
+        writePictureCollection(file, 3, 10);
+        const QByteArray bytes = readFile(file);
+        if (!open(file))
+            return QByteArray();
+        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
+        c()->m_localRes->modified = true;
+        return bytes;
+    }
 
 private slots:
     void init() { QVERIFY(startEach()); }
@@ -756,22 +709,29 @@ private slots:
     void saveWaitsForAnotherSave_data()
     {
         QTest::addColumn<bool>("cancel");
-        QTest::newRow("the other save ends") << false;
-        QTest::newRow("canceled while waiting") << true;
+        QTest::addColumn<bool>("writersOnly");
+        QTest::newRow("the other save ends") << false << false;
+        QTest::newRow("canceled while waiting") << true << false;
+        QTest::newRow("only a file open for writing locks (as on NFS)") << false << true;
     }
     // Another save of the folder's collections holds the save lock: the
     // window's save waits for it (the window keeps running, the progress
     // window shows) and saves once it is free; Cancel while it waits stops
-    // the save with nothing changed.
+    // the save with nothing changed. So it is where the file system refuses
+    // an exclusive lock of anything opened only for reading, a folder too,
+    // as a network file system does.
     void saveWaitsForAnotherSave()
     {
         QFETCH(bool, cancel);
+        QFETCH(bool, writersOnly);
+        struct sHook
+        {
+            explicit sHook(bool on) { duSetLockHook(on ? refuseReadersExclusiveLock : nullptr); }
+            ~sHook() { duSetLockHook(nullptr); }
+        } hook(writersOnly);
         const QString file = path("c.qvd");
-        writePictureCollection(file, 3, 10);
-        QVERIFY(open(file));
-        const QByteArray before = readFile(file);
-        *c()->m_doc->items[0]->values[0].text() = QStringLiteral("Window 0");
-        c()->m_localRes->modified = true;
+        const QByteArray before = openChanged();
+        QVERIFY(!before.isEmpty());
 
         CCollectionSaveLock other(path("b.qvd"));
         QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
@@ -806,6 +766,100 @@ private slots:
             QCOMPARE(readFile(file + ".000"), before);
         }
         QCOMPARE(workFiles(m_dir->path()), QStringList());
+    }
+
+    void autoSaveNeverWaitsForAnotherSave_data()
+    {
+        QTest::addColumn<bool>("whileWriting");
+        QTest::newRow("another save runs when it starts") << false;
+        QTest::newRow("another save begins while it writes") << true;
+    }
+    // An auto-save that meets another save of the folder under way (its
+    // lock held) never waits, nor shows a window: it skips this round at
+    // once with a status line, changes nothing, and saves at the next round
+    // once the lock is free.
+    void autoSaveNeverWaitsForAnotherSave()
+    {
+        QFETCH(bool, whileWriting);
+        const QString file = path("c.qvd");
+        const QByteArray before = openChanged();
+        QVERIFY(!before.isEmpty());
+
+        CCollectionSaveLock other(path("b.qvd"));
+        g_otherSaveLock = &other;
+        if (whileWriting)
+            CCollectionWriteTask::setWrittenHook(otherSaveBeginsNow);
+        else
+            QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
+        // A progress window in front of a save that waits: the lock goes
+        // then (the old way ends only after two minutes).
+        bool waitedBehindWindow = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, c(), [&] {
+            for (CProgressDialog *progress : c()->findChildren<CProgressDialog *>()) {
+                if (!progress->isHidden() && other.locked()) {
+                    waitedBehindWindow = true;
+                    other.release();
+                }
+            }
+        });
+        watch.start();
+        CInfoDlgWin::setScriptedAnswers({});
+        c()->OnAutoSave();
+        watch.stop();
+        CCollectionWriteTask::setWrittenHook(nullptr);
+        g_otherSaveLock = nullptr;
+        QVERIFY(!waitedBehindWindow);
+        QVERIFY(other.locked());
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(readFile(file), before);
+        QVERIFY(c()->m_localRes->modified);
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text,
+                 tr_("Auto saving...")
+                     + tr_("skipped: another program is saving in the collection's folder; "
+                           "the next auto-save tries again"));
+        QCOMPARE(workFiles(m_dir->path()), QStringList());
+
+        other.release();
+        c()->OnAutoSave();
+        QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+        QVERIFY(!c()->m_localRes->modified);
+        QCOMPARE(c()->m_statusWidget->m_messages.first().text, tr_("Auto saving...") + tr_("done"));
+    }
+
+    void saveLockFileFromOutside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to a file elsewhere") << "link";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a pipe") << "pipe";
+    }
+    // Under the save lock's name stands something else than a plain file:
+    // it is never opened (a link is not followed, a pipe not waited on), and
+    // the save goes on without the lock.
+    void saveLockFileFromOutside()
+    {
+        QFETCH(QString, kind);
+        const QString file = path("c.qvd");
+        const QString lock = CCollectionSaveLock::lockPath(file);
+        QCOMPARE(lock, path(".pksave-lock"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(path("elsewhere"), "elsewhere"));
+            QVERIFY(QFile::link(path("elsewhere"), lock));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lock));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        }
+        QVERIFY(!openChanged().isEmpty());
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFileInfo(lock).isSymLink());
+            QCOMPARE(readFile(path("elsewhere")), QByteArray("elsewhere"));
+        }
+        QCOMPARE(askedTexts(), QStringList());
     }
 
     void cleanUpReadsTheFileOnDisk_data()
@@ -858,7 +912,8 @@ private slots:
     // The window has "b.qvd" open and drops picture 2; another program adds
     // a picture (written into the shared folder "b/" at once, named by no
     // file yet) and saves later. The window's saves keep that picture; the
-    // one the window dropped goes once no file names it.
+    // one the window dropped stays while the other program uses the folder,
+    // and goes with a save made alone once no file names it.
     void pictureAddedElsewhereSurvivesSave()
     {
         QFETCH(QString, other);
@@ -885,7 +940,9 @@ private slots:
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
         QVERIFY(QFileInfo::exists(added));
-        QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
+        // No file names picture 2 now, but the other program uses the
+        // folder: it may still show it.
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
         QCOMPARE(askedTexts(), QStringList());
 
@@ -898,6 +955,17 @@ private slots:
         QVERIFY(saved.whole);
         QVERIFY(QFileInfo::exists(added));
         QVERIFY(saved.pictures.contains(int(program.picture().mid(3, 8).toUInt(nullptr, 16))));
+
+        // Alone with the folder, the window's save takes picture 2.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
+        QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
+        for (const QString &file : {path("b.qvd"), path("b.qvd.000"), path(other)})
+            QCOMPARE(missingPictures(pictures, readBack(file).pictures), QStringList());
     }
 
     // A picture this program added and dropped again before saving goes
@@ -1054,7 +1122,7 @@ private slots:
         for (int id : {1, 2})
             QVERIFY(writeFile(pictures + pictureName(id), "jpg"));
         CCollectionChild program;
-        QVERIFY(program.start(path("b.qvd"), QStringLiteral("Other"), m_dir->path(), true));
+        QVERIFY(program.start(path("b.qvd"), QStringLiteral("Other"), m_dir->path(), QString(), true));
         QVERIFY(program.waitReady());
         const QString stored = pictures + program.picture();
         QVERIFY(QFileInfo::exists(stored));

@@ -17,6 +17,7 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 #include <sys/mount.h>
 
@@ -32,6 +33,7 @@
 #include "seams/modaldriver.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
+#include "platform/diskutils.h"
 #include "collection/storage.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
@@ -40,6 +42,18 @@
 typedef CInfoDlgWin::sAnswer Answer;
 
 namespace {
+// A file system without locks: every lock fails with this error.
+int g_noLockError = ENOLCK;
+int g_noLocks(int, bool)
+{
+    return g_noLockError;
+}
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
+
 // A collection file: a text field and a picture-list field; every item
 // refers to the pictures 1 and 2.
 bool writeCollection(const QString &path, const QString &title, const QString &identity, int items)
@@ -227,7 +241,7 @@ private slots:
 
         const QString copy = path("x/abc/abc.qvd");
         // The copy became the open collection: its lock file stands beside it.
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
         const CDataFile::sDBFile h = header(copy);
@@ -352,7 +366,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(c()->saveCopy(path("x/abc/abc.qvd"), false));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
     }
@@ -567,6 +581,41 @@ private slots:
         QCOMPARE(pid, QCoreApplication::applicationPid());
     }
 
+    // Where the file system keeps no locks at all (a lock fails with
+    // ENOLCK, ENOSYS or EOPNOTSUPP: the swap's record, the save lock),
+    // "Save as" and the saves after it go on without them, and the status
+    // line says so once in the run.
+    void saveAsWhereNoLocksAreKept()
+    {
+        struct sHook
+        {
+            sHook() { duSetLockHook(g_noLocks); }
+            ~sHook() { duSetLockHook(nullptr); }
+        } hook;
+        const QString notice = tr_("The file system here keeps no locks: saves go on without one, and another "
+                                   "program's save at the same moment is not held off.");
+        openCollection(path("c"));
+        int told = 0;
+        for (int error : {ENOLCK, ENOSYS, EOPNOTSUPP}) {
+            g_noLockError = error;
+            const QString name = QStringLiteral("copy%1").arg(error);
+            const QString copy = path("x/") + name + QStringLiteral(".qvd");
+            c()->m_localRes->modified = true;
+            QVERIFY2(c()->saveCopy(copy, false), qPrintable(name));
+            QCOMPARE(askedTexts(), QStringList());
+            QCOMPARE(header(copy).itemCount, 2);
+            QVERIFY(QFile::exists(path("x/") + name + QStringLiteral("/img00000002.jpg")));
+            QCOMPARE(c()->m_dataFile->fileName, name + QStringLiteral(".qvd"));
+            c()->m_localRes->modified = true;
+            QVERIFY(c()->OnSaveDoc());
+            QVERIFY(!c()->m_localRes->modified);
+            for (const CStatusWidget::stexts &message : qAsConst(c()->m_statusWidget->m_messages))
+                told += message.text == notice ? 1 : 0;
+            c()->m_statusWidget->m_messages.clear();
+        }
+        QCOMPARE(told, 1);
+    }
+
     void failedSaveAsChangesNothing()
     {
         if (!mountSmall(path("small"), 64))
@@ -608,10 +657,12 @@ private slots:
         // Saved twice (made, then saved and opened by the command): the first
         // version is kept as ".000".
         QCOMPARE(tree(path("new")), QStringList({"mybookcollection.qvd/",
+                                                 "mybookcollection.qvd/.pksave-lock",
                                                  "mybookcollection.qvd/.~lock.mybookcollection.qvd#",
                                                  "mybookcollection.qvd/mybookcollection.qvd",
                                                  "mybookcollection.qvd/mybookcollection.qvd.000",
-                                                 "mybookcollection.qvd/mybookcollection/"}));
+                                                 "mybookcollection.qvd/mybookcollection/",
+                                                 "mybookcollection.qvd/mybookcollection/.pknumbers"}));
         QCOMPARE(header(file).title, QStringLiteral("My Books"));
         QCOMPARE(c()->m_dataFile->folder, path("new/mybookcollection.qvd"));
         QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("mybookcollection.qvd"));
@@ -666,8 +717,9 @@ private slots:
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
 
         const QString file = path("new/made.qvd/made.qvd");
-        QCOMPARE(tree(path("new")), QStringList({"made.qvd/", "made.qvd/.~lock.made.qvd#", "made.qvd/made.qvd",
-                                                 "made.qvd/made.qvd.000", "made.qvd/made/",
+        QCOMPARE(tree(path("new")), QStringList({"made.qvd/", "made.qvd/.pksave-lock", "made.qvd/.~lock.made.qvd#",
+                                                 "made.qvd/made.qvd", "made.qvd/made.qvd.000", "made.qvd/made/",
+                                                 "made.qvd/made/.pknumbers",
                                                  "made.qvd/made/img00000001.jpg",
                                                  "made.qvd/made/img00000002.jpg"}));
         QVERIFY(!QFileInfo::exists(path("new/made.qvd/x")));

@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "testenv.h"
 
@@ -62,6 +64,12 @@ QByteArray monoPng(quint32 width, quint32 height, bool completeData)
     return png;
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -77,9 +85,13 @@ QImage picture(int w, int h, QColor colour = Qt::darkCyan)
     return image;
 }
 
+// The files of a folder, hidden ones too, but for the folder's note of the
+// numbers it gave.
 QStringList filesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    names.removeAll(CPictureFolderUse::fileName());
+    return names;
 }
 
 } // namespace
@@ -398,6 +410,101 @@ private slots:
         QCOMPARE(filesIn(m_folder).size(), 2 * pictures);
         for (int id : qAsConst(all))
             QVERIFY(QFileInfo::exists(store.getNamebyID(id, false)));
+    }
+
+    // A number a picture folder handed out is never handed out again, by
+    // any store: a picture deleted under one program (its collection saved
+    // without it) can't come back as another item's picture in a second
+    // one that still names it. Without the folder's note (a folder of an
+    // earlier version) the numbers count from the pictures there.
+    void numbersAreNeverGivenTwice()
+    {
+        const QImage image = picture(8, 8);
+        CStorage first(nullptr, settings());
+        CStorage second(nullptr, settings());
+        QCOMPARE(first.addImage(&image, "a").id, 1);
+        QCOMPARE(first.addImage(&image, "b").id, 2);
+        QCOMPARE(second.addImage(&image, "c").id, 3);
+        QVERIFY(QFile::remove(m_folder + "img00000003.jpg"));
+        QVERIFY(QFile::remove(m_folder + "img00000002.jpg"));
+        // A collection opened again starts from the lowest number.
+        second.Clear();
+        QCOMPARE(second.addImage(&image, "d").id, 4);
+        QCOMPARE(first.addImage(&image, "e").id, 5);
+        QCOMPARE(readFile(m_folder + CPictureFolderUse::fileName()), QByteArray("last-given 00000005\n"));
+
+        QVERIFY(QFile::remove(m_folder + CPictureFolderUse::fileName()));
+        second.Clear();
+        QCOMPARE(second.addImage(&image, "f").id, 6);
+        // An earlier version's picture above the note is passed over.
+        writeFile(m_folder + "img00000007.jpg", "earlier");
+        writeFile(m_folder + "img00000009.jpg", "earlier");
+        QCOMPARE(first.addImage(&image, "g").id, 10);
+        QCOMPARE(filesIn(m_folder), QStringList({"img00000001.jpg", "img00000004.jpg", "img00000005.jpg",
+                                                 "img00000006.jpg", "img00000007.jpg", "img00000009.jpg",
+                                                 "img0000000a.jpg"}));
+    }
+
+    void numbersNoteFromOutside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << "file" << QByteArray();
+        QTest::newRow("garbage") << "file" << QByteArray("\x00\xff\x12garbage", 10);
+        QTest::newRow("not hex") << "file" << QByteArray("last-given 0000000g\n");
+        QTest::newRow("capital hex") << "file" << QByteArray("last-given 0000000A\n");
+        QTest::newRow("more after the line") << "file" << QByteArray("last-given 00000001\nlast-given 7fffffff\n");
+        QTest::newRow("above the last number") << "file" << QByteArray("last-given 80000000\n");
+        QTest::newRow("a megabyte") << "file" << QByteArray(1 << 20, 'x');
+        QTest::newRow("a link to a file elsewhere") << "link" << QByteArray("last-given 00000001\n");
+        QTest::newRow("a folder") << "folder" << QByteArray();
+        QTest::newRow("a pipe") << "pipe" << QByteArray();
+    }
+    // The note of the numbers a folder gave comes from outside: anything
+    // but the one line it writes counts as no note (the pictures there
+    // count), a link is never followed nor written through, a pipe never
+    // waited on; a plain file is written over with a good note.
+    void numbersNoteFromOutside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        const QString note = m_folder + CPictureFolderUse::fileName();
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+        for (const char *name : {"img00000001.jpg", "img00000002.jpg", "img00000003.jpg"})
+            writeFile(m_folder + name, "x");
+        if (kind == QLatin1String("file")) {
+            writeFile(note, bytes);
+        } else if (kind == QLatin1String("link")) {
+            writeFile(elsewhere, bytes);
+            QVERIFY(QFile::link(elsewhere, note));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(note));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(note).constData(), 0600), 0);
+        }
+        CStorage store(nullptr, settings());
+        const QImage image = picture(8, 8);
+        QCOMPARE(store.addImage(&image, "a").id, 4);
+        QCOMPARE(store.addImage(&image, "b").id, 5);
+        QCOMPARE(CPictureFolderUse::othersUse(m_folder) == CPictureFolderUse::kOthers, false);
+        if (kind == QLatin1String("file"))
+            QCOMPARE(readFile(note), QByteArray("last-given 00000005\n"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFileInfo(note).isSymLink());
+            QCOMPARE(readFile(elsewhere), bytes);
+        }
+    }
+
+    // Once the last number (0x7fffffff) was given, a new picture is refused
+    // rather than given a number twice.
+    void numbersUsedUp()
+    {
+        writeFile(m_folder + CPictureFolderUse::fileName(), "last-given 7ffffffe\n");
+        CStorage store(nullptr, settings());
+        const QImage image = picture(8, 8);
+        QCOMPARE(store.addImage(&image, "last").id, 0x7fffffff);
+        QCOMPARE(store.addImage(&image, "more").id, -1);
+        QCOMPARE(filesIn(m_folder), QStringList({"img7fffffff.jpg"}));
     }
 
     void getImageReturnsPicturesThatStayValid()

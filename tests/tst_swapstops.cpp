@@ -19,6 +19,7 @@
 
 #include "collection/collectionpaths.h"
 #include "collection/collectionswap.h"
+#include "collection/picturefolderuse.h"
 #include "collectionfiles.h"
 #include "collection/storage.h"
 #include "infoboxshot.h"
@@ -81,7 +82,9 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (it.fileName().startsWith(QLatin1String(".~lock.")))
+        // Open collections' locks, and the note of the numbers a picture
+        // folder gave (made when a collection of it opens).
+        if (it.fileName().startsWith(QLatin1String(".~lock.")) || it.fileName() == CPictureFolderUse::fileName())
             continue;
         files.insert(QDir(folder).relativeFilePath(it.filePath()), readFile(it.filePath()));
     }
@@ -188,6 +191,8 @@ class TestSwapStops : public QObject
         QCOMPARE(f.data()->doc.items.size(), items);
         const QString pictures = f.c()->m_storage->settings.imageFolder;
         QStringList onDisk = QDir(pictures).entryList(QDir::Files | QDir::Hidden);
+        // The folder's note of the numbers it gave is no picture.
+        onDisk.removeAll(CPictureFolderUse::fileName());
         QStringList named;
         for (const CDataFile::slinedata *item : qAsConst(f.data()->doc.items)) {
             for (const idNameImg &picture : item->values[F::FImages].imageList()->images) {

@@ -389,8 +389,9 @@ private slots:
         QCOMPARE(c->m_dataFile->fileName, QStringLiteral("fromweb.qvd"));
         QCOMPARE(c->m_dataFile->doc.title, QStringLiteral("From The Gallery"));
         // The new collection is open: its lock file stands beside it.
-        QCOMPARE(fileTree(target.path()), (QStringList{"fromweb.qvd/.~lock.fromweb.qvd#",
+        QCOMPARE(fileTree(target.path()), (QStringList{"fromweb.qvd/.pksave-lock", "fromweb.qvd/.~lock.fromweb.qvd#",
                                                     "fromweb.qvd/fromweb.qvd", "fromweb.qvd/fromweb.qvd.000",
+                                                    "fromweb.qvd/fromweb/.pknumbers",
                                                     "fromweb.qvd/fromweb/img00000001.jpg"}));
         QVERIFY(c->m_templateData.isEmpty());
         QVERIFY(!c->m_busy);

@@ -6,6 +6,8 @@
 
 #include "collection/classificationentries.h"
 #include "collection/collectionlock.h"
+#include "collection/collectionpaths.h"
+#include "collection/picturefolderuse.h"
 #include "collection/collectionreadtask.h"
 #include "collection/parsedcollection.h"
 #include "platform/filefingerprint.h"
@@ -225,6 +227,10 @@ bool CVuzerized::loadDocument(bool showProgress)
                              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     progress.setStyleSheet(m_settings->style->progressBarSheet);
     progress.setWindowModality(Qt::WindowModal);
+    // Before the file is read: from here on another program's clean-up
+    // keeps every picture this one may show.
+    std::unique_ptr<CPictureFolderUse> pictureUse(
+        new CPictureFolderUse(CCollectionPaths::pictureFolder(path)));
 
     seamCategoryForget();
 
@@ -266,6 +272,7 @@ bool CVuzerized::loadDocument(bool showProgress)
     // The lock of the collection that went is released.
     if (!lockedHere)
         m_collectionLock = std::move(lock);
+    m_pictureUse = std::move(pictureUse);
     // Holding the lock, this program is the only one with the collection
     // open: its kept previous version is this program's too.
     const bool alone = m_collectionLock && m_collectionLock->held();
@@ -348,6 +355,7 @@ void CVuzerized::followCollectionLock()
 {
     if (m_loadedFileName.isEmpty() || m_loadedFolder.isEmpty()) {
         m_collectionLock.reset();
+        m_pictureUse.reset();
         if (m_lockRetryTimer)
             m_lockRetryTimer->stop();
         return;

@@ -17,6 +17,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/collectionlock.h"
+#include "collection/picturefolderuse.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionswap.h"
 #include "collection/collectionpaths.h"
@@ -501,6 +502,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_localRes->modified = false;
         m_loadedFileName = name;
         m_loadedFolder = folder;
+        m_pictureUse.reset(new CPictureFolderUse(m_storage->settings.imageFolder));
         noteCollectionOnDisk();
         // The lock of the new name (taken before the copy), or a try now;
         // the old name's lock goes.
@@ -511,6 +513,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_settings->addDatabase(file, true);
     }
     m_statusWidget->updateLastStatus(tr_("Saving database...") + tr_("done"));
+    tellNoLocking();
     updateControlStatus(false);
     return true;
 }

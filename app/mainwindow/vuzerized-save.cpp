@@ -13,7 +13,10 @@
 
 #include <climits>
 
+#include "collection/collectionlock.h"
+#include "collection/collectionsavelock.h"
 #include "collection/collectionwritetask.h"
+#include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "platform/fileidentity.h"
 #include "platform/filereplace.h"
@@ -48,6 +51,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
 {
     m_saveCanceled = false;
     m_saveSkipped = false;
+    m_saveLockBusy = false;
     const bool changedMeanwhile = m_saveTargetChanged;
     m_saveTargetChanged = false;
     // One save at a time: the one running writes what there is.
@@ -97,6 +101,13 @@ bool CVuzerized::saveDocument(bool withoutItems)
     if (otherSave && !mayReplaceOtherSave())
         return false;
 
+    // An auto-save never waits for another program's save of the folder
+    // (nor shows a window while it would): it tries again at the next round.
+    if (m_autoSaving && CCollectionSaveLock::heldElsewhere(target)) {
+        m_saveLockBusy = true;
+        return false;
+    }
+
     // A temporary file of this save's own: another program saving the same
     // collection at the same moment writes into another.
     QFile file;
@@ -132,6 +143,18 @@ bool CVuzerized::saveDocument(bool withoutItems)
     if (!otherSave)
         job.expectedContent = m_versions.content(target);
     job.ownVersions = m_versions.own(target);
+    job.lockWaitMs = m_autoSaving ? 0 : CCollectionSaveLock::kWaitCeilingMs;
+    // The picture folder exists now: this program's use of it counts from
+    // here on (the collection may have had none when it was read). Where
+    // that use cannot be told, one that does not hold its collection's lock
+    // counts as sharing it.
+    if (!withoutItems) {
+        if (m_pictureUse && m_pictureUse->isFor(job.syncFolder))
+            m_pictureUse->refresh();
+        else
+            m_pictureUse.reset(new CPictureFolderUse(job.syncFolder));
+    }
+    job.sharedWhenUnknown = !(m_collectionLock && m_collectionLock->held());
 
     // The file is written on a worker while the window paints; input waits
     // until the progress window (modal for the whole program) stands in
@@ -170,6 +193,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_saveCanceled = true;
         return false;
     }
+    if (result == CCollectionWriteTask::kLockTimedOut && m_autoSaving) {
+        m_saveLockBusy = true;
+        return false;
+    }
     if (result == CCollectionWriteTask::kLockTimedOut) {
         showSaveError(tr_("Can't save DB!") + QStringLiteral("\r\n")
                       + tr_("Another save in the collection's folder did not end in time."));
@@ -180,6 +207,12 @@ bool CVuzerized::saveDocument(bool withoutItems)
         return false;
     }
     m_storage->picturesSynced(job.syncFolder, job.syncFirst);
+    // The pictures this run stored that the saved version names may be in
+    // another program's hands from now on; what the clean-up kept goes with
+    // a later save made alone.
+    m_storage->picturesSaved(job.syncFolder, m_dataFile->pictureIds());
+    if (placed.cleanedUp)
+        m_storage->setPicturesKept(job.syncFolder, placed.kept);
     if (result == CCollectionWriteTask::kSavedNotSynced) {
         // The file is in place: the save counts, but the user learns that a
         // power cut now could still bring the earlier version back.
@@ -236,6 +269,9 @@ QString CVuzerized::saveStatusText(const QString &started, bool saved) const
         return started + tr_("done");
     if (m_saveSkipped)
         return started + tr_("skipped: the collection was saved by another program");
+    if (m_saveLockBusy)
+        return started + tr_("skipped: another program is saving in the collection's folder; "
+                             "the next auto-save tries again");
     return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
 }
 
@@ -244,6 +280,14 @@ void CVuzerized::showAutoSaveSkipped(const QString &reason)
     m_autoSaveSkipped = reason;
     // The title is set when the window paints.
     update();
+}
+
+void CVuzerized::tellNoLocking()
+{
+    if (CCollectionSaveLock::takeNoLockingNotice())
+        m_statusWidget->addStatus(
+            tr_("The file system here keeps no locks: saves go on without one, and another "
+                "program's save at the same moment is not held off."));
 }
 
 void CVuzerized::writeViewState()
@@ -284,6 +328,7 @@ bool CVuzerized::OnSaveDoc()
     m_statusWidget->addStatus(tr_("Saving database..."));
     const bool saved = saveDocument(false);
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Saving database..."), saved));
+    tellNoLocking();
     return saved;
 }
 
@@ -300,6 +345,9 @@ void CVuzerized::OnAutoSave()
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
     if (!saved && m_saveSkipped)
         showAutoSaveSkipped(tr_("the collection was saved by another program"));
+    else if (!saved && m_saveLockBusy)
+        showAutoSaveSkipped(tr_("another program was saving in the collection's folder"));
+    tellNoLocking();
     repaint();
 }
 

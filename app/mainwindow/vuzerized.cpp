@@ -3,6 +3,7 @@
 
 #include "mainwindow/vuzerized.h"
 #include "collection/collectionlock.h"
+#include "collection/picturefolderuse.h"
 #include "collection/collectionswap.h"
 
 #include <QAction>

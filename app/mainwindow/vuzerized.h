@@ -27,6 +27,7 @@
 #include "net/downloadlimits.h"
 
 class CCollectionLock;
+class CPictureFolderUse;
 class CFastSearch;
 class CAppSettings;
 class CDropBoxManager;
@@ -126,6 +127,9 @@ public:
     // would replace another program's is skipped (m_saveSkipped set).
     bool m_autoSaving = false;
     bool m_saveSkipped = false;
+    // Set when an auto-save found another save of the folder under way: it
+    // never waits for one, and tries again at the next round.
+    bool m_saveLockBusy = false;
     // Set when a save found its file saved by another program while it
     // wrote: the save that follows asks first.
     bool m_saveTargetChanged = false;
@@ -180,6 +184,10 @@ public:
     // null while none is held (no file, or another program holds it and the
     // user opened the file anyway).
     std::unique_ptr<CCollectionLock> m_collectionLock;
+    // This program's use of the open collection's picture folder, held from
+    // before the file is read until the collection closes: another
+    // program's clean-up keeps what this one may still show.
+    std::unique_ptr<CPictureFolderUse> m_pictureUse;
     // Before a collection file is read: takes its lock into lock. When
     // another running program holds it, warns and asks; false when the user
     // stops the open. Taking over the lock of a program that is gone, or
@@ -311,6 +319,9 @@ private:
     void showSaveError(const QString &text);
     // The status line after a save that started with the text started.
     QString saveStatusText(const QString &started, bool saved) const;
+    // Once per run, after the first save or swap that went on without a
+    // lock (the file system keeps none): a status line says so.
+    void tellNoLocking();
 
     // Seams to the panes and commands that join the controller with their
     // subsystems (open-collection chooser, creation chooser, preferences,

@@ -1,5 +1,6 @@
 #include "collection/collectionsavelock.h"
 
+#include "platform/diskutils.h"
 #include "platform/progresssink.h"
 
 #include <QElapsedTimer>
@@ -8,27 +9,36 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
 // How often a waiting save looks again (and at its cancel).
 const int kPollMs = 10;
+
+// 0: every lock was had; 1: one was not, the user is to be told; 2: told.
+std::atomic<int> g_noLocking{0};
+
 } // namespace
 
 CCollectionSaveLock::CCollectionSaveLock(const QString &collectionFile)
-    : m_folder(QFileInfo(collectionFile).absolutePath())
+    : m_path(lockPath(collectionFile))
 {
 }
 
 CCollectionSaveLock::~CCollectionSaveLock()
 {
     release();
+}
+
+QString CCollectionSaveLock::lockPath(const QString &collectionFile)
+{
+    return QFileInfo(collectionFile).absolutePath() + QStringLiteral("/.pksave-lock");
 }
 
 CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *progress,
@@ -41,19 +51,24 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
     Q_UNUSED(ceilingMs)
     return kNoLocking;
 #else
-    const int fd = ::open(QFile::encodeName(m_folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Open for writing where that is allowed (a network file system wants
+    // it); another user's file that this one may only read still locks on
+    // a local file system.
+    const int fd = duOpenPlainFile(m_path, true);
+    // No file to lock (no folder, or something else under its name): the
+    // save goes on and meets what there is on its own.
     if (fd < 0)
         return kNoLocking;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (duFlock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_fd = fd;
             return kLocked;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             ::close(fd);
+            noteNoLocking();
             return kNoLocking;
         }
         if (progress && progress->progressCanceled()) {
@@ -77,4 +92,22 @@ void CCollectionSaveLock::release()
     ::close(m_fd);
 #endif
     m_fd = -1;
+}
+
+bool CCollectionSaveLock::heldElsewhere(const QString &collectionFile)
+{
+    CCollectionSaveLock probe(collectionFile);
+    return probe.acquire(nullptr, 0) == kTimedOut;
+}
+
+void CCollectionSaveLock::noteNoLocking()
+{
+    int none = 0;
+    g_noLocking.compare_exchange_strong(none, 1);
+}
+
+bool CCollectionSaveLock::takeNoLockingNotice()
+{
+    int due = 1;
+    return g_noLocking.compare_exchange_strong(due, 2);
 }

@@ -6,19 +6,23 @@
 class CProgressSink;
 
 // Keeps two saves from interleaving between the exchange of the file and the
-// end of the picture clean-up: an operating-system lock (flock) on the
-// folder that holds the collection file. The folder always exists when a
-// save runs (even before the collection has a picture folder), and every
-// collection that shares a picture folder ("b.qvd", "b.other.qvd" and "b/")
-// lives in it, so their saves take turns as well; collections of other
-// folders never wait. Nothing is written for it. Where the file system keeps
-// no such locks the save goes on without one, as before.
+// end of the picture clean-up: an operating-system lock (flock) on the hidden
+// file ".pksave-lock" in the folder that holds the collection file, opened
+// for writing (a network file system refuses an exclusive lock of a file
+// opened only for reading, and of a folder). Every collection that shares a
+// picture folder ("b.qvd", "b.other.qvd" and "b/") lives in that folder, so
+// their saves take turns as well; collections of other folders never wait.
+// The file is made when missing, holds nothing and stays; a link or
+// anything but a plain file under its name is never opened. Where no lock
+// can be had (a file system without locks, a file that cannot be opened)
+// the save goes on without one; where the file system refuses the lock,
+// the user is told once (noteNoLocking).
 class CCollectionSaveLock
 {
 public:
     enum EResult {
         kLocked,
-        kNoLocking, // the file system has no flock: going on without one
+        kNoLocking, // no lock can be had here: going on without one
         kCanceled,  // the progress reported a cancel while waiting
         kTimedOut   // another save held it longer than the ceiling
     };
@@ -32,13 +36,26 @@ public:
     CCollectionSaveLock(const CCollectionSaveLock &) = delete;
     CCollectionSaveLock &operator=(const CCollectionSaveLock &) = delete;
 
-    // Waits for the lock; never on the window's thread. progress may be null.
+    // Waits for the lock, at most ceilingMs (0: takes it only when it is
+    // free now); never waits on the window's thread. progress may be null.
     EResult acquire(const CProgressSink *progress, int ceilingMs = kWaitCeilingMs);
     void release();
     bool locked() const { return m_fd >= 0; }
 
+    // Whether another save of the collection file's folder holds the lock
+    // now (false where no lock can be had).
+    static bool heldElsewhere(const QString &collectionFile);
+    // The lock file of a collection file's folder.
+    static QString lockPath(const QString &collectionFile);
+
+    // A save or a swap went on without a lock (the file system keeps none):
+    // noted for the user, who is told once per run.
+    static void noteNoLocking();
+    // True once after the first noteNoLocking of the run.
+    static bool takeNoLockingNotice();
+
 private:
-    QString m_folder;
+    QString m_path;
     int m_fd = -1;
 };
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "collection/collectionpaths.h"
+#include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
 #include "platform/diskutils.h"
 #include "platform/fileidentity.h"
@@ -195,11 +196,18 @@ bool syncHandle(QFile &file)
 }
 
 // Takes the lock of an open record without waiting; a live run holds the
-// lock of its record as long as it works on it.
+// lock of its record as long as it works on it. Where the file system keeps
+// no locks the swap goes on without one (a record is then judged by its
+// run alone), and the user is told once.
 bool lockHandle(QFile &file)
 {
 #ifdef Q_OS_UNIX
-    return ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0;
+    if (duFlock(file.handle(), LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (!duLockUnsupported(errno))
+        return false;
+    CCollectionSaveLock::noteNoLocking();
+    return true;
 #else
     Q_UNUSED(file);
     return true;

@@ -2,6 +2,7 @@
 
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
 #include "platform/diskutils.h"
 #include "platform/filefingerprint.h"
 #include "platform/filereplace.h"
@@ -119,7 +120,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // Another save of this folder's collections exchanges and cleans up
     // first; a cancel while waiting still counts.
     CCollectionSaveLock lock(job.target);
-    const CCollectionSaveLock::EResult locked = lock.acquire(&progress);
+    const CCollectionSaveLock::EResult locked = lock.acquire(&progress, job.lockWaitMs);
     if (locked == CCollectionSaveLock::kCanceled || locked == CCollectionSaveLock::kTimedOut) {
         QFile::remove(job.temporary);
         return locked == CCollectionSaveLock::kCanceled ? CCollectionWriteTask::kCanceled
@@ -166,7 +167,16 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // Pictures no item refers to go only once the new file is in place,
     // judged by the files on disk while no other save can change them.
     plan.placed = placedFile;
-    CDataFile::applyCleanUp(plan);
+    if (plan.active) {
+        // Asked now, after the exchange: a program that opens the
+        // collection from here on reads a file on disk, whose pictures stay.
+        const CPictureFolderUse::EOthers others = CPictureFolderUse::othersUse(plan.imageFolder);
+        plan.shared = others == CPictureFolderUse::kOthers
+                      || (others == CPictureFolderUse::kUnknown && job.sharedWhenUnknown);
+        CDataFile::applyCleanUp(plan);
+        placed.cleanedUp = !plan.imageFolder.isEmpty();
+        placed.kept = plan.kept;
+    }
     return CCollectionWriteTask::kSaved;
 }
 

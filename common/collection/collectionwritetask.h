@@ -1,9 +1,11 @@
 #ifndef COLLECTIONWRITETASK_H
 #define COLLECTIONWRITETASK_H
 
+#include "collection/collectionsavelock.h"
 #include "platform/fileidentity.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,7 +25,9 @@ class CProgressSink;
 // versions named and nothing names now removed. From the exchange to the end
 // of the clean-up the save holds the collection folder's save lock
 // (CCollectionSaveLock), waiting for it on the worker while another save
-// holds it. A failed or cancelled save leaves the collection file as it was
+// holds it (or not at all: an auto-save tries again later). While another
+// program uses the picture folder (CPictureFolderUse) the clean-up removes
+// only what no other program can hold. A failed or cancelled save leaves the collection file as it was
 // and removes its temporary file. The collection is only read: nothing may change it until run
 // returns, which the caller ensures (input waits or a modal window stands
 // in front, and its own commands hold off).
@@ -36,7 +40,7 @@ public:
         kReplaceFailed,
         kCanceled,     // stopped before the file was replaced; nothing changed
         kTargetChanged, // the target was no longer the expected file; nothing changed
-        kLockTimedOut,  // another save kept the lock too long; nothing changed
+        kLockTimedOut,  // another save kept the lock longer than lockWaitMs; nothing changed
         // The new file is in place, but its folder could not be synced: a
         // power cut may still bring the earlier file back. Nothing was
         // cleaned up.
@@ -68,6 +72,12 @@ public:
         // before the file is put in place.
         QStringList syncFirst;
         QString syncFolder;
+        // How long the save waits for another save's lock; 0: not at all.
+        int lockWaitMs = CCollectionSaveLock::kWaitCeilingMs;
+        // Whether the clean-up counts as shared when the picture folder's
+        // use cannot be told (no locks there): this program does not hold
+        // its collection alone.
+        bool sharedWhenUnknown = false;
     };
 
     // What a save put on disk: the new file (and the digest of its bytes)
@@ -77,6 +87,10 @@ public:
         CFileIdentity file;
         QByteArray content;
         CFileIdentity previous;
+        // Whether a clean-up ran, and the pictures it kept (see
+        // CDataFile::sCleanUpPlan::kept).
+        bool cleanedUp = false;
+        QSet<int> kept;
     };
 
     // Opens a temporary file of this save's own beside target for job.file

@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <climits>
+
 #include "collection/collectionpaths.h"
 #include "collection/collectionreader.h"
+#include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
@@ -210,9 +213,14 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             // Only the usual picture names are files the store wrote;
             // anything else in the folder belongs to the user.
             quint32 id = 0;
-            if (CStorage::pictureIdOfName(name, &id) && !plan.referenced.contains(int(id)))
+            if (!CStorage::pictureIdOfName(name, &id) || id > quint32(INT_MAX))
+                continue;
+            plan.highestId = qMax(plan.highestId, int(id));
+            if (!plan.referenced.contains(int(id)))
                 plan.unusedPictures.append({name, int(id)});
         }
+        for (int id : qAsConst(plan.referenced))
+            plan.highestId = qMax(plan.highestId, id);
         // Of those, only the ones a replaced version named, or that this
         // run wrote itself (a picture added and dropped again unsaved), or
         // that a run now gone noted; never one a live run noted. The notes
@@ -224,8 +232,12 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             plan.goneRunNotes = notes.ofGoneRuns;
         }
         if (!replaced.isEmpty() && !plan.unusedPictures.isEmpty()) {
-            QSet<int> named = storage->picturesMadeIn(imageFolder) + notedIds(notes.ofGoneRuns);
+            const QSet<int> made = storage->picturesMadeIn(imageFolder);
+            QSet<int> named = made + notedIds(notes.ofGoneRuns) + storage->picturesKeptIn(imageFolder);
             const QSet<int> held = notedIds(notes.ofOtherRuns);
+            // A picture this run stored that no saved version named is in
+            // no other program's hands.
+            plan.sharedSafe = made - storage->picturesSavedIn(imageFolder);
             bool readable = true;
             for (const QString &path : replaced) {
                 if (path.isEmpty() || !duExistsOrLink(path))
@@ -237,6 +249,8 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
                 }
                 if (!ownVersions || ownVersions->contains(version.identity))
                     named.unite(version.ids);
+                for (int id : qAsConst(version.ids))
+                    plan.highestId = qMax(plan.highestId, id);
                 plan.readVersions.append(version);
             }
             QVector<QPair<QString, int>> unused;
@@ -249,6 +263,11 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
                 plan.goneRunNotes.clear();
             }
             plan.unusedPictures = unused;
+        } else {
+            // Without replaced versions (no save of this run's): everything
+            // unused goes, as it always did.
+            for (const auto &picture : qAsConst(plan.unusedPictures))
+                plan.sharedSafe.insert(picture.second);
         }
         plan.imageFolder = imageFolder;
         plan.collectionFolder = imageFolder.left(imageFolder.size() - expectedTail.size());
@@ -282,17 +301,48 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
     // Pictures the files on disk use stay; those files are read only when
     // this collection leaves some picture unused.
     bool done = plan.unusedPictures.isEmpty();
+    plan.kept.clear();
+    const QDir dir(plan.imageFolder);
     if (!done && collectSiblingIds(plan, plan.referenced)) {
-        const QDir dir(plan.imageFolder);
+        QVector<QPair<QString, int>> going;
         for (const auto &picture : qAsConst(plan.unusedPictures)) {
-            if (!plan.referenced.contains(picture.second))
-                QFile::remove(dir.filePath(picture.first));
+            const bool stays = plan.referenced.contains(picture.second)
+                               || (plan.shared && !plan.sharedSafe.contains(picture.second));
+            if (stays)
+                plan.kept.insert(picture.second);
+            else
+                going.append(picture);
         }
-        done = true;
+        int highest = plan.highestId;
+        for (int id : qAsConst(plan.referenced))
+            highest = qMax(highest, id);
+        // A number whose picture goes stays given: no program hands it out
+        // again while another may still name it. Nothing goes when that
+        // cannot be noted.
+        if (going.isEmpty() || CPictureFolderUse::noteGiven(plan.imageFolder, highest)) {
+            for (const auto &picture : qAsConst(going)) {
+                if (!QFile::remove(dir.filePath(picture.first)))
+                    plan.kept.insert(picture.second);
+            }
+            done = true;
+        }
     }
-    // What gone runs noted here is dealt with: named, gone, or removed now.
-    if (done)
-        CRunRecord::dropFileNotes(plan.imageFolder, plan.goneRunNotes);
+    if (!done) {
+        for (const auto &picture : qAsConst(plan.unusedPictures))
+            plan.kept.insert(picture.second);
+    }
+    // What gone runs noted here is dealt with once it is named, gone, or
+    // removed now; one kept for another program stays noted.
+    if (done) {
+        QSet<QString> dealtWith;
+        for (const QString &name : qAsConst(plan.goneRunNotes)) {
+            quint32 id = 0;
+            if (!CStorage::pictureIdOfName(name, &id) || !plan.kept.contains(int(id))
+                || plan.referenced.contains(int(id)))
+                dealtWith.insert(name);
+        }
+        CRunRecord::dropFileNotes(plan.imageFolder, dealtWith);
+    }
     if (!plan.thumbFolder.isEmpty()) {
         const QDir dir(plan.thumbFolder);
         for (const QString &name : qAsConst(plan.staleThumbs))

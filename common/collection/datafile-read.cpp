@@ -17,6 +17,8 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 
+#include <algorithm>
+#include <climits>
 #include <thread>
 #include <utility>
 
@@ -475,6 +477,13 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     for (int i = 0; i < doc.items.size(); ++i)
         doc.items.at(i)->lineNo = i + 1;
     doc.nextLineNo = doc.items.size() + 1;
+    // New pictures get numbers above every one the collection names, even
+    // one whose file is gone.
+    if (storage) {
+        const QSet<int> named = pictureIds();
+        const int highest = named.isEmpty() ? 0 : *std::max_element(named.begin(), named.end());
+        storage->nextImageId = highest < INT_MAX ? qMax(highest, 0) + 1 : INT_MAX;
+    }
 
     CThumbNames oldThumbNames;
     if (storage) {

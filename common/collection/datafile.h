@@ -497,6 +497,24 @@ public:
         // Pictures of the folder that runs now gone noted (stored, or were
         // about to delete): their notes are taken once the clean-up is done.
         QSet<QString> goneRunNotes;
+        // Of unusedPictures, those that may go while another program uses
+        // the folder: pictures this run stored that no version it saved
+        // ever named, which no other program can hold.
+        QSet<int> sharedSafe;
+        // The highest picture number the plan met (the folder's pictures,
+        // the collection, the versions read): noted as given before
+        // anything is deleted (see CPictureFolderUse).
+        int highestId = 0;
+        // Set before applyCleanUp: another program has (or may have) the
+        // collection or a collection sharing its picture folder open, so
+        // every version this program read, or saved where that program
+        // could read it, may still be in that program's hands: only the
+        // sharedSafe pictures go.
+        bool shared = false;
+        // After applyCleanUp: the pictures that might have gone and stayed
+        // (kept for another program, named by a file on disk, or the
+        // clean-up could not run); a later save made alone takes them.
+        QSet<int> kept;
     };
     // With replaced files (the collection file a save replaces and its kept
     // previous version), only pictures one of them names may go, those this
@@ -508,7 +526,9 @@ public:
     // one of them cannot be read. With ownVersions, only a replaced file
     // that is one of them counts (a version this program read or saved): the
     // pictures only a version another program saved names are that
-    // program's to remove, as it may still hold them.
+    // program's to remove, as it may still hold them. The pictures an
+    // earlier clean-up of this run kept (CStorage::picturesKeptIn) may go
+    // too.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
                              const QStringList &replaced = QStringList(),
                              const QVector<CFileIdentity> *ownVersions = nullptr) const;
@@ -520,7 +540,9 @@ public:
     // named as a collection, ".qvd" or ".qvd.000", or another whose bytes
     // start as one; a whole one under a save's temporary name is read too).
     // Two saves of collections of one folder run it one at a time (see
-    // CCollectionSaveLock).
+    // CCollectionSaveLock). Nothing goes unless the numbers of the folder's
+    // pictures are noted as given first; with plan.shared only the
+    // sharedSafe pictures go.
     static void applyCleanUp(sCleanUpPlan &plan);
     // Notes in this run's record the pictures plan is about to delete, so
     // that a later save takes them should this run stop first.

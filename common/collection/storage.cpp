@@ -10,6 +10,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <climits>
+
+#include "collection/picturefolderuse.h"
 #include "platform/filereplace.h"
 #include "platform/runrecord.h"
 
@@ -198,17 +201,19 @@ idNameImg CStorage::storeScratch(idNameImg result)
         return result;
 
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        int number = nextImageId;
-        const QString file = getUniqueNameID(QStringLiteral("img.jpg"), number);
-        if (file.isEmpty() || number < 0)
+        // A number the folder never gave before: one that a picture deleted
+        // under another program had may still be named by that program.
+        const int number = CPictureFolderUse::nextNumber(settings.imageFolder, nextImageId);
+        if (number < 0)
             return result;
+        const QString file = picturePathIn(settings.imageFolder, number);
         // Noted before it is written: should no save name it before this
         // run ends, a later save of the folder removes it.
         CRunRecord::noteFiles({file});
         const EWrite written = writeNewFile(file, bytes);
         if (written == kNameTaken) {
             // Another program took the name a moment ago.
-            nextImageId = int(quint32(number) + 1u);
+            nextImageId = number < INT_MAX ? number + 1 : INT_MAX;
             continue;
         }
         // A picture that did not reach the disk is not stored: no id is given out.
@@ -219,7 +224,7 @@ idNameImg CStorage::storeScratch(idNameImg result)
         m_unsynced[settings.imageFolder].append(file);
         if (!m_cells.isEmpty())
             putIntoCell(number, m_scratch);
-        nextImageId = int(quint32(number) + 1u);
+        nextImageId = number < INT_MAX ? number + 1 : INT_MAX;
         return result;
     }
     return result;
@@ -250,6 +255,34 @@ void CStorage::picturesSynced(const QString &folder, const QStringList &paths)
 QSet<int> CStorage::picturesMadeIn(const QString &folder) const
 {
     return m_made.value(folder);
+}
+
+void CStorage::picturesSaved(const QString &folder, const QSet<int> &named)
+{
+    const QSet<int> made = m_made.value(folder);
+    QSet<int> &saved = m_saved[folder];
+    for (int id : named) {
+        if (made.contains(id))
+            saved.insert(id);
+    }
+}
+
+QSet<int> CStorage::picturesSavedIn(const QString &folder) const
+{
+    return m_saved.value(folder);
+}
+
+void CStorage::setPicturesKept(const QString &folder, const QSet<int> &kept)
+{
+    if (kept.isEmpty())
+        m_kept.remove(folder);
+    else
+        m_kept[folder] = kept;
+}
+
+QSet<int> CStorage::picturesKeptIn(const QString &folder) const
+{
+    return m_kept.value(folder);
 }
 
 QImage CStorage::getImage(int id)

@@ -55,14 +55,16 @@ public:
     CStorage(QObject *parent, CStorageSettings settings);
     ~CStorage() override;
 
-    // Forgets the run-time state of the collection: numbering starts again at 1
-    // and the cells hold nothing. The thumbnail tables are left alone.
+    // Forgets the run-time state of the collection: the lowest number goes
+    // back to 1 (a folder still never gives a number twice) and the cells
+    // hold nothing. The thumbnail tables are left alone.
     void Clear();
 
     // Picture file path of an id; with folderOnly just the picture folder.
     QString getNamebyID(int id, bool folderOnly) const;
     // First free file path for a name pattern ("img.jpg"), counting from
-    // number; number becomes the id used. Empty when none is free.
+    // number; number becomes the id used. Empty when none is free. (New
+    // pictures take numbers the folder never gave instead.)
     QString getUniqueNameID(QString name, int &number) const;
 
     // Store a picture read from a file / held in memory. The result's id is -1
@@ -80,12 +82,24 @@ public:
     // The same for a picture that arrives as bytes (a download).
     static QImage readPicture(const QByteArray &bytes);
 
-    int nextImageId;           // where the search for a free picture file name starts
+    // The lowest number a new picture may get. It gets one the folder never
+    // gave before (see CPictureFolderUse), at least this one.
+    int nextImageId;
     CStorageSettings settings; // the store's own copy; owners set folders in place
 
     // The ids of the picture files this store wrote into folder during this
     // run: the clean-up after a save may remove those no file names.
     QSet<int> picturesMadeIn(const QString &folder) const;
+    // Of those, the ones a version this program saved named (another program
+    // may have read that version): noted after each save with the ids the
+    // saved collection names.
+    void picturesSaved(const QString &folder, const QSet<int> &named);
+    QSet<int> picturesSavedIn(const QString &folder) const;
+    // The pictures a clean-up kept while another program used the folder
+    // (or that a collection file still named): a later save made alone
+    // takes them. Replaced after each clean-up.
+    void setPicturesKept(const QString &folder, const QSet<int> &kept);
+    QSet<int> picturesKeptIn(const QString &folder) const;
     // The picture files written into folder that are not synced to the disk
     // yet (a picture is written without a sync: the save that names it
     // syncs them all at once, on its worker). picturesSynced forgets those
@@ -98,6 +112,8 @@ private:
     idNameImg storeScratch(idNameImg result);
 
     QHash<QString, QSet<int>> m_made; // picture folder -> ids written there
+    QHash<QString, QSet<int>> m_saved; // of those, the ids a saved version named
+    QHash<QString, QSet<int>> m_kept;  // picture folder -> ids a clean-up kept
     QHash<QString, QStringList> m_unsynced; // picture folder -> files not synced yet
 
     QList<CStorageImage32Cell> m_cells;

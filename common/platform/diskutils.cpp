@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <dirent.h>
 #include <sys/types.h>
@@ -442,4 +443,110 @@ bool duWriteAll(int fd, const QByteArray &bytes)
         done += n;
     }
     return true;
+}
+
+namespace {
+int (*g_lockHook)(int, bool) = nullptr;
+
+// The error the test seam gives a lock of fd, or 0.
+int hookedLockError(int fd, bool exclusive)
+{
+    return g_lockHook ? g_lockHook(fd, exclusive) : 0;
+}
+} // namespace
+
+int duOpenPlainFile(const QString &path, bool create, bool *writable)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(native.constData(), O_RDWR | flags | (create ? O_CREAT : 0), 0666);
+    if (writable)
+        *writable = fd >= 0;
+    // Another user's file that this one may only read.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(native.constData(), O_RDONLY | flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(create)
+    if (writable)
+        *writable = false;
+    return -1;
+#endif
+}
+
+void duSetLockHook(int (*hook)(int fd, bool exclusive))
+{
+    g_lockHook = hook;
+}
+
+int duFlock(int fd, int operation)
+{
+#ifdef Q_OS_UNIX
+    if (const int error = hookedLockError(fd, (operation & LOCK_EX) != 0)) {
+        errno = error;
+        return -1;
+    }
+    return ::flock(fd, operation);
+#else
+    Q_UNUSED(fd)
+    Q_UNUSED(operation)
+    return 0;
+#endif
+}
+
+int duLockByte(int fd, int command, short *type, qint64 offset)
+{
+#if defined(Q_OS_LINUX) && defined(F_OFD_SETLK)
+    if (command != F_OFD_SETLK && command != F_OFD_GETLK) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (const int error = hookedLockError(fd, *type == F_WRLCK)) {
+        errno = error;
+        return -1;
+    }
+    struct flock range = {};
+    range.l_type = *type;
+    range.l_whence = SEEK_SET;
+    range.l_start = off_t(offset);
+    range.l_len = 1;
+    range.l_pid = 0; // required for open-file-description locks
+    int result;
+    do
+        result = ::fcntl(fd, command, &range);
+    while (result != 0 && errno == EINTR && command == F_OFD_GETLK);
+    if (result == 0 && command == F_OFD_GETLK)
+        *type = range.l_type;
+    return result;
+#else
+    Q_UNUSED(fd)
+    Q_UNUSED(command)
+    Q_UNUSED(type)
+    Q_UNUSED(offset)
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool duLockUnsupported(int error)
+{
+#ifdef Q_OS_UNIX
+    return error == ENOSYS || error == ENOLCK || error == EOPNOTSUPP
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+           || error == ENOTSUP
+#endif
+        ;
+#else
+    Q_UNUSED(error)
+    return true;
+#endif
 }

@@ -89,4 +89,27 @@ bool duMakePrivateFolder(const QString &folder);
 // that was cut short or interrupted; false when the system refused.
 bool duWriteAll(int fd, const QByteArray &bytes);
 
+// Opens a plain file for reading and writing (made when missing with
+// create, mode 0666 less the umask), or only for reading where writing is
+// not allowed; never through a link, never anything but a plain file (a
+// pipe or device is not waited on). -1 when it cannot; writable, when not
+// null, tells which way it was opened.
+int duOpenPlainFile(const QString &path, bool create, bool *writable = nullptr);
+
+// File locks, each through the test seam below; -1 with errno set on failure,
+// as the system's own calls. duFlock is flock(2); duLockByte an
+// open-file-description lock on one byte (fcntl F_OFD_SETLK with F_RDLCK,
+// F_WRLCK or F_UNLCK, or F_OFD_GETLK, which puts the lock found in *type:
+// F_UNLCK when no other open file holds one in the way).
+int duFlock(int fd, int operation);
+int duLockByte(int fd, int command, short *type, qint64 offset);
+// Whether a lock's error number says that the file system keeps no such
+// locks (ENOSYS, ENOLCK, EOPNOTSUPP), not that another program holds one.
+bool duLockUnsupported(int error);
+// Test seam: hook(fd, exclusive) gives the error number a lock of fd fails
+// with (a file system without locks; one that refuses an exclusive lock of a
+// file opened only for reading, as NFS does), or 0 for the system's own
+// answer. Null: none.
+void duSetLockHook(int (*hook)(int fd, bool exclusive));
+
 #endif // DISKUTILS_H

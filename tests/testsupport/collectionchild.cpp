@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -84,14 +85,16 @@ bool CCollectionChild::canUseOwnPidSpace()
 }
 
 bool CCollectionChild::start(const QString &collection, const QString &mark,
-                             const QString &scratch, bool ownPidSpace)
+                             const QString &scratch, const QString &dataHome, bool ownPidSpace)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kFileVariable), collection);
     env.insert(QString::fromLatin1(kMarkVariable), mark);
     // A second program of the same user: its per-user data folder (with
     // the records of its run) is this one's.
-    env.insert(QString::fromLatin1(kDataVariable), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    env.insert(QString::fromLatin1(kDataVariable),
+               dataHome.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                  : dataHome);
     // The child's temporary home goes with the test's folder, even when
     // the child is stopped dead.
     env.insert(QStringLiteral("TMPDIR"), scratch);
@@ -209,6 +212,49 @@ bool CCollectionChild::runIfChild(int *exitCode)
             for (const CInfoDlgWin::sAsked &box : CInfoDlgWin::askedBoxes())
                 lines << box.text.section(QStringLiteral("\r\n"), 0, 0);
             say("asked " + lines.join(QStringLiteral(" | ")).toUtf8());
+        } else if (command.startsWith("cover ")) {
+            // A picture no other has: its colour counts up.
+            static int covers = 0;
+            ++covers;
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(QColor::fromRgb(QRandomGenerator::global()->generate() | 0xff000000u));
+            image.setPixel(0, 0, qRgb(covers & 0xff, (covers >> 8) & 0xff, 7));
+            const int item = command.mid(6).toInt();
+            auto &items = c->m_doc->items;
+            const idNameImg added = c->m_storage->addImage(&image, QStringLiteral("cover"));
+            if (added.id < 0 || item < 0 || item >= items.size() || !items[item]->values[1].imageList()) {
+                say("cannot cover");
+                continue;
+            }
+            items[item]->values[1].imageList()->images = {added};
+            c->m_localRes->modified = true;
+            say("covered "
+                + QFileInfo(CStorage::picturePathIn(c->m_storage->settings.imageFolder, added.id))
+                      .fileName()
+                      .toUtf8());
+        } else if (command == "reopen") {
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+            c->m_dataFile->fileName = info.fileName();
+            c->m_dataFile->folder = info.absolutePath();
+            c->OnOpenDoc(true);
+            say(c->m_loadedFileName == info.fileName() && !c->m_dataFile->isDocEmpty() ? "reopened"
+                                                                                      : "cannot open");
+        } else if (command == "check") {
+            const QString folder = c->m_storage->settings.imageFolder;
+            QByteArray shows = "shows";
+            QByteArray missing;
+            const auto &items = c->m_doc->items;
+            for (int i = 0; i < items.size(); ++i) {
+                const SDTImageList *list = items[i]->values[1].imageList();
+                for (const idNameImg &p : list ? list->images : QList<idNameImg>()) {
+                    const QString path = CStorage::picturePathIn(folder, p.id);
+                    const QByteArray name = QFileInfo(path).fileName().toUtf8();
+                    shows += ' ' + QByteArray::number(i) + ':' + name;
+                    if (!QFileInfo::exists(path))
+                        missing += " missing:" + name;
+                }
+            }
+            say(shows + missing);
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "parts") {

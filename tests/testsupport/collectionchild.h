@@ -28,6 +28,15 @@
 //              an export's part (for "export.pdf") and a save's temporary
 //              file; says "parts <part name> <temporary file name>" (both
 //              left there when the child ends, as a stop leaves them)
+//   "cover N"  gives item N a new picture of its own as its only one
+//              (written into the picture folder at once, unsaved); says
+//              "covered <picture file name>"
+//   "reopen"   opens the collection again (reading what is on disk now,
+//              answering "Yes" when told it is open elsewhere); says
+//              "reopened" or "cannot open"
+//   "check"    says "shows" + " <item>:<picture file name>" for each
+//              picture an item names, then " missing:<name>" for each of
+//              those that is not in the picture folder
 // The collection needs a picture list as its second field.
 class CCollectionChild
 {
@@ -38,11 +47,14 @@ public:
     CCollectionChild &operator=(const CCollectionChild &) = delete;
 
     // Starts the child for collection; an empty mark leaves it unchanged.
-    // scratch is a folder for the child's own home. With ownPidSpace the
+    // scratch is a folder for the child's own home. dataHome, when given,
+    // is the child's per-user data folder (a program of another account, or
+    // of another machine with the same documents folder: its run records
+    // are its own); by default it shares this one's. With ownPidSpace the
     // child runs in a process-id namespace of its own (as a sandboxed or
     // container start does): its process id means nothing here.
     bool start(const QString &collection, const QString &mark, const QString &scratch,
-               bool ownPidSpace = false);
+               const QString &dataHome = QString(), bool ownPidSpace = false);
     // Whether this machine lets a test start a program in a process-id
     // namespace of its own (it takes the rights to make one).
     static bool canUseOwnPidSpace();

@@ -1,0 +1,342 @@
+// Several programs with one picture folder, from two home folders (two
+// accounts, or two machines with one documents folder): one collection open
+// in two programs (the second opened it anyway), or two collections sharing
+// the folder. A picture number once handed out is never handed out again,
+// so no item ever shows another item's picture; while another program uses
+// the folder, a save's clean-up keeps every picture that program may still
+// show, so no file on disk ever names a missing picture; what was kept goes
+// with a later save made alone.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QSet>
+
+#include "collectionchild.h"
+#include "collectionfiles.h"
+#include "collectionwindowcase.h"
+#include "collection/storage.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/vuzerized.h"
+#include "picturecollection.h"
+#include "testenv.h"
+
+namespace {
+
+const int kItems = 20;
+
+// Which item each picture was handed out for: the collection's own ones
+// (item i names picture i + 1) and every cover a program stored since. A
+// name handed out a second time is a fault of its own.
+struct sGiven
+{
+    QHash<QString, int> itemOf;
+    QString twice;
+
+    sGiven()
+    {
+        for (int i = 0; i < kItems; ++i)
+            itemOf.insert(pictureName(i + 1), i);
+    }
+    void add(const QString &name, int item)
+    {
+        if (itemOf.contains(name) && twice.isEmpty())
+            twice = name;
+        itemOf.insert(name, item);
+    }
+    // What is wrong with a collection file: unreadable, naming a missing
+    // picture, or an item naming a picture handed out for another item.
+    QString faultOf(const QString &file, const QString &pictures) const
+    {
+        if (!QFileInfo::exists(file))
+            return QString();
+        const sRead read = readBack(file);
+        if (!read.whole)
+            return file + QStringLiteral(" does not read whole");
+        const QStringList missing = missingPictures(pictures, read.pictures);
+        if (!missing.isEmpty())
+            return file + QStringLiteral(" names missing ") + missing.join(QLatin1Char(' '));
+        for (int i = 0; i < read.itemPictures.size(); ++i) {
+            for (int id : read.itemPictures.at(i)) {
+                if (itemOf.value(pictureName(id), -1) != i)
+                    return QStringLiteral("%1: item %2 names %3").arg(file).arg(i).arg(pictureName(id));
+            }
+        }
+        return QString();
+    }
+    // What is wrong with what a program shows ("check"): a missing picture,
+    // or an item showing a picture handed out for another item.
+    QString faultOfShown(const QByteArray &said) const
+    {
+        if (!said.startsWith("shows"))
+            return QString::fromUtf8(said);
+        for (const QByteArray &word : said.mid(6).split(' ')) {
+            if (word.startsWith("missing:"))
+                return QStringLiteral("shows a missing picture: ") + QString::fromUtf8(word.mid(8));
+            const int colon = word.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const int item = word.left(colon).toInt();
+            const QString name = QString::fromUtf8(word.mid(colon + 1));
+            if (itemOf.value(name, -1) != item)
+                return QStringLiteral("item %1 shows %2").arg(item).arg(name);
+        }
+        return QString();
+    }
+};
+
+// A program's cover of an item: the picture's name, noted as given.
+QString coverIn(CCollectionChild &program, int item, sGiven &given)
+{
+    program.send("cover " + QByteArray::number(item));
+    const QByteArray said = program.nextLine();
+    if (!said.startsWith("covered "))
+        return QString();
+    const QString name = QString::fromUtf8(said.mid(8));
+    given.add(name, item);
+    return name;
+}
+
+// A collection of kItems items where item i names picture i + 1, with those
+// pictures in its folder.
+void writeShared(const QString &file, const QString &pictures)
+{
+    QList<QList<int>> named;
+    for (int i = 0; i < kItems; ++i) {
+        named << QList<int>({i + 1});
+        QVERIFY(writeFile(pictures + pictureName(i + 1), "jpg"));
+    }
+    writePictureCollection(file, kItems, 10, named);
+}
+
+} // namespace
+
+class TestSharedPictures : public QObject, public CCollectionWindowCase
+{
+    Q_OBJECT
+
+    // The window gives item a new picture of its own (unsaved).
+    QString coverInWindow(int item, sGiven &given)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor(item * 10, 100, 200));
+        const idNameImg added = c()->m_storage->addImage(&image, QStringLiteral("window"));
+        if (added.id < 0)
+            return QString();
+        c()->m_doc->items[item]->values[1].imageList()->images = {added};
+        c()->m_localRes->modified = true;
+        given.add(pictureName(added.id), item);
+        return pictureName(added.id);
+    }
+
+    bool saveWindow(int answer = 0)
+    {
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
+        c()->m_localRes->modified = true;
+        return c()->OnSaveDoc();
+    }
+
+private slots:
+    void init() { QVERIFY(startEach()); }
+    void cleanup() { endEach(); }
+
+    // The window and another program (of another home) have one collection
+    // open. The window changes item 1's cover and saves twice: the version
+    // both read named picture 2 for item 1, which the other program still
+    // shows, so it stays. The other program's next cover gets a number
+    // never given before, and its save (over the window's, answered Yes)
+    // names only pictures that are there, item 1 and item 11 each their
+    // own. Once the other program has ended, the window's saves made alone
+    // take picture 2.
+    void oneCollectionInTwoPrograms()
+    {
+        const QString pictures = path("c/");
+        writeShared(path("c.qvd"), pictures);
+        QVERIFY(open(path("c.qvd")));
+        CCollectionChild other;
+        QVERIFY(other.start(path("c.qvd"), QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+
+        sGiven given;
+        QVERIFY(!coverInWindow(1, given).isEmpty());
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        QCOMPARE(askedTexts(), QStringList());
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+
+        const QString cover = coverIn(other, 11, given);
+        QVERIFY(!cover.isEmpty());
+        QVERIFY2(given.twice.isEmpty(), qPrintable(given.twice + QStringLiteral(" handed out twice")));
+        other.send("check");
+        const QByteArray shown = other.nextLine();
+        QVERIFY2(given.faultOfShown(shown).isEmpty(), qPrintable(given.faultOfShown(shown)));
+        QVERIFY(shown.contains(" 1:" + pictureName(2).toUtf8()));
+
+        other.send("save");
+        QCOMPARE(other.nextLine(), QByteArray("saved"));
+        const sRead saved = readBack(path("c.qvd"));
+        QCOMPARE(saved.itemPictures.value(1), QList<int>({2}));
+        QCOMPARE(saved.itemPictures.value(11), QList<int>({pictureIdOf(cover)}));
+        for (const QString &file : {path("c.qvd"), path("c.qvd.000")})
+            QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
+
+        other.send("quit");
+        QVERIFY(other.finish());
+        QVERIFY(saveWindow()); // over the other's save: Yes
+        QVERIFY(saveWindow());
+        QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
+        for (const QString &file : {path("c.qvd"), path("c.qvd.000")})
+            QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
+    }
+
+    // "b.qvd" in the window and "b.other.qvd" in another program (of
+    // another home) share the picture folder. The window frees a number (a
+    // cover of its own, replaced and saved over); the other program's new
+    // picture never gets it, so the window's next save leaves that picture
+    // alone and the other program's save (no question) names only pictures
+    // that are there. Once the other program has ended, the window's save
+    // made alone takes the cover it kept.
+    void twoCollectionsSharingTheFolder()
+    {
+        const QString pictures = path("b/");
+        writeShared(path("b.qvd"), pictures);
+        writePictureCollection(path("b.other.qvd"), kItems, 10, {{1}, {2}, {3}, {4}, {5}});
+        QVERIFY(open(path("b.qvd")));
+        CCollectionChild other;
+        QVERIFY(other.start(path("b.other.qvd"), QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+
+        sGiven given;
+        const QString freed = coverInWindow(5, given);
+        QVERIFY(!freed.isEmpty());
+        QVERIFY(saveWindow());
+        QVERIFY(!coverInWindow(5, given).isEmpty());
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+
+        const QString cover = coverIn(other, 7, given);
+        QVERIFY(!cover.isEmpty());
+        QVERIFY2(given.twice.isEmpty(), qPrintable(given.twice + QStringLiteral(" handed out twice")));
+        QVERIFY(saveWindow());
+        QVERIFY(QFileInfo::exists(pictures + cover));
+        other.send("check");
+        const QByteArray shown = other.nextLine();
+        QVERIFY2(!shown.contains("missing"), shown.constData());
+
+        other.send("save");
+        QCOMPARE(other.nextLine(), QByteArray("saved"));
+        other.send("asked");
+        QCOMPARE(other.nextLine(), QByteArray("asked"));
+        QCOMPARE(missingPictures(pictures, readBack(path("b.other.qvd")).pictures), QStringList());
+        QVERIFY(readBack(path("b.other.qvd")).pictures.contains(pictureIdOf(cover)));
+        QCOMPARE(askedTexts(), QStringList());
+
+        // Alone again: what the window kept for the other program goes.
+        other.send("quit");
+        QVERIFY(other.finish());
+        QVERIFY(QFileInfo::exists(pictures + freed));
+        QVERIFY(saveWindow());
+        QVERIFY(!QFileInfo::exists(pictures + freed));
+        for (const QString &file : {path("b.qvd"), path("b.qvd.000")})
+            QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
+        QCOMPARE(missingPictures(pictures, readBack(path("b.other.qvd")).pictures), QStringList());
+    }
+
+    void manyRounds_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("one collection, in turns") << "c.qvd" << false;
+        QTest::newRow("one collection, at once") << "c.qvd" << true;
+        QTest::newRow("two collections of one folder, in turns") << "c.other.qvd" << false;
+        QTest::newRow("two collections of one folder, at once") << "c.other.qvd" << true;
+    }
+    // Two programs of two homes, on one collection or on two sharing the
+    // picture folder, each round give an item a new cover and save twice
+    // (every question answered Yes), the second program reading the
+    // collection again first: in turns, or both at the same moment. After
+    // every round no picture was handed out twice, no item shows a picture
+    // of another item or one that is missing, and no collection file names
+    // a missing picture or another item's picture. Once both have ended, a
+    // save made alone leaves every file whole.
+    void manyRounds()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, atOnce);
+        const int rounds = atOnce ? 40 : 12;
+        const QString pictures = path("c/");
+        writeShared(path("c.qvd"), pictures);
+        if (second != QLatin1String("c.qvd"))
+            writeShared(path(second), pictures);
+        QStringList files = {path("c.qvd"), path("c.qvd.000")};
+        if (second != QLatin1String("c.qvd"))
+            files << path(second) << path(second + ".000");
+
+        CCollectionChild first;
+        CCollectionChild other;
+        QVERIFY(first.start(path("c.qvd"), QString(), m_dir->path(), path("first-home")));
+        QVERIFY(first.waitReady());
+        QVERIFY(other.start(path(second), QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+
+        sGiven given;
+        auto saveTwice = [](CCollectionChild &program) {
+            for (int i = 0; i < 2; ++i) {
+                program.send("save");
+                const QByteArray said = program.nextLine();
+                if (said != "saved")
+                    return said;
+            }
+            return QByteArray("saved");
+        };
+        for (int round = 0; round < rounds; ++round) {
+            const QString when = QStringLiteral("round %1: ").arg(round);
+            other.send("reopen");
+            QCOMPARE(other.nextLine(), QByteArray("reopened"));
+            QVERIFY(!coverIn(first, round % 3, given).isEmpty());
+            if (atOnce) {
+                QVERIFY(!coverIn(other, 3 + round % 3, given).isEmpty());
+                first.send("save");
+                other.send("save");
+                QCOMPARE(first.nextLine(), QByteArray("saved"));
+                QCOMPARE(other.nextLine(), QByteArray("saved"));
+                first.send("save");
+                other.send("save");
+                QCOMPARE(first.nextLine(), QByteArray("saved"));
+                QCOMPARE(other.nextLine(), QByteArray("saved"));
+            } else {
+                QCOMPARE(saveTwice(first), QByteArray("saved"));
+                QVERIFY(!coverIn(other, 3 + round % 3, given).isEmpty());
+                QCOMPARE(saveTwice(other), QByteArray("saved"));
+            }
+            QVERIFY2(given.twice.isEmpty(), qPrintable(when + given.twice + QStringLiteral(" handed out twice")));
+            for (CCollectionChild *program : {&first, &other}) {
+                program->send("check");
+                const QString fault = given.faultOfShown(program->nextLine());
+                QVERIFY2(fault.isEmpty(), qPrintable(when + fault));
+            }
+            for (const QString &file : files) {
+                const QString fault = given.faultOf(file, pictures);
+                QVERIFY2(fault.isEmpty(), qPrintable(when + fault));
+            }
+        }
+        first.send("quit");
+        other.send("quit");
+        QVERIFY(first.finish());
+        QVERIFY(other.finish());
+
+        QVERIFY(open(path("c.qvd")));
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        for (const QString &file : files) {
+            const QString fault = given.faultOf(file, pictures);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("alone: ") + fault));
+        }
+        QCOMPARE(askedTexts(), QStringList());
+    }
+};
+
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestSharedPictures)
+
+#include "tst_sharedpictures.moc"
