@@ -418,8 +418,8 @@ private slots:
         }
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
         QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 2);
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/custom-files/",
-                                               "abc/abc/custom-files/notes.txt",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers",
+                                               "abc/abc/custom-files/", "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
         QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
         QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("abc.qvd"));
