@@ -28,6 +28,7 @@
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "infoboxshot.h"
+#include "picturecollection.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
@@ -42,33 +43,6 @@
 #include <unistd.h>
 
 namespace {
-QString pictureName(int id)
-{
-    return QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
-}
-
-// A title field and a picture list field; item i names pictures[i].
-void writeCollection(const QString &path, int items, const QList<QList<int>> &pictures = {})
-{
-    CDataFile data(nullptr, nullptr, false);
-    data.doc.fields.append(titleField());
-    CDataFile::sdtype list;
-    list.type = CDataFile::DT_IMAGELIST;
-    list.fieldId = QStringLiteral("images");
-    list.title = QStringLiteral("Images");
-    data.doc.fields.append(list);
-    addItems(data, items);
-    for (int i = 0; i < items; ++i) {
-        *data.doc.items[i]->values[0].text() = QStringLiteral("Item %1").arg(i);
-        for (int id : pictures.value(i))
-            data.doc.items[i]->values[1].imageList()->images.append(
-                idNameImg(id, QStringLiteral("p%1").arg(id)));
-    }
-    data.doc.title = QStringLiteral("Locked");
-    data.doc.identity = QStringLiteral("10c610c6");
-    QVERIFY(saveCollection(data, path));
-}
-
 QString tr_(const char *text)
 {
     return CTranslate::t(QString::fromUtf8(text));
@@ -190,8 +164,8 @@ private slots:
     void secondProgramIsWarned()
     {
         QFETCH(int, answer);
-        writeCollection(path("a.qvd"), 1);
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("a.qvd"), 1, 0);
+        writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(open(path("a.qvd")));
         QVERIFY(QFileInfo::exists(lockOf("a.qvd")));
 
@@ -224,7 +198,7 @@ private slots:
     // The warning as the user sees it: the real box, its lines drawn.
     void warningIsShown()
     {
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         CCollectionChild program;
         QVERIFY(program.start(path("c.qvd"), QString(), m_dir->path()));
         QVERIFY(program.waitReady());
@@ -248,7 +222,7 @@ private slots:
     // over without a question, and closing the window releases it.
     void lockOfAStoppedProgramIsTakenOver()
     {
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         CCollectionChild program;
         QVERIFY(program.start(path("c.qvd"), QString(), m_dir->path()));
         QVERIFY(program.waitReady());
@@ -290,7 +264,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QString file = path("c.qvd");
-        writeCollection(file, 2);
+        writePictureCollection(file, 2, 0);
         const QString lock = lockOf("c.qvd");
         CCollectionChild program;
         if (kind == QLatin1String("empty")) {
@@ -383,7 +357,7 @@ private slots:
         QFETCH(QString, shownHost);
         QFETCH(QString, shownProgram);
         QFETCH(bool, otherHost);
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(writeFile(lockOf("c.qvd"), contents));
         std::unique_ptr<sHeldFile> holder;
         if (flocked) {
@@ -418,8 +392,8 @@ private slots:
     void anotherHostsLockIsTakenOverOnlyWhenAsked()
     {
         QFETCH(int, answer);
-        writeCollection(path("a.qvd"), 1);
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("a.qvd"), 1, 0);
+        writePictureCollection(path("c.qvd"), 2, 0);
         const QByteArray other = earlierLock(4242, QStringLiteral("crashed-host.example"));
         QVERIFY(writeFile(lockOf("c.qvd"), other));
         QVERIFY(writeFile(path("c.qvd.000"), "previous"));
@@ -479,7 +453,7 @@ private slots:
         QFETCH(QString, meanwhile);
         QFETCH(int, state);
         QFETCH(bool, replaced);
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         const QByteArray seen = earlierLock(4242, QStringLiteral("crashed-host.example"));
         QVERIFY(writeFile(lockOf("c.qvd"), seen));
         QVERIFY(writeFile(path("notes.txt"), "the user's"));
@@ -520,8 +494,8 @@ private slots:
     // was not taken over, opens nothing and removes nothing.
     void takeOverOfALockThatChangedIsRefused()
     {
-        writeCollection(path("a.qvd"), 1);
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("a.qvd"), 1, 0);
+        writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(writeFile(lockOf("c.qvd"), earlierLock(4242, QStringLiteral("crashed-host.example"))));
         QVERIFY(open(path("a.qvd")));
         CInfoDlgWin::clearScript();
@@ -548,7 +522,7 @@ private slots:
     // with this window's lock.
     void anotherHostsLockBoxIsShown()
     {
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(writeFile(lockOf("c.qvd"), earlierLock(4242, QStringLiteral("crashed-host.example"))));
         CInfoDlgWin::clearScript();
         CModalDriver driver;
@@ -572,7 +546,7 @@ private slots:
         CSmallDisk disk(path(QStringLiteral("disk")), 1024);
         PK_SMALL_DISK_OR_SKIP(disk);
         const QString file = disk.path() + QStringLiteral("/c.qvd");
-        writeCollection(file, 2);
+        writePictureCollection(file, 2, 0);
         const qint64 gone = goneProcess();
         QVERIFY(gone > 0);
         const QByteArray stale = earlierLock(gone, QSysInfo::machineHostName());
@@ -600,7 +574,7 @@ private slots:
     void openedAnywayTakesTheLockWhenFree()
     {
         QFETCH(bool, bySave);
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         CCollectionChild first;
         QVERIFY(first.start(path("c.qvd"), QString(), m_dir->path()));
         QVERIFY(first.waitReady());
@@ -635,7 +609,7 @@ private slots:
     // Saved under another name, the collection's lock follows it.
     void lockFollowsSaveUnderANewName()
     {
-        writeCollection(path("c.qvd"), 2);
+        writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(open(path("c.qvd")));
         c()->m_dataFile->fileName = QStringLiteral("d.qvd");
         c()->m_localRes->modified = true;
@@ -649,7 +623,7 @@ private slots:
     // cannot be read), and a backup holds no lock file.
     void lockStaysOutOfCleanUpAndBackups()
     {
-        writeCollection(path("c.qvd"), 2, {{1}, {2}});
+        writePictureCollection(path("c.qvd"), 2, 0, {{1}, {2}});
         for (int id : {1, 2})
             QVERIFY(writeFile(path("c/") + pictureName(id), "jpg"));
         QVERIFY(open(path("c.qvd")));

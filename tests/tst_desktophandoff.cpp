@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -232,6 +233,33 @@ private slots:
         QVERIFY2(asked.first().startsWith(QStringLiteral("Web search: No web browser was found.\r\nThe address is: "
                                                          "http://127.0.0.1:9/")),
                  qPrintable(asked.first()));
+    }
+
+    // The window's thread busy past the bound (a long step right after the
+    // hand-off) while the launcher had already ended with "no program": its
+    // end decides, not the time that went by.
+    void busyWindowPastTheBound()
+    {
+        CFakeLauncher launcher(3);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        const QString file = hostileFile();
+        bool answered = false;
+        bool taken = true;
+        CDesktopHandOff::open(QUrl::fromLocalFile(file), QString(), nullptr, nullptr, [&](bool programTook) {
+            answered = true;
+            taken = programTook;
+        });
+        // No event turns from here: the launcher runs and ends meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        while (launcher.calls().isEmpty() && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        QVERIFY(!launcher.calls().isEmpty());
+        QThread::msleep(CUrlLauncher::kBoundMs + 500);
+        PK_TRY_VERIFY(answered);
+        QVERIFY(!taken);
+        QCOMPARE(askedTexts().size(), 1);
     }
 
     // An answer whose asker is gone is dropped.

@@ -74,7 +74,13 @@ CUrlLauncher::CUrlLauncher(QObject *context, const std::function<void(bool)> &do
             &CUrlLauncher::onFinished);
     connect(&m_process, &QProcess::errorOccurred, this, &CUrlLauncher::onError);
     m_bound.setSingleShot(true);
-    connect(&m_bound, &QTimer::timeout, this, [this]() { report(true); });
+    connect(&m_bound, &QTimer::timeout, this, [this]() {
+        // The window's thread may have been busy past the bound while the
+        // launcher had already ended: its end, when there is one, decides.
+        if (m_process.state() != QProcess::NotRunning && m_process.waitForFinished(0))
+            return;
+        report(true);
+    });
     m_bound.start(kBoundMs);
 }
 
@@ -99,10 +105,17 @@ void CUrlLauncher::report(bool taken)
         answerLater(m_context.data(), m_done, taken);
 }
 
+void CUrlLauncher::goAfterTheAnswer()
+{
+    // Queued behind the answer posted by report(): whoever waits for the run
+    // to be gone finds its answer given.
+    QMetaObject::invokeMethod(this, &QObject::deleteLater, Qt::QueuedConnection);
+}
+
 void CUrlLauncher::onFinished(int code, QProcess::ExitStatus status)
 {
     report(status == QProcess::NormalExit && code == 0);
-    deleteLater();
+    goAfterTheAnswer();
 }
 
 void CUrlLauncher::onError(QProcess::ProcessError error)
@@ -111,5 +124,5 @@ void CUrlLauncher::onError(QProcess::ProcessError error)
     if (error != QProcess::FailedToStart)
         return;
     report(false);
-    deleteLater();
+    goAfterTheAnswer();
 }

@@ -47,6 +47,7 @@ public:
 private:
     CUrlLauncher(QObject *context, const std::function<void(bool)> &done);
     void report(bool taken);
+    void goAfterTheAnswer();
     void onFinished(int code, QProcess::ExitStatus status);
     void onError(QProcess::ProcessError error);
 
