@@ -7,13 +7,13 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QThread>
-#include <QThreadPool>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "itemcommandsfixture.h"
+#include "platform/workpool.h"
 
 namespace {
 typedef CItemCommandsFixture F;
@@ -106,8 +106,8 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->genPDFReport();
         QVERIFY(pdfPages(path) > 400);
-        // The table's rows are freed on a worker once it ends.
-        QThreadPool::globalInstance()->waitForDone();
+        // The table's rows are freed on the pool once it ends.
+        CWorkPool::instance().waitForIdle();
         const double afterTable = residentMB();
         churnOnThread();
         const double afterWork = residentMB();

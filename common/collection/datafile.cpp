@@ -4,8 +4,6 @@
 #include "collection/thumbnames.h"
 #include "collection/parsedcollection.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "settings/appsettings.h"
 #include "collection/storage.h"
 #include "platform/systemsources.h"
+#include "platform/workpool.h"
 
 CDataFile::CDataFile(CStorage *pictureStore, CAppSettings *appSettings, bool headerOnlyObject)
     : headerOnly(headerOnlyObject)
@@ -50,23 +49,27 @@ void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CPars
         return;
     // Freeing a large collection's values (and the allocator's tidying after
     // it) would be a long pause of the window.
-    m_itemDisposer = QThread::create(
-        [old = std::move(items), rest = std::move(draft), names = std::move(thumbNames)]() mutable {
-            qDeleteAll(old);
-            rest.reset();
-            names.clear();
-        });
-    m_itemDisposer->setObjectName(QStringLiteral("old collection"));
-    m_itemDisposer->start(QThread::LowPriority);
+    struct SLeftovers
+    {
+        QVector<slinedata *> items;
+        std::unique_ptr<CParsedCollection> draft;
+        CThumbNames thumbNames;
+    };
+    auto leftovers = std::make_shared<SLeftovers>();
+    leftovers->items = std::move(items);
+    leftovers->draft = std::move(draft);
+    leftovers->thumbNames = std::move(thumbNames);
+    m_itemDisposer = CWorkPool::instance().start([leftovers] {
+        qDeleteAll(leftovers->items);
+        leftovers->items = QVector<slinedata *>();
+        leftovers->draft.reset();
+        leftovers->thumbNames.clear();
+    });
 }
 
 void CDataFile::waitForDisposal()
 {
-    if (!m_itemDisposer)
-        return;
-    m_itemDisposer->wait();
-    delete m_itemDisposer;
-    m_itemDisposer = nullptr;
+    m_itemDisposer.wait();
 }
 
 void CDataFile::clearDoc()
