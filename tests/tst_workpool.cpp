@@ -35,32 +35,39 @@ private slots:
     void cleanup() { CWorkPool::instance().waitForIdle(); }
 
     // Many pieces, one after another and many at once, run on at most the
-    // pool's size of threads, which stay for the next pieces.
+    // pool's size of threads, which stay for the next pieces; pieces one
+    // after another run on one thread (and so reuse one heap).
     void fewLongLivedThreads()
     {
         CWorkPool &pool = CWorkPool::instance();
         QVERIFY(pool.maxThreads() >= 2);
         std::mutex mutex;
-        std::set<std::thread::id> threads; // the pool's threads that did a piece
+        std::set<std::thread::id> threads; // the threads that did a piece
         auto note = [&] {
-            // A piece no thread had taken when it was waited for is done
-            // by the waiter.
-            if (!pool.isPoolThread())
-                return;
             std::lock_guard<std::mutex> lock(mutex);
             threads.insert(std::this_thread::get_id());
         };
-        for (int round = 0; round < 50; ++round)
-            pool.start(note).wait();
+        pool.waitForIdle();
+        for (int round = 0; round < 50; ++round) {
+            // Waited for without doing it here: all on the pool.
+            CPoolTask task = pool.start(note);
+            QVERIFY(task.waitFor(-1));
+            pool.waitForIdle();
+        }
+        QCOMPARE(int(threads.size()), 1);
+        QVERIFY(threads.count(std::this_thread::get_id()) == 0);
+
+        threads.clear();
         std::vector<CPoolTask> many;
         for (int i = 0; i < 200; ++i)
             many.push_back(pool.start(note));
         for (CPoolTask &task : many)
-            task.wait();
+            QVERIFY(task.waitFor(-1));
         pool.waitForIdle();
         QVERIFY(!pool.isPoolThread());
-        QVERIFY2(int(threads.size()) <= pool.maxThreads(), qPrintable(QString::number(threads.size())));
         QVERIFY(!threads.empty());
+        QVERIFY2(int(threads.size()) <= pool.maxThreads(), qPrintable(QString::number(threads.size())));
+        QVERIFY(threads.count(std::this_thread::get_id()) == 0);
         QVERIFY(pool.threadCount() <= pool.maxThreads());
     }
 

@@ -34,6 +34,7 @@
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
+#include "platform/heaptrim.h"
 #include "platform/partfile.h"
 #include "platform/workpool.h"
 #include "report/textlines.h"
@@ -110,7 +111,7 @@ public:
         if (--users() == 0) {
             mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
             mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
-            malloc_trim(0);
+            CHeapTrim::afterLongWork();
         }
 #endif
     }
@@ -124,7 +125,7 @@ public:
 #ifdef __GLIBC__
         std::lock_guard<std::mutex> lock(mutex());
         if (users() == 0)
-            malloc_trim(0);
+            CHeapTrim::afterLongWork();
 #endif
     }
 

@@ -10,6 +10,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/storage.h"
+#include "platform/heaptrim.h"
 #include "platform/systemsources.h"
 #include "platform/workpool.h"
 
@@ -48,7 +49,9 @@ void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CPars
     if (items.isEmpty() && !draft && thumbNames.isEmpty())
         return;
     // Freeing a large collection's values (and the allocator's tidying after
-    // it) would be a long pause of the window.
+    // it) would be a long pause of the window. What they held goes back to
+    // the system: it lies in the heap of the thread that read them, where
+    // the next collection need not be read.
     struct SLeftovers
     {
         QVector<slinedata *> items;
@@ -64,6 +67,7 @@ void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CPars
         leftovers->items = QVector<slinedata *>();
         leftovers->draft.reset();
         leftovers->thumbNames.clear();
+        CHeapTrim::afterLongWork();
     });
 }
 

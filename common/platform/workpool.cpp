@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -47,14 +48,15 @@ CWorkPool::~CWorkPool()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
+        for (const std::unique_ptr<SWorker> &worker : m_workers)
+            worker->wake.notify_one();
     }
-    m_work.notify_all();
-    for (std::thread &thread : m_threads) {
+    for (const std::unique_ptr<SWorker> &worker : m_workers) {
         // The program may end from work on the pool (exit() in a step).
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
+        if (worker->thread.get_id() == std::this_thread::get_id())
+            worker->thread.detach();
         else
-            thread.join();
+            worker->thread.join();
     }
 }
 
@@ -107,7 +109,7 @@ void CWorkPool::runParts(int parts, const std::function<void(int)> &part)
 int CWorkPool::threadCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_threads.size());
+    return int(m_workers.size());
 }
 
 bool CWorkPool::isPoolThread() const
@@ -118,35 +120,46 @@ bool CWorkPool::isPoolThread() const
 void CWorkPool::waitForIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
+    m_quiet.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
 }
 
 void CWorkPool::enqueue(const std::shared_ptr<CPoolTask::SState> &state)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // The thread idle for the shortest time takes it: its heap is the
+        // one in use.
+        if (!m_idle.empty()) {
+            SWorker *worker = m_idle.back();
+            m_idle.pop_back();
+            worker->handed = state;
+            ++m_busy;
+            worker->wake.notify_one();
+            return;
+        }
         m_queue.push_back(state);
-        // A thread more while the queue holds more than the idle threads
-        // take; the threads stay for later work.
-        if (int(m_queue.size()) > m_waiting && int(m_threads.size()) < m_maxThreads) {
+        // No thread idle: one more while there may be; the threads stay
+        // for later work.
+        if (int(m_workers.size()) < m_maxThreads) {
             try {
-                m_threads.emplace_back([this] { serve(); });
+                auto worker = std::make_unique<SWorker>();
+                SWorker *self = worker.get();
+                worker->thread = std::thread([this, self] { serve(self); });
+                m_workers.push_back(std::move(worker));
             } catch (const std::system_error &) {
                 // None to be had now: the threads there are take it, or
                 // whoever waits for it.
             }
         }
-        if (!m_threads.empty()) {
-            m_work.notify_one();
+        if (!m_workers.empty())
             return;
-        }
         m_queue.pop_back();
     }
     // Not a single thread: the work is done here.
     CPoolTask::finish(state);
 }
 
-void CWorkPool::serve()
+void CWorkPool::serve(SWorker *self)
 {
     t_poolOfThread = this;
 #ifdef Q_OS_LINUX
@@ -154,14 +167,22 @@ void CWorkPool::serve()
 #endif
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        ++m_waiting;
-        m_work.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
-        --m_waiting;
-        if (m_queue.empty())
-            return; // stopping, and nothing left to do
-        const std::shared_ptr<CPoolTask::SState> state = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_busy;
+        std::shared_ptr<CPoolTask::SState> state;
+        if (self->handed) {
+            state = std::move(self->handed);
+        } else if (!m_queue.empty()) {
+            state = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_busy;
+        } else if (m_stopping) {
+            return;
+        } else {
+            m_idle.push_back(self);
+            self->wake.wait(lock, [this, self] { return self->handed || m_stopping; });
+            if (!self->handed) // stopping: no more work comes to it
+                m_idle.erase(std::find(m_idle.begin(), m_idle.end(), self));
+            continue;
+        }
         lock.unlock();
         const CPoolTask::ERun run = CPoolTask::runStep(state, false);
         lock.lock();
@@ -170,6 +191,6 @@ void CWorkPool::serve()
         if (run == CPoolTask::kMoreSteps)
             m_queue.push_back(state);
         if (m_queue.empty() && m_busy == 0)
-            m_idle.notify_all();
+            m_quiet.notify_all();
     }
 }

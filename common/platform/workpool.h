@@ -20,7 +20,9 @@
 // and the memory the program holds grows; a fixed set of threads reuses
 // theirs.
 //
-// Work is taken in the order handed in. Waiting for work never needs a free
+// Work is taken in the order handed in, by the thread that became idle
+// last: work that follows other work runs on the same thread (and heap) as
+// long as nothing else runs at once. Waiting for work never needs a free
 // thread (see CPoolTask): work that waits for other pooled work, or a pool
 // whose threads are all busy, still ends. When no thread can be started at
 // all, work is done by the thread that hands it in.
@@ -62,17 +64,24 @@ public:
     void waitForIdle();
 
 private:
+    // One thread of the pool, as the pool sees it.
+    struct SWorker
+    {
+        std::condition_variable wake;
+        std::shared_ptr<CPoolTask::SState> handed; // work given to it while idle
+        std::thread thread;
+    };
+
     void enqueue(const std::shared_ptr<CPoolTask::SState> &state);
-    void serve();
+    void serve(SWorker *self);
 
     const int m_maxThreads;
     mutable std::mutex m_mutex;
-    std::condition_variable m_work;  // wakes idle workers
-    std::condition_variable m_idle;  // wakes waitForIdle
+    std::condition_variable m_quiet; // wakes waitForIdle
     std::deque<std::shared_ptr<CPoolTask::SState>> m_queue;
-    std::vector<std::thread> m_threads;
-    int m_waiting = 0;  // threads waiting for work
-    int m_busy = 0;     // threads doing work
+    std::vector<std::unique_ptr<SWorker>> m_workers;
+    std::vector<SWorker *> m_idle; // idle threads, the latest last
+    int m_busy = 0;                // threads given work
     bool m_stopping = false;
 };
 
