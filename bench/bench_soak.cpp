@@ -10,7 +10,8 @@
 // per round its time, the resident memory and what the allocator has handed
 // out (with --steps also after each step of the round); at the end the growth per round fitted over all measured rounds and
 // over their second half, and what a trim of the heap would give back.
-// --keep leaves the window unfreed at the end, for heap profilers.
+// --keep leaves the window and the application unfreed at the end, for
+// heap profilers.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,12 +37,18 @@ int main(int argc, char *argv[])
         std::printf("no private home\n");
         return 1;
     }
-    QApplication app(argc, argv);
+    // With --keep the window and the application are never freed: a heap
+    // profiler then counts what they hold at the end as not given back.
+    bool keep = false;
+    for (int i = 1; i < argc; ++i)
+        keep = keep || qstrcmp(argv[i], "--keep") == 0;
+    QApplication *application = new QApplication(argc, argv);
+    std::unique_ptr<QApplication> ownedApplication(keep ? nullptr : application);
+    QApplication &app = *application;
     int items = 5000;
     int rounds = 200;
     int warmUp = 3;
     bool steps = false;
-    bool keep = false;
     QString folder;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -52,7 +59,7 @@ int main(int argc, char *argv[])
         else if (args.at(i) == QLatin1String("--steps"))
             steps = true;
         else if (args.at(i) == QLatin1String("--keep"))
-            keep = true;
+            continue;
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
             folder = args.at(++i);
         else if (args.at(i).toInt() > 0)
@@ -70,8 +77,6 @@ int main(int argc, char *argv[])
     CInfoDlgWin::setScriptedAnswers({});
     CUiSeam::setDialogHandler([](QDialog *) { return true; });
 
-    // With --keep the window is never freed: a heap profiler then counts
-    // what it holds at the end as not given back.
     PK *kept = new PK;
     std::unique_ptr<PK> owned(keep ? nullptr : kept);
     PK &window = *kept;

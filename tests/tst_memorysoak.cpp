@@ -25,6 +25,8 @@ const int kWarmUpRounds = 3;
 const int kMeasuredRounds = 20;
 // Growth per round that counts as flat.
 const double kFlatMBPerRound = 0.5;
+// What the large collection may leave in the resident memory once replaced.
+const double kGivenBackMB = 3;
 // Memory in use kept by an open of the small collection that counts as none.
 const double kFlatKBPerOpen = 20;
 } // namespace
@@ -79,6 +81,41 @@ private slots:
         QVERIFY2(perRound < kFlatMBPerRound, qPrintable(QString::number(perRound)));
         QVERIFY2(laterPerRound < kFlatMBPerRound, qPrintable(QString::number(laterPerRound)));
         QVERIFY2(inUsePerRound < kFlatMBPerRound, qPrintable(QString::number(inUsePerRound)));
+    }
+
+    // A large collection replaced by a small one gives back what it held:
+    // the resident memory comes back to about where it was before it was
+    // opened (its values were read on a thread of the pool, whose heap
+    // would keep them as free memory).
+    void aReplacedCollectionIsGivenBack()
+    {
+        const QString folder = m_case.path(QStringLiteral("back"));
+        const QString large = reference::write(folder, QStringLiteral("Large"), kLargeItems, true);
+        const QString small = reference::write(folder, QStringLiteral("Small"), kSmallItems, true);
+        QVERIFY(!large.isEmpty() && !small.isEmpty());
+        CVuzerized *c = m_case.c();
+        c->m_settings->backupsKept = 0;
+        m_case.m_window->resize(1400, 900);
+        m_case.m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get()));
+        CSoakCycle cycle(c, large, small);
+        // Both once, so that what stays for the session (the thumbnails'
+        // folders, fonts, the list's cells) is there before the measure.
+        QString why = cycle.prepare();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        why = cycle.openSmall();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const double before = pkResidentMB();
+        why = cycle.prepare();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const double withLarge = pkResidentMB();
+        why = cycle.openSmall();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const double after = pkResidentMB();
+        qInfo("resident: %.1f MB with the small collection, %.1f MB with the large one, %.1f MB after it",
+              before, withLarge, after);
+        QVERIFY2(withLarge - before > kGivenBackMB, "the large collection took too little to tell");
+        QVERIFY2(after - before < kGivenBackMB, qPrintable(QString::number(after - before)));
     }
 
     // Each open builds the window's entry form anew: opening a collection

@@ -14,6 +14,12 @@
 #include "platform/systemsources.h"
 #include "platform/workpool.h"
 
+namespace {
+// Items of an old collection from which on what it held is given back to
+// the system once it is freed.
+const int kTrimAfterItems = 1000;
+} // namespace
+
 CDataFile::CDataFile(CStorage *pictureStore, CAppSettings *appSettings, bool headerOnlyObject)
     : headerOnly(headerOnlyObject)
 {
@@ -49,9 +55,10 @@ void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CPars
     if (items.isEmpty() && !draft && thumbNames.isEmpty())
         return;
     // Freeing a large collection's values (and the allocator's tidying after
-    // it) would be a long pause of the window. What they held goes back to
-    // the system: it lies in the heap of the thread that read them, where
-    // the next collection need not be read.
+    // it) would be a long pause of the window. What a large one held goes
+    // back to the system: it lies in the heap of the thread that read it,
+    // where the next collection need not be read; a small one leaves too
+    // little to be worth a pass over every heap.
     struct SLeftovers
     {
         QVector<slinedata *> items;
@@ -62,12 +69,14 @@ void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CPars
     leftovers->items = std::move(items);
     leftovers->draft = std::move(draft);
     leftovers->thumbNames = std::move(thumbNames);
-    m_itemDisposer = CWorkPool::instance().start([leftovers] {
+    const bool large = leftovers->items.size() >= kTrimAfterItems;
+    m_itemDisposer = CWorkPool::instance().start([leftovers, large] {
         qDeleteAll(leftovers->items);
         leftovers->items = QVector<slinedata *>();
         leftovers->draft.reset();
         leftovers->thumbNames.clear();
-        CHeapTrim::afterLongWork();
+        if (large)
+            CHeapTrim::afterLongWork();
     });
 }
 

@@ -1,11 +1,11 @@
 #include "soakcycle.h"
 
+#include "browsefixture.h"
 #include "heapuse.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,31 +22,14 @@
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "itempane/itempreview.h"
+#include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/workpool.h"
 #include "widgets/fastsearch.h"
 
 namespace {
 // A generous ceiling for anything the window leaves for later.
 const int kSettleMs = 120000;
-
-int fieldOf(const CDataFile *data, const QString &fieldId)
-{
-    for (int f = 0; f < data->doc.fields.size(); ++f) {
-        if (data->doc.fields.at(f).fieldId == fieldId)
-            return f;
-    }
-    return -1;
-}
-
-int columnOf(const CVuzerized *c, const QString &fieldId)
-{
-    const QVector<CDataFile::snames> &columns = c->m_localRes->listColumns;
-    for (int k = 0; k < columns.size(); ++k) {
-        if (columns.at(k).fieldId == fieldId)
-            return k;
-    }
-    return -1;
-}
 } // namespace
 
 CSoakCycle::CSoakCycle(CVuzerized *c, const QString &largeFile, const QString &smallFile)
@@ -54,6 +37,9 @@ CSoakCycle::CSoakCycle(CVuzerized *c, const QString &largeFile, const QString &s
     , m_large(largeFile)
     , m_small(smallFile)
 {
+    // The status line's messages fade and go as in use (the fixtures hold
+    // its timer still).
+    m_c->m_statusWidget->m_timer->start();
 }
 
 bool CSoakCycle::settle()
@@ -69,9 +55,11 @@ bool CSoakCycle::settle()
         if (waited.elapsed() > kSettleMs)
             return false;
     }
-    // What the last events posted (repaints, deferred deletes) is done too.
+    // What the last events posted (repaints, deferred deletes) is done too,
+    // and the work they left in the background (freeing an old collection).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    CWorkPool::instance().waitForIdle();
     return true;
 }
 
@@ -113,7 +101,7 @@ QString CSoakCycle::searchAndClear()
 QString CSoakCycle::sortTwoColumns()
 {
     CItemTable *table = m_c->m_listWidget->m_table;
-    const int title = columnOf(m_c, QStringLiteral("title"));
+    const int title = pkColumnOf(m_c, QStringLiteral("title"));
     int second = -1;
     for (int k = 0; k < m_c->m_localRes->listColumns.size() && second < 0; ++k) {
         if (k != title && !table->isColumnHidden(k))
@@ -154,7 +142,7 @@ QString CSoakCycle::editTitleAndSave()
     if (!m_c->m_itemPreview->isFastEditActive() || !m_c->m_entryForm)
         return QStringLiteral("no quick edit");
     CEntryDlg *form = m_c->m_entryForm->m_dlg;
-    const int title = fieldOf(m_c->m_dataFile, QStringLiteral("title"));
+    const int title = m_c->m_dataFile->indexByFieldID(QStringLiteral("title"));
     QLineEdit *editor = qobject_cast<QLineEdit *>(form->editorOf(title));
     if (!editor || !form->m_item)
         return QStringLiteral("no title editor");
@@ -176,6 +164,11 @@ QString CSoakCycle::editTitleAndSave()
 QString CSoakCycle::prepare()
 {
     return open(m_large);
+}
+
+QString CSoakCycle::openSmall()
+{
+    return open(m_small);
 }
 
 QString CSoakCycle::run()

@@ -23,6 +23,9 @@ public:
     // The first open of the large collection, and every thumbnail made, so
     // that the rounds open it with its cache. Empty, or what went wrong.
     QString prepare();
+    // Opens the small collection (and waits for what it leaves for later);
+    // empty, or what went wrong.
+    QString openSmall();
     // One round; empty, or what went wrong.
     QString run();
     // What the allocator had handed out (pkHeapInUseMB) after each step of
