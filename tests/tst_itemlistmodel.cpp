@@ -18,6 +18,8 @@
 #include "browse/itemtablemodel.h"
 #include "widgets/mytablewidgetitem.h"
 #include "browsefixture.h"
+#include "busypool.h"
+#include "hangguard.h"
 #include "collection/datafile.h"
 #include "testenv.h"
 
@@ -202,6 +204,7 @@ private slots:
         QTest::addColumn<int>("order");
         QTest::addColumn<int>("copies");
         QTest::addColumn<bool>("nan");
+        QTest::addColumn<bool>("busyPool");
         // 22 texts a copy: the long list has 100,012 rows.
         for (const char *id : {"title", "authors", "year", "tags", "rating", "kind", "date", "price"}) {
             for (const int copies : {1, 4546}) {
@@ -211,12 +214,18 @@ private slots:
                         continue;
                     const QByteArray size = QByteArray(copies > 1 ? " long" : "") + (nan ? "" : " no NaN");
                     QTest::newRow(QByteArray(id).append(" ascending").append(size).constData())
-                        << QString::fromLatin1(id) << int(Qt::AscendingOrder) << copies << nan;
+                        << QString::fromLatin1(id) << int(Qt::AscendingOrder) << copies << nan << false;
                     QTest::newRow(QByteArray(id).append(" descending").append(size).constData())
-                        << QString::fromLatin1(id) << int(Qt::DescendingOrder) << copies << nan;
+                        << QString::fromLatin1(id) << int(Qt::DescendingOrder) << copies << nan << false;
                 }
             }
         }
+        // The sort runs on the program's pool and its parts too: with every
+        // other thread of the pool busy, the sort's own thread does them.
+        QTest::newRow("title ascending long, pool busy") << QStringLiteral("title") << int(Qt::AscendingOrder) << 4546
+                                                         << true << true;
+        QTest::newRow("price descending long no NaN, pool busy")
+            << QStringLiteral("price") << int(Qt::DescendingOrder) << 4546 << false << true;
     }
     void everyColumnSortsAsTheCells()
     {
@@ -224,6 +233,7 @@ private slots:
         QFETCH(int, order);
         QFETCH(int, copies);
         QFETCH(bool, nan);
+        QFETCH(bool, busyPool);
         // Four threads, however many processors the machine has.
         CItemTableModel::setSortThreads(4);
         const QString common = QStringLiteral("The Adventures of ");
@@ -292,6 +302,11 @@ private slots:
         for (const int r : expected)
             expectedLines << cells.at(r).line;
         QCOMPARE(QSet<int>(expectedLines.begin(), expectedLines.end()).size(), cells.size());
+        if (busyPool) {
+            CBusyPool busy(1);
+            CHangGuard guard(QStringLiteral("a sort in parts on a busy pool"));
+            QVERIFY(model.prepareSortOffThread(c, Qt::SortOrder(order)));
+        }
         model.sort(c, Qt::SortOrder(order));
         QList<int> shownLines;
         for (int r = 0; r < model.rowCount(); ++r)

@@ -7,30 +7,18 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QThread>
-#include <QThreadPool>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "heapuse.h"
 #include "itemcommandsfixture.h"
+#include "platform/workpool.h"
 
 namespace {
 typedef CItemCommandsFixture F;
 typedef CInfoDlgWin::sAnswer Answer;
-
-// Resident memory of this process in MB (/proc/self/status).
-double residentMB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.simplified().split(' ').value(1).toLong() / 1024.0;
-    }
-    return -1;
-}
 
 int pdfPages(const QString &path)
 {
@@ -80,7 +68,7 @@ private slots:
 
     void memoryAfterTable()
     {
-        QVERIFY(residentMB() > 0);
+        QVERIFY(pkResidentMB() > 0);
         f.writeAndOpen(20000);
         // The print support and the printer's fonts, loaded by a first
         // page drawn without the table, stay for the session as they should.
@@ -95,7 +83,7 @@ private slots:
         }
         QCOMPARE(pdfPages(f.path(QStringLiteral("first.pdf"))), 1);
         churnOnThread();
-        const double before = residentMB();
+        const double before = pkResidentMB();
 
         // Every row, in ranges of pages drawn on several threads and joined.
         f.table()->clearSelection();
@@ -106,11 +94,11 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->genPDFReport();
         QVERIFY(pdfPages(path) > 400);
-        // The table's rows are freed on a worker once it ends.
-        QThreadPool::globalInstance()->waitForDone();
-        const double afterTable = residentMB();
+        // The table's rows are freed on the pool once it ends.
+        CWorkPool::instance().waitForIdle();
+        const double afterTable = pkResidentMB();
         churnOnThread();
-        const double afterWork = residentMB();
+        const double afterWork = pkResidentMB();
         qInfo("resident: %.1f MB before the table, %.1f MB after it, %.1f MB after work on a thread", before,
               afterTable, afterWork);
         QVERIFY2(afterTable - before < kAllowedMB, qPrintable(QString::number(afterTable - before)));

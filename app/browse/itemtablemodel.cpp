@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
-#include <system_error>
 #include <iterator>
 #include <numeric>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "browse/celltext.h"
 #include "platform/cpucores.h"
 #include "platform/workertask.h"
+#include "platform/workpool.h"
 #include "widgets/mytablewidgetitem.h"
 
 namespace {
@@ -65,7 +64,9 @@ int partStart(int count, int p, int parts)
     return int(qint64(count) * p / parts);
 }
 
-// Runs work(from, to) on disjoint parts of [0, count), one part per thread.
+// Runs work(from, to) on disjoint parts of [0, count) at once, on the
+// program's pool and this thread (which does the parts no thread has taken
+// when it is free: the sort itself runs on the pool).
 template <typename Work>
 void inParts(int count, int parts, const Work &work)
 {
@@ -73,20 +74,9 @@ void inParts(int count, int parts, const Work &work)
         work(0, count);
         return;
     }
-    std::vector<std::future<void>> others;
-    for (int p = 1; p < parts; ++p) {
-        const auto part = [&work, count, p, parts] {
-            work(partStart(count, p, parts), partStart(count, p + 1, parts));
-        };
-        try {
-            others.push_back(std::async(std::launch::async, part));
-        } catch (const std::system_error &) {
-            part(); // no thread to be had: the part is done here
-        }
-    }
-    work(0, partStart(count, 1, parts));
-    for (std::future<void> &other : others)
-        other.get();
+    CWorkPool::instance().runParts(parts, [&work, count, parts](int p) {
+        work(partStart(count, p, parts), partStart(count, p + 1, parts));
+    });
 }
 
 // std::stable_sort of [begin, end), its parts sorted at once on several

@@ -4,6 +4,7 @@
 
 #include "collection/classificationentries.h"
 #include "platform/workertask.h"
+#include "platform/workpool.h"
 #include "settings/appsettings.h"
 #include "settings/translate.h"
 
@@ -222,7 +223,7 @@ void CCategoryList::rebuildTree(const QVector<int> *passing)
         m_pendingFresh = false;
     }
     // The titles' sort an open started beside the list is taken over first.
-    if (m_startedTitleOrder.valid())
+    if (m_startedTitleOrder.isValid())
         prepareTitleOrderOffThread(collection);
     const int previousPos = checkedFieldPos;
     noteChosenField();
@@ -369,7 +370,7 @@ void CCategoryList::updateTitleOrder()
 
 void CCategoryList::beginTitleOrder(CDataFile *newCollection)
 {
-    if (m_startedTitleOrder.valid())
+    if (m_startedTitleOrder.isValid())
         m_startedTitleOrder.wait();
     collection = newCollection;
     if (!collection || titleOrderIsCurrent())
@@ -378,7 +379,7 @@ void CCategoryList::beginTitleOrder(CDataFile *newCollection)
     // until prepareTitleOrderOffThread.
     m_startedTitleJob = std::make_shared<TitleOrderJob>(titleOrderJob());
     m_startedTitleJob->collection = collection;
-    m_startedTitleOrder = std::async(std::launch::async, [job = m_startedTitleJob, data = collection]() {
+    m_startedTitleOrder = CWorkPool::instance().start([job = m_startedTitleJob, data = collection]() {
         readTitles(*data, *job);
         orderTitles(*job);
     });
@@ -387,12 +388,12 @@ void CCategoryList::beginTitleOrder(CDataFile *newCollection)
 void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
 {
     collection = newCollection;
-    if (m_startedTitleOrder.valid()) {
-        std::future<void> started = std::move(m_startedTitleOrder);
+    if (m_startedTitleOrder.isValid()) {
+        CPoolTask started = std::move(m_startedTitleOrder);
         const std::shared_ptr<TitleOrderJob> job = std::move(m_startedTitleJob);
+        // Waited for on the pool: a sort no thread has taken yet is done there.
         CWorkerTask::run([&started](CProgressSink &) { started.wait(); }, nullptr, nullptr,
                          QStringLiteral("title order"));
-        started.get();
         // The order of the titles as they are: the collection stayed as it
         // was, and any rebuild in between would have taken this order itself.
         // (A tree rebuild checks the order against the titles again.)

@@ -11,8 +11,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <future>
 #include <memory>
+
+#include "platform/pooltask.h"
 
 class CAppSettings;
 class QAction;
@@ -129,7 +130,7 @@ private:
     void takeTitleOrder(TitleOrderJob &job);
     // The sort beginTitleOrder started, if any.
     std::shared_ptr<TitleOrderJob> m_startedTitleJob;
-    std::future<void> m_startedTitleOrder;
+    CPoolTask m_startedTitleOrder;
     void restoreExpandState();
 
     QActionGroup *m_fieldGroup = nullptr;

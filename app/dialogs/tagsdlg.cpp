@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeWidget>
 
 #include "settings/appsettings.h"
@@ -11,6 +10,7 @@
 #include "collection/datafile.h"
 #include "dialogs/dialogwindow.h"
 #include "settings/translate.h"
+#include "platform/workpool.h"
 
 namespace {
 const int kWidth = 400;
@@ -44,12 +44,11 @@ CTagsDlg::~CTagsDlg()
 
 void CTagsDlg::stopCounting()
 {
-    if (!m_counter)
+    if (!m_counter.isValid())
         return;
     m_stopCounting.store(true);
-    m_counter->wait();
-    delete m_counter;
-    m_counter = nullptr;
+    m_counter.wait();
+    m_counter = CPoolTask();
     m_stopCounting.store(false);
 }
 
@@ -85,30 +84,30 @@ void CTagsDlg::updateList()
     m_doneButton->setEnabled(!m_file);
     if (!m_file)
         return;
-    // One pass over the items on a worker; the window answers meanwhile.
+    // One pass over the items on the pool; the window answers meanwhile.
     tagTree->setCursor(Qt::BusyCursor);
     const QString uncategorized = CTranslate::t("Uncategorized");
-    m_counter = QThread::create([this, uncategorized] {
-        m_counts = CTagCounts::count(*m_file, uncategorized, &m_stopCounting);
-    });
-    m_counter->setObjectName(QStringLiteral("tag counter"));
     // A count stopped and started again may still report: only the
     // running one's report counts.
     const int run = ++m_countRun;
-    connect(m_counter, &QThread::finished, this, [this, run] {
-        if (run == m_countRun)
-            showCounts();
+    m_counter = CWorkPool::instance().start([this, uncategorized, run] {
+        m_counts = CTagCounts::count(*m_file, uncategorized, &m_stopCounting);
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (run == m_countRun)
+                    showCounts();
+            },
+            Qt::QueuedConnection);
     });
-    m_counter->start();
 }
 
 void CTagsDlg::showCounts()
 {
-    if (!m_counter)
+    if (!m_counter.isValid())
         return;
-    m_counter->wait();
-    delete m_counter;
-    m_counter = nullptr;
+    m_counter.wait();
+    m_counter = CPoolTask();
     const QVector<CTagCounts::SField> counts = std::move(m_counts);
     m_counts.clear();
     for (const CTagCounts::SField &field : counts) {

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "dialogs/tagcounts.h"
+#include "platform/pooltask.h"
 
 class CAppSettings;
 class CDataFile;
@@ -58,7 +59,7 @@ private:
     void stopCounting();
     void showCounts();
 
-    class QThread *m_counter = nullptr;
+    CPoolTask m_counter;
     std::atomic<bool> m_stopCounting{false};
     QVector<CTagCounts::SField> m_counts; // the worker's result
     bool m_countsShown = false;

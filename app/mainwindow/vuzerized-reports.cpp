@@ -19,6 +19,7 @@
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "platform/partfile.h"
+#include "platform/workpool.h"
 #include "reports/siteitempage.h"
 #include "reports/sitemanifest.h"
 #include "reports/sitewriter.h"
@@ -458,7 +459,6 @@ bool CVuzerized::shownRowPositions(QList<int> &positions) const
 #include <QToolBar>
 #include <QStandardPaths>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebPage>
@@ -705,10 +705,6 @@ void CVuzerized::genPDFReport()
         std::atomic<bool> stop(false);
         CTablePrinter::EWritten result = CTablePrinter::CantOpen;
         const QString partPath = part.path();
-        QThread *drawer = QThread::create([&]() {
-            if (!partPath.isEmpty())
-                result = pages.write(partPath, stop);
-        });
         QEventLoop loop;
         QTimer ticker;
         ticker.setInterval(kTableSliceMs);
@@ -717,12 +713,19 @@ void CVuzerized::genPDFReport()
             if (m_stopReport || m_progress->m_canceled)
                 stop.store(true);
         });
-        connect(drawer, &QThread::finished, &loop, &QEventLoop::quit);
         ticker.start();
-        drawer->start();
+        CPoolTask drawer = CWorkPool::instance().start([&]() {
+            // The end, however it comes, ends the loop.
+            struct SQuit
+            {
+                QEventLoop &loop;
+                ~SQuit() { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); }
+            } quit{loop};
+            if (!partPath.isEmpty())
+                result = pages.write(partPath, stop);
+        });
         loop.exec();
-        drawer->wait();
-        delete drawer;
+        drawer.wait();
         // The last pages may have come between two ticks: the bar shows the
         // end, and a Cancel made up to here still holds.
         m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));

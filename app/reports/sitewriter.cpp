@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QThread>
+#include <QMetaObject>
 
 #include <atomic>
 
@@ -15,6 +15,7 @@
 #include "platform/cpucores.h"
 #include "platform/diskutils.h"
 #include "platform/partfile.h"
+#include "platform/workpool.h"
 #include "reports/sitemanifest.h"
 
 namespace {
@@ -31,8 +32,8 @@ CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
     , m_pageRoom(kPagesAhead)
 {
-    m_pages.setMaxThreadCount(1);
-    m_workers.setMaxThreadCount(qBound(1, CCpuCores::usable() - 1, 4));
+    m_pages.setMaxRunning(1);
+    m_workers.setMaxRunning(qBound(1, CCpuCores::usable() - 1, 4));
 }
 
 CSiteWriter::~CSiteWriter()
@@ -183,7 +184,7 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
 {
     const QString target = path(relative);
     m_thumbTargets.insert(target);
-    m_workers.start(QRunnable::create([this, target, cachePath, side]() {
+    m_workers.start([this, target, cachePath, side]() {
         if (m_dropWork)
             return;
         bool opened = false;
@@ -193,7 +194,7 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
             noteWorkerFile(target, kept);
         if (!ok)
             ++m_workerFailures;
-    }));
+    });
 }
 
 void CSiteWriter::noteWorkerFile(const QString &target, const std::shared_ptr<CPartFile> &kept)
@@ -223,7 +224,7 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
     QVector<QPair<QString, QString>> copies;
     copies.swap(m_pendingCopies);
     m_pageRoom.acquire();
-    m_pages.start(QRunnable::create([this, copies, target, text, keep]() {
+    m_pages.start([this, copies, target, text, keep]() {
         for (const auto &copy : copies)
             placeCopyOnWorker(copy.first, copy.second);
         if (!target.isEmpty() && !m_dropWork) {
@@ -238,7 +239,7 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
                 ++m_workerFailures;
         }
         m_pageRoom.release();
-    }));
+    });
 }
 
 void CSiteWriter::writePageLater(const QString &relative, const QString &text)
@@ -353,17 +354,17 @@ bool CSiteWriter::finish()
     if (!writeText(CSiteManifest::kFileName, QString::fromUtf8(CSiteManifest(m_folder).text(m_written))))
         return false;
     // The sync waits for everything the disk still has to write, other
-    // programs' writes too: it runs on a thread of its own while the
-    // window goes on answering.
+    // programs' writes too: it runs on the pool while the window goes on
+    // answering.
     std::atomic<bool> synced(false);
     QEventLoop loop;
-    QThread *thread = QThread::create([&synced, this]() { synced = duSyncFileSystem(m_folder); });
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    if (!thread->isFinished())
+    CPoolTask sync = CWorkPool::instance().start([&synced, &loop, this]() {
+        synced = duSyncFileSystem(m_folder);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    if (!sync.isDone())
         loop.exec();
-    thread->wait();
-    delete thread;
+    sync.wait();
     if (!synced) {
         ++m_failures;
         return false;

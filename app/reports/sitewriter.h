@@ -8,12 +8,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QVector>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include "platform/workgroup.h"
 
 class CPartFile;
 class QImage;
@@ -60,8 +61,9 @@ public:
     // writePageLater(), before that page (or by finish()); one that could
     // not be written counts as a failure.
     QString copyPicture(const QString &source, const QString &relative);
-    // Writes an item page as writeText() does, on a thread of the writer's
-    // own while the next pages are made: first the pictures copyPicture()
+    // Writes an item page as writeText() does, in the background (the
+    // "page thread": one page at a time on the program's pool) while the
+    // next pages are made: first the pictures copyPicture()
     // took names for since the last page, then the page, so that a page is
     // never in place before the pictures it names. Pages go in the order
     // they are handed in; the call waits for the page before, so that one
@@ -140,8 +142,8 @@ private:
     std::atomic<int> m_workerFailures{0};
     std::atomic<bool> m_dropWork{false}; // set by a rollback: queued pictures are skipped
     QSemaphore m_pageRoom;      // pages that may wait for the page thread
-    QThreadPool m_pages;        // one thread: the pages in their order
-    QThreadPool m_workers;      // last: destroyed (and waited for) first
+    CWorkGroup m_pages;         // one at a time: the pages in their order
+    CWorkGroup m_workers;       // last: destroyed (and waited for) first
 };
 
 #endif // SITEWRITER_H

@@ -34,7 +34,9 @@
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
+#include "platform/heaptrim.h"
 #include "platform/partfile.h"
+#include "platform/workpool.h"
 #include "report/textlines.h"
 #include "reports/pdfjoiner.h"
 
@@ -109,7 +111,7 @@ public:
         if (--users() == 0) {
             mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
             mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
-            malloc_trim(0);
+            CHeapTrim::afterLongWork();
         }
 #endif
     }
@@ -123,7 +125,7 @@ public:
 #ifdef __GLIBC__
         std::lock_guard<std::mutex> lock(mutex());
         if (users() == 0)
-            malloc_trim(0);
+            CHeapTrim::afterLongWork();
 #endif
     }
 
@@ -199,7 +201,7 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
     // document printing puts around a page.
     m_margin = int((2 / 2.54) * layoutDpi()) * m_px;
 
-    m_sizeReaders.setMaxThreadCount(qMax(1, CCpuCores::usable() - 1));
+    m_sizeReaders.setMaxRunning(qMax(1, CCpuCores::usable() - 1));
     const int columns = m_heads.size();
     m_minWidths.fill(1, columns);
     m_maxWidths.fill(0, columns);
@@ -213,13 +215,13 @@ CTablePrinter::~CTablePrinter()
     m_sizeReaders.waitForDone();
     // A long table's texts take a while to free: a worker does it, the
     // window goes on. What they held goes back to the system with them.
-    QThreadPool::globalInstance()->start(QRunnable::create(
+    CWorkPool::instance().post(
         [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() mutable {
             rows = QVector<SRow>();
             pictures = std::deque<SPicture>();
             measured = QHash<QString, SMeasured>();
             CPageBufferLimits::trimWhenIdle();
-        }));
+        });
 }
 
 QString CTablePrinter::cellText(const QString &text)
@@ -317,10 +319,10 @@ void CTablePrinter::readPictureSizes()
 {
     if (m_unsized.isEmpty())
         return;
-    m_sizeReaders.start(QRunnable::create([pictures = m_unsized]() {
+    m_sizeReaders.start([pictures = m_unsized]() {
         for (SPicture *picture : pictures)
             picture->size = CStorage::fittedThumbSize(picture->path, kPictureBox);
-    }));
+    });
     m_unsized.clear();
 }
 
@@ -764,8 +766,7 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
     QMutex mutex;
     QWaitCondition partDone;
     std::deque<std::shared_ptr<SPart>> parts; // drawn or being drawn, not yet joined
-    QThreadPool workers;
-    workers.setMaxThreadCount(partWorkers());
+    CWorkGroup workers(partWorkers());
     CPdfJoiner joiner;
     EWritten result = Written;
     bool morePages = true;
@@ -786,11 +787,18 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
             return finish(Stopped);
         // Join the parts drawn, in order.
         std::shared_ptr<SPart> front;
+        bool waiting = false;
         {
             QMutexLocker lock(&mutex);
             if (!parts.empty() && parts.front()->done)
                 front = parts.front();
-            else if (!parts.empty() && (!morePages || int(parts.size()) >= partWorkers() + kPartsAhead))
+            else
+                waiting = !parts.empty() && (!morePages || int(parts.size()) >= partWorkers() + kPartsAhead);
+        }
+        // Rather than wait, this thread draws a part no thread has taken yet.
+        if (waiting && !workers.runOneHere()) {
+            QMutexLocker lock(&mutex);
+            if (!parts.front()->done)
                 partDone.wait(&mutex, 50);
         }
         if (front) {
@@ -836,13 +844,13 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
         if (!part->file->isReady())
             return finish(Failed);
         parts.push_back(part);
-        workers.start(QRunnable::create([this, part, &stop, &mutex, &partDone, path = part->file->path()]() {
+        workers.start([this, part, &stop, &mutex, &partDone, path = part->file->path()]() {
             const EWritten drawn = drawPart(path, part->pages, stop);
             QMutexLocker lock(&mutex);
             part->result = drawn;
             part->done = true;
             partDone.wakeAll();
-        }));
+        });
     }
     if (!joiner.finish()) {
         qWarning("PDF table: %s", qPrintable(joiner.error()));

@@ -6,7 +6,6 @@
 #include <QPair>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -16,6 +15,8 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+
+#include "platform/workgroup.h"
 
 class QPaintDevice;
 class QPrinter;
@@ -244,7 +245,7 @@ private:
     int m_pagesWritten = 0;
 
     // Reads the pictures' sizes while the rows are added.
-    QThreadPool m_sizeReaders;
+    CWorkGroup m_sizeReaders;
     QVector<SPicture *> m_unsized; // pictures whose size no worker reads yet
 };
 

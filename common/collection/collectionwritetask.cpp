@@ -8,12 +8,11 @@
 #include "platform/filereplace.h"
 #include "platform/progresssink.h"
 #include "platform/workertask.h"
+#include "platform/workpool.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-
-#include <future>
 
 #include <cerrno>
 
@@ -69,14 +68,14 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // synced: both only read the collection, and the listing of large
     // picture and cache folders then costs the save no time of its own.
     // Nothing is deleted before the new file is in place; every way out
-    // waits for the search (the future's end does).
-    std::future<CDataFile::sCleanUpPlan> cleanUp;
+    // waits for the search (the handle's end does).
+    CDataFile::sCleanUpPlan plan;
+    CPoolTask cleanUp;
     if (job.cleanUp)
-        cleanUp = std::async(std::launch::async, [&dataFile, &job] {
+        cleanUp = CWorkPool::instance().start([&plan, &dataFile, &job] {
             // Only what the versions this save replaces named may go: a
             // picture another program has just added names no file yet.
-            return dataFile.planCleanUp(job.ownName, {job.target, job.previous},
-                                        &job.ownVersions);
+            plan = dataFile.planCleanUp(job.ownName, {job.target, job.previous}, &job.ownVersions);
         });
     QFile &file = *job.file;
     QDataStream out(&file);
@@ -133,9 +132,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         return CCollectionWriteTask::kTargetChanged;
     }
     // The search reads the versions being replaced: it ends before they are.
-    CDataFile::sCleanUpPlan plan;
-    if (cleanUp.valid())
-        plan = cleanUp.get();
+    cleanUp.wait();
     // Should this run stop between the exchange and the clean-up, a later
     // save finds what was to go.
     CDataFile::noteCleanUp(plan);

@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <thread>
+#include "platform/workpool.h"
 #include <utility>
 
 namespace {
@@ -309,29 +309,20 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     p.imageFolder = imageFolder;
     p.thumbFolder = thumbFolder;
     // Stale cache files of the collection being opened go while the items
-    // are read, on a thread of their own (the two take about as long); what
-    // the check lists answers the registration of the items afterwards. The
-    // store itself is not touched until the file is known to be good.
-    std::thread folderCheck;
+    // are read, on the pool (the two take about as long); what the check
+    // lists answers the registration of the items afterwards. The store
+    // itself is not touched until the file is known to be good. Every way
+    // out waits for the check (the handle does): it writes into the draft.
+    CPoolTask folderCheck;
     if (storage && named && !thumbFolder.isEmpty()) {
         QDir().mkpath(thumbFolder);
         const CStorage *store = storage;
-        folderCheck = std::thread([&p, imageFolder, thumbFolder, store] {
+        folderCheck = CWorkPool::instance().start([&p, imageFolder, thumbFolder, store] {
             CStorage::checkThumbFolders(imageFolder, thumbFolder, nullptr, &p.thumbScan);
             // The first item shown looks its cache files up in this folder.
             store->prepareCacheNames(thumbFolder);
         });
     }
-    // Every way out waits for the check: it writes into the draft.
-    struct Joiner
-    {
-        std::thread &thread;
-        ~Joiner()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joinFolderCheck{folderCheck};
 
     // 13: the items; the progress runs from 10 to 98.
     p.items.reserve(itemCount);
@@ -357,8 +348,7 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     // The items' pictures are registered from the folder check's lists
     // (this may run on a worker), so taking the collection over costs no
     // work per picture.
-    if (folderCheck.joinable())
-        folderCheck.join();
+    folderCheck.wait();
     CStorage::OpenScan &scan = p.thumbScan;
     const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
     scan.registered = storage && !scan.imageFolder.isEmpty();

@@ -4,15 +4,21 @@
 #include "collection/thumbnames.h"
 #include "collection/parsedcollection.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "settings/appsettings.h"
 #include "collection/storage.h"
+#include "platform/heaptrim.h"
 #include "platform/systemsources.h"
+#include "platform/workpool.h"
+
+namespace {
+// Items of an old collection from which on what it held is given back to
+// the system once it is freed.
+const int kTrimAfterItems = 1000;
+} // namespace
 
 CDataFile::CDataFile(CStorage *pictureStore, CAppSettings *appSettings, bool headerOnlyObject)
     : headerOnly(headerOnlyObject)
@@ -49,24 +55,34 @@ void CDataFile::disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CPars
     if (items.isEmpty() && !draft && thumbNames.isEmpty())
         return;
     // Freeing a large collection's values (and the allocator's tidying after
-    // it) would be a long pause of the window.
-    m_itemDisposer = QThread::create(
-        [old = std::move(items), rest = std::move(draft), names = std::move(thumbNames)]() mutable {
-            qDeleteAll(old);
-            rest.reset();
-            names.clear();
-        });
-    m_itemDisposer->setObjectName(QStringLiteral("old collection"));
-    m_itemDisposer->start(QThread::LowPriority);
+    // it) would be a long pause of the window. What a large one held goes
+    // back to the system: it lies in the heap of the thread that read it,
+    // where the next collection need not be read; a small one leaves too
+    // little to be worth a pass over every heap.
+    struct SLeftovers
+    {
+        QVector<slinedata *> items;
+        std::unique_ptr<CParsedCollection> draft;
+        CThumbNames thumbNames;
+    };
+    auto leftovers = std::make_shared<SLeftovers>();
+    leftovers->items = std::move(items);
+    leftovers->draft = std::move(draft);
+    leftovers->thumbNames = std::move(thumbNames);
+    const bool large = leftovers->items.size() >= kTrimAfterItems;
+    m_itemDisposer = CWorkPool::instance().start([leftovers, large] {
+        qDeleteAll(leftovers->items);
+        leftovers->items = QVector<slinedata *>();
+        leftovers->draft.reset();
+        leftovers->thumbNames.clear();
+        if (large)
+            CHeapTrim::afterLongWork();
+    });
 }
 
 void CDataFile::waitForDisposal()
 {
-    if (!m_itemDisposer)
-        return;
-    m_itemDisposer->wait();
-    delete m_itemDisposer;
-    m_itemDisposer = nullptr;
+    m_itemDisposer.wait();
 }
 
 void CDataFile::clearDoc()

@@ -22,6 +22,7 @@
 
 #include "collection/fieldvalue.h"
 #include "platform/fileidentity.h"
+#include "platform/pooltask.h"
 
 class CStorage;
 class CThumbNames;
@@ -625,14 +626,14 @@ private:
     // The filter local.activeFilter names (the quick search or a saved
     // filter); null for none.
     sFilter *activeFilter();
-    // Frees what replacing a collection leaves behind on a worker thread:
+    // Frees what replacing a collection leaves behind on the pool:
     // the old items, the rest of the read draft (the folder check's lists)
     // and the old thumbnail table; they refer to nothing else. Waits for the
     // previous batch first.
     void disposeAside(QVector<slinedata *> &&items, std::unique_ptr<CParsedCollection> draft,
                       CThumbNames &&thumbNames);
     void waitForDisposal();
-    class QThread *m_itemDisposer = nullptr;
+    CPoolTask m_itemDisposer;
 };
 
 // A person is shared strings and lists that may move as plain bytes: adding

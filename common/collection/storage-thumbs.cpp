@@ -8,6 +8,7 @@
 #include "collection/jpegreader.h"
 #include "platform/diskutils.h"
 #include "platform/progresssink.h"
+#include "platform/workpool.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -584,21 +584,13 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     if (!usableCacheFolder(thumbFolder) || imageFolder.isEmpty())
         return;
 
-    // The picture folder is listed (a stat per picture, for its time) on a
-    // thread of its own while the cache files are listed and indexed.
+    // The picture folder is listed (a stat per picture, for its time) on the
+    // pool while the cache files are listed and indexed; every way out waits
+    // for the listing (the handle does).
     QVector<qint64> times;
     QStringList pictureFiles;
-    std::thread pictureListing([&] { pictureFiles = duPlainFiles(imageFolder, &times); });
-    struct Joiner
-    {
-        std::thread &thread;
-        void join()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-        ~Joiner() { join(); }
-    } pictureListed{pictureListing};
+    CPoolTask pictureListing = CWorkPool::instance().start(
+        [&pictureFiles, &times, imageFolder] { pictureFiles = duPlainFiles(imageFolder, &times); });
 
     // Only files named like cache files are ever candidates for deletion.
     QStringList candidates;
@@ -635,7 +627,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         scan->thumbFolder = thumbFolder;
     }
     int lastProgress = -1;
-    pictureListed.join();
+    pictureListing.wait();
     const int pictureCount = pictureFiles.size();
     if (recording) {
         scan->keyOfPicture.reserve(pictureCount);

@@ -2,15 +2,15 @@
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
+#include "platform/workpool.h"
 
 #include <QMutexLocker>
-#include <QThread>
 
 namespace {
 // How often finished files are reported: often enough to look live, seldom
 // enough that repainting costs nothing.
 const int kReportMs = 100;
-// Decoding pictures is the work: a few threads, leaving cores to the window.
+// Decoding pictures is the work: a few at once, leaving cores to the window.
 int workerCount()
 {
     return qBound(1, CCpuCores::usable() / 2, 3);
@@ -45,19 +45,17 @@ void CThumbMaker::start(const QVector<Job> &jobs, const QSize &square)
         m_square = square;
         m_stop = false;
     }
+    // One file per step: other work handed to the pool meanwhile (an open,
+    // a sort) gets its turn between two files.
     const int workers = qMin(workerCount(), jobs.size());
-    for (int i = 0; i < workers; ++i) {
-        QThread *thread = QThread::create([this] { run(); });
-        thread->setObjectName(QStringLiteral("thumbnails"));
-        thread->start(QThread::LowPriority);
-        m_threads.append(thread);
-    }
+    for (int i = 0; i < workers; ++i)
+        m_workers.push_back(CWorkPool::instance().startSteps([this] { return makeNext(); }));
     m_reportTimer.start();
 }
 
 void CThumbMaker::cancel()
 {
-    if (m_threads.isEmpty())
+    if (m_workers.empty())
         return;
     {
         QMutexLocker lock(&m_mutex);
@@ -75,11 +73,9 @@ void CThumbMaker::cancel()
 
 void CThumbMaker::joinWorkers()
 {
-    for (QThread *thread : qAsConst(m_threads)) {
-        thread->wait();
-        delete thread;
-    }
-    m_threads.clear();
+    for (CPoolTask &worker : m_workers)
+        worker.wait();
+    m_workers.clear();
 }
 
 void CThumbMaker::prioritize(const QStringList &cachePaths)
@@ -100,7 +96,7 @@ bool CThumbMaker::isBusy() const
     // The workers stay until the report that names the last files made
     // (reportMade joins them right before it): busy until then, so that a
     // caller who waits for this sees every file reported.
-    return !m_threads.isEmpty();
+    return !m_workers.empty();
 }
 
 bool CThumbMaker::isPending(const QString &cachePath) const
@@ -109,33 +105,32 @@ bool CThumbMaker::isPending(const QString &cachePath) const
     return m_pending.contains(cachePath);
 }
 
-void CThumbMaker::run()
+bool CThumbMaker::makeNext()
 {
-    for (;;) {
-        Job job;
-        QSize square;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (m_stop)
-                return;
-            // Made already, or being made by another worker.
-            while (!m_queue.empty()
-                   && (!m_pending.contains(m_queue.front().cachePath)
-                       || m_working.contains(m_queue.front().cachePath)))
-                m_queue.pop_front();
-            if (m_queue.empty())
-                return;
-            job = m_queue.front();
-            m_queue.pop_front();
-            m_working.insert(job.cachePath);
-            square = m_square;
-        }
-        CStorage::makeCacheFile(job.picturePath, job.cachePath, square);
+    Job job;
+    QSize square;
+    {
         QMutexLocker lock(&m_mutex);
-        m_working.remove(job.cachePath);
-        if (m_pending.remove(job.cachePath))
-            m_madeSinceReport.append(job.cachePath);
+        if (m_stop)
+            return false;
+        // Made already, or being made by another worker.
+        while (!m_queue.empty()
+               && (!m_pending.contains(m_queue.front().cachePath)
+                   || m_working.contains(m_queue.front().cachePath)))
+            m_queue.pop_front();
+        if (m_queue.empty())
+            return false;
+        job = m_queue.front();
+        m_queue.pop_front();
+        m_working.insert(job.cachePath);
+        square = m_square;
     }
+    CStorage::makeCacheFile(job.picturePath, job.cachePath, square);
+    QMutexLocker lock(&m_mutex);
+    m_working.remove(job.cachePath);
+    if (m_pending.remove(job.cachePath))
+        m_madeSinceReport.append(job.cachePath);
+    return true;
 }
 
 void CThumbMaker::reportMade()
@@ -147,7 +142,7 @@ void CThumbMaker::reportMade()
         ready.swap(m_madeSinceReport);
         done = m_pending.isEmpty();
     }
-    if (done && !m_threads.isEmpty()) {
+    if (done && !m_workers.empty()) {
         joinWorkers();
         m_reportTimer.stop();
     }

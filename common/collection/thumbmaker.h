@@ -12,10 +12,11 @@
 #include <QVector>
 
 #include <deque>
+#include <vector>
 
-class QThread;
+#include "platform/pooltask.h"
 
-// Makes missing thumbnail cache files on worker threads, so that a
+// Makes missing thumbnail cache files on the program's pool, so that a
 // collection opened without its cache shows its list at once and the
 // thumbnails fill in as they are made. Jobs are plain file work (read the
 // picture scaled while decoding, write the cache file); the owner is told on
@@ -53,7 +54,8 @@ signals:
     void finished();
 
 private:
-    void run();
+    // Makes the next job; false when there is none (or the work stops).
+    bool makeNext();
     void reportMade();
     void joinWorkers();
 
@@ -65,7 +67,7 @@ private:
     QSize m_square;
     bool m_stop = false;
     QSet<QString> m_working;           // being made right now
-    QVector<QThread *> m_threads;
+    std::vector<CPoolTask> m_workers; // each makes one file per step
     QTimer m_reportTimer;        // collects finished files into batches
 };
 

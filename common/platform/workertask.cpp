@@ -1,13 +1,17 @@
 #include "platform/workertask.h"
 
 #include "platform/progresssink.h"
+#include "platform/workpool.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
+
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -29,6 +33,28 @@ private:
     std::atomic<bool> m_canceled{false};
 };
 
+// The pool thread carries the work's name while it runs (as the system's
+// thread lists show it), and its own again after.
+class CThreadNameWhile
+{
+public:
+    explicit CThreadNameWhile(const QString &name)
+    {
+#ifdef Q_OS_LINUX
+        // The system keeps 15 bytes of a thread's name.
+        pthread_setname_np(pthread_self(), name.toUtf8().left(15).constData());
+#else
+        Q_UNUSED(name);
+#endif
+    }
+    ~CThreadNameWhile()
+    {
+#ifdef Q_OS_LINUX
+        pthread_setname_np(pthread_self(), "pk pool");
+#endif
+    }
+};
+
 } // namespace
 
 void CWorkerTask::run(const std::function<void(CProgressSink &)> &work, CProgressSink *shown,
@@ -37,12 +63,16 @@ void CWorkerTask::run(const std::function<void(CProgressSink &)> &work, CProgres
     CSharedProgress shared;
     if (shown && shown->progressCanceled())
         shared.cancel();
-    QThread *worker = QThread::create([&] { work(shared); });
-    worker->setObjectName(threadName);
+    CWorkPool &pool = CWorkPool::instance();
+    // Pooled work that hands on more work waits for it anyway (and has no
+    // window to keep answering): it does it itself.
+    if (pool.isPoolThread()) {
+        work(shared);
+        return;
+    }
 
-    bool done = false;
+    std::atomic<bool> done{false};
     QObject receiver;
-    QObject::connect(worker, &QThread::finished, &receiver, [&done] { done = true; });
     QTimer follow;
     follow.setInterval(kFollowMs);
     QObject::connect(&follow, &QTimer::timeout, [&] {
@@ -54,15 +84,28 @@ void CWorkerTask::run(const std::function<void(CProgressSink &)> &work, CProgres
             shown->setProgressValue(shared.progressValue());
     });
     follow.start();
-    worker->start();
+    CPoolTask task = pool.start([&] {
+        // The end (a throw included) wakes the calling thread's loop.
+        struct SWake
+        {
+            std::atomic<bool> &done;
+            QObject &receiver;
+            ~SWake()
+            {
+                done.store(true);
+                QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
+            }
+        } wake{done, receiver};
+        CThreadNameWhile named(threadName);
+        work(shared);
+    });
     // The follow timer wakes the loop at least every kFollowMs, so a change
     // of takesInput is seen soon.
-    while (!done) {
+    while (!done.load()) {
         const bool input = takesInput && takesInput();
         QCoreApplication::processEvents((input ? QEventLoop::AllEvents
                                                : QEventLoop::ExcludeUserInputEvents)
                                         | QEventLoop::WaitForMoreEvents);
     }
-    worker->wait();
-    delete worker;
+    task.wait();
 }

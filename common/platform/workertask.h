@@ -7,8 +7,10 @@
 
 class CProgressSink;
 
-// Runs long work on a worker thread while the calling thread's event loop
-// keeps running, so the window paints and its timers tick. The work gets a
+// Runs long work on a thread of the program's pool (CWorkPool), named
+// threadName while it runs, while the calling thread's event loop keeps
+// running, so the window paints and its timers tick. Called from pooled
+// work, the work is done right there. The work gets a
 // progress of its own (plain atomics); the shown progress (may be null)
 // follows it from the calling thread, and a cancel there reaches the work.
 // User input waits while takesInput says no (no modal window yet stands in

@@ -122,13 +122,14 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
         widget->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (type == 3)
         return;
-    const QString sheet = widgetSheet(type);
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
     // A styled combo box draws its pop-up rows as menu entries, and those
     // come out black on black under the colour styles' sheets; the item
     // delegate draws them with the sheet's selection colours instead.
-    // That holds for the combo boxes inside a styled window too.
+    // That holds for the combo boxes inside a styled window too. The pop-up
+    // list (which the delegate needs) is made before the sheet is set: made
+    // under a sheet that is not yet polished, it leaves the sheets of the
+    // window around it parsed in the toolkit's caches for the rest of the
+    // program, and every entry form built anew added to them.
     QList<QComboBox *> combos = widget->findChildren<QComboBox *>();
     if (QComboBox *combo = qobject_cast<QComboBox *>(widget))
         combos.append(combo);
@@ -136,6 +137,9 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
         if (!qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()))
             combo->setItemDelegate(new QStyledItemDelegate(combo));
     }
+    const QString sheet = widgetSheet(type);
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 void CAppStyle::setTitleStyle(QPainter &painter, DialogsID)

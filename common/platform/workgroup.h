@@ -1,0 +1,42 @@
+#ifndef WORKGROUP_H
+#define WORKGROUP_H
+
+#include <functional>
+#include <memory>
+
+// Pieces of work of one owner (the pictures of an export, the pages of a
+// table) on the program's pool (CWorkPool), started in the order handed
+// in, at most maxRunning of them at once; with one, they run one after the
+// other in that order. Each piece holds a thread of the pool only while it
+// runs. Going, the group waits for the work handed in.
+class CWorkGroup
+{
+public:
+    explicit CWorkGroup(int maxRunning = 1);
+    ~CWorkGroup();
+    CWorkGroup(const CWorkGroup &) = delete;
+    CWorkGroup &operator=(const CWorkGroup &) = delete;
+
+    // At least one; pieces already running go on.
+    void setMaxRunning(int maxRunning);
+    int maxRunning() const;
+    void start(std::function<void()> work);
+    // Does the oldest piece not started yet here, beside the pieces running
+    // (for a caller that would only wait for them otherwise: the group's
+    // pieces must not depend on their order); false when none waited.
+    bool runOneHere();
+    // Forgets the pieces not started yet.
+    void clear();
+    // Waits until every piece handed in has ended; true then. Without a
+    // limit (msecs below 0) the pieces no thread has taken yet are done on
+    // this thread. With one, nothing is done here, and false tells that the
+    // time ran out first.
+    bool waitForDone(int msecs = -1);
+
+    struct SShared;
+
+private:
+    std::shared_ptr<SShared> m_shared;
+};
+
+#endif // WORKGROUP_H

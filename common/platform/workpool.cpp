@@ -1,0 +1,196 @@
+#include "platform/workpool.h"
+
+#include "platform/cpucores.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
+
+namespace {
+// The pool whose thread this is, if any.
+thread_local const CWorkPool *t_poolOfThread = nullptr;
+
+std::shared_ptr<CPoolTask::SState> newState(std::function<bool()> step)
+{
+    auto state = std::make_shared<CPoolTask::SState>();
+    state->step = std::move(step);
+    return state;
+}
+
+std::function<bool()> oneStep(std::function<void()> work)
+{
+    return [work = std::move(work)]() {
+        work();
+        return false;
+    };
+}
+} // namespace
+
+CWorkPool &CWorkPool::instance()
+{
+    static CWorkPool pool(qMax(2, CCpuCores::usable()));
+    return pool;
+}
+
+CWorkPool::CWorkPool(int maxThreads)
+    : m_maxThreads(qMax(1, maxThreads))
+{
+}
+
+CWorkPool::~CWorkPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        for (const std::unique_ptr<SWorker> &worker : m_workers)
+            worker->wake.notify_one();
+    }
+    for (const std::unique_ptr<SWorker> &worker : m_workers) {
+        // The program may end from work on the pool (exit() in a step).
+        if (worker->thread.get_id() == std::this_thread::get_id())
+            worker->thread.detach();
+        else
+            worker->thread.join();
+    }
+}
+
+CPoolTask CWorkPool::start(std::function<void()> work)
+{
+    const std::shared_ptr<CPoolTask::SState> state = newState(oneStep(std::move(work)));
+    enqueue(state);
+    return CPoolTask(state);
+}
+
+CPoolTask CWorkPool::startSteps(std::function<bool()> step)
+{
+    const std::shared_ptr<CPoolTask::SState> state = newState(std::move(step));
+    enqueue(state);
+    return CPoolTask(state);
+}
+
+void CWorkPool::post(std::function<void()> work)
+{
+    enqueue(newState(oneStep(std::move(work))));
+}
+
+void CWorkPool::runParts(int parts, const std::function<void(int)> &part)
+{
+    if (parts <= 0)
+        return;
+    std::vector<CPoolTask> others;
+    others.reserve(size_t(parts - 1));
+    for (int p = 1; p < parts; ++p)
+        others.push_back(start([&part, p] { part(p); }));
+    std::exception_ptr failure;
+    try {
+        part(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every part refers to part: all end before this returns.
+    for (CPoolTask &other : others) {
+        try {
+            other.wait();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int CWorkPool::threadCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_workers.size());
+}
+
+bool CWorkPool::isPoolThread() const
+{
+    return t_poolOfThread == this;
+}
+
+void CWorkPool::waitForIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_quiet.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
+}
+
+void CWorkPool::enqueue(const std::shared_ptr<CPoolTask::SState> &state)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The thread idle for the shortest time takes it: its heap is the
+        // one in use.
+        if (!m_idle.empty()) {
+            SWorker *worker = m_idle.back();
+            m_idle.pop_back();
+            worker->handed = state;
+            ++m_busy;
+            worker->wake.notify_one();
+            return;
+        }
+        m_queue.push_back(state);
+        // No thread idle: one more while there may be; the threads stay
+        // for later work.
+        if (int(m_workers.size()) < m_maxThreads) {
+            try {
+                auto worker = std::make_unique<SWorker>();
+                SWorker *self = worker.get();
+                worker->thread = std::thread([this, self] { serve(self); });
+                m_workers.push_back(std::move(worker));
+            } catch (const std::system_error &) {
+                // None to be had now: the threads there are take it, or
+                // whoever waits for it.
+            }
+        }
+        if (!m_workers.empty())
+            return;
+        m_queue.pop_back();
+    }
+    // Not a single thread: the work is done here.
+    CPoolTask::finish(state);
+}
+
+void CWorkPool::serve(SWorker *self)
+{
+    t_poolOfThread = this;
+#ifdef Q_OS_LINUX
+    pthread_setname_np(pthread_self(), "pk pool");
+#endif
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        std::shared_ptr<CPoolTask::SState> state;
+        if (self->handed) {
+            state = std::move(self->handed);
+        } else if (!m_queue.empty()) {
+            state = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_busy;
+        } else if (m_stopping) {
+            return;
+        } else {
+            m_idle.push_back(self);
+            self->wake.wait(lock, [this, self] { return self->handed || m_stopping; });
+            if (!self->handed) // stopping: no more work comes to it
+                m_idle.erase(std::find(m_idle.begin(), m_idle.end(), self));
+            continue;
+        }
+        lock.unlock();
+        const CPoolTask::ERun run = CPoolTask::runStep(state, false);
+        lock.lock();
+        --m_busy;
+        // Work of several steps waits its turn again behind what came since.
+        if (run == CPoolTask::kMoreSteps)
+            m_queue.push_back(state);
+        if (m_queue.empty() && m_busy == 0)
+            m_quiet.notify_all();
+    }
+}

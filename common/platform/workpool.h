@@ -1,0 +1,88 @@
+#ifndef WORKPOOL_H
+#define WORKPOOL_H
+
+#include "platform/pooltask.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The program's background threads: a few long-lived workers that every
+// piece of background work runs on (opening, saving, sorting, listing
+// folders, thumbnails, freeing an old collection, exports), in place of a
+// new thread per task. The C library's allocator gives each thread that
+// allocates a heap of its own (an arena) and keeps what is freed there for
+// later: threads that come and go spread a day's work over ever new arenas
+// and the memory the program holds grows; a fixed set of threads reuses
+// theirs.
+//
+// Work is taken in the order handed in, by the thread that became idle
+// last: work that follows other work runs on the same thread (and heap) as
+// long as nothing else runs at once. Waiting for work never needs a free
+// thread (see CPoolTask): work that waits for other pooled work, or a pool
+// whose threads are all busy, still ends. When no thread can be started at
+// all, work is done by the thread that hands it in.
+class CWorkPool
+{
+public:
+    // The program's pool: as many threads as the processors this process
+    // may use (at least two), started as work first needs them and kept
+    // until the program ends.
+    static CWorkPool &instance();
+
+    explicit CWorkPool(int maxThreads);
+    // Lets the work handed in end, then ends the threads.
+    ~CWorkPool();
+    CWorkPool(const CWorkPool &) = delete;
+    CWorkPool &operator=(const CWorkPool &) = delete;
+
+    // Queues work; the handle waits for it.
+    CPoolTask start(std::function<void()> work);
+    // Queues work made of steps: step() is called until it returns false,
+    // the work going back to the end of the queue after each step.
+    CPoolTask startSteps(std::function<bool()> step);
+    // Queues work that nobody waits for (freeing, tidying); the pool's end
+    // waits for it.
+    void post(std::function<void()> work);
+    // Runs part(0) .. part(parts - 1) at once: the first on this thread, the
+    // others on the pool, and here as well those that no thread has taken
+    // when this thread is free. Returns when every part has ended; throws
+    // what the first failed part threw.
+    void runParts(int parts, const std::function<void(int)> &part);
+
+    int maxThreads() const { return m_maxThreads; }
+    // Threads started so far.
+    int threadCount() const;
+    // Whether the calling thread is one of this pool's.
+    bool isPoolThread() const;
+    // Waits until no work is queued and no thread is busy (work handed in
+    // meanwhile included).
+    void waitForIdle();
+
+private:
+    // One thread of the pool, as the pool sees it.
+    struct SWorker
+    {
+        std::condition_variable wake;
+        std::shared_ptr<CPoolTask::SState> handed; // work given to it while idle
+        std::thread thread;
+    };
+
+    void enqueue(const std::shared_ptr<CPoolTask::SState> &state);
+    void serve(SWorker *self);
+
+    const int m_maxThreads;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_quiet; // wakes waitForIdle
+    std::deque<std::shared_ptr<CPoolTask::SState>> m_queue;
+    std::vector<std::unique_ptr<SWorker>> m_workers;
+    std::vector<SWorker *> m_idle; // idle threads, the latest last
+    int m_busy = 0;                // threads given work
+    bool m_stopping = false;
+};
+
+#endif // WORKPOOL_H

@@ -1,0 +1,152 @@
+// Memory over long use: one main window goes through a day's ordinary
+// commands again and again on a 5,000-item collection with a cover per item
+// (open, quick search and clear, sort by two columns, the card view and
+// back, edit a title and Save, open a small second collection, open the
+// large one again). After three rounds to warm up, the resident memory must
+// stay flat: its growth per round, fitted over the later rounds, under
+// half a megabyte, and so in the second half of them too (it levels off).
+// The same holds for the memory the allocator has handed out.
+#include <QtTest>
+
+#include "collectionwindowcase.h"
+#include "entryform/entrydlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "referencecollection.h"
+#include "settings/appsettings.h"
+#include "heapuse.h"
+#include "soakcycle.h"
+#include "testenv.h"
+
+namespace {
+const int kLargeItems = 5000;
+const int kSmallItems = 40;
+const int kWarmUpRounds = 3;
+const int kMeasuredRounds = 20;
+// Growth per round that counts as flat.
+const double kFlatMBPerRound = 0.5;
+// What the large collection may leave in the resident memory once replaced.
+const double kGivenBackMB = 3;
+// Memory in use kept by an open of the small collection that counts as none.
+const double kFlatKBPerOpen = 20;
+} // namespace
+
+class TestMemorySoak : public QObject
+{
+    Q_OBJECT
+
+    CCollectionWindowCase m_case;
+
+private slots:
+    void init() { QVERIFY(m_case.startEach()); }
+    void cleanup() { m_case.endEach(); }
+
+    void residentMemoryStaysFlat()
+    {
+        if (!qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX") || !qEnvironmentVariableIsEmpty("GLIBC_TUNABLES"))
+            qInfo("note: the allocator is tuned by the environment; the program must stay flat without");
+        const QString folder = m_case.path(QStringLiteral("soak"));
+        const QString large = reference::write(folder, QStringLiteral("Large"), kLargeItems, true);
+        const QString small = reference::write(folder, QStringLiteral("Small"), kSmallItems, true);
+        QVERIFY(!large.isEmpty() && !small.isEmpty());
+
+        PK *window = m_case.m_window.get();
+        CVuzerized *c = m_case.c();
+        c->m_settings->backupsKept = 0;
+        window->resize(1400, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        CSoakCycle cycle(c, large, small);
+        QString why = cycle.prepare();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        for (int round = 0; round < kWarmUpRounds; ++round) {
+            why = cycle.run();
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        QVector<double> resident;
+        QVector<double> inUse;
+        for (int round = 0; round < kMeasuredRounds; ++round) {
+            why = cycle.run();
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            resident << pkResidentMB();
+            inUse << pkHeapInUseMB();
+            qInfo("round %d: resident %.1f MB, allocated %.2f MB", round + 1, resident.last(), inUse.last());
+        }
+        const double perRound = pkSlope(resident);
+        const double laterPerRound = pkSlope(resident, kMeasuredRounds / 2);
+        const double inUsePerRound = pkSlope(inUse);
+        qInfo("resident %.1f -> %.1f MB: %.3f MB per round (%.3f in the second half); allocated %.3f MB per round",
+              resident.first(), resident.last(), perRound, laterPerRound, inUsePerRound);
+        QVERIFY2(perRound < kFlatMBPerRound, qPrintable(QString::number(perRound)));
+        QVERIFY2(laterPerRound < kFlatMBPerRound, qPrintable(QString::number(laterPerRound)));
+        QVERIFY2(inUsePerRound < kFlatMBPerRound, qPrintable(QString::number(inUsePerRound)));
+    }
+
+    // A large collection replaced by a small one gives back what it held:
+    // the resident memory comes back to about where it was before it was
+    // opened (its values were read on a thread of the pool, whose heap
+    // would keep them as free memory).
+    void aReplacedCollectionIsGivenBack()
+    {
+        const QString folder = m_case.path(QStringLiteral("back"));
+        const QString large = reference::write(folder, QStringLiteral("Large"), kLargeItems, true);
+        const QString small = reference::write(folder, QStringLiteral("Small"), kSmallItems, true);
+        QVERIFY(!large.isEmpty() && !small.isEmpty());
+        CVuzerized *c = m_case.c();
+        c->m_settings->backupsKept = 0;
+        m_case.m_window->resize(1400, 900);
+        m_case.m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get()));
+        CSoakCycle cycle(c, large, small);
+        // Both once, so that what stays for the session (the thumbnails'
+        // folders, fonts, the list's cells) is there before the measure.
+        QString why = cycle.prepare();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        why = cycle.openSmall();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const double before = pkResidentMB();
+        why = cycle.prepare();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const double withLarge = pkResidentMB();
+        why = cycle.openSmall();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const double after = pkResidentMB();
+        qInfo("resident: %.1f MB with the small collection, %.1f MB with the large one, %.1f MB after it",
+              before, withLarge, after);
+        QVERIFY2(withLarge - before > kGivenBackMB, "the large collection took too little to tell");
+        QVERIFY2(after - before < kGivenBackMB, qPrintable(QString::number(after - before)));
+    }
+
+    // Each open builds the window's entry form anew: opening a collection
+    // again and again keeps no more memory in use than the collection
+    // needs (the styled combo boxes' pop-up lists left the sheets around
+    // them parsed in the toolkit's caches, some 40 KB an open).
+    void reopeningKeepsNothing()
+    {
+        const QString small = reference::write(m_case.path(QStringLiteral("again")), QStringLiteral("Small"),
+                                               kSmallItems, true);
+        QVERIFY(!small.isEmpty());
+        CVuzerized *c = m_case.c();
+        c->m_settings->backupsKept = 0;
+        m_case.m_window->resize(1400, 900);
+        m_case.m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get()));
+        const int kWarmUp = 5;
+        QVector<double> inUseKB;
+        for (int round = 0; round < kWarmUp + 30; ++round) {
+            QVERIFY(m_case.open(small));
+            QTRY_VERIFY_WITH_TIMEOUT(!c->hasPendingOpenWork(), 60000);
+            QVERIFY(c->m_entryForm);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (round >= kWarmUp)
+                inUseKB << pkHeapInUseMB() * 1024;
+        }
+        const double perOpen = pkSlope(inUseKB);
+        qInfo("%.1f KB more in use after each open", perOpen);
+        QVERIFY2(perOpen < kFlatKBPerOpen, qPrintable(QString::number(perOpen)));
+    }
+};
+
+PK_TEST_MAIN(TestMemorySoak)
+#include "tst_memorysoak.moc"

@@ -1,0 +1,278 @@
+// The program's pool of background threads: a few long-lived threads take
+// all the work (never more than the pool's size, reused from one piece to
+// the next); waiting for work never needs a free thread (queued work is
+// done by the waiter, so pooled work that waits for other pooled work ends
+// even when every other thread is busy); work of several steps lets other
+// work in between its steps; groups keep their limit and order; failures
+// reach the waiter; the window-side runner keeps its event loop going.
+#include <QtTest>
+
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "busypool.h"
+#include "hangguard.h"
+#include "platform/progresssink.h"
+#include "platform/workertask.h"
+#include "platform/workgroup.h"
+#include "platform/workpool.h"
+#include "testenv.h"
+#include "workgate.h"
+
+class TestWorkPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { CWorkPool::instance().waitForIdle(); }
+
+    // Many pieces, one after another and many at once, run on at most the
+    // pool's size of threads, which stay for the next pieces; pieces one
+    // after another run on one thread (and so reuse one heap).
+    void fewLongLivedThreads()
+    {
+        CWorkPool &pool = CWorkPool::instance();
+        QVERIFY(pool.maxThreads() >= 2);
+        std::mutex mutex;
+        std::set<std::thread::id> threads; // the threads that did a piece
+        auto note = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        };
+        pool.waitForIdle();
+        for (int round = 0; round < 50; ++round) {
+            // Waited for without doing it here: all on the pool.
+            CPoolTask task = pool.start(note);
+            QVERIFY(task.waitFor(-1));
+            pool.waitForIdle();
+        }
+        QCOMPARE(int(threads.size()), 1);
+        QVERIFY(threads.count(std::this_thread::get_id()) == 0);
+
+        threads.clear();
+        std::vector<CPoolTask> many;
+        for (int i = 0; i < 200; ++i)
+            many.push_back(pool.start(note));
+        for (CPoolTask &task : many)
+            QVERIFY(task.waitFor(-1));
+        pool.waitForIdle();
+        QVERIFY(!pool.isPoolThread());
+        QVERIFY(!threads.empty());
+        QVERIFY2(int(threads.size()) <= pool.maxThreads(), qPrintable(QString::number(threads.size())));
+        QVERIFY(threads.count(std::this_thread::get_id()) == 0);
+        QVERIFY(pool.threadCount() <= pool.maxThreads());
+    }
+
+    // Work no thread has taken is done by whoever waits for it; work that
+    // waits for pooled parts while every other thread is busy still ends,
+    // its parts done by its own thread.
+    void waitingNeedsNoFreeThread()
+    {
+        CHangGuard guard(QStringLiteral("waiting for work on a busy pool"));
+        {
+            CBusyPool busy(0);
+            std::thread::id ranOn;
+            CPoolTask queued = CWorkPool::instance().start([&ranOn] { ranOn = std::this_thread::get_id(); });
+            QVERIFY(!queued.isDone());
+            QVERIFY(!queued.waitFor(50));
+            queued.wait();
+            QVERIFY(ranOn == std::this_thread::get_id());
+        }
+        {
+            CBusyPool busy(1);
+            std::atomic<int> partsDone{0};
+            std::atomic<int> partsOnOuter{0};
+            std::thread::id outer;
+            std::atomic<bool> outerOnPool{false};
+            CPoolTask task = CWorkPool::instance().start([&] {
+                outer = std::this_thread::get_id();
+                outerOnPool = CWorkPool::instance().isPoolThread();
+                CWorkPool::instance().runParts(6, [&](int) {
+                    ++partsDone;
+                    if (std::this_thread::get_id() == outer)
+                        ++partsOnOuter;
+                });
+            });
+            // Waited for without being done here: it runs on the free thread.
+            QVERIFY(task.waitFor(-1));
+            QVERIFY(outerOnPool);
+            QCOMPARE(partsDone.load(), 6);
+            QCOMPARE(partsOnOuter.load(), 6);
+        }
+    }
+
+    // A piece of several steps goes back behind work handed in meanwhile.
+    void stepsLetOtherWorkIn()
+    {
+        CHangGuard guard(QStringLiteral("steps and other work"));
+        CBusyPool busy(1);
+        std::mutex mutex;
+        QStringList order;
+        auto note = [&](const QString &what) {
+            std::lock_guard<std::mutex> lock(mutex);
+            order << what;
+        };
+        CWorkGate firstStep;
+        int steps = 0;
+        CPoolTask stepped = CWorkPool::instance().startSteps([&] {
+            if (steps == 0)
+                firstStep.pass();
+            note(QStringLiteral("step"));
+            return ++steps < 3;
+        });
+        firstStep.awaitWaiting(1);
+        CPoolTask other = CWorkPool::instance().start([&] { note(QStringLiteral("other")); });
+        firstStep.open();
+        // Waited for without doing any of it here: all on the one free thread.
+        QVERIFY(stepped.waitFor(-1));
+        QVERIFY(other.waitFor(-1));
+        QCOMPARE(order, QStringList({"step", "other", "step", "step"}));
+    }
+
+    // What the work throws reaches the waiter, from a part too.
+    void failuresReachTheWaiter()
+    {
+        CPoolTask task = CWorkPool::instance().start([] { throw std::runtime_error("task failed"); });
+        QVERIFY_EXCEPTION_THROWN(task.wait(), std::runtime_error);
+        task.wait(); // told once
+        std::atomic<int> done{0};
+        QVERIFY_EXCEPTION_THROWN(CWorkPool::instance().runParts(4,
+                                                                [&done](int p) {
+                                                                    ++done;
+                                                                    if (p == 2)
+                                                                        throw std::runtime_error("part");
+                                                                }),
+                                 std::runtime_error);
+        QCOMPARE(done.load(), 4);
+        // Dropped unasked, as std::async's future drops it.
+        { CPoolTask dropped = CWorkPool::instance().start([] { throw std::runtime_error("unasked"); }); }
+    }
+
+    // A group runs at most its limit at once; with one, in the order handed
+    // in. Waiting without a limit does what no thread took; with a limit it
+    // does nothing here; a cleared piece never runs.
+    void groupsKeepLimitAndOrder()
+    {
+        CHangGuard guard(QStringLiteral("work groups"));
+        {
+            CWorkGroup serial(1);
+            std::mutex mutex;
+            QList<int> order;
+            std::atomic<int> running{0};
+            std::atomic<int> most{0};
+            for (int i = 0; i < 40; ++i) {
+                serial.start([&, i] {
+                    const int now = ++running;
+                    most = qMax(most.load(), now);
+                    QThread::usleep(200);
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        order << i;
+                    }
+                    --running;
+                });
+            }
+            QVERIFY(serial.waitForDone());
+            QCOMPARE(most.load(), 1);
+            QList<int> expected;
+            for (int i = 0; i < 40; ++i)
+                expected << i;
+            QCOMPARE(order, expected);
+        }
+        {
+            CWorkGroup wide(2);
+            std::atomic<int> running{0};
+            std::atomic<int> most{0};
+            for (int i = 0; i < 40; ++i) {
+                wide.start([&] {
+                    const int now = ++running;
+                    most = qMax(most.load(), now);
+                    QThread::usleep(500);
+                    --running;
+                });
+            }
+            QVERIFY(wide.waitForDone());
+            QVERIFY2(most.load() <= 2, qPrintable(QString::number(most.load())));
+        }
+        {
+            CBusyPool busy(0);
+            CWorkGroup group(2);
+            std::atomic<int> done{0};
+            bool cleared = false;
+            for (int i = 0; i < 5; ++i)
+                group.start([&done] { ++done; });
+            QVERIFY(!group.waitForDone(50));
+            QCOMPARE(done.load(), 0);
+            QVERIFY(group.runOneHere());
+            QCOMPARE(done.load(), 1);
+            QVERIFY(group.waitForDone());
+            QCOMPARE(done.load(), 5);
+            QVERIFY(!group.runOneHere());
+            group.start([&cleared] { cleared = true; });
+            group.clear();
+            QVERIFY(group.waitForDone());
+            QVERIFY(!cleared);
+        }
+    }
+
+    // The window-side runner: the work is on the pool, the calling thread's
+    // timers tick meanwhile, a cancel reaches the work, the shown progress
+    // follows; called from pooled work, it does the work right there.
+    void workerTaskKeepsTheLoopGoing()
+    {
+        CHangGuard guard(QStringLiteral("worker task"));
+        class CShown : public CProgressSink
+        {
+        public:
+            void setProgressValue(int value) override { m_value = value; }
+            int progressValue() const override { return m_value; }
+            bool progressCanceled() const override { return m_canceled; }
+            int m_value = 0;
+            bool m_canceled = false;
+        } shown;
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            if (ticks == 3)
+                shown.m_canceled = true;
+        });
+        ticker.start(5);
+        bool onPool = false;
+        bool sawCancel = false;
+        CWorkerTask::run(
+            [&](CProgressSink &progress) {
+                onPool = CWorkPool::instance().isPoolThread();
+                progress.setProgressValue(42);
+                while (!progress.progressCanceled())
+                    QThread::msleep(1);
+                sawCancel = true;
+            },
+            &shown, [] { return true; }, QStringLiteral("test work"));
+        QVERIFY(onPool);
+        QVERIFY(sawCancel);
+        QVERIFY(ticks >= 3);
+
+        bool nestedOnSameThread = false;
+        CPoolTask outer = CWorkPool::instance().start([&] {
+            const std::thread::id outerThread = std::this_thread::get_id();
+            CWorkerTask::run(
+                [&](CProgressSink &) { nestedOnSameThread = std::this_thread::get_id() == outerThread; },
+                nullptr, nullptr, QStringLiteral("nested"));
+        });
+        // Not done here: it runs on the pool.
+        QVERIFY(outer.waitFor(-1));
+        QVERIFY(nestedOnSameThread);
+    }
+};
+
+PK_TEST_MAIN(TestWorkPool)
+#include "tst_workpool.moc"
