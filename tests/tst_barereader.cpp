@@ -96,49 +96,45 @@ public:
             const QString at = where + " field " + fields.at(f).fieldId;
             const CFieldValue &v = item.values.at(f);
             bool same = true;
-            switch (fields.at(f).type) {
-            case CDataFile::DT_NUMBER:
+            // The value holds the kind its type asks for (the reader
+            // guarantees it), so each accessor below is not null.
+            if (!check(v.kind() == CFieldValue::kindOfType(fields.at(f).type), at + " kind"))
+                return false;
+            switch (v.kind()) {
+            case CFieldValue::Number:
                 same = number(*v.number(), at);
                 break;
-            case CDataFile::DT_INTEGER:
-            case CDataFile::DT_DATE:
-            case CDataFile::DT_RATING:
-            case CDataFile::DT_RESERVED:
-            case CDataFile::DT_TIME:
+            case CFieldValue::Integer:
                 same = integer(*v.integer(), at);
                 break;
-            case CDataFile::DT_STRING:
-            case CDataFile::DT_TEXT:
-            case CDataFile::DT_CATEGORY:
-            case CDataFile::DT_FIXEDCATEGORY:
+            case CFieldValue::Text:
                 same = text(*v.text(), at);
                 break;
-            case CDataFile::DT_IMAGELIST:
+            case CFieldValue::ImageList:
                 same = pictures(v.imageList()->images, at);
                 break;
-            case CDataFile::DT_TAGS:
+            case CFieldValue::CategorySet:
                 same = integer(v.categorySet()->indexes.size(), at + " count");
                 for (int index : v.categorySet()->indexes)
                     same = same && integer(index, at);
                 break;
-            case CDataFile::DT_ICON:
+            case CFieldValue::Icon:
                 same = integer(v.icon()->pictureId, at) && longValue(v.icon()->changeKey, at);
                 break;
-            case CDataFile::DT_AUTHORS:
+            case CFieldValue::StringList:
                 same = integer(v.stringList()->names.size(), at + " count");
                 for (const QString &name : v.stringList()->names)
                     same = same && text(name, at);
                 break;
-            case CDataFile::DT_FORMULA:
+            case CFieldValue::Formula:
                 same = number(v.formula()->number, at) && text(v.formula()->textResult, at)
                        && text(v.formula()->formula, at) && integer(v.formula()->reservedInt, at)
                        && text(v.formula()->reservedText, at);
                 break;
-            case CDataFile::DT_LOCATION:
+            case CFieldValue::Location:
                 same = number(v.location()->latitude, at) && number(v.location()->longitude, at);
                 break;
-            default:
-                same = check(v.isNull(), at + " stores nothing");
+            case CFieldValue::Null: // stores nothing
                 break;
             }
             if (!same)

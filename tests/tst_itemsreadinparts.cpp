@@ -197,33 +197,34 @@ private slots:
     // reading; a refused file gives none.
     void digestOfTheReadFile()
     {
-        const QString path = m_dir.filePath(QStringLiteral("digest/Items.qvd"));
+        const QString folder = m_dir.filePath(QStringLiteral("digest/"));
+        // Reads name in folder on a worker; its status, with the digest.
+        const auto readTask = [&folder](const QString &name, QByteArray *content, int *items) {
+            CDataFile data(nullptr, nullptr, false);
+            QFile file(folder + name);
+            std::unique_ptr<CParsedCollection> draft;
+            const int status = file.open(QIODevice::ReadOnly)
+                                   ? CCollectionReadTask::run(data, &file, folder, name, nullptr, draft, content)
+                                   : -100;
+            *items = draft ? draft->items.size() : -1;
+            return status;
+        };
+        const QString path = folder + QStringLiteral("Items.qvd");
         QVERIFY(writeFile(path, fixtureBytes(90)));
         const QByteArray expected = CFileFingerprint::ofFile(path);
         QVERIFY(!expected.isEmpty());
         for (const bool parts : {false, true}) {
             CItemsReadInParts::setPartSizes(parts ? 1 : INT_MAX, 4, 3);
-            CDataFile data(nullptr, nullptr, false);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            std::unique_ptr<CParsedCollection> draft;
             QByteArray content;
-            QCOMPARE(CCollectionReadTask::run(data, &file, m_dir.filePath(QStringLiteral("digest/")),
-                                              QStringLiteral("Items.qvd"), nullptr, draft, &content),
-                     int(CDataFile::kLoadOk));
+            int items = 0;
+            QCOMPARE(readTask(QStringLiteral("Items.qvd"), &content, &items), int(CDataFile::kLoadOk));
             QCOMPARE(content, expected);
-            QCOMPARE(draft->items.size(), 90);
+            QCOMPARE(items, 90);
         }
-        const QString cut = m_dir.filePath(QStringLiteral("digest/Cut.qvd"));
-        QVERIFY(writeFile(cut, readFile(path).left(int(QFileInfo(path).size() - 10))));
-        CDataFile data(nullptr, nullptr, false);
-        QFile file(cut);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        std::unique_ptr<CParsedCollection> draft;
+        QVERIFY(writeFile(folder + QStringLiteral("Cut.qvd"), readFile(path).left(int(QFileInfo(path).size() - 10))));
         QByteArray content;
-        QCOMPARE(CCollectionReadTask::run(data, &file, m_dir.filePath(QStringLiteral("digest/")),
-                                          QStringLiteral("Cut.qvd"), nullptr, draft, &content),
-                 int(CDataFile::kLoadDamaged));
+        int items = 0;
+        QCOMPARE(readTask(QStringLiteral("Cut.qvd"), &content, &items), int(CDataFile::kLoadDamaged));
         QVERIFY(content.isEmpty());
     }
 

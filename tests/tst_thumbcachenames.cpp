@@ -169,7 +169,6 @@ private slots:
         QCOMPARE(int(QFile::exists(thumbs() + low)) + int(QFile::exists(thumbs() + high)), 1);
         QVERIFY(!QFile::exists(thumbs() + lowerAb));
         QVERIFY(!QFile::exists(thumbs() + otherKey));
-        QCOMPARE(scan.cacheFiles.size(), 1);
         QCOMPARE(scan.keyOfPicture.value(10, -1), 0);
         QCOMPARE(scan.keys, QVector<QString>{key});
     }

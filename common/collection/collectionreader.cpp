@@ -129,39 +129,43 @@ bool CCollectionReader::take(char *out, qint64 n)
     return true;
 }
 
-QString CCollectionReader::readString()
+bool CCollectionReader::stringUnits(int *units, QString *whole)
 {
+    *units = 0;
+    *whole = QString();
     const quint32 bytes = readUInt();
     if (m_damaged || bytes == 0xFFFFFFFFu)
-        return QString();
-    if (bytes == 0)
-        return QString(QLatin1String(""));
+        return false;
+    if (bytes == 0) {
+        *whole = QString(QLatin1String(""));
+        return false;
+    }
     if ((bytes & 1u) || qint64(bytes) > bytesLeft()) {
         m_damaged = true;
-        return QString();
+        return false;
     }
-    return takeString(int(bytes / 2));
+    *units = int(bytes / 2);
+    return true;
+}
+
+QString CCollectionReader::readString()
+{
+    int units = 0;
+    QString whole;
+    return stringUnits(&units, &whole) ? takeString(units) : whole;
 }
 
 QString CCollectionReader::readRepeatedString()
 {
-    if (!m_pool)
-        return readString();
-    const quint32 bytes = readUInt();
-    if (m_damaged || bytes == 0xFFFFFFFFu)
-        return QString();
-    if (bytes == 0)
-        return QString(QLatin1String(""));
-    if ((bytes & 1u) || qint64(bytes) > bytesLeft()) {
-        m_damaged = true;
-        return QString();
-    }
-    const int units = int(bytes / 2);
-    if (units > CTextPool::kLongest || m_len - m_pos < int(bytes))
+    int units = 0;
+    QString whole;
+    if (!stringUnits(&units, &whole))
+        return whole;
+    if (!m_pool || units > CTextPool::kLongest || m_len - m_pos < 2 * units)
         return takeString(units);
     ushort decoded[CTextPool::kLongest];
     qFromBigEndian<quint16>(m_data + m_pos, units, decoded);
-    m_pos += int(bytes);
+    m_pos += 2 * units;
     return m_pool->text(decoded, units);
 }
 
@@ -495,32 +499,25 @@ QList<idNameImg> CCollectionReader::readPictureList(int version)
 // millions of them.
 void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
 {
-    switch (type) {
-    case CDataFile::DT_NUMBER:
+    switch (CFieldValue::kindOfType(type)) {
+    case CFieldValue::Number:
         out = CFieldValue(readDouble());
         break;
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_DATE:
-    case CDataFile::DT_RATING:
-    case CDataFile::DT_RESERVED:
-    case CDataFile::DT_TIME:
+    case CFieldValue::Integer:
         out = CFieldValue(readInt());
         break;
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
+    case CFieldValue::Text:
         out = CFieldValue(QString());
-        *out.text() = readString();
+        // A category's values repeat from item to item.
+        *out.text() = type == CDataFile::DT_CATEGORY || type == CDataFile::DT_FIXEDCATEGORY
+                          ? readRepeatedString()
+                          : readString();
         break;
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
-        out = CFieldValue(QString());
-        *out.text() = readRepeatedString();
-        break;
-    case CDataFile::DT_IMAGELIST:
+    case CFieldValue::ImageList:
         out = CFieldValue(SDTImageList());
         out.imageList()->images = readPictureList(version);
         break;
-    case CDataFile::DT_TAGS: {
+    case CFieldValue::CategorySet: {
         out = CFieldValue(SDTCategorySet());
         QList<int> &indexes = out.categorySet()->indexes;
         const int n = readCount(4);
@@ -529,14 +526,14 @@ void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
             indexes.append(readInt());
         break;
     }
-    case CDataFile::DT_ICON: {
+    case CFieldValue::Icon: {
         out = CFieldValue(SDTIcon());
         SDTIcon *icon = out.icon();
         icon->pictureId = readInt();
         icon->changeKey = readInt64();
         break;
     }
-    case CDataFile::DT_AUTHORS: {
+    case CFieldValue::StringList: {
         out = CFieldValue(SDTStringList());
         QStringList &names = out.stringList()->names;
         const int n = readCount(4);
@@ -547,7 +544,7 @@ void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
         }
         break;
     }
-    case CDataFile::DT_FORMULA: {
+    case CFieldValue::Formula: {
         out = CFieldValue(SDTFormula());
         SDTFormula *f = out.formula();
         f->number = readDouble();
@@ -557,14 +554,14 @@ void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
         f->reservedText = readString();
         break;
     }
-    case CDataFile::DT_LOCATION: {
+    case CFieldValue::Location: {
         out = CFieldValue(SDTLocation());
         SDTLocation *l = out.location();
         l->latitude = readDouble();
         l->longitude = readDouble();
         break;
     }
-    default: // 5 and unknown codes store nothing
+    case CFieldValue::Null: // 5 and unknown codes store nothing
         out.clear();
         break;
     }
@@ -599,37 +596,26 @@ void CCollectionReader::skip(qint64 n)
 // As readString checks it.
 void CCollectionReader::skipString()
 {
-    const quint32 bytes = readUInt();
-    if (m_damaged || bytes == 0xFFFFFFFFu || bytes == 0)
-        return;
-    if ((bytes & 1u) || qint64(bytes) > bytesLeft()) {
-        m_damaged = true;
-        return;
-    }
-    skip(bytes);
+    int units = 0;
+    QString whole;
+    if (stringUnits(&units, &whole))
+        skip(2 * qint64(units));
 }
 
 // As readValueInto reads it.
 void CCollectionReader::skipValue(int type, int version)
 {
-    switch (type) {
-    case CDataFile::DT_NUMBER:
+    switch (CFieldValue::kindOfType(type)) {
+    case CFieldValue::Number:
         skip(8);
         break;
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_DATE:
-    case CDataFile::DT_RATING:
-    case CDataFile::DT_RESERVED:
-    case CDataFile::DT_TIME:
+    case CFieldValue::Integer:
         skip(4);
         break;
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
+    case CFieldValue::Text:
         skipString();
         break;
-    case CDataFile::DT_IMAGELIST: {
+    case CFieldValue::ImageList: {
         const int n = readCount(version >= 534 ? 8 : 4);
         for (int i = 0; i < n && ok(); ++i) {
             skip(4);
@@ -638,29 +624,29 @@ void CCollectionReader::skipValue(int type, int version)
         }
         break;
     }
-    case CDataFile::DT_TAGS:
+    case CFieldValue::CategorySet:
         skip(qint64(readCount(4)) * 4);
         break;
-    case CDataFile::DT_ICON:
+    case CFieldValue::Icon:
         skip(4 + 8);
         break;
-    case CDataFile::DT_AUTHORS: {
+    case CFieldValue::StringList: {
         const int n = readCount(4);
         for (int i = 0; i < n && ok(); ++i)
             skipString();
         break;
     }
-    case CDataFile::DT_FORMULA:
+    case CFieldValue::Formula:
         skip(8);
         skipString();
         skipString();
         skip(4);
         skipString();
         break;
-    case CDataFile::DT_LOCATION:
+    case CFieldValue::Location:
         skip(16);
         break;
-    default: // 5 and unknown codes store nothing
+    case CFieldValue::Null: // 5 and unknown codes store nothing
         break;
     }
 }

@@ -164,6 +164,10 @@ private:
     bool chargePixels(qint64 pixels);
     CDataFile::sFormulaElement readCondition(int depth);
     QList<idNameImg> readPictureList(int version);
+    // A string's length, checked: true with the count of its UTF-16 units
+    // when there are any to take; false with whole set to its null or empty
+    // text (or null, damaged).
+    bool stringUnits(int *units, QString *whole);
     // The text of the next units UTF-16 units (checked by the caller).
     QString takeString(int units);
     // Steps over n bytes, or over one value of a field type, or a string.

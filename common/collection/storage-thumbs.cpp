@@ -240,17 +240,10 @@ bool CStorage::pictureIdOfName(const QString &name, quint32 *id)
     if (name.size() != 15 || !name.startsWith(QLatin1String("img"))
         || !name.endsWith(QLatin1String(".jpg")))
         return false;
-    quint32 value = 0;
-    for (int i = 3; i < 11; ++i) {
-        const ushort c = name.at(i).unicode();
-        if (c >= '0' && c <= '9')
-            value = (value << 4) | quint32(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = (value << 4) | quint32(c - 'a' + 10);
-        else
-            return false;
-    }
-    *id = value;
+    quint64 value = 0;
+    if (!hexDigits(name.constData() + 3, 8, &value))
+        return false;
+    *id = quint32(value);
     return true;
 }
 
