@@ -88,8 +88,9 @@ double paintWindow(QWidget *window, CItemTable *table, const CMeasure &m)
 
 // Why the open just run did not happen, empty when it did: the window asked
 // something (the warning about a collection open elsewhere, an error), the
-// collection open is another, or its items are not all in the list. A
-// child step that opened nothing must not report a time.
+// collection open is another, its items are not all in the list, or the
+// work it left for later was not done. A child step that opened nothing
+// must not report a time.
 QByteArray openFailure(CVuzerized *c, CItemTable *table, const QFileInfo &file)
 {
     QByteArray why;
