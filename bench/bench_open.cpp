@@ -1,18 +1,26 @@
-// Opening benchmark: the reference collection opened through the main
-// window's open road, from the file on disk to a shown, painted list.
+// Opening benchmark: the reference collection opened as the desktop asks a
+// shown 1400 x 900 main window to open it (listenUPDParam), from the file on
+// disk to the painted window, against the floor of any open of that file.
 //
-//   bench_open [items] [--covers] [--all-thumbs] [--runs N] [--dir FOLDER]
+//   bench_open [items] [--covers] [--all-thumbs] [--runs N] [--bare-runs N] [--dir FOLDER]
 //   bench_open --step bare|open|cold|coldall|fill FILE HOME   (one run in this process)
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
-// Each run is a fresh process; medians of N runs (default 3) are printed:
-//   bare   a bare QDataStream pass over the file that keeps the values
-//   open   a second open (thumbnail cache made): time to the painted list,
-//          the time until the work the open leaves for the turns after it
-//          (the entry form) is done ("settled"), the longest pause of the
-//          event loop until then (a 2 ms timer measures the gaps), and the
-//          peak memory above the start next to the file size and the same
-//          file opened again over it (the old collection freed on the way)
+// Each run is a fresh process; medians of N window runs (default 3) and of
+// the bare passes (default 5) are printed, all after a first bare pass that
+// is not counted, so that every run reads the file from the page cache:
+//   bare   the floor: the tightest single-threaded pass over the file that
+//          keeps every value, in flat arrays by kind (bench/barereader.h)
+//   open   a second open (thumbnail cache made): the time until the open
+//          returned, the events it posted were delivered and the window and
+//          the list were drawn ("painted"); the time until the work the open
+//          leaves for the turns after it (the category tree, the item pane's
+//          page, the entry form) is done and the window drawn again
+//          ("settled"), with the turn by which each step was done; the
+//          longest pause of the event loop until then (a 2 ms timer measures
+//          the gaps), and the peak memory above the start next to the file
+//          size and the same file opened again over it (the old collection
+//          freed on the way)
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
@@ -21,8 +29,9 @@
 // thumbnail work instead of the open. The warm home's cache is completed
 // once before the runs (the step "fill").
 // A step whose open did not happen (the window asked something, such as the
-// warning about a collection open in another program, or the list lacks
-// items) prints why and ends with code 1; the benchmark then reports the
+// warning about a collection open in another program, the list lacks items
+// or the open's later work was left undone) or whose bare pass could not read
+// the file prints why and ends with code 1; the benchmark then reports the
 // failed step, prints no figures and ends with code 1.
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -39,9 +48,11 @@
 #include "barereader.h"
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
+#include "categories/categorylist.h"
 #include "childruns.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
+#include "itempane/itempreview.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
@@ -55,27 +66,31 @@ namespace {
 int runBare(const QString &path)
 {
     CMeasure m;
-    qint64 values = 0;
-    const bool ok = bareRead(path, &values);
-    std::printf("time=%.4f peak=%.1f values=%lld ok=%d\n", m.seconds(), m.peakMB(),
-                static_cast<long long>(values), ok ? 1 : 0);
+    CBareReader reader;
+    const bool ok = reader.read(path);
+    const double time = m.seconds();
+    std::printf("time=%.4f peak=%.1f values=%lld texts=%llu ok=%d\n", time, m.peakMB(),
+                static_cast<long long>(reader.itemValues),
+                static_cast<unsigned long long>(reader.values.textSizes.size()), ok ? 1 : 0);
     return ok ? 0 : 1;
 }
 
-// After the open returned: the events it posted are delivered (the window
-// paints what changed, as the event loop's next turn does before its timers)
-// and the list is drawn; the seconds since the start.
-double showList(CItemTable *table, const CMeasure &m)
+// One pass of the events the open posted (the window paints what changed, as
+// the event loop's next turn does before its timers), then the window and
+// the list drawn; the seconds since m started.
+double paintWindow(QWidget *window, CItemTable *table, const CMeasure &m)
 {
     QCoreApplication::sendPostedEvents();
+    window->repaint();
     table->viewport()->repaint();
     return m.seconds();
 }
 
 // Why the open just run did not happen, empty when it did: the window asked
 // something (the warning about a collection open elsewhere, an error), the
-// collection open is another, or its items are not all in the list. A
-// child step that opened nothing must not report a time.
+// collection open is another, its items are not all in the list, or the
+// work it left for later was not done. A child step that opened nothing
+// must not report a time.
 QByteArray openFailure(CVuzerized *c, CItemTable *table, const QFileInfo &file)
 {
     QByteArray why;
@@ -89,18 +104,56 @@ QByteArray openFailure(CVuzerized *c, CItemTable *table, const QFileInfo &file)
     if (items == 0 || table->rowCount() != items)
         why += "the list shows " + QByteArray::number(table->rowCount()) + " of "
                + QByteArray::number(items) + " items; ";
+    if (c->hasPendingOpenWork() || !c->m_entryForm)
+        why += "the open left work undone; ";
     return why;
 }
 
-// Runs the event loop until the work the open left for later (the entry
-// form, the category tree) is done; the seconds since m started.
-double settle(CVuzerized *c, const CMeasure &m)
+// Runs the event loop until the work the open left for later (the category
+// tree, the item pane's page, the entry form) is done, and draws the window
+// again; the seconds since m started.
+double settle(CVuzerized *c, QWidget *window, CItemTable *table, const CMeasure &m)
 {
     while (c->hasPendingOpenWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
-    return m.seconds();
+    return paintWindow(window, table, m);
 }
+
+// When the open reached each of its steps, seen from the event loop's turns
+// that the open runs between its heavy steps (so each time is the end of the
+// turn in which the step was done).
+struct sSteps
+{
+    double read = -1; // the file read and the collection taken over
+    double list = -1; // the list filled
+    double tree = -1; // the category tree made
+    double page = -1; // the item pane's page made
+    double form = -1; // the entry form made
+    // A step is done once it was seen waiting and then no longer (the
+    // window's first form goes with the open and a new one comes).
+    bool treeWaited = false;
+    bool pageWaited = false;
+    bool formWent = false;
+
+    void note(CVuzerized *c, CItemTable *table, double now)
+    {
+        if (read < 0 && !c->m_loadedFileName.isEmpty())
+            read = now;
+        if (list < 0 && table->rowCount() > 0)
+            list = now;
+        const bool treeWaits = c->m_categoryList && c->m_categoryList->isUpdatePending();
+        treeWaited = treeWaited || treeWaits;
+        if (tree < 0 && treeWaited && !treeWaits)
+            tree = now;
+        const bool pageWaits = c->m_itemPreview && c->m_itemPreview->isPagePending();
+        pageWaited = pageWaited || pageWaits;
+        if (page < 0 && pageWaited && !pageWaits)
+            page = now;
+        formWent = formWent || !c->m_entryForm;
+        if (form < 0 && formWent && c->m_entryForm)
+            form = now;
+    }
+};
 
 int runOpen(const QString &path, bool cold, bool allThumbs)
 {
@@ -109,32 +162,40 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     if (c->m_startupTimer)
         c->m_startupTimer->stop();
     c->m_statusWidget->m_timer->stop();
+    window.resize(1400, 900);
     window.show();
     QCoreApplication::processEvents();
     if (cold)
         QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
+    CItemTable *table = c->m_listWidget->m_table;
+    sSteps steps;
 
     // The longest gap between two ticks of a 2 ms timer is the longest time
     // the window could not react.
     QElapsedTimer sinceTick;
     double longestPause = 0;
+    const CMeasure *running = nullptr;
     QTimer ticker;
     ticker.setInterval(2);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
         sinceTick.restart();
+        if (running)
+            steps.note(c, table, running->seconds());
     });
 
+    // As the desktop asks the window to open a file.
     const QFileInfo info(path);
     CMeasure m;
+    running = &m;
     sinceTick.start();
     ticker.start();
-    c->m_dataFile->fileName = info.fileName();
-    c->m_dataFile->folder = info.absolutePath();
-    CItemTable *table = c->m_listWidget->m_table;
-    c->OnOpenDoc(true);
-    const double open = showList(table, m);
-    const double settled = settle(c, m);
+    c->listenUPDParam(info.absoluteFilePath());
+    steps.note(c, table, m.seconds());
+    const double open = paintWindow(&window, table, m);
+    const double settled = settle(c, &window, table, m);
+    steps.note(c, table, settled);
+    running = nullptr;
     longestPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
     const double openPause = longestPause;
     const double peak = m.peakMB();
@@ -157,9 +218,9 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
         longestPause = 0;
         CMeasure again;
         sinceTick.restart();
-        c->OnOpenDoc(true);
-        reopen = showList(table, again);
-        reopenSettled = settle(c, again);
+        c->listenUPDParam(info.absoluteFilePath());
+        reopen = paintWindow(&window, table, again);
+        reopenSettled = settle(c, &window, table, again);
         reopenPause = qMax(longestPause, sinceTick.nsecsElapsed() / 1e9);
         failed = openFailure(c, table, info);
         if (!failed.isEmpty())
@@ -171,9 +232,11 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
         return 1;
     }
     std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f reopen=%.4f "
-                "reopenPause=%.4f settled=%.4f reopenSettled=%.4f\n",
+                "reopenPause=%.4f settled=%.4f reopenSettled=%.4f read=%.4f list=%.4f tree=%.4f page=%.4f "
+                "form=%.4f\n",
                 open, openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause,
-                reopen, reopenPause, settled, reopenSettled);
+                reopen, reopenPause, settled, reopenSettled, steps.read, steps.list, steps.tree, steps.page,
+                steps.form);
     return 0;
 }
 
@@ -214,6 +277,7 @@ int benchMain(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int items = 20000;
     int runs = 3;
+    int bareRuns = 5;
     bool covers = false;
     bool allThumbs = false;
     QString folder;
@@ -224,6 +288,8 @@ int benchMain(int argc, char *argv[])
             allThumbs = true;
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--bare-runs") && i + 1 < args.size())
+            bareRuns = qMax(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
             folder = args.at(++i);
         else if (args.at(i).toInt() > 0)
@@ -244,18 +310,25 @@ int benchMain(int argc, char *argv[])
         std::printf("could not write the reference collection\n");
         return 1;
     }
-    std::printf("items %d, fields %d, covers %s, file %.1f MB, %d runs (medians)\n", items,
-                reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs);
+    std::printf("items %d, fields %d, covers %s, file %.1f MB, %d window runs, %d bare passes (medians)\n",
+                items, reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs,
+                bareRuns);
 
     // Complete the warm home's thumbnail cache (quick when it is already made).
     const QByteArray filled = runStep({"--step", "fill", path, home});
     std::printf("warm cache complete after %.1f s\n", fieldOf(filled, "thumbs="));
+    // A first pass, not counted: every run reads the file from the page cache.
+    runStep({"--step", "bare", path, home});
 
     QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
-    QVector<double> settled, coldSettled, reopenSettled;
-    for (int r = 0; r < runs; ++r) {
-        const QByteArray b = runStep({"--step", "bare", path, home});
-        bare << fieldOf(b, "time=");
+    QVector<double> settled, coldSettled, reopenSettled, read, list, tree, page, form;
+    for (int r = 0; r < qMax(runs, bareRuns); ++r) {
+        if (r < bareRuns) {
+            const QByteArray b = runStep({"--step", "bare", path, home});
+            bare << fieldOf(b, "time=");
+        }
+        if (r >= runs)
+            continue;
         const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, coldHome});
         coldOpen << fieldOf(cold, "time=");
         coldPause << fieldOf(cold, "pause=");
@@ -270,17 +343,26 @@ int benchMain(int argc, char *argv[])
         reopenPause << fieldOf(warm, "reopenPause=");
         settled << fieldOf(warm, "settled=");
         reopenSettled << fieldOf(warm, "reopenSettled=");
+        read << fieldOf(warm, "read=");
+        list << fieldOf(warm, "list=");
+        tree << fieldOf(warm, "tree=");
+        page << fieldOf(warm, "page=");
+        form << fieldOf(warm, "form=");
     }
     const double fileMB = QFileInfo(path).size() / 1048576.0;
-    std::printf("%-44s %8.3f s\n", "bare QDataStream pass (keeps the values)", median(bare));
+    const double floor = median(bare);
+    auto times = [floor](double seconds) { return floor > 0 ? seconds / floor : 0.0; };
+    std::printf("%-44s %8.3f s\n", "bare pass keeping every value (the floor)", floor);
     std::printf("%-44s %8.3f s  (%.2f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)  "
                 "settled %.3f s (%.2f x bare)\n",
-                "open, cache made: file to painted list", median(open),
-                median(bare) > 0 ? median(open) / median(bare) : 0.0, median(pause), median(peak),
-                fileMB > 0 ? median(peak) / fileMB : 0.0, median(settled),
-                median(bare) > 0 ? median(settled) / median(bare) : 0.0);
+                "open, cache made: file to painted window", median(open), times(median(open)), median(pause),
+                median(peak), fileMB > 0 ? median(peak) / fileMB : 0.0, median(settled),
+                times(median(settled)));
+    std::printf("%-44s read %.3f  list %.3f  painted %.3f  tree %.3f  page %.3f  form %.3f  settled %.3f s\n",
+                "  its steps, done by (seconds from the start)", median(read), median(list), median(open),
+                median(tree), median(page), median(form), median(settled));
     std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB  settled %.3f s",
-                "first open, no cache: file to painted list", median(coldOpen), median(coldPause),
+                "first open, no cache: file to painted window", median(coldOpen), median(coldPause),
                 median(coldPeak), median(coldSettled));
     if (allThumbs)
         std::printf("; all thumbnails after %.1f s", median(coldThumbs));

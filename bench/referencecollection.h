@@ -101,6 +101,9 @@ inline void build(CDataFile &data, int items, bool covers, bool formula = false)
         CDataFile::slinedata *item = new CDataFile::slinedata;
         data.construcDataLine(item);
         item->lineNo = i + 1;
+        // Ids given, as in any collection this program saved: an open has
+        // none to give and leaves the collection unmodified.
+        item->staticId = 0x5EED0000LL + i + 1;
         for (int f = 0; f < fields.size(); ++f) {
             CFieldValue &v = item->values[f];
             const CDataFile::sdtype &field = fields.at(f);

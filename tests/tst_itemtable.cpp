@@ -658,6 +658,16 @@ private slots:
         QCOMPARE(one.pixelColor(12, 2), QColor(Qt::blue));
         QCOMPARE(one.pixelColor(15, 8), QColor(Qt::blue));
         QCOMPARE(one.pixelColor(15, 9).alpha(), 0);
+
+        // Drawn in memory the list uses again row after row: the same
+        // pictures, a narrower strip after a wider one included.
+        QByteArray scratch;
+        const QImage wide = iconDelegate::makeStrip(
+            {solid(40, 30, Qt::red), solid(20, 50, Qt::green), solid(40, 30, Qt::blue)}, scratch);
+        QCOMPARE(wide, strip);
+        QCOMPARE(iconDelegate::makeStrip({solid(10, 10, Qt::red), solid(4, 7, Qt::blue)}, scratch), one);
+        QCOMPARE(iconDelegate::makeStrip({solid(3, 2, Qt::green)}, scratch),
+                 iconDelegate::makeStrip({solid(3, 2, Qt::green)}));
     }
 
     void pictureRect_data()

@@ -120,6 +120,58 @@ private slots:
         // The usual name is known by its id.
         QVERIFY(scan.keyOfPicture.contains(10));
     }
+
+    // Cache files are named "ij", 32 hex digits of the key and 16 of the
+    // picture id, in lower case; nothing else in the folder is one.
+    void cacheFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cacheFile");
+        const QString key = QString(32, QLatin1Char('0'));
+        QTest::newRow("usual") << QStringLiteral("ij") + key + hex16(0xabcdef) << true;
+        QTest::newRow("every digit") << QStringLiteral("ij0123456789abcdef0123456789abcdef0123456789abcdef") << true;
+        QTest::newRow("capital digit") << QStringLiteral("ij") + key + hex16(0xabcdef).toUpper() << false;
+        QTest::newRow("capital prefix") << QStringLiteral("IJ") + key + hex16(1) << false;
+        QTest::newRow("one short") << QStringLiteral("ij") + key + hex16(1).left(15) << false;
+        QTest::newRow("one more") << QStringLiteral("ij") + key + hex16(1) + QLatin1Char('0') << false;
+        QTest::newRow("letter past f") << QStringLiteral("ij") + key + QStringLiteral("000000000000000g") << false;
+        QTest::newRow("letter in the key") << QStringLiteral("ij") + QString(31, QLatin1Char('0')) + QLatin1Char('x')
+                                                  + hex16(1)
+                                           << false;
+        QTest::newRow("part file") << QStringLiteral("ij") + key + hex16(1).left(11) + QStringLiteral(".part") << false;
+    }
+    void cacheFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cacheFile);
+        QCOMPARE(CStorage::isThumbFileName(name), cacheFile);
+    }
+
+    // A picture keeps the cache file of its key whose name ends with the
+    // last eight digits of its id, the first one listed when there are two
+    // (ids that differ only above those digits); a picture named with
+    // capital digits keeps none, as no cache file is named so.
+    void cacheFilesKeptByIdEnd()
+    {
+        QVERIFY(touch(pictures() + QStringLiteral("img0000000a.jpg"), kTime));
+        QVERIFY(touch(pictures() + QStringLiteral("img000000AB.jpg"), kTime));
+        const qint64 seconds = kTime.toSecsSinceEpoch();
+        const QString key = keyAt(seconds);
+        const QString low = QStringLiteral("ij") + key + QStringLiteral("000000000000000a");
+        const QString high = QStringLiteral("ij") + key + QStringLiteral("000000010000000a");
+        const QString lowerAb = QStringLiteral("ij") + key + hex16(0xab);
+        const QString otherKey = QStringLiteral("ij") + keyAt(seconds + 5) + hex16(10);
+        for (const QString &name : {low, high, lowerAb, otherKey})
+            QVERIFY(touch(thumbs() + name));
+
+        CStorage::OpenScan scan;
+        CStorage::checkThumbFolders(pictures(), thumbs(), nullptr, &scan);
+        QCOMPARE(int(QFile::exists(thumbs() + low)) + int(QFile::exists(thumbs() + high)), 1);
+        QVERIFY(!QFile::exists(thumbs() + lowerAb));
+        QVERIFY(!QFile::exists(thumbs() + otherKey));
+        QCOMPARE(scan.keyOfPicture.value(10, -1), 0);
+        QCOMPARE(scan.keys, QVector<QString>{key});
+    }
 };
 
 PK_TEST_MAIN(TestThumbCacheNames)

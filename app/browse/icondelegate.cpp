@@ -1,5 +1,7 @@
 #include "browse/icondelegate.h"
 
+#include <climits>
+
 #include <algorithm>
 
 #include <QPainter>
@@ -107,6 +109,12 @@ bool iconDelegate::showsPictures(int row) const
 
 QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails)
 {
+    QByteArray own;
+    return makeStrip(thumbnails, own).copy();
+}
+
+QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails, QByteArray &scratch)
+{
     const int n = thumbnails.size();
     int width = n + 2;
     int maxHeight = 0;
@@ -114,7 +122,14 @@ QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails)
         width += t.width();
         maxHeight = qMax(maxHeight, t.height());
     }
-    QImage strip(width, maxHeight + 2, QImage::Format_ARGB32_Premultiplied);
+    // Lines of whole pixels, as the picture's own memory would hold them.
+    const qint64 bytes = qint64(width) * 4 * (maxHeight + 2);
+    if (bytes > INT_MAX / 2)
+        return QImage();
+    if (bytes > scratch.size())
+        scratch.resize(int(bytes));
+    QImage strip(reinterpret_cast<uchar *>(scratch.data()), width, maxHeight + 2, width * 4,
+                 QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     int x = 1;
@@ -226,7 +241,8 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         thumbnails.erase(std::remove_if(thumbnails.begin(), thumbnails.end(),
                                         [](const QImage &t) { return t.isNull(); }),
                          thumbnails.end());
-        const QImage picture = thumbnails.isEmpty() ? m_dataFile->noImage : makeStrip(thumbnails);
+        const QImage picture = thumbnails.isEmpty() ? m_dataFile->noImage
+                                                    : makeStrip(thumbnails, m_stripScratch);
 
         drawn.rect = pictureRect(picture.size(), QRect(0, 0, rect.width(), rect.height()), alignment);
         if (!drawn.rect.isEmpty()) {

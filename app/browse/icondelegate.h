@@ -1,6 +1,7 @@
 #ifndef ICONDELEGATE_H
 #define ICONDELEGATE_H
 
+#include <QByteArray>
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -49,6 +50,10 @@ public:
     // The thumbnails side by side, each centred upright, with a one-pixel
     // border and gap; transparent elsewhere.
     static QImage makeStrip(const QList<QImage> &thumbnails);
+    // The same strip drawn in scratch, whose memory the next strip uses
+    // again: the picture lives as long as scratch is left alone. A list
+    // draws a strip per row only to scale it down.
+    static QImage makeStrip(const QList<QImage> &thumbnails, QByteArray &scratch);
     // Where a picture of that size is drawn in a cell: fitted, then placed by
     // the column-1 cell's text alignment. An empty rectangle draws nothing.
     static QRect pictureRect(const QSize &picture, const QRect &cell, int textAlignment);
@@ -70,6 +75,7 @@ private:
     int itemPosition(int lineNo) const;
 
     mutable QCache<QString, sDrawn> m_cache;
+    mutable QByteArray m_stripScratch; // the memory each row's strip is drawn in
     mutable QHash<int, int> m_positions;
 };
 

@@ -21,8 +21,10 @@ CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *set
 
 CEntryDlgWin::~CEntryDlgWin()
 {
-    // The form dies with its window, wherever it is shown.
-    restoreMainWidget();
+    // The form dies with its window, wherever it is shown (made a child
+    // again, not shown: showing polishes every field just before it goes).
+    if (m_dlg && m_dlg->parentWidget() != this)
+        m_dlg->setParent(this);
 }
 
 void CEntryDlgWin::restoreMainWidget()

@@ -1,6 +1,8 @@
 // Checked reading of collection file records.
 #include "collection/collectionreader.h"
 
+#include "collection/textpool.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QPixmap>
@@ -42,45 +44,64 @@ CCollectionReader::CCollectionReader(QDataStream &in, bool readAhead)
     m_data = m_block.constData();
 }
 
+CCollectionReader::CCollectionReader(const char *data, int size)
+    : m_data(data), m_len(qMax(0, size))
+{
+    if (!data)
+        m_damaged = true;
+}
+
 CCollectionReader::~CCollectionReader() = default;
 
 qint64 CCollectionReader::bytesLeft() const
 {
     if (m_damaged)
         return 0;
-    const qint64 device = m_end - m_in->device()->pos();
+    const qint64 device = m_in ? m_end - m_in->device()->pos() : 0;
     return (m_len - m_pos) + (device > 0 ? device : 0);
 }
 
 bool CCollectionReader::refill(int n)
 {
-    if (m_damaged)
+    // Bytes read from memory are all there from the start.
+    if (m_damaged || !m_in) {
+        m_damaged = true;
         return false;
-    const int held = m_len - m_pos;
-    if (n > m_block.size())
-        m_block.resize(n);
+    }
+    // Kept: the bytes from the mark (or the read position) on.
+    const int keep = m_mark >= 0 ? m_mark : m_pos;
+    const int ahead = m_pos - keep;
+    const int held = m_len - keep;
+    if (qint64(ahead) + n > 0x7FFFFFFF) {
+        m_damaged = true;
+        return false;
+    }
+    if (ahead + n > m_block.size())
+        m_block.resize(ahead + n);
     char *block = m_block.data();
+    if (held > 0 && keep > 0)
+        std::memmove(block, block + keep, size_t(held));
     m_data = block;
-    if (held > 0 && m_pos > 0)
-        std::memmove(block, block + m_pos, size_t(held));
-    m_pos = 0;
+    m_pos = ahead;
+    if (m_mark >= 0)
+        m_mark = 0;
     m_len = held;
 
     const qint64 onDevice = m_end - m_in->device()->pos();
-    const int missing = n - held;
+    const int missing = n - (m_len - m_pos);
     if (onDevice < missing) {
         m_damaged = true;
         return false;
     }
     // Never ask the stream for more than the device holds: a short read
     // marks the stream as failed.
-    const qint64 want = m_readAhead ? qMin<qint64>(m_block.size() - held, onDevice) : missing;
-    const int got = m_in->readRawData(block + held, int(want));
+    const qint64 want = m_readAhead ? qMin<qint64>(m_block.size() - m_len, onDevice) : missing;
+    const int got = m_in->readRawData(block + m_len, int(want));
     if (got != int(want) || m_in->status() != QDataStream::Ok) {
         m_damaged = true;
         return false;
     }
-    m_len = held + got;
+    m_len += got;
     return true;
 }
 
@@ -100,7 +121,7 @@ bool CCollectionReader::take(char *out, qint64 n)
     std::memcpy(out, m_data + m_pos, size_t(held));
     m_pos = m_len;
     const qint64 rest = n - held;
-    if (rest > 0x7FFFFFFF || m_in->readRawData(out + held, int(rest)) != int(rest)
+    if (!m_in || rest > 0x7FFFFFFF || m_in->readRawData(out + held, int(rest)) != int(rest)
         || m_in->status() != QDataStream::Ok) {
         m_damaged = true;
         return false;
@@ -108,18 +129,49 @@ bool CCollectionReader::take(char *out, qint64 n)
     return true;
 }
 
-QString CCollectionReader::readString()
+bool CCollectionReader::stringUnits(int *units, QString *whole)
 {
+    *units = 0;
+    *whole = QString();
     const quint32 bytes = readUInt();
     if (m_damaged || bytes == 0xFFFFFFFFu)
-        return QString();
-    if (bytes == 0)
-        return QString(QLatin1String(""));
+        return false;
+    if (bytes == 0) {
+        *whole = QString(QLatin1String(""));
+        return false;
+    }
     if ((bytes & 1u) || qint64(bytes) > bytesLeft()) {
         m_damaged = true;
-        return QString();
+        return false;
     }
-    const int units = int(bytes / 2);
+    *units = int(bytes / 2);
+    return true;
+}
+
+QString CCollectionReader::readString()
+{
+    int units = 0;
+    QString whole;
+    return stringUnits(&units, &whole) ? takeString(units) : whole;
+}
+
+QString CCollectionReader::readRepeatedString()
+{
+    int units = 0;
+    QString whole;
+    if (!stringUnits(&units, &whole))
+        return whole;
+    if (!m_pool || units > CTextPool::kLongest || m_len - m_pos < 2 * units)
+        return takeString(units);
+    ushort decoded[CTextPool::kLongest];
+    qFromBigEndian<quint16>(m_data + m_pos, units, decoded);
+    m_pos += 2 * units;
+    return m_pool->text(decoded, units);
+}
+
+QString CCollectionReader::takeString(int units)
+{
+    const quint32 bytes = quint32(units) * 2;
     QString s(units, Qt::Uninitialized);
     if (m_len - m_pos >= int(bytes)) {
         qFromBigEndian<quint16>(m_data + m_pos, units, s.data());
@@ -447,29 +499,25 @@ QList<idNameImg> CCollectionReader::readPictureList(int version)
 // millions of them.
 void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
 {
-    switch (type) {
-    case CDataFile::DT_NUMBER:
+    switch (CFieldValue::kindOfType(type)) {
+    case CFieldValue::Number:
         out = CFieldValue(readDouble());
         break;
-    case CDataFile::DT_INTEGER:
-    case CDataFile::DT_DATE:
-    case CDataFile::DT_RATING:
-    case CDataFile::DT_RESERVED:
-    case CDataFile::DT_TIME:
+    case CFieldValue::Integer:
         out = CFieldValue(readInt());
         break;
-    case CDataFile::DT_STRING:
-    case CDataFile::DT_TEXT:
-    case CDataFile::DT_CATEGORY:
-    case CDataFile::DT_FIXEDCATEGORY:
+    case CFieldValue::Text:
         out = CFieldValue(QString());
-        *out.text() = readString();
+        // A category's values repeat from item to item.
+        *out.text() = type == CDataFile::DT_CATEGORY || type == CDataFile::DT_FIXEDCATEGORY
+                          ? readRepeatedString()
+                          : readString();
         break;
-    case CDataFile::DT_IMAGELIST:
+    case CFieldValue::ImageList:
         out = CFieldValue(SDTImageList());
         out.imageList()->images = readPictureList(version);
         break;
-    case CDataFile::DT_TAGS: {
+    case CFieldValue::CategorySet: {
         out = CFieldValue(SDTCategorySet());
         QList<int> &indexes = out.categorySet()->indexes;
         const int n = readCount(4);
@@ -478,25 +526,25 @@ void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
             indexes.append(readInt());
         break;
     }
-    case CDataFile::DT_ICON: {
+    case CFieldValue::Icon: {
         out = CFieldValue(SDTIcon());
         SDTIcon *icon = out.icon();
         icon->pictureId = readInt();
         icon->changeKey = readInt64();
         break;
     }
-    case CDataFile::DT_AUTHORS: {
+    case CFieldValue::StringList: {
         out = CFieldValue(SDTStringList());
         QStringList &names = out.stringList()->names;
         const int n = readCount(4);
         names.reserve(n);
         for (int i = 0; i < n && ok(); ++i) {
             names.append(QString());
-            names.last() = readString();
+            names.last() = readRepeatedString();
         }
         break;
     }
-    case CDataFile::DT_FORMULA: {
+    case CFieldValue::Formula: {
         out = CFieldValue(SDTFormula());
         SDTFormula *f = out.formula();
         f->number = readDouble();
@@ -506,14 +554,14 @@ void CCollectionReader::readValueInto(CFieldValue &out, int type, int version)
         f->reservedText = readString();
         break;
     }
-    case CDataFile::DT_LOCATION: {
+    case CFieldValue::Location: {
         out = CFieldValue(SDTLocation());
         SDTLocation *l = out.location();
         l->latitude = readDouble();
         l->longitude = readDouble();
         break;
     }
-    default: // 5 and unknown codes store nothing
+    case CFieldValue::Null: // 5 and unknown codes store nothing
         out.clear();
         break;
     }
@@ -534,6 +582,93 @@ void CCollectionReader::readItem(CDataFile::slinedata &item,
     const CDataFile::sdtype *defs = fields.constData();
     for (int i = 0; i < n; ++i)
         readValueInto(values[i], defs[i].type, version);
+}
+
+void CCollectionReader::skip(qint64 n)
+{
+    if (m_damaged || n < 0 || n > 0x7FFFFFFF || !need(int(n))) {
+        m_damaged = true;
+        return;
+    }
+    m_pos += int(n);
+}
+
+// As readString checks it.
+void CCollectionReader::skipString()
+{
+    int units = 0;
+    QString whole;
+    if (stringUnits(&units, &whole))
+        skip(2 * qint64(units));
+}
+
+// As readValueInto reads it.
+void CCollectionReader::skipValue(int type, int version)
+{
+    switch (CFieldValue::kindOfType(type)) {
+    case CFieldValue::Number:
+        skip(8);
+        break;
+    case CFieldValue::Integer:
+        skip(4);
+        break;
+    case CFieldValue::Text:
+        skipString();
+        break;
+    case CFieldValue::ImageList: {
+        const int n = readCount(version >= 534 ? 8 : 4);
+        for (int i = 0; i < n && ok(); ++i) {
+            skip(4);
+            if (version >= 534)
+                skipString();
+        }
+        break;
+    }
+    case CFieldValue::CategorySet:
+        skip(qint64(readCount(4)) * 4);
+        break;
+    case CFieldValue::Icon:
+        skip(4 + 8);
+        break;
+    case CFieldValue::StringList: {
+        const int n = readCount(4);
+        for (int i = 0; i < n && ok(); ++i)
+            skipString();
+        break;
+    }
+    case CFieldValue::Formula:
+        skip(8);
+        skipString();
+        skipString();
+        skip(4);
+        skipString();
+        break;
+    case CFieldValue::Location:
+        skip(16);
+        break;
+    case CFieldValue::Null: // 5 and unknown codes store nothing
+        break;
+    }
+}
+
+bool CCollectionReader::copyItem(const QVector<CDataFile::sdtype> &fields, int version,
+                                 QByteArray &out)
+{
+    if (m_damaged)
+        return false;
+    // Refills keep the item's bytes from here on, however many it takes.
+    m_mark = m_pos;
+    if (version >= 531)
+        skip(4 + 4 + 1 + 8); // stamp (day, milliseconds, time spec) and static id
+    for (const CDataFile::sdtype &field : fields) {
+        if (m_damaged)
+            break;
+        skipValue(field.type, version);
+    }
+    if (!m_damaged)
+        out.append(m_data + m_mark, m_pos - m_mark);
+    m_mark = -1;
+    return !m_damaged;
 }
 
 int CCollectionReader::minItemBytes(const QVector<CDataFile::sdtype> &fields, int version)

@@ -19,6 +19,7 @@
 #include "collection/datafile.h"
 #include "platform/canonicaldouble.h"
 
+class CTextPool;
 class QBuffer;
 class QDataStream;
 
@@ -55,6 +56,8 @@ public:
     // stream that holds nothing after the collection); without it, it takes
     // exactly what it reads.
     explicit CCollectionReader(QDataStream &in, bool readAhead = false);
+    // Reads size bytes held in memory (which must stay while this reads).
+    CCollectionReader(const char *data, int size);
     ~CCollectionReader();
     CCollectionReader(const CCollectionReader &) = delete;
     CCollectionReader &operator=(const CCollectionReader &) = delete;
@@ -98,6 +101,11 @@ public:
     }
     // Length-prefixed forms; null stays null, empty stays empty.
     QString readString();
+    // A text that often repeats (a category's value, an author's name): with
+    // a text pool set, a short one shares the pool's equal text.
+    QString readRepeatedString();
+    // The pool of the thread that reads (none: every text is made anew).
+    void setTextPool(CTextPool *pool) { m_pool = pool; }
     QByteArray readByteArray();
     // n raw bytes (n is checked).
     QByteArray readRaw(qint64 n);
@@ -132,6 +140,10 @@ public:
     // made fresh, one per field, in the form of each field's type.
     void readItem(CDataFile::slinedata &item, const QVector<CDataFile::sdtype> &fields,
                   int version);
+    // Steps over one item as readItem reads it, with the same checks, and
+    // appends its bytes to out: a reader of those bytes alone reads the item
+    // readItem would have read here. False (damaged) where readItem fails.
+    bool copyItem(const QVector<CDataFile::sdtype> &fields, int version, QByteArray &out);
     // One value in the form of its type, into out (whatever out held goes).
     void readValueInto(CFieldValue &out, int type, int version);
     CDataFile::sPersonInfo readPerson(int version);
@@ -152,6 +164,16 @@ private:
     bool chargePixels(qint64 pixels);
     CDataFile::sFormulaElement readCondition(int depth);
     QList<idNameImg> readPictureList(int version);
+    // A string's length, checked: true with the count of its UTF-16 units
+    // when there are any to take; false with whole set to its null or empty
+    // text (or null, damaged).
+    bool stringUnits(int *units, QString *whole);
+    // The text of the next units UTF-16 units (checked by the caller).
+    QString takeString(int units);
+    // Steps over n bytes, or over one value of a field type, or a string.
+    void skip(qint64 n);
+    void skipString();
+    void skipValue(int type, int version);
 
     // Makes n bytes available at m_data + m_pos.
     bool need(int n)
@@ -170,9 +192,11 @@ private:
     bool m_damaged = false;
     qint64 m_decodedPixels = 0;            // pictures decoded from this stream
     QByteArray m_block;                     // bytes taken from the stream
-    const char *m_data = nullptr;           // m_block's bytes
+    const char *m_data = nullptr;           // m_block's bytes (or the bytes read from memory)
     int m_pos = 0;                          // next byte to decode
     int m_len = 0;                          // bytes held
+    int m_mark = -1;                        // first byte refill keeps, when set (copyItem)
+    CTextPool *m_pool = nullptr;            // not owned
 };
 
 #endif // COLLECTIONREADER_H

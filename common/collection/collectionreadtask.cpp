@@ -7,7 +7,12 @@
 #include "platform/workertask.h"
 
 #include <QDataStream>
+#include <QFileDevice>
 #include <QIODevice>
+
+#include <atomic>
+#include <future>
+#include <system_error>
 
 int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const QString &folder,
                              const QString &fileName, CProgressSink *shown,
@@ -18,11 +23,27 @@ int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const
     // progress whose Cancel must work); without one no input is taken.
     CWorkerTask::run(
         [&](CProgressSink &progress) {
+            // The digest of a file is taken beside the reading, of the same
+            // open file: the two take about as long.
+            const QFileDevice *file = qobject_cast<const QFileDevice *>(device);
+            std::atomic<bool> stopDigest(false);
+            std::future<QByteArray> digest;
+            if (content && file && file->handle() >= 0) {
+                try {
+                    digest = std::async(std::launch::async, [handle = file->handle(), &stopDigest] {
+                        return CFileFingerprint::ofOpenFile(handle, &stopDigest);
+                    });
+                } catch (const std::system_error &) {
+                    // no thread to be had: taken after the reading
+                }
+            }
             QDataStream in(device);
             in.setVersion(QDataStream::Qt_4_6);
             status = dataFile.readCollection(in, folder, fileName, &progress, draft);
+            if (status != CDataFile::kLoadOk)
+                stopDigest = true;
             if (content && status == CDataFile::kLoadOk)
-                *content = CFileFingerprint::ofDevice(device);
+                *content = digest.valid() ? digest.get() : CFileFingerprint::ofDevice(device);
         },
         shown, [shown] { return shown != nullptr; }, QStringLiteral("collection reader"));
     // The reader sees a Cancel only between items and only once the follow

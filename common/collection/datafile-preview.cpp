@@ -56,24 +56,37 @@ bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
 }
 
 namespace {
-void collectIds(const SDTImageList *list, QSet<int> &ids)
+// Calls take(id) for each picture of a list.
+template <typename Take>
+void forEachId(const SDTImageList *list, Take take)
 {
     if (!list)
         return;
     for (const idNameImg &p : list->images)
-        ids.insert(p.id);
+        take(p.id);
 }
 
-void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::sdtype> &fields,
-                    QSet<int> &ids)
+template <typename Take>
+void forEachItemId(const CDataFile::slinedata *item, const QVector<CDataFile::sdtype> &fields, Take take)
 {
     if (!item)
         return;
     const int n = qMin(item->values.size(), fields.size());
     for (int i = 0; i < n; ++i) {
         if (fields.at(i).type == CDataFile::DT_IMAGELIST)
-            collectIds(item->values.at(i).imageList(), ids);
+            forEachId(item->values.at(i).imageList(), take);
     }
+}
+
+void collectIds(const SDTImageList *list, QSet<int> &ids)
+{
+    forEachId(list, [&ids](int id) { ids.insert(id); });
+}
+
+void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::sdtype> &fields,
+                    QSet<int> &ids)
+{
+    forEachItemId(item, fields, [&ids](int id) { ids.insert(id); });
 }
 }
 
@@ -164,6 +177,22 @@ QSet<int> CDataFile::pictureIds() const
     for (const sPersonInfo &p : qAsConst(doc.persons))
         collectIds(&p.photos, ids);
     return ids;
+}
+
+int CDataFile::highestPictureId() const
+{
+    bool any = false;
+    int highest = 0;
+    const auto take = [&any, &highest](int id) {
+        highest = any ? qMax(highest, id) : id;
+        any = true;
+    };
+    for (const slinedata *item : qAsConst(doc.items))
+        forEachItemId(item, doc.fields, take);
+    forEachItemId(doc.defaultLine, doc.fields, take);
+    for (const sPersonInfo &p : qAsConst(doc.persons))
+        forEachId(&p.photos, take);
+    return any ? highest : 0;
 }
 
 QString CDataFile::ownFileName() const

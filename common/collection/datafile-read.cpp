@@ -12,6 +12,8 @@
 
 #include "settings/appsettings.h"
 #include "collection/collectionreader.h"
+#include "collection/itemsreadinparts.h"
+#include "collection/textpool.h"
 #include "collection/parsedcollection.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
@@ -325,9 +327,17 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     }
 
     // 13: the items; the progress runs from 10 to 98.
+    // Category values repeat from item to item: repeats share one text.
+    CTextPool pool;
+    r.setTextPool(&pool);
+    if (CItemsReadInParts::worthIt(itemCount)) {
+        const int status = CItemsReadInParts::run(r, p.fields, v, itemCount, loadTime, progress, p.items);
+        if (status != kLoadOk)
+            return status;
+    }
     p.items.reserve(itemCount);
     int shown = 1;
-    for (int i = 0; i < itemCount; ++i) {
+    for (int i = p.items.size(); i < itemCount; ++i) {
         slinedata *item = new slinedata;
         p.items.append(item);
         item->stamp = loadTime;
@@ -344,6 +354,8 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
             }
         }
     }
+
+    r.setTextPool(nullptr);
 
     // The items' pictures are registered from the folder check's lists
     // (this may run on a worker), so taking the collection over costs no
@@ -470,8 +482,7 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     // New pictures get numbers above every one the collection names, even
     // one whose file is gone.
     if (storage) {
-        const QSet<int> named = pictureIds();
-        const int highest = named.isEmpty() ? 0 : *std::max_element(named.begin(), named.end());
+        const int highest = highestPictureId();
         storage->nextImageId = highest < INT_MAX ? qMax(highest, 0) + 1 : INT_MAX;
     }
 

@@ -551,6 +551,8 @@ public:
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;
+    // The highest of them; 0 when there is none.
+    int highestPictureId() const;
     // fileName, or the base name + ".qvd" while the collection has none.
     QString ownFileName() const;
 

@@ -109,6 +109,9 @@ public:
     ~CFieldValue() = default;
 
     Kind kind() const { return static_cast<Kind>(m_v.index()); }
+    // The kind a value of a field of that type has; Null for the types
+    // that hold nothing (5, and codes no version knows).
+    static Kind kindOfType(int type);
     bool isNull() const { return m_v.index() == 0; }
     // Frees the payload; the holder becomes null.
     void clear() { m_v = std::monostate(); }

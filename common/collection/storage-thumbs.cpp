@@ -30,6 +30,52 @@ namespace {
 // "ij" + 32 hex digits of the key + 16 hex digits of the picture id.
 const int kThumbNameLength = 50;
 
+// The value of n (at most 16) lower-case hexadecimal digits; false for any
+// other character.
+bool hexDigits(const QChar *digits, int n, quint64 *value)
+{
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = digits[i].unicode();
+        if (c >= '0' && c <= '9')
+            v = (v << 4) | quint64(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            v = (v << 4) | quint64(c - 'a' + 10);
+        else
+            return false;
+    }
+    *value = v;
+    return true;
+}
+
+// A cache file's key (32 hex digits) and the last 8 digits of its picture
+// id, as numbers: the folder check finds a picture's cache files by them.
+struct sKeyAndTail
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    quint64 tail = 0;
+    int index = 0; // the cache file's place in the listing
+
+    bool sameAs(const sKeyAndTail &o) const { return high == o.high && low == o.low && tail == o.tail; }
+    bool operator<(const sKeyAndTail &o) const
+    {
+        if (high != o.high)
+            return high < o.high;
+        if (low != o.low)
+            return low < o.low;
+        if (tail != o.tail)
+            return tail < o.tail;
+        return index < o.index;
+    }
+};
+
+// The key part of a sKeyAndTail from 32 hex digits; false for others.
+bool keyDigits(const QChar *digits, sKeyAndTail *out)
+{
+    return hexDigits(digits, 16, &out->high) && hexDigits(digits + 16, 16, &out->low);
+}
+
 QString md5Hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -194,24 +240,25 @@ bool CStorage::pictureIdOfName(const QString &name, quint32 *id)
     if (name.size() != 15 || !name.startsWith(QLatin1String("img"))
         || !name.endsWith(QLatin1String(".jpg")))
         return false;
-    quint32 value = 0;
-    for (int i = 3; i < 11; ++i) {
-        const ushort c = name.at(i).unicode();
-        if (c >= '0' && c <= '9')
-            value = (value << 4) | quint32(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = (value << 4) | quint32(c - 'a' + 10);
-        else
-            return false;
-    }
-    *id = value;
+    quint64 value = 0;
+    if (!hexDigits(name.constData() + 3, 8, &value))
+        return false;
+    *id = quint32(value);
     return true;
 }
 
 bool CStorage::isThumbFileName(const QString &fileName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^ij[0-9a-f]{48}$"));
-    return fileName.size() == kThumbNameLength && pattern.match(fileName).hasMatch();
+    // "ij" and 48 lower-case hexadecimal digits.
+    if (fileName.size() != kThumbNameLength || !fileName.startsWith(QLatin1String("ij")))
+        return false;
+    quint64 ignored = 0;
+    const QChar *digits = fileName.constData() + 2;
+    for (int at = 0; at < kThumbNameLength - 2; at += 16) {
+        if (!hexDigits(digits + at, 16, &ignored))
+            return false;
+    }
+    return true;
 }
 
 QString CStorage::genNamebyID(int id, qint64 stamp) const
@@ -603,17 +650,18 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     // files without scanning the whole list (collections hold 100,000 items).
     // Pictures saved within one second share a key: the usual picture name
     // (8 hex digits) finds its file by key and id end directly, so a batch
-    // of thousands does not compare each with all the others.
+    // of thousands does not compare each with all the others. The key and
+    // id end are taken as numbers, sorted once (then by place in the list).
     const int kIdTail = 8;
-    QHash<QString, QList<int>> byKeyAndTail;
-    byKeyAndTail.reserve(candidates.size());
+    std::vector<sKeyAndTail> byKeyAndTail(size_t(candidates.size()));
     for (int i = 0; i < candidates.size(); ++i) {
-        const QString &name = candidates.at(i);
-        QString keyAndTail;
-        keyAndTail.reserve(32 + kIdTail);
-        keyAndTail.append(name.midRef(2, 32)).append(name.rightRef(kIdTail));
-        byKeyAndTail[keyAndTail].append(i);
+        const QChar *name = candidates.at(i).constData();
+        sKeyAndTail &entry = byKeyAndTail[size_t(i)];
+        keyDigits(name + 2, &entry);
+        hexDigits(name + kThumbNameLength - kIdTail, kIdTail, &entry.tail);
+        entry.index = i;
     }
+    std::sort(byKeyAndTail.begin(), byKeyAndTail.end());
     // By key alone only for a picture of another name, made when one is met.
     QHash<QString, QList<int>> byKey;
     bool byKeyMade = false;
@@ -635,44 +683,70 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     }
     // The key each kept cache file was matched by (its number in the scan).
     QVector<int> keptKey(recording ? candidates.size() : 0, -1);
-    // Pictures saved together share their second, and so their key.
-    QHash<qint64, QString> keyBySecond;
+    // Pictures saved together share their second, and so their key (the
+    // key's digits as numbers besides, and its number in the scan).
+    struct sSecondKey
+    {
+        QString key;
+        sKeyAndTail digits;
+        int number = -1;
+    };
+    QHash<qint64, sSecondKey> keyBySecond;
+    // Keeps the first cache file of index's list not kept yet whose name
+    // ends with tail.
+    const auto keepFirst = [&](const QStringRef &tail, int keyNumber, auto nextIndex) {
+        for (int index = nextIndex(); index >= 0; index = nextIndex()) {
+            if (!keep.at(index) && candidates.at(index).endsWith(tail)) {
+                keep[index] = true;
+                if (recording)
+                    keptKey[index] = keyNumber;
+                return;
+            }
+        }
+    };
     for (int p = 0; p < pictureCount; ++p) {
         const QString &name = pictureFiles.at(p);
         const int dot = name.indexOf(QLatin1Char('.'));
         // The name's part between its first three letters and its first dot.
         const int end = dot >= 0 ? dot : name.size();
         const QStringRef tail = name.midRef(3, qMax(0, end - 3));
-        auto known = keyBySecond.constFind(times.at(p));
-        if (known == keyBySecond.constEnd())
-            known = keyBySecond.insert(times.at(p), thumbKeyAt(thumbFolder, times.at(p)));
-        const QString &key = known.value();
-        const int keyNumber = recording ? scan->keyNumber(key) : -1;
+        auto known = keyBySecond.find(times.at(p));
+        if (known == keyBySecond.end()) {
+            sSecondKey made;
+            made.key = thumbKeyAt(thumbFolder, times.at(p));
+            keyDigits(made.key.constData(), &made.digits);
+            if (recording)
+                made.number = scan->keyNumber(made.key);
+            known = keyBySecond.insert(times.at(p), made);
+        }
+        const sSecondKey &key = known.value();
+        const int keyNumber = key.number;
         quint32 id = 0;
         if (recording && pictureIdOfName(name, &id))
             scan->keyOfPicture.insert(id, keyNumber);
         const bool usualName = tail.size() == kIdTail;
-        if (!usualName && !byKeyMade) {
-            byKey.reserve(candidates.size());
-            for (int i = 0; i < candidates.size(); ++i)
-                byKey[candidates.at(i).mid(2, 32)].append(i);
-            byKeyMade = true;
-        }
-        const QHash<QString, QList<int>> &table = usualName ? byKeyAndTail : byKey;
-        QString lookFor;
-        lookFor.reserve(key.size() + kIdTail);
-        lookFor.append(key);
-        if (usualName)
-            lookFor.append(tail);
-        const auto it = table.constFind(lookFor);
-        if (it != table.constEnd()) {
-            for (const int index : it.value()) {
-                if (!keep.at(index) && candidates.at(index).endsWith(tail)) {
-                    keep[index] = true;
-                    if (recording)
-                        keptKey[index] = keyNumber;
-                    break;
-                }
+        if (usualName) {
+            // An id end of other characters is no cache file's.
+            sKeyAndTail lookFor = key.digits;
+            lookFor.index = -1;
+            if (hexDigits(tail.constData(), kIdTail, &lookFor.tail)) {
+                auto at = std::lower_bound(byKeyAndTail.begin(), byKeyAndTail.end(), lookFor);
+                keepFirst(tail, keyNumber, [&]() {
+                    return at != byKeyAndTail.end() && at->sameAs(lookFor) ? (at++)->index : -1;
+                });
+            }
+        } else {
+            if (!byKeyMade) {
+                byKey.reserve(candidates.size());
+                for (int i = 0; i < candidates.size(); ++i)
+                    byKey[candidates.at(i).mid(2, 32)].append(i);
+                byKeyMade = true;
+            }
+            const auto it = byKey.constFind(key.key);
+            if (it != byKey.constEnd()) {
+                const QList<int> &indexes = it.value();
+                int next = 0;
+                keepFirst(tail, keyNumber, [&]() { return next < indexes.size() ? indexes.at(next++) : -1; });
             }
         }
         reportProgress(progress, (p + 1) * (100.0 / pictureCount) * 0.05, lastProgress);

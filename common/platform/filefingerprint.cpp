@@ -4,12 +4,20 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+
+#include <unistd.h>
+#endif
+
 namespace {
 const qint64 kChunkBytes = 1 << 20;
 
 QByteArray digestFrom(QIODevice *device)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QCryptographicHash hash(CFileFingerprint::kAlgorithm);
     QByteArray chunk(int(kChunkBytes), Qt::Uninitialized);
     for (;;) {
         const qint64 n = device->read(chunk.data(), kChunkBytes);
@@ -22,6 +30,35 @@ QByteArray digestFrom(QIODevice *device)
     return hash.result();
 }
 } // namespace
+
+QByteArray CFileFingerprint::ofOpenFile(int handle, const std::atomic<bool> *stop)
+{
+#ifdef Q_OS_UNIX
+    if (handle < 0)
+        return QByteArray();
+    QCryptographicHash hash(kAlgorithm);
+    std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
+    for (qint64 at = 0;;) {
+        if (stop && stop->load())
+            return QByteArray();
+        const ssize_t n = ::pread(handle, chunk.data(), chunk.size(), off_t(at));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return QByteArray();
+        }
+        if (n == 0)
+            break;
+        hash.addData(chunk.data(), int(n));
+        at += n;
+    }
+    return hash.result();
+#else
+    Q_UNUSED(handle)
+    Q_UNUSED(stop)
+    return QByteArray();
+#endif
+}
 
 QByteArray CFileFingerprint::ofFile(const QString &path, CFileIdentity *seen)
 {

@@ -4,7 +4,10 @@
 #include "platform/fileidentity.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
+
+#include <atomic>
 
 class QIODevice;
 
@@ -16,12 +19,20 @@ class QIODevice;
 class CFileFingerprint
 {
 public:
+    // The digest's kind: a digest of bytes read elsewhere takes this one.
+    static constexpr QCryptographicHash::Algorithm kAlgorithm = QCryptographicHash::Sha1;
+
     // The digest of the file at path; empty when it cannot be read. seen,
     // when given, gets the file that was read, as its open saw it.
     static QByteArray ofFile(const QString &path, CFileIdentity *seen = nullptr);
     // The digest of an open device's bytes from its start; empty when they
     // cannot be read.
     static QByteArray ofDevice(QIODevice *device);
+    // The digest of the bytes of a file open as handle, from its start,
+    // read without moving the handle's position (so that others may read
+    // through it meanwhile); empty when they cannot be read, or once stop
+    // (when given) is set.
+    static QByteArray ofOpenFile(int handle, const std::atomic<bool> *stop = nullptr);
     // Whether the file now at path is the version known: the same file
     // unchanged, or one with the same bytes (content: the digest of
     // known's bytes; empty when unknown, and then only the same file

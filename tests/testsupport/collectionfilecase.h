@@ -269,6 +269,43 @@ inline void buildFixture(CDataFile &d, bool full)
     d.doc.categoryField = 2;
 }
 
+// The full fixture with count items, and among them values a reader must
+// keep apart: null and empty texts, category values that repeat (and one
+// too long to be taken for a repeat), lists of none, one or more entries.
+inline void buildFixtureItems(CDataFile &d, int count)
+{
+    buildFixture(d, true);
+    qDeleteAll(d.doc.items);
+    d.doc.items.clear();
+    const QString longValue = QString::fromUtf8("Zw\xc3\xb6lf Boxk\xc3\xa4mpfer jagen Viktor ").repeated(4);
+    const QStringList genres = {QStringLiteral("Novel"), QStringLiteral("Poetry"), QString(""), QString(),
+                                longValue, QString::fromUtf8("\xce\xa9mega")};
+    const QStringList people = {QStringLiteral("Smith, John"), QStringLiteral("Doe, Jane"), QString(""),
+                                QStringLiteral("Roe, Richard")};
+    for (int k = 0; k < count; ++k) {
+        auto *item = new CDataFile::slinedata;
+        fillItem(item, k);
+        QVector<CFieldValue> &v = item->values;
+        if (k % 5 == 1)
+            v[0] = CFieldValue(QString());
+        else if (k % 5 == 2)
+            v[0] = CFieldValue(QString(""));
+        v[9] = CFieldValue(genres.at(k % genres.size()));
+        v[10] = CFieldValue(k % 3 ? QStringLiteral("Paperback") : QStringLiteral("Hardcover"));
+        SDTStringList authors;
+        for (int a = 0; a < k % 4; ++a)
+            authors.names << people.at((k + a) % people.size());
+        v[1] = CFieldValue(authors);
+        if (k % 4 == 0)
+            v[8] = CFieldValue(SDTImageList());
+        SDTCategorySet tagsOf;
+        for (int t = 0; t < k % 3; ++t)
+            tagsOf.indexes << t;
+        v[11] = CFieldValue(tagsOf);
+        d.doc.items.append(item);
+    }
+}
+
 // What reading the generator's file of version v gives: the content above
 // minus what the version did not store, plus the reader's upgrades.
 inline void expectForVersion(CDataFile &d, int v)
