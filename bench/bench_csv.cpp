@@ -1,7 +1,9 @@
 // CSV benchmark: "Export All to .CSV" and "Import from .CSV" through the main
 // window.
 // First the reference collection (standard book collection cut to 30
-// fields, no pictures): its own export imported into an empty collection of
+// fields, no pictures): its export, the median of several runs with the
+// longest pause of the event loop (median and worst), beside plain writes
+// of the same bytes; then that export imported into an empty collection of
 // the same fields, the median of several runs with the longest pause of the
 // event loop (through the views' refresh and what it leaves for later),
 // beside two same-run baselines over the same file: python3's csv reader as
@@ -40,6 +42,7 @@
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "peakmemory.h"
+#include "platform/filereplace.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
 #include "widgets/progressdialog.h"
@@ -123,9 +126,25 @@ void emptyReference(CVuzerized *c, const QString &folder)
     c->UpdateList(false);
 }
 
-// The import of the reference collection's own export, runs times into an
-// empty collection, beside python3's csv reader and the splitter alone.
-void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &folder)
+// The baseline of an export: the file's bytes, already in memory, written
+// in one call to a new file and synced, as the export's file is.
+double plainWriteMs(const QByteArray &bytes, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush() || !duSyncFile(path))
+        return -1;
+    file.close();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// "Export All to .CSV" of the reference collection, runs times over the
+// same file name, each with the longest pause of the event loop (through
+// what it leaves for later), beside plain writes of the same bytes.
+// Returns the exported file.
+QString benchReferenceExport(CVuzerized *c, int count, int runs, const QString &folder)
 {
     CDataFile *data = c->m_dataFile;
     reference::build(*data, count, false);
@@ -133,14 +152,44 @@ void benchReferenceImport(CVuzerized *c, int count, int runs, const QString &fol
     data->folder = folder;
     data->genLocalData();
     c->UpdateList(false);
+    pkbench::settle(c);
     const QString path = folder + QStringLiteral("/reference.csv");
-    CUiSeam::setScriptedPaths({{path}});
-    QElapsedTimer timer;
-    timer.start();
-    c->OnExportCSV();
-    std::printf("reference collection, %d items x %d fields: export %.1f ms, file %.1f MB\n", count,
-                int(data->doc.fields.size()), timer.nsecsElapsed() / 1e6, QFileInfo(path).size() / 1e6);
+    const QString plain = folder + QStringLiteral("/plain.csv");
+    std::vector<double> exports, plains, pauses;
+    for (int run = 0; run < runs; ++run) {
+        CUiSeam::setScriptedPaths({{path}});
+        CPauseMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        meter.start();
+        c->OnExportCSV();
+        exports.push_back(timer.nsecsElapsed() / 1e6);
+        pkbench::settle(c);
+        pauses.push_back(meter.stop() * 1000);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        plains.push_back(plainWriteMs(file.readAll(), plain));
+        QFile::remove(plain);
+    }
+    std::printf("reference collection, %d items x %d fields, file %.1f MB, %d exports\n", count,
+                int(data->doc.fields.size()), QFileInfo(path).size() / 1e6, runs);
+    std::printf("%-44s %9.1f ms  (peak %ld KiB)\n", "export, median", median(exports), peakKiB());
+    std::printf("%-44s %9.1f ms  export / plain = %.2f\n", "baseline: plain write and sync of its bytes",
+                median(plains), median(exports) / std::max(1e-9, median(plains)));
+    std::printf("%-44s %9.1f ms  worst of %d: %.1f ms\n", "longest event-loop pause, median", median(pauses),
+                runs, *std::max_element(pauses.begin(), pauses.end()));
+    std::fflush(stdout);
+    return path;
+}
 
+// The import of the reference collection's own export (path), runs times
+// into an empty collection, beside python3's csv reader and the splitter
+// alone.
+void benchReferenceImport(CVuzerized *c, int runs, const QString &path, const QString &folder)
+{
+    CDataFile *data = c->m_dataFile;
+    QElapsedTimer timer;
     std::vector<double> python, reader, split, import, pauses, closing;
     int pythonRows = 0, splitRows = 0, imported = 0;
     for (int run = 0; run < runs; ++run) {
@@ -225,7 +274,12 @@ int main(int argc, char *argv[])
     CDataFile *data = c->m_dataFile;
     QElapsedTimer timer;
 
-    benchReferenceImport(c, count, runs, home.path());
+    const QString exported = benchReferenceExport(c, count, runs, home.path());
+    if (exported.isEmpty()) {
+        std::printf("FAILED: the export wrote no file\n");
+        return 1;
+    }
+    benchReferenceImport(c, runs, exported, home.path());
     if (pictureCount == 0)
         return 0;
 

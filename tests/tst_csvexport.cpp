@@ -1,6 +1,12 @@
 // CSV options dialog and export: byte-exact exports in every encoding
 // (checked against iconv), the table commands and a file that can't be made.
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+
 #include "csvcase.h"
+#include "platform/filereplace.h"
 #include "smalldisk.h"
 
 using namespace csvcase;
@@ -117,6 +123,55 @@ private slots:
         path = exportTo(QStringLiteral("vis.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
                         [this]() { f.c()->m_actExportVisibleCsv->trigger(); });
         QCOMPARE(readAll(path).count("\r\n"), 5);
+    }
+
+    // Putting the written file on disk waits for the disk, for most of a
+    // large file at once: the window goes on answering meanwhile, behind
+    // its progress window. The sync of the file is held until the window's
+    // own timer has ticked twice (a generous ceiling when it never does).
+    void windowAnswersWhileTheFileIsSynced()
+    {
+        f.writeAndOpen(3);
+        static std::atomic<bool> holding;
+        static std::atomic<int> ticks;
+        static std::atomic<bool> answered;
+        static std::atomic<int> held;
+        holding = false;
+        ticks = 0;
+        answered = false;
+        held = 0;
+        QTimer ticker;
+        bool progressShown = true;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (!holding)
+                return;
+            ++ticks;
+            progressShown = progressShown && f.c()->m_progress->isVisible();
+        });
+        ticker.start(1);
+        duSetSyncHook([](const QString &path, bool folder) {
+            if (folder || !QFileInfo(path).fileName().startsWith(QLatin1String(".synced.csv.")))
+                return true;
+            ++held;
+            holding = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (ticks < 2 && waited.elapsed() < kPkEventCeilingMs)
+                QThread::msleep(1);
+            answered = ticks >= 2;
+            holding = false;
+            return true;
+        });
+        const QString path = exportTo(QStringLiteral("synced.csv"), QStringLiteral(","), QStringLiteral("UTF-8"),
+                                      [this]() { f.c()->m_actExportAllCsv->trigger(); });
+        duSetSyncHook(nullptr);
+        QCOMPARE(held.load(), 1);
+        QVERIFY2(answered, "the window did not answer while the file was synced");
+        QVERIFY(progressShown);
+        QVERIFY(readAll(path).startsWith(headerRows(",")));
+        QCOMPARE(readAll(path).count("\r\n"), 5);
+        QVERIFY(!f.c()->m_progress->isVisible());
+        QVERIFY(F::askedTexts().isEmpty());
     }
 
     void exportFileThatCantBeCreated()

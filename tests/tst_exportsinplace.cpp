@@ -306,6 +306,72 @@ private slots:
         QCOMPARE(partsIn(out(QString())), QStringList());
     }
 
+    // A part without a name: nothing in its folder while it is written,
+    // the target's name given to it whole (never over a file that has the
+    // name), a name of its own first when it replaces a file, and nothing
+    // left by any other end.
+    void unnamedPartHasNoNameUntilPlaced_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<QByteArray>("result");
+        QTest::newRow("new name, free") << "new" << false << QByteArray("unnamed until whole");
+        QTest::newRow("new name, taken") << "new" << true << kEarlier;
+        QTest::newRow("commit, keeping the earlier file") << "keep" << true << QByteArray("unnamed until whole");
+        QTest::newRow("commit, durable") << "durable" << false << QByteArray("unnamed until whole");
+        QTest::newRow("discarded") << "discard" << false << QByteArray("<missing>");
+        QTest::newRow("dropped") << "drop" << true << kEarlier;
+    }
+    void unnamedPartHasNoNameUntilPlaced()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, earlier);
+        QFETCH(QByteArray, result);
+        const QString target = out(QStringLiteral("page.html"));
+        if (earlier)
+            writeFile(target, kEarlier);
+        const QDir::Filters every = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        const QStringList before = QDir(out(QString())).entryList(every);
+        int fd = -1;
+        {
+            std::unique_ptr<CPartFile> keep(end == QLatin1String("keep") ? new CPartFile(target) : nullptr);
+            CPartFile part(target, CPartFile::kUnnamed);
+            QVERIFY(part.isReady());
+            if (!part.isUnnamed())
+                QSKIP("this file system makes no files without a name");
+            QCOMPARE(part.path(), QString());
+            fd = part.handle();
+            QVERIFY(fd >= 0);
+            QVERIFY(duWriteAll(fd, "unnamed until whole"));
+            // Nothing of it in the folder yet (a keep part is the only new name).
+            QStringList now = QDir(out(QString())).entryList(every);
+            if (keep)
+                now.removeAll(QFileInfo(keep->path()).fileName());
+            QCOMPARE(now, before);
+            if (end == QLatin1String("new")) {
+                QCOMPARE(part.commitNew(), !earlier);
+                if (earlier)
+                    QCOMPARE(part.error(), EEXIST);
+            } else if (end == QLatin1String("keep")) {
+                QVERIFY(part.commit(false, keep.get()));
+                QCOMPARE(readAll(keep->path()), kEarlier);
+                QVERIFY(keep->commit(false));
+                QCOMPARE(readAll(target), kEarlier);
+                result = kEarlier;
+            } else if (end == QLatin1String("durable")) {
+                QVERIFY(part.commit());
+            } else if (end == QLatin1String("discard")) {
+                part.discard();
+            }
+            QVERIFY(!part.isReady() || end == QLatin1String("drop"));
+        }
+        QVERIFY(::fcntl(fd, F_GETFD) == -1 && errno == EBADF);
+        QCOMPARE(readAll(target), result);
+        QCOMPARE(partsIn(out(QString())), QStringList());
+        QCOMPARE(QDir(out(QString())).entryList(every),
+                 result == QByteArray("<missing>") ? QStringList() : QStringList({QStringLiteral("page.html")}));
+    }
+
     // The parts of a run that is gone are removed by the next run, those of
     // a live run never: a child of this test makes parts and waits.
     void staleParts()

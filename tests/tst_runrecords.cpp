@@ -318,6 +318,39 @@ private slots:
     // parts of this host's gone runs go (one of an earlier boot, one whose
     // lock is free), never a link, nor a live run's in a process-id
     // namespace of its own.
+    // This run's lock stands before every part's name: made again when its
+    // file went, or when another file took its name, since the last part.
+    void lockMadeAgainWhenItWent_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("removed") << false;
+        QTest::newRow("another file under its name") << true;
+    }
+    void lockMadeAgainWhenItWent()
+    {
+        QFETCH(bool, replaced);
+        const QString token = CPartFile::runToken();
+        const QString lock = records() + QLatin1Char('/') + token + QStringLiteral(".lock");
+        CPartFile first(out() + QStringLiteral("/a.pdf"));
+        QVERIFY(first.isReady());
+        struct stat held;
+        QCOMPARE(::lstat(QFile::encodeName(lock).constData(), &held), 0);
+        QVERIFY(QFile::remove(lock));
+        if (replaced)
+            QVERIFY(writeFile(lock, "not the run's lock"));
+        // Parts in the folder noted before and in a new one.
+        for (const QString &name : {QStringLiteral("/b.pdf"), QStringLiteral("/new/c.pdf")}) {
+            QVERIFY(QDir().mkpath(QFileInfo(out() + name).path()));
+            CPartFile part(out() + name);
+            QVERIFY(part.isReady());
+            struct stat now;
+            QCOMPARE(::lstat(QFile::encodeName(lock).constData(), &now), 0);
+            QCOMPARE(now.st_size, off_t(0));
+            QVERIFY(CPartFile::isPartName(QFileInfo(part.path()).fileName()));
+            QVERIFY(!CPartFile::isRunGone(token));
+        }
+    }
+
     void partsFoundByNameAlone()
     {
         const QString gone = runTokenOf(ERecordOf::EarlierBoot);

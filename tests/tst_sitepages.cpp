@@ -1,8 +1,8 @@
-// The site writer's item pages, written on a thread of its own while the next
-// page is made: a page is never in place before the pictures it names (a
-// picture another page copies too), the page before is in place when a page
-// is handed in, a cancel removes what the thread wrote, and the site's note
-// counts files as earlier notes did.
+// The site writer's item pages, written on workers while the next pages are
+// made: a page is never in place before the pictures it names (a picture
+// another page copies too), no more than pagesAhead() pages are on their way
+// when a page is handed in, a cancel removes what the workers wrote, and the
+// site's note counts files as earlier notes did.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -102,9 +102,12 @@ private slots:
             QCOMPARE(name, pictureName(pictureOfPage(i)));
             writer.writePageLater(QStringLiteral("items/item%1.html").arg(i),
                                   QStringLiteral("<img src=\"images/%1\" />").arg(name));
-            // One page at most on its way: the one before is in place.
-            if (i > 0)
-                QVERIFY2(QFileInfo::exists(pagePath(site, i - 1)), qPrintable(QString::number(i)));
+            // A few pages at most on their way: the texts of a large site
+            // are not all held at once.
+            int onTheirWay = 0;
+            for (int j = 0; j <= i; ++j)
+                onTheirWay += QFileInfo::exists(pagePath(site, j)) ? 0 : 1;
+            QVERIFY2(onTheirWay <= writer.pagesAhead(), qPrintable(QString::number(i)));
         }
         // Until the last page is in place; what a cancel removes goes in
         // the order it was written.
@@ -136,6 +139,94 @@ private slots:
         // user's file: no part left.
         QCOMPARE(fileTree(site).size(), kPages + kPages * 4 / 5 + 2);
         QVERIFY(!note.isOurs(QStringLiteral("items/mine.txt")));
+    }
+
+    // A name written twice in one run (pages are written several at once)
+    // ends with the later text, and a rollback still puts back the file
+    // from before the run.
+    void pageWrittenTwiceEndsWithTheLater()
+    {
+        const QString site = m_dir.path() + QStringLiteral("/twice");
+        QVERIFY(writeFile(site + QStringLiteral("/items/item7.html"), "the earlier site's"));
+        CSiteWriter writer(site);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 3 * writer.pagesAhead(); ++i)
+                writer.writePageLater(QStringLiteral("items/item%1.html").arg(i), QStringLiteral("round %1").arg(round));
+        }
+        writer.waitAnswering();
+        for (int i = 0; i < 3 * writer.pagesAhead(); ++i)
+            QCOMPARE(readFile(pagePath(site, i)), QByteArray("round 1"));
+        QCOMPARE(writer.m_failures, 0);
+        writer.rollback();
+        QCOMPARE(fileTree(site), QStringList({"items/item7.html"}));
+        QCOMPARE(readFile(site + QStringLiteral("/items/item7.html")), QByteArray("the earlier site's"));
+    }
+
+    // The note holds each file as the run wrote it: one that another
+    // program changes before the run ends is not the site's, and the next
+    // export asks before it replaces it.
+    void noteHoldsFilesAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("page");
+        QTest::newRow("written at once") << QStringLiteral("index.html") << false;
+        QTest::newRow("item page, written on a worker") << QStringLiteral("items/item3.html") << true;
+    }
+    void noteHoldsFilesAsWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, page);
+        const QString site = m_dir.path() + QStringLiteral("/as-written-") + QString::number(page);
+        const QString path = site + QLatin1Char('/') + name;
+        CSiteWriter writer(site);
+        QVERIFY(writer.makeFolder(QStringLiteral("items")));
+        QVERIFY(writer.writeText(QStringLiteral("other.html"), QStringLiteral("<html/>")));
+        if (page) {
+            writer.writePageLater(name, QStringLiteral("<html>the site's</html>"));
+            PK_TRY_VERIFY(QFileInfo::exists(path));
+        } else {
+            QVERIFY(writer.writeText(name, QStringLiteral("<html>the site's</html>")));
+        }
+        // Another program's change, after the run wrote the file.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write("<!-- someone's -->") > 0);
+        }
+        QVERIFY(writer.finish());
+        const CSiteManifest note(site);
+        QVERIFY(note.isOurs(QStringLiteral("other.html")));
+        QVERIFY(!note.isOurs(name));
+        QCOMPARE(note.foreign({QStringLiteral("other.html"), name}), QStringList({name}));
+    }
+
+    // What the question before an export names: whatever has a name the
+    // run would write (a file, a folder, a link, even one that leads
+    // nowhere), in any folder of the site, and nothing that is free or that
+    // an earlier export wrote.
+    void foreignNamesOfEveryKind()
+    {
+        const QString site = m_dir.path() + QStringLiteral("/kinds");
+        QVERIFY(writeFile(site + QStringLiteral("/index.html"), "mine"));
+        QVERIFY(QDir().mkpath(site + QStringLiteral("/items/item2.html")));
+        QVERIFY(QFile::link(site + QStringLiteral("/nowhere"), site + QStringLiteral("/items/item3.html")));
+        QVERIFY(writeFile(site + QString::fromUtf8("/items/images/bild-\xc3\xa4.png"), "mine too"));
+        {
+            CSiteWriter earlier(site);
+            QVERIFY(earlier.writeText(QStringLiteral("items/item4.html"), QStringLiteral("an earlier export's")));
+            QVERIFY(earlier.finish());
+        }
+        const QStringList asked{QStringLiteral("index.html"),
+                                QStringLiteral("items/item1.html"),
+                                QStringLiteral("items/item2.html"),
+                                QStringLiteral("items/item3.html"),
+                                QStringLiteral("items/item4.html"),
+                                QString::fromUtf8("items/images/bild-\xc3\xa4.png"),
+                                QStringLiteral("items/images/thumb1.jpg"),
+                                QStringLiteral("missing/folder/page.html")};
+        QCOMPARE(CSiteManifest(site).foreign(asked),
+                 QStringList({QStringLiteral("index.html"), QStringLiteral("items/item2.html"),
+                              QStringLiteral("items/item3.html"), QString::fromUtf8("items/images/bild-\xc3\xa4.png")}));
     }
 
     // A file counts as the site's while its size and time are those the

@@ -26,6 +26,7 @@
 #include "dialogs/csvtransferdlgwin.h"
 #include "dialogs/infodlgwin.h"
 #include "platform/diskutils.h"
+#include "platform/workertask.h"
 #include "reports/sitewriter.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -237,6 +238,22 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
     return cell;
 }
 
+bool CVuzerized::placeCsvExport(CPartFile &part)
+{
+    // Putting the file on disk waits for the disk, for most of the file at
+    // once: on a worker, the window painting meanwhile behind its progress
+    // window. Nothing is left to cancel.
+    if (m_progressCancel)
+        m_progressCancel->hide();
+    m_progress->setValue(100);
+    bool placed = false;
+    CWorkerTask::run([&part, &placed](CProgressSink &) { placed = part.commit(); }, nullptr,
+                     [this] { return m_progress->isVisible(); }, QStringLiteral("CSV export"));
+    if (m_progressCancel)
+        m_progressCancel->show();
+    return placed;
+}
+
 void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
 {
     if (m_dataFile->isDocEmpty())
@@ -264,9 +281,13 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
 
     // Written beside and put in place at the end, so that a failed, stopped
     // or cancelled export never leaves half a file under the chosen name.
-    CPartFile part(path);
-    QFile file(part.path());
-    bool ok = part.isReady() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Through the descriptor that made the part: opened again with a
+    // truncation, the file would be written out whole at its close (ext4
+    // does that for a file truncated to nothing), on the window's thread.
+    CPartFile part(path, true);
+    QFile file;
+    bool ok = part.isReady() && part.handle() >= 0
+              && file.open(part.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     bool canceled = false;
     // The pictures this run put beside the file, and why one could not go.
     QStringList copiedPictures;
@@ -332,11 +353,12 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
             failure = CFailureReason::textOf(file);
         if (!ok && !canceled && failure.isEmpty() && pictureFailure.isEmpty())
             failure = CFailureReason::ofWrite(path);
-        ok = ok && !canceled && part.commit();
+        ok = ok && !canceled && placeCsvExport(part);
         if (!ok && !canceled && failure.isEmpty() && pictureFailure.isEmpty())
             failure = CFailureReason::ofWrite(path, part.error());
     } else {
-        failure = part.isReady() ? CFailureReason::textOf(file) : CFailureReason::ofWrite(path, part.error());
+        failure = part.isReady() && part.handle() >= 0 ? CFailureReason::textOf(file)
+                                                       : CFailureReason::ofWrite(path, part.error());
     }
     part.discard();
     // Pictures of an export that did not go through are named by no file.

@@ -243,6 +243,13 @@ void CVuzerized::genHTMLReport(bool presetRows)
     // the question below and a failure all put back what it replaced.
     enum End { Done, Stopped, Failed };
     auto finish = [&](End end) {
+        // The last pages go on being written while the window answers: a
+        // Cancel then still takes the run back.
+        if (end == Done) {
+            site.waitAnswering();
+            if (m_stopReport)
+                end = Stopped;
+        }
         if (end == Done && !site.finish())
             end = Failed;
         // Why, before the rollback gives the run's room on the disk back.

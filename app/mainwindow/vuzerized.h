@@ -27,6 +27,7 @@
 #include "net/downloadlimits.h"
 
 class CCollectionLock;
+class CPartFile;
 class CPictureFolderUse;
 class CFastSearch;
 class CAppSettings;
@@ -816,6 +817,9 @@ public:
 private:
     // The shared body of the three exports.
     void exportCsvItems(bool allItems, bool isVisible);
+    // Puts a whole export's part in place (synced), the window answering
+    // meanwhile; false when it could not (part.error() says why).
+    bool placeCsvExport(CPartFile &part);
     // Copies the item's pictures beside the CSV file; the cell text of names.
     // The copies this run made go to copied; the first picture that could
     // not be put beside the file ends the copying and is described in failure.

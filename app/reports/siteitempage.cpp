@@ -20,9 +20,26 @@ namespace {
 const QString kTokenMark = QStringLiteral("%%%");
 const QString kPictures = QStringLiteral("items/images");
 
-QString escaped(QChar c)
+// Appends c as QString::toHtmlEscaped() would write it, without a string
+// of its own per character: a page's notes run to thousands of them.
+void appendEscaped(QString &html, QChar c)
 {
-    return QString(c).toHtmlEscaped();
+    switch (c.unicode()) {
+    case '<':
+        html += QLatin1String("&lt;");
+        break;
+    case '>':
+        html += QLatin1String("&gt;");
+        break;
+    case '&':
+        html += QLatin1String("&amp;");
+        break;
+    case '"':
+        html += QLatin1String("&quot;");
+        break;
+    default:
+        html += c;
+    }
 }
 
 // The pictures of an Image List token with eight parts, copied into the site.
@@ -154,12 +171,12 @@ QString CSiteItemPage::textWithLinks(const QString &text)
             if (fileLink)
                 html += QLatin1Char('[') + CItemPreview::linkedFileName(link).toHtmlEscaped() + QLatin1Char(']');
             else
-                html += escaped(c);
+                appendEscaped(html, c);
             continue; // a start is never also the end
         }
         if (k < starts.size() && i == ends.at(k)) {
             if (!fileLink)
-                html += escaped(c);
+                appendEscaped(html, c);
             html += QStringLiteral("</a>");
             fileLink = false;
             ++k;
@@ -168,7 +185,7 @@ QString CSiteItemPage::textWithLinks(const QString &text)
         if (c == QLatin1Char('\n'))
             html += QStringLiteral("<br />");
         else if (!fileLink)
-            html += escaped(c);
+            appendEscaped(html, c);
     }
     return html;
 }

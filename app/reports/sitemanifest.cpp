@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/partfile.h"
@@ -65,17 +68,32 @@ bool CSiteManifest::isSafeName(const QString &relative)
            && !parts.contains(QString());
 }
 
-bool CSiteManifest::entryOf(const QString &path, SEntry &entry)
+namespace {
+
+bool entryOfStat(const struct stat &st, CSiteManifest::SEntry &entry)
 {
-    // One look per file, and no local time: a note lists every file of a
-    // site, and a conversion through the time zone reads its file each time.
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode))
         return false;
     entry.size = st.st_size;
     // As QFileInfo counts it, so that notes written before still match.
     entry.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     return true;
+}
+
+} // namespace
+
+bool CSiteManifest::entryOf(const QString &path, SEntry &entry)
+{
+    // One look per file, and no local time: a note lists every file of a
+    // site, and a conversion through the time zone reads its file each time.
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && entryOfStat(st, entry);
+}
+
+bool CSiteManifest::entryOfOpen(int fd, SEntry &entry)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && entryOfStat(st, entry);
 }
 
 bool CSiteManifest::isOurs(const QString &relative) const
@@ -88,28 +106,72 @@ bool CSiteManifest::isOurs(const QString &relative) const
            && now.modified == it->modified;
 }
 
+namespace {
+
+// The names in a folder, read once: a site asks about every name it may
+// write, tens of thousands, most of them free.
+struct SListing
+{
+    bool read = false; // false: the folder could not be read, ask by name
+    QSet<QByteArray> names;
+};
+
+SListing listNames(const QByteArray &folder)
+{
+    SListing listing;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        // A missing folder holds nothing; one that cannot be read is
+        // asked about name by name.
+        listing.read = errno == ENOENT || errno == ENOTDIR;
+        return listing;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir))
+        listing.names.insert(QByteArray(entry->d_name));
+    listing.read = errno == 0;
+    ::closedir(dir);
+    return listing;
+}
+
+} // namespace
+
 QStringList CSiteManifest::foreign(const QStringList &relatives) const
 {
     QStringList found;
+    QHash<QByteArray, SListing> folders;
     for (const QString &relative : relatives) {
-        // A link or a folder under the name is the user's too; one look
-        // for a name that is free, as most are.
-        struct stat st;
-        if (::lstat(QFile::encodeName(m_folder + QLatin1Char('/') + relative).constData(), &st) == 0
-            && !isOurs(relative))
+        // A link or a folder under the name is the user's too.
+        const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/') + relative);
+        const int slash = path.lastIndexOf('/');
+        const QByteArray parent = path.left(slash);
+        auto listing = folders.find(parent);
+        if (listing == folders.end())
+            listing = folders.insert(parent, listNames(parent));
+        bool there = false;
+        if (listing->read) {
+            there = listing->names.contains(path.mid(slash + 1));
+        } else {
+            struct stat st;
+            there = ::lstat(path.constData(), &st) == 0;
+        }
+        if (there && !isOurs(relative))
             found.append(relative);
     }
     return found;
 }
 
-QByteArray CSiteManifest::text(const QStringList &written) const
+QByteArray CSiteManifest::text(const QStringList &written, const QHash<QString, SEntry> &asWritten) const
 {
     QByteArray note = kHead + '\n';
     QHash<QString, bool> listed;
-    auto add = [&](const QString &relative) {
+    auto add = [&](const QString &relative, const SEntry *known) {
         SEntry now;
-        if (listed.contains(relative) || relative == m_noteName || !isSafeName(relative)
-            || !entryOf(m_folder + QLatin1Char('/') + relative, now))
+        if (listed.contains(relative) || relative == m_noteName || !isSafeName(relative))
+            return;
+        if (known)
+            now = *known;
+        else if (!entryOf(m_folder + QLatin1Char('/') + relative, now))
             return;
         listed.insert(relative, true);
         note += QByteArray::number(now.size) + '\t' + QByteArray::number(now.modified) + '\t'
@@ -117,14 +179,17 @@ QByteArray CSiteManifest::text(const QStringList &written) const
     };
     const QString prefix = m_folder + QLatin1Char('/');
     const QDir folder(m_folder);
-    for (const QString &path : written)
-        add(path.startsWith(prefix) ? path.mid(prefix.size()) : folder.relativeFilePath(path));
+    for (const QString &path : written) {
+        const auto known = asWritten.constFind(path);
+        add(path.startsWith(prefix) ? path.mid(prefix.size()) : folder.relativeFilePath(path),
+            known != asWritten.constEnd() ? &known.value() : nullptr);
+    }
     for (const QString &relative : m_order) {
         if (listed.size() >= kMaxEntries)
             break;
         // A file this run wrote again is noted already, as it is now.
         if (!listed.contains(relative) && isOurs(relative))
-            add(relative);
+            add(relative, nullptr);
     }
     return note;
 }

@@ -35,10 +35,21 @@ public:
     // Whether an earlier export wrote the file at the relative path and it
     // is unchanged since.
     bool isOurs(const QString &relative) const;
+    // A file as the note gives it: its size and modification time.
+    struct SEntry
+    {
+        qint64 size = -1;
+        qint64 modified = 0; // milliseconds since 1970, UTC
+    };
+    // The file open at fd as the note would give it; false when it cannot
+    // be looked at.
+    static bool entryOfOpen(int fd, SEntry &entry);
+
     // The note after a run that wrote the files written (absolute paths in
     // the folder): the earlier entries whose files are still unchanged, and
-    // the new ones as they are on disk now.
-    QByteArray text(const QStringList &written) const;
+    // the new ones as the run wrote them (asWritten, by absolute path) or,
+    // for those it does not hold, as they are on disk now.
+    QByteArray text(const QStringList &written, const QHash<QString, SEntry> &asWritten = {}) const;
     // Puts text(written) in place of the note, whole or not at all (a part
     // beside it, renamed when complete); false when it could not, or when
     // something other than a plain file has the note's name.
@@ -49,11 +60,6 @@ public:
     static bool isSafeName(const QString &relative);
 
 private:
-    struct SEntry
-    {
-        qint64 size = -1;
-        qint64 modified = 0; // milliseconds since 1970, UTC
-    };
     // What the file at path is now, when it is a plain file.
     static bool entryOf(const QString &path, SEntry &entry);
 

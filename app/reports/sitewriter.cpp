@@ -1,6 +1,8 @@
 // The files of one HTML site export, with what a cancelled run must remove.
 #include "reports/sitewriter.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -10,6 +12,9 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
@@ -20,26 +25,38 @@
 
 namespace {
 
-// Pages the page thread may have in hand: one is written while the next is
-// made, which keeps it busy (writing a page and its pictures takes longer
-// than making it), holds no large site's texts, and has every page but the
-// last in place by the time the window answers again after the next.
-const int kPagesAhead = 1;
+// Pages the workers may have in hand per worker: writing a page and its
+// pictures takes longer than making it, so that the workers write several
+// while the window makes the next; a few each keep them busy and hold no
+// large site's texts.
+const int kPagesPerWorker = 2;
+// Pages go before the thumbnails queued for the index, so that the window
+// does not wait for those to hand in the next page.
+const int kPagePriority = 1;
+// Files of at least this size are sent on their way to the disk as soon as
+// they are written.
+const qint64 kWriteBackBytes = 64 * 1024;
+// How long the window's thread waits for the workers between two turns of
+// its event loop at the end of a run.
+const int kAnswerMs = 10;
 
 } // namespace
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
-    , m_pageRoom(kPagesAhead)
 {
-    m_pages.setMaxRunning(1);
     m_workers.setMaxRunning(qBound(1, CCpuCores::usable() - 1, 4));
+    m_pageRoom.release(kPagesPerWorker * m_workers.maxRunning());
 }
 
 CSiteWriter::~CSiteWriter()
 {
-    m_pages.waitForDone();
     m_workers.waitForDone();
+}
+
+int CSiteWriter::pagesAhead() const
+{
+    return kPagesPerWorker * m_workers.maxRunning();
 }
 
 QString CSiteWriter::path(const QString &relative) const
@@ -72,30 +89,69 @@ bool CSiteWriter::makeFolder(const QString &relative)
     return true;
 }
 
-void CSiteWriter::noteWritten(const QString &absolute)
+void CSiteWriter::noteWritten(const QString &absolute, const CSiteManifest::SEntry &state)
 {
     if (!m_known.contains(absolute)) {
         m_known.insert(absolute, true);
         m_written.append(absolute);
     }
+    // The last write of a name is the one on disk.
+    if (state.size >= 0)
+        m_states.insert(absolute, state);
+    else
+        m_states.remove(absolute);
 }
 
 bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
-                            std::shared_ptr<CPartFile> *kept, bool replace)
+                            std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state)
 {
-    // Written beside the target and renamed into place when whole: a stop
-    // at any moment leaves the earlier file or this run's whole one under
-    // the name. The earlier file is kept beside it until the run ends, so
-    // that a rollback can put it back. The part is written through the
-    // descriptor that made it: opened again it would be truncated, and
-    // ext4 writes a file truncated to nothing out at its close, a wait per
-    // file where the run's one sync at its end does for all of them.
+    // Written beside the target and put in place when whole: a stop at any
+    // moment leaves the earlier file or this run's whole one under the
+    // name. A name nothing has yet (a new site's) goes to a file that had
+    // none until then, in one step: the folder, which every worker writes
+    // in, changes once per file, where a named part changes it three times.
+    // A name that is taken gets a named part, renamed over it; the earlier
+    // file is kept beside it until the run ends, so that a rollback can put
+    // it back. Parts are written through the descriptor that made them:
+    // opened again one would be truncated, and ext4 writes a file truncated
+    // to nothing out at its close, a wait per file where the run's one sync
+    // at its end does for all of them.
     *placed = false;
-    CPartFile part(target, true);
-    if (!part.isReady() || part.handle() < 0 || !write(part.handle()))
+    struct stat st;
+    const bool fresh = ::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT;
+    std::unique_ptr<CPartFile> part = fresh ? std::make_unique<CPartFile>(target, CPartFile::kUnnamed)
+                                            : std::make_unique<CPartFile>(target, true);
+    const auto fill = [&]() {
+        if (!part->isReady() || part->handle() < 0 || !write(part->handle()))
+            return false;
+        CSiteManifest::SEntry written;
+        const bool known = CSiteManifest::entryOfOpen(part->handle(), written);
+        if (state)
+            *state = known ? written : CSiteManifest::SEntry();
+        // A picture on its way to the disk while the next files are made:
+        // the run's sync then waits for little more than the last ones.
+        // Small files are left to the sync: starting each costs more than
+        // it saves.
+        if (known && written.size >= kWriteBackBytes)
+            duStartWriteBack(part->handle());
+        return true;
+    };
+    if (!fill())
         return false;
+    if (part->isUnnamed()) {
+        if (part->commitNew()) {
+            *placed = true;
+            return true;
+        }
+        if (!replace || part->error() != EEXIST)
+            return false;
+        // Something took the name meanwhile: replaced as any taken name.
+        part = std::make_unique<CPartFile>(target, true);
+        if (!fill())
+            return false;
+    }
     if (!replace) {
-        *placed = part.commitNew();
+        *placed = part->commitNew();
         return *placed;
     }
     std::shared_ptr<CPartFile> keep;
@@ -104,7 +160,7 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
         if (!keep->isReady())
             return false;
     }
-    if (!part.commit(false, keep.get()))
+    if (!part->commit(false, keep.get()))
         return false;
     *placed = true;
     if (keep && keep->isReady())
@@ -124,12 +180,13 @@ bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(in
     waitForPages();
     bool placed = false;
     std::shared_ptr<CPartFile> kept;
+    CSiteManifest::SEntry state;
     // The earlier file is kept once: a second write of the run replaces
     // the run's own first one.
-    const bool ok = placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true);
+    const bool ok = placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true, &state);
     if (placed) {
         noteKept(target, kept);
-        noteWritten(target);
+        noteWritten(target, state);
     }
     if (!ok)
         ++m_failures;
@@ -145,7 +202,7 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                            std::shared_ptr<CPartFile> *kept)
+                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state)
 {
     *opened = false;
     if (image.isNull())
@@ -153,15 +210,13 @@ bool CSiteWriter::saveImage(const QString &target, const QImage &image, const ch
     return placeFile(
         target,
         [&image, format](int fd) {
-            QFile file;
-            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-                return false;
-            QImageWriter writer(&file, format);
-            bool ok = writer.write(image) && file.flush();
-            file.close();
-            return ok && file.error() == QFileDevice::NoError;
+            // Encoded whole and written in one call, as a page is.
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            return buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, format).write(image)
+                   && duWriteAll(fd, bytes);
         },
-        opened, kept, true);
+        opened, kept, true, state);
 }
 
 bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
@@ -170,10 +225,11 @@ bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const
     const QString target = path(relative);
     bool opened = false;
     std::shared_ptr<CPartFile> kept;
-    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept);
+    CSiteManifest::SEntry state;
+    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state);
     if (opened) {
         noteKept(target, kept);
-        noteWritten(target);
+        noteWritten(target, state);
     }
     if (!ok)
         ++m_failures;
@@ -189,18 +245,21 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
             return;
         bool opened = false;
         std::shared_ptr<CPartFile> kept;
-        const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept);
+        CSiteManifest::SEntry state;
+        const bool ok =
+            saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept, &state);
         if (opened)
-            noteWorkerFile(target, kept);
+            noteWorkerFile(target, kept, state);
         if (!ok)
             ++m_workerFailures;
     });
 }
 
-void CSiteWriter::noteWorkerFile(const QString &target, const std::shared_ptr<CPartFile> &kept)
+void CSiteWriter::noteWorkerFile(const QString &target, const std::shared_ptr<CPartFile> &kept,
+                                 const CSiteManifest::SEntry &state)
 {
     QMutexLocker lock(&m_workerLock);
-    m_workerWritten.append(target);
+    m_workerWritten.append(qMakePair(target, state));
     if (kept)
         m_workerKept.append(qMakePair(target, kept));
 }
@@ -211,10 +270,11 @@ void CSiteWriter::placeCopyOnWorker(const QString &source, const QString &target
         return;
     // The name was free when the page took it: no earlier file to keep.
     bool placed = false;
+    CSiteManifest::SEntry state;
     const bool ok = placeFile(
-        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false);
+        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false, &state);
     if (placed)
-        noteWorkerFile(target, nullptr);
+        noteWorkerFile(target, nullptr, state);
     if (!ok)
         ++m_workerFailures;
 }
@@ -223,28 +283,56 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
 {
     QVector<QPair<QString, QString>> copies;
     copies.swap(m_pendingCopies);
+    QStringList needs;
+    needs.swap(m_pendingNeeds);
     m_pageRoom.acquire();
-    m_pages.start([this, copies, target, text, keep]() {
+    {
+        QMutexLocker lock(&m_pageLock);
+        ++m_pagesOut;
+    }
+    m_workers.start([this, copies, needs, target, text, keep]() {
         for (const auto &copy : copies)
             placeCopyOnWorker(copy.first, copy.second);
+        QMutexLocker lock(&m_pageLock);
+        for (const auto &copy : copies)
+            m_copiesDone.insert(copy.second);
+        if (!copies.isEmpty())
+            m_pageChanged.wakeAll();
+        // Pictures this page shares with an earlier one are copied by that
+        // page's work, queued before this (and so begun before it).
+        for (const QString &picture : needs) {
+            while (!m_dropWork && !m_copiesDone.contains(picture))
+                m_pageChanged.wait(&m_pageLock);
+        }
+        lock.unlock();
         if (!target.isEmpty() && !m_dropWork) {
             const QByteArray bytes = text.toUtf8();
             bool placed = false;
             std::shared_ptr<CPartFile> kept;
+            CSiteManifest::SEntry state;
             const bool ok = placeFile(
-                target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr, true);
+                target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr, true,
+                &state);
             if (placed)
-                noteWorkerFile(target, kept);
+                noteWorkerFile(target, kept, state);
             if (!ok)
                 ++m_workerFailures;
         }
+        lock.relock();
+        --m_pagesOut;
+        m_pageChanged.wakeAll();
+        lock.unlock();
         m_pageRoom.release();
-    });
+    }, kPagePriority);
 }
 
 void CSiteWriter::writePageLater(const QString &relative, const QString &text)
 {
     const QString target = path(relative);
+    // A name written twice ends with the later text: the first is in place
+    // before the second is begun.
+    if (m_pageTargets.contains(target))
+        waitForPages();
     // The earlier file is kept once, as by writeText().
     const bool keep = !m_known.contains(target) && !m_pageTargets.contains(target);
     m_pageTargets.insert(target);
@@ -253,20 +341,23 @@ void CSiteWriter::writePageLater(const QString &relative, const QString &text)
 
 void CSiteWriter::waitForPages()
 {
-    m_pages.waitForDone();
+    {
+        QMutexLocker lock(&m_pageLock);
+        while (m_pagesOut > 0)
+            m_pageChanged.wait(&m_pageLock);
+    }
     takeWorkerResults();
 }
 
 void CSiteWriter::waitForWorkers()
 {
-    m_pages.waitForDone();
     m_workers.waitForDone();
     takeWorkerResults();
 }
 
 void CSiteWriter::takeWorkerResults()
 {
-    QStringList written;
+    QVector<QPair<QString, CSiteManifest::SEntry>> written;
     QVector<QPair<QString, std::shared_ptr<CPartFile>>> kept;
     {
         QMutexLocker lock(&m_workerLock);
@@ -275,8 +366,8 @@ void CSiteWriter::takeWorkerResults()
     }
     for (const auto &entry : qAsConst(kept))
         noteKept(entry.first, entry.second);
-    for (const QString &target : qAsConst(written))
-        noteWritten(target);
+    for (const auto &file : qAsConst(written))
+        noteWritten(file.first, file.second);
     m_failures += m_workerFailures.exchange(0);
 }
 
@@ -294,15 +385,21 @@ bool CSiteWriter::sameContent(const QString &a, const QString &b)
 }
 
 QString CSiteWriter::freeCopyName(const QString &source, const QString &folder,
-                                  const std::function<bool(const QString &)> &taken)
+                                  const std::function<bool(const QString &)> &taken, bool *there)
 {
     const QFileInfo info(source);
     QString name = info.fileName();
-    for (int n = 1;
-         (taken && taken(folder + name)) || (QFileInfo::exists(folder + name) && !sameContent(source, folder + name));
-         ++n)
+    for (int n = 1;; ++n) {
+        if (!taken || !taken(folder + name)) {
+            const bool exists = QFileInfo::exists(folder + name);
+            if (!exists || sameContent(source, folder + name)) {
+                if (there)
+                    *there = exists;
+                return name;
+            }
+        }
         name = info.completeBaseName() + QStringLiteral("_%1.").arg(n) + info.suffix();
-    return name;
+    }
 }
 
 QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
@@ -314,16 +411,25 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
     }
     // A thumbnail of this run keeps its name even while it is being made,
     // and so does a different picture this run copies there.
-    const QString name = freeCopyName(source, folder, [this, &source](const QString &target) {
-        if (m_thumbTargets.contains(target))
-            return true;
-        const auto copied = m_pictureSources.constFind(target);
-        return copied != m_pictureSources.constEnd() && *copied != source && !sameContent(*copied, source);
-    });
+    bool there = false;
+    const QString name = freeCopyName(
+        source, folder,
+        [this, &source](const QString &target) {
+            if (m_thumbTargets.contains(target))
+                return true;
+            const auto copied = m_pictureSources.constFind(target);
+            return copied != m_pictureSources.constEnd() && *copied != source && !sameContent(*copied, source);
+        },
+        &there);
     const QString target = folder + name;
-    if (m_pictureSources.contains(target) || QFileInfo::exists(target))
-        return name; // the same picture, there already or on its way
-    // Copied on the page thread before the page that names it, without a
+    if (m_pictureSources.contains(target)) {
+        // The same picture on its way: the page waits for it.
+        m_pendingNeeds.append(target);
+        return name;
+    }
+    if (there)
+        return name; // the same picture, there already
+    // Copied by the page's work before the page that names it, without a
     // sync per file: the run syncs once when it ends (finish()).
     m_pictureSources.insert(target, source);
     m_pendingCopies.append(qMakePair(source, target));
@@ -339,6 +445,20 @@ bool CSiteWriter::copyFile(const QString &source, const QString &relative)
     return replaceFile(path(relative), [&source](int fd) { return duCopyFileInto(source, fd); });
 }
 
+void CSiteWriter::waitAnswering()
+{
+    if (!m_pendingCopies.isEmpty())
+        queuePage(QString(), QString(), false);
+    // A turn after the last file too: what came meanwhile is answered
+    // before the caller makes the run final.
+    bool done = false;
+    do {
+        done = m_workers.waitForDone(kAnswerMs);
+        QCoreApplication::processEvents();
+    } while (!done);
+    takeWorkerResults();
+}
+
 bool CSiteWriter::finish()
 {
     // Pictures no page was handed in after are copied too.
@@ -351,7 +471,7 @@ bool CSiteWriter::finish()
         return true;
     // The note names what the run wrote, so that the next export into this
     // folder replaces it without a question.
-    if (!writeText(CSiteManifest::kFileName, QString::fromUtf8(CSiteManifest(m_folder).text(m_written))))
+    if (!writeText(CSiteManifest::kFileName, QString::fromUtf8(CSiteManifest(m_folder).text(m_written, m_states))))
         return false;
     // The sync waits for everything the disk still has to write, other
     // programs' writes too: it runs on the pool while the window goes on
@@ -376,11 +496,17 @@ bool CSiteWriter::finish()
 
 void CSiteWriter::rollback()
 {
-    m_dropWork = true;
+    {
+        // Pages waiting for a picture give up.
+        QMutexLocker lock(&m_pageLock);
+        m_dropWork = true;
+        m_pageChanged.wakeAll();
+    }
     m_pendingCopies.clear();
-    m_workers.clear();
+    m_pendingNeeds.clear();
     waitForWorkers();
     m_dropWork = false;
+    m_copiesDone.clear();
     m_thumbTargets.clear();
     m_pictureSources.clear();
     m_pageTargets.clear();
@@ -393,6 +519,7 @@ void CSiteWriter::rollback()
     m_kept.clear();
     m_written.clear();
     m_known.clear();
+    m_states.clear();
     // Innermost first; a folder that holds anything else stays.
     for (int i = m_created.size() - 1; i >= 0; --i)
         QDir().rmdir(m_created.at(i));

@@ -9,12 +9,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
 #include "platform/workgroup.h"
+#include "reports/sitemanifest.h"
 
 class CPartFile;
 class QImage;
@@ -22,9 +24,10 @@ class QImage;
 // The files of one HTML site export. Every file and folder goes through it,
 // so that it knows what this run wrote: a cancelled run removes exactly
 // that and puts back the files it replaced, never losing a file that was in
-// the chosen folder before. Each file is written beside its name and
-// renamed into place when whole (see CPartFile). Write failures are
-// counted, not lost: a run with failures is rolled back whole.
+// the chosen folder before. Each file is written beside its name and put
+// in place when whole (see CPartFile: a new name is given to a file that had
+// none, a taken one is replaced by a rename). Write failures are counted,
+// not lost: a run with failures is rolled back whole.
 //
 // Paths handed in are relative to the site folder ("items/item3.html").
 class CSiteWriter
@@ -61,23 +64,28 @@ public:
     // writePageLater(), before that page (or by finish()); one that could
     // not be written counts as a failure.
     QString copyPicture(const QString &source, const QString &relative);
-    // Writes an item page as writeText() does, in the background (the
-    // "page thread": one page at a time on the program's pool) while the
-    // next pages are made: first the pictures copyPicture()
-    // took names for since the last page, then the page, so that a page is
-    // never in place before the pictures it names. Pages go in the order
-    // they are handed in; the call waits for the page before, so that one
-    // page at most is on its way. finish() and rollback() wait for it;
-    // failures count as above.
+    // Writes an item page as writeText() does, on a worker while the next
+    // pages are made: first the pictures copyPicture() took names for since
+    // the last page, then the page, so that a page is never in place before
+    // the pictures it names (one an earlier page copies too is waited for).
+    // Pages are begun in the order they are handed in, several at once; the
+    // call waits while pagesAhead() are on their way. finish() and
+    // rollback() wait for them; failures count as above.
     void writePageLater(const QString &relative, const QString &text);
+    // Pages that may be on their way at once.
+    int pagesAhead() const;
     // Copies a file into the site under relative, replacing what has the
     // name (kept until the run ends, so that a rollback puts it back).
     bool copyFile(const QString &source, const QString &relative);
     // Waits for the pages and pictures still being written (copies taken
-    // after the last page are made first); when nothing failed, notes
-    // the run's files in the site's note (CSiteManifest) and puts what the
-    // run wrote on disk, once for all its files (they are written without a
-    // sync each). True when the whole run is on disk: the earlier files it
+    // after the last page are made first), the calling thread's event loop
+    // turning meanwhile and once after (a Cancel may come).
+    void waitAnswering();
+    // Waits for the pages and pictures still being written (copies taken
+    // after the last page are made first); when nothing failed, notes the
+    // run's files in the site's note (CSiteManifest) as the run wrote them,
+    // and puts what the run wrote on disk, once for all its files (they are
+    // written without a sync each). True when the whole run is on disk: the earlier files it
     // replaced are then let go. False when anything failed (counted): the
     // earlier files are still kept, and the caller rolls the run back.
     bool finish();
@@ -88,13 +96,14 @@ public:
     // Whether two files hold the same bytes.
     static bool sameContent(const QString &a, const QString &b);
     // source's file name in folder, or the first "base_N.suffix" there that
-    // is free or already holds the same bytes; a path taken() answers true
-    // for counts as taken, whatever it holds.
+    // is free or already holds the same bytes (there tells which); a path
+    // taken() answers true for counts as taken, whatever it holds.
     static QString freeCopyName(const QString &source, const QString &folder,
-                                const std::function<bool(const QString &)> &taken = {});
+                                const std::function<bool(const QString &)> &taken = {}, bool *there = nullptr);
 
 private:
-    void noteWritten(const QString &absolute);
+    // state: the file as written (size -1: not known).
+    void noteWritten(const QString &absolute, const CSiteManifest::SEntry &state);
     // Writes target through write() (see placeFile), replacing what has the
     // name and keeping it until the run ends; notes the file and counts a
     // failure.
@@ -107,43 +116,51 @@ private:
     // place. With
     // replace a file that had the name is replaced and, with kept, kept
     // there until the run ends; without, a file that has the name stays
-    // and the write fails.
+    // and the write fails. state (when not null) gets the file as written,
+    // for the site's note.
     static bool placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
-                          std::shared_ptr<CPartFile> *kept, bool replace);
+                          std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state);
     // opened tells whether the file was put in place (and so made or
-    // replaced); kept: as placeFile's (null: the earlier file is not kept).
+    // replaced); kept and state: as placeFile's (null kept: the earlier
+    // file is not kept).
     static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                          std::shared_ptr<CPartFile> *kept);
+                          std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state);
     // Waits for the workers, then notes their files and counts their failures.
     void waitForWorkers();
-    // The same for the page thread only.
+    // The same for the pages only (not the thumbnails).
     void waitForPages();
-    // Notes the files the workers and the page thread wrote so far and
-    // counts their failures.
+    // Notes the files the workers wrote so far and counts their failures.
     void takeWorkerResults();
     // Places a copy of source at target, where nothing has the name, on a
     // worker; notes it or counts a failure.
     void placeCopyOnWorker(const QString &source, const QString &target);
-    // Hands the page thread the copies taken since the last page, then the
-    // page text for target (none when target is empty); keep: keep the
-    // earlier file for a rollback.
+    // Hands a worker the copies taken since the last page, then the page
+    // text for target (none when target is empty); keep: keep the earlier
+    // file for a rollback.
     void queuePage(const QString &target, const QString &text, bool keep);
-    // Notes a file placed on a worker, with the earlier file it kept.
-    void noteWorkerFile(const QString &target, const std::shared_ptr<CPartFile> &kept);
+    // Notes a file placed on a worker, with the earlier file it kept and
+    // the file as written.
+    void noteWorkerFile(const QString &target, const std::shared_ptr<CPartFile> &kept,
+                        const CSiteManifest::SEntry &state);
     QHash<QString, bool> m_known; // written paths, for a quick look-up
+    QHash<QString, CSiteManifest::SEntry> m_states; // written paths as written, for the note
     QSet<QString> m_thumbTargets; // the workers' files, written or still to come
     QHash<QString, QString> m_pictureSources;     // pictures this run copies: target -> source
     QVector<QPair<QString, QString>> m_pendingCopies; // (source, target) for the next page
-    QSet<QString> m_pageTargets;  // the pages handed to the page thread
+    QStringList m_pendingNeeds;   // pictures the next page names that earlier pages copy
+    QSet<QString> m_pageTargets;  // the pages handed to the workers
     QMutex m_workerLock;          // guards m_workerWritten
-    QStringList m_workerWritten;  // files the workers made or replaced
+    QVector<QPair<QString, CSiteManifest::SEntry>> m_workerWritten; // files the workers made or replaced
     QVector<QPair<QString, std::shared_ptr<CPartFile>>> m_workerKept; // and the earlier files they kept
     QHash<QString, std::shared_ptr<CPartFile>> m_kept; // earlier files replaced, kept until the run ends
     std::atomic<int> m_workerFailures{0};
     std::atomic<bool> m_dropWork{false}; // set by a rollback: queued pictures are skipped
-    QSemaphore m_pageRoom;      // pages that may wait for the page thread
-    CWorkGroup m_pages;         // one at a time: the pages in their order
-    CWorkGroup m_workers;       // last: destroyed (and waited for) first
+    QMutex m_pageLock;            // guards the three below
+    QWaitCondition m_pageChanged; // a page ended, or pictures were copied
+    int m_pagesOut = 0;           // pages handed in and not yet ended
+    QSet<QString> m_copiesDone;   // pictures the pages copied (or gave up)
+    QSemaphore m_pageRoom;        // pages that may still be handed in
+    CWorkGroup m_workers;         // last: destroyed (and waited for) first
 };
 
 #endif // SITEWRITER_H

@@ -5,14 +5,13 @@
 #include "platform/filefingerprint.h"
 #include "platform/progresssink.h"
 #include "platform/workertask.h"
+#include "platform/workpool.h"
 
 #include <QDataStream>
 #include <QFileDevice>
 #include <QIODevice>
 
 #include <atomic>
-#include <future>
-#include <system_error>
 
 int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const QString &folder,
                              const QString &fileName, CProgressSink *shown,
@@ -27,23 +26,22 @@ int CCollectionReadTask::run(const CDataFile &dataFile, QIODevice *device, const
             // open file: the two take about as long.
             const QFileDevice *file = qobject_cast<const QFileDevice *>(device);
             std::atomic<bool> stopDigest(false);
-            std::future<QByteArray> digest;
+            QByteArray digest;
+            CPoolTask digestTask;
             if (content && file && file->handle() >= 0) {
-                try {
-                    digest = std::async(std::launch::async, [handle = file->handle(), &stopDigest] {
-                        return CFileFingerprint::ofOpenFile(handle, &stopDigest);
-                    });
-                } catch (const std::system_error &) {
-                    // no thread to be had: taken after the reading
-                }
+                digestTask = CWorkPool::instance().start([handle = file->handle(), &stopDigest, &digest] {
+                    digest = CFileFingerprint::ofOpenFile(handle, &stopDigest);
+                });
             }
             QDataStream in(device);
             in.setVersion(QDataStream::Qt_4_6);
             status = dataFile.readCollection(in, folder, fileName, &progress, draft);
             if (status != CDataFile::kLoadOk)
                 stopDigest = true;
+            if (digestTask.isValid())
+                digestTask.wait();
             if (content && status == CDataFile::kLoadOk)
-                *content = digest.valid() ? digest.get() : CFileFingerprint::ofDevice(device);
+                *content = digestTask.isValid() ? digest : CFileFingerprint::ofDevice(device);
         },
         shown, [shown] { return shown != nullptr; }, QStringLiteral("collection reader"));
     // The reader sees a Cancel only between items and only once the follow

@@ -4,6 +4,7 @@
 #include "collection/textpool.h"
 #include "platform/cpucores.h"
 #include "platform/progresssink.h"
+#include "platform/workpool.h"
 
 #include <QByteArray>
 
@@ -11,10 +12,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -51,27 +50,6 @@ int threadsToUse()
     if (g_threads.load() > 0)
         return g_threads.load();
     return qBound(1, CCpuCores::usable(), kMaxThreads);
-}
-
-// Runs part(0) on this thread and the others on threads of their own at the
-// same time; returns when every part has ended. A part that no thread could
-// be had for runs here after the first (which never waits for the others).
-void runParts(int parts, const std::function<void(int)> &part)
-{
-    std::vector<std::future<void>> others;
-    std::vector<int> here;
-    for (int p = 1; p < parts; ++p) {
-        try {
-            others.push_back(std::async(std::launch::async, [&part, p] { part(p); }));
-        } catch (const std::system_error &) {
-            here.push_back(p);
-        }
-    }
-    part(0);
-    for (int p : here)
-        part(p);
-    for (std::future<void> &other : others)
-        other.get();
 }
 
 // The bytes of items first .. first + count - 1.
@@ -309,7 +287,7 @@ int CItemsReadInParts::run(CCollectionReader &r, const QVector<CDataFile::sdtype
     items.fill(nullptr, qMax(0, count));
     CReadInParts read(fields, version, loadTime, items.data());
     const int threads = threadsToUse();
-    runParts(threads, [&](int part) {
+    CWorkPool::instance().runParts(threads, [&](int part) {
         if (part == 0)
             read.scan(r, count, threads * kPartsPerThread, progress);
         else

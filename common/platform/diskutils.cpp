@@ -422,6 +422,15 @@ bool duSyncFileSystem(const QString &folder)
     return ok;
 }
 
+void duStartWriteBack(int fd)
+{
+#ifdef Q_OS_LINUX
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+#endif
+}
+
 bool duMakePrivateFolder(const QString &folder)
 {
     if (QFileInfo(folder).isSymLink() || !QDir().mkpath(folder))

@@ -80,6 +80,11 @@ bool duCopyFileInto(const QString &from, int fd);
 // Puts everything written to the file system that holds folder on disk, in
 // one call after many writes. False when it could not.
 bool duSyncFileSystem(const QString &folder);
+// Asks the system to start writing what was written to the open file fd to
+// the disk now, without waiting for it: a writer of many files that syncs
+// once at its end (duSyncFileSystem) then waits there for little more than
+// its last files. Only a hint: nothing is promised until that sync.
+void duStartWriteBack(int fd);
 
 // Makes folder (with its parents) private to the user (mode 0700); false
 // when it is not a folder afterwards or is a link.

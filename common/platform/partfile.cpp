@@ -70,18 +70,72 @@ void removePlainFile(const QString &path)
         QFile::remove(path);
 }
 
-} // namespace
-
-CPartFile::CPartFile(const QString &target, bool keepOpen)
+// The target's path, a link at it resolved: written through a link, as the
+// writers wrote through it before.
+QFileInfo resolvedTarget(const QString &target)
 {
     QFileInfo info(target);
-    // Written through a link, as the writers wrote through it before.
     if (info.isSymLink()) {
         const QString resolved = info.canonicalFilePath();
         if (!resolved.isEmpty())
             info = QFileInfo(resolved);
     }
+    return info;
+}
+
+#ifdef Q_OS_LINUX
+// Whether an open file without a name can be given one here: through its
+// entry in /proc (linkat() from the descriptor itself takes a privilege).
+bool canNameOpenFiles()
+{
+    static const bool can = QFileInfo(QStringLiteral("/proc/self/fd")).isDir();
+    return can;
+}
+
+// Gives the open file fd the name path; fails where anything has it.
+bool linkOpenFile(int fd, const QString &path)
+{
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, proc, AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+#endif
+
+} // namespace
+
+CPartFile::CPartFile(const QString &target, SUnnamed)
+{
+    const QFileInfo info = resolvedTarget(target);
     m_target = info.absoluteFilePath();
+#ifdef Q_OS_LINUX
+    if (canNameOpenFiles()) {
+        const int fd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                              0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_unnamed = true;
+            return;
+        }
+        // A file system (or system) without such files: a named part.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            m_error = errno;
+            return;
+        }
+    }
+#endif
+    makeNamed(true);
+}
+
+CPartFile::CPartFile(const QString &target, bool keepOpen)
+{
+    const QFileInfo info = resolvedTarget(target);
+    m_target = info.absoluteFilePath();
+    makeNamed(keepOpen);
+}
+
+void CPartFile::makeNamed(bool keepOpen)
+{
+    const QFileInfo info(m_target);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString part = nameBeside(m_target);
         if (part.isEmpty()) {
@@ -148,13 +202,18 @@ QString CPartFile::nameBeside(const QString &path, bool noteRequired)
     QString stem = info.fileName().left(kStemChars);
     if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
         stem.chop(1);
-    // A missing folder fails the file's creation anyway.
-    if (!QFileInfo(folder).isDir())
-        return QString();
-    if (!CRunRecord::noteFolder(folder) && noteRequired)
-        return QString();
-    return folder + QLatin1Char('/') + QLatin1Char('.') + stem + QLatin1Char('.') + CRunRecord::token()
-           + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
+    // A folder is looked at once, before it is noted (a missing one is
+    // not); one gone since fails the file's creation anyway.
+    QString token;
+    if (!CRunRecord::tokenIfNoted(folder, &token)) {
+        if (!QFileInfo(folder).isDir())
+            return QString();
+        if (!CRunRecord::noteFolder(folder) && noteRequired)
+            return QString();
+        token = CRunRecord::token();
+    }
+    return folder + QLatin1Char('/') + QLatin1Char('.') + stem + QLatin1Char('.') + token + QLatin1Char('-')
+           + QString::number(QRandomGenerator::global()->generate(), 16) + kSuffix;
 }
 
 CPartFile::~CPartFile()
@@ -173,11 +232,41 @@ bool CPartFile::closeHandle()
     closed = ::close(m_fd) == 0;
 #endif
     m_fd = -1;
+    m_unnamed = false; // gone with its descriptor
     return closed;
+}
+
+bool CPartFile::giveName()
+{
+#ifdef Q_OS_LINUX
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString part = nameBeside(m_target);
+        if (part.isEmpty()) {
+            m_error = ENOENT;
+            return false;
+        }
+        if (linkOpenFile(m_fd, part)) {
+            m_part = part;
+            m_unnamed = false;
+            return true;
+        }
+        if (errno != EEXIST) {
+            noteError();
+            return false;
+        }
+    }
+#endif
+    return false;
 }
 
 bool CPartFile::commit(bool durable, CPartFile *keep)
 {
+    // A part without a name gets one first: renamed over the target, and
+    // synced by it, as any part.
+    if (m_unnamed && !giveName()) {
+        discard();
+        return false;
+    }
     if (m_part.isEmpty())
         return false;
     if (!closeHandle()) {
@@ -238,6 +327,18 @@ void CPartFile::noteError()
 
 bool CPartFile::commitNew()
 {
+#ifdef Q_OS_LINUX
+    if (m_unnamed) {
+        // Named in one step, whole; a name that is taken stays as it is.
+        const bool placed = linkOpenFile(m_fd, m_target);
+        if (!placed)
+            noteError();
+        // Once it has its name, the file is in place whatever the close
+        // says; the writer's sync tells whether it reached the disk.
+        discard();
+        return placed;
+    }
+#endif
     if (m_part.isEmpty())
         return false;
     if (!closeHandle()) {
@@ -276,6 +377,7 @@ bool CPartFile::commitNew()
 
 void CPartFile::discard()
 {
+    // An unnamed part goes with its descriptor.
     closeHandle();
     if (m_part.isEmpty())
         return;

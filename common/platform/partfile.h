@@ -28,24 +28,40 @@ public:
     // file truncated to nothing is written out at its close by some file
     // systems (ext4), which costs a writer of many small files dearly.
     explicit CPartFile(const QString &target, bool keepOpen = false);
+    // A part without a name, for a writer of many new files in one folder:
+    // where the file system makes such files (O_TMPFILE, named through
+    // /proc), it is made open for writing (handle()) and has no name at all
+    // until commitNew() gives it the target's, whole, in one step; a stop
+    // before leaves nothing behind. A named part costs its folder three
+    // changes (made, renamed away, named again), which the folder's writers
+    // take one at a time; this one, one. commit() names it first. Elsewhere
+    // a named part, as the constructor above makes with keepOpen.
+    struct SUnnamed
+    {
+    };
+    static constexpr SUnnamed kUnnamed{};
+    CPartFile(const QString &target, SUnnamed);
     // A part not put in place is removed.
     ~CPartFile();
     CPartFile(const CPartFile &) = delete;
     CPartFile &operator=(const CPartFile &) = delete;
 
     // Whether the part was made; when not, nothing was written.
-    bool isReady() const { return !m_part.isEmpty(); }
+    bool isReady() const { return !m_part.isEmpty() || m_unnamed; }
+    // Whether it is a part without a name (see kUnnamed).
+    bool isUnnamed() const { return m_unnamed; }
     // The system's error number of the step that failed last (the part's
     // making, or a step of commit()); 0 when none failed or none is known.
     int error() const { return m_error; }
-    // The part's path, for writers that take a file name.
+    // The part's path, for writers that take a file name; empty for an
+    // unnamed part.
     QString path() const { return m_part; }
     QString target() const { return m_target; }
-    // The part's descriptor when it was made with keepOpen and is still
-    // open, else -1. commit(), commitNew() and discard() close it.
+    // The part's descriptor when it was made with keepOpen (or unnamed) and
+    // is still open, else -1. commit(), commitNew() and discard() close it.
     int handle() const { return m_fd; }
     // Closes the descriptor; false when the close reports an error (what was
-    // written may not all be there).
+    // written may not all be there). An unnamed part goes with it.
     bool closeHandle();
 
     // Puts the part in place of the target in one rename, with the earlier
@@ -59,7 +75,8 @@ public:
     bool commit(bool durable = true, CPartFile *keep = nullptr);
     // Puts the part in place only where nothing has the target's name (a
     // file another program made meanwhile stays); without a sync. False,
-    // the part removed, when the name was taken or the part could not go.
+    // the part removed, when the name was taken (error() EEXIST) or the
+    // part could not go.
     bool commitNew();
     // Removes the part; the target is untouched.
     void discard();
@@ -113,11 +130,17 @@ public:
 private:
     // Keeps errno as the failed step's error number.
     void noteError();
+    // Makes the named part beside m_target.
+    void makeNamed(bool keepOpen);
+    // Gives an unnamed part a part's name; false when it could not.
+    bool giveName();
 
     QString m_target;
     QString m_part;
     int m_fd = -1;
     int m_error = 0;
+    bool m_unnamed = false; // made without a name, m_fd open
+
 };
 
 #endif // PARTFILE_H

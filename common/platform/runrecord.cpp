@@ -50,7 +50,14 @@ qint64 g_pid = -1; // the process g_token was made for
 QString g_token;
 bool g_made = false; // this run's record is in the records folder
 QSet<QString> g_noted; // folders already in it
-QMap<QString, int> g_locks; // records folder -> this run's lock there, held
+// This run's lock in a records folder, held open, and which file it is.
+struct SHeldLock
+{
+    int fd = -1;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+QMap<QString, SHeldLock> g_locks; // records folder -> this run's lock there
 
 qint64 ownPid()
 {
@@ -94,8 +101,8 @@ const QString &ownToken()
         // A forked copy's descriptors of the parent's locks: the parent
         // holds its locks through its own, and this copy's end must not
         // wait for the parent's.
-        for (const int fd : qAsConst(g_locks))
-            ::close(fd);
+        for (const SHeldLock &held : qAsConst(g_locks))
+            ::close(held.fd);
 #endif
         g_locks.clear();
     }
@@ -202,13 +209,28 @@ bool isStillNamed(int fd, const QString &path)
 #endif
 }
 
+// Whether the held lock still has the name path: one look, as it is asked
+// before every part's name.
+bool isStillNamed(const SHeldLock &held, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat named;
+    return ::lstat(QFile::encodeName(path).constData(), &named) == 0 && S_ISREG(named.st_mode)
+           && quint64(named.st_dev) == held.device && quint64(named.st_ino) == held.inode;
+#else
+    Q_UNUSED(held);
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 // Makes this run's lock in the records folder and holds it, once per
 // folder; made again when its file went meanwhile (the folder removed,
 // say). Where it cannot be made, this run's parts and notes are never
-// judged (nothing of it is taken). Caller holds g_lock.
-bool ensureLock()
+// judged (nothing of it is taken). Caller holds g_lock and has called
+// ownToken().
+bool ensureOwnLock()
 {
-    ownToken();
 #ifdef Q_OS_UNIX
     const QString records = recordFolder();
     const QString path = lockPathOf(records, g_token);
@@ -216,7 +238,7 @@ bool ensureLock()
     if (held != g_locks.end()) {
         if (isStillNamed(held.value(), path))
             return true;
-        ::close(held.value());
+        ::close(held.value().fd);
         g_locks.erase(held);
     }
     if (!duMakePrivateFolder(records))
@@ -227,17 +249,30 @@ bool ensureLock()
     const int fd = ::open(work.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0
+    struct stat made;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &made) != 0
         || std::rename(work.constData(), QFile::encodeName(path).constData()) != 0) {
         ::unlink(work.constData());
         ::close(fd);
         return false;
     }
-    g_locks.insert(records, fd);
+    SHeldLock lock;
+    lock.fd = fd;
+    lock.device = quint64(made.st_dev);
+    lock.inode = quint64(made.st_ino);
+    g_locks.insert(records, lock);
     return true;
 #else
     return false;
 #endif
+}
+
+// ensureOwnLock() for a caller that has not called ownToken(). Caller holds
+// g_lock.
+bool ensureLock()
+{
+    ownToken();
+    return ensureOwnLock();
 }
 
 // A run is judged by its lock, which holds across process-id namespaces
@@ -467,7 +502,18 @@ QString CRunRecord::token()
     // Whatever is named with the token is judged by the lock: it stands
     // before the first name.
     ensureLock();
-    return ownToken();
+    return g_token;
+}
+
+bool CRunRecord::tokenIfNoted(const QString &folder, QString *token)
+{
+    QMutexLocker lock(&g_lock);
+    ownToken(); // a forked copy notes its folders anew
+    if (!g_noted.contains(folder))
+        return false;
+    ensureOwnLock();
+    *token = g_token;
+    return true;
 }
 
 void CRunRecord::setFolder(const QString &folder)

@@ -48,6 +48,10 @@ public:
     static QString folder();
     // Notes a folder parts are about to be made in (once per folder).
     static bool noteFolder(const QString &folder);
+    // When folder is noted already: this run's token (as token() gives it)
+    // in token, and true; else false, nothing done. One step for a writer
+    // of many parts in one folder.
+    static bool tokenIfNoted(const QString &folder, QString *token);
     // Notes files (absolute paths) this run is about to make or remove.
     static bool noteFiles(const QStringList &paths);
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -19,7 +20,12 @@ struct CWorkGroup::SShared
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::function<void()>> queue;
+    struct SPiece
+    {
+        std::function<void()> work;
+        int priority = 0;
+    };
+    std::deque<SPiece> queue;
     std::vector<CPoolTask> runners; // handles not yet waited for
     int active = 0;                 // runners that have not ended
     int helping = 0;                // pieces run by runOneHere
@@ -38,7 +44,7 @@ bool runOne(const std::shared_ptr<CWorkGroup::SShared> &shared)
             shared->changed.notify_all();
             return false;
         }
-        work = std::move(shared->queue.front());
+        work = std::move(shared->queue.front().work);
         shared->queue.pop_front();
     }
     try {
@@ -85,11 +91,16 @@ int CWorkGroup::maxRunning() const
     return m_shared->maxRunning;
 }
 
-void CWorkGroup::start(std::function<void()> work)
+void CWorkGroup::start(std::function<void()> work, int priority)
 {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->queue.push_back(std::move(work));
+        // Behind every piece of the same or a higher priority.
+        auto &queue = m_shared->queue;
+        auto at = queue.end();
+        while (at != queue.begin() && std::prev(at)->priority < priority)
+            --at;
+        queue.insert(at, SShared::SPiece{std::move(work), priority});
         if (m_shared->active >= m_shared->maxRunning)
             return;
         ++m_shared->active;
@@ -113,7 +124,7 @@ bool CWorkGroup::runOneHere()
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         if (m_shared->queue.empty())
             return false;
-        work = std::move(m_shared->queue.front());
+        work = std::move(m_shared->queue.front().work);
         m_shared->queue.pop_front();
         ++m_shared->helping;
     }

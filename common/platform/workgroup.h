@@ -6,7 +6,7 @@
 
 // Pieces of work of one owner (the pictures of an export, the pages of a
 // table) on the program's pool (CWorkPool), started in the order handed
-// in, at most maxRunning of them at once; with one, they run one after the
+// in (or of their priority), at most maxRunning of them at once; with one, they run one after the
 // other in that order. Each piece holds a thread of the pool only while it
 // runs. Going, the group waits for the work handed in.
 class CWorkGroup
@@ -20,7 +20,9 @@ public:
     // At least one; pieces already running go on.
     void setMaxRunning(int maxRunning);
     int maxRunning() const;
-    void start(std::function<void()> work);
+    // A piece goes after those of the same or a higher priority that have
+    // not started yet, before those of a lower one.
+    void start(std::function<void()> work, int priority = 0);
     // Does the oldest piece not started yet here, beside the pieces running
     // (for a caller that would only wait for them otherwise: the group's
     // pieces must not depend on their order); false when none waited.
