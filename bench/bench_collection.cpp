@@ -69,13 +69,16 @@ int runStep(const QString &step, const QString &folder, const QString &name, int
     // the process (symbol binding, first use of the file classes) stay out.
     const QString warmPath = folder + "Warm.qvd";
     if (step == "bare") {
-        qint64 values = 0;
-        bareRead(warmPath, &values);
+        {
+            CBareReader warm;
+            warm.read(warmPath);
+        }
         CMeasure m;
-        const bool ok = bareRead(filePath, &values);
+        CBareReader reader;
+        const bool ok = reader.read(filePath);
         const double t = m.seconds();
         printLine("bare", items, t, m.peakMB(),
-                  QString("values=%1%2").arg(values).arg(ok ? "" : "  FAILED"));
+                  QString("values=%1%2").arg(reader.itemValues).arg(ok ? "" : "  FAILED"));
         return ok ? 0 : 1;
     }
     if (step == "load") {
