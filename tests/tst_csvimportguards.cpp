@@ -1,6 +1,8 @@
 // CSV import guards: an unreadable file changes nothing, Cancel takes back
 // everything, the refresh matches a rebuild, and memory stays bounded.
 #include "csvcase.h"
+#include "platform/workertask.h"
+#include "workgate.h"
 
 using namespace csvcase;
 
@@ -162,7 +164,13 @@ private slots:
                                           "É,blue\r\nz,green\r\n,red\r\nB,\r\nÄ,red; green\r\na,\r\n")
                             .toUtf8());
         // The progress window as it stands while the list is sorted: up,
-        // without Cancel, its label drawn.
+        // without Cancel, its label drawn. The sort waits on its worker
+        // until the window has been seen, however fast the machine.
+        CWorkGate sortGate;
+        CWorkerTask::setWorkHook([&sortGate](const QString &name) {
+            if (name == QLatin1String("list sort"))
+                sortGate.pass();
+        });
         bool turnedWhileSorting = false;
         QImage shot;
         QTimer watch;
@@ -171,6 +179,8 @@ private slots:
             if (!f.c()->m_sortListOffThread || turnedWhileSorting)
                 return;
             turnedWhileSorting = true;
+            // What the window shows stays until the wait has ended.
+            sortGate.open();
             QVERIFY(f.c()->m_progress->isVisible());
             for (QPushButton *button : f.c()->m_progress->findChildren<QPushButton *>())
                 QVERIFY(button->isHidden() || button->text() != QLatin1String("Cancel"));
@@ -179,6 +189,8 @@ private slots:
         watch.start();
         importFile(path);
         watch.stop();
+        sortGate.open();
+        CWorkerTask::setWorkHook(nullptr);
         QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Import: 12 items successfully imported")});
         QVERIFY2(turnedWhileSorting, "no turn of the event loop while the list was sorted");
         QVERIFY(pkHasInk(shot, shot.rect().adjusted(4, 4, -4, -4)));

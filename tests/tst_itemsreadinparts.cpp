@@ -171,7 +171,8 @@ private slots:
     }
 
     // A Cancel seen while the parts are read stops the read; the progress
-    // runs from 10 to 98 as an item-by-item read shows it.
+    // runs from 10 to 98 as an item-by-item read shows it (where it starts
+    // depends on how many items the other threads made meanwhile).
     void cancelAndProgress()
     {
         const QByteArray bytes = fixtureBytes(200);
@@ -181,7 +182,7 @@ private slots:
         QCOMPARE(readItemByItem(bytes, &oneByOne).status, int(CDataFile::kLoadOk));
         QVERIFY(whole.values.size() > 10);
         QCOMPARE(whole.values.first(), 0);
-        QCOMPARE(whole.values.at(1), 10);
+        QVERIFY(whole.values.at(1) >= 10);
         QCOMPARE(whole.values.last(), oneByOne.values.last());
         QVERIFY(std::is_sorted(whole.values.begin(), whole.values.end()));
 

@@ -21,10 +21,11 @@ CEntryDlgWin::CEntryDlgWin(QWidget *parent, CStorage *storage, CAppSettings *set
 
 CEntryDlgWin::~CEntryDlgWin()
 {
-    // The form dies with its window, wherever it is shown (made a child
-    // again, not shown: showing polishes every field just before it goes).
-    if (m_dlg && m_dlg->parentWidget() != this)
-        m_dlg->setParent(this);
+    // The form dies with its window, wherever it is shown. It is made a
+    // child of the window again and shown on its way out: fields that go
+    // without ever being shown leave their parsed sheets behind in the
+    // toolkit's caches (some 80 KB a form, see tst_memorysoak).
+    restoreMainWidget();
 }
 
 void CEntryDlgWin::restoreMainWidget()

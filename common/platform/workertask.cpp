@@ -15,6 +15,8 @@
 
 namespace {
 
+std::function<void(const QString &)> g_workHook;
+
 // How often the shown progress follows the worker's.
 const int kFollowMs = 30;
 
@@ -97,6 +99,8 @@ void CWorkerTask::run(const std::function<void(CProgressSink &)> &work, CProgres
             }
         } wake{done, receiver};
         CThreadNameWhile named(threadName);
+        if (g_workHook)
+            g_workHook(threadName);
         work(shared);
     });
     // The follow timer wakes the loop at least every kFollowMs, so a change
@@ -108,4 +112,9 @@ void CWorkerTask::run(const std::function<void(CProgressSink &)> &work, CProgres
                                         | QEventLoop::WaitForMoreEvents);
     }
     task.wait();
+}
+
+void CWorkerTask::setWorkHook(std::function<void(const QString &threadName)> hook)
+{
+    g_workHook = std::move(hook);
 }

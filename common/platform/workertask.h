@@ -21,6 +21,10 @@ class CWorkerTask
 public:
     static void run(const std::function<void(CProgressSink &)> &work, CProgressSink *shown,
                     const std::function<bool()> &takesInput, const QString &threadName);
+    // Test seam: hook(threadName) runs on the pool thread before each
+    // piece of work (a test holds one there to see the window meanwhile);
+    // a null hook removes it. Set while no work runs.
+    static void setWorkHook(std::function<void(const QString &threadName)> hook);
 };
 
 #endif // WORKERTASK_H
