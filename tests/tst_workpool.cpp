@@ -157,8 +157,9 @@ private slots:
     }
 
     // A group runs at most its limit at once; with one, in the order handed
-    // in. Waiting without a limit does what no thread took; with a limit it
-    // does nothing here; a cleared piece never runs.
+    // in (a higher priority first). Waiting without a limit does what no
+    // thread took; with a limit it does nothing here; a cleared piece never
+    // runs.
     void groupsKeepLimitAndOrder()
     {
         CHangGuard guard(QStringLiteral("work groups"));
@@ -220,6 +221,21 @@ private slots:
             group.clear();
             QVERIFY(group.waitForDone());
             QVERIFY(!cleared);
+        }
+        {
+            // Pieces not started yet: a higher priority goes first, the same
+            // priority keeps the order handed in.
+            CBusyPool busy(0);
+            CWorkGroup group(1);
+            QStringList order;
+            const auto piece = [&order](const QString &name) { return [&order, name] { order << name; }; };
+            group.start(piece(QStringLiteral("thumb 1")));
+            group.start(piece(QStringLiteral("page 1")), 1);
+            group.start(piece(QStringLiteral("thumb 2")));
+            group.start(piece(QStringLiteral("page 2")), 1);
+            QVERIFY(group.waitForDone());
+            QCOMPARE(order, QStringList({QStringLiteral("page 1"), QStringLiteral("page 2"),
+                                         QStringLiteral("thumb 1"), QStringLiteral("thumb 2")}));
         }
     }
 
