@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "busypool.h"
 #include "hangguard.h"
 #include "platform/progresssink.h"
@@ -154,6 +157,42 @@ private slots:
         QCOMPARE(done.load(), 4);
         // Dropped unasked, as std::async's future drops it.
         { CPoolTask dropped = CWorkPool::instance().start([] { throw std::runtime_error("unasked"); }); }
+    }
+
+    // A forked process (a test's child that saves and is stopped) has none
+    // of the pool's threads: its work still runs, on threads of its own,
+    // and a lock taken by a thread at the moment of the fork is not left
+    // held there.
+    void forkedProcessStartsItsOwnThreads()
+    {
+        CWorkPool &pool = CWorkPool::instance();
+        // Threads there, idle, and one busy with the pool's lock being
+        // taken over and over while the fork happens.
+        pool.runParts(pool.maxThreads(), [](int) { QThread::msleep(5); });
+        QVERIFY(pool.threadCount() > 0);
+        std::atomic<bool> stop{false};
+        CPoolTask churn = pool.start([&stop, &pool] {
+            while (!stop.load())
+                pool.threadCount();
+        });
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            // A hang ends the child by the alarm: its end tells.
+            alarm(60);
+            std::atomic<int> done{0};
+            CPoolTask one = CWorkPool::instance().start([&done] { ++done; });
+            const bool ranElsewhere = one.waitFor(30000);
+            CWorkPool::instance().runParts(4, [&done](int) { ++done; });
+            CWorkerTask::run([&done](CProgressSink &) { ++done; }, nullptr, nullptr, QStringLiteral("child work"));
+            _exit(ranElsewhere && done.load() == 6 ? 0 : 3);
+        }
+        stop = true;
+        churn.wait();
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY2(WIFEXITED(status), WIFSIGNALED(status) ? "the child hung (ended by a signal)" : "the child did not end");
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // A group runs at most its limit at once; with one, in the order handed

@@ -5,12 +5,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <utility>
 
-#ifdef Q_OS_LINUX
 #include <pthread.h>
-#endif
 
 namespace {
 // The pool whose thread this is, if any.
@@ -30,7 +29,60 @@ std::function<bool()> oneStep(std::function<void()> work)
         return false;
     };
 }
+
+// The pools alive, for the handlers of a fork.
+std::mutex &poolsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<CWorkPool *> &pools()
+{
+    static std::set<CWorkPool *> alive;
+    return alive;
+}
 } // namespace
+
+// A forked process has only the thread that forked: the pools' threads are
+// gone there, and a lock one of them held would stay held. The pools are
+// locked across the fork, and in the new process each starts afresh.
+void CWorkPool::beforeFork()
+{
+    poolsMutex().lock();
+    for (CWorkPool *pool : pools())
+        pool->m_mutex.lock();
+}
+
+void CWorkPool::afterForkInParent()
+{
+    for (CWorkPool *pool : pools())
+        pool->m_mutex.unlock();
+    poolsMutex().unlock();
+}
+
+void CWorkPool::afterForkInChild()
+{
+    for (CWorkPool *pool : pools()) {
+        pool->forgetThreads();
+        pool->m_mutex.unlock();
+    }
+    poolsMutex().unlock();
+}
+
+void CWorkPool::forgetThreads()
+{
+    // The work queued or running belongs to the process that forked, whose
+    // threads do it there: here it is forgotten, not done a second time
+    // (waiting for it here would not end). The thread objects name threads
+    // of the other process: they are neither joined nor destroyed.
+    for (std::unique_ptr<SWorker> &worker : m_workers)
+        static_cast<void>(worker.release());
+    m_workers.clear();
+    m_idle.clear();
+    m_queue.clear();
+    m_busy = 0;
+}
 
 CWorkPool &CWorkPool::instance()
 {
@@ -41,10 +93,19 @@ CWorkPool &CWorkPool::instance()
 CWorkPool::CWorkPool(int maxThreads)
     : m_maxThreads(qMax(1, maxThreads))
 {
+    static const int registered = pthread_atfork(&CWorkPool::beforeFork, &CWorkPool::afterForkInParent,
+                                                 &CWorkPool::afterForkInChild);
+    Q_UNUSED(registered);
+    std::lock_guard<std::mutex> lock(poolsMutex());
+    pools().insert(this);
 }
 
 CWorkPool::~CWorkPool()
 {
+    {
+        std::lock_guard<std::mutex> lock(poolsMutex());
+        pools().erase(this);
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;

@@ -25,7 +25,8 @@
 // long as nothing else runs at once. Waiting for work never needs a free
 // thread (see CPoolTask): work that waits for other pooled work, or a pool
 // whose threads are all busy, still ends. When no thread can be started at
-// all, work is done by the thread that hands it in.
+// all, work is done by the thread that hands it in. A process forked from
+// this one starts its own threads as its work needs them.
 class CWorkPool
 {
 public:
@@ -72,6 +73,11 @@ private:
         std::thread thread;
     };
 
+    static void beforeFork();
+    static void afterForkInParent();
+    static void afterForkInChild();
+    // In a forked process: the threads are gone.
+    void forgetThreads();
     void enqueue(const std::shared_ptr<CPoolTask::SState> &state);
     void serve(SWorker *self);
 
