@@ -1,5 +1,8 @@
 #include "heapuse.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -30,22 +33,19 @@ double pkHeapInUseMB()
 
 double pkSlope(const QVector<double> &values, int from)
 {
-    const int n = values.size() - from;
-    if (n < 2)
+    // The median of the slopes between every two values: one round that
+    // happened to find the machine busy moves it little.
+    std::vector<double> slopes;
+    for (int i = qMax(0, from); i < values.size(); ++i) {
+        for (int j = i + 1; j < values.size(); ++j)
+            slopes.push_back((values.at(j) - values.at(i)) / (j - i));
+    }
+    if (slopes.empty())
         return 0;
-    double meanX = 0;
-    double meanY = 0;
-    for (int i = from; i < values.size(); ++i) {
-        meanX += i;
-        meanY += values.at(i);
-    }
-    meanX /= n;
-    meanY /= n;
-    double sxy = 0;
-    double sxx = 0;
-    for (int i = from; i < values.size(); ++i) {
-        sxy += (i - meanX) * (values.at(i) - meanY);
-        sxx += (i - meanX) * (i - meanX);
-    }
-    return sxy / sxx;
+    const size_t middle = slopes.size() / 2;
+    std::nth_element(slopes.begin(), slopes.begin() + long(middle), slopes.end());
+    const double upper = slopes.at(middle);
+    if (slopes.size() % 2 == 1)
+        return upper;
+    return (*std::max_element(slopes.begin(), slopes.begin() + long(middle)) + upper) / 2;
 }

@@ -10,8 +10,9 @@ double pkResidentMB();
 // The bytes the C library's allocator has handed out and not taken back
 // (mallinfo2: blocks in use and mapped blocks), in MB; -1 where it cannot say.
 double pkHeapInUseMB();
-// The least-squares slope of values over their positions from `from` on:
-// the growth per step.
+// The growth per step of values over their positions from `from` on: the
+// median of the slopes between every two of them (Theil-Sen), which a
+// single outlier does not move.
 double pkSlope(const QVector<double> &values, int from = 0);
 
 #endif // HEAPUSE_H
