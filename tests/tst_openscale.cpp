@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,10 +32,12 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
 #include "platform/progresssink.h"
+#include "platform/workertask.h"
 #include "seams/uiseam.h"
 #include "browsefixture.h"
 #include "collectionfiles.h"
 #include "testenv.h"
+#include "workgate.h"
 #include "widgets/progressdialog.h"
 
 #include <QApplication>
@@ -608,19 +611,38 @@ private slots:
         c->OnOpenDoc(true);
         QCOMPARE(c->m_listWidget->m_table->rowCount(), 3);
 
+        // The reader waits on its worker until Cancel is clicked, however
+        // fast the machine reads: a collection without items is read before
+        // the window's first turn otherwise.
+        CWorkGate readGate;
+        CWorkerTask::setWorkHook([&readGate](const QString &name) {
+            if (name == QLatin1String("collection reader"))
+                readGate.pass();
+        });
         bool clicked = false;
-        QTimer::singleShot(0, [&clicked] {
+        QElapsedTimer waited;
+        waited.start();
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 CProgressDialog *progress = qobject_cast<CProgressDialog *>(w);
-                if (progress && progress->isVisible() && progress->m_cancelButton->isVisible()) {
+                if (!clicked && progress && progress->isVisible() && progress->m_cancelButton->isVisible()) {
                     progress->m_cancelButton->click();
                     clicked = true;
                 }
             }
+            if (clicked || waited.elapsed() > 60000) {
+                watch.stop();
+                readGate.open();
+            }
         });
+        watch.start();
         c->m_dataFile->fileName = QStringLiteral("Books.qvd");
         c->m_dataFile->folder = QDir::cleanPath(folder());
         c->OnOpenDoc(true);
+        readGate.open();
+        CWorkerTask::setWorkHook(nullptr);
         QVERIFY(clicked);
         QCOMPARE(c->m_dataFile->fileName, QStringLiteral("Small.qvd"));
         QCOMPARE(c->m_dataFile->doc.title, QStringLiteral("Small"));
