@@ -5,6 +5,7 @@
 #include "entryform/entrydlg.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
