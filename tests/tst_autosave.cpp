@@ -3,6 +3,7 @@
 // one confirmed in the Preferences runs at once).
 #include <QDialog>
 #include <QAction>
+#include <QComboBox>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
