@@ -1,10 +1,49 @@
 #include "browse/customheaderview.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+namespace {
+// A section wide enough for any indicator placement the style may use.
+const int kProbeWidth = 400;
+}
 
 CCustomHeaderView::CCustomHeaderView(Qt::Orientation orientation, QWidget *parent)
     : QHeaderView(orientation, parent)
 {
+}
+
+QRect CCustomHeaderView::sortIndicatorRect() const
+{
+    // The font and the sheets are those of the header as it will be drawn.
+    ensurePolished();
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = QRect(0, 0, kProbeWidth, qMax(qMax(height(), minimumHeight()), sizeHint().height()));
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &option, this);
+    return arrow.intersected(option.rect);
+}
+
+int CCustomHeaderView::titleWidth(int logicalIndex) const
+{
+    const QAbstractItemModel *titles = model();
+    if (!titles || logicalIndex < 0 || logicalIndex >= count())
+        return 0;
+    const QString title = titles->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    if (title.isEmpty())
+        return 0;
+    const QRect arrow = sortIndicatorRect();
+    QFont font = this->font();
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(title);
+    // The title is centred in the section less the indicator's width and
+    // ends before the room the indicator takes at the section's right end;
+    // one pixel is the section's edge line.
+    const int room = arrow.isEmpty() ? 0 : kProbeWidth - arrow.left();
+    return qMax(text + 1, text + 2 * room - arrow.width() + 1);
 }
 
 void CCustomHeaderView::mousePressEvent(QMouseEvent *event)

@@ -14,11 +14,20 @@ class CCustomHeaderView : public QHeaderView
 public:
     explicit CCustomHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
 
+    // The width a section needs to show its whole title beside the sort
+    // indicator: the title in the header's font, bold (the sections of a
+    // selected row draw it so), centred in the label the indicator leaves.
+    int titleWidth(int logicalIndex) const;
+
 signals:
     void mousePressEventSignal(QMouseEvent *event);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    // Where the style puts the sort indicator in a wide section.
+    QRect sortIndicatorRect() const;
 };
 
 #endif // CUSTOMHEADERVIEW_H

@@ -82,6 +82,20 @@ bool CItemTable::lineOf(int row, int &lineNo) const
     return m_model->lineAt(row, lineNo);
 }
 
+int CItemTable::shownColumnWidth(int column, int storedWidth, double scale) const
+{
+    // A scale from a damaged settings file stays within what a header takes.
+    const double s = scale > 0 ? scale : 1.0;
+    const double width = qBound(0.0, storedWidth * s, double(m_header->maximumSectionSize()));
+    return qMax(qRound(width), m_header->titleWidth(column));
+}
+
+int CItemTable::storedColumnWidth(int width, double scale)
+{
+    // Bounded as a header bounds its sections.
+    return scale > 0 ? qRound(qBound(0.0, width / scale, 1048575.0)) : width;
+}
+
 void CItemTable::selectAll()
 {
     emit signalSelectAllStart();

@@ -39,6 +39,13 @@ public:
     // The line number of a row's item; false for no such row.
     bool lineOf(int row, int &lineNo) const;
 
+    // Column widths are stored in pixels at text scale 1, as the row height
+    // is. The width a column is shown at: its stored width scaled with the
+    // text, never narrower than its title needs in the header's font.
+    int shownColumnWidth(int column, int storedWidth, double scale) const;
+    // The stored width of a column shown width pixels wide.
+    static int storedColumnWidth(int width, double scale);
+
 signals:
     void mousePressEventSignal(QMouseEvent *event);
     void signalSelectAllStart();

@@ -105,9 +105,25 @@ void CVuzerized::OnSectionResized(int logicalIndex, int, int newSize)
     const int field = table->m_model->columnField(logicalIndex);
     if (field < 0 || field >= m_doc->fields.size())
         return;
-    m_doc->fields[field].listWidth = qMax(newSize, kMinColumnWidth);
+    // Kept at text scale 1, so the column keeps its place at every scale.
+    m_doc->fields[field].listWidth
+        = qMax(CItemTable::storedColumnWidth(newSize, m_settings->textScale), kMinColumnWidth);
     m_dataFile->genLocalData();
     m_localRes->modified = true;
+}
+
+void CVuzerized::setColumnWidths()
+{
+    if (!m_listWidget)
+        return;
+    CItemTable *table = m_listWidget->m_table;
+    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
+    const int count = qMin(columns.size(), table->columnCount());
+    const bool own = m_ownHeaderChange;
+    m_ownHeaderChange = true;
+    for (int c = 0; c < count; ++c)
+        table->setColumnWidth(c, table->shownColumnWidth(c, columns.at(c).listWidth, m_settings->textScale));
+    m_ownHeaderChange = own;
 }
 
 void CVuzerized::OnGridMouseClick(QMouseEvent *event)
@@ -209,7 +225,7 @@ void CVuzerized::OnGridRowListChange()
             if (known)
                 m_doc->fields[field].listPos = next;
             table->showColumn(i);
-            table->setColumnWidth(i, column.listWidth);
+            table->setColumnWidth(i, table->shownColumnWidth(i, column.listWidth, m_settings->textScale));
             ++next;
             m_localRes->modified = true;
         } else if (!checked && column.listPos != 0) {

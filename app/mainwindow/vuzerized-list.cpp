@@ -277,10 +277,9 @@ void CVuzerized::UpdateList(bool keep)
     table->m_model->setContent(columns, admitted, m_reverseAuthorNames);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    for (int c = 0; c < columnCount; ++c) {
-        table->setColumnWidth(c, columns.at(c).listWidth);
+    for (int c = 0; c < columnCount; ++c)
         table->setColumnHidden(c, columns.at(c).listPos == 0);
-    }
+    setColumnWidths();
 
     table->clearSelection();
     CColumnOrder::arrangeHeader(header, columns);
@@ -543,6 +542,9 @@ void CVuzerized::setRowHeights()
     const double scale = m_settings->textScale;
     table->verticalHeader()->setDefaultSectionSize(qMax(1, int(m_rowHeight * scale)));
     table->setIconSize(QSize(m_doc->previewImages * 80 - 2, int(m_rowHeight * scale - 2)));
+    // The slider's label tells the height the rows are shown at, also after
+    // a new text scale.
+    m_listWidget->m_rowLabel->setText(QString::number(m_rowHeight * scale, 'g', 6) + tr_("px"));
 }
 
 void CVuzerized::slotScaledGrid(int value)
@@ -551,8 +553,6 @@ void CVuzerized::slotScaledGrid(int value)
     OnRowList(false);
     // A new row height is kept with the collection.
     m_localRes->modified = true;
-    m_listWidget->m_rowLabel->setText(QString::number(value * m_settings->textScale, 'g', 6)
-                                      + tr_("px"));
 }
 
 void CVuzerized::OnRowList(bool)

@@ -176,9 +176,11 @@ void CVuzerized::initStyle()
                                            + style->updateColor(QStringLiteral("#9f9f9f"))
                                            + QStringLiteral(";}"));
 
-    // Row height and icon size for the text scale.
-    if (list)
+    // Row height, icon size and column widths for the text scale.
+    if (list) {
         OnRowList(false);
+        setColumnWidths();
+    }
 }
 
 void CVuzerized::paintEvent(QPaintEvent *)

@@ -511,6 +511,9 @@ private:
     int rowOfLine(int lineNo) const;
     void sortTable(int column, Qt::SortOrder order);
     void setRowHeights();
+    // Shows every column at its stored width for the text scale (and wide
+    // enough for its title); the collection does not change.
+    void setColumnWidths();
     void rebuildAfterFilter(bool redrawItem);
 
 public:

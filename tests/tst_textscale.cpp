@@ -1,0 +1,265 @@
+// The main window at each text scale ("Normal", "Large", "Big"), on the
+// shipped sample collection: every header section shows its whole title
+// beside the sort indicator in the font the header really draws with, the
+// years show whole, and column widths are kept at text scale 1 whatever
+// scale the user works at. Screenshots go to PK_SCREENSHOT_DIR.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTemporaryDir>
+
+#include "shellcase.h"
+#include "browse/griddelegate.h"
+#include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
+#include "browse/listwidget.h"
+#include "dialogs/settingsdlg.h"
+#include "dialogs/settingsdlgwin.h"
+#include "screenshot.h"
+#include "shippedsample.h"
+
+using namespace shellcase;
+
+namespace {
+
+QString scaleName(double scale)
+{
+    return scale == 1.0 ? QStringLiteral("normal") : scale == 1.5 ? QStringLiteral("large") : QStringLiteral("big");
+}
+
+// The visible sections whose title the header cuts or draws under its sort
+// indicator, as "title: section width, what it draws": the title is drawn in
+// the header's font, bold (sections of selected rows draw it so), centred in
+// the label the style leaves once the indicator's width is taken off, and
+// must end before the indicator starts.
+QStringList cutTitles(const CItemTable *table)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStringList cut;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        const QString title = table->model()->headerData(logical, Qt::Horizontal).toString();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.orientation = Qt::Horizontal;
+        option.section = logical;
+        option.text = title;
+        option.rect = QRect(0, 0, header->sectionSize(logical), header->height());
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+        const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        const QRect arrow = header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+        const int text = metrics.horizontalAdvance(title);
+        const int room = label.width() - (arrow.isValid() ? arrow.width() : 0);
+        const int left = label.left() + (room - text) / 2;
+        const bool clear = arrow.isValid() ? left + text <= arrow.left() : left + text <= label.right() + 1;
+        if (text > room || left < label.left() || !clear)
+            cut << QStringLiteral("%1: %2 px, the title %3 px").arg(title).arg(option.rect.width()).arg(text);
+    }
+    return cut;
+}
+
+// The column of a field in the list; -1 when it has none.
+int columnOfField(const CVuzerized *controller, const QString &fieldId)
+{
+    const QVector<CDataFile::snames> &columns = controller->m_localRes->listColumns;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).fieldId == fieldId)
+            return c;
+    }
+    return -1;
+}
+
+// The cells of a column whose text the list cuts ("1865" drawn as "18…"),
+// measured with the font the cell is drawn in and the room the cell gives.
+QStringList cutCells(const CVuzerized *controller, int column)
+{
+    const CItemTable *table = controller->m_listWidget->m_table;
+    const CGridDelegate *cells = controller->m_listWidget->m_gridDelegate;
+    QStringList cut;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QModelIndex cell = table->model()->index(row, column);
+        const QString text = cell.data(Qt::DisplayRole).toString();
+        const QFont font = cells->drawnFont(cells->cellFont(cell));
+        const int width = table->columnWidth(column) - 5;
+        const int height = table->rowHeight(row) - 6;
+        if (CGridDelegate::elideToCell(text, font, width, height) != text
+            || QFontMetrics(font).horizontalAdvance(text) > width)
+            cut << QStringLiteral("%1 in %2 px").arg(text).arg(width);
+    }
+    return cut;
+}
+
+// Stored list widths of the visible columns, by field ID.
+QMap<QString, int> storedWidths(const CVuzerized *controller)
+{
+    QMap<QString, int> widths;
+    for (const CDataFile::sdtype &field : controller->m_doc->fields) {
+        if (field.listPos > 0)
+            widths.insert(field.fieldId, field.listWidth);
+    }
+    return widths;
+}
+
+} // namespace
+
+class TestTextScale : public QObject, public CShellCase
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    CItemTable *table() const { return c()->m_listWidget->m_table; }
+
+    // The program as a user starts it with this text scale set in
+    // Preferences, a 1400 x 900 window, the sample collection open.
+    void openSampleAt(double scale)
+    {
+        writeSettings([scale](CAppSettings &s) { s.textScale = scale; });
+        makeWindow();
+        QCOMPARE(c()->m_settings->textScale, scale);
+        m_window->setWindowState(Qt::WindowNoState);
+        m_window->resize(1400, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(!pkOpenShippedSample(c(), m_dir->path()).isEmpty());
+        QVERIFY(table()->rowCount() > 0);
+        QApplication::processEvents();
+    }
+
+    // What the list shows fits the text scale: the header draws in the
+    // scaled font, no title is cut, the years show whole, and every column
+    // is at least its stored width times the scale.
+    void verifyListFits(double scale)
+    {
+        const QHeaderView *header = table()->horizontalHeader();
+        QCOMPARE(header->font().pixelSize(), qRound(12 * scale));
+        const QStringList titles = cutTitles(table());
+        QVERIFY2(titles.isEmpty(), qPrintable(titles.join(QStringLiteral("; "))));
+
+        const int year = columnOfField(c(), QStringLiteral("date"));
+        QVERIFY(year >= 0);
+        QVERIFY(!table()->isColumnHidden(year));
+        QVERIFY(!table()->model()->index(0, year).data().toString().isEmpty());
+        const QStringList years = cutCells(c(), year);
+        QVERIFY2(years.isEmpty(), qPrintable(years.join(QStringLiteral("; "))));
+
+        for (int column = 0; column < table()->columnCount(); ++column) {
+            if (table()->isColumnHidden(column))
+                continue;
+            const int stored = c()->m_localRes->listColumns.at(column).listWidth;
+            QVERIFY2(table()->columnWidth(column) >= qRound(stored * scale),
+                     qPrintable(c()->m_localRes->listColumns.at(column).title));
+        }
+    }
+
+private slots:
+    void init() { startEach(); }
+    void cleanup()
+    {
+        endEach();
+        m_dir.reset();
+    }
+
+    void listFitsText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("Normal") << 1.0;
+        QTest::newRow("Large") << 1.5;
+        QTest::newRow("Big") << 2.0;
+    }
+    void listFitsText()
+    {
+        QFETCH(double, scale);
+        openSampleAt(scale);
+        pkSaveShot(m_window.get(), QStringLiteral("textscale-main-%1.png").arg(scaleName(scale)));
+        verifyListFits(scale);
+        // The list scrolled to the years, as the user scrolls to see them.
+        const int year = columnOfField(c(), QStringLiteral("date"));
+        table()->scrollTo(table()->model()->index(0, year), QAbstractItemView::PositionAtCenter);
+        QApplication::processEvents();
+        pkSaveShot(c()->m_listWidget, QStringLiteral("textscale-list-years-%1.png").arg(scaleName(scale)));
+    }
+
+    // Preferences > Scale Text > "Big" on an open collection: the list
+    // follows at once, without a rebuild, and the collection keeps its widths.
+    void preferencesRescaleTheList()
+    {
+        openSampleAt(1.0);
+        const QMap<QString, int> before = storedWidths(c());
+        const int year = columnOfField(c(), QStringLiteral("date"));
+        const int yearWidth = table()->columnWidth(year);
+        int shown = 0;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            CSettingsDlg *preferences = dialog->findChild<CSettingsDlg *>();
+            if (!preferences)
+                return true;
+            ++shown;
+            const int big = preferences->m_textScaleCombo->findText(QStringLiteral("Big"));
+            if (big < 0)
+                return true;
+            preferences->m_textScaleCombo->setCurrentIndex(big);
+            preferences->OnOk();
+            return true;
+        });
+        c()->m_actPreferences->trigger();
+        QCOMPARE(shown, 1);
+        QCOMPARE(c()->m_settings->textScale, 2.0);
+        QApplication::processEvents();
+
+        pkSaveShot(m_window.get(), QStringLiteral("textscale-main-preferences-big.png"));
+        verifyListFits(2.0);
+        QVERIFY(table()->columnWidth(year) >= 2 * yearWidth - 1);
+        QCOMPARE(storedWidths(c()), before);
+        // The row-height slider's label tells the rows' new height.
+        QCOMPARE(c()->m_listWidget->m_rowLabel->text(),
+                 QString::number(c()->m_listWidget->m_rowSlider->value() * 2) + QStringLiteral("px"));
+        QCOMPARE(table()->rowHeight(0), c()->m_listWidget->m_rowSlider->value() * 2);
+    }
+
+    // A column the user widens or narrows is stored at text scale 1, so it
+    // keeps its place at every scale; one narrowed below its title shows the
+    // title whole again at the next rebuild.
+    void resizeStoredAtScaleOne_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("Normal") << 1.0;
+        QTest::newRow("Large") << 1.5;
+        QTest::newRow("Big") << 2.0;
+    }
+    void resizeStoredAtScaleOne()
+    {
+        QFETCH(double, scale);
+        openSampleAt(scale);
+        const int year = columnOfField(c(), QStringLiteral("date"));
+        const int field = c()->m_dataFile->indexByFieldID(QStringLiteral("date"));
+        QVERIFY(field >= 0);
+        QHeaderView *header = table()->horizontalHeader();
+
+        header->resizeSection(year, 300);
+        QCOMPARE(c()->m_doc->fields.at(field).listWidth, qRound(300 / scale));
+        QVERIFY(c()->m_localRes->modified);
+        c()->UpdateList(true);
+        QVERIFY(qAbs(table()->columnWidth(year) - 300) <= 1);
+
+        // As narrow as the header lets a section go: the title is cut now.
+        header->resizeSection(year, 1);
+        const int narrow = header->sectionSize(year);
+        QVERIFY(!cutTitles(table()).isEmpty());
+        QCOMPARE(c()->m_doc->fields.at(field).listWidth, qMax(8, qRound(narrow / scale)));
+        c()->UpdateList(true);
+        const QStringList titles = cutTitles(table());
+        QVERIFY2(titles.isEmpty(), qPrintable(titles.join(QStringLiteral("; "))));
+        QCOMPARE(c()->m_doc->fields.at(field).listWidth, qMax(8, qRound(narrow / scale)));
+    }
+};
+
+PK_TEST_MAIN(TestTextScale)
+#include "tst_textscale.moc"
