@@ -1,8 +1,9 @@
 // The main window at each text scale ("Normal", "Large", "Big"), on the
 // shipped sample collection: every header section shows its whole title
 // beside the sort indicator in the font the header really draws with, the
-// years show whole, and column widths are kept at text scale 1 whatever
-// scale the user works at. Screenshots go to PK_SCREENSHOT_DIR.
+// years show whole, column widths are kept at text scale 1 whatever scale
+// the user works at, and a message box's text stays readable on its panel
+// whichever window opened it. Screenshots go to PK_SCREENSHOT_DIR.
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,8 +16,12 @@
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
+#include "categories/categorylist.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/settingsdlg.h"
 #include "dialogs/settingsdlgwin.h"
+#include "infoboxshot.h"
+#include "itempane/itempreview.h"
 #include "screenshot.h"
 #include "shippedsample.h"
 
@@ -258,6 +263,80 @@ private slots:
         const QStringList titles = cutTitles(table());
         QVERIFY2(titles.isEmpty(), qPrintable(titles.join(QStringLiteral("; "))));
         QCOMPARE(c()->m_doc->fields.at(field).listWidth, qMax(8, qRound(narrow / scale)));
+    }
+
+    // The message box shows dark text on its light panel at every scale and
+    // from every part of the main window: a box opened from one of the panes
+    // (whose sheets give their own widgets white text) as well.
+    void boxReadable_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("style");
+        for (double scale : {1.0, 1.5, 2.0}) {
+            for (const char *opener : {"window", "list", "item pane", "category tree"})
+                QTest::addRow("%s from the %s", qPrintable(scaleName(scale)), opener)
+                    << scale << QString::fromLatin1(opener) << 0;
+        }
+        QTest::newRow("big from the list in Beige") << 2.0 << QStringLiteral("list") << 6;
+    }
+    void boxReadable()
+    {
+        QFETCH(double, scale);
+        QFETCH(QString, opener);
+        QFETCH(int, style);
+        openSampleAt(scale);
+        c()->m_styleActions.at(style)->trigger();
+        QWidget *parent = c();
+        if (opener == QLatin1String("list"))
+            parent = table();
+        else if (opener == QLatin1String("item pane"))
+            parent = c()->m_itemPreview;
+        else if (opener == QLatin1String("category tree"))
+            parent = c()->m_categoryList;
+        QVERIFY(parent);
+
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        const QString shot = QStringLiteral("textscale-box-%1-%2%3.png")
+                                 .arg(scaleName(scale), QString(opener).replace(QLatin1Char(' '), QLatin1Char('-')),
+                                      style ? QStringLiteral("-beige") : QString());
+        int labelPixels = 0;
+        driver.act([&](QWidget *window) {
+            if (const CInfoDlg *dlg = window->findChild<CInfoDlg *>())
+                labelPixels = dlg->m_label->font().pixelSize();
+        }, QStringLiteral("Information"));
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Information"), shot, kPkEventCeilingMs);
+        const int result = CInfoDlgWin::showInfoMessageBox(
+            QStringLiteral("Information"), QStringLiteral("The collection holds 6 items."), c()->m_settings, parent);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QCOMPARE(result, 0);
+        QCOMPARE(box.text, QStringLiteral("The collection holds 6 items."));
+        QCOMPARE(labelPixels, qRound(12 * scale));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.contrast >= 4.5, qPrintable(QString::number(box.contrast)));
+    }
+
+    // The question the Delete button asks, at "Big", as the user sees it.
+    void deleteQuestionAtBig()
+    {
+        openSampleAt(2.0);
+        QVERIFY(c()->selectFirsItem());
+        const int items = c()->m_doc->items.size();
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&box](QWidget *window) { box = pkShootInfoBox(window, QStringLiteral("textscale-delete-big.png")); },
+                   QStringLiteral("Question"))
+            .click(QStringLiteral("No"), QStringLiteral("Question"));
+        driver.start(kPkEventCeilingMs);
+        c()->m_btnDelete->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(box.text.contains(QStringLiteral("delete selected item")));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.contrast >= 4.5, qPrintable(QString::number(box.contrast)));
+        QCOMPARE(c()->m_doc->items.size(), items);
     }
 };
 

@@ -24,6 +24,12 @@
 
 namespace {
 QString g_changeLogAddress;
+
+// Set on the box's window: a sheet cascades from the opener into the box, and
+// a box opened from one of the main window's panes would take the panes'
+// white text onto its light grey panel. The window's rule lies nearer to the
+// box's widgets than any opener's, and the box's own sheets still win.
+const char kBoxTextSheet[] = "QWidget { color: #000000; }";
 }
 
 CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int width)
@@ -93,6 +99,8 @@ void CInfoDlg::initStyle()
     m_label->setStyleSheet(fontSizeSheet(m_scale));
 
     QWidget *window = parentWidget();
+    if (window)
+        window->setStyleSheet(QString::fromLatin1(kBoxTextSheet));
     const int W = int(m_width * m_scale);
     const int H = int(230 * m_scale);
     resize(W, H);

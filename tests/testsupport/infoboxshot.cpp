@@ -15,7 +15,9 @@ sInfoBoxShot pkShootInfoBox(QWidget *window, const QString &name)
     if (!dlg)
         return shot;
     shot.text = dlg->m_label->text();
-    shot.drawn = pkHasInk(image, dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0))));
+    const QRect label = dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0)));
+    shot.drawn = pkHasInk(image, label);
+    shot.contrast = pkContrast(image, label);
     return shot;
 }
 

@@ -7,11 +7,13 @@ class CModalDriver;
 class QWidget;
 
 // What a shown message box (a CInfoDlgWin) put before the user: its text,
-// and whether the text was really drawn in the grabbed window.
+// whether the text was really drawn in the grabbed window, and the contrast
+// of the drawn text against the box's panel behind it (see pkContrast).
 struct sInfoBoxShot
 {
     QString text;
     bool drawn = false;
+    double contrast = 1;
 };
 
 // Grabs the box window (saved as name, see pkSaveShot) and reads its message.
