@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "shellcase.h"
+#include "browsefixture.h"
 #include "browse/griddelegate.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
@@ -70,17 +71,6 @@ QStringList cutTitles(const CItemTable *table)
     return cut;
 }
 
-// The column of a field in the list; -1 when it has none.
-int columnOfField(const CVuzerized *controller, const QString &fieldId)
-{
-    const QVector<CDataFile::snames> &columns = controller->m_localRes->listColumns;
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns.at(c).fieldId == fieldId)
-            return c;
-    }
-    return -1;
-}
-
 // The cells of a column whose text the list cuts ("1865" drawn as "18…"),
 // measured with the font the cell is drawn in and the room the cell gives.
 QStringList cutCells(const CVuzerized *controller, int column)
@@ -99,6 +89,15 @@ QStringList cutCells(const CVuzerized *controller, int column)
             cut << QStringLiteral("%1 in %2 px").arg(text).arg(width);
     }
     return cut;
+}
+
+// One row per text scale the Preferences offer.
+void addScaleRows()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("Normal") << 1.0;
+    QTest::newRow("Large") << 1.5;
+    QTest::newRow("Big") << 2.0;
 }
 
 // Stored list widths of the visible columns, by field ID.
@@ -149,7 +148,7 @@ class TestTextScale : public QObject, public CShellCase
         const QStringList titles = cutTitles(table());
         QVERIFY2(titles.isEmpty(), qPrintable(titles.join(QStringLiteral("; "))));
 
-        const int year = columnOfField(c(), QStringLiteral("date"));
+        const int year = pkColumnOf(c(), QStringLiteral("date"));
         QVERIFY(year >= 0);
         QVERIFY(!table()->isColumnHidden(year));
         QVERIFY(!table()->model()->index(0, year).data().toString().isEmpty());
@@ -175,10 +174,7 @@ private slots:
 
     void listFitsText_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Large") << 1.5;
-        QTest::newRow("Big") << 2.0;
+        addScaleRows();
     }
     void listFitsText()
     {
@@ -187,7 +183,7 @@ private slots:
         pkSaveShot(m_window.get(), QStringLiteral("textscale-main-%1.png").arg(scaleName(scale)));
         verifyListFits(scale);
         // The list scrolled to the years, as the user scrolls to see them.
-        const int year = columnOfField(c(), QStringLiteral("date"));
+        const int year = pkColumnOf(c(), QStringLiteral("date"));
         table()->scrollTo(table()->model()->index(0, year), QAbstractItemView::PositionAtCenter);
         QApplication::processEvents();
         pkSaveShot(c()->m_listWidget, QStringLiteral("textscale-list-years-%1.png").arg(scaleName(scale)));
@@ -199,7 +195,7 @@ private slots:
     {
         openSampleAt(1.0);
         const QMap<QString, int> before = storedWidths(c());
-        const int year = columnOfField(c(), QStringLiteral("date"));
+        const int year = pkColumnOf(c(), QStringLiteral("date"));
         const int yearWidth = table()->columnWidth(year);
         int shown = 0;
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
@@ -234,16 +230,13 @@ private slots:
     // title whole again at the next rebuild.
     void resizeStoredAtScaleOne_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Large") << 1.5;
-        QTest::newRow("Big") << 2.0;
+        addScaleRows();
     }
     void resizeStoredAtScaleOne()
     {
         QFETCH(double, scale);
         openSampleAt(scale);
-        const int year = columnOfField(c(), QStringLiteral("date"));
+        const int year = pkColumnOf(c(), QStringLiteral("date"));
         const int field = c()->m_dataFile->indexByFieldID(QStringLiteral("date"));
         QVERIFY(field >= 0);
         QHeaderView *header = table()->horizontalHeader();
