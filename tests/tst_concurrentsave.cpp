@@ -50,6 +50,7 @@
 #include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
+#include "platform/runrecord.h"
 #include "runrecordfiles.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
@@ -1182,6 +1183,57 @@ private slots:
         for (const QString &part : parts)
             QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
         QCOMPARE(missingPictures(pictures, readBack(path("b.qvd")).pictures), QStringList());
+    }
+
+    // Two programs started together on one home folder, each in a
+    // process-id namespace of its own: both are process 1 there, and they
+    // started in the same clock tick. Each run's token is its own all the
+    // same, so that once one has ended the other is not judged gone: a
+    // start here leaves its parts alone.
+    void runsStartedTogetherHaveTokensOfTheirOwn()
+    {
+        if (!CCollectionChild::canUseOwnPidSpace())
+            QSKIP("this machine gives a test no process-id namespace of its own (unshare --pid)");
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        qputenv("PK_TEST_CHILD_START", "4242");
+        CCollectionChild first;
+        CCollectionChild second;
+        const bool started = first.start(path("b.qvd"), QString(), m_dir->path(), QString(), true)
+                             && second.start(path("b.qvd"), QString(), m_dir->path(), QString(), true);
+        qunsetenv("PK_TEST_CHILD_START");
+        QVERIFY(started);
+        QVERIFY(first.waitReady());
+        QVERIFY(second.waitReady());
+        QString tokens[2];
+        CCollectionChild *programs[2] = {&first, &second};
+        for (int i = 0; i < 2; ++i) {
+            programs[i]->send("token");
+            const QByteArray said = programs[i]->nextLine();
+            QVERIFY2(said.startsWith("token 1-4242-"), said.constData());
+            tokens[i] = QString::fromUtf8(said.mid(6));
+            QVERIFY(CRunRecord::isMarkedToken(tokens[i]));
+        }
+        QVERIFY2(tokens[0] != tokens[1], qPrintable(tokens[0]));
+        second.send("parts");
+        const QList<QByteArray> said = second.nextLine().split(' ');
+        QCOMPARE(said.size(), 3);
+        const QStringList parts = {path(QString::fromUtf8(said.at(1))), path(QString::fromUtf8(said.at(2)))};
+
+        first.send("quit");
+        QVERIFY(first.finish());
+        QVERIFY(CPartFile::isRunGone(tokens[0]));
+        QVERIFY(!CPartFile::isRunGone(tokens[1]));
+        c()->m_settings->addDatabase(path("b.qvd"), true);
+        newWindow();
+        for (const QString &part : parts)
+            QVERIFY2(QFileInfo::exists(part), qPrintable(part));
+
+        second.send("quit");
+        QVERIFY(second.finish());
+        QVERIFY(CPartFile::isRunGone(tokens[1]));
+        newWindow();
+        for (const QString &part : parts)
+            QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
     }
 
     void keepStepLeavesNoWorkFile_data()
