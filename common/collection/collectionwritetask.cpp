@@ -215,6 +215,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         const CPictureFolderUse::EOthers others = CPictureFolderUse::othersUse(plan.imageFolder);
         plan.shared = others == CPictureFolderUse::kOthers
                       || (others == CPictureFolderUse::kUnknown && job.sharedWhenUnknown);
+        plan.alone = others == CPictureFolderUse::kAlone;
         CDataFile::applyCleanUp(plan);
         placed.cleanedUp = !plan.imageFolder.isEmpty();
         placed.kept = plan.kept;
