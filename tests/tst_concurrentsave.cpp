@@ -857,10 +857,12 @@ private slots:
     }
     // Under the save lock's name stands something else than a plain file:
     // it is never opened (a link is not followed, a pipe not waited on), and
-    // the save goes on without the lock.
+    // the save goes on without the lock, which the status line says once
+    // however many saves go on so.
     void saveLockFileFromOutside()
     {
         QFETCH(QString, kind);
+        CCollectionSaveLock::forgetNotices();
         const QString file = path("c.qvd");
         const QString lock = CCollectionSaveLock::lockPath(file);
         QCOMPARE(lock, path(".pksave-lock"));
@@ -875,11 +877,20 @@ private slots:
         QVERIFY(!openChanged().isEmpty());
         QVERIFY(c()->OnSaveDoc());
         QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
         if (kind == QLatin1String("link")) {
             QVERIFY(QFileInfo(lock).isSymLink());
             QCOMPARE(readFile(path("elsewhere")), QByteArray("elsewhere"));
         }
         QCOMPARE(askedTexts(), QStringList());
+        const QString told = tr_("The save lock %1 is not a plain file: saves go on without it, and another "
+                                 "program's save at the same moment is not held off.")
+                                 .arg(QDir::toNativeSeparators(lock));
+        int said = 0;
+        for (const CStatusWidget::stexts &message : qAsConst(c()->m_statusWidget->m_messages))
+            said += message.text == told ? 1 : 0;
+        QCOMPARE(said, 1);
     }
 
     void cleanUpReadsTheFileOnDisk_data()
