@@ -26,6 +26,8 @@
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"
 #include "collection/storage.h"
+#include "infoboxshot.h"
+#include "settings/appinfo.h"
 #include "smalldisk.h"
 #include "testenv.h"
 #include "seams/uiseam.h"
@@ -577,6 +579,30 @@ private slots:
                  QStringLiteral("The picture %1 could not be stored.").arg(good) + QStringLiteral("\r\n") + reason);
         QCOMPARE(editor.listWidget->count(), 0);
         QVERIFY(editor.pictureRefs.isEmpty());
+    }
+
+    // The box as the user sees it: the reason on a line of its own, drawn.
+    void pictureNotStoredBoxAsShown()
+    {
+        QDir().mkpath(m_storage->settings.imageFolder);
+        for (const char *name : {"img7fffffff.jpg", ".pknumbers"}) {
+            QFile file(m_storage->settings.imageFolder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name[0] == '.' ? "last-given 7fffffff\n" : "x");
+        }
+        CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, 1.0);
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral(PK_APP_DISPLAY_NAME), QStringLiteral("picture-not-stored.png"),
+                           kPkEventCeilingMs);
+        QVERIFY(!editor.addImage(pictureFile("good.png")));
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("could not be stored"))
+                     && box.text.contains(QStringLiteral("every picture number")),
+                 qPrintable(box.text));
+        QCOMPARE(editor.listWidget->count(), 0);
     }
 
     void iconPicturesAreFitted()
