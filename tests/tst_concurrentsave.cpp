@@ -3,9 +3,10 @@
 // collection, a whole previous version and every picture either names, over
 // many rounds and the saves after; a save over what another program saved
 // since asks first (auto-save skips it, and the window title says so until
-// the next save), while a file only touched or put back with the same bytes
-// is still this program's version (its bytes read only when its metadata
-// changed, and once); a picture just added by another
+// the next save), also one rewritten in place with its times put back, while
+// a file only touched or put back with the same bytes is still this
+// program's version (its bytes read only when its metadata changed); a
+// picture just added by another
 // program survives this one's save, and the pictures of another program's
 // session that ended without a save (or a save stopped before its clean-up)
 // go with a later save, while those of a program in a process-id namespace
@@ -49,6 +50,7 @@
 #include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
+#include "platform/runrecord.h"
 #include "runrecordfiles.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
@@ -114,10 +116,12 @@ void otherProgramReplacesNow(int step)
 }
 
 // How the collection file changes under the window: "touch" gives it a
-// new modification time (same file, same bytes); the others put another
-// file in its place as a save does: "copy back" with the same bytes,
-// "same size" with one letter of a text changed, "other size" with the
-// bytes of another collection.
+// new modification time (same file, same bytes); "in place, times kept"
+// writes the bytes (of the file's size) over the file itself and puts its
+// times back, as "touch -r" or a tool that restores times does; the others
+// put another file in its place as a save does: "copy back" with the same
+// bytes, "same size" with one letter of a text changed, "other size" with
+// the bytes of another collection.
 bool changeFile(const QString &file, const QString &how, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(file);
@@ -128,6 +132,17 @@ bool changeFile(const QString &file, const QString &how, const QByteArray &bytes
         struct timespec times[2] = {info.st_atim, info.st_mtim};
         times[1].tv_sec += 1000;
         return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+    }
+    if (how == QLatin1String("in place, times kept")) {
+        struct stat info;
+        if (::stat(name.constData(), &info) != 0 || info.st_size != bytes.size())
+            return false;
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        return ::close(fd) == 0 && written && ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
     }
     const QString other = file + QStringLiteral(".other");
     return writeFile(other, bytes)
@@ -465,20 +480,22 @@ private slots:
         QTest::addColumn<QString>("when");
         QTest::addColumn<bool>("autoSave");
         QTest::addColumn<bool>("other"); // another program's save
-        for (const char *how : {"touch", "copy back", "same size", "other size"}) {
+        for (const char *how : {"touch", "copy back", "same size", "other size", "in place, times kept"}) {
             for (const char *when : {"after the open", "after a save", "while saving"}) {
                 for (bool autoSave : {true, false})
                     QTest::addRow("%s %s, %s", how, when, autoSave ? "auto-save" : "Save")
                         << QString(how) << QString(when) << autoSave
-                        << (QByteArray(how).startsWith("same") || QByteArray(how).startsWith("other"));
+                        << (QByteArray(how).startsWith("same") || QByteArray(how).startsWith("other")
+                            || QByteArray(how).startsWith("in place"));
             }
         }
     }
     // A file with other metadata but the bytes of the version this window
     // read or saved (touched, or put back as it was) is that version: Save
     // asks nothing and auto-save goes on, also when it happens while the
-    // save writes. Another program's save (of the same size or not) still
-    // makes Save ask and auto-save skip.
+    // save writes. Another program's save (of the same size or not), and a
+    // rewrite in place of the same size with the file's times put back,
+    // still make Save ask and auto-save skip.
     void touchedFileIsThisProgramsVersion()
     {
         QFETCH(QString, how);
@@ -495,7 +512,7 @@ private slots:
         }
         // What the file becomes.
         QByteArray bytes = readFile(file);
-        if (how == QLatin1String("same size")) {
+        if (how == QLatin1String("same size") || how.startsWith(QLatin1String("in place"))) {
             const int at = bytes.indexOf(QByteArray("\0n\0n\0n", 6));
             QVERIFY(at > 0);
             bytes[at + 1] = 'm';
@@ -597,10 +614,11 @@ private slots:
     }
 
     // What the window knows of its file reads the file's bytes only when
-    // the file's metadata changed, and only once: a file rewritten in place
-    // with its modification time put back (the same identity) is not read
-    // again, so the answer stays what the first reading found.
-    void versionsReadAChangedFileOnce()
+    // the file's metadata changed. A file rewritten in place with its times
+    // put back ("touch -r") is no longer the file known, whatever its size
+    // and modification time say: its change time tells, and its bytes
+    // decide.
+    void versionsKnowARewriteInPlace()
     {
         const QString file = path("c.qvd");
         const QByteArray mine(50000, 'a');
@@ -610,35 +628,37 @@ private slots:
         CCollectionVersions versions;
         versions.noteRead(file, CFileIdentity::of(file), CFileIdentity(), CFileFingerprint::ofFile(file));
         QVERIFY(!versions.changedSince(file, CFileIdentity::of(file)));
-        // Rewrites file in place with bytes, keeping its identity.
-        const auto rewriteUnseen = [&file](const QByteArray &bytes) {
-            struct stat before;
-            QVERIFY(::stat(QFile::encodeName(file).constData(), &before) == 0);
-            QFile out(file);
-            QVERIFY(out.open(QIODevice::ReadWrite));
-            QCOMPARE(out.write(bytes), qint64(bytes.size()));
-            out.close();
-            const struct timespec times[2] = {before.st_atim, before.st_mtim};
-            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
+        // Rewrites file in place with bytes of its size, its times put back.
+        const auto rewriteKeepingTimes = [&file](const QByteArray &bytes) {
+            QVERIFY(changeFile(file, QStringLiteral("in place, times kept"), bytes));
         };
 
-        // Another program's save of the same size: read once, found other.
-        QVERIFY(changeFile(file, QStringLiteral("same size"), others));
-        const CFileIdentity other = CFileIdentity::of(file);
-        QVERIFY(versions.changedSince(file, other));
-        rewriteUnseen(mine);
-        QCOMPARE(CFileIdentity::of(file), other);
-        QVERIFY(versions.changedSince(file, other));
+        // Rewritten in place with other bytes: seen, read, found other.
+        const CFileIdentity before = CFileIdentity::of(file);
+        rewriteKeepingTimes(others);
+        const CFileIdentity rewritten = CFileIdentity::of(file);
+        QCOMPARE(rewritten.size, before.size);
+        QCOMPARE(rewritten.modifiedNs, before.modifiedNs);
+        QVERIFY(rewritten != before);
+        QVERIFY(versions.changedSince(file, rewritten));
+        QVERIFY(versions.changedSince(file, rewritten));
+        // And back to this program's bytes: this program's version again.
+        rewriteKeepingTimes(mine);
+        QVERIFY(!versions.changedSince(file, CFileIdentity::of(file)));
 
-        // Touched: read once, found this program's; known by its new
-        // metadata from then on.
+        // Another program's save of the same size: found other.
+        QVERIFY(changeFile(file, QStringLiteral("same size"), others));
+        QVERIFY(versions.changedSince(file, CFileIdentity::of(file)));
+
+        // Touched back to this program's bytes: found this program's, and
+        // known by its new metadata from then on.
+        QVERIFY(changeFile(file, QStringLiteral("copy back"), mine));
         QVERIFY(changeFile(file, QStringLiteral("touch"), QByteArray()));
         const CFileIdentity touched = CFileIdentity::of(file);
         QVERIFY(!versions.changedSince(file, touched));
-        rewriteUnseen(others);
-        QCOMPARE(CFileIdentity::of(file), touched);
-        QVERIFY(!versions.changedSince(file, touched));
         QVERIFY(versions.own(file).contains(touched));
+        rewriteKeepingTimes(others);
+        QVERIFY(versions.changedSince(file, CFileIdentity::of(file)));
     }
 
     // An auto-save that skipped is said where it stays: the window title
@@ -837,10 +857,12 @@ private slots:
     }
     // Under the save lock's name stands something else than a plain file:
     // it is never opened (a link is not followed, a pipe not waited on), and
-    // the save goes on without the lock.
+    // the save goes on without the lock, which the status line says once
+    // however many saves go on so.
     void saveLockFileFromOutside()
     {
         QFETCH(QString, kind);
+        CCollectionSaveLock::forgetNotices();
         const QString file = path("c.qvd");
         const QString lock = CCollectionSaveLock::lockPath(file);
         QCOMPARE(lock, path(".pksave-lock"));
@@ -855,11 +877,20 @@ private slots:
         QVERIFY(!openChanged().isEmpty());
         QVERIFY(c()->OnSaveDoc());
         QCOMPARE(readBack(file).titles.value(0), QStringLiteral("Window 0"));
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
         if (kind == QLatin1String("link")) {
             QVERIFY(QFileInfo(lock).isSymLink());
             QCOMPARE(readFile(path("elsewhere")), QByteArray("elsewhere"));
         }
         QCOMPARE(askedTexts(), QStringList());
+        const QString told = tr_("The save lock %1 is not a plain file: saves go on without it, and another "
+                                 "program's save at the same moment is not held off.")
+                                 .arg(QDir::toNativeSeparators(lock));
+        int said = 0;
+        for (const CStatusWidget::stexts &message : qAsConst(c()->m_statusWidget->m_messages))
+            said += message.text == told ? 1 : 0;
+        QCOMPARE(said, 1);
     }
 
     void cleanUpReadsTheFileOnDisk_data()
@@ -1163,6 +1194,57 @@ private slots:
         for (const QString &part : parts)
             QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
         QCOMPARE(missingPictures(pictures, readBack(path("b.qvd")).pictures), QStringList());
+    }
+
+    // Two programs started together on one home folder, each in a
+    // process-id namespace of its own: both are process 1 there, and they
+    // started in the same clock tick. Each run's token is its own all the
+    // same, so that once one has ended the other is not judged gone: a
+    // start here leaves its parts alone.
+    void runsStartedTogetherHaveTokensOfTheirOwn()
+    {
+        if (!CCollectionChild::canUseOwnPidSpace())
+            QSKIP("this machine gives a test no process-id namespace of its own (unshare --pid)");
+        writePictureCollection(path("b.qvd"), 2, 10, {{1}, {2}});
+        qputenv("PK_TEST_CHILD_START", "4242");
+        CCollectionChild first;
+        CCollectionChild second;
+        const bool started = first.start(path("b.qvd"), QString(), m_dir->path(), QString(), true)
+                             && second.start(path("b.qvd"), QString(), m_dir->path(), QString(), true);
+        qunsetenv("PK_TEST_CHILD_START");
+        QVERIFY(started);
+        QVERIFY(first.waitReady());
+        QVERIFY(second.waitReady());
+        QString tokens[2];
+        CCollectionChild *programs[2] = {&first, &second};
+        for (int i = 0; i < 2; ++i) {
+            programs[i]->send("token");
+            const QByteArray said = programs[i]->nextLine();
+            QVERIFY2(said.startsWith("token 1-4242-"), said.constData());
+            tokens[i] = QString::fromUtf8(said.mid(6));
+            QVERIFY(CRunRecord::isMarkedToken(tokens[i]));
+        }
+        QVERIFY2(tokens[0] != tokens[1], qPrintable(tokens[0]));
+        second.send("parts");
+        const QList<QByteArray> said = second.nextLine().split(' ');
+        QCOMPARE(said.size(), 3);
+        const QStringList parts = {path(QString::fromUtf8(said.at(1))), path(QString::fromUtf8(said.at(2)))};
+
+        first.send("quit");
+        QVERIFY(first.finish());
+        QVERIFY(CPartFile::isRunGone(tokens[0]));
+        QVERIFY(!CPartFile::isRunGone(tokens[1]));
+        c()->m_settings->addDatabase(path("b.qvd"), true);
+        newWindow();
+        for (const QString &part : parts)
+            QVERIFY2(QFileInfo::exists(part), qPrintable(part));
+
+        second.send("quit");
+        QVERIFY(second.finish());
+        QVERIFY(CPartFile::isRunGone(tokens[1]));
+        newWindow();
+        for (const QString &part : parts)
+            QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
     }
 
     void keepStepLeavesNoWorkFile_data()

@@ -4,6 +4,7 @@
 // through the dialog; in the dialog crop limits, selection dragging, turns,
 // slider preview, pages and opaque results.
 #include <QDir>
+#include <memory>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +26,9 @@
 #include "dialogs/infodlgwin.h"
 #include "seams/modaldriver.h"
 #include "collection/storage.h"
+#include "infoboxshot.h"
+#include "settings/appinfo.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "seams/uiseam.h"
 
@@ -518,15 +522,87 @@ private slots:
         QVERIFY(editor.addImage("a.b"));
         QVERIFY(editor.pictureRefs.isEmpty());
 
-        // A store without a picture folder refuses: the same message, nothing appended.
+        // A store without a picture folder refuses a good picture: the
+        // message says why, and nothing is appended.
         CStorage noFolder(nullptr, CStorageSettings());
         CImageManager other(nullptr, nullptr, 50, &noFolder, m_settings, nullptr, 1.0);
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         const QString good = pictureFile("good.png");
         QVERIFY(!other.addImage(good));
         QCOMPARE(CInfoDlgWin::askedBoxes().at(0).text,
-                 QStringLiteral("The file %1 corrupted or is too large!").arg(good));
+                 QStringLiteral("The picture %1 could not be stored.\r\nThe folder does not exist.").arg(good));
         QCOMPARE(other.listWidget->count(), 0);
+    }
+
+    void pictureNotStoredSaysWhy_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the folder gave its last number")
+            << "numbers"
+            << "The picture folder has given every picture number there is: no new picture can be stored in it.";
+        QTest::newRow("a read-only picture folder") << "read-only" << "The folder cannot be written.";
+    }
+    // A good picture the store cannot take is not called damaged: the
+    // picture list says why it was not stored, and appends nothing.
+    void pictureNotStoredSaysWhy()
+    {
+        QFETCH(QString, why);
+        QFETCH(QString, reason);
+        const QString good = pictureFile("good.png");
+        CSmallDisk disk;
+        CStorage *store = m_storage;
+        std::unique_ptr<CStorage> onDisk;
+        if (why == QLatin1String("numbers")) {
+            QDir().mkpath(m_storage->settings.imageFolder);
+            for (const char *name : {"img7fffffff.jpg", ".pknumbers"}) {
+                QFile file(m_storage->settings.imageFolder + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(name[0] == '.' ? "last-given 7fffffff\n" : "x");
+            }
+        } else {
+            disk.mount(m_dir->path() + QStringLiteral("/disk"), 256);
+            PK_SMALL_DISK_OR_SKIP(disk);
+            CStorageSettings s = m_storage->settings;
+            s.imageFolder = disk.path() + QStringLiteral("/Coins/");
+            QVERIFY(QDir().mkpath(s.imageFolder));
+            QVERIFY(disk.setReadOnly(true));
+            onDisk.reset(new CStorage(nullptr, s));
+            store = onDisk.get();
+        }
+        CImageManager editor(nullptr, nullptr, 50, store, m_settings, nullptr, 1.0);
+        CUiSeam::setScriptedPaths({QStringList({good})});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        editor.OnAddImage();
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QCOMPARE(CInfoDlgWin::askedBoxes().at(0).text,
+                 QStringLiteral("The picture %1 could not be stored.").arg(good) + QStringLiteral("\r\n") + reason);
+        QCOMPARE(editor.listWidget->count(), 0);
+        QVERIFY(editor.pictureRefs.isEmpty());
+    }
+
+    // The box as the user sees it: the reason on a line of its own, drawn.
+    void pictureNotStoredBoxAsShown()
+    {
+        QDir().mkpath(m_storage->settings.imageFolder);
+        for (const char *name : {"img7fffffff.jpg", ".pknumbers"}) {
+            QFile file(m_storage->settings.imageFolder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name[0] == '.' ? "last-given 7fffffff\n" : "x");
+        }
+        CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, 1.0);
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral(PK_APP_DISPLAY_NAME), QStringLiteral("picture-not-stored.png"),
+                           kPkEventCeilingMs);
+        QVERIFY(!editor.addImage(pictureFile("good.png")));
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("could not be stored"))
+                     && box.text.contains(QStringLiteral("every picture number")),
+                 qPrintable(box.text));
+        QCOMPARE(editor.listWidget->count(), 0);
     }
 
     void iconPicturesAreFitted()

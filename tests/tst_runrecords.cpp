@@ -84,6 +84,43 @@ private slots:
     }
     void cleanup() { m_dir.reset(); }
 
+    void tokenForms_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("marked");
+        const QString own = CPartFile::runToken();
+        const QString mark = own.section(QLatin1Char('-'), 2);
+        QTest::newRow("this run's") << own << true;
+        QTest::newRow("another run's of this version") << QStringLiteral("12-345-") + mark << true;
+        QTest::newRow("an earlier version's, without the random part")
+            << QStringLiteral("12-345-") + mark.left(16) << true;
+        QTest::newRow("a mark cut short") << QStringLiteral("12-345-") + mark.left(15) << false;
+        QTest::newRow("a mark between the two forms") << QStringLiteral("12-345-") + mark.left(20) << false;
+        QTest::newRow("a mark too long") << QStringLiteral("12-345-") + mark + QStringLiteral("0") << false;
+        QTest::newRow("capital digits") << QStringLiteral("12-345-") + mark.toUpper() << false;
+        QTest::newRow("no mark") << QStringLiteral("12-345") << false;
+    }
+    // A run's token ends in a random part of its own (two runs started
+    // together in process-id namespaces of their own share process id and
+    // start); the tokens of earlier versions, without it, are still read,
+    // and both name the host and the boot in the same places.
+    void tokenForms()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, marked);
+        QCOMPARE(CRunRecord::isMarkedToken(token), marked);
+        const QString own = CPartFile::runToken();
+        QCOMPARE(own.section(QLatin1Char('-'), 2).size(), 24);
+        // An ended run of either form is judged gone by its free lock, and
+        // its lock goes with it.
+        if (marked && token != own) {
+            QVERIFY(writeRunLock(records(), token));
+            QVERIFY(CRunRecord::isRunGone(token));
+            QCOMPARE(CRunRecord::removeGoneLocks(), 1);
+            QVERIFY(!QFileInfo::exists(records() + QLatin1Char('/') + token + QStringLiteral(".lock")));
+        }
+    }
+
     void runGoneOnlyByProof_data()
     {
         QTest::addColumn<int>("run");

@@ -241,7 +241,7 @@ private slots:
 
         const QString copy = path("x/abc/abc.qvd");
         // The copy became the open collection: its lock file stands beside it.
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/custom-files/",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
         const CDataFile::sDBFile h = header(copy);
@@ -366,7 +366,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(c()->saveCopy(path("x/abc/abc.qvd"), false));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/custom-files/",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
     }
@@ -418,7 +418,7 @@ private slots:
         }
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
         QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 2);
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock",
                                                "abc/abc/custom-files/", "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
         QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
@@ -662,7 +662,7 @@ private slots:
                                                  "mybookcollection.qvd/mybookcollection.qvd",
                                                  "mybookcollection.qvd/mybookcollection.qvd.000",
                                                  "mybookcollection.qvd/mybookcollection/",
-                                                 "mybookcollection.qvd/mybookcollection/.pknumbers"}));
+                                                 "mybookcollection.qvd/mybookcollection/.pknumbers", "mybookcollection.qvd/mybookcollection/.pknumbers-lock"}));
         QCOMPARE(header(file).title, QStringLiteral("My Books"));
         QCOMPARE(c()->m_dataFile->folder, path("new/mybookcollection.qvd"));
         QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("mybookcollection.qvd"));
@@ -719,7 +719,7 @@ private slots:
         const QString file = path("new/made.qvd/made.qvd");
         QCOMPARE(tree(path("new")), QStringList({"made.qvd/", "made.qvd/.pksave-lock", "made.qvd/.~lock.made.qvd#",
                                                  "made.qvd/made.qvd", "made.qvd/made.qvd.000", "made.qvd/made/",
-                                                 "made.qvd/made/.pknumbers",
+                                                 "made.qvd/made/.pknumbers", "made.qvd/made/.pknumbers-lock",
                                                  "made.qvd/made/img00000001.jpg",
                                                  "made.qvd/made/img00000002.jpg"}));
         QVERIFY(!QFileInfo::exists(path("new/made.qvd/x")));

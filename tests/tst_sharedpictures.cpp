@@ -110,6 +110,22 @@ void writeShared(const QString &file, const QString &pictures)
     writePictureCollection(file, kItems, 10, named);
 }
 
+// The pictures in folder that none of files names.
+QStringList unnamedPictures(const QString &folder, const QStringList &files)
+{
+    QSet<int> named;
+    for (const QString &file : files) {
+        if (QFileInfo::exists(file))
+            named.unite(readBack(file).pictures);
+    }
+    QStringList unnamed;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("img*.jpg")}, QDir::Files, QDir::Name)) {
+        if (!named.contains(pictureIdOf(name)))
+            unnamed << name;
+    }
+    return unnamed;
+}
+
 } // namespace
 
 class TestSharedPictures : public QObject, public CCollectionWindowCase
@@ -241,6 +257,51 @@ private slots:
         for (const QString &file : {path("b.qvd"), path("b.qvd.000")})
             QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
         QCOMPARE(missingPictures(pictures, readBack(path("b.other.qvd")).pictures), QStringList());
+    }
+
+    // One collection open in two programs of two homes, each giving one
+    // item a new cover each round and saving twice (over the other's save,
+    // answered Yes): each save's clean-up keeps the covers the other program
+    // may still show, and those a version of the other program names. Once
+    // both have ended, a save made alone by a third program (of a third
+    // home, whose records know nothing of theirs) leaves only pictures that
+    // a collection file names, and removes none that one names.
+    void keptPicturesGoWithALaterSaveMadeAlone()
+    {
+        const QString pictures = path("c/");
+        writeShared(path("c.qvd"), pictures);
+        const QStringList files = {path("c.qvd"), path("c.qvd.000")};
+        CCollectionChild first;
+        CCollectionChild other;
+        QVERIFY(first.start(path("c.qvd"), QString(), m_dir->path(), path("first-home")));
+        QVERIFY(first.waitReady());
+        QVERIFY(other.start(path("c.qvd"), QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+        sGiven given;
+        for (int round = 0; round < 3; ++round) {
+            for (CCollectionChild *program : {&first, &other}) {
+                QVERIFY(!coverIn(*program, program == &first ? 0 : 5, given).isEmpty());
+                for (int i = 0; i < 2; ++i) {
+                    program->send("save");
+                    QCOMPARE(program->nextLine(), QByteArray("saved"));
+                }
+            }
+        }
+        QVERIFY2(given.twice.isEmpty(), qPrintable(given.twice + QStringLiteral(" handed out twice")));
+        first.send("quit");
+        other.send("quit");
+        QVERIFY(first.finish());
+        QVERIFY(other.finish());
+        // Kept while both programs were there: pictures no file names.
+        QVERIFY(!unnamedPictures(pictures, files).isEmpty());
+
+        QVERIFY(open(path("c.qvd")));
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        QCOMPARE(unnamedPictures(pictures, files), QStringList());
+        for (const QString &file : files)
+            QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
+        QCOMPARE(askedTexts(), QStringList());
     }
 
     void manyRounds_data()

@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
+#include "smalldisk.h"
 #include "testenv.h"
 
 namespace {
@@ -86,11 +88,12 @@ QImage picture(int w, int h, QColor colour = Qt::darkCyan)
 }
 
 // The files of a folder, hidden ones too, but for the folder's note of the
-// numbers it gave.
+// numbers it gave and its locks' file.
 QStringList filesIn(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     names.removeAll(CPictureFolderUse::fileName());
+    names.removeAll(CPictureFolderUse::lockFileName());
     return names;
 }
 
@@ -495,16 +498,172 @@ private slots:
         }
     }
 
-    // Once the last number (0x7fffffff) was given, a new picture is refused
-    // rather than given a number twice.
+    // Once the last number (0x7fffffff) was given and a picture has it, a
+    // new picture is refused rather than given a number twice, and the store
+    // says so (not that the picture is damaged).
     void numbersUsedUp()
     {
         writeFile(m_folder + CPictureFolderUse::fileName(), "last-given 7ffffffe\n");
         CStorage store(nullptr, settings());
         const QImage image = picture(8, 8);
         QCOMPARE(store.addImage(&image, "last").id, 0x7fffffff);
+        QCOMPARE(store.notStoredMessage(QStringLiteral("last.png")), QString());
         QCOMPARE(store.addImage(&image, "more").id, -1);
         QCOMPARE(filesIn(m_folder), QStringList({"img7fffffff.jpg"}));
+        QCOMPARE(store.notStoredMessage(QStringLiteral("more.png")),
+                 QStringLiteral("The picture more.png could not be stored.\r\nThe picture folder has given "
+                                "every picture number there is: no new picture can be stored in it."));
+    }
+
+    // A note at the last number (damaged, or brought along by a copy) does
+    // not refuse every picture for good: the numbers are counted from the
+    // pictures there, above every one of them, and the note stays as it is.
+    // As it can no longer say which numbers were given, the clean-up deletes
+    // nothing (so the pictures, and with them the count, only grow), and
+    // says so once.
+    void noteAtTheLastNumber()
+    {
+        const QString note = m_folder + CPictureFolderUse::fileName();
+        writeFile(note, "last-given 7fffffff\n");
+        for (const char *name : {"img00000001.jpg", "img00000002.jpg", "img00000005.jpg"})
+            writeFile(m_folder + name, "x");
+        CStorage store(nullptr, settings());
+        const QImage image = picture(8, 8);
+        QCOMPARE(store.addImage(&image, "a").id, 6);
+        QCOMPARE(store.addImage(&image, "b").id, 7);
+        // Another store starting low, and one whose collection names more.
+        CStorage other(nullptr, settings());
+        QCOMPARE(other.addImage(&image, "c").id, 8);
+        other.nextImageId = 20;
+        QCOMPARE(other.addImage(&image, "d").id, 20);
+        QCOMPARE(readFile(note), QByteArray("last-given 7fffffff\n"));
+
+        CPictureFolderUse::takeNotices();
+        QVERIFY(!CPictureFolderUse::noteGiven(m_folder, 20));
+        QVERIFY(!CPictureFolderUse::noteGiven(m_folder, 3));
+        const QVector<CPictureFolderUse::SNotice> told = CPictureFolderUse::takeNotices();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).kind, CPictureFolderUse::kNoteAtEnd);
+        QCOMPARE(told.at(0).path, QDir::cleanPath(note));
+        QVERIFY(!CPictureFolderUse::noticesPending());
+    }
+
+    void linkedNote_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("a hard link to a user's file") << false;
+        QTest::newRow("a snapshot of the folder made with cp -al") << true;
+    }
+    // The note is another name of a file (a user's hard link, or a snapshot
+    // of the folder that links every file): nothing is written through it.
+    // A new note takes the name, the other file keeps its bytes, and the
+    // use another program holds on the folder still counts afterwards (it
+    // is held on the locks' file, which is never replaced), as one an
+    // earlier version holds on the note itself does.
+    void linkedNote()
+    {
+        QFETCH(bool, snapshot);
+        const QString note = m_folder + CPictureFolderUse::fileName();
+        for (const char *name : {"img00000001.jpg", "img00000002.jpg", "img00000003.jpg"})
+            writeFile(m_folder + name, "x");
+        const QString other = snapshot ? m_dir->path() + QStringLiteral("/snapshot/") + CPictureFolderUse::fileName()
+                                       : m_dir->path() + QStringLiteral("/mine.txt");
+        const QByteArray otherBytes = snapshot ? QByteArray("last-given 00000003\n") : QByteArray("mine\n");
+        writeFile(other, otherBytes);
+        QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(note).constData()), 0);
+
+        // Another program with one of the folder's collections open.
+        int ready[2], done[2];
+        QCOMPARE(::pipe(ready), 0);
+        QCOMPARE(::pipe(done), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            CPictureFolderUse use(m_folder);
+            char c = 'r';
+            bool ok = ::write(ready[1], &c, 1) == 1;
+            ok = ::read(done[0], &c, 1) >= 0 && ok;
+            _exit(ok ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        QCOMPARE(CPictureFolderUse::othersUse(m_folder), CPictureFolderUse::kOthers);
+
+        CStorage store(nullptr, settings());
+        const QImage image = picture(8, 8);
+        QCOMPARE(store.addImage(&image, "a").id, 4);
+        QCOMPARE(readFile(other), otherBytes);
+        QCOMPARE(readFile(note), QByteArray("last-given 00000004\n"));
+        QVERIFY(CPictureFolderUse::noteGiven(m_folder, 9));
+        QCOMPARE(readFile(note), QByteArray("last-given 00000009\n"));
+        QCOMPARE(readFile(other), otherBytes);
+        struct stat noteInfo, otherInfo;
+        QCOMPARE(::lstat(QFile::encodeName(note).constData(), &noteInfo), 0);
+        QCOMPARE(::lstat(QFile::encodeName(other).constData(), &otherInfo), 0);
+        QVERIFY(noteInfo.st_ino != otherInfo.st_ino);
+        QVERIFY(S_ISREG(noteInfo.st_mode) && noteInfo.st_nlink == 1);
+        // The other program still counts, and once it has ended nobody does.
+        QCOMPARE(CPictureFolderUse::othersUse(m_folder), CPictureFolderUse::kOthers);
+        QCOMPARE(::write(done[1], "q", 1), ssize_t(1));
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(ready[0]);
+        ::close(done[1]);
+        QCOMPARE(CPictureFolderUse::othersUse(m_folder), CPictureFolderUse::kAlone);
+
+        // An earlier version's program holds its use on the note itself.
+        const int earlier = ::open(QFile::encodeName(note).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(earlier >= 0);
+        struct flock use = {};
+        use.l_type = F_RDLCK;
+        use.l_whence = SEEK_SET;
+        use.l_start = 1;
+        use.l_len = 1;
+        QCOMPARE(::fcntl(earlier, F_OFD_SETLK, &use), 0);
+        QCOMPARE(CPictureFolderUse::othersUse(m_folder), CPictureFolderUse::kOthers);
+        ::close(earlier);
+        QCOMPARE(CPictureFolderUse::othersUse(m_folder), CPictureFolderUse::kAlone);
+    }
+
+    // When a picture cannot be stored the store says why: a folder that
+    // cannot be written, a full disk; a file that is no picture is still
+    // called damaged.
+    void notStoredSaysWhy()
+    {
+        CSmallDisk disk(m_dir->path() + QStringLiteral("/disk"), 512);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        CStorageSettings s = settings();
+        s.imageFolder = disk.path() + QStringLiteral("/Coins/");
+        CStorage store(nullptr, s);
+        const QImage image = picture(64, 64);
+        QCOMPARE(store.addImage(&image, "a").id, 1);
+
+        QVERIFY(disk.setReadOnly(true));
+        QCOMPARE(store.addImage(&image, "b").id, -1);
+        QCOMPARE(store.notStoredMessage(QStringLiteral("b.png")),
+                 QStringLiteral("The picture b.png could not be stored.\r\nThe folder cannot be written."));
+        QVERIFY(disk.setReadOnly(false));
+
+        QVERIFY(disk.fill());
+        QImage noise(256, 256, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) & 0xff, (x * y * 31) & 0xff, (x ^ y) & 0xff));
+        }
+        QCOMPARE(store.addImage(&noise, QString()).id, -1);
+        QCOMPARE(store.notStoredMessage(QString()),
+                 QStringLiteral("The picture could not be stored.\r\nThere is no room left on the disk."));
+        QCOMPARE(filesIn(s.imageFolder), QStringList({"img00000001.jpg"}));
+
+        const QString text = m_dir->path() + QStringLiteral("/notes.png");
+        writeFile(text, "not a picture");
+        QCOMPARE(store.addImage(text).id, -1);
+        QCOMPARE(store.notStoredMessage(text), QStringLiteral("The file %1 corrupted or is too large!").arg(text));
     }
 
     void getImageReturnsPicturesThatStayValid()

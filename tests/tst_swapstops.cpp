@@ -83,8 +83,10 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     while (it.hasNext()) {
         it.next();
         // Open collections' locks, and the note of the numbers a picture
-        // folder gave (made when a collection of it opens).
-        if (it.fileName().startsWith(QLatin1String(".~lock.")) || it.fileName() == CPictureFolderUse::fileName())
+        // folder gave and its locks' file (made when a collection of it
+        // opens).
+        if (it.fileName().startsWith(QLatin1String(".~lock.")) || it.fileName() == CPictureFolderUse::fileName()
+            || it.fileName() == CPictureFolderUse::lockFileName())
             continue;
         files.insert(QDir(folder).relativeFilePath(it.filePath()), readFile(it.filePath()));
     }
@@ -191,8 +193,10 @@ class TestSwapStops : public QObject
         QCOMPARE(f.data()->doc.items.size(), items);
         const QString pictures = f.c()->m_storage->settings.imageFolder;
         QStringList onDisk = QDir(pictures).entryList(QDir::Files | QDir::Hidden);
-        // The folder's note of the numbers it gave is no picture.
+        // The folder's note of the numbers it gave and its locks' file are
+        // no pictures.
         onDisk.removeAll(CPictureFolderUse::fileName());
+        onDisk.removeAll(CPictureFolderUse::lockFileName());
         QStringList named;
         for (const CDataFile::slinedata *item : qAsConst(f.data()->doc.items)) {
             for (const idNameImg &picture : item->values[F::FImages].imageList()->images) {

@@ -391,7 +391,7 @@ private slots:
         // The new collection is open: its lock file stands beside it.
         QCOMPARE(fileTree(target.path()), (QStringList{"fromweb.qvd/.pksave-lock", "fromweb.qvd/.~lock.fromweb.qvd#",
                                                     "fromweb.qvd/fromweb.qvd", "fromweb.qvd/fromweb.qvd.000",
-                                                    "fromweb.qvd/fromweb/.pknumbers",
+                                                    "fromweb.qvd/fromweb/.pknumbers", "fromweb.qvd/fromweb/.pknumbers-lock",
                                                     "fromweb.qvd/fromweb/img00000001.jpg"}));
         QVERIFY(c->m_templateData.isEmpty());
         QVERIFY(!c->m_busy);

@@ -395,10 +395,8 @@ void CEntryDlg::addPictureToMainList(const QImage &picture)
     QImage copy = picture;
     const idNameImg stored = m_storage->addImage(&copy, QString());
     if (stored.id < 0) {
-        CInfoDlgWin::showInfoMessageBox(
-            QStringLiteral(PK_APP_DISPLAY_NAME),
-            CTranslate::t(QStringLiteral("The file %1 corrupted or is too large!").arg(QString())),
-            m_settings, this);
+        CInfoDlgWin::showInfoMessageBox(QStringLiteral(PK_APP_DISPLAY_NAME),
+                                        m_storage->notStoredMessage(QString()), m_settings, this);
         return;
     }
     m_mainPictures->addImage(stored, false);

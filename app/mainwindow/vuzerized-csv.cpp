@@ -420,8 +420,7 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
             const idNameImg stored = m_storage->addImage(path);
             if (stored.id < 0) {
                 CInfoDlgWin::showInfoMessageBox(QApplication::applicationName(),
-                                                tr_("The file %1 corrupted or is too large!").arg(part),
-                                                m_settings, this);
+                                                m_storage->notStoredMessage(part), m_settings, this);
                 continue;
             }
             pictures->images.append(stored);

@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <cerrno>
 #include <climits>
 
 #include "collection/collectionlock.h"
@@ -288,6 +289,55 @@ void CVuzerized::tellNoLocking()
         m_statusWidget->addStatus(
             tr_("The file system here keeps no locks: saves go on without one, and another "
                 "program's save at the same moment is not held off."));
+    const QString notPlain = CCollectionSaveLock::takeNotPlainFileNotice();
+    if (!notPlain.isEmpty())
+        m_statusWidget->addStatus(
+            tr_("The save lock %1 is not a plain file: saves go on without it, and another "
+                "program's save at the same moment is not held off.")
+                .arg(QDir::toNativeSeparators(notPlain)));
+    tellFolderNotices();
+}
+
+void CVuzerized::tellFolderNotices()
+{
+    for (const CPictureFolderUse::SNotice &notice : CPictureFolderUse::takeNotices()) {
+        const QString path = QDir::toNativeSeparators(notice.path);
+        QString text;
+        switch (notice.kind) {
+        case CPictureFolderUse::kNumbersWithoutLock:
+            text = tr_("Another program holds the number lock of the picture folder %1 and does "
+                       "not let go: new pictures take their numbers without it.")
+                       .arg(path);
+            break;
+        case CPictureFolderUse::kNoteNotPlainFile:
+            text = tr_("The picture folder's note of the numbers it gave, %1, is not a plain "
+                       "file: saves keep the pictures no item names any more.")
+                       .arg(path);
+            break;
+        case CPictureFolderUse::kNoteNotWritable:
+            // "Cannot be written" says it all unless the disk is full or failed.
+            text = CFailureReason::withReason(
+                tr_("The picture folder's note of the numbers it gave, %1, cannot be written: "
+                    "saves keep the pictures no item names any more.")
+                    .arg(path),
+                notice.error == EACCES || notice.error == EPERM || notice.error == EROFS ? 0
+                                                                                       : notice.error);
+            break;
+        case CPictureFolderUse::kNoteAtEnd:
+            text = tr_("The picture folder's note of the numbers it gave, %1, names the last "
+                       "number there is: new pictures are numbered after the pictures in the "
+                       "folder, and saves keep the pictures no item names any more.")
+                       .arg(path);
+            break;
+        case CPictureFolderUse::kLockFileNotPlainFile:
+            text = tr_("The picture folder's lock file %1 is not a plain file: whether other "
+                       "programs use the folder cannot be told.")
+                       .arg(path);
+            break;
+        }
+        if (!text.isEmpty())
+            m_statusWidget->addStatus(text);
+    }
 }
 
 void CVuzerized::writeViewState()

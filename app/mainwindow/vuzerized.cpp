@@ -172,6 +172,8 @@ CVuzerized::CVuzerized(QWidget *parent)
     m_storageSettings = new CStorageSettings;
     m_storageSettings->tempFolder = getTmpPath();
     m_storage = new CStorage(this, *m_storageSettings);
+    // What storing a picture met in its folder is said at once.
+    connect(m_storage, &CStorage::folderNoticesDue, this, &CVuzerized::tellFolderNotices);
 
     // The folder operations work only where the program writes: they learn
     // the backup folder from these settings, and show their progress window.

@@ -321,8 +321,13 @@ private:
     // The status line after a save that started with the text started.
     QString saveStatusText(const QString &started, bool saved) const;
     // Once per run, after the first save or swap that went on without a
-    // lock (the file system keeps none): a status line says so.
+    // lock (the file system keeps none, or the lock's name holds no plain
+    // file): a status line says so; so does what the picture folder's
+    // files met (tellFolderNotices).
     void tellNoLocking();
+    // What the picture folders' files met (CPictureFolderUse::takeNotices),
+    // said on the status line, each once per run.
+    void tellFolderNotices();
 
     // Seams to the panes and commands that join the controller with their
     // subsystems (open-collection chooser, creation chooser, preferences,

@@ -256,6 +256,16 @@ void CImageManager::showCorrupted(const QString &path)
         settings, this);
 }
 
+void CImageManager::showNotStored(const QString &path)
+{
+    const QString text = storage ? storage->notStoredMessage(path) : QString();
+    if (text.isEmpty()) {
+        showCorrupted(path);
+        return;
+    }
+    CInfoDlgWin::showInfoMessageBox(QStringLiteral(PK_APP_DISPLAY_NAME), text, settings, this);
+}
+
 // ---- Adding ----
 
 bool CImageManager::addImage(QString path)
@@ -282,7 +292,7 @@ bool CImageManager::addImage(QString path)
         picture = picture.scaled(newPictureBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const idNameImg stored = storage ? storage->addImage(&picture, QString()) : idNameImg();
     if (stored.id < 0) {
-        showCorrupted(path);
+        showNotStored(path);
         return false;
     }
     const idNameImg ref(stored.id, QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0));
@@ -378,7 +388,7 @@ void CImageManager::OnChangeImage()
         const QImage owned = adjusted ? adjusted->copy() : QImage();
         const idNameImg stored = owned.isNull() ? idNameImg() : storage->addImage(&owned, QString());
         if (stored.id < 0) {
-            showCorrupted(QString());
+            showNotStored(QString());
         } else if (row < pictureRefs.size() && row < listWidget->count()) {
             pictureRefs[row].id = stored.id;
             QListWidgetItem *item = listWidget->item(row);

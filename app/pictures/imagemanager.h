@@ -115,6 +115,8 @@ private:
     QListWidgetItem *newRow(const idNameImg &picture, const QIcon &icon);
     void rewriteRows();
     void showCorrupted(const QString &path);
+    // Why the store did not take the picture of path (may be empty).
+    void showNotStored(const QString &path);
 };
 
 #endif // IMAGEMANAGER_H

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -23,6 +24,11 @@ const int kPollMs = 10;
 
 // 0: every lock was had; 1: one was not, the user is to be told; 2: told.
 std::atomic<int> g_noLocking{0};
+
+// The same for a lock's name that holds something else than a plain file.
+QMutex g_notPlainMutex;
+int g_notPlain = 0;
+QString g_notPlainPath;
 
 } // namespace
 
@@ -56,9 +62,14 @@ CCollectionSaveLock::EResult CCollectionSaveLock::acquire(const CProgressSink *p
     // a local file system.
     const int fd = duOpenPlainFile(m_path, true);
     // No file to lock (no folder, or something else under its name): the
-    // save goes on and meets what there is on its own.
-    if (fd < 0)
+    // save goes on and meets what there is on its own; the user learns
+    // that it went on without the lock.
+    if (fd < 0) {
+        const QFileInfo info(m_path);
+        if (info.isSymLink() || (info.exists() && !info.isFile()))
+            noteNotPlainFile(m_path);
         return kNoLocking;
+    }
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -110,4 +121,30 @@ bool CCollectionSaveLock::takeNoLockingNotice()
 {
     int due = 1;
     return g_noLocking.compare_exchange_strong(due, 2);
+}
+
+void CCollectionSaveLock::noteNotPlainFile(const QString &path)
+{
+    QMutexLocker lock(&g_notPlainMutex);
+    if (g_notPlain != 0)
+        return;
+    g_notPlain = 1;
+    g_notPlainPath = path;
+}
+
+QString CCollectionSaveLock::takeNotPlainFileNotice()
+{
+    QMutexLocker lock(&g_notPlainMutex);
+    if (g_notPlain != 1)
+        return QString();
+    g_notPlain = 2;
+    return g_notPlainPath;
+}
+
+void CCollectionSaveLock::forgetNotices()
+{
+    g_noLocking.store(0);
+    QMutexLocker lock(&g_notPlainMutex);
+    g_notPlain = 0;
+    g_notPlainPath.clear();
 }

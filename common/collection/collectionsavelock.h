@@ -16,7 +16,8 @@ class CProgressSink;
 // anything but a plain file under its name is never opened. Where no lock
 // can be had (a file system without locks, a file that cannot be opened)
 // the save goes on without one; where the file system refuses the lock,
-// the user is told once (noteNoLocking).
+// or something else than a plain file has the lock's name, the user is
+// told once (noteNoLocking, noteNotPlainFile).
 class CCollectionSaveLock
 {
 public:
@@ -53,6 +54,15 @@ public:
     static void noteNoLocking();
     // True once after the first noteNoLocking of the run.
     static bool takeNoLockingNotice();
+    // The lock's name holds something else than a plain file (a link, a
+    // pipe, a folder): saves go on without the lock. Noted for the user,
+    // who is told once per run: takeNotPlainFileNotice gives the path once
+    // after the first noteNotPlainFile, else nothing.
+    static void noteNotPlainFile(const QString &path);
+    static QString takeNotPlainFileNotice();
+    // Test seam: both notices may be given again (a test that stands for a
+    // run of its own).
+    static void forgetNotices();
 
 private:
     QString m_path;

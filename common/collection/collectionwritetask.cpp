@@ -17,12 +17,45 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 void (*g_writtenHook)(CProgressSink &) = nullptr;
+
+// The new file kept open across its rename into place, so that it is known
+// as it is afterwards, whatever has its name by then.
+class CPlacedFile
+{
+public:
+    explicit CPlacedFile(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+#else
+        Q_UNUSED(path)
+#endif
+    }
+    ~CPlacedFile()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+    CPlacedFile(const CPlacedFile &) = delete;
+    CPlacedFile &operator=(const CPlacedFile &) = delete;
+    // Where it could not be opened, the file at where (as it is now).
+    CFileIdentity identity(const QString &where) const
+    {
+        return m_fd >= 0 ? CFileIdentity::ofOpen(m_fd) : CFileIdentity::of(where);
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // The written bytes are on the disk, not only in buffers.
 bool flushToDisk(QFile &file)
@@ -136,8 +169,11 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // Should this run stop between the exchange and the clean-up, a later
     // save finds what was to go.
     CDataFile::noteCleanUp(plan);
-    const CFileIdentity placedFile = CFileIdentity::of(job.temporary);
     const bool hadTarget = duExistsOrLink(job.target);
+    // The rename and the keep step's link change the files' change times:
+    // what this save put in place and kept is known as it is after them.
+    const CFileIdentity replacedFile = CFileIdentity::of(job.target);
+    CPlacedFile newFile(job.temporary);
 
     // The exchange: the previous version is kept (a link or a copy), then
     // one rename puts the new file in place, so a stop at any moment leaves
@@ -148,7 +184,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         // the new file is in place. Nothing is cleaned up then, as the
         // earlier file may still come back.
         if (!duExistsOrLink(job.temporary)) {
-            placed.file = placedFile;
+            placed.file = newFile.identity(job.target);
             placed.content = content;
             if (hadTarget && !job.previous.isEmpty())
                 placed.previous = CFileIdentity::of(job.previous);
@@ -157,19 +193,29 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         QFile::remove(job.temporary);
         return CCollectionWriteTask::kReplaceFailed;
     }
-    placed.file = placedFile;
+    placed.file = newFile.identity(job.target);
     placed.content = content;
     if (hadTarget && !job.previous.isEmpty())
         placed.previous = CFileIdentity::of(job.previous);
+    // The version the plan read under the collection's name is the one now
+    // kept: its ids are reused for it.
+    if (replacedFile.exists && placed.previous.exists && placed.previous.device == replacedFile.device
+        && placed.previous.inode == replacedFile.inode) {
+        for (auto &version : plan.readVersions) {
+            if (version.identity == replacedFile)
+                version.identity = placed.previous;
+        }
+    }
     // Pictures no item refers to go only once the new file is in place,
     // judged by the files on disk while no other save can change them.
-    plan.placed = placedFile;
+    plan.placed = placed.file;
     if (plan.active) {
         // Asked now, after the exchange: a program that opens the
         // collection from here on reads a file on disk, whose pictures stay.
         const CPictureFolderUse::EOthers others = CPictureFolderUse::othersUse(plan.imageFolder);
         plan.shared = others == CPictureFolderUse::kOthers
                       || (others == CPictureFolderUse::kUnknown && job.sharedWhenUnknown);
+        plan.alone = others == CPictureFolderUse::kAlone;
         CDataFile::applyCleanUp(plan);
         placed.cleanedUp = !plan.imageFolder.isEmpty();
         placed.kept = plan.kept;

@@ -13,6 +13,7 @@
 
 #include "collection/collectionpaths.h"
 #include "collection/collectionreader.h"
+#include "collection/keptpictures.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "platform/diskutils.h"
@@ -155,6 +156,25 @@ bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
     return true;
 }
 
+// The folder's note of kept pictures after a clean-up that read every
+// collection file there (plan.referenced names what they name): what it
+// kept that nothing names is added, and what is gone or named now leaves
+// the note. Read again first: another program's clean-up may have noted
+// since the plan read it (clean-ups of one folder take turns).
+void noteKept(const CDataFile::sCleanUpPlan &plan)
+{
+    const QSet<int> was = CKeptPictures::read(plan.imageFolder);
+    QSet<int> noted = was + plan.kept;
+    for (auto it = noted.begin(); it != noted.end();) {
+        if (plan.referenced.contains(*it)
+            || !duExistsOrLink(CStorage::picturePathIn(plan.imageFolder, *it)))
+            it = noted.erase(it);
+        else
+            ++it;
+    }
+    CKeptPictures::write(plan.imageFolder, noted, was);
+}
+
 // The ids of the picture names noted.
 QSet<int> notedIds(const QSet<QString> &names)
 {
@@ -264,6 +284,9 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             const QSet<int> made = storage->picturesMadeIn(imageFolder);
             QSet<int> named = made + notedIds(notes.ofGoneRuns) + storage->picturesKeptIn(imageFolder);
             const QSet<int> held = notedIds(notes.ofOtherRuns);
+            // What other programs' versions name, or their clean-ups kept.
+            plan.notedKept = CKeptPictures::read(imageFolder);
+            QSet<int> others = plan.notedKept;
             // A picture this run stored that no saved version named is in
             // no other program's hands.
             plan.sharedSafe = made - storage->picturesSavedIn(imageFolder);
@@ -278,6 +301,8 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
                 }
                 if (!ownVersions || ownVersions->contains(version.identity))
                     named.unite(version.ids);
+                else
+                    others.unite(version.ids);
                 for (int id : qAsConst(version.ids))
                     plan.highestId = qMax(plan.highestId, id);
                 plan.readVersions.append(version);
@@ -285,8 +310,14 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             QVector<QPair<QString, int>> unused;
             if (readable) {
                 for (const auto &picture : qAsConst(plan.unusedPictures)) {
-                    if (named.contains(picture.second) && !held.contains(picture.second))
+                    if (held.contains(picture.second))
+                        continue;
+                    if (named.contains(picture.second)) {
                         unused.append(picture);
+                    } else if (others.contains(picture.second)) {
+                        unused.append(picture);
+                        plan.othersOnly.insert(picture.second);
+                    }
                 }
             } else {
                 plan.goneRunNotes.clear();
@@ -336,7 +367,8 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
         QVector<QPair<QString, int>> going;
         for (const auto &picture : qAsConst(plan.unusedPictures)) {
             const bool stays = plan.referenced.contains(picture.second)
-                               || (plan.shared && !plan.sharedSafe.contains(picture.second));
+                               || (plan.shared && !plan.sharedSafe.contains(picture.second))
+                               || (!plan.alone && plan.othersOnly.contains(picture.second));
             if (stays)
                 plan.kept.insert(picture.second);
             else
@@ -354,7 +386,11 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
                     plan.kept.insert(picture.second);
             }
             done = true;
+        } else {
+            for (const auto &picture : qAsConst(going))
+                plan.kept.insert(picture.second);
         }
+        noteKept(plan);
     }
     if (!done) {
         for (const auto &picture : qAsConst(plan.unusedPictures))

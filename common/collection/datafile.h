@@ -502,6 +502,14 @@ public:
         // the folder: pictures this run stored that no version it saved
         // ever named, which no other program can hold.
         QSet<int> sharedSafe;
+        // Of unusedPictures, those that may go only while no other program
+        // uses the folder at all (alone): pictures only a version another
+        // program saved names, and those the folder's note of kept
+        // pictures names (CKeptPictures), which another program's
+        // clean-up kept.
+        QSet<int> othersOnly;
+        // What that note named when the plan read it.
+        QSet<int> notedKept;
         // The highest picture number the plan met (the folder's pictures,
         // the collection, the versions read): noted as given before
         // anything is deleted (see CPictureFolderUse).
@@ -512,9 +520,13 @@ public:
         // could read it, may still be in that program's hands: only the
         // sharedSafe pictures go.
         bool shared = false;
+        // Set before applyCleanUp: no other program has the folder open, as
+        // far as can be told (its use's locks say so).
+        bool alone = false;
         // After applyCleanUp: the pictures that might have gone and stayed
         // (kept for another program, named by a file on disk, or the
-        // clean-up could not run); a later save made alone takes them.
+        // clean-up could not run); a later save made alone takes them. Those
+        // no file on disk names are noted in the folder (CKeptPictures).
         QSet<int> kept;
     };
     // With replaced files (the collection file a save replaces and its kept
@@ -525,11 +537,12 @@ public:
     // (with this collection open, or a collection sharing the folder) is
     // named by no file yet, and is noted in its record. Nothing goes when
     // one of them cannot be read. With ownVersions, only a replaced file
-    // that is one of them counts (a version this program read or saved): the
-    // pictures only a version another program saved names are that
-    // program's to remove, as it may still hold them. The pictures an
-    // earlier clean-up of this run kept (CStorage::picturesKeptIn) may go
-    // too.
+    // that is one of them counts as this program's (a version this program
+    // read or saved): the pictures only a version another program saved
+    // names go only while no program but this one has the folder open (that
+    // program may still hold them), as do those the folder's note of kept
+    // pictures names. The pictures an earlier clean-up of this run kept
+    // (CStorage::picturesKeptIn) may go too.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
                              const QStringList &replaced = QStringList(),
                              const QVector<CFileIdentity> *ownVersions = nullptr) const;
@@ -543,7 +556,10 @@ public:
     // Two saves of collections of one folder run it one at a time (see
     // CCollectionSaveLock). Nothing goes unless the numbers of the folder's
     // pictures are noted as given first; with plan.shared only the
-    // sharedSafe pictures go.
+    // sharedSafe pictures go, and the othersOnly ones only with plan.alone.
+    // What stays that no file on disk names is noted in the folder's note
+    // of kept pictures, and what that note named goes from it once gone or
+    // named.
     static void applyCleanUp(sCleanUpPlan &plan);
     // Notes in this run's record the pictures plan is about to delete, so
     // that a later save takes them should this run stop first.

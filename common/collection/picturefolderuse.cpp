@@ -1,17 +1,24 @@
 #include "collection/picturefolderuse.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+#include <QThread>
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
 #include "collection/storage.h"
 #include "platform/diskutils.h"
+#include "platform/partfile.h"
+#include "platform/progresssink.h"
+#include "platform/workertask.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -23,135 +30,332 @@
 namespace {
 
 const QLatin1String kName(".pknumbers");
+const QLatin1String kLockName(".pknumbers-lock");
 const QByteArray kKey("last-given ");
-// The file holds one short line: more is never read.
+// The note holds one short line: more is never read.
 const int kMaxBytes = 64;
-// The bytes locked: the numbers' lock, and the use of the folder.
+// The bytes locked, in the locks' file and (for earlier versions) in the
+// note: the numbers' lock, and the use of the folder.
 const qint64 kNumbersByte = 0;
 const qint64 kUseByte = 1;
 // A number is taken in a moment; a lock held longer than this belongs to a
-// program that stands still, and the store goes on without it rather than
-// hang the window.
+// program that stands still, and the numbers are taken without it rather
+// than keep the user waiting.
 const int kNumbersWaitMs = 2000;
+// How often a wait for the numbers' lock looks again.
+const int kNumbersPollMs = 2;
 
-// The folder's open file in this process, and how many objects hold its use.
-struct SOpenFile
+// One of a folder's files, open.
+struct SFile
 {
     int fd = -1;
     bool writable = false;
-    bool useLocked = false;
     quint64 device = 0;
     quint64 inode = 0;
+};
+
+// A folder's files held open in this process, and how many objects hold
+// its use.
+struct SHeld
+{
+    SFile lock;
+    SFile note;
     int holders = 0;
 };
 
-QMutex g_mutex; // guards g_files; numbers of this process are taken one at a time
-QHash<QString, SOpenFile> g_files;
+QMutex g_mutex; // guards what follows; numbers of this process are taken one at a time
+QHash<QString, SHeld> g_held;
+// Folders whose numbers' lock another program kept past the wait: while it
+// still does, numbers there are taken at once without it.
+QSet<QString> g_stuck;
+
+QMutex g_noticeMutex; // guards the notices
+QVector<CPictureFolderUse::SNotice> g_notices;
+QSet<int> g_told;
+std::atomic<bool> g_noticePending{false};
+
+void notice(CPictureFolderUse::ENotice kind, const QString &path, int error = 0)
+{
+    QMutexLocker lock(&g_noticeMutex);
+    if (g_told.contains(int(kind)))
+        return;
+    g_told.insert(int(kind));
+    CPictureFolderUse::SNotice said;
+    said.kind = kind;
+    said.path = path;
+    said.error = error;
+    g_notices.append(said);
+    g_noticePending.store(true);
+}
 
 QString keyOf(const QString &folder)
 {
     return folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
-QByteArray pathOf(const QString &key)
+QString notePath(const QString &key)
 {
-    return QFile::encodeName(key + QLatin1Char('/') + kName);
+    return key + QLatin1Char('/') + kName;
+}
+
+QString lockPath(const QString &key)
+{
+    return key + QLatin1Char('/') + kLockName;
 }
 
 #ifdef Q_OS_UNIX
-// Opens the folder's file (made when missing and create is set), never
-// through a link and never anything but a plain file; -1 when it cannot.
-int openFile(const QString &key, bool create, SOpenFile &into)
+// What a name holds: nothing, a plain file, or something else (a link, a
+// pipe, a folder).
+enum EName { kMissing, kPlain, kOther };
+EName nameHolds(const QString &path)
 {
-    // Made by another user who let others read it only: read, never written.
-    const int fd = duOpenPlainFile(QFile::decodeName(pathOf(key)), create, &into.writable);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? kMissing : kOther;
+    return S_ISREG(st.st_mode) ? kPlain : kOther;
+}
+
+// Opens one of the folder's files (made when missing and create is set),
+// never through a link and never anything but a plain file; false when it
+// cannot. Made by another user who let others read it only: opened for
+// reading.
+bool openFile(const QString &path, bool create, SFile &into)
+{
+    into = SFile();
+    const int fd = duOpenPlainFile(path, create, &into.writable);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
             ::close(fd);
-        return -1;
+        into = SFile();
+        return false;
     }
     into.fd = fd;
     into.device = quint64(st.st_dev);
     into.inode = quint64(st.st_ino);
-    return fd;
+    return true;
 }
 
 // Whether the file's name still stands for the open file.
-bool stillNamed(const QString &key, const SOpenFile &open)
+bool stillNamed(const QString &path, const SFile &open)
 {
     struct stat st;
-    return ::lstat(pathOf(key).constData(), &st) == 0 && quint64(st.st_dev) == open.device
-           && quint64(st.st_ino) == open.inode;
+    return open.fd >= 0 && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+           && quint64(st.st_dev) == open.device && quint64(st.st_ino) == open.inode;
 }
 
-void closeFile(SOpenFile &open)
+void closeFile(SFile &open)
 {
     if (open.fd >= 0)
         ::close(open.fd);
-    open.fd = -1;
-    open.useLocked = false;
+    open = SFile();
 }
 
-// The held file of a folder opened (again) when it is missing or replaced,
-// with the use taken. Caller holds g_mutex.
-void refreshHeld(const QString &key, SOpenFile &open)
+// A held file opened (again) when it is missing or replaced, with the use
+// taken on it.
+void refreshFile(const QString &path, SFile &open)
 {
-    if (open.fd >= 0 && stillNamed(key, open))
+    if (stillNamed(path, open))
         return;
     closeFile(open);
-    if (!QFileInfo(key).isDir() || openFile(key, true, open) < 0)
+    if (!openFile(path, true, open))
         return;
     short type = F_RDLCK;
-    open.useLocked = duLockByte(open.fd, F_OFD_SETLK, &type, kUseByte) == 0;
+    duLockByte(open.fd, F_OFD_SETLK, &type, kUseByte);
 }
 
-// The numbers' lock of an open file: waits a moment for another program;
-// false when the file system keeps no locks or the wait ran out (the caller
-// goes on without it).
-bool lockNumbers(int fd)
+// The held files of a folder opened (again) where missing or replaced.
+// Caller holds g_mutex.
+void refreshHeld(const QString &key, SHeld &held)
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        short type = F_WRLCK;
-        if (duLockByte(fd, F_OFD_SETLK, &type, kNumbersByte) == 0)
-            return true;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            return false;
-        if (waited.elapsed() >= kNumbersWaitMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!QFileInfo(key).isDir()) {
+        closeFile(held.lock);
+        closeFile(held.note);
+        return;
+    }
+    refreshFile(lockPath(key), held.lock);
+    refreshFile(notePath(key), held.note);
+}
+
+// The files of a folder for one look: the held ones while this process
+// holds the folder's use, else ones opened now (endLook closes those).
+// Caller holds g_mutex.
+struct SLook
+{
+    SFile lock;
+    SFile note;
+    bool held = false;
+};
+
+SLook lookAt(const QString &key, bool create)
+{
+    SLook look;
+    auto held = g_held.find(key);
+    if (held != g_held.end() && held->holders > 0) {
+        refreshHeld(key, *held);
+        look.lock = held->lock;
+        look.note = held->note;
+        look.held = true;
+    } else {
+        openFile(lockPath(key), create, look.lock);
+        openFile(notePath(key), create, look.note);
+    }
+    if (look.lock.fd < 0 && nameHolds(lockPath(key)) == kOther)
+        notice(CPictureFolderUse::kLockFileNotPlainFile, lockPath(key));
+    return look;
+}
+
+void endLook(SLook &look)
+{
+    if (!look.held) {
+        closeFile(look.lock);
+        closeFile(look.note);
+    }
+    look = SLook();
+}
+
+// The numbers' lock as taken: on the locks' file, and on the note (where
+// earlier versions take it).
+struct SNumbersLock
+{
+    int lockFd = -1;
+    int noteFd = -1;
+};
+
+// Takes the numbers' lock without waiting on one file; 1 when another
+// program holds it, 0 otherwise (taken, or none to be had there).
+int tryByte(const SFile &file, int &taken)
+{
+    if (file.fd < 0 || !file.writable)
+        return 0;
+    short type = F_WRLCK;
+    if (duLockByte(file.fd, F_OFD_SETLK, &type, kNumbersByte) == 0) {
+        taken = file.fd;
+        return 0;
+    }
+    return errno == EAGAIN || errno == EACCES || errno == EINTR ? 1 : 0;
+}
+
+void unlockNumbers(SNumbersLock &taken)
+{
+    for (int *fd : {&taken.noteFd, &taken.lockFd}) {
+        if (*fd >= 0) {
+            short type = F_UNLCK;
+            duLockByte(*fd, F_OFD_SETLK, &type, kNumbersByte);
+        }
+        *fd = -1;
     }
 }
 
-void unlockNumbers(int fd)
+enum ETry { kTaken, kBusy, kNoLock };
+ETry tryNumbersLock(const SLook &look, SNumbersLock &taken)
 {
-    short type = F_UNLCK;
-    duLockByte(fd, F_OFD_SETLK, &type, kNumbersByte);
+    if (tryByte(look.lock, taken.lockFd) != 0)
+        return kBusy;
+    if (tryByte(look.note, taken.noteFd) != 0) {
+        unlockNumbers(taken);
+        return kBusy;
+    }
+    return taken.lockFd >= 0 || taken.noteFd >= 0 ? kTaken : kNoLock;
 }
 
-int readMark(int fd)
+// Whether another open file holds a lock on byte of file.
+bool lockedElsewhere(const SFile &file, qint64 byte)
 {
+    short type = F_WRLCK;
+    return file.fd >= 0 && duLockByte(file.fd, F_OFD_GETLK, &type, byte) == 0 && type != F_UNLCK;
+}
+
+// Waits at most ms for the numbers' lock to be free, looking through files
+// of its own (what this process holds is not waited for: its numbers are
+// taken one at a time). On the window's thread the wait runs on a worker
+// while the window's events go on.
+void waitForNumbers(const QString &key, qint64 ms)
+{
+    const auto wait = [key, ms] {
+        SFile lock, note;
+        openFile(lockPath(key), false, lock);
+        openFile(notePath(key), false, note);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms
+               && (lockedElsewhere(lock, kNumbersByte) || lockedElsewhere(note, kNumbersByte)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(kNumbersPollMs));
+        closeFile(lock);
+        closeFile(note);
+    };
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        CWorkerTask::run([&wait](CProgressSink &) { wait(); }, nullptr, nullptr,
+                         QStringLiteral("picture numbers"));
+    else
+        wait();
+}
+
+int readMark(const SFile &note)
+{
+    if (note.fd < 0)
+        return -1;
     char buffer[kMaxBytes];
     ssize_t got;
     do
-        got = ::pread(fd, buffer, sizeof buffer, 0);
+        got = ::pread(note.fd, buffer, sizeof buffer, 0);
     while (got < 0 && errno == EINTR);
     return got > 0 ? CPictureFolderUse::parse(QByteArray(buffer, int(got))) : -1;
 }
 
-bool writeMark(int fd, int highest)
+// Writes highest into the note: over the note itself while it is a plain
+// file of one link open for writing, else (a note that is another file's
+// name too) as a new note put in its place. Nothing but a plain file (or
+// nothing) under its name is replaced, and a note this user may only read
+// is not. durable: on the disk before this returns true. replaced tells
+// whether a new note took the name. False with errno telling why.
+bool writeNote(const QString &key, const SLook &look, int highest, bool durable, bool &replaced)
 {
+    const QString path = notePath(key);
     const QByteArray bytes = CPictureFolderUse::format(highest);
-    ssize_t written;
-    do
-        written = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
-    while (written < 0 && errno == EINTR);
-    if (written != bytes.size())
-        return false;
     struct stat st;
-    return ::fstat(fd, &st) == 0 && (st.st_size == bytes.size() || ::ftruncate(fd, bytes.size()) == 0);
+    const bool open = look.note.fd >= 0 && ::fstat(look.note.fd, &st) == 0;
+    if (open && look.note.writable && S_ISREG(st.st_mode) && st.st_nlink == 1 && stillNamed(path, look.note)) {
+        ssize_t written;
+        do
+            written = ::pwrite(look.note.fd, bytes.constData(), size_t(bytes.size()), 0);
+        while (written < 0 && errno == EINTR);
+        if (written != bytes.size()) {
+            if (written >= 0)
+                errno = ENOSPC;
+            return false;
+        }
+        if (st.st_size != bytes.size() && ::ftruncate(look.note.fd, bytes.size()) != 0)
+            return false;
+        return !durable || ::fdatasync(look.note.fd) == 0;
+    }
+    const EName holds = nameHolds(path);
+    if (holds == kOther) {
+        errno = EEXIST;
+        return false;
+    }
+    if (holds == kPlain && (!open || !look.note.writable)) {
+        errno = EACCES;
+        return false;
+    }
+    CPartFile part(path, true);
+    if (!part.isReady()) {
+        errno = part.error() != 0 ? part.error() : EIO;
+        return false;
+    }
+    if (!duWriteAll(part.handle(), bytes)) {
+        const int why = errno;
+        part.discard();
+        errno = why;
+        return false;
+    }
+    if (!part.commit(durable)) {
+        errno = part.error() != 0 ? part.error() : EIO;
+        return false;
+    }
+    replaced = true;
+    return true;
 }
 
 // The highest number among the folder's pictures.
@@ -166,36 +370,48 @@ int highestPicture(const QString &key)
     return highest;
 }
 
-// The file of a folder for one look: the held one when this process holds
-// the folder's use, else one opened now (into temporary, which the caller
-// closes). Caller holds g_mutex.
-int fileFor(const QString &key, bool create, SOpenFile &temporary)
-{
-    auto held = g_files.find(key);
-    if (held != g_files.end() && held->holders > 0) {
-        refreshHeld(key, *held);
-        if (held->fd >= 0) {
-            temporary.writable = held->writable;
-            return held->fd;
-        }
-    }
-    return openFile(key, create, temporary);
-}
-
-// Runs work(fd, writable) on the folder's file (made when missing) under the
-// numbers' lock; fd is -1 when the file cannot be opened, and the work goes
-// on without the lock where none can be had. Caller holds g_mutex.
+// Runs work(look, replaced) on the folder's files (made when missing) under
+// the numbers' lock: waited for a moment while another program holds it
+// (never on the window's thread), and gone without where none can be had
+// or another program keeps it. Takes g_mutex.
 template <typename Work>
 auto underNumbersLock(const QString &key, Work work)
 {
-    SOpenFile temporary;
-    const int fd = fileFor(key, true, temporary);
-    const bool locked = fd >= 0 && lockNumbers(fd);
-    const auto result = work(fd, temporary.writable);
-    if (locked)
-        unlockNumbers(fd);
-    closeFile(temporary);
-    return result;
+    QElapsedTimer waited;
+    waited.start();
+    bool without = false;
+    for (;;) {
+        {
+            QMutexLocker lock(&g_mutex);
+            SLook look = lookAt(key, true);
+            SNumbersLock taken;
+            ETry got = without ? kNoLock : tryNumbersLock(look, taken);
+            // Still held by the program that kept it: not waited for again.
+            if (got == kBusy && g_stuck.contains(key))
+                got = kNoLock;
+            if (got != kBusy) {
+                if (got == kTaken)
+                    g_stuck.remove(key);
+                bool replaced = false;
+                const auto result = work(look, replaced);
+                unlockNumbers(taken);
+                endLook(look);
+                // The held note went: the use is taken on the new one.
+                auto held = g_held.find(key);
+                if (replaced && held != g_held.end() && held->holders > 0)
+                    refreshHeld(key, *held);
+                return result;
+            }
+            endLook(look);
+            if (waited.elapsed() >= kNumbersWaitMs) {
+                g_stuck.insert(key);
+                without = true;
+                notice(CPictureFolderUse::kNumbersWithoutLock, key);
+                continue;
+            }
+        }
+        waitForNumbers(key, kNumbersWaitMs - waited.elapsed());
+    }
 }
 #endif
 
@@ -207,10 +423,10 @@ CPictureFolderUse::CPictureFolderUse(const QString &imageFolder)
     if (m_key.isEmpty())
         return;
     QMutexLocker lock(&g_mutex);
-    SOpenFile &open = g_files[m_key];
-    ++open.holders;
+    SHeld &held = g_held[m_key];
+    ++held.holders;
 #ifdef Q_OS_UNIX
-    refreshHeld(m_key, open);
+    refreshHeld(m_key, held);
 #endif
 }
 
@@ -219,13 +435,14 @@ CPictureFolderUse::~CPictureFolderUse()
     if (m_key.isEmpty())
         return;
     QMutexLocker lock(&g_mutex);
-    auto found = g_files.find(m_key);
-    if (found == g_files.end() || --found->holders > 0)
+    auto found = g_held.find(m_key);
+    if (found == g_held.end() || --found->holders > 0)
         return;
 #ifdef Q_OS_UNIX
-    closeFile(*found);
+    closeFile(found->lock);
+    closeFile(found->note);
 #endif
-    g_files.erase(found);
+    g_held.erase(found);
 }
 
 bool CPictureFolderUse::isFor(const QString &imageFolder) const
@@ -239,7 +456,7 @@ void CPictureFolderUse::refresh()
         return;
     QMutexLocker lock(&g_mutex);
 #ifdef Q_OS_UNIX
-    refreshHeld(m_key, g_files[m_key]);
+    refreshHeld(m_key, g_held[m_key]);
 #endif
 }
 
@@ -250,20 +467,24 @@ CPictureFolderUse::EOthers CPictureFolderUse::othersUse(const QString &imageFold
         return kUnknown;
 #ifdef Q_OS_UNIX
     QMutexLocker lock(&g_mutex);
-    SOpenFile temporary;
-    const int fd = fileFor(key, false, temporary);
-    if (fd < 0) {
-        // Every program that uses the folder made the file: nobody does.
-        struct stat st;
-        return ::lstat(pathOf(key).constData(), &st) != 0 && errno == ENOENT ? kAlone : kUnknown;
-    }
-    // This process's own use is on the same open file: only others' count.
-    short type = F_WRLCK;
-    const bool asked = duLockByte(fd, F_OFD_GETLK, &type, kUseByte) == 0;
-    closeFile(temporary);
-    if (!asked)
-        return kUnknown;
-    return type == F_UNLCK ? kAlone : kOthers;
+    SLook look = lookAt(key, false);
+    // This process's own use is on the same open files: only others' count.
+    // Every program that uses the folder made the locks' file, or (an
+    // earlier version) the note: where neither is, nobody uses it.
+    const auto useOn = [](const SFile &file, const QString &path) {
+        if (file.fd < 0)
+            return nameHolds(path) == kMissing ? kAlone : kUnknown;
+        short type = F_WRLCK;
+        if (duLockByte(file.fd, F_OFD_GETLK, &type, kUseByte) != 0)
+            return kUnknown;
+        return type == F_UNLCK ? kAlone : kOthers;
+    };
+    const EOthers byLock = useOn(look.lock, lockPath(key));
+    const EOthers byNote = useOn(look.note, notePath(key));
+    endLook(look);
+    if (byLock == kOthers || byNote == kOthers)
+        return kOthers;
+    return byLock == kAlone && byNote == kAlone ? kAlone : kUnknown;
 #else
     return kUnknown;
 #endif
@@ -276,22 +497,30 @@ int CPictureFolderUse::nextNumber(const QString &imageFolder, int floor)
         return -1;
     qint64 highest = qint64(qMax(floor, 1)) - 1;
 #ifdef Q_OS_UNIX
-    QMutexLocker lock(&g_mutex);
-    return underNumbersLock(key, [&](int fd, bool writable) {
-        int mark = fd >= 0 ? readMark(fd) : -1;
-        // Without the file's word, the pictures there are what was given; a
+    return underNumbersLock(key, [&](const SLook &look, bool &replaced) {
+        const int mark = readMark(look.note);
+        // The note names the last number: it can go no higher, and the
+        // pictures there say what was given.
+        const bool atEnd = mark == INT_MAX;
+        // Without the note's word the pictures there are what was given; a
         // picture above it (written by an earlier version) is counted too.
-        if (mark < 0 || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
-            mark = qMax(mark, highestPicture(key));
-        highest = qMax(highest, qint64(mark));
-        const int number = highest >= INT_MAX ? -1 : int(highest + 1);
-        if (number > 0 && fd >= 0 && writable)
-            writeMark(fd, number);
+        if (mark < 0 || atEnd
+            || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
+            highest = qMax(highest, qint64(highestPicture(key)));
+        if (!atEnd)
+            highest = qMax(highest, qint64(mark));
+        if (highest >= INT_MAX)
+            return -1;
+        const int number = int(highest + 1);
+        // Where the note cannot take it, the next number is counted from
+        // the pictures again (this one's among them once it is written),
+        // and the clean-up deletes nothing until the note can.
+        if (!atEnd)
+            writeNote(key, look, number, false, replaced);
         return number;
     });
 #else
-    if (!key.isEmpty())
-        highest = qMax(highest, qint64(highestPicture(key)));
+    highest = qMax(highest, qint64(highestPicture(key)));
     return highest >= INT_MAX ? -1 : int(highest + 1);
 #endif
 }
@@ -302,12 +531,22 @@ bool CPictureFolderUse::noteGiven(const QString &imageFolder, int highest)
     if (key.isEmpty())
         return false;
 #ifdef Q_OS_UNIX
-    QMutexLocker lock(&g_mutex);
-    return underNumbersLock(key, [highest](int fd, bool writable) {
-        if (fd < 0 || !writable)
+    return underNumbersLock(key, [&](const SLook &look, bool &replaced) {
+        const int mark = readMark(look.note);
+        if (mark == INT_MAX) {
+            // Numbers are counted from the pictures now: none may go.
+            notice(kNoteAtEnd, notePath(key));
             return false;
-        const bool noted = readMark(fd) >= highest || writeMark(fd, highest);
-        return noted && ::fdatasync(fd) == 0;
+        }
+        if (mark >= highest)
+            return ::fdatasync(look.note.fd) == 0;
+        if (writeNote(key, look, highest, true, replaced))
+            return true;
+        if (errno == EEXIST)
+            notice(kNoteNotPlainFile, notePath(key));
+        else
+            notice(kNoteNotWritable, notePath(key), errno);
+        return false;
     });
 #else
     Q_UNUSED(highest)
@@ -318,6 +557,11 @@ bool CPictureFolderUse::noteGiven(const QString &imageFolder, int highest)
 QString CPictureFolderUse::fileName()
 {
     return kName;
+}
+
+QString CPictureFolderUse::lockFileName()
+{
+    return kLockName;
 }
 
 int CPictureFolderUse::parse(const QByteArray &bytes)
@@ -337,4 +581,26 @@ int CPictureFolderUse::parse(const QByteArray &bytes)
 QByteArray CPictureFolderUse::format(int highest)
 {
     return kKey + QByteArray::number(quint32(qMax(highest, 0)), 16).rightJustified(8, '0') + '\n';
+}
+
+QVector<CPictureFolderUse::SNotice> CPictureFolderUse::takeNotices()
+{
+    QMutexLocker lock(&g_noticeMutex);
+    QVector<SNotice> taken;
+    taken.swap(g_notices);
+    g_noticePending.store(false);
+    return taken;
+}
+
+bool CPictureFolderUse::noticesPending()
+{
+    return g_noticePending.load();
+}
+
+void CPictureFolderUse::forgetNotices()
+{
+    QMutexLocker lock(&g_noticeMutex);
+    g_notices.clear();
+    g_told.clear();
+    g_noticePending.store(false);
 }

@@ -3,36 +3,53 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 // What the programs that use one picture folder ("b/", shared by "b.qvd",
 // "b.other.qvd" and their kept versions, on this host or on others that
-// share the folder) agree on, through the folder's hidden file ".pknumbers"
-// and open-file-description locks on it (locks a network file system
+// share the folder) agree on, through two hidden files in the folder and
+// open-file-description locks on them (locks a network file system
 // honours, unlike a flock of a folder):
-// - The numbers the folder has given. The file holds the highest picture
-//   number ever handed out there ("last-given 0000001a\n", written over in
-//   place), so that no number is handed out twice: a picture deleted under
-//   one program can never come back as another item's picture in a second
-//   one. A new picture's number is taken under the lock of the file's first
-//   byte (nextNumber); the clean-up after a save puts every number it knows
-//   into the file, on the disk, before it deletes a picture (noteGiven).
-//   Without the file (a folder of an earlier version, a restored backup)
-//   the numbers are counted from the pictures there.
-// - Who uses the folder. While a program has one of the folder's
-//   collections open it holds a shared lock on the file's second byte (an
-//   object of this class does), so that another program can tell whether it
-//   is alone with the folder (othersUse).
-// The file is outside content: at most 64 bytes of it are read and only the
-// exact form written is taken (anything else counts as no file); a link or
-// anything but a plain file under its name is never opened, and it is never
-// removed. Picture listings pass hidden names over; a copy of the folder
-// may take it along (a number higher than needed does no harm).
-// Thread-safe; one open file per folder serves the whole process.
+// - ".pknumbers", the note of the numbers the folder has given: the
+//   highest picture number ever handed out there ("last-given 0000001a\n"),
+//   so that no number is handed out twice: a picture deleted under one
+//   program can never come back as another item's picture in a second one.
+//   A new picture's number is taken under the numbers' lock (nextNumber);
+//   the clean-up after a save puts every number it knows into the note, on
+//   the disk, before it deletes a picture (noteGiven). Without the note (a
+//   folder of an earlier version, a restored backup) the numbers are
+//   counted from the pictures there; so they are while the note names the
+//   last number (0x7fffffff) or cannot be written, and the clean-up then
+//   deletes nothing (noteGiven is false), so that the pictures, and with
+//   them the count, only grow. The note is written over in place only
+//   while it is a plain file with one link; one with more links (a hard
+//   link to a user's file, a snapshot made with "cp -al") is replaced by a
+//   new note, written under a part's name and renamed into place, so that
+//   the other name keeps its file as it was.
+// - ".pknumbers-lock", which holds nothing and is never written nor
+//   replaced: the locks. Its first byte is the numbers' lock; on its second
+//   every program with one of the folder's collections open holds a shared
+//   lock (an object of this class does), so that another program can tell
+//   whether it is alone with the folder (othersUse). Earlier versions kept
+//   both locks on the note itself: they are taken there too, and a use
+//   held there counts.
+// A number is taken in a moment: a numbers' lock held longer belongs to a
+// program that stands still (stopped, or on a hung network mount), and the
+// numbers are taken without it (said once, see takeNotices); the wait for
+// it never holds the window's thread (it runs on a worker while the
+// window's events go on, input held back).
+// Both files are outside content: at most 64 bytes of the note are read
+// and only the exact form written is taken (anything else counts as no
+// note); a link or anything but a plain file under either name is never
+// opened, written or removed. Picture listings pass hidden names over; a
+// copy of the folder may take the files along (a number higher than needed
+// does no harm).
+// Thread-safe; one open file of each per folder serves the whole process.
 class CPictureFolderUse
 {
 public:
     // Holds the folder's use while the object lives; nothing while the
-    // folder does not exist or its file cannot be opened (refresh tries
+    // folder does not exist or its files cannot be opened (refresh tries
     // again).
     explicit CPictureFolderUse(const QString &imageFolder);
     ~CPictureFolderUse();
@@ -42,31 +59,56 @@ public:
     QString folder() const { return m_key; }
     // Whether the object holds the use of that folder (however written).
     bool isFor(const QString &imageFolder) const;
-    // Takes the use again where the folder or its file is new (made since,
+    // Takes the use again where the folder or its files are new (made since,
     // or replaced by a swap of the pair).
     void refresh();
 
     enum EOthers {
         kAlone,  // no other program has one of the folder's collections open
         kOthers, // another program has
-        kUnknown // cannot be told here (no locks, or the file cannot be read)
+        kUnknown // cannot be told here (no locks, or the files cannot be read)
     };
     static EOthers othersUse(const QString &imageFolder);
 
     // The number of a new picture in imageFolder: above every number the
     // folder gave and at least floor, counted as given from now on. -1
-    // when the numbers are used up (0x7fffffff was given).
+    // when the numbers are used up (0x7fffffff was given, and a picture
+    // has it).
     static int nextNumber(const QString &imageFolder, int floor);
     // Every number up to highest counts as given, on the disk before this
-    // returns true; false when that could not be written.
+    // returns true; false when the note cannot say so (it cannot be
+    // written, or names the last number).
     static bool noteGiven(const QString &imageFolder, int highest);
 
-    // The file's name in the folder.
+    // The note's and the locks' file names in the folder.
     static QString fileName();
-    // The highest number the file's first bytes name; -1 when they are not
+    static QString lockFileName();
+    // The highest number the note's first bytes name; -1 when they are not
     // the form format writes.
     static int parse(const QByteArray &bytes);
     static QByteArray format(int highest);
+
+    // What a program tells its user, each kind once per run.
+    enum ENotice {
+        kNumbersWithoutLock,  // another program held the numbers' lock past the wait
+        kNoteNotPlainFile,    // the note is a link, a pipe, a folder: the clean-up deletes nothing
+        kNoteNotWritable,     // the note cannot be written (error): the clean-up deletes nothing
+        kNoteAtEnd,           // the note names the last number: the clean-up deletes nothing
+        kLockFileNotPlainFile // the locks' file is a link, a pipe, a folder
+    };
+    struct SNotice
+    {
+        ENotice kind = kNumbersWithoutLock;
+        QString path;  // the file, or the folder
+        int error = 0; // the system's error number, where there is one
+    };
+    // The notices not taken yet; a kind given once is not given again.
+    static QVector<SNotice> takeNotices();
+    // Whether a notice waits to be taken.
+    static bool noticesPending();
+    // Test seam: every kind may be given again (a test that stands for a
+    // run of its own).
+    static void forgetNotices();
 
 private:
     QString m_key;

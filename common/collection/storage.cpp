@@ -15,6 +15,10 @@
 #include "collection/picturefolderuse.h"
 #include "platform/filereplace.h"
 #include "platform/runrecord.h"
+#include "settings/failurereason.h"
+#include "settings/translate.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -54,14 +58,22 @@ enum EWrite { kWritten, kNameTaken, kWriteFailed };
 
 // Writes the bytes to a file that must not exist yet (no link is followed, no
 // file is replaced) and checks every step; a partial file is removed again.
-EWrite writeNewFile(const QString &path, const QByteArray &bytes)
+// error gets the system's error number of a failure (0 when unknown).
+EWrite writeNewFile(const QString &path, const QByteArray &bytes, int &error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = errno;
         return duExistsOrLink(path) ? kNameTaken : kWriteFailed;
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    }
+    bool ok = file.write(bytes) == bytes.size() && file.flush();
+    error = ok ? 0 : errno;
     file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (!ok) {
+        if (error == 0)
+            error = CFailureReason::errorOf(file);
         file.remove();
         return kWriteFailed;
     }
@@ -158,16 +170,20 @@ idNameImg CStorage::addImage(QString path)
     CBusyCursor busy;
     idNameImg result(-1, QFileInfo(path).fileName());
     m_scratch = readPictureFile(path);
-    if (m_scratch.isNull())
+    if (m_scratch.isNull()) {
+        m_failure = kUnreadable;
         return result;
+    }
     return storeScratch(result);
 }
 
 idNameImg CStorage::addImage(const QImage *picture, QString name)
 {
     CBusyCursor busy;
-    if (!picture || picture->isNull())
+    if (!picture || picture->isNull()) {
+        m_failure = kUnreadable;
         return idNameImg(-1, QString());
+    }
     m_scratch = *picture;
     idNameImg stored = storeScratch(idNameImg(-1, name));
     if (stored.id < 0)
@@ -177,8 +193,40 @@ idNameImg CStorage::addImage(const QImage *picture, QString name)
     return stored;
 }
 
+QString CStorage::notStoredMessage(const QString &source) const
+{
+    const auto tr_ = [](const char *text) { return CTranslate::t(QString::fromUtf8(text)); };
+    switch (m_failure) {
+    case kStored:
+        return QString();
+    case kUnreadable:
+        return tr_("The file %1 corrupted or is too large!").arg(source);
+    case kNumbersUsedUp:
+        return CFailureReason::withReason(
+            notStoredText(source),
+            tr_("The picture folder has given every picture number there is: no new picture can "
+                "be stored in it."));
+    case kNotEncoded:
+        return notStoredText(source);
+    case kNoFolder:
+    case kNotWritten:
+        break;
+    }
+    const QString where = settings.imageFolder + QStringLiteral("img00000000.jpg");
+    return CFailureReason::withReason(notStoredText(source), CFailureReason::ofWrite(where, m_failureError));
+}
+
+QString CStorage::notStoredText(const QString &source)
+{
+    return source.isEmpty()
+               ? CTranslate::t(QStringLiteral("The picture could not be stored."))
+               : CTranslate::t(QStringLiteral("The picture %1 could not be stored.")).arg(source);
+}
+
 idNameImg CStorage::storeScratch(idNameImg result)
 {
+    m_failure = kStored;
+    m_failureError = 0;
     QSize &maxSize = settings.maxPictureSize;
     if (maxSize.width() == -1 && maxSize.height() == -1)
         maxSize = QSize(4096, 4096); // until the collection sets its own
@@ -188,8 +236,12 @@ idNameImg CStorage::storeScratch(idNameImg result)
 
     // Pictures belong in the collection's companion folder; without one there
     // is nowhere to keep them (an empty folder would mean the working folder).
-    if (settings.imageFolder.isEmpty() || !QDir().mkpath(settings.imageFolder))
+    errno = 0;
+    if (settings.imageFolder.isEmpty() || !QDir().mkpath(settings.imageFolder)) {
+        m_failure = kNoFolder;
+        m_failureError = settings.imageFolder.isEmpty() ? ENOENT : errno;
         return result;
+    }
 
     const CStorageSettings::sImageFormat &format = settings.imageFormats[0];
     QByteArray bytes;
@@ -197,20 +249,35 @@ idNameImg CStorage::storeScratch(idNameImg result)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArray(format.format));
     writer.setQuality(format.quality);
-    if (!writer.write(m_scratch))
+    if (!writer.write(m_scratch)) {
+        m_failure = kNotEncoded;
         return result;
+    }
 
+    // What the folder's numbers met is told by the store's owner.
+    struct SNotices
+    {
+        CStorage *store;
+        ~SNotices()
+        {
+            if (CPictureFolderUse::noticesPending())
+                emit store->folderNoticesDue();
+        }
+    } notices{this};
+    m_failure = kNotWritten;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         // A number the folder never gave before: one that a picture deleted
         // under another program had may still be named by that program.
         const int number = CPictureFolderUse::nextNumber(settings.imageFolder, nextImageId);
-        if (number < 0)
+        if (number < 0) {
+            m_failure = kNumbersUsedUp;
             return result;
+        }
         const QString file = picturePathIn(settings.imageFolder, number);
         // Noted before it is written: should no save name it before this
         // run ends, a later save of the folder removes it.
         CRunRecord::noteFiles({file});
-        const EWrite written = writeNewFile(file, bytes);
+        const EWrite written = writeNewFile(file, bytes, m_failureError);
         if (written == kNameTaken) {
             // Another program took the name a moment ago.
             nextImageId = number < INT_MAX ? number + 1 : INT_MAX;
@@ -219,6 +286,8 @@ idNameImg CStorage::storeScratch(idNameImg result)
         // A picture that did not reach the disk is not stored: no id is given out.
         if (written != kWritten)
             return result;
+        m_failure = kStored;
+        m_failureError = 0;
         result.id = number;
         m_made[settings.imageFolder].insert(number);
         m_unsynced[settings.imageFolder].append(file);

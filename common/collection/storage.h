@@ -68,9 +68,15 @@ public:
     QString getUniqueNameID(QString name, int &number) const;
 
     // Store a picture read from a file / held in memory. The result's id is -1
-    // when nothing was stored.
+    // when nothing was stored (notStoredMessage says why).
     idNameImg addImage(QString path);
     idNameImg addImage(const QImage *picture, QString name);
+    // Why the last addImage stored nothing, as the user reads it: the file
+    // (source, its name as the user knows it; may be empty) is damaged or
+    // too large, or the picture could not be stored, with the reason (the
+    // folder's numbers used up, a folder that cannot be written, a full
+    // disk). Empty after a picture was stored.
+    QString notStoredMessage(const QString &source) const;
 
     // The decoded picture of an id (a copy the caller keeps); a null image when
     // the id is negative or its file is missing, unreadable or too large.
@@ -110,6 +116,20 @@ public:
 private:
     void putIntoCell(int id, const QImage &picture);
     idNameImg storeScratch(idNameImg result);
+
+    // Why the last addImage stored nothing.
+    enum EStoreFailure {
+        kStored,
+        kUnreadable,     // the source is no picture, is damaged or too large
+        kNoFolder,       // no picture folder, or it cannot be made (m_failureError)
+        kNotEncoded,     // the picture could not be written in the store's format
+        kNumbersUsedUp,  // the folder gave its last number
+        kNotWritten      // the file could not be written (m_failureError)
+    };
+    EStoreFailure m_failure = kStored;
+    int m_failureError = 0;
+    // "The picture (source) could not be stored."
+    static QString notStoredText(const QString &source);
 
     QHash<QString, QSet<int>> m_made; // picture folder -> ids written there
     QHash<QString, QSet<int>> m_saved; // of those, the ids a saved version named
@@ -280,6 +300,9 @@ signals:
     // Cache files made by the worker are ready; decoded thumbnails that
     // stood in for them are forgotten already.
     void thumbnailsMade();
+    // Storing a picture met something the user is to be told (see
+    // CPictureFolderUse::takeNotices).
+    void folderNoticesDue();
 
 private:
     void onThumbsMade(const QStringList &cachePaths);

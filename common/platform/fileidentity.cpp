@@ -16,6 +16,7 @@ CFileIdentity fromStat(const struct stat &st)
     id.inode = quint64(st.st_ino);
     id.size = qint64(st.st_size);
     id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
     return id;
 }
 #endif
@@ -63,5 +64,5 @@ bool CFileIdentity::operator==(const CFileIdentity &other) const
         return false;
     return !exists
            || (device == other.device && inode == other.inode && size == other.size
-               && modifiedNs == other.modifiedNs);
+               && modifiedNs == other.modifiedNs && changedNs == other.changedNs);
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QSysInfo>
 
+#include <atomic>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <signal.h>
@@ -56,9 +58,22 @@ bool CRunHost::processStart(qint64 pid, quint64 *start)
     return startIn(QStringLiteral("/proc/%1/stat").arg(pid), start);
 }
 
+namespace {
+std::atomic<quint64> g_ownStartSeam{0};
+} // namespace
+
 bool CRunHost::ownStart(quint64 *start)
 {
+    if (const quint64 seam = g_ownStartSeam.load()) {
+        *start = seam;
+        return true;
+    }
     return startIn(QStringLiteral("/proc/self/stat"), start);
+}
+
+void CRunHost::setOwnStartSeam(quint64 start)
+{
+    g_ownStartSeam.store(start);
 }
 
 bool CRunHost::processAlive(qint64 pid, quint64 start)

@@ -23,6 +23,9 @@ public:
     // it: in a process-id namespace that shows its parent's process list,
     // this process's id there names another process.
     static bool ownStart(quint64 *start);
+    // Test seam: the start ownStart gives from now on (two programs that
+    // started in the same clock tick); 0 for the system's.
+    static void setOwnStartSeam(quint64 start);
     // Whether the process pid of this host and boot still runs and is the
     // one that started at start (a reused id is another process). Without a
     // process list to ask, a live id counts as the process. A process of

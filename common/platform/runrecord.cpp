@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include "platform/diskutils.h"
@@ -42,7 +43,10 @@ const qint64 kMaxRecordBytes = 4 << 20;
 const int kMaxRecordFolders = 4096;
 // Room a new record takes for the notes to come (some hundred lines).
 const qint64 kReservedBytes = 64 * 1024;
+// A token's mark: 8 hex digits of the host, 8 of the boot, then (since
+// tokens of earlier versions lack them) 8 random ones.
 const int kMarkHalf = 8;
+const int kRandomDigits = 8;
 
 QMutex g_lock; // guards the names below and this run's appends
 QString g_folder;
@@ -84,6 +88,15 @@ QString bootMark()
     return markOf(CRunHost::bootId());
 }
 
+// Two runs started together, each in a process-id namespace of its own,
+// have the same process id (1) and may have the same start: this sets them
+// apart. Drawn from the system's source, never from a seeded generator.
+QString randomMark()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), kRandomDigits, 16,
+                                    QLatin1Char('0'));
+}
+
 // This run's token; a forked copy gets a new one, and a record and a lock
 // of its own with no folder noted yet. Caller holds g_lock.
 const QString &ownToken()
@@ -93,7 +106,7 @@ const QString &ownToken()
         quint64 start = 0;
         CRunHost::ownStart(&start);
         g_token = QString::number(pid) + QLatin1Char('-') + QString::number(start) + QLatin1Char('-')
-                  + hostMark() + bootMark();
+                  + hostMark() + bootMark() + randomMark();
         g_pid = pid;
         g_made = false;
         g_noted.clear();
@@ -129,15 +142,16 @@ SToken parseToken(const QString &token)
             return parsed;
     }
     const QStringList parts = token.split(QLatin1Char('-'));
-    if (parts.size() != 3 || parts.at(2).size() != 2 * kMarkHalf)
+    if (parts.size() != 3
+        || (parts.at(2).size() != 2 * kMarkHalf && parts.at(2).size() != 2 * kMarkHalf + kRandomDigits))
         return parsed;
-    bool pidOk = false, startOk = false, markOk = false;
+    bool pidOk = false, startOk = false;
     parsed.pid = parts.at(0).toLongLong(&pidOk);
     parsed.start = parts.at(1).toULongLong(&startOk);
-    parts.at(2).toULongLong(&markOk, 16);
-    parsed.ok = pidOk && startOk && markOk && parsed.pid > 0;
+    // Only hexadecimal digits are left in the mark (checked above).
+    parsed.ok = pidOk && startOk && parsed.pid > 0;
     parsed.host = parts.at(2).left(kMarkHalf);
-    parsed.boot = parts.at(2).mid(kMarkHalf);
+    parsed.boot = parts.at(2).mid(kMarkHalf, kMarkHalf);
     return parsed;
 }
 
@@ -476,7 +490,9 @@ void writeBack(const SRecord &record)
 // false for a name of another form.
 bool splitRecordName(const QString &name, QString *token, QString *rest)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]+-[0-9]+-[0-9a-f]{%1})(.*)$").arg(2 * kMarkHalf));
+    static const QRegularExpression form(QStringLiteral("^([0-9]+-[0-9]+-[0-9a-f]{%1}(?:[0-9a-f]{%2})?)(.*)$")
+                                             .arg(2 * kMarkHalf)
+                                             .arg(kRandomDigits));
     const QRegularExpressionMatch match = form.match(name);
     if (!match.hasMatch())
         return false;

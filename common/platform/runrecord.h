@@ -32,10 +32,13 @@
 // host that shares the folder: they are never acted on.
 //
 // A run's token is "<pid>-<start>-<mark>", where start is the process's
-// start time and mark 16 hex digits: 8 of the host name's hash and 8 of the
-// boot's. A part's name carries the token, so the name alone tells whether
-// it is of a run of this host and boot; a token without a mark (earlier
-// versions) names no run known to be of this host.
+// start time and mark 24 hex digits: 8 of the host name's hash, 8 of the
+// boot's and 8 random ones (two runs started together, each in a
+// process-id namespace of its own, both have process id 1 and may have
+// the same start). A part's name carries the token, so the name alone
+// tells whether it is of a run of this host and boot. Tokens of earlier
+// versions, with a mark of the first 16 digits only, are judged the same
+// way; a token without a mark names no run known to be of this host.
 class CRunRecord
 {
 public:

@@ -23,6 +23,7 @@
 #include "mainwindow/vuzerized.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
+#include "platform/runhost.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 
@@ -30,6 +31,7 @@ namespace {
 const char kFileVariable[] = "PK_TEST_CHILD_COLLECTION";
 const char kMarkVariable[] = "PK_TEST_CHILD_MARK";
 const char kDataVariable[] = "PK_TEST_CHILD_DATA";
+const char kStartVariable[] = "PK_TEST_CHILD_START";
 
 void say(const QByteArray &line)
 {
@@ -155,6 +157,8 @@ bool CCollectionChild::runIfChild(int *exitCode)
         return false;
     const QString mark = qEnvironmentVariable(kMarkVariable);
     qputenv("XDG_DATA_HOME", qgetenv(kDataVariable));
+    if (qEnvironmentVariableIsSet(kStartVariable))
+        CRunHost::setOwnStartSeam(qgetenv(kStartVariable).toULongLong());
     *exitCode = 0;
     CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
     CUiSeam::setDialogHandler([](QDialog *) { return true; });
@@ -255,6 +259,8 @@ bool CCollectionChild::runIfChild(int *exitCode)
                 }
             }
             say(shows + missing);
+        } else if (command == "token") {
+            say("token " + CPartFile::runToken().toUtf8());
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "parts") {

@@ -22,6 +22,7 @@
 //              "dropped"
 //   "asked"    says "asked " + the first lines of the boxes shown since the
 //              start or the last save, joined by " | "
+//   "token"    says "token " + the child's run token
 //   "lock"     says "held" when the child holds the collection's lock,
 //              otherwise "not held"
 //   "parts"    reserves what a program at work has beside the collection:
@@ -52,7 +53,10 @@ public:
     // of another machine with the same documents folder: its run records
     // are its own); by default it shares this one's. With ownPidSpace the
     // child runs in a process-id namespace of its own (as a sandboxed or
-    // container start does): its process id means nothing here.
+    // container start does): its process id means nothing here. The
+    // environment variable PK_TEST_CHILD_START, when set here, is the
+    // process start the child's run token is made from (two programs that
+    // started in the same clock tick).
     bool start(const QString &collection, const QString &mark, const QString &scratch,
                const QString &dataHome = QString(), bool ownPidSpace = false);
     // Whether this machine lets a test start a program in a process-id

@@ -26,9 +26,10 @@ QString otherMark(const QString &mark, const char *wanted)
 
 QString runTokenOf(ERecordOf of)
 {
-    // This run's token: "<pid>-<start>-<host mark><boot mark>".
+    // This run's token: "<pid>-<start>-<host mark><boot mark><random>"; the
+    // tokens made here have the form of earlier versions' (no random part).
     const QStringList own = CPartFile::runToken().split(QLatin1Char('-'));
-    const QString hostMark = own.value(2).left(8), bootMark = own.value(2).mid(8);
+    const QString hostMark = own.value(2).left(8), bootMark = own.value(2).mid(8, 8);
     switch (of) {
     case ERecordOf::EarlierBoot:
         return own.value(0) + QLatin1Char('-') + own.value(1) + QLatin1Char('-') + hostMark
