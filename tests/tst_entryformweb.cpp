@@ -9,7 +9,8 @@
 // cut and keep what arrived, and the form says in plain words what a limit,
 // the load deadline or the automatic-load limit did; pictures a page leaves
 // to its scripts load without any script; a double-click on a linked
-// picture takes the picture.
+// picture takes the picture. A page that goes while it loads tells nobody
+// anything.
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -890,6 +891,53 @@ private slots:
         QVERIFY(browserPage(m_dlg)->m_linkTimer->isActive());
         PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/next.html"));
         QCOMPARE(pictures->pictureRefs.size(), 1);
+    }
+
+    // A page that goes while it still loads (the form closing) hears the
+    // load's end from the engine's part of it, after its own part is gone:
+    // that part neither answers nor tells anyone.
+    void pageGoesWhileLoading()
+    {
+        CCannedServer::Answer stalled;
+        stalled.type = "image/png";
+        stalled.body = CCannedServer::png(Qt::red, QSize(20, 20));
+        stalled.stall = true;
+        m_server->answer(QStringLiteral("/stalled.png"), stalled);
+        m_server->page(QStringLiteral("/loading.html"),
+                       "<html><body><script>var a = 1;</script><img src=\"/stalled.png\">"
+                       "<img class=\"lazy\" id=\"empty\"></body></html>");
+        auto *page = new CWebSearchPage;
+        QObject watcher;
+        bool going = false;
+        int toldWhileGoing = 0;
+        QObject::connect(page, &CWebSearchPage::noticesChanged, &watcher, [&]() {
+            if (going)
+                ++toldWhileGoing;
+        });
+        QSignalSpy finished(page, &QWebPage::loadFinished);
+        page->mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/loading.html")));
+        PK_TRY_VERIFY(m_server->requests.contains(QStringLiteral("/stalled.png"))
+                      && !page->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
+        QCOMPARE(finished.count(), 0);
+        going = true;
+        delete page;
+        QCOMPARE(toldWhileGoing, 0);
+
+        // The form goes while its browser loads that page.
+        showWebPage();
+        QGraphicsWebView *view = m_dlg->m_webView;
+        bool loaded = false;
+        const QMetaObject::Connection watch = QObject::connect(view, &QGraphicsWebView::loadFinished, &watcher, [&]() {
+            loaded = loaded || view->url().path() == QLatin1String("/loading.html");
+        });
+        address()->setText(m_server->base() + QStringLiteral("/loading.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_VERIFY(!view->page()->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
+        QObject::disconnect(watch);
+        QVERIFY(!loaded);
+        delete m_win;
+        m_win = nullptr;
+        m_dlg = nullptr;
     }
 
     // Building the form asks the camera service for nothing (asking loads
