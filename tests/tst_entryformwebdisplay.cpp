@@ -7,7 +7,7 @@
 // happened. The test fails when that copy crashes, stays silent for long
 // (its window's thread is held) or cannot close the form. Picking pictures
 // from an opened page and capturing it work through real clicks, on plain,
-// linked and lazily loaded pictures; what the form says about a page
+// linked, lazily loaded and SVG pictures; what the form says about a page
 // stands above the browser, where the user reads it.
 //
 // A page's script dialogs crashed the program only on a real X display
@@ -691,6 +691,67 @@ private slots:
         QCOMPARE(shots, QStringList({QString(), QString()}));
         QVERIFY(!form->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
     }
+
+    // SVG pictures in the Add Item form, by real clicks: a right-click and a
+    // double-click take them as the page draws them (a double-click on the
+    // linked one stays on its page), and the form says nothing about them.
+    void svgPicturesInTheForm()
+    {
+        pkServeSvgPage(*m_server);
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = openSample(dir.path());
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CEntryDlg *form = c->m_entryForm->m_dlg;
+        QList<idNameImg> added;
+        QStringList notices;
+        QString afterDoubleClick;
+        QImage shot;
+        QPoint inShot;
+        CModalDriver driver;
+        driver.act([&](QWidget *) {
+            CImageManager *pictures = form->m_mainPictures;
+            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
+            if (!showWebPage(form) || !pictures || !page) {
+                form->m_cancelButton->click();
+                return;
+            }
+            const int before = pictures->pictureRefs.size();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/svg/page.html"))) {
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(60, 45)));
+                doubleClickAt(form, QPointF(310, 10));
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(25, 175)));
+                QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                afterDoubleClick = form->m_webView->url().path();
+                notices = page->notices();
+                shot = pkSaveShot(form, QStringLiteral("entryform-web-svg.png"));
+                inShot = form->m_webGraphicsView->mapTo(form, viewportPoint(form, QPointF(10, 10)));
+            }
+            added = pictures->pictureRefs.mid(before);
+            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
+        });
+        driver.start(kPkEventCeilingMs);
+        c->OnAddItemNoWeb();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+
+        // Each as drawn, at its shown size: its colour, its white middle.
+        const QList<QSize> sizes = {QSize(120, 90), QSize(120, 90), QSize(50, 50)};
+        QCOMPARE(added.size(), sizes.size());
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QImage picture = c->m_storage->getImage(added.at(i).id);
+            QCOMPARE(picture.size(), sizes.at(i));
+            QVERIFY(pkNearColour(picture.pixel(3, 3), pkSvgColour()));
+            QVERIFY(pkNearColour(picture.pixel(picture.width() / 2, picture.height() / 2), Qt::white));
+        }
+        QCOMPARE(notices, QStringList());
+        QCOMPARE(afterDoubleClick, QStringLiteral("/svg/page.html"));
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/svg/next.html")));
+        // The browser showed them.
+        QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
+    }
+
 };
 
 int main(int argc, char *argv[])
