@@ -10,7 +10,8 @@
 // the load deadline or the automatic-load limit did; pictures a page leaves
 // to its scripts load without any script; a double-click on a linked
 // picture takes the picture. SVG pictures are taken as the page draws
-// them; a page that goes while it loads tells nobody anything.
+// them; a page whose pictures only its scripts would show is told; a page
+// that goes while it loads tells nobody anything.
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -979,6 +980,30 @@ private slots:
         QVERIFY(pkNearColour(picture.pixel(10, 10), pkSvgColour()));
         QVERIFY(pkNearColour(picture.pixel(picture.width() / 2, picture.height() / 2), Qt::white));
         QCOMPARE(CWebSearchPicture::draw(QWebElement(), 100), QImage());
+    }
+
+    // Pages whose pictures only their scripts would put there (a grid a
+    // script fills, results kept as data inside a script) are told; a page
+    // without scripts and pictures, or with a picture, is not. No script runs.
+    void scriptOnlyPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("grid a script fills") << "grid" << true;
+        QTest::newRow("results as data in a script") << "json" << true;
+        QTest::newRow("no script, no picture") << "plain" << false;
+        QTest::newRow("a script and a picture") << "pictured" << false;
+    }
+    void scriptOnlyPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, told);
+        pkServeScriptPages(*m_server);
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/scripts/%1.html").arg(name)));
+        QCOMPARE(shownNotice(), told ? CWebSearchPage::noScriptsText() : QString());
+        QCOMPARE(m_dlg->m_webView->title(), QStringLiteral("Scripts"));
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/scripts/app.js")));
     }
 
     // A page that goes while it still loads (the form closing) hears the

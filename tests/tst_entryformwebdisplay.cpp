@@ -8,7 +8,8 @@
 // (its window's thread is held) or cannot close the form. Picking pictures
 // from an opened page and capturing it work through real clicks, on plain,
 // linked, lazily loaded and SVG pictures; what the form says about a page
-// stands above the browser, where the user reads it.
+// (also that only its scripts would show its pictures) stands above the
+// browser, where the user reads it.
 //
 // A page's script dialogs crashed the program only on a real X display
 // (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
@@ -752,6 +753,56 @@ private slots:
         QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
     }
 
+    // Pages whose pictures only their scripts would put there are told, above
+    // the browser: a grid a script fills, results kept as data inside a
+    // script. A page without scripts or pictures, or with a picture, is not.
+    void scriptPagesInTheForm()
+    {
+        pkServeScriptPages(*m_server);
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = openSample(dir.path());
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CEntryDlg *form = c->m_entryForm->m_dlg;
+        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("plain"),
+                                   QStringLiteral("pictured")};
+        QList<QStringList> notices;
+        QStringList shots, titles;
+        QList<bool> shown;
+        CModalDriver driver;
+        driver.act([&](QWidget *) {
+            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
+            if (!showWebPage(form) || !page) {
+                form->m_cancelButton->click();
+                return;
+            }
+            for (const QString &name : names) {
+                if (!openInBrowser(form, m_server->base() + QStringLiteral("/scripts/%1.html").arg(name)))
+                    break;
+                notices << page->notices();
+                titles << form->m_webView->title();
+                shown << form->m_webNotice->isVisible();
+                const QString shotName = QStringLiteral("entryform-web-scripts-%1.png").arg(name);
+                if (page->notices().isEmpty())
+                    pkSaveShot(form, shotName);
+                else
+                    shots << shotOfNotice(form, shotName);
+            }
+            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
+        });
+        driver.start(kPkEventCeilingMs);
+        c->OnAddItemNoWeb();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(driver.done());
+
+        const QStringList told{CWebSearchPage::noScriptsText()};
+        QCOMPARE(notices, QList<QStringList>({told, told, QStringList(), QStringList()}));
+        QCOMPARE(shown, QList<bool>({true, true, false, false}));
+        QCOMPARE(shots, QStringList({QString(), QString()}));
+        for (const QString &title : titles)
+            QCOMPARE(title, QStringLiteral("Scripts"));
+        QCOMPARE(titles.size(), names.size());
+    }
 };
 
 int main(int argc, char *argv[])

@@ -133,7 +133,10 @@ void CWebSearchPage::revealLazyPictures()
     const CWebSearchLazyPictures::sResult found = CWebSearchLazyPictures().reveal(mainFrame());
     if (found.revealed > 0 && !m_loadTimer->isActive())
         m_loadTimer->start();
-    if (found.unresolved > 0)
+    // Empty pictures a script was to fill; or a page with scripts that
+    // shows no picture at all, whose scripts would have put them there (a
+    // walk cut short has not seen the whole page).
+    if (found.unresolved > 0 || (found.scripts > 0 && found.pictures == 0 && !found.stoppedShort))
         addNotice(noScriptsText());
 }
 

@@ -87,3 +87,24 @@ void pkServeSvgPage(CCannedServer &server)
                 "</body></html>");
 }
 
+void pkServeScriptPages(CCannedServer &server)
+{
+    server.page(QStringLiteral("/scripts/cover.png"), CCannedServer::png(QColor(10, 200, 30), QSize(40, 40)), "image/png");
+    const QByteArray head = "<html><head><title>Scripts</title></head><body>";
+    server.page(QStringLiteral("/scripts/grid.html"),
+                head + "<h1>Results</h1><div id=\"grid\" class=\"results\"></div>"
+                       "<script>document.title = 'ran'; var g = document.getElementById('grid');"
+                       "for (var i = 0; i < 12; ++i) g.innerHTML += '<img src=\"/scripts/cover.png\">';</script>"
+                       "</body></html>");
+    server.page(QStringLiteral("/scripts/json.html"),
+                head + "<h1>Results</h1><div id=\"app\"></div>"
+                       "<script type=\"application/json\" id=\"data\">{\"items\":[{\"title\":\"A\","
+                       "\"image\":\"/scripts/cover.png\"},{\"title\":\"B\",\"image\":\"/scripts/cover.png\"}]}</script>"
+                       "<script src=\"/scripts/app.js\"></script></body></html>");
+    server.page(QStringLiteral("/scripts/app.js"), "document.title = 'ran';", "text/javascript");
+    server.page(QStringLiteral("/scripts/plain.html"),
+                head + "<h1>About</h1><p>Only text here.</p></body></html>");
+    server.page(QStringLiteral("/scripts/pictured.html"),
+                head + "<h1>Results</h1><img src=\"/scripts/cover.png\">"
+                       "<script>document.title = 'ran';</script></body></html>");
+}
