@@ -33,6 +33,7 @@
 #include <QWebSettings>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "collection/datafile.h"
@@ -154,6 +155,36 @@ std::unique_ptr<PK> openSample(const QString &folder)
     window->show();
     if (pkOpenShippedSample(c, folder).isEmpty() || !c->m_entryForm)
         window.reset();
+    return window;
+}
+
+// The Add Item form of a main window with the shipped sample open, on its
+// "Web search" page: steps run there from the form's event loop, as the
+// user's clicks would, then Cancel closes it. The window stays, for the
+// test to look at what was stored (null: the sample did not open); what
+// went wrong on the way is added to errors.
+std::unique_ptr<PK> runInForm(const QString &folder, const std::function<void(CEntryDlg *, CWebSearchPage *)> &steps,
+                              QStringList &errors)
+{
+    std::unique_ptr<PK> window = openSample(folder);
+    if (!window)
+        return window;
+    CVuzerized *c = window->m_controller;
+    CEntryDlg *form = c->m_entryForm->m_dlg;
+    CModalDriver driver;
+    driver.act([&](QWidget *) {
+        CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
+        if (showWebPage(form) && form->m_mainPictures && page)
+            steps(form, page);
+        else
+            errors << QStringLiteral("no web search page with a picture list");
+        QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
+    });
+    driver.start(kPkEventCeilingMs);
+    c->OnAddItemNoWeb();
+    errors << driver.errors();
+    if (!driver.done())
+        errors << QStringLiteral("the form was not driven");
     return window;
 }
 
@@ -615,23 +646,13 @@ private slots:
                        "style=\"position:absolute;left:0;top:0\"></a></body></html>");
         m_server->page(QStringLiteral("/next.html"), "<html><body>next</body></html>");
         m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(3 * 1024 * 1024));
-        QTemporaryDir dir;
-        std::unique_ptr<PK> window = openSample(dir.path());
-        QVERIFY(window);
-        CVuzerized *c = window->m_controller;
-        CEntryDlg *form = c->m_entryForm->m_dlg;
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
         QString title, afterDoubleClick, afterClick, cutHtml;
-        QStringList early;
-        CModalDriver driver;
-        driver.act([&](QWidget *) {
+        QStringList early, errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
             CImageManager *pictures = form->m_mainPictures;
-            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
-            if (!showWebPage(form) || !pictures || !page) {
-                form->m_cancelButton->click();
-                return;
-            }
             const int before = pictures->pictureRefs.size();
             QWidget *viewport = form->m_webGraphicsView->viewport();
             // The grid.
@@ -665,12 +686,11 @@ private slots:
                 shots << shotOfNotice(form, QStringLiteral("entryform-web-cut-page.png"));
             }
             added = pictures->pictureRefs.mid(before);
-            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
-        });
-        driver.start(kPkEventCeilingMs);
-        c->OnAddItemNoWeb();
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(driver.done());
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+        const CEntryDlg *form = c->m_entryForm->m_dlg;
 
         // The grid's pictures came and two were added; the one only a
         // script could show is told about; no script ran.
@@ -699,24 +719,14 @@ private slots:
     void svgPicturesInTheForm()
     {
         pkServeSvgPage(*m_server);
-        QTemporaryDir dir;
-        std::unique_ptr<PK> window = openSample(dir.path());
-        QVERIFY(window);
-        CVuzerized *c = window->m_controller;
-        CEntryDlg *form = c->m_entryForm->m_dlg;
         QList<idNameImg> added;
-        QStringList notices;
+        QStringList notices, errors;
         QString afterDoubleClick;
         QImage shot;
         QPoint inShot;
-        CModalDriver driver;
-        driver.act([&](QWidget *) {
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
             CImageManager *pictures = form->m_mainPictures;
-            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
-            if (!showWebPage(form) || !pictures || !page) {
-                form->m_cancelButton->click();
-                return;
-            }
             const int before = pictures->pictureRefs.size();
             QWidget *viewport = form->m_webGraphicsView->viewport();
             if (openInBrowser(form, m_server->base() + QStringLiteral("/svg/page.html"))) {
@@ -730,12 +740,10 @@ private slots:
                 inShot = form->m_webGraphicsView->mapTo(form, viewportPoint(form, QPointF(10, 10)));
             }
             added = pictures->pictureRefs.mid(before);
-            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
-        });
-        driver.start(kPkEventCeilingMs);
-        c->OnAddItemNoWeb();
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(driver.done());
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
 
         // Each as drawn, at its shown size: its colour, its white middle.
         const QList<QSize> sizes = {QSize(120, 90), QSize(120, 90), QSize(50, 50)};
@@ -759,23 +767,13 @@ private slots:
     void scriptPagesInTheForm()
     {
         pkServeScriptPages(*m_server);
-        QTemporaryDir dir;
-        std::unique_ptr<PK> window = openSample(dir.path());
-        QVERIFY(window);
-        CVuzerized *c = window->m_controller;
-        CEntryDlg *form = c->m_entryForm->m_dlg;
         const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("plain"),
                                    QStringLiteral("pictured")};
         QList<QStringList> notices;
-        QStringList shots, titles;
+        QStringList shots, titles, errors;
         QList<bool> shown;
-        CModalDriver driver;
-        driver.act([&](QWidget *) {
-            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
-            if (!showWebPage(form) || !page) {
-                form->m_cancelButton->click();
-                return;
-            }
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
             for (const QString &name : names) {
                 if (!openInBrowser(form, m_server->base() + QStringLiteral("/scripts/%1.html").arg(name)))
                     break;
@@ -788,12 +786,9 @@ private slots:
                 else
                     shots << shotOfNotice(form, shotName);
             }
-            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
-        });
-        driver.start(kPkEventCeilingMs);
-        c->OnAddItemNoWeb();
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(driver.done());
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         const QStringList told{CWebSearchPage::noScriptsText()};
         QCOMPARE(notices, QList<QStringList>({told, told, QStringList(), QStringList()}));
