@@ -9,7 +9,9 @@
 // cut and keep what arrived, and the form says in plain words what a limit,
 // the load deadline or the automatic-load limit did; pictures a page leaves
 // to its scripts load without any script; a double-click on a linked
-// picture takes the picture.
+// picture takes the picture. SVG pictures are taken as the page draws
+// them; a page whose pictures only its scripts would show is told; a page
+// that goes while it loads tells nobody anything.
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -49,6 +51,7 @@
 #include "entryform/websearchlazypictures.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/websearchpicture.h"
 #include "entryform/websearchsites.h"
 #include "entryform/wview.h"
 
@@ -857,39 +860,197 @@ private slots:
     }
 
     // A double-click on a picture inside a link adds the picture and stays
-    // on the page; a single click still follows the link.
+    // on the page; a single click still follows the link. An SVG picture,
+    // whose pixels the engine does not hand out, the same.
+    void linkedPicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("PNG") << "/linked.html" << QPoint(100, 50) << "/next.html" << QSize(200, 100)
+                             << QColor(10, 200, 30);
+        QTest::newRow("SVG") << "/svg/page.html" << QPoint(310, 10) << "/svg/next.html" << QSize(120, 90)
+                             << pkSvgColour();
+    }
     void linkedPicture()
     {
+        QFETCH(QString, path);
+        QFETCH(QPoint, at);
+        QFETCH(QString, next);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
         m_server->page(QStringLiteral("/pic.png"), CCannedServer::png(QColor(10, 200, 30), QSize(200, 100)), "image/png");
         m_server->page(QStringLiteral("/linked.html"),
                        "<html><body style=\"margin:0\"><a href=\"/next.html\"><img src=\"/pic.png\" "
                        "style=\"position:absolute;left:0;top:0\"></a></body></html>");
         m_server->page(QStringLiteral("/next.html"), "<html><body>next</body></html>");
+        pkServeSvgPage(*m_server);
         showWebPage();
-        QVERIFY(openPage(QStringLiteral("/linked.html")));
-        PK_TRY_VERIFY(!pictureAt(m_dlg, QPoint(100, 50)).isNull());
+        QVERIFY(openPage(path));
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        PK_TRY_VERIFY(CWebSearchPicture(frame->hitTestContent(at)).found());
         CImageManager *pictures = m_dlg->m_mainPictures;
         QWidget *viewport = m_dlg->m_webGraphicsView->viewport();
-        const QPoint at = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
+        const QPoint in = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(at)));
         // What a double-click brings: press, release, press, double-click, release.
-        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
         QCoreApplication::processEvents();
-        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
         QCOMPARE(pictures->pictureRefs.size(), 1);
-        QCOMPARE(QColor(m_fx->storage->getImage(pictures->pictureRefs.first().id).pixel(100, 50)).green(), 200);
+        const QImage added = m_fx->storage->getImage(pictures->pictureRefs.first().id);
+        QCOMPARE(added.size(), size);
+        QVERIFY(pkNearColour(added.pixel(10, 10), colour));
         // Long past the double-click time the page is still there.
         QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
-        QVERIFY(!m_server->requests.contains(QStringLiteral("/next.html")));
-        QCOMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/linked.html"));
+        QVERIFY(!m_server->requests.contains(next));
+        QCOMPARE(m_dlg->m_webView->url().path(), path);
+        QCOMPARE(browserPage(m_dlg)->notices(), QStringList());
 
         // A single click follows the link, once no second click came.
-        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, in);
         QVERIFY(browserPage(m_dlg)->m_linkTimer->isActive());
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/next.html"));
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), next);
         QCOMPARE(pictures->pictureRefs.size(), 1);
+    }
+
+    // SVG pictures, which the engine draws without handing out pixels, are
+    // taken as the page draws them, at their shown size: by a double-click
+    // and a right-click, named directly or through a redirect, and drawn
+    // inside the page itself. The form never says that a shown one has not
+    // loaded; one whose file did not come adds nothing and is told.
+    void svgPictures()
+    {
+        pkServeSvgPage(*m_server);
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/svg/page.html")));
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        struct sPick
+        {
+            QPointF at;
+            bool right;
+            QSize size;
+        };
+        const QList<sPick> picks = {{QPointF(60, 45), false, QSize(120, 90)},
+                                    {QPointF(230, 22), true, QSize(60, 45)},
+                                    {QPointF(360, 45), true, QSize(120, 90)},
+                                    {QPointF(25, 175), false, QSize(50, 50)}};
+        for (const sPick &pick : picks) {
+            const int before = pictures->pictureRefs.size();
+            if (pick.right)
+                webMouse(m_dlg, QEvent::GraphicsSceneMousePress, pick.at, Qt::RightButton, true);
+            else
+                webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, pick.at, Qt::LeftButton, false);
+            QCOMPARE(pictures->pictureRefs.size(), before + 1);
+            const QImage added = m_fx->storage->getImage(pictures->pictureRefs.last().id);
+            QCOMPARE(added.size(), pick.size);
+            // The picture's colour at its edge, its white square in its middle,
+            // none of the page's grey.
+            QVERIFY2(pkNearColour(added.pixel(2, 2), pkSvgColour()), qPrintable(QColor(added.pixel(2, 2)).name()));
+            QVERIFY(pkNearColour(added.pixel(added.width() - 3, added.height() - 3), pkSvgColour()));
+            QVERIFY(pkNearColour(added.pixel(added.width() / 2, added.height() / 2), Qt::white));
+        }
+        QCOMPARE(browserPage(m_dlg)->notices(), QStringList());
+        QCOMPARE(shownNotice(), QString());
+
+        // The picture whose file was not found: nothing, and the form says why.
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(530, 30), Qt::LeftButton, false);
+        QCOMPARE(pictures->pictureRefs.size(), picks.size());
+        QCOMPARE(shownNotice(), CWebSearchPage::notLoadedText());
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+    }
+
+    // An SVG picture is drawn at its shown size, at most so many pixels a side.
+    void svgPictureBounded()
+    {
+        pkServeSvgPage(*m_server);
+        m_server->page(QStringLiteral("/svg/huge.html"),
+                       "<html><body style=\"margin:0\"><img src=\"/svg/pic.svg\" "
+                       "style=\"width:20000px;height:15000px\"></body></html>");
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/svg/huge.html")));
+        const CWebSearchPicture hit(m_dlg->m_webView->page()->mainFrame()->hitTestContent(QPoint(10, 10)));
+        QVERIFY(hit.found());
+        const QImage picture = hit.image();
+        QCOMPARE(picture.size(), QSize(CWebSearchPicture::kMaxSide, CWebSearchPicture::kMaxSide * 3 / 4));
+        QVERIFY(pkNearColour(picture.pixel(10, 10), pkSvgColour()));
+        QVERIFY(pkNearColour(picture.pixel(picture.width() / 2, picture.height() / 2), Qt::white));
+        QCOMPARE(CWebSearchPicture::draw(QWebElement(), 100), QImage());
+    }
+
+    // Pages whose pictures only their scripts would put there (a grid a
+    // script fills, results kept as data inside a script) are told; a page
+    // without scripts and pictures, or with a picture, is not. No script runs.
+    void scriptOnlyPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("grid a script fills") << "grid" << true;
+        QTest::newRow("results as data in a script") << "json" << true;
+        QTest::newRow("no script, no picture") << "plain" << false;
+        QTest::newRow("a script and a picture") << "pictured" << false;
+    }
+    void scriptOnlyPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, told);
+        pkServeScriptPages(*m_server);
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/scripts/%1.html").arg(name)));
+        QCOMPARE(shownNotice(), told ? CWebSearchPage::noScriptsText() : QString());
+        QCOMPARE(m_dlg->m_webView->title(), QStringLiteral("Scripts"));
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/scripts/app.js")));
+    }
+
+    // A page that goes while it still loads (the form closing) hears the
+    // load's end from the engine's part of it, after its own part is gone:
+    // that part neither answers nor tells anyone.
+    void pageGoesWhileLoading()
+    {
+        CCannedServer::Answer stalled;
+        stalled.type = "image/png";
+        stalled.body = CCannedServer::png(Qt::red, QSize(20, 20));
+        stalled.stall = true;
+        m_server->answer(QStringLiteral("/stalled.png"), stalled);
+        m_server->page(QStringLiteral("/loading.html"),
+                       "<html><body><script>var a = 1;</script><img src=\"/stalled.png\">"
+                       "<img class=\"lazy\" id=\"empty\"></body></html>");
+        auto *page = new CWebSearchPage;
+        QObject watcher;
+        bool going = false;
+        int toldWhileGoing = 0;
+        QObject::connect(page, &CWebSearchPage::noticesChanged, &watcher, [&]() {
+            if (going)
+                ++toldWhileGoing;
+        });
+        QSignalSpy finished(page, &QWebPage::loadFinished);
+        page->mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/loading.html")));
+        PK_TRY_VERIFY(m_server->requests.contains(QStringLiteral("/stalled.png"))
+                      && !page->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
+        QCOMPARE(finished.count(), 0);
+        going = true;
+        delete page;
+        QCOMPARE(toldWhileGoing, 0);
+
+        // The form goes while its browser loads that page.
+        showWebPage();
+        QGraphicsWebView *view = m_dlg->m_webView;
+        bool loaded = false;
+        const QMetaObject::Connection watch = QObject::connect(view, &QGraphicsWebView::loadFinished, &watcher, [&]() {
+            loaded = loaded || view->url().path() == QLatin1String("/loading.html");
+        });
+        address()->setText(m_server->base() + QStringLiteral("/loading.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_VERIFY(!view->page()->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
+        QObject::disconnect(watch);
+        QVERIFY(!loaded);
+        delete m_win;
+        m_win = nullptr;
+        m_dlg = nullptr;
     }
 
     // Building the form asks the camera service for nothing (asking loads

@@ -7,8 +7,9 @@
 // happened. The test fails when that copy crashes, stays silent for long
 // (its window's thread is held) or cannot close the form. Picking pictures
 // from an opened page and capturing it work through real clicks, on plain,
-// linked and lazily loaded pictures; what the form says about a page
-// stands above the browser, where the user reads it.
+// linked, lazily loaded and SVG pictures; what the form says about a page
+// (also that only its scripts would show its pictures) stands above the
+// browser, where the user reads it.
 //
 // A page's script dialogs crashed the program only on a real X display
 // (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
@@ -32,6 +33,7 @@
 #include <QWebSettings>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "collection/datafile.h"
@@ -153,6 +155,36 @@ std::unique_ptr<PK> openSample(const QString &folder)
     window->show();
     if (pkOpenShippedSample(c, folder).isEmpty() || !c->m_entryForm)
         window.reset();
+    return window;
+}
+
+// The Add Item form of a main window with the shipped sample open, on its
+// "Web search" page: steps run there from the form's event loop, as the
+// user's clicks would, then Cancel closes it. The window stays, for the
+// test to look at what was stored (null: the sample did not open); what
+// went wrong on the way is added to errors.
+std::unique_ptr<PK> runInForm(const QString &folder, const std::function<void(CEntryDlg *, CWebSearchPage *)> &steps,
+                              QStringList &errors)
+{
+    std::unique_ptr<PK> window = openSample(folder);
+    if (!window)
+        return window;
+    CVuzerized *c = window->m_controller;
+    CEntryDlg *form = c->m_entryForm->m_dlg;
+    CModalDriver driver;
+    driver.act([&](QWidget *) {
+        CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
+        if (showWebPage(form) && form->m_mainPictures && page)
+            steps(form, page);
+        else
+            errors << QStringLiteral("no web search page with a picture list");
+        QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
+    });
+    driver.start(kPkEventCeilingMs);
+    c->OnAddItemNoWeb();
+    errors << driver.errors();
+    if (!driver.done())
+        errors << QStringLiteral("the form was not driven");
     return window;
 }
 
@@ -614,23 +646,13 @@ private slots:
                        "style=\"position:absolute;left:0;top:0\"></a></body></html>");
         m_server->page(QStringLiteral("/next.html"), "<html><body>next</body></html>");
         m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(3 * 1024 * 1024));
-        QTemporaryDir dir;
-        std::unique_ptr<PK> window = openSample(dir.path());
-        QVERIFY(window);
-        CVuzerized *c = window->m_controller;
-        CEntryDlg *form = c->m_entryForm->m_dlg;
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
         QString title, afterDoubleClick, afterClick, cutHtml;
-        QStringList early;
-        CModalDriver driver;
-        driver.act([&](QWidget *) {
+        QStringList early, errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
             CImageManager *pictures = form->m_mainPictures;
-            CWebSearchPage *page = qobject_cast<CWebSearchPage *>(form->m_webView->page());
-            if (!showWebPage(form) || !pictures || !page) {
-                form->m_cancelButton->click();
-                return;
-            }
             const int before = pictures->pictureRefs.size();
             QWidget *viewport = form->m_webGraphicsView->viewport();
             // The grid.
@@ -664,12 +686,11 @@ private slots:
                 shots << shotOfNotice(form, QStringLiteral("entryform-web-cut-page.png"));
             }
             added = pictures->pictureRefs.mid(before);
-            QTest::mouseClick(form->m_cancelButton, Qt::LeftButton);
-        });
-        driver.start(kPkEventCeilingMs);
-        c->OnAddItemNoWeb();
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(driver.done());
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+        const CEntryDlg *form = c->m_entryForm->m_dlg;
 
         // The grid's pictures came and two were added; the one only a
         // script could show is told about; no script ran.
@@ -690,6 +711,92 @@ private slots:
         QVERIFY(!cutHtml.contains(QStringLiteral("last")));
         QCOMPARE(shots, QStringList({QString(), QString()}));
         QVERIFY(!form->m_webView->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+    }
+
+    // SVG pictures in the Add Item form, by real clicks: a right-click and a
+    // double-click take them as the page draws them (a double-click on the
+    // linked one stays on its page), and the form says nothing about them.
+    void svgPicturesInTheForm()
+    {
+        pkServeSvgPage(*m_server);
+        QList<idNameImg> added;
+        QStringList notices, errors;
+        QString afterDoubleClick;
+        QImage shot;
+        QPoint inShot;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
+            CImageManager *pictures = form->m_mainPictures;
+            const int before = pictures->pictureRefs.size();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/svg/page.html"))) {
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(60, 45)));
+                doubleClickAt(form, QPointF(310, 10));
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(25, 175)));
+                QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                afterDoubleClick = form->m_webView->url().path();
+                notices = page->notices();
+                shot = pkSaveShot(form, QStringLiteral("entryform-web-svg.png"));
+                inShot = form->m_webGraphicsView->mapTo(form, viewportPoint(form, QPointF(10, 10)));
+            }
+            added = pictures->pictureRefs.mid(before);
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+
+        // Each as drawn, at its shown size: its colour, its white middle.
+        const QList<QSize> sizes = {QSize(120, 90), QSize(120, 90), QSize(50, 50)};
+        QCOMPARE(added.size(), sizes.size());
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QImage picture = c->m_storage->getImage(added.at(i).id);
+            QCOMPARE(picture.size(), sizes.at(i));
+            QVERIFY(pkNearColour(picture.pixel(3, 3), pkSvgColour()));
+            QVERIFY(pkNearColour(picture.pixel(picture.width() / 2, picture.height() / 2), Qt::white));
+        }
+        QCOMPARE(notices, QStringList());
+        QCOMPARE(afterDoubleClick, QStringLiteral("/svg/page.html"));
+        QVERIFY(!m_server->requests.contains(QStringLiteral("/svg/next.html")));
+        // The browser showed them.
+        QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
+    }
+
+    // Pages whose pictures only their scripts would put there are told, above
+    // the browser: a grid a script fills, results kept as data inside a
+    // script. A page without scripts or pictures, or with a picture, is not.
+    void scriptPagesInTheForm()
+    {
+        pkServeScriptPages(*m_server);
+        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("plain"),
+                                   QStringLiteral("pictured")};
+        QList<QStringList> notices;
+        QStringList shots, titles, errors;
+        QList<bool> shown;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
+            for (const QString &name : names) {
+                if (!openInBrowser(form, m_server->base() + QStringLiteral("/scripts/%1.html").arg(name)))
+                    break;
+                notices << page->notices();
+                titles << form->m_webView->title();
+                shown << form->m_webNotice->isVisible();
+                const QString shotName = QStringLiteral("entryform-web-scripts-%1.png").arg(name);
+                if (page->notices().isEmpty())
+                    pkSaveShot(form, shotName);
+                else
+                    shots << shotOfNotice(form, shotName);
+            }
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+        const QStringList told{CWebSearchPage::noScriptsText()};
+        QCOMPARE(notices, QList<QStringList>({told, told, QStringList(), QStringList()}));
+        QCOMPARE(shown, QList<bool>({true, true, false, false}));
+        QCOMPARE(shots, QStringList({QString(), QString()}));
+        for (const QString &title : titles)
+            QCOMPARE(title, QStringLiteral("Scripts"));
+        QCOMPARE(titles.size(), names.size());
     }
 };
 

@@ -27,6 +27,7 @@
 #include "settings/serviceaddresses.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/websearchpicture.h"
 #include "entryform/webelementwalk.h"
 #include "entryform/wview.h"
 
@@ -416,17 +417,17 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent *event)
         showMaxImagesMessage();
         return;
     }
-    const QWebHitTestResult hit = m_webView->page()->mainFrame()->hitTestContent(event->pos().toPoint());
-    const QPixmap pixmap = hit.pixmap();
-    if (pixmap.isNull() || !showsAnything(pixmap.toImage())) {
+    const CWebSearchPicture hit(m_webView->page()->mainFrame()->hitTestContent(event->pos().toPoint()));
+    const QImage picture = hit.image();
+    if (picture.isNull() || !showsAnything(picture)) {
         // An empty picture box, or the clear stand-in a page shows until
         // its scripts put the picture there: say why nothing was added.
         CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_webView->page());
-        if (page && hit.element().tagName().compare(QLatin1String("img"), Qt::CaseInsensitive) == 0)
+        if (page && hit.onPictureElement())
             page->addNotice(CWebSearchPage::notLoadedText());
         return;
     }
-    addPictureToMainList(pixmap.toImage());
+    addPictureToMainList(picture);
 }
 
 void CEntryDlg::OnWebCaptured()

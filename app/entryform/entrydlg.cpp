@@ -145,6 +145,13 @@ CEntryDlg::~CEntryDlg()
         delete m_hiddenPage;
         m_hiddenPage = nullptr;
     }
+    // The browser and its page tell this form nothing while they go (a page
+    // stopped as it goes still reports its load's end).
+    if (m_webView) {
+        m_webView->disconnect(this);
+        if (QWebPage *page = m_webView->page())
+            page->disconnect(this);
+    }
     // The scene owns the web view and detaches itself from the graphics view.
     delete m_webScene;
     m_webScene = nullptr;

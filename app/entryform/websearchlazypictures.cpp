@@ -191,6 +191,27 @@ bool CWebSearchLazyPictures::revealOne(QWebElement &element, const QUrl &base, s
     return false;
 }
 
+void CWebSearchLazyPictures::count(const QWebElement &element, sResult &result)
+{
+    if (isTag(element, "script")) {
+        ++result.scripts;
+        return;
+    }
+    // Any address will do: a page whose pictures are all spacers is not
+    // told that its scripts hold pictures back.
+    auto named = [&element](const char *name) {
+        return !element.attribute(QLatin1String(name)).trimmed().isEmpty();
+    };
+    bool shown = isTag(element, "svg");
+    if (isTag(element, "img"))
+        shown = named("src") || named("srcset");
+    else if (isTag(element, "input"))
+        shown = named("src")
+                && element.attribute(QStringLiteral("type")).compare(QLatin1String("image"), Qt::CaseInsensitive) == 0;
+    if (shown)
+        ++result.pictures;
+}
+
 CWebSearchLazyPictures::sResult CWebSearchLazyPictures::reveal(QWebFrame *frame) const
 {
     sResult result;
@@ -219,6 +240,7 @@ CWebSearchLazyPictures::sResult CWebSearchLazyPictures::reveal(QWebFrame *frame)
             ++result.visited;
             if (revealOne(walk.current(), base, result))
                 ++result.revealed;
+            count(walk.current(), result);
         }
     }
     return result;

@@ -18,7 +18,9 @@ class QWebFrame;
 // address and taken only for http and https; each picture then loads
 // through the browser's own, bounded network access. The walk is bounded:
 // at most maxElements elements, maxPictures pictures changed, maxMs of the
-// window's time.
+// window's time. The walk also counts the page's scripts and the pictures
+// it shows without them: a page that fills its grid from a script, or keeps
+// its results as data inside one, shows no picture here at all.
 class CWebSearchLazyPictures
 {
 public:
@@ -27,6 +29,8 @@ public:
         int visited = 0;     // elements looked at
         int revealed = 0;    // pictures given an address
         int unresolved = 0;  // pictures left empty that a script would have filled
+        int scripts = 0;     // script elements (code or data a script reads)
+        int pictures = 0;    // elements that show a picture without any script
         bool stoppedShort = false; // a bound ended the walk
     };
 
@@ -48,6 +52,8 @@ public:
 private:
     // One element: true when it was given an address.
     bool revealOne(QWebElement &element, const QUrl &base, sResult &result) const;
+    // Counts element among the scripts or the pictures it shows (after revealOne).
+    static void count(const QWebElement &element, sResult &result);
 };
 
 #endif // WEBSEARCHLAZYPICTURES_H

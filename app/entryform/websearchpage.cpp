@@ -33,21 +33,34 @@ CWebSearchPage::CWebSearchPage(QObject *parent)
 
     m_loadTimer->setSingleShot(true);
     m_loadTimer->setInterval(kLoadDeadlineMs);
-    connect(m_loadTimer, &QTimer::timeout, this, &CWebSearchPage::loadDeadlinePassed);
-    connect(this, &QWebPage::loadStarted, this, [this]() {
+    m_handlers << connect(m_loadTimer, &QTimer::timeout, this, &CWebSearchPage::loadDeadlinePassed);
+    m_handlers << connect(this, &QWebPage::loadStarted, this, [this]() {
         m_loading = true;
         m_loadTimer->start();
     });
-    connect(this, &QWebPage::loadFinished, this, [this]() {
+    m_handlers << connect(this, &QWebPage::loadFinished, this, [this]() {
         m_loading = false;
         m_loadTimer->stop();
         revealLazyPictures();
     });
-    connect(m_network, &CWebSearchNetwork::cutOff, this,
-            [this](int cut) { addNotice(cutText(cut, m_network)); });
+    m_handlers << connect(m_network, &CWebSearchNetwork::cutOff, this,
+                          [this](int cut) { addNotice(cutText(cut, m_network)); });
 
     m_linkTimer->setSingleShot(true);
-    connect(m_linkTimer, &QTimer::timeout, this, &CWebSearchPage::followHeldLink);
+    m_handlers << connect(m_linkTimer, &QTimer::timeout, this, &CWebSearchPage::followHeldLink);
+}
+
+CWebSearchPage::~CWebSearchPage()
+{
+    // The base class stops a load that is under way as it goes, and the
+    // engine then tells of the load's end: by then this part of the page is
+    // gone, so nothing of it may answer, and a page that is going tells the
+    // form nothing more.
+    m_loadTimer->stop();
+    m_linkTimer->stop();
+    for (const QMetaObject::Connection &handler : qAsConst(m_handlers))
+        disconnect(handler);
+    disconnect(this, &CWebSearchPage::noticesChanged, nullptr, nullptr);
 }
 
 void CWebSearchPage::openingByUser()
@@ -120,7 +133,10 @@ void CWebSearchPage::revealLazyPictures()
     const CWebSearchLazyPictures::sResult found = CWebSearchLazyPictures().reveal(mainFrame());
     if (found.revealed > 0 && !m_loadTimer->isActive())
         m_loadTimer->start();
-    if (found.unresolved > 0)
+    // Empty pictures a script was to fill; or a page with scripts that
+    // shows no picture at all, whose scripts would have put them there (a
+    // walk cut short has not seen the whole page).
+    if (found.unresolved > 0 || (found.scripts > 0 && found.pictures == 0 && !found.stoppedShort))
         addNotice(noScriptsText());
 }
 

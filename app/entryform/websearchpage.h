@@ -1,6 +1,7 @@
 #ifndef WEBSEARCHPAGE_H
 #define WEBSEARCHPAGE_H
 
+#include <QList>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringList>
@@ -35,6 +36,7 @@ class CWebSearchPage : public CLookupPage
     Q_OBJECT
 public:
     explicit CWebSearchPage(QObject *parent = nullptr);
+    ~CWebSearchPage() override;
 
     static constexpr int kLoadDeadlineMs = 60000;
 
@@ -84,6 +86,8 @@ private:
     void followHeldLink();
 
     CWebSearchNetwork *m_network;
+    // The page's handlers of its own signals, its network's and its timers'.
+    QList<QMetaObject::Connection> m_handlers;
     int m_autoNavigations = 0;
     bool m_loading = false;
     QStringList m_notices;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "entryform/websearchnetwork.h"
+#include "entryform/websearchsvgpictures.h"
 
 namespace {
 // What the network reply holds unread: without it a fast site's body
@@ -116,6 +117,10 @@ void CWebSearchReply::innerFinished()
         takeMetaData();
     if (!alive || m_ended)
         return;
+    if (m_inner->error() == QNetworkReply::NoError)
+        CWebSearchSvgPictures::replyEnded(request().url(), url(), header(QNetworkRequest::ContentTypeHeader).toString(),
+                                          attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                          attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
     end(m_inner->error(), m_inner->errorString());
 }
 

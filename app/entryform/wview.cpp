@@ -6,6 +6,7 @@
 #include <QWebHitTestResult>
 
 #include "entryform/websearchpage.h"
+#include "entryform/websearchpicture.h"
 
 CWebSearchPage *CWView::searchPage() const
 {
@@ -18,7 +19,7 @@ void CWView::mousePressEvent(QGraphicsSceneMouseEvent *event)
         QUrl link;
         if (event->button() == Qt::LeftButton) {
             const QWebHitTestResult hit = searchPage->mainFrame()->hitTestContent(event->pos().toPoint());
-            if (!hit.pixmap().isNull())
+            if (CWebSearchPicture(hit).found())
                 link = hit.linkUrl();
         }
         searchPage->pressedOn(link);

@@ -52,3 +52,59 @@ void pkServeLazyGrid(CCannedServer &server)
         "</div></body></html>";
     server.page(QStringLiteral("/lazy/grid.html"), grid.replace("{HOST}", server.host().toLatin1()));
 }
+
+QColor pkSvgColour()
+{
+    return QColor(200, 30, 40);
+}
+
+bool pkNearColour(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+
+void pkServeSvgPage(CCannedServer &server)
+{
+    const QByteArray fill = pkSvgColour().name().toLatin1();
+    const QByteArray picture = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"90\" viewBox=\"0 0 120 90\">"
+                               "<rect width=\"120\" height=\"90\" fill=\"" + fill + "\"/>"
+                               "<rect x=\"40\" y=\"30\" width=\"40\" height=\"30\" fill=\"#ffffff\"/></svg>";
+    server.page(QStringLiteral("/svg/pic.svg"), picture, "image/svg+xml");
+    server.answer(QStringLiteral("/svg/moved.svg"), QByteArray(), 302, "/svg/pic.svg");
+    server.page(QStringLiteral("/svg/next.html"), "<html><body>next</body></html>");
+    auto at = [](int x, int y) {
+        return "style=\"position:absolute;left:" + QByteArray::number(x) + "px;top:" + QByteArray::number(y) + "px\"";
+    };
+    server.page(QStringLiteral("/svg/page.html"),
+                "<html><body style=\"margin:0;background:#eeeeee\">"
+                "<img id=\"plain\" src=\"pic.svg\" " + at(0, 0) + ">"
+                "<img id=\"sized\" src=\"/svg/pic.svg\" width=\"60\" height=\"45\" " + at(200, 0) + ">"
+                "<a href=\"/svg/next.html\"><img id=\"linked\" src=\"moved.svg\" " + at(300, 0) + "></a>"
+                "<img id=\"missing\" src=\"/svg/missing.svg\" width=\"60\" height=\"60\" " + at(500, 0) + ">"
+                "<svg id=\"inline\" width=\"50\" height=\"50\" viewBox=\"0 0 120 90\" preserveAspectRatio=\"none\" " + at(0, 150) + ">"
+                "<rect width=\"120\" height=\"90\" fill=\"" + fill + "\"/>"
+                "<rect x=\"40\" y=\"30\" width=\"40\" height=\"30\" fill=\"#ffffff\"/></svg>"
+                "</body></html>");
+}
+
+void pkServeScriptPages(CCannedServer &server)
+{
+    server.page(QStringLiteral("/scripts/cover.png"), CCannedServer::png(QColor(10, 200, 30), QSize(40, 40)), "image/png");
+    const QByteArray head = "<html><head><title>Scripts</title></head><body>";
+    server.page(QStringLiteral("/scripts/grid.html"),
+                head + "<h1>Results</h1><div id=\"grid\" class=\"results\"></div>"
+                       "<script>document.title = 'ran'; var g = document.getElementById('grid');"
+                       "for (var i = 0; i < 12; ++i) g.innerHTML += '<img src=\"/scripts/cover.png\">';</script>"
+                       "</body></html>");
+    server.page(QStringLiteral("/scripts/json.html"),
+                head + "<h1>Results</h1><div id=\"app\"></div>"
+                       "<script type=\"application/json\" id=\"data\">{\"items\":[{\"title\":\"A\","
+                       "\"image\":\"/scripts/cover.png\"},{\"title\":\"B\",\"image\":\"/scripts/cover.png\"}]}</script>"
+                       "<script src=\"/scripts/app.js\"></script></body></html>");
+    server.page(QStringLiteral("/scripts/app.js"), "document.title = 'ran';", "text/javascript");
+    server.page(QStringLiteral("/scripts/plain.html"),
+                head + "<h1>About</h1><p>Only text here.</p></body></html>");
+    server.page(QStringLiteral("/scripts/pictured.html"),
+                head + "<h1>Results</h1><img src=\"/scripts/cover.png\">"
+                       "<script>document.title = 'ran';</script></body></html>");
+}

@@ -2,6 +2,7 @@
 #define BROWSERPAGES_H
 
 #include <QByteArray>
+#include <QColor>
 
 class CCannedServer;
 
@@ -21,6 +22,25 @@ QByteArray pkLargeResultPage(int size);
 // attribute the browser does not read. Its script would set the title.
 void pkServeLazyGrid(CCannedServer &server);
 int pkLazyGridRed(int box);
+
+// SVG pictures, served at "/svg/page.html" with their files: "#plain" at
+// (0, 0) shown at its own 120 x 90; "#sized" at (200, 0) shown at 60 x 45;
+// "#linked" at (300, 0), 120 x 90, inside a link to "/svg/next.html" and
+// named by an address that redirects to its file; "#missing" at (500, 0),
+// 60 x 60, whose file is not found; and SVG drawn inside the page at
+// (0, 150), 50 x 50. Each picture is pkSvgColour() with a white square of a
+// third of its size in the middle; the page itself is pale grey.
+void pkServeSvgPage(CCannedServer &server);
+QColor pkSvgColour();
+// Whether two colours differ by little in each channel (stored pictures
+// may be JPEG).
+bool pkNearColour(const QColor &a, const QColor &b);
+
+// Pages with scripts and without pictures at "/scripts/<name>.html": "grid"
+// (a grid its script fills), "json" (results as data inside a script),
+// "plain" (text, no script, no picture), "pictured" (a script and a
+// picture). Its script would set the title: each is titled "Scripts".
+void pkServeScriptPages(CCannedServer &server);
 
 // The page's clear stand-in picture, a 1 x 1 GIF.
 extern const char kPkBlankPicture[];

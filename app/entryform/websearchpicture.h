@@ -1,0 +1,42 @@
+#ifndef WEBSEARCHPICTURE_H
+#define WEBSEARCHPICTURE_H
+
+#include <QImage>
+#include <QPixmap>
+#include <QWebElement>
+
+class QWebHitTestResult;
+
+// The picture under the pointer in the entry form's browser, as the page
+// shows it: the pixels the engine decoded, at the picture's own size; or,
+// for an SVG picture, which the engine draws without handing out pixels,
+// its element drawn at its shown size (at most kMaxSide pixels a side). An
+// SVG <img> is drawn only once its file came whole (CWebSearchSvgPictures):
+// until then its box shows the engine's stand-in, which is no picture.
+// SVG drawn inside the page itself is taken whole, from its outermost
+// <svg> element.
+class CWebSearchPicture
+{
+public:
+    static constexpr int kMaxSide = 4096;
+
+    explicit CWebSearchPicture(const QWebHitTestResult &hit);
+
+    // Whether a picture is under the pointer (nothing is drawn to tell).
+    bool found() const { return !m_decoded.isNull() || !m_drawn.isNull(); }
+    // Whether the pointer is on a picture element (<img>), shown or not.
+    bool onPictureElement() const { return m_pictureElement; }
+    // The picture (null: none).
+    QImage image() const;
+
+    // element as the page draws it, at its shown size scaled down to at
+    // most maxSide pixels a side; clear where the element draws nothing.
+    static QImage draw(const QWebElement &element, int maxSide = kMaxSide);
+
+private:
+    QPixmap m_decoded;
+    QWebElement m_drawn;
+    bool m_pictureElement = false;
+};
+
+#endif // WEBSEARCHPICTURE_H
