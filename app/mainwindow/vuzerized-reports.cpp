@@ -253,7 +253,12 @@ void CVuzerized::genHTMLReport(bool presetRows)
         if (end == Done && !site.finish())
             end = Failed;
         // Why, before the rollback gives the run's room on the disk back.
-        const QString why = end == Failed ? CFailureReason::ofWrite(site.path(QStringLiteral("index.html"))) : QString();
+        QString why;
+        if (end == Failed && site.noteRefused())
+            why = tr_("The folder's hidden file %1 is not a plain file: the site cannot note its files there.")
+                      .arg(CSiteManifest::kFileName);
+        else if (end == Failed)
+            why = CFailureReason::ofWrite(site.path(QStringLiteral("index.html")));
         if (end != Done)
             site.rollback();
         m_progress->hide();
