@@ -27,6 +27,7 @@
 #include "collection/storage.h"
 #include "csv/csvcells.h"
 #include "csv/csvheader.h"
+#include "csv/csvleftvalues.h"
 #include "csv/csvsplitter.h"
 #include "platform/partfile.h"
 #include "dialogs/csvtransferdlg.h"
@@ -88,6 +89,34 @@ QString unmatchedColumns(const QStringList &cells, const QList<int> &columns)
     if (count > kMaxNamedColumns)
         names << tr_("%1 more").arg(count - kMaxNamedColumns);
     return names.join(QStringLiteral(", "));
+}
+
+// The values the fields did not take, one line per field as the closing
+// message names them: the field's title, in how many items, the first
+// values.
+QString leftValueLines(const CDataFile *data, const CCsvLeftValues &left)
+{
+    QStringList lines;
+    const QList<CCsvLeftValues::SField> fields = left.fields();
+    for (int i = 0; i < fields.size() && i < kMaxNamedColumns; ++i) {
+        const CCsvLeftValues::SField &field = fields.at(i);
+        QStringList values;
+        for (const QString &value : field.shown)
+            values << QLatin1Char('"') + value + QLatin1Char('"');
+        const int more = field.different - field.shown.size();
+        if (field.atLeast)
+            values << tr_("more than %1 more").arg(more);
+        else if (more > 0)
+            values << tr_("%1 more").arg(more);
+        const QString title = field.field < data->doc.fields.size()
+                                  ? data->doc.fields.at(field.field).title.simplified().left(kMaxColumnName)
+                                  : QString();
+        lines << tr_("%1 in %2 items:").arg(title).arg(field.items) + QLatin1Char(' ')
+                     + values.join(QStringLiteral(", "));
+    }
+    if (fields.size() > kMaxNamedColumns)
+        lines << tr_("%1 more").arg(fields.size() - kMaxNamedColumns);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 // Runs the options dialog; false when it was not accepted.
@@ -511,6 +540,10 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
             }
         }
     }
+    if (m_csvLeftValues) {
+        for (auto it = left.cbegin(); it != left.cend(); ++it)
+            m_csvLeftValues->add(it.key(), it.value());
+    }
     return item;
 }
 
@@ -552,6 +585,8 @@ void CVuzerized::OnImportCSV()
     const QVector<CDataFile::sPersonInfo> personsBefore = m_doc->persons;
     CPersonIndex persons(m_doc->persons);
     m_csvPersons = &persons;
+    CCsvLeftValues leftValues;
+    m_csvLeftValues = &leftValues;
 
     QTextStream stream(&file);
     if (QTextCodec *codec = QTextCodec::codecForName(encoding.toLatin1()))
@@ -605,6 +640,7 @@ void CVuzerized::OnImportCSV()
     file.close();
     m_progress->hide();
     m_csvPersons = nullptr;
+    m_csvLeftValues = nullptr;
 
     QString unreadable;
     if (splitter.error() == CCsvSplitter::TooLong) {
@@ -653,6 +689,11 @@ void CVuzerized::OnImportCSV()
         if (m_csvOutsidePictures > 0)
             text += QStringLiteral("\r\n") + tr_("Pictures skipped (outside the file's folder):")
                     + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
+        // A value its field does not take is left out of the item: say
+        // which, so that the value list or the file can be put right.
+        if (!leftValues.isEmpty())
+            text += QStringLiteral("\r\n") + tr_("Values not imported (not in the field's value list):")
+                    + QStringLiteral("\r\n") + leftValueLines(m_dataFile, leftValues);
         // A column that names no field is read by nobody: say which.
         const QString unmatched = unmatchedColumns(headCells, columns);
         // And what it would have taken, so that the file can be put right.

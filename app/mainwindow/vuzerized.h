@@ -844,6 +844,8 @@ private:
     int m_csvMissingPictures = 0;
     // The persons looked up by name while an import runs.
     CPersonIndex *m_csvPersons = nullptr;
+    // What the import running left out of its items' fields (null outside a run).
+    CCsvLeftValues *m_csvLeftValues = nullptr;
     // ---- end of CSV export and import ----
 
     // ---- Add-on downloads (vuzerized-addons.cpp; state in CAddOnRunState) ----
