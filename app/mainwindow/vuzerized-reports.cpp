@@ -743,11 +743,13 @@ void CVuzerized::genPDFReport()
         m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));
         canceled = stop.load() || m_stopReport || m_progress->m_canceled;
         const bool whole = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(partPath);
-        // The printer tells no reason: what writing there does now, while
-        // the part still takes its room.
+        // A range of pages that failed tells its reason; the printer tells
+        // none: then what writing there does now, while the part still takes
+        // its room.
         QString why;
         if (!whole && !canceled)
-            why = CFailureReason::ofWrite(path, part.isReady() ? 0 : part.error());
+            why = !pages.failure().isEmpty() ? pages.failure()
+                                             : CFailureReason::ofWrite(path, part.isReady() ? 0 : part.error());
         const bool written = whole && part.commit();
         if (whole && !written)
             why = CFailureReason::ofWrite(path, part.error());
