@@ -70,6 +70,27 @@ class TestCsvUnmatchedColumns : public QObject
         QVERIFY(f.c()->m_actImportCsv->isEnabled());
         f.c()->m_actImportCsv->trigger();
     }
+    // Imports the file through the real closing box, which is shot and
+    // closed with Ok; shown gets its text.
+    void importShowingBox(const QString &path, const QString &shotName, QString &shown)
+    {
+        CInfoDlgWin::clearScript();
+        QImage shot;
+        CModalDriver driver;
+        driver
+            .act(
+                [&](QWidget *window) {
+                    shown = boxText(window);
+                    shot = pkSaveShot(window, shotName);
+                },
+                QStringLiteral("Import"))
+            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
+        driver.start(60000);
+        importFile(path);
+        CInfoDlgWin::setScriptedAnswers({});
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
+    }
 
 private slots:
     void init() { f.setUp(); }
@@ -89,23 +110,10 @@ private slots:
                         "Middlemarch,George Eliot,1871,9780141439549\r\n"
                         "Walden,Henry David Thoreau,1854,9780486284958\r\n");
 
-        CInfoDlgWin::clearScript();
         QString shown;
-        QImage shot;
-        CModalDriver driver;
-        driver
-            .act(
-                [&](QWidget *window) {
-                    shown = boxText(window);
-                    shot = pkSaveShot(window, QStringLiteral("csv-import-unmatched-columns.png"));
-                },
-                QStringLiteral("Import"))
-            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
-        driver.start(60000);
-        importFile(path);
-        CInfoDlgWin::setScriptedAnswers({});
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
+        importShowingBox(path, QStringLiteral("csv-import-unmatched-columns.png"), shown);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY2(shown.contains(QStringLiteral("2 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QLatin1String(kNotImported) + QStringLiteral("\"Author\", \"Year\", \"ISBN\"")),
@@ -143,23 +151,10 @@ private slots:
                         "Beowulf,Poetry\r\n"
                         "Emma,Memoir\r\n");
 
-        CInfoDlgWin::clearScript();
         QString shown;
-        QImage shot;
-        CModalDriver driver;
-        driver
-            .act(
-                [&](QWidget *window) {
-                    shown = boxText(window);
-                    shot = pkSaveShot(window, QStringLiteral("csv-import-left-values.png"));
-                },
-                QStringLiteral("Import"))
-            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
-        driver.start(60000);
-        importFile(path);
-        CInfoDlgWin::setScriptedAnswers({});
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
+        importShowingBox(path, QStringLiteral("csv-import-left-values.png"), shown);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY2(shown.contains(QStringLiteral("4 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QLatin1String(kLeftValues) + QStringLiteral("\r\nGenre in 3 items: \"History\", \"Memoir\"")),
