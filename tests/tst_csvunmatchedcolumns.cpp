@@ -1,6 +1,7 @@
 // The closing message of a CSV import names every column of the file that
-// named no field (by ID or title) and so was not imported, instead of
-// reporting the import as if the whole file had been read. Through the real
+// named no field (by ID or title) and so was not imported, and every value
+// a field did not take (not in its value list), instead of reporting the
+// import as if the whole file had been read. Through the real
 // import command, on the shipped sample and on the test collection.
 #include <QAction>
 #include <QLabel>
@@ -50,6 +51,7 @@ QString boxText(QWidget *window)
 }
 
 const char *const kNotImported = "Columns not imported (no field of that ID or title): ";
+const char *const kLeftValues = "Values not imported (not in the field's value list):";
 const char *const kTakes = "This collection's fields take these titles (IDs): ";
 // The fixture collection's fields a column may fill (its titles are its
 // IDs; the formula and the thumbnail take no column).
@@ -67,6 +69,27 @@ class TestCsvUnmatchedColumns : public QObject
         CUiSeam::setScriptedPaths({{path}});
         QVERIFY(f.c()->m_actImportCsv->isEnabled());
         f.c()->m_actImportCsv->trigger();
+    }
+    // Imports the file through the real closing box, which is shot and
+    // closed with Ok; shown gets its text.
+    void importShowingBox(const QString &path, const QString &shotName, QString &shown)
+    {
+        CInfoDlgWin::clearScript();
+        QImage shot;
+        CModalDriver driver;
+        driver
+            .act(
+                [&](QWidget *window) {
+                    shown = boxText(window);
+                    shot = pkSaveShot(window, shotName);
+                },
+                QStringLiteral("Import"))
+            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
+        driver.start(60000);
+        importFile(path);
+        CInfoDlgWin::setScriptedAnswers({});
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
     }
 
 private slots:
@@ -87,23 +110,10 @@ private slots:
                         "Middlemarch,George Eliot,1871,9780141439549\r\n"
                         "Walden,Henry David Thoreau,1854,9780486284958\r\n");
 
-        CInfoDlgWin::clearScript();
         QString shown;
-        QImage shot;
-        CModalDriver driver;
-        driver
-            .act(
-                [&](QWidget *window) {
-                    shown = boxText(window);
-                    shot = pkSaveShot(window, QStringLiteral("csv-import-unmatched-columns.png"));
-                },
-                QStringLiteral("Import"))
-            .click(QStringLiteral("Ok"), QStringLiteral("Import"));
-        driver.start(60000);
-        importFile(path);
-        CInfoDlgWin::setScriptedAnswers({});
-        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY(pkHasInk(shot, shot.rect().adjusted(10, 10, -10, -40)));
+        importShowingBox(path, QStringLiteral("csv-import-unmatched-columns.png"), shown);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY2(shown.contains(QStringLiteral("2 items successfully imported")), qPrintable(shown));
         QVERIFY2(shown.contains(QLatin1String(kNotImported) + QStringLiteral("\"Author\", \"Year\", \"ISBN\"")),
@@ -120,6 +130,96 @@ private slots:
         QCOMPARE(f.data()->fieldToText(f.data()->doc.items.last(), title, false), QStringLiteral("Walden"));
         // Nothing is guessed: the author column filled no field.
         QCOMPARE(f.data()->doc.items.last()->values.at(authors).stringList()->names, QStringList());
+    }
+
+    // The standard book collection's Genre takes only the values of its
+    // list: "History" is left out of the items (the values of the list in
+    // the same cell are kept), and the real box says so, with the field,
+    // how many items and which values, as it names the columns it left.
+    void leftValuesOnShippedSample()
+    {
+        QVERIFY(!pkOpenShippedSample(f.c(), f.path(QStringLiteral("docs"))).isEmpty());
+        const int items = f.data()->doc.items.size();
+        const int genre = f.data()->indexByFieldID(QStringLiteral("genre"));
+        QVERIFY(genre >= 0);
+        const int fiction = f.data()->doc.fields.at(genre).values.indexOf(QStringLiteral("Fiction"));
+        QVERIFY(fiction >= 0);
+        const QString path = f.path(QStringLiteral("genres.csv"));
+        writeFile(path, "Title,Genre\r\n"
+                        "Middlemarch,History\r\n"
+                        "Walden,\"Fiction; History\"\r\n"
+                        "Beowulf,Poetry\r\n"
+                        "Emma,Memoir\r\n");
+
+        QString shown;
+        importShowingBox(path, QStringLiteral("csv-import-left-values.png"), shown);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY2(shown.contains(QStringLiteral("4 items successfully imported")), qPrintable(shown));
+        QVERIFY2(shown.contains(QLatin1String(kLeftValues) + QStringLiteral("\r\nGenre in 3 items: \"History\", \"Memoir\"")),
+                 qPrintable(shown));
+        QVERIFY2(!shown.contains(QLatin1String(kNotImported)), qPrintable(shown));
+        // What the Part keeps: the value not in the list is not imported.
+        QCOMPARE(f.data()->doc.items.size(), items + 4);
+        const QVector<CDataFile::slinedata *> &all = f.data()->doc.items;
+        QCOMPARE(all.at(items)->values.at(genre).categorySet()->indexes, QList<int>());
+        QCOMPARE(all.at(items + 1)->values.at(genre).categorySet()->indexes, QList<int>({fiction}));
+        QCOMPARE(f.data()->fieldToText(all.at(items + 2), genre, false), QStringLiteral("Poetry; "));
+    }
+
+    // The lines for values the fields did not take (the fixture's Tags
+    // field "tags" takes red, green and blue), and what the items keep.
+    void leftValues_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QList<int>>("firstTags"); // the first item's
+        const QString head = QStringLiteral("\r\n") + kLeftValues + QStringLiteral("\r\n");
+        QTest::newRow("one value")
+            << QByteArray("title,tags\r\nA,purple\r\nB,red\r\n")
+            << QString("Import: 2 items successfully imported") + head + "tags in 1 items: \"purple\"" << QList<int>();
+        QTest::newRow("kept and left in one cell")
+            << QByteArray("title,tags\r\nA,\"red; purple; Green\"\r\n")
+            << QString("Import: 1 items successfully imported") + head + "tags in 1 items: \"purple\"" << QList<int>({0, 1});
+        QByteArray seven = "title,tags\r\n";
+        for (int i = 1; i <= 7; ++i)
+            seven += "I" + QByteArray::number(i) + ",v" + QByteArray::number(i) + "\r\n";
+        seven += "I8,v1\r\n";
+        QTest::newRow("the first five named")
+            << seven
+            << QString("Import: 8 items successfully imported") + head
+                   + "tags in 8 items: \"v1\", \"v2\", \"v3\", \"v4\", \"v5\", 2 more"
+            << QList<int>();
+        QTest::newRow("long value cut")
+            << QByteArray("title,tags\r\nA,") + QByteArray(100, 'x') + "\r\n"
+            << QString("Import: 1 items successfully imported") + head + "tags in 1 items: \"" + QString(40, 'x')
+                   + QChar(0x2026) + "\""
+            << QList<int>();
+        QTest::newRow("two columns of one field, one item")
+            << QByteArray("tags,title,tags\r\npurple,A,pink\r\n")
+            << QString("Import: 1 items successfully imported") + head + "tags in 1 items: \"purple\", \"pink\""
+            << QList<int>();
+        QTest::newRow("empty parts are no value")
+            << QByteArray("title,tags\r\nA,\"red; ; \"\r\n") << QString("Import: 1 items successfully imported")
+            << QList<int>({0});
+        QTest::newRow("with a column not imported")
+            << QByteArray("title,tags,Colour\r\nA,pink,x\r\n")
+            << QString("Import: 1 items successfully imported") + head + "tags in 1 items: \"pink\"\r\n" + kNotImported
+                   + "\"Colour\"\r\n" + kTakes + kFixtureFields
+            << QList<int>();
+    }
+    void leftValues()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        QFETCH(QList<int>, firstTags);
+        f.writeAndOpen(1);
+        const QString path = f.path(QStringLiteral("in.csv"));
+        writeFile(path, file);
+        importFile(path);
+        QCOMPARE(F::askedTexts(), QStringList{expected});
+        QCOMPARE(f.data()->doc.items.at(1)->values.at(F::FTags).categorySet()->indexes, firstTags);
     }
 
     // Heads and the closing message's last line (empty: no such line).

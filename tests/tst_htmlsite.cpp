@@ -811,12 +811,20 @@ private slots:
         QCOMPARE(writer.m_failures, 1);
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/items/images/thumb-broken.jpg")));
         QCOMPARE(readAll(root + QStringLiteral("/items/images/thumb10_1.jpg")), QByteArray("the item's own picture"));
+        // The site's note knew each file as it was written.
+        const CSiteManifest note(root);
         for (int k = 0; k < 20; ++k) {
             const QString thumb = root + QStringLiteral("/items/images/thumb%1.jpg").arg(k);
             QVERIFY(writer.m_written.contains(thumb));
             QCOMPARE(QImage(thumb).size(), QSize(80, 40));
+            QVERIFY(note.isOurs(QStringLiteral("items/images/thumb%1.jpg").arg(k)));
         }
-        QCOMPARE(filesBelow(root).size(), 22);
+        QVERIFY(note.isOurs(QStringLiteral("items/images/thumb10_1.jpg")));
+        QVERIFY(!note.isOurs(QStringLiteral("items/images/mine.txt")));
+        // The thumbnails, the picture, mine.txt and the note.
+        QCOMPARE(filesBelow(root).size(), 23);
+        writer.rollback();
+        QCOMPARE(filesBelow(root), QStringList({"items/images/mine.txt"}));
     }
 
     void writerRollbackKeepsForeignFiles()

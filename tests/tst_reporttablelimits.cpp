@@ -3,8 +3,28 @@
 // than a page, repeated texts, the shipped sample and a full disk.
 #include "reportscase.h"
 #include "shippedsample.h"
+#include "hangguard.h"
+#include "reports/tableprinter.h"
+
+#include <atomic>
+#include <new>
+#include <stdexcept>
 
 using namespace reportscase;
+
+namespace {
+// The range of pages that the seam fails (-1: none), and how.
+std::atomic<int> g_failingPart{-1};
+std::atomic<bool> g_failWithoutMemory{false};
+void failOnePart(int part)
+{
+    if (part != g_failingPart.load())
+        return;
+    if (g_failWithoutMemory.load())
+        throw std::bad_alloc();
+    throw std::runtime_error("the range's own reason");
+}
+} // namespace
 
 class TestReportTableLimits : public QObject, public CReportsCase
 {
@@ -309,6 +329,57 @@ private slots:
         QCOMPARE(images.size(), rows);
         for (const QSize &size : images)
             QVERIFY(size.width() <= 80 && size.height() <= 80 && qMax(size.width(), size.height()) == 80);
+    }
+
+    // A range of pages whose drawing fails (what a failed allocation on its
+    // thread does; here the seam throws) fails the table at once with its
+    // reason, wherever the range is drawn: on a worker, by the thread that
+    // joins the ranges, or as the only range straight into the target. The
+    // box says why; nothing is left at the target or in the temporary
+    // folder; the window is free again.
+    void tableRangeFailureIsTold_data()
+    {
+        QTest::addColumn<int>("pagesPerPart"); // 0: the table's own choice, one range
+        QTest::addColumn<int>("failingPart");
+        QTest::addColumn<bool>("noMemory");
+        QTest::newRow("the first of many") << 1 << 0 << false;
+        QTest::newRow("a later one") << 1 << 3 << false;
+        QTest::newRow("out of memory") << 2 << 1 << true;
+        QTest::newRow("the only range") << 0 << 0 << false;
+    }
+    void tableRangeFailureIsTold()
+    {
+        QFETCH(int, pagesPerPart);
+        QFETCH(int, failingPart);
+        QFETCH(bool, noMemory);
+        CHangGuard guard(QStringLiteral("the PDF table with a failing range"));
+        openItems(pagesPerPart > 0 ? 400 : 20);
+        CVuzerized *c = f.c();
+        c->m_tablePagesPerPart = pagesPerPart;
+        g_failingPart = failingPart;
+        g_failWithoutMemory = noMemory;
+        CTablePrinter::setPartHook(failOnePart);
+        const QString path = f.path(QStringLiteral("failed.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)}); // margins, error
+        c->genPDFReport();
+        CTablePrinter::setPartHook(nullptr);
+        const QString reason = noMemory ? QStringLiteral("There is not enough memory.")
+                                        : QStringLiteral("the range's own reason");
+        QCOMPARE(F::askedTexts().last(),
+                 QStringLiteral("Error: Can't create file!\r\nA part of the table could not be drawn: ") + reason);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(openUrlCalls(), 0);
+        QVERIFY(!c->m_busy);
+        QVERIFY(!c->m_progress->isVisible());
+        QCOMPARE(leftParts(), QStringList());
+
+        // The next table is written whole.
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        CUiSeam::setScriptedPaths({{path}});
+        c->genPDFReport();
+        QCOMPARE(openUrlCalls(), 1);
+        QCOMPARE(pdfComplaints(path), QString());
     }
 
     void fullDiskIsReported_data()

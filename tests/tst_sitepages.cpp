@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "collectionfiles.h"
 #include "reports/sitemanifest.h"
@@ -51,6 +53,28 @@ bool setModified(const QString &path, qint64 msecs)
     times[1].tv_sec = time_t(seconds);
     times[1].tv_nsec = long(msecs - seconds * 1000) * 1000000 + 123; // below a millisecond too
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Files that had their name before the site's note knew them, by the
+// test's writer (the hook runs on the writer's threads).
+QString g_site;
+std::atomic<int> g_placed{0};
+std::atomic<int> g_unknown{0};
+void checkPlacedIsNoted(const QString &path)
+{
+    const QString relative = QDir(g_site).relativeFilePath(path);
+    if (relative == CSiteManifest::kFileName)
+        return; // the note rewritten at the run's end
+    ++g_placed;
+    if (!CSiteManifest(g_site).isOurs(relative))
+        ++g_unknown;
+}
+
+QImage smallPicture()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
 }
 
 } // namespace
@@ -227,6 +251,170 @@ private slots:
         QCOMPARE(CSiteManifest(site).foreign(asked),
                  QStringList({QStringLiteral("index.html"), QStringLiteral("items/item2.html"),
                               QStringLiteral("items/item3.html"), QString::fromUtf8("items/images/bild-\xc3\xa4.png")}));
+    }
+
+    // Every file of a run, of every kind (text, picture, thumbnail, copied
+    // file, item page and the pictures it copies), is in the site's note by
+    // the time it has its name: a stop at any moment leaves nothing under
+    // the site's names that the next export would take for the user's.
+    // Cancelled, the run's files go from the note with the files; a note
+    // the run made goes whole, and so does the folder it made.
+    void noteKnowsEachFileAsItIsPlaced_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("finished") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void noteKnowsEachFileAsItIsPlaced()
+    {
+        QFETCH(bool, cancelled);
+        const QString root = m_dir.path() + (cancelled ? QStringLiteral("/placed-cancelled") : QStringLiteral("/placed"));
+        const QString site = root + QStringLiteral("/site");
+        const QString pictures = m_dir.path() + QStringLiteral("/placed-pictures");
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(writeFile(pictures + QLatin1Char('/') + pictureName(i), QByteArray(4096, char('a' + i))));
+        QVERIFY(smallPicture().save(pictures + QStringLiteral("/cache.jpg"), "JPG"));
+        g_site = site;
+        g_placed = 0;
+        g_unknown = 0;
+        CSiteWriter::setPlacedHook(checkPlacedIsNoted);
+        {
+            CSiteWriter writer(site);
+            QVERIFY(writer.makeFolder(QStringLiteral("items/images")));
+            QVERIFY(writer.writeImage(QStringLiteral("items/images/thumb-noimage.png"), smallPicture(), "PNG"));
+            QVERIFY(writer.copyFile(pictures + QStringLiteral("/pic0.jpg"), QStringLiteral("items/template.jpg")));
+            for (int i = 0; i < 20; ++i) {
+                writer.writeThumbLater(QStringLiteral("items/images/thumb%1.jpg").arg(i),
+                                       pictures + QStringLiteral("/cache.jpg"), 20);
+                const QString copied = writer.copyPicture(pictures + QLatin1Char('/') + pictureName(i),
+                                                          QStringLiteral("items/images"));
+                writer.writePageLater(QStringLiteral("items/item%1.html").arg(i),
+                                      QStringLiteral("<img src=\"images/%1\"/>").arg(copied));
+            }
+            QVERIFY(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html/>")));
+            if (cancelled) {
+                writer.rollback();
+            } else {
+                QVERIFY(writer.finish());
+            }
+        }
+        CSiteWriter::setPlacedHook(nullptr);
+        // A cancel drops the pictures and pages still queued.
+        if (cancelled)
+            QVERIFY(g_placed.load() > 2 && g_placed.load() <= 63);
+        else
+            QCOMPARE(g_placed.load(), 63);
+        QCOMPARE(g_unknown.load(), 0);
+        if (cancelled) {
+            QVERIFY(!QFileInfo::exists(site));
+            return;
+        }
+        const CSiteManifest note(site);
+        const QStringList files = fileTree(site);
+        QCOMPARE(files.size(), 64); // the note too
+        for (const QString &file : files) {
+            if (file != CSiteManifest::kFileName)
+                QVERIFY2(note.isOurs(file), qPrintable(file));
+        }
+    }
+
+    // A cancelled run over an earlier site: its own files go from the
+    // note, the earlier site's stay its own.
+    void cancelledRunOverEarlierSiteKeepsTheNote()
+    {
+        const QString site = m_dir.path() + QStringLiteral("/cancel-over");
+        {
+            CSiteWriter earlier(site);
+            QVERIFY(earlier.makeFolder(QStringLiteral("items")));
+            QVERIFY(earlier.writeText(QStringLiteral("index.html"), QStringLiteral("<html>1</html>")));
+            QVERIFY(earlier.writeText(QStringLiteral("items/item1.html"), QStringLiteral("<html>2</html>")));
+            QVERIFY(earlier.finish());
+        }
+        const QByteArray before = readFile(site + QLatin1Char('/') + CSiteManifest::kFileName);
+        {
+            CSiteWriter writer(site);
+            QVERIFY(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html>new</html>")));
+            QVERIFY(writer.writeText(QStringLiteral("items/item2.html"), QStringLiteral("<html>3</html>")));
+            writer.rollback();
+        }
+        QCOMPARE(readFile(site + QStringLiteral("/index.html")), QByteArray("<html>1</html>"));
+        QVERIFY(!QFileInfo::exists(site + QStringLiteral("/items/item2.html")));
+        const CSiteManifest note(site);
+        QVERIFY(note.isOurs(QStringLiteral("index.html")));
+        QVERIFY(note.isOurs(QStringLiteral("items/item1.html")));
+        QCOMPARE(readFile(site + QLatin1Char('/') + CSiteManifest::kFileName), before);
+    }
+
+    // The note takes lines only as a plain file of its own: one with a
+    // second link (a snapshot's) or of another form is replaced by a note of
+    // its own first, the other link left as it was; under a link or a
+    // folder nothing is written, and the run fails saying so.
+    void noteOnlyAsItsOwnFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a second link") << "hard link" << true;
+        QTest::newRow("another form") << "other form" << true;
+        QTest::newRow("empty") << "empty" << true;
+        QTest::newRow("a link") << "symbolic link" << false;
+        QTest::newRow("a folder") << "folder" << false;
+    }
+    void noteOnlyAsItsOwnFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        const QString root = m_dir.path() + QStringLiteral("/own-") + QString(kind).replace(' ', '-');
+        const QString site = root + QStringLiteral("/site");
+        const QString note = site + QLatin1Char('/') + CSiteManifest::kFileName;
+        const QString other = root + QStringLiteral("/other");
+        const QByteArray otherBytes("pk-site-files 1\n");
+        QVERIFY(writeFile(other, otherBytes));
+        QVERIFY(QDir().mkpath(site));
+        if (kind == QLatin1String("hard link"))
+            QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(note).constData()), 0);
+        else if (kind == QLatin1String("symbolic link"))
+            QVERIFY(QFile::link(other, note));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(note));
+        else
+            QVERIFY(writeFile(note, kind == QLatin1String("empty") ? QByteArray() : QByteArray("other 1\n")));
+
+        CSiteWriter writer(site);
+        QCOMPARE(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html/>")), written);
+        QCOMPARE(writer.noteRefused(), !written);
+        QCOMPARE(readFile(other), otherBytes);
+        if (!written) {
+            QVERIFY(!QFileInfo::exists(site + QStringLiteral("/index.html")));
+            writer.rollback();
+            return;
+        }
+        QVERIFY(QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
+        QVERIFY(CSiteManifest(site).isOurs(QStringLiteral("index.html")));
+        QVERIFY(writer.finish());
+        QCOMPARE(readFile(other), otherBytes);
+        QVERIFY(CSiteManifest(site).isOurs(QStringLiteral("index.html")));
+    }
+
+    // Lines of one name from runs stopped one after another: the file is
+    // the site's while it is as one of them says; the note written at a
+    // run's end keeps one line a file.
+    void noteWithSeveralLinesOfOneName()
+    {
+        const QString site = m_dir.path() + QStringLiteral("/several");
+        const QString page = site + QStringLiteral("/index.html");
+        QVERIFY(writeFile(page, "<html/>"));
+        QVERIFY(setModified(page, 1600000000000));
+        QByteArray lines = "pk-site-files 1\n";
+        for (int i = 0; i < 12; ++i)
+            lines += "7\t" + QByteArray::number(qint64(1500000000000) + i) + "\tindex.html\n";
+        lines += "7\t1600000000000\tindex.html\n";
+        QVERIFY(writeFile(site + QLatin1Char('/') + CSiteManifest::kFileName, lines));
+        const CSiteManifest note(site);
+        QVERIFY(note.isOurs(QStringLiteral("index.html")));
+        QCOMPARE(note.text({}), QByteArray("pk-site-files 1\n7\t1600000000000\tindex.html\n"));
+        // An older version is no longer the site's after many later ones.
+        QVERIFY(setModified(page, 1500000000000));
+        QVERIFY(!CSiteManifest(site).isOurs(QStringLiteral("index.html")));
     }
 
     // A file counts as the site's while its size and time are those the

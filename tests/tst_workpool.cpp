@@ -278,6 +278,100 @@ private slots:
         }
     }
 
+    // A piece that throws fails its group: the pieces queued behind it are
+    // cancelled (never run), and every wait returns with the failure, to
+    // each waiter and at each wait, with a limit or without; pieces handed in
+    // later are dropped too, and the group goes without waiting for them.
+    void groupPieceThatThrowsFailsTheGroup_data()
+    {
+        QTest::addColumn<int>("freeThreads"); // of the pool: 0, the waiter runs the group
+        QTest::newRow("on the pool") << 1;
+        QTest::newRow("done by the waiter") << 0;
+    }
+    void groupPieceThatThrowsFailsTheGroup()
+    {
+        QFETCH(int, freeThreads);
+        CHangGuard guard(QStringLiteral("a failed work group"));
+        CBusyPool busy(freeThreads);
+        std::atomic<int> ran{0};
+        {
+            CWorkGroup group(1);
+            group.start([] { throw std::runtime_error("piece failed"); });
+            for (int i = 0; i < 6; ++i)
+                group.start([&ran] { ++ran; });
+            QVERIFY_EXCEPTION_THROWN(group.waitForDone(), std::runtime_error);
+            // Again, and with a limit: each wait is told.
+            QVERIFY_EXCEPTION_THROWN(group.waitForDone(), std::runtime_error);
+            QVERIFY_EXCEPTION_THROWN(group.waitForDone(kPkEventCeilingMs), std::runtime_error);
+            QVERIFY(bool(group.failure()));
+            QVERIFY(!group.runOneHere());
+            group.start([&ran] { ++ran; });
+            QVERIFY_EXCEPTION_THROWN(group.waitForDone(), std::runtime_error);
+        }
+        QCOMPARE(ran.load(), 0);
+    }
+
+    // While a piece of the group still runs, the waiters wait for it (it
+    // may use what the owner holds), not for the cancelled queue: when it
+    // ends, all of them, on their threads, get the failure. A piece done by
+    // the owner itself (runOneHere) that throws fails the group as well and
+    // is thrown to the owner at once.
+    void groupFailureReachesEveryWaiter()
+    {
+        CHangGuard guard(QStringLiteral("waiters of a failed work group"));
+        {
+            CBusyPool busy(2);
+            CWorkGroup group(2);
+            CWorkGate running, failing;
+            std::atomic<int> ran{0};
+            std::atomic<bool> runningEnded{false};
+            group.start([&] {
+                running.pass();
+                runningEnded = true;
+            });
+            group.start([&] {
+                failing.pass();
+                throw std::runtime_error("second piece failed");
+            });
+            for (int i = 0; i < 4; ++i)
+                group.start([&ran] { ++ran; });
+            running.awaitWaiting(1);
+            failing.awaitWaiting(1);
+            std::atomic<int> told{0};
+            std::vector<std::thread> waiters;
+            for (int w = 0; w < 3; ++w) {
+                waiters.emplace_back([&group, &told, w] {
+                    try {
+                        group.waitForDone(w == 2 ? 10 * kPkEventCeilingMs : -1);
+                    } catch (const std::runtime_error &) {
+                        ++told;
+                    }
+                });
+            }
+            failing.open();
+            // The queue is cancelled; the piece still running holds the waits.
+            PK_TRY_VERIFY(bool(group.failure()));
+            QVERIFY(!group.waitForDone(0));
+            QCOMPARE(told.load(), 0);
+            running.open();
+            for (std::thread &waiter : waiters)
+                waiter.join();
+            QVERIFY(runningEnded);
+            QCOMPARE(told.load(), 3);
+            QCOMPARE(ran.load(), 0);
+        }
+        {
+            CBusyPool busy(0);
+            CWorkGroup group(2);
+            std::atomic<int> ran{0};
+            group.start([] { throw std::runtime_error("done here"); });
+            group.start([&ran] { ++ran; });
+            QVERIFY_EXCEPTION_THROWN(group.runOneHere(), std::runtime_error);
+            QVERIFY_EXCEPTION_THROWN(group.waitForDone(), std::runtime_error);
+            QCOMPARE(ran.load(), 0);
+        }
+    }
+
     // The window-side runner: the work is on the pool, the calling thread's
     // timers tick meanwhile, a cancel reaches the work, the shown progress
     // follows; called from pooled work, it does the work right there.

@@ -9,9 +9,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QPushButton>
 #include <QTextCodec>
 #include <QTextStream>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "browse/listwidget.h"
 #include "collection/collectionpair.h"
@@ -20,6 +27,7 @@
 #include "collection/storage.h"
 #include "csv/csvcells.h"
 #include "csv/csvheader.h"
+#include "csv/csvleftvalues.h"
 #include "csv/csvsplitter.h"
 #include "platform/partfile.h"
 #include "dialogs/csvtransferdlg.h"
@@ -83,6 +91,34 @@ QString unmatchedColumns(const QStringList &cells, const QList<int> &columns)
     return names.join(QStringLiteral(", "));
 }
 
+// The values the fields did not take, one line per field as the closing
+// message names them: the field's title, in how many items, the first
+// values.
+QString leftValueLines(const CDataFile *data, const CCsvLeftValues &left)
+{
+    QStringList lines;
+    const QList<CCsvLeftValues::SField> fields = left.fields();
+    for (int i = 0; i < fields.size() && i < kMaxNamedColumns; ++i) {
+        const CCsvLeftValues::SField &field = fields.at(i);
+        QStringList values;
+        for (const QString &value : field.shown)
+            values << QLatin1Char('"') + value + QLatin1Char('"');
+        const int more = field.different - field.shown.size();
+        if (field.atLeast)
+            values << tr_("more than %1 more").arg(more);
+        else if (more > 0)
+            values << tr_("%1 more").arg(more);
+        const QString title = field.field < data->doc.fields.size()
+                                  ? data->doc.fields.at(field.field).title.simplified().left(kMaxColumnName)
+                                  : QString();
+        lines << tr_("%1 in %2 items:").arg(title).arg(field.items) + QLatin1Char(' ')
+                     + values.join(QStringLiteral(", "));
+    }
+    if (fields.size() > kMaxNamedColumns)
+        lines << tr_("%1 more").arg(fields.size() - kMaxNamedColumns);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 // Runs the options dialog; false when it was not accepted.
 bool askCsvOptions(CDataFile *data, CAppSettings *settings, QWidget *parent, int mode,
                    QString &delimiter, QString &encoding)
@@ -137,6 +173,9 @@ void makeImportedThumbnails(CDataFile *data, CStorage *storage, int firstNew)
         storage->endOpenScan();
 }
 
+// The test hook called after each picture copied into its part.
+std::atomic<void (*)(int)> g_pictureHook{nullptr};
+
 bool isPictureName(const QString &name)
 {
     for (const char *suffix : {"bmp", "gif", "png", "jpg", "jpeg"}) {
@@ -146,6 +185,23 @@ bool isPictureName(const QString &name)
     return false;
 }
 
+}
+
+// The pictures an export copies beside its file: each in a part of its own
+// (CPartFile), which a stop leaves for the next start to remove, until the
+// export is whole; then they are synced and named, before the file that
+// names them.
+struct SCsvPictureParts
+{
+    // The names this run gives: target -> source.
+    QHash<QString, QString> sources;
+    std::vector<std::unique_ptr<CPartFile>> parts; // in the order copied
+    QStringList placed;                            // targets named so far
+};
+
+void CVuzerized::setCsvPictureHook(void (*hook)(int copied))
+{
+    g_pictureHook = hook;
 }
 
 void CVuzerized::onStopReport()
@@ -186,27 +242,14 @@ void CVuzerized::startCsvProgress(const QString &title)
 }
 
 QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder,
-                                      QStringList &copied, QString &failure)
+                                      SCsvPictureParts &pictures, QString &failure)
 {
-    const SDTImageList *pictures = item->values.at(field).imageList();
-    if (!pictures || !failure.isEmpty())
+    const SDTImageList *list = item->values.at(field).imageList();
+    if (!list || !failure.isEmpty())
         return QString();
     QString cell;
-    for (const idNameImg &picture : pictures->images) {
+    for (const idNameImg &picture : list->images) {
         const QString source = m_storage->getNamebyID(picture.id, false);
-        // A file of that name with other content (an earlier export of
-        // another collection) is kept; this picture goes under a fresh name.
-        const QString name = CSiteWriter::freeCopyName(source, folder);
-        const QString target = folder + name;
-        // A CSV that names a picture not beside it is no export: the first
-        // picture that cannot be put there fails the whole export.
-        const auto fail = [&](const char *why) {
-            const QString title = m_doc->fields.isEmpty() ? QString()
-                                                          : m_dataFile->fieldToText(item, 0, false).simplified();
-            failure = tr_("The picture %1 of \"%2\" could not be put beside the file:")
-                          .arg(name, title.left(kMaxColumnName))
-                      + QLatin1Char(' ') + tr_(why);
-        };
         // A picture the collection names but no longer has cannot go
         // anywhere: the cell leaves it out and the end of the export says
         // how many there were.
@@ -214,43 +257,99 @@ QString CVuzerized::exportCsvPictures(const CDataFile::slinedata *item, int fiel
             ++m_csvMissingPictures;
             continue;
         }
-        // Copied beside and renamed into place when whole: a stop on the way
-        // leaves no piece of a picture under its name.
-        if (!QFileInfo::exists(target)) {
-            CPartFile part(target);
-            bool placed = false;
-            int error = part.error();
-            if (part.isReady()) {
-                QFile::remove(part.path()); // the copy makes its file anew
-                placed = duCopyFileContents(source, part.path(), &error) && part.commitNew();
-                if (!placed && error == 0)
-                    error = part.error();
-            }
-            if (!placed) {
-                fail("it could not be written.");
-                failure = CFailureReason::withReason(failure, CFailureReason::ofWrite(target, error));
+        // A file of that name with other content (an earlier export of
+        // another collection) is kept; this picture goes under a fresh name.
+        // A name this run took already is that picture's, or the same bytes.
+        bool there = false;
+        const QString name = CSiteWriter::freeCopyName(
+            source, folder,
+            [&pictures, &source](const QString &target) {
+                const auto taken = pictures.sources.constFind(target);
+                return taken != pictures.sources.constEnd() && *taken != source
+                       && !CSiteWriter::sameContent(*taken, source);
+            },
+            &there);
+        const QString target = folder + name;
+        // A CSV that names a picture not beside it is no export: the first
+        // picture that cannot be copied fails the whole export.
+        if (!there && !pictures.sources.contains(target)) {
+            // Copied into a part, through the descriptor that made it: a
+            // stop on the way leaves no picture of an unfinished export under
+            // a name. On its way to the disk at once, so that the sync before
+            // the pictures are named waits for little more than the last.
+            auto part = std::make_unique<CPartFile>(target, true);
+            const int error = part->error();
+            bool copied = part->isReady() && part->handle() >= 0 && duCopyFileInto(source, part->handle());
+            if (copied)
+                duStartWriteBack(part->handle());
+            copied = part->closeHandle() && copied;
+            if (!copied) {
+                const QString title = m_doc->fields.isEmpty() ? QString()
+                                                              : m_dataFile->fieldToText(item, 0, false).simplified();
+                failure = CFailureReason::withReason(
+                    tr_("The picture %1 of \"%2\" could not be put beside the file:").arg(name, title.left(kMaxColumnName))
+                        + QLatin1Char(' ') + tr_("it could not be written."),
+                    CFailureReason::ofWrite(target, error));
                 return QString();
             }
-            copied.append(target);
+            pictures.sources.insert(target, source);
+            pictures.parts.push_back(std::move(part));
+            if (void (*hook)(int) = g_pictureHook.load())
+                hook(int(pictures.parts.size()));
         }
         cell += name + QStringLiteral("\r\n");
     }
     return cell;
 }
 
-bool CVuzerized::placeCsvExport(CPartFile &part)
+bool CVuzerized::placeCsvExport(CPartFile &part, SCsvPictureParts &pictures, QString &failure)
 {
-    // Putting the file on disk waits for the disk, for most of the file at
+    // Putting the files on disk waits for the disk, for most of them at
     // once: on a worker, the window painting meanwhile behind its progress
     // window. Nothing is left to cancel.
     if (m_progressCancel)
         m_progressCancel->hide();
     m_progress->setValue(100);
+    const QString folder = QFileInfo(part.target()).absolutePath();
+    bool synced = true;
+    QString refused; // the picture that could not take its name
+    int refusal = 0; // and why
     bool placed = false;
-    CWorkerTask::run([&part, &placed](CProgressSink &) { placed = part.commit(); }, nullptr,
-                     [this] { return m_progress->isVisible(); }, QStringLiteral("CSV export"));
+    CWorkerTask::run(
+        [&](CProgressSink &) {
+            // The pictures reach the disk before any has a name, and all
+            // have their names before the file that names them.
+            if (!pictures.parts.empty() && !duSyncFileSystem(folder)) {
+                synced = false;
+                return;
+            }
+            for (std::unique_ptr<CPartFile> &picture : pictures.parts) {
+                const QString target = picture->target();
+                if (picture->commitNew()) {
+                    pictures.placed.append(target);
+                    continue;
+                }
+                // Another program put the same picture there meanwhile.
+                if (picture->error() == EEXIST && CSiteWriter::sameContent(pictures.sources.value(target), target))
+                    continue;
+                refused = target;
+                refusal = picture->error();
+                return;
+            }
+            placed = part.commit();
+        },
+        nullptr, [this] { return m_progress->isVisible(); }, QStringLiteral("CSV export"));
+    pictures.parts.clear();
     if (m_progressCancel)
         m_progressCancel->show();
+    if (!synced) {
+        failure = CFailureReason::withReason(tr_("The pictures could not be put on the disk."),
+                                             CFailureReason::ofWrite(part.target()));
+    } else if (!refused.isEmpty()) {
+        failure = CFailureReason::withReason(
+            tr_("The picture %1 could not be put beside the file.").arg(QFileInfo(refused).fileName()),
+            refusal == EEXIST ? tr_("Another file took its name meanwhile.") : CFailureReason::text(refusal));
+    }
     return placed;
 }
 
@@ -289,8 +388,8 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
     bool ok = part.isReady() && part.handle() >= 0
               && file.open(part.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     bool canceled = false;
-    // The pictures this run put beside the file, and why one could not go.
-    QStringList copiedPictures;
+    // The pictures this run copies beside the file, and why one could not go.
+    SCsvPictureParts pictures;
     QString pictureFailure;
     // Why the file itself could not be written.
     QString failure;
@@ -324,8 +423,7 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                         line += delimiter;
                     const QString text = fields.at(field).type == CDataFile::DT_IMAGELIST
                                                  && field < item->values.size()
-                                             ? exportCsvPictures(item, field, folder, copiedPictures,
-                                                                 pictureFailure)
+                                             ? exportCsvPictures(item, field, folder, pictures, pictureFailure)
                                              : CCsvCells::cellText(m_dataFile, item, field, marks);
                     line += CCsvCells::quoted(text);
                 }
@@ -353,7 +451,7 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
             failure = CFailureReason::textOf(file);
         if (!ok && !canceled && failure.isEmpty() && pictureFailure.isEmpty())
             failure = CFailureReason::ofWrite(path);
-        ok = ok && !canceled && placeCsvExport(part);
+        ok = ok && !canceled && placeCsvExport(part, pictures, pictureFailure);
         if (!ok && !canceled && failure.isEmpty() && pictureFailure.isEmpty())
             failure = CFailureReason::ofWrite(path, part.error());
     } else {
@@ -361,9 +459,11 @@ void CVuzerized::exportCsvItems(bool allItems, bool isVisible)
                                                        : CFailureReason::ofWrite(path, part.error());
     }
     part.discard();
-    // Pictures of an export that did not go through are named by no file.
+    // Pictures of an export that did not go through: those not named yet go
+    // with their parts; those named already are named by no file.
+    pictures.parts.clear();
     if (!ok)
-        for (const QString &picture : qAsConst(copiedPictures))
+        for (const QString &picture : qAsConst(pictures.placed))
             QFile::remove(picture);
     m_progress->hide();
     startTmr();
@@ -390,13 +490,19 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
     if (m_doc->defaultLine)
         m_dataFile->copyDataLine(m_doc->defaultLine, item);
     QString base; // the CSV file's real folder, found at the first picture name
+    // Values the fields did not take, by field: the closing message names them.
+    QMap<int, QStringList> left;
 
     for (int column = 0; column < cells.size(); ++column) {
         const int field = columns.at(column);
         if (field < 0 || field >= m_doc->fields.size() || field >= item->values.size())
             continue;
         if (m_doc->fields.at(field).type != CDataFile::DT_IMAGELIST) {
-            CCsvCells::setFromText(m_dataFile, item, field, cells.at(column), m_csvPersons);
+            QStringList notTaken;
+            CCsvCells::setFromText(m_dataFile, item, field, cells.at(column), m_csvPersons,
+                                   m_csvLeftValues ? &notTaken : nullptr);
+            if (!notTaken.isEmpty())
+                left[field] += notTaken;
             continue;
         }
         SDTImageList *pictures = item->values[field].imageList();
@@ -432,6 +538,10 @@ CDataFile::slinedata *CVuzerized::importCSVLine(const QStringList &cells, const 
                 icon->changeKey = newIconStamp();
             }
         }
+    }
+    if (m_csvLeftValues) {
+        for (auto it = left.cbegin(); it != left.cend(); ++it)
+            m_csvLeftValues->add(it.key(), it.value());
     }
     return item;
 }
@@ -474,6 +584,8 @@ void CVuzerized::OnImportCSV()
     const QVector<CDataFile::sPersonInfo> personsBefore = m_doc->persons;
     CPersonIndex persons(m_doc->persons);
     m_csvPersons = &persons;
+    CCsvLeftValues leftValues;
+    m_csvLeftValues = &leftValues;
 
     QTextStream stream(&file);
     if (QTextCodec *codec = QTextCodec::codecForName(encoding.toLatin1()))
@@ -527,6 +639,7 @@ void CVuzerized::OnImportCSV()
     file.close();
     m_progress->hide();
     m_csvPersons = nullptr;
+    m_csvLeftValues = nullptr;
 
     QString unreadable;
     if (splitter.error() == CCsvSplitter::TooLong) {
@@ -575,6 +688,11 @@ void CVuzerized::OnImportCSV()
         if (m_csvOutsidePictures > 0)
             text += QStringLiteral("\r\n") + tr_("Pictures skipped (outside the file's folder):")
                     + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
+        // A value its field does not take is left out of the item: say
+        // which, so that the value list or the file can be put right.
+        if (!leftValues.isEmpty())
+            text += QStringLiteral("\r\n") + tr_("Values not imported (not in the field's value list):")
+                    + QStringLiteral("\r\n") + leftValueLines(m_dataFile, leftValues);
         // A column that names no field is read by nobody: say which.
         const QString unmatched = unmatchedColumns(headCells, columns);
         // And what it would have taken, so that the file can be put right.

@@ -253,7 +253,12 @@ void CVuzerized::genHTMLReport(bool presetRows)
         if (end == Done && !site.finish())
             end = Failed;
         // Why, before the rollback gives the run's room on the disk back.
-        const QString why = end == Failed ? CFailureReason::ofWrite(site.path(QStringLiteral("index.html"))) : QString();
+        QString why;
+        if (end == Failed && site.noteRefused())
+            why = tr_("The folder's hidden file %1 is not a plain file: the site cannot note its files there.")
+                      .arg(CSiteManifest::kFileName);
+        else if (end == Failed)
+            why = CFailureReason::ofWrite(site.path(QStringLiteral("index.html")));
         if (end != Done)
             site.rollback();
         m_progress->hide();
@@ -738,11 +743,13 @@ void CVuzerized::genPDFReport()
         m_progress->setValue(kTableReadShare + (100.0 - kTableReadShare) * pages.rowsDrawn() / qMax(1, rows.size()));
         canceled = stop.load() || m_stopReport || m_progress->m_canceled;
         const bool whole = result == CTablePrinter::Written && !canceled && CWrittenPdf::isComplete(partPath);
-        // The printer tells no reason: what writing there does now, while
-        // the part still takes its room.
+        // A range of pages that failed tells its reason; the printer tells
+        // none: then what writing there does now, while the part still takes
+        // its room.
         QString why;
         if (!whole && !canceled)
-            why = CFailureReason::ofWrite(path, part.isReady() ? 0 : part.error());
+            why = !pages.failure().isEmpty() ? pages.failure()
+                                             : CFailureReason::ofWrite(path, part.isReady() ? 0 : part.error());
         const bool written = whole && part.commit();
         if (whole && !written)
             why = CFailureReason::ofWrite(path, part.error());

@@ -27,7 +27,9 @@
 #include "net/downloadlimits.h"
 
 class CCollectionLock;
+class CCsvLeftValues;
 class CPartFile;
+struct SCsvPictureParts;
 class CPictureFolderUse;
 class CFastSearch;
 class CAppSettings;
@@ -825,14 +827,21 @@ public:
 private:
     // The shared body of the three exports.
     void exportCsvItems(bool allItems, bool isVisible);
-    // Puts a whole export's part in place (synced), the window answering
-    // meanwhile; false when it could not (part.error() says why).
-    bool placeCsvExport(CPartFile &part);
-    // Copies the item's pictures beside the CSV file; the cell text of names.
-    // The copies this run made go to copied; the first picture that could
-    // not be put beside the file ends the copying and is described in failure.
+    // Puts a whole export in place, the window answering meanwhile: its
+    // pictures (synced, then named), then its part (synced); false when it
+    // could not, failure then says why.
+    bool placeCsvExport(CPartFile &part, SCsvPictureParts &pictures, QString &failure);
+    // Copies the item's pictures into parts beside the CSV file (named when
+    // the export is whole); the cell text of names. The first picture that
+    // could not be copied ends the copying and is described in failure.
     QString exportCsvPictures(const CDataFile::slinedata *item, int field, const QString &folder,
-                              QStringList &copied, QString &failure);
+                              SCsvPictureParts &pictures, QString &failure);
+public:
+    // For tests: called after each picture an export copied into its part,
+    // with the number copied so far.
+    static void setCsvPictureHook(void (*hook)(int copied));
+
+private:
     // The shared progress window made ready for a CSV transfer.
     void startCsvProgress(const QString &title);
     // Deletes items an import made and the picture files stored for them.
@@ -843,6 +852,8 @@ private:
     int m_csvMissingPictures = 0;
     // The persons looked up by name while an import runs.
     CPersonIndex *m_csvPersons = nullptr;
+    // What the import running left out of its items' fields (null outside a run).
+    CCsvLeftValues *m_csvLeftValues = nullptr;
     // ---- end of CSV export and import ----
 
     // ---- Add-on downloads (vuzerized-addons.cpp; state in CAddOnRunState) ----

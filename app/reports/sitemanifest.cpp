@@ -20,6 +20,9 @@ const QByteArray kHead("pk-site-files 1");
 const qint64 kMaxNoteBytes = 32 * 1024 * 1024;
 const int kMaxEntries = 500000;
 const int kMaxNameChars = 4096;
+// Lines kept of one name: the versions of runs stopped one after another
+// before any ended and rewrote the note; the latest count.
+const int kMaxEntriesPerName = 8;
 
 } // namespace
 
@@ -38,7 +41,8 @@ CSiteManifest::CSiteManifest(const QString &folder, const QString &noteName)
         return;
     // A note cut by the bound ends with a line that may be cut too.
     const int usable = bytes.size() == kMaxNoteBytes ? lines.size() - 1 : lines.size();
-    for (int i = 1; i < usable && m_entries.size() < kMaxEntries; ++i) {
+    int read = 0;
+    for (int i = 1; i < usable && read < kMaxEntries; ++i) {
         const QList<QByteArray> fields = lines.at(i).split('\t');
         if (fields.size() != 3)
             continue;
@@ -47,11 +51,27 @@ CSiteManifest::CSiteManifest(const QString &folder, const QString &noteName)
         entry.size = fields.at(0).toLongLong(&sizeOk);
         entry.modified = fields.at(1).toLongLong(&timeOk);
         const QString name = QString::fromUtf8(fields.at(2));
-        if (!sizeOk || !timeOk || entry.size < 0 || !isSafeName(name) || m_entries.contains(name))
+        if (!sizeOk || !timeOk || entry.size < 0 || !isSafeName(name))
             continue;
-        m_entries.insert(name, entry);
-        m_order.append(name);
+        QVector<SEntry> &versions = m_entries[name];
+        if (versions.isEmpty())
+            m_order.append(name);
+        if (versions.size() >= kMaxEntriesPerName)
+            versions.removeFirst();
+        versions.append(entry);
+        ++read;
     }
+}
+
+QByteArray CSiteManifest::headLine()
+{
+    return kHead + '\n';
+}
+
+QByteArray CSiteManifest::entryLine(const QString &relative, const SEntry &entry)
+{
+    return QByteArray::number(entry.size) + '\t' + QByteArray::number(entry.modified) + '\t' + relative.toUtf8()
+           + '\n';
 }
 
 bool CSiteManifest::isSafeName(const QString &relative)
@@ -102,8 +122,13 @@ bool CSiteManifest::isOurs(const QString &relative) const
     if (it == m_entries.constEnd())
         return false;
     SEntry now;
-    return entryOf(m_folder + QLatin1Char('/') + relative, now) && now.size == it->size
-           && now.modified == it->modified;
+    if (!entryOf(m_folder + QLatin1Char('/') + relative, now))
+        return false;
+    for (const SEntry &noted : it.value()) {
+        if (now.size == noted.size && now.modified == noted.modified)
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -163,7 +188,7 @@ QStringList CSiteManifest::foreign(const QStringList &relatives) const
 
 QByteArray CSiteManifest::text(const QStringList &written, const QHash<QString, SEntry> &asWritten) const
 {
-    QByteArray note = kHead + '\n';
+    QByteArray note = headLine();
     QHash<QString, bool> listed;
     auto add = [&](const QString &relative, const SEntry *known) {
         SEntry now;
@@ -174,8 +199,7 @@ QByteArray CSiteManifest::text(const QStringList &written, const QHash<QString, 
         else if (!entryOf(m_folder + QLatin1Char('/') + relative, now))
             return;
         listed.insert(relative, true);
-        note += QByteArray::number(now.size) + '\t' + QByteArray::number(now.modified) + '\t'
-                + relative.toUtf8() + '\n';
+        note += entryLine(relative, now);
     };
     const QString prefix = m_folder + QLatin1Char('/');
     const QDir folder(m_folder);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The note an HTML site keeps in its folder of the files its exports wrote,
 // so that a later export into the same folder replaces its own earlier files
@@ -58,6 +59,12 @@ public:
     // Whether a name from a note may be used: relative, clean, without
     // ".." or control characters.
     static bool isSafeName(const QString &relative);
+    // The note's first line, and the line of one file (both with their
+    // line end). A note may give a name on several lines (a run adds a
+    // line as it writes each file, CSiteNoteLog): the file is the site's
+    // when it is as one of them says.
+    static QByteArray headLine();
+    static QByteArray entryLine(const QString &relative, const SEntry &entry);
 
 private:
     // What the file at path is now, when it is a plain file.
@@ -65,8 +72,8 @@ private:
 
     QString m_folder; // without a trailing "/"
     QString m_noteName;
-    QHash<QString, SEntry> m_entries;
-    QStringList m_order; // the entries in the note's order
+    QHash<QString, QVector<SEntry>> m_entries; // the latest few of each name
+    QStringList m_order; // the names in the note's order
 };
 
 #endif // SITEMANIFEST_H

@@ -40,10 +40,20 @@ const qint64 kWriteBackBytes = 64 * 1024;
 // its event loop at the end of a run.
 const int kAnswerMs = 10;
 
+// The test hook called after each file has its name.
+std::atomic<void (*)(const QString &)> g_placedHook{nullptr};
+
+void notePlaced(const QString &target)
+{
+    if (void (*hook)(const QString &) = g_placedHook.load())
+        hook(target);
+}
+
 } // namespace
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
+    , m_noteLog(m_folder)
 {
     m_workers.setMaxRunning(qBound(1, CCpuCores::usable() - 1, 4));
     m_pageRoom.release(kPagesPerWorker * m_workers.maxRunning());
@@ -51,7 +61,27 @@ CSiteWriter::CSiteWriter(const QString &siteFolder)
 
 CSiteWriter::~CSiteWriter()
 {
-    m_workers.waitForDone();
+    try {
+        m_workers.waitForDone();
+    } catch (...) {
+        // The pieces catch what they throw (onWorker).
+    }
+}
+
+void CSiteWriter::setPlacedHook(void (*hook)(const QString &path))
+{
+    g_placedHook = hook;
+}
+
+void CSiteWriter::onWorker(const std::function<void()> &piece)
+{
+    try {
+        piece();
+    } catch (...) {
+        // Memory that could not be had, a file the toolkit could not read:
+        // the run fails, and the pages after go on (and so end).
+        ++m_workerFailures;
+    }
 }
 
 int CSiteWriter::pagesAhead() const
@@ -103,7 +133,8 @@ void CSiteWriter::noteWritten(const QString &absolute, const CSiteManifest::SEnt
 }
 
 bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
-                            std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state)
+                            std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state,
+                            CSiteNoteLog &log)
 {
     // Written beside the target and put in place when whole: a stop at any
     // moment leaves the earlier file or this run's whole one under the
@@ -128,6 +159,10 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
         const bool known = CSiteManifest::entryOfOpen(part->handle(), written);
         if (state)
             *state = known ? written : CSiteManifest::SEntry();
+        // The note knows the file before the file has its name: a stop in
+        // between leaves a line too many, never a file the note lacks.
+        if (!known || !log.add(target, written))
+            return false;
         // A picture on its way to the disk while the next files are made:
         // the run's sync then waits for little more than the last ones.
         // Small files are left to the sync: starting each costs more than
@@ -141,6 +176,7 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
     if (part->isUnnamed()) {
         if (part->commitNew()) {
             *placed = true;
+            notePlaced(target);
             return true;
         }
         if (!replace || part->error() != EEXIST)
@@ -152,6 +188,8 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
     }
     if (!replace) {
         *placed = part->commitNew();
+        if (*placed)
+            notePlaced(target);
         return *placed;
     }
     std::shared_ptr<CPartFile> keep;
@@ -163,6 +201,7 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
     if (!part->commit(false, keep.get()))
         return false;
     *placed = true;
+    notePlaced(target);
     if (keep && keep->isReady())
         *kept = keep;
     return true;
@@ -183,7 +222,8 @@ bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(in
     CSiteManifest::SEntry state;
     // The earlier file is kept once: a second write of the run replaces
     // the run's own first one.
-    const bool ok = placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true, &state);
+    const bool ok =
+        placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true, &state, m_noteLog);
     if (placed) {
         noteKept(target, kept);
         noteWritten(target, state);
@@ -202,7 +242,7 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state)
+                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, CSiteNoteLog &log)
 {
     *opened = false;
     if (image.isNull())
@@ -216,7 +256,7 @@ bool CSiteWriter::saveImage(const QString &target, const QImage &image, const ch
             return buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, format).write(image)
                    && duWriteAll(fd, bytes);
         },
-        opened, kept, true, state);
+        opened, kept, true, state, log);
 }
 
 bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
@@ -226,7 +266,8 @@ bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const
     bool opened = false;
     std::shared_ptr<CPartFile> kept;
     CSiteManifest::SEntry state;
-    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state);
+    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state,
+                              m_noteLog);
     if (opened) {
         noteKept(target, kept);
         noteWritten(target, state);
@@ -243,15 +284,17 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
     m_workers.start([this, target, cachePath, side]() {
         if (m_dropWork)
             return;
-        bool opened = false;
-        std::shared_ptr<CPartFile> kept;
-        CSiteManifest::SEntry state;
-        const bool ok =
-            saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept, &state);
-        if (opened)
-            noteWorkerFile(target, kept, state);
-        if (!ok)
-            ++m_workerFailures;
+        onWorker([&]() {
+            bool opened = false;
+            std::shared_ptr<CPartFile> kept;
+            CSiteManifest::SEntry state;
+            const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept,
+                                      &state, m_noteLog);
+            if (opened)
+                noteWorkerFile(target, kept, state);
+            if (!ok)
+                ++m_workerFailures;
+        });
     });
 }
 
@@ -272,7 +315,8 @@ void CSiteWriter::placeCopyOnWorker(const QString &source, const QString &target
     bool placed = false;
     CSiteManifest::SEntry state;
     const bool ok = placeFile(
-        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false, &state);
+        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false, &state,
+        m_noteLog);
     if (placed)
         noteWorkerFile(target, nullptr, state);
     if (!ok)
@@ -291,34 +335,44 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
         ++m_pagesOut;
     }
     m_workers.start([this, copies, needs, target, text, keep]() {
-        for (const auto &copy : copies)
-            placeCopyOnWorker(copy.first, copy.second);
+        bool copiesTold = false;
+        onWorker([&]() {
+            for (const auto &copy : copies)
+                placeCopyOnWorker(copy.first, copy.second);
+            QMutexLocker lock(&m_pageLock);
+            for (const auto &copy : copies)
+                m_copiesDone.insert(copy.second);
+            copiesTold = true;
+            if (!copies.isEmpty())
+                m_pageChanged.wakeAll();
+            // Pictures this page shares with an earlier one are copied by that
+            // page's work, queued before this (and so begun before it).
+            for (const QString &picture : needs) {
+                while (!m_dropWork && !m_copiesDone.contains(picture))
+                    m_pageChanged.wait(&m_pageLock);
+            }
+            lock.unlock();
+            if (!target.isEmpty() && !m_dropWork) {
+                const QByteArray bytes = text.toUtf8();
+                bool placed = false;
+                std::shared_ptr<CPartFile> kept;
+                CSiteManifest::SEntry state;
+                const bool ok = placeFile(
+                    target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr,
+                    true, &state, m_noteLog);
+                if (placed)
+                    noteWorkerFile(target, kept, state);
+                if (!ok)
+                    ++m_workerFailures;
+            }
+        });
+        // However the page's work ended: the pages that wait for its
+        // pictures, and the window that waits for room, go on.
         QMutexLocker lock(&m_pageLock);
-        for (const auto &copy : copies)
-            m_copiesDone.insert(copy.second);
-        if (!copies.isEmpty())
-            m_pageChanged.wakeAll();
-        // Pictures this page shares with an earlier one are copied by that
-        // page's work, queued before this (and so begun before it).
-        for (const QString &picture : needs) {
-            while (!m_dropWork && !m_copiesDone.contains(picture))
-                m_pageChanged.wait(&m_pageLock);
+        if (!copiesTold) {
+            for (const auto &copy : copies)
+                m_copiesDone.insert(copy.second);
         }
-        lock.unlock();
-        if (!target.isEmpty() && !m_dropWork) {
-            const QByteArray bytes = text.toUtf8();
-            bool placed = false;
-            std::shared_ptr<CPartFile> kept;
-            CSiteManifest::SEntry state;
-            const bool ok = placeFile(
-                target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr, true,
-                &state);
-            if (placed)
-                noteWorkerFile(target, kept, state);
-            if (!ok)
-                ++m_workerFailures;
-        }
-        lock.relock();
         --m_pagesOut;
         m_pageChanged.wakeAll();
         lock.unlock();
@@ -470,7 +524,9 @@ bool CSiteWriter::finish()
     if (m_written.isEmpty())
         return true;
     // The note names what the run wrote, so that the next export into this
-    // folder replaces it without a question.
+    // folder replaces it without a question: rewritten whole, without the
+    // lines of files gone or changed since.
+    m_noteLog.close();
     if (!writeText(CSiteManifest::kFileName, QString::fromUtf8(CSiteManifest(m_folder).text(m_written, m_states))))
         return false;
     // The sync waits for everything the disk still has to write, other
@@ -520,6 +576,16 @@ void CSiteWriter::rollback()
     m_written.clear();
     m_known.clear();
     m_states.clear();
+    // The note forgets the files that went; one this run made, knowing
+    // nothing now, goes too.
+    if (m_noteLog.added()) {
+        m_noteLog.close();
+        const CSiteManifest note(m_folder);
+        if (m_noteLog.madeNote() && note.text(QStringList()) == CSiteManifest::headLine())
+            QFile::remove(path(CSiteManifest::kFileName));
+        else
+            note.write(QStringList());
+    }
     // Innermost first; a folder that holds anything else stays.
     for (int i = m_created.size() - 1; i >= 0; --i)
         QDir().rmdir(m_created.at(i));

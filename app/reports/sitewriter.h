@@ -17,6 +17,7 @@
 
 #include "platform/workgroup.h"
 #include "reports/sitemanifest.h"
+#include "reports/sitenotelog.h"
 
 class CPartFile;
 class QImage;
@@ -26,8 +27,11 @@ class QImage;
 // that and puts back the files it replaced, never losing a file that was in
 // the chosen folder before. Each file is written beside its name and put
 // in place when whole (see CPartFile: a new name is given to a file that had
-// none, a taken one is replaced by a rename). Write failures are counted,
-// not lost: a run with failures is rolled back whole.
+// none, a taken one is replaced by a rename), and is noted in the site's
+// note before it takes its name (CSiteNoteLog), so that a run stopped at
+// any moment leaves no file the next export would take for the user's.
+// Write failures are counted, not lost: a run with failures is rolled back
+// whole.
 //
 // Paths handed in are relative to the site folder ("items/item3.html").
 class CSiteWriter
@@ -90,8 +94,17 @@ public:
     // earlier files are still kept, and the caller rolls the run back.
     bool finish();
     // Removes what this run wrote and puts back the files it replaced, then
-    // removes the folders it made, if they are empty.
+    // removes the folders it made, if they are empty; the note forgets the
+    // files that went.
     void rollback();
+
+    // Whether files could not be written because the site's note has its
+    // name taken by something other than a plain file (see CSiteNoteLog).
+    bool noteRefused() const { return m_noteLog.refused(); }
+
+    // For tests: called on the thread that put it there, after each file
+    // of a run has its name (absolute path).
+    static void setPlacedHook(void (*hook)(const QString &path));
 
     // Whether two files hold the same bytes.
     static bool sameContent(const QString &a, const QString &b);
@@ -111,20 +124,23 @@ private:
     // Notes the earlier file a run's file replaced (the first one only).
     void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
     // Writes a file through write() into a part beside target (write gets
-    // the part's open descriptor; the part is closed, checked, after it)
-    // and renames it into place when whole; placed tells whether it is in
-    // place. With
+    // the part's open descriptor; the part is closed, checked, after it),
+    // notes it in log as written, and renames it into place when whole;
+    // placed tells whether it is in place. With
     // replace a file that had the name is replaced and, with kept, kept
     // there until the run ends; without, a file that has the name stays
     // and the write fails. state (when not null) gets the file as written,
     // for the site's note.
     static bool placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
-                          std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state);
+                          std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state,
+                          CSiteNoteLog &log);
     // opened tells whether the file was put in place (and so made or
     // replaced); kept and state: as placeFile's (null kept: the earlier
     // file is not kept).
     static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                          std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state);
+                          std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, CSiteNoteLog &log);
+    // Runs a worker's piece; what it throws counts as a failure of the run.
+    void onWorker(const std::function<void()> &piece);
     // Waits for the workers, then notes their files and counts their failures.
     void waitForWorkers();
     // The same for the pages only (not the thumbnails).
@@ -160,6 +176,7 @@ private:
     int m_pagesOut = 0;           // pages handed in and not yet ended
     QSet<QString> m_copiesDone;   // pictures the pages copied (or gave up)
     QSemaphore m_pageRoom;        // pages that may still be handed in
+    CSiteNoteLog m_noteLog;       // the note, told of each file as it is written
     CWorkGroup m_workers;         // last: destroyed (and waited for) first
 };
 

@@ -26,7 +26,9 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
+#include <new>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -39,8 +41,30 @@
 #include "platform/workpool.h"
 #include "report/textlines.h"
 #include "reports/pdfjoiner.h"
+#include "settings/translate.h"
 
 namespace {
+
+// The test hook called before each range of pages is drawn.
+std::atomic<void (*)(int)> g_partHook{nullptr};
+// Longest text of a failure's own message that is shown.
+const int kMaxFailureText = 300;
+
+// The line that tells why the table failed on the way.
+QString failureText(const std::exception_ptr &failure)
+{
+    QString why;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        why = CTranslate::t("There is not enough memory.");
+    } catch (const std::exception &error) {
+        why = QString::fromLocal8Bit(error.what()).simplified().left(kMaxFailureText);
+    } catch (...) {
+    }
+    return why.isEmpty() ? CTranslate::t("A part of the table could not be drawn.")
+                         : CTranslate::t("A part of the table could not be drawn:") + QLatin1Char(' ') + why;
+}
 
 // Pictures whose sizes a worker reads at a time (a job each costs the
 // thread handing it out a wake-up).
@@ -209,10 +233,19 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
         measureText(c, m_heads.at(c), m_headFont);
 }
 
+void CTablePrinter::setPartHook(void (*hook)(int part))
+{
+    g_partHook = hook;
+}
+
 CTablePrinter::~CTablePrinter()
 {
     m_sizeReaders.clear();
-    m_sizeReaders.waitForDone();
+    try {
+        m_sizeReaders.waitForDone();
+    } catch (...) {
+        // Told by write(), if it ran.
+    }
     // A long table's texts take a while to free: a worker does it, the
     // window goes on. What they held goes back to the system with them.
     CWorkPool::instance().post(
@@ -329,7 +362,11 @@ void CTablePrinter::readPictureSizes()
 bool CTablePrinter::waitForPictureSizes(int msecs)
 {
     readPictureSizes();
-    return m_sizeReaders.waitForDone(msecs);
+    try {
+        return m_sizeReaders.waitForDone(msecs);
+    } catch (...) {
+        return true; // write() fails with the reason
+    }
 }
 
 void CTablePrinter::measurePictures()
@@ -713,8 +750,10 @@ void CTablePrinter::drawPage(SDrawer &drawer, const SPagePlan &plan)
 }
 
 CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVector<SPagePlan> &pages,
-                                                const std::atomic<bool> &stop)
+                                                const std::atomic<bool> &stop, int part)
 {
+    if (void (*hook)(int) = g_partHook.load())
+        hook(part);
     QPdfWriter writer(path);
     writer.setPageLayout(m_layout);
     writer.setResolution(m_resolution);
@@ -728,7 +767,7 @@ CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVect
         return CantOpen;
     drawer.head = layRow(drawer, -1);
     for (int i = 0; i < pages.size(); ++i) {
-        if (stop.load()) {
+        if (stop.load() || m_halt.load()) {
             drawer.painter.end();
             return Stopped;
         }
@@ -743,6 +782,20 @@ CTablePrinter::EWritten CTablePrinter::drawPart(const QString &path, const QVect
 }
 
 CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::atomic<bool> &stop)
+{
+    m_failure.clear();
+    m_halt = false;
+    try {
+        return writeParts(path, stop);
+    } catch (...) {
+        // Thrown on this thread (a range drawn here, the memory for a
+        // page's plan): the ranges drawn elsewhere have ended by now.
+        m_failure = failureText(std::current_exception());
+        return stop.load() ? Stopped : Failed;
+    }
+}
+
+CTablePrinter::EWritten CTablePrinter::writeParts(const QString &path, const std::atomic<bool> &stop)
 {
     const CPageBufferLimits limits;
     m_rowsDrawn.store(0);
@@ -760,23 +813,40 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
     {
         QVector<SPagePlan> pages;
         std::unique_ptr<CPartFile> file;
+        int index = 0;
         EWritten result = Failed;
         bool done = false;
     };
     QMutex mutex;
     QWaitCondition partDone;
     std::deque<std::shared_ptr<SPart>> parts; // drawn or being drawn, not yet joined
+    int partsMade = 0;
     CWorkGroup workers(partWorkers());
+    // However this ends, the ranges still being drawn stop at their next
+    // page (the group waits for them going).
+    struct SHalt
+    {
+        std::atomic<bool> &halt;
+        ~SHalt() { halt = true; }
+    } halt{m_halt};
     CPdfJoiner joiner;
     EWritten result = Written;
     bool morePages = true;
     bool joining = false;
-    // Stops the workers' parts and waits for them; the parts' files go with them.
+    // Stops the workers' parts and waits for them; the parts' files go with
+    // them. A range that failed fails the table, with its reason.
     auto finish = [&](EWritten ended) {
+        m_halt = ended != Written;
         if (stop.load() && ended != CantOpen)
             ended = Stopped;
         workers.clear();
-        workers.waitForDone();
+        try {
+            workers.waitForDone();
+        } catch (...) {
+            m_failure = failureText(std::current_exception());
+            if (ended != Stopped && ended != CantOpen)
+                ended = Failed;
+        }
         parts.clear();
         if (ended == Written)
             m_pagesWritten = paginator.pages;
@@ -785,6 +855,10 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
     while (result == Written) {
         if (stop.load())
             return finish(Stopped);
+        // A range that failed: the table fails now, not after the ranges
+        // before it.
+        if (workers.failure())
+            return finish(Failed);
         // Join the parts drawn, in order.
         std::shared_ptr<SPart> front;
         bool waiting = false;
@@ -795,8 +869,17 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
             else
                 waiting = !parts.empty() && (!morePages || int(parts.size()) >= partWorkers() + kPartsAhead);
         }
-        // Rather than wait, this thread draws a part no thread has taken yet.
-        if (waiting && !workers.runOneHere()) {
+        // Rather than wait, this thread draws a part no thread has taken
+        // yet. A range that fails here fails the group as well.
+        bool ranHere = false;
+        if (waiting) {
+            try {
+                ranHere = workers.runOneHere();
+            } catch (...) {
+                return finish(Failed);
+            }
+        }
+        if (waiting && !ranHere) {
             QMutexLocker lock(&mutex);
             if (!parts.front()->done)
                 partDone.wait(&mutex, 50);
@@ -828,7 +911,7 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
             return finish(Stopped);
         if (!joining && !morePages) {
             // Small enough for one range: straight into the target.
-            return finish(drawPart(path, part->pages, stop));
+            return finish(drawPart(path, part->pages, stop, 0));
         }
         if (!joining) {
             if (!joiner.open(path))
@@ -843,13 +926,26 @@ CTablePrinter::EWritten CTablePrinter::write(const QString &path, const std::ato
         part->file.reset(new CPartFile(folder + QStringLiteral("/table.pdf")));
         if (!part->file->isReady())
             return finish(Failed);
+        part->index = partsMade++;
         parts.push_back(part);
         workers.start([this, part, &stop, &mutex, &partDone, path = part->file->path()]() {
-            const EWritten drawn = drawPart(path, part->pages, stop);
-            QMutexLocker lock(&mutex);
-            part->result = drawn;
-            part->done = true;
-            partDone.wakeAll();
+            // Ended, however it ends: a range that throws is Failed, and the
+            // loop above, woken, finds the group's failure.
+            struct SEnd
+            {
+                SPart &part;
+                QMutex &mutex;
+                QWaitCondition &partDone;
+                EWritten drawn = Failed;
+                ~SEnd()
+                {
+                    QMutexLocker lock(&mutex);
+                    part.result = drawn;
+                    part.done = true;
+                    partDone.wakeAll();
+                }
+            } end{*part, mutex, partDone};
+            end.drawn = drawPart(path, part->pages, stop, part->index);
         });
     }
     if (!joiner.finish()) {

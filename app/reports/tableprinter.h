@@ -82,6 +82,13 @@ public:
     // the temporary folder (a run stopped on the way leaves parts a later
     // run removes, see CPartFile).
     EWritten write(const QString &path, const std::atomic<bool> &stop);
+    // Why the last write() failed, when a part of the work failed with a
+    // reason of its own (a range of pages that could not be drawn): a line
+    // for the user; empty otherwise.
+    QString failure() const { return m_failure; }
+    // For tests: called on the thread that draws each range of pages (the
+    // first is 0) before it is drawn; what it throws fails that range.
+    static void setPartHook(void (*hook)(int part));
     // Rows whose last part write() has drawn so far; any thread.
     int rowsDrawn() const { return m_rowsDrawn.load(); }
     // Pages of the table write() last wrote whole.
@@ -210,7 +217,10 @@ private:
     void drawPageNumber(SDrawer &drawer, int number);
     // Draws the pages into a PDF file of their own with the table's page
     // layout; stop is looked at after every page.
-    EWritten drawPart(const QString &path, const QVector<SPagePlan> &pages, const std::atomic<bool> &stop);
+    EWritten drawPart(const QString &path, const QVector<SPagePlan> &pages, const std::atomic<bool> &stop,
+                      int part);
+    // write() without its guard: what fails on the way is thrown.
+    EWritten writeParts(const QString &path, const std::atomic<bool> &stop);
     // Hands the pictures whose sizes are still to be read to a worker.
     void readPictureSizes();
 
@@ -243,6 +253,10 @@ private:
     int m_pagesPerPart = kPagesPerPart;
     std::atomic<int> m_rowsDrawn{0};
     int m_pagesWritten = 0;
+    // Set when write() ends early: the ranges being drawn stop at their
+    // next page.
+    std::atomic<bool> m_halt{false};
+    QString m_failure;
 
     // Reads the pictures' sizes while the rows are added.
     CWorkGroup m_sizeReaders;

@@ -126,7 +126,7 @@ QString CCsvCells::cellText(const CDataFile *data, const CDataFile::slinedata *i
 }
 
 void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int field,
-                            const QString &text, CPersonIndex *persons)
+                            const QString &text, CPersonIndex *persons, QStringList *left)
 {
     if (!data || !item || field < 0 || field >= data->doc.fields.size()
         || field >= item->values.size())
@@ -174,15 +174,19 @@ void CCsvCells::setFromText(CDataFile *data, CDataFile::slinedata *item, int fie
     case CDataFile::DT_TAGS:
         if (SDTCategorySet *set = value.categorySet()) {
             for (const QString &part : cleanParts(text)) {
-                for (int i = 0; i < def.values.size(); ++i) {
+                bool taken = false;
+                for (int i = 0; i < def.values.size() && !taken; ++i) {
                     // Texts of other lengths never compare equal, letter
                     // case aside: the length check spares most compares.
                     if (def.values.at(i).size() == part.size()
                         && def.values.at(i).compare(part, Qt::CaseInsensitive) == 0) {
                         set->indexes.append(i);
-                        break;
+                        taken = true;
                     }
                 }
+                // An empty part ("a;;b", the exported "; " at the end) is no value.
+                if (!taken && left && !part.isEmpty())
+                    left->append(part);
             }
         }
         break;

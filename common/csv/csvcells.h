@@ -2,6 +2,7 @@
 #define CSVCELLS_H
 
 #include <QString>
+#include <QStringList>
 
 #include "collection/datafile.h"
 
@@ -27,8 +28,11 @@ public:
 
     // Converts a cell text into the item's value of field (not Image List);
     // Authors go through CDataFile::addPerson, with the index when given.
+    // A Tags value that is not in the field's value list is not taken: left,
+    // when given, gets each such value (as trimmed).
     static void setFromText(CDataFile *data, CDataFile::slinedata *item, int field,
-                            const QString &text, CPersonIndex *persons = nullptr);
+                            const QString &text, CPersonIndex *persons = nullptr,
+                            QStringList *left = nullptr);
     // A number read with its sign and exponent ("," as decimal point);
     // 0 when the text is no number.
     static double readNumber(const QString &text);

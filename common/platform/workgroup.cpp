@@ -30,10 +30,23 @@ struct CWorkGroup::SShared
     int active = 0;                 // runners that have not ended
     int helping = 0;                // pieces run by runOneHere
     int maxRunning = 1;
+    std::exception_ptr failure;     // what the first failed piece threw
+
+    // With the lock held: a piece threw. The pieces not begun go to
+    // cancelled, which the caller destroys after the lock (what they hold
+    // may take locks of its own going).
+    void failed(const std::exception_ptr &thrown, std::deque<SPiece> &cancelled)
+    {
+        if (!failure)
+            failure = thrown;
+        cancelled.swap(queue);
+        changed.notify_all();
+    }
 };
 
 namespace {
-// One piece per step; false when the queue is empty.
+// One piece per step; false when the queue is empty. A piece that throws
+// fails the group: the runner ends, and the waiters are told.
 bool runOne(const std::shared_ptr<CWorkGroup::SShared> &shared)
 {
     std::function<void()> work;
@@ -47,16 +60,17 @@ bool runOne(const std::shared_ptr<CWorkGroup::SShared> &shared)
         work = std::move(shared->queue.front().work);
         shared->queue.pop_front();
     }
+    std::exception_ptr thrown;
     try {
         work();
     } catch (...) {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        --shared->active;
-        shared->changed.notify_all();
-        throw;
+        thrown = std::current_exception();
     }
     work = nullptr;
+    std::deque<CWorkGroup::SShared::SPiece> cancelled;
     std::lock_guard<std::mutex> lock(shared->mutex);
+    if (thrown)
+        shared->failed(thrown, cancelled);
     if (!shared->queue.empty())
         return true;
     --shared->active;
@@ -94,7 +108,12 @@ int CWorkGroup::maxRunning() const
 void CWorkGroup::start(std::function<void()> work, int priority)
 {
     {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        // A failed group runs nothing more: its owner is told at its wait.
+        if (m_shared->failure) {
+            lock.unlock();
+            return; // the piece goes here, outside the lock
+        }
         // Behind every piece of the same or a higher priority.
         auto &queue = m_shared->queue;
         auto at = queue.end();
@@ -128,50 +147,71 @@ bool CWorkGroup::runOneHere()
         m_shared->queue.pop_front();
         ++m_shared->helping;
     }
-    struct SDone
-    {
-        SShared &shared;
-        ~SDone()
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            --shared.helping;
-            shared.changed.notify_all();
-        }
-    } done{*m_shared};
-    work();
+    std::exception_ptr thrown;
+    try {
+        work();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
     work = nullptr;
+    {
+        std::deque<SShared::SPiece> cancelled;
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        --m_shared->helping;
+        if (thrown)
+            m_shared->failed(thrown, cancelled);
+        m_shared->changed.notify_all();
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
     return true;
 }
 
 void CWorkGroup::clear()
 {
+    std::deque<SShared::SPiece> cleared;
     std::lock_guard<std::mutex> lock(m_shared->mutex);
-    m_shared->queue.clear();
+    cleared.swap(m_shared->queue);
+}
+
+std::exception_ptr CWorkGroup::failure() const
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->failure;
 }
 
 bool CWorkGroup::waitForDone(int msecs)
 {
     SShared &shared = *m_shared;
+    // A failure empties the queue: the pieces running are all that is left.
     const auto done = [&shared] { return shared.queue.empty() && shared.active == 0 && shared.helping == 0; };
+    std::exception_ptr failure;
     if (msecs >= 0) {
         std::unique_lock<std::mutex> lock(shared.mutex);
-        return shared.changed.wait_for(lock, std::chrono::milliseconds(msecs), done);
-    }
-    for (;;) {
-        std::vector<CPoolTask> runners;
-        {
-            std::unique_lock<std::mutex> lock(shared.mutex);
-            // A runner's handle is stored right after it starts.
-            shared.changed.wait(lock, [&] { return done() || !shared.runners.empty(); });
-            if (done()) {
+        if (!shared.changed.wait_for(lock, std::chrono::milliseconds(msecs), done))
+            return false;
+        failure = shared.failure;
+    } else {
+        for (;;) {
+            std::vector<CPoolTask> runners;
+            {
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                // A runner's handle is stored right after it starts.
+                shared.changed.wait(lock, [&] { return done() || !shared.runners.empty(); });
                 runners.swap(shared.runners);
-                lock.unlock();
-                return true; // the handles go outside the lock, ended already
+                if (done()) {
+                    failure = shared.failure;
+                    lock.unlock();
+                    break; // the handles go outside the lock, ended already
+                }
             }
-            runners.swap(shared.runners);
+            // Runners no thread took yet run here.
+            for (CPoolTask &runner : runners)
+                runner.wait();
         }
-        // Runners no thread took yet run here.
-        for (CPoolTask &runner : runners)
-            runner.wait();
     }
+    // Every waiter, at every wait.
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
