@@ -2,8 +2,9 @@
 // removed, refused) and the password on every road that opens a collection,
 // the template command, the structure command's rebuilds, default values,
 // the layout manager and currency dialog, attached files, the web look-ups
-// (addresses checked by Python's URL parser) and the modified mark in the
-// window title.
+// (addresses checked by Python's URL parser; without a browser, one box
+// naming each page) and the modified mark in the window title.
+#include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include "collections/dbstructuredlgwin.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
+#include "fakelauncher.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
@@ -26,6 +28,7 @@
 #include "online/bookupdatedlg.h"
 #include "online/bookupdatedlgwin.h"
 #include "seams/modaldriver.h"
+#include "seams/urllauncher.h"
 #include "collection/storage.h"
 #include "testenv.h"
 
@@ -740,6 +743,54 @@ private slots:
         QCOMPARE(f.c()->lookUpPrefix(CLookUpSites::Delcampe), QStringLiteral("http://h/items?searchString="));
         CLookUpSites::setAddress(f.c()->m_settings, CLookUpSites::Delcampe, QString());
         QCOMPARE(f.c()->lookUpPrefix(CLookUpSites::Delcampe), QString());
+    }
+
+    void lookUpsWithoutBrowser_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told"); // the box's first line
+        const QString none = QStringLiteral("No web browser was found.");
+        const QString failed = QStringLiteral("A web browser was found, but it failed.");
+        QTest::newRow("Amazon, no browser (3)") << int(CLookUpSites::Amazon) << 3 << none;
+        QTest::newRow("Amazon, the browser failed (4)") << int(CLookUpSites::Amazon) << 4 << failed;
+        QTest::newRow("eBay, no browser (3)") << int(CLookUpSites::EBayCom) << 3 << none;
+        QTest::newRow("eBay, the browser failed (4)") << int(CLookUpSites::EBayDe) << 4 << failed;
+    }
+    // "Find on Amazon" and "Find on eBay" from the item menu with six items
+    // chosen, handed to a launcher that finds no browser or whose browser
+    // fails: one box, naming each item's page in the order handed on.
+    void lookUpsWithoutBrowser()
+    {
+        QFETCH(int, site);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        f.writeAndOpen(6);
+        configureLookUps();
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
+        f.table()->selectAll();
+        QAction *command = site == CLookUpSites::Amazon    ? f.c()->m_actFindAmazon
+                           : site == CLookUpSites::EBayCom ? f.c()->m_actEbayCom
+                                                           : f.c()->m_actEbayDe;
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        const QStringList opened = openedUrls();
+        QCOMPARE(opened.size(), 6);
+        QStringList handed = launcher.arguments();
+        handed.sort();
+        QStringList sorted = opened;
+        sorted.sort();
+        QCOMPARE(handed, sorted);
+        QStringList shown;
+        for (const QString &address : opened)
+            shown << QUrl(address).toString(QUrl::PrettyDecoded);
+        QCOMPARE(shown.removeDuplicates(), 0);
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Web search: ") + told
+                                              + QStringLiteral("\r\nThe addresses are:\r\n")
+                                              + shown.join(QStringLiteral("\r\n"))});
     }
 
     void bookUpdaterWithoutChange()

@@ -1,10 +1,12 @@
 // The hand-off of files and addresses to the desktop's programs, judged by
 // how the launcher ends: a fake "xdg-open" first on the search path ends
-// with 3 (Debian's xdg-open without a program for the file), 0, another
-// status, a crash, or runs on like one waiting for the viewer it started.
-// When nothing took the file, the box names its place or the address; the
-// window goes on while the launcher runs; the file name or address reaches
-// the launcher as one argument, whatever it holds.
+// with 3 (Debian's xdg-open without a program for the file), 4 (the program
+// it found failed), 0, another status, a crash, or runs on like one waiting
+// for the viewer it started. When nothing took the file, the box says which
+// of these happened and names its place or the address (pages handed on
+// together: each address, in one box); the window goes on while the
+// launcher runs; the file name or address reaches the launcher as one
+// argument, whatever it holds.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,21 +92,26 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("hang");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("no program for the file (3)") << 3 << false << true;
-        QTest::newRow("another failure (1)") << 1 << false << true;
-        QTest::newRow("the launcher crashes") << kCrash << false << true;
-        QTest::newRow("a program took it (0)") << 0 << false << false;
-        QTest::newRow("still running after the bound") << 0 << true << false;
+        QTest::addColumn<QString>("told"); // the box's first line; empty: no box
+        // A launcher that fails on its own is told as no program as well.
+        const QString none = QStringLiteral("No program to show this file was found.");
+        QTest::newRow("no program for the file (3)") << 3 << false << none;
+        QTest::newRow("the program for the file failed (4)")
+            << 4 << false << "A program for this file was found, but it failed.";
+        QTest::newRow("another failure (1)") << 1 << false << none;
+        QTest::newRow("no such file (2)") << 2 << false << none;
+        QTest::newRow("the launcher crashes") << kCrash << false << none;
+        QTest::newRow("a program took it (0)") << 0 << false << QString();
+        QTest::newRow("still running after the bound") << 0 << true << QString();
     }
-    // A written file handed on: the box when no program took it, naming
-    // where the file is; no box when one did. The hand-off returns at once
-    // and the window goes on until the launcher has ended.
+    // A file handed on: the box when no program took it, saying what
+    // happened and where the file is; no box when one did. The hand-off
+    // returns at once and the window goes on until the launcher has ended.
     void launcherStatusDecides()
     {
         QFETCH(int, status);
         QFETCH(bool, hang);
-        QFETCH(bool, told);
+        QFETCH(QString, told);
         CFakeLauncher launcher(status == kCrash ? 0 : status, hang, status == kCrash);
         QVERIFY(launcher.isReady());
         const QString path = hostileFile();
@@ -128,17 +135,16 @@ private slots:
         turn.start(1);
         PK_TRY_VERIFY(answered);
         QVERIFY(turns > 0);
-        QCOMPARE(taken, !told);
+        QCOMPARE(taken, told.isEmpty());
         if (hang) {
             // Not before the bound: a launcher that waits is not judged early.
             QVERIFY2(clock.elapsed() >= CUrlLauncher::kBoundMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
         }
         QCOMPARE(launcher.calls(), QList<QStringList>{QStringList{path}});
         QVERIFY(!anythingRan());
-        QCOMPARE(askedTexts(), told ? QStringList{QStringLiteral("Information: No program to show this file was found.\r\n"
-                                                                 "The file is: ")
-                                                  + path}
-                                    : QStringList());
+        QCOMPARE(askedTexts(), told.isEmpty() ? QStringList()
+                                              : QStringList{QStringLiteral("Information: ") + told
+                                                            + QStringLiteral("\r\nThe file is: ") + path});
     }
 
     void addressesReachTheLauncherWhole_data()
@@ -217,22 +223,127 @@ private slots:
                                            + file});
     }
 
-    // Pages handed on together: without a browser the user is told once.
-    void manyPagesToldOnce()
+    void kindsToldAsTheLauncherEnded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told"); // the box's first line
+        QTest::newRow("page, no browser (3)") << "page" << 3 << "No web browser was found.";
+        QTest::newRow("page, the browser failed (4)") << "page" << 4 << "A web browser was found, but it failed.";
+        QTest::newRow("mail, no mail program (3)") << "mail" << 3 << "No mail program was found.";
+        QTest::newRow("mail, the mail program failed (4)") << "mail" << 4 << "A mail program was found, but it failed.";
+        QTest::newRow("folder, no file manager (3)") << "folder" << 3 << "No program to show folders was found.";
+        QTest::newRow("folder, the file manager failed (4)")
+            << "folder" << 4 << "A program to show folders was found, but it failed.";
+        QTest::newRow("written file, no viewer (3)") << "written" << 3 << "No program to show this file was found.";
+        QTest::newRow("written file, the viewer failed (4)")
+            << "written" << 4 << "A program for this file was found, but it failed.";
+    }
+    // Every kind of hand-off says whether no program was found (3) or the
+    // one found failed (4), and where the file is or which address to use.
+    void kindsToldAsTheLauncherEnded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QString where;
+        if (kind == QLatin1String("written")) {
+            const QString file = hostileFile();
+            CDesktopHandOff::showWrittenFile(file, nullptr, nullptr);
+            where = QStringLiteral("The file is saved as: ") + file;
+        } else if (kind == QLatin1String("folder")) {
+            CDesktopHandOff::open(QUrl::fromLocalFile(m_dir->path()), QString(), nullptr, nullptr);
+            where = QStringLiteral("The files are in: ") + m_dir->path();
+        } else if (kind == QLatin1String("mail")) {
+            CDesktopHandOff::open(QUrl(QStringLiteral("mailto:desk@maker.example.org")), QString(), nullptr, nullptr);
+            where = QStringLiteral("Please write to: desk@maker.example.org");
+        } else {
+            CDesktopHandOff::open(QUrl(QStringLiteral("http://127.0.0.1:9/find?q=red fox")), QString(), nullptr,
+                                  nullptr);
+            where = QStringLiteral("The address is: http://127.0.0.1:9/find?q=red fox");
+        }
+        PK_TRY_VERIFY(launchersDone());
+        QCOMPARE(launcher.calls().size(), 1);
+        QCOMPARE(askedTexts(), QStringList{QStringLiteral("Information: ") + told + QStringLiteral("\r\n") + where});
+    }
+
+    void pagesHandedOnTogether_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told"); // the box's first line
+        QTest::newRow("one page, no browser") << 1 << 3 << "No web browser was found.";
+        QTest::newRow("six pages, no browser") << 6 << 3 << "No web browser was found.";
+        QTest::newRow("six pages, the browser failed") << 6 << 4 << "A web browser was found, but it failed.";
+        QTest::newRow("twelve pages, no browser") << 12 << 3 << "No web browser was found.";
+    }
+    // Pages handed on together: without a browser, or with one that fails,
+    // the user is told once, in one box that names each address (the first
+    // ten, then how many more).
+    void pagesHandedOnTogether()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        QList<QUrl> urls;
+        QStringList addresses;
+        for (int page = 1; page <= pages; ++page) {
+            addresses << QStringLiteral("http://127.0.0.1:9/find?q=title %1").arg(page);
+            urls << QUrl(addresses.last());
+        }
+        CDesktopHandOff::openEach(urls, QStringLiteral("Web search"), nullptr, nullptr);
+        PK_TRY_VERIFY(launchersDone());
+        QCOMPARE(launcher.calls().size(), pages);
+        QString expected = QStringLiteral("Web search: ") + told;
+        if (pages == 1) {
+            expected += QStringLiteral("\r\nThe address is: ") + addresses.first();
+        } else {
+            expected += QStringLiteral("\r\nThe addresses are:\r\n")
+                        + addresses.mid(0, CDesktopHandOff::kNamedAtMost).join(QStringLiteral("\r\n"));
+            if (pages > CDesktopHandOff::kNamedAtMost)
+                expected += QStringLiteral("\r\nand %1 more").arg(pages - CDesktopHandOff::kNamedAtMost);
+        }
+        QCOMPARE(askedTexts(), QStringList{expected});
+    }
+
+    // Pages that ended differently: those taken are not named; each way of
+    // failing is told once, with its addresses in the order handed on.
+    void pagesThatEndedDifferently()
     {
         CFakeLauncher launcher(3);
         QVERIFY(launcher.isReady());
-        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0), Answer(0)});
-        const QList<QUrl> pages{QUrl(QStringLiteral("http://127.0.0.1:9/a")), QUrl(QStringLiteral("http://127.0.0.1:9/b")),
-                                QUrl(QStringLiteral("http://127.0.0.1:9/c"))};
-        CDesktopHandOff::openEach(pages, QStringLiteral("Web search"), nullptr, nullptr);
+        QVERIFY(launcher.endWith(QStringLiteral("/taken"), 0));
+        QVERIFY(launcher.endWith(QStringLiteral("/failing"), 4));
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        const QStringList addresses{
+            QStringLiteral("http://127.0.0.1:9/taken?1"), QStringLiteral("http://127.0.0.1:9/none?2"),
+            QStringLiteral("http://127.0.0.1:9/failing?3"), QStringLiteral("http://127.0.0.1:9/none?4"),
+            QStringLiteral("http://127.0.0.1:9/taken?5")};
+        QList<QUrl> urls;
+        for (const QString &address : addresses)
+            urls << QUrl(address);
+        CDesktopHandOff::openEach(urls, QStringLiteral("Web search"), nullptr, nullptr);
         PK_TRY_VERIFY(launchersDone());
-        QCOMPARE(launcher.calls().size(), 3);
-        const QStringList asked = askedTexts();
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.first().startsWith(QStringLiteral("Web search: No web browser was found.\r\nThe address is: "
-                                                         "http://127.0.0.1:9/")),
-                 qPrintable(asked.first()));
+        QCOMPARE(launcher.calls().size(), addresses.size());
+        QCOMPARE(askedTexts(), QStringList{QStringLiteral("Web search: No web browser was found.\r\n"
+                                                          "The addresses are:\r\n")
+                                           + addresses.at(1) + QStringLiteral("\r\n") + addresses.at(3)
+                                           + QStringLiteral("\r\n\r\nA web browser was found, but it failed.\r\n"
+                                                            "The address is: ")
+                                           + addresses.at(2)});
+
+        // All taken: no box.
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        CDesktopHandOff::openEach({urls.at(0), urls.at(4)}, QStringLiteral("Web search"), nullptr, nullptr);
+        PK_TRY_VERIFY(launchersDone());
+        QCOMPARE(launcher.calls().size(), addresses.size() + 2);
+        QCOMPARE(askedTexts(), QStringList());
     }
 
     // The window's thread busy past the bound (a long step right after the

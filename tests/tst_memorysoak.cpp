@@ -5,7 +5,10 @@
 // large one again). After three rounds to warm up, the resident memory must
 // stay flat: its growth per round over the later rounds (the median of the
 // slopes between every two rounds) under half a megabyte. The same holds
-// for the memory the allocator has handed out.
+// for the memory the allocator has handed out. Under the address sanitizer
+// the resident memory keeps what the code freed (the sanitizer's
+// quarantine): there the allocator's bytes in use are judged in its place
+// (pkHeldMB).
 #include <QtTest>
 
 #include "collectionwindowcase.h"
@@ -64,20 +67,20 @@ private slots:
             why = cycle.run();
             QVERIFY2(why.isEmpty(), qPrintable(why));
         }
-        QVector<double> resident;
+        QVector<double> held;
         QVector<double> inUse;
         for (int round = 0; round < kMeasuredRounds; ++round) {
             why = cycle.run();
             QVERIFY2(why.isEmpty(), qPrintable(why));
-            resident << pkResidentMB();
+            held << pkHeldMB();
             inUse << pkHeapInUseMB();
-            qInfo("round %d: resident %.1f MB, allocated %.2f MB", round + 1, resident.last(), inUse.last());
+            qInfo("round %d: resident %.1f MB, allocated %.2f MB", round + 1, pkResidentMB(), inUse.last());
         }
-        const double perRound = pkSlope(resident);
-        const double laterPerRound = pkSlope(resident, kMeasuredRounds / 2);
+        const double perRound = pkSlope(held);
+        const double laterPerRound = pkSlope(held, kMeasuredRounds / 2);
         const double inUsePerRound = pkSlope(inUse);
-        qInfo("resident %.1f -> %.1f MB: %.3f MB per round (%.3f in the second half); allocated %.3f MB per round",
-              resident.first(), resident.last(), perRound, laterPerRound, inUsePerRound);
+        qInfo("%s %.1f -> %.1f MB: %.3f MB per round (%.3f in the second half); allocated %.3f MB per round",
+              pkHeldName(), held.first(), held.last(), perRound, laterPerRound, inUsePerRound);
         // The second half is told, not judged: on a machine busy with other
         // work the pool's threads take turns differently and each one's heap
         // fills up later (bench_soak follows 200 rounds).
@@ -86,9 +89,9 @@ private slots:
     }
 
     // A large collection replaced by a small one gives back what it held:
-    // the resident memory comes back to about where it was before it was
-    // opened (its values were read on a thread of the pool, whose heap
-    // would keep them as free memory).
+    // the resident memory (pkHeldMB) comes back to about where it was
+    // before it was opened (its values were read on a thread of the pool,
+    // whose heap would keep them as free memory).
     void aReplacedCollectionIsGivenBack()
     {
         const QString folder = m_case.path(QStringLiteral("back"));
@@ -107,14 +110,14 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why));
         why = cycle.openSmall();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        const double before = pkResidentMB();
+        const double before = pkHeldMB();
         why = cycle.prepare();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        const double withLarge = pkResidentMB();
+        const double withLarge = pkHeldMB();
         why = cycle.openSmall();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        const double after = pkResidentMB();
-        qInfo("resident: %.1f MB with the small collection, %.1f MB with the large one, %.1f MB after it",
+        const double after = pkHeldMB();
+        qInfo("%s: %.1f MB with the small collection, %.1f MB with the large one, %.1f MB after it", pkHeldName(),
               before, withLarge, after);
         QVERIFY2(withLarge - before > kGivenBackMB, "the large collection took too little to tell");
         QVERIFY2(after - before < kGivenBackMB, qPrintable(QString::number(after - before)));

@@ -490,16 +490,18 @@ private slots:
     void pdfHandedToTheLauncher_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("no PDF viewer (xdg-open ends with 3)") << 3 << true;
-        QTest::newRow("a viewer took it (0)") << 0 << false;
+        QTest::addColumn<QString>("told"); // the note's first line; empty: no note
+        QTest::newRow("no PDF viewer (xdg-open ends with 3)") << 3 << "No program to show this file was found.";
+        QTest::newRow("the viewer failed (4)") << 4 << "A program for this file was found, but it failed.";
+        QTest::newRow("a viewer took it (0)") << 0 << QString();
     }
     // The manager's PDF handed to the desktop's launcher: when it ends
-    // without a program for the file, the box says where the file is.
+    // without a program for the file, or the one it found failed, the box
+    // says so and where the file is.
     void pdfHandedToTheLauncher()
     {
         QFETCH(int, status);
-        QFETCH(bool, told);
+        QFETCH(QString, told);
         writeQrPage(1);
         QScopedPointer<CCustomReportWin> win(newManager());
         win->m_dlg->m_records = {0};
@@ -512,10 +514,9 @@ private slots:
         PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
         QCOMPARE(launcher.arguments(), QStringList{pdf});
         const QStringList asked = askedTitles();
-        QCOMPARE(asked.size(), told ? 2 : 1); // the margins, then the note
-        if (told)
-            QCOMPARE(asked.last(), "Information|No program to show this file was found.\r\n"
-                                   "The file is saved as: " + QDir::toNativeSeparators(pdf));
+        QCOMPARE(asked.size(), told.isEmpty() ? 1 : 2); // the margins, then the note
+        if (!told.isEmpty())
+            QCOMPARE(asked.last(), "Information|" + told + "\r\nThe file is saved as: " + QDir::toNativeSeparators(pdf));
     }
 
     // Cancelled choosers and boxes end the run before anything exists.

@@ -228,16 +228,18 @@ private slots:
     void supportHandedToTheLauncher_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("no mail program (xdg-open ends with 3)") << 3 << true;
-        QTest::newRow("a mail program took it (0)") << 0 << false;
+        QTest::addColumn<QString>("told"); // the box's first line; empty: no box
+        QTest::newRow("no mail program (xdg-open ends with 3)") << 3 << "No mail program was found.";
+        QTest::newRow("the mail program failed (4)") << 4 << "A mail program was found, but it failed.";
+        QTest::newRow("a mail program took it (0)") << 0 << QString();
     }
     // Help > Support handed to the desktop's launcher: when it ends without
-    // a mail program, the box names the address to write to.
+    // a mail program, or the one it found failed, the box says so and names
+    // the address to write to.
     void supportHandedToTheLauncher()
     {
         QFETCH(int, status);
-        QFETCH(bool, told);
+        QFETCH(QString, told);
         makeWindow();
         setSupportMail(c(), kSupportMail);
         CFakeLauncher launcher(status);
@@ -248,10 +250,9 @@ private slots:
         QCOMPARE(launcher.calls().size(), 1);
         QVERIFY2(launcher.arguments().first().startsWith(QStringLiteral("mailto:") + kSupportMail),
                  qPrintable(launcher.arguments().first()));
-        QCOMPARE(askedTexts(), told ? QStringList{QStringLiteral("Information: No mail program was found.\r\n"
-                                                                 "Please write to: ")
-                                                  + kSupportMail}
-                                    : QStringList());
+        QCOMPARE(askedTexts(), told.isEmpty() ? QStringList()
+                                              : QStringList{QStringLiteral("Information: ") + told
+                                                            + QStringLiteral("\r\nPlease write to: ") + kSupportMail});
     }
 
     // The box as the user sees it, the address readable in it.

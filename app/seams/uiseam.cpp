@@ -192,13 +192,21 @@ QString pkGetExistingDirectory(QWidget *parent, const QString &caption, const QS
 
 void pkOpenUrl(const QUrl &url, QObject *context, const std::function<void(bool taken)> &done)
 {
+    std::function<void(CUrlLauncher::Outcome)> told;
+    if (done)
+        told = [done](CUrlLauncher::Outcome outcome) { done(outcome == CUrlLauncher::Outcome::Taken); };
+    pkOpenUrl(url, context, told);
+}
+
+void pkOpenUrl(const QUrl &url, QObject *context, const std::function<void(CUrlLauncher::Outcome)> &done)
+{
     CUiSeam::sCall call = makeCall("openUrl", QString(), QString(), QString(),
                                    QFileDialog::Options());
     call.url = url;
     QStringList answer;
     if (CUiSeam::takeAnswer(call, answer) && !g_urlsRun) {
         if (done)
-            done(!g_urlsFail);
+            done(g_urlsFail ? CUrlLauncher::Outcome::NoProgram : CUrlLauncher::Outcome::Taken);
         return;
     }
     CUrlLauncher::start(url, context, done);

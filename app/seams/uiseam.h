@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "seams/urllauncher.h"
+
 class QDialog;
 class QObject;
 class QWidget;
@@ -41,6 +43,8 @@ QString pkChooserStartFolder(const QString &folder);
 // when a given context is gone by then.
 void pkOpenUrl(const QUrl &url, QObject *context = nullptr,
                const std::function<void(bool taken)> &done = std::function<void(bool)>());
+// The same, done learning how the hand-off ended.
+void pkOpenUrl(const QUrl &url, QObject *context, const std::function<void(CUrlLauncher::Outcome)> &done);
 // Runs one of the program's own modal windows (choosers, managers) as
 // QDialog::exec() does. The window's content keeps the result the opener
 // reads; a window a test handler took over is not shown and keeps the result
@@ -54,7 +58,8 @@ void pkExecDialog(QDialog *dialog);
 // list is a cancelled chooser). The single-path choosers return the first
 // path. With the queue empty a chooser answers as cancelled and is counted in
 // missingAnswers(). While scripting is on pkOpenUrl opens nothing and answers
-// at once that a program took the address (none after setOpenUrlFails(true));
+// at once that a program took the address (that there is none after
+// setOpenUrlFails(true));
 // after setOpenUrlRuns(true) it hands the address to the real launcher (a
 // test puts its own "xdg-open" first on the search path). Every call is
 // recorded in calls() while scripting is on.

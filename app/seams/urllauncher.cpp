@@ -7,7 +7,8 @@
 
 namespace {
 // Calls done later through the event loop, unless its context is gone.
-void answerLater(QObject *context, const std::function<void(bool)> &done, bool taken)
+void answerLater(QObject *context, const std::function<void(CUrlLauncher::Outcome)> &done,
+                 CUrlLauncher::Outcome outcome)
 {
     if (!done)
         return;
@@ -15,14 +16,14 @@ void answerLater(QObject *context, const std::function<void(bool)> &done, bool t
     const QPointer<QObject> guard(context);
     QObject *anchor = QCoreApplication::instance();
     if (!anchor) {
-        done(taken);
+        done(outcome);
         return;
     }
     QMetaObject::invokeMethod(
         anchor,
-        [hasContext, guard, done, taken]() {
+        [hasContext, guard, done, outcome]() {
             if (!hasContext || guard)
-                done(taken);
+                done(outcome);
         },
         Qt::QueuedConnection);
 }
@@ -41,18 +42,18 @@ QString CUrlLauncher::argumentFor(const QUrl &url)
     return QString::fromLatin1(url.toEncoded());
 }
 
-void CUrlLauncher::start(const QUrl &url, QObject *context, const std::function<void(bool taken)> &done)
+void CUrlLauncher::start(const QUrl &url, QObject *context, const std::function<void(Outcome)> &done)
 {
     const QString argument = argumentFor(url);
     if (argument.isEmpty()) {
-        answerLater(context, done, false);
+        answerLater(context, done, Outcome::NotHandedOn);
         return;
     }
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (program.isEmpty() || !QCoreApplication::instance()) {
         // A desktop without xdg-open: the toolkit knows the others (and
         // answers whether it could start one).
-        answerLater(context, done, QDesktopServices::openUrl(url));
+        answerLater(context, done, QDesktopServices::openUrl(url) ? Outcome::Taken : Outcome::NoProgram);
         return;
     }
     // Owned by the application object: the launcher may outlive the window
@@ -63,7 +64,7 @@ void CUrlLauncher::start(const QUrl &url, QObject *context, const std::function<
     run->m_process.start(QIODevice::ReadOnly);
 }
 
-CUrlLauncher::CUrlLauncher(QObject *context, const std::function<void(bool)> &done)
+CUrlLauncher::CUrlLauncher(QObject *context, const std::function<void(Outcome)> &done)
     : QObject(QCoreApplication::instance()), m_context(context), m_hasContext(context != nullptr), m_done(done)
 {
     // What the launcher prints goes where this program's output goes; it
@@ -79,7 +80,7 @@ CUrlLauncher::CUrlLauncher(QObject *context, const std::function<void(bool)> &do
         // launcher had already ended: its end, when there is one, decides.
         if (m_process.state() != QProcess::NotRunning && m_process.waitForFinished(0))
             return;
-        report(true);
+        report(Outcome::Taken);
     });
     m_bound.start(kBoundMs);
 }
@@ -93,7 +94,23 @@ CUrlLauncher::~CUrlLauncher()
     }
 }
 
-void CUrlLauncher::report(bool taken)
+CUrlLauncher::Outcome CUrlLauncher::outcomeOf(int code, QProcess::ExitStatus status)
+{
+    if (status != QProcess::NormalExit)
+        return Outcome::NotHandedOn;
+    switch (code) {
+    case 0:
+        return Outcome::Taken;
+    case 3:
+        return Outcome::NoProgram;
+    case 4:
+        return Outcome::ProgramFailed;
+    default:
+        return Outcome::NotHandedOn;
+    }
+}
+
+void CUrlLauncher::report(Outcome outcome)
 {
     m_bound.stop();
     if (m_reported)
@@ -102,7 +119,7 @@ void CUrlLauncher::report(bool taken)
     // Out of the process's own signal: the box a refusal shows runs an
     // event loop of its own.
     if (!m_hasContext || m_context)
-        answerLater(m_context.data(), m_done, taken);
+        answerLater(m_context.data(), m_done, outcome);
 }
 
 void CUrlLauncher::goAfterTheAnswer()
@@ -114,7 +131,7 @@ void CUrlLauncher::goAfterTheAnswer()
 
 void CUrlLauncher::onFinished(int code, QProcess::ExitStatus status)
 {
-    report(status == QProcess::NormalExit && code == 0);
+    report(outcomeOf(code, status));
     goAfterTheAnswer();
 }
 
@@ -123,6 +140,6 @@ void CUrlLauncher::onError(QProcess::ProcessError error)
     // A crash or a failed wait ends with finished() as well.
     if (error != QProcess::FailedToStart)
         return;
-    report(false);
+    report(Outcome::NotHandedOn);
     goAfterTheAnswer();
 }

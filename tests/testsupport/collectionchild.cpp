@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "collection/collectionlock.h"
 #include "collectionfiles.h"
@@ -195,6 +196,9 @@ bool CCollectionChild::runIfChild(int *exitCode)
         c->m_localRes->modified = true;
     }
     say("ready " + picture.toUtf8());
+    // What "parts" reserves: held open until the child ends, and left there
+    // then, as a stop leaves them.
+    std::vector<std::unique_ptr<QFile>> held;
     for (QByteArray command = hear(); !command.isEmpty() && command != "quit"; command = hear()) {
         if (command == "save" || command == "save no") {
             // Every question of this save gets the same answer.
@@ -264,14 +268,20 @@ bool CCollectionChild::runIfChild(int *exitCode)
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "parts") {
-            // Left to the child's end: never discarded.
-            CPartFile *part = new CPartFile(info.absolutePath() + QStringLiteral("/export.pdf"), true);
-            QFile *temporary = new QFile;
-            if (part->isReady() && duOpenTemporaryBeside(*temporary, path))
-                say("parts " + QFileInfo(part->path()).fileName().toUtf8() + ' '
+            // An export's part is a file of the part's name (a CPartFile
+            // would remove it as it goes).
+            std::unique_ptr<QFile> part(
+                new QFile(CPartFile::nameBeside(info.absolutePath() + QStringLiteral("/export.pdf"))));
+            std::unique_ptr<QFile> temporary(new QFile);
+            if (!part->fileName().isEmpty() && part->open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                && duOpenTemporaryBeside(*temporary, path)) {
+                say("parts " + QFileInfo(part->fileName()).fileName().toUtf8() + ' '
                     + QFileInfo(temporary->fileName()).fileName().toUtf8());
-            else
+                held.push_back(std::move(part));
+                held.push_back(std::move(temporary));
+            } else {
                 say("no parts");
+            }
         } else if (command == "save-stopped") {
             duSetReplaceHook(stopAfterRename);
             c->saveDocument(false);

@@ -3,35 +3,55 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 #include "seams/uiseam.h"
 
-CFakeLauncher::CFakeLauncher(int status, bool hang, bool crash)
+CFakeLauncher::CFakeLauncher(int status, bool hang, bool crash) : m_status(status), m_hang(hang), m_crash(crash)
 {
     m_path = qgetenv("PATH");
-    if (!m_dir.isValid())
+    if (!m_dir.isValid() || !QDir().mkpath(m_dir.path() + QStringLiteral("/calls")) || !writeScript())
         return;
+    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
+    CUiSeam::setOpenUrlRuns(true);
+    m_ready = true;
+}
+
+bool CFakeLauncher::endWith(const QString &part, int status)
+{
+    m_statusFor.append(qMakePair(part.toUtf8(), status));
+    return writeScript();
+}
+
+bool CFakeLauncher::writeScript()
+{
     // One file per call, named by the time and the process (calls may run
     // at once), one line per argument; the arguments as given, never read
     // by a shell.
     const QByteArray calls = QFile::encodeName(m_dir.path() + QStringLiteral("/calls"));
-    if (!QDir().mkpath(m_dir.path() + QStringLiteral("/calls")))
-        return;
     QByteArray script = "#!/bin/sh\n"
                         "printf '%s\\n' \"$@\" > '" + calls + "'/call-$(date +%s%N)-$$\n";
-    if (hang)
+    for (const QPair<QByteArray, int> &rule : qAsConst(m_statusFor)) {
+        // The part is matched as plain text: no character of it is a pattern.
+        QByteArray quoted = rule.first;
+        quoted.replace('\'', "'\\''");
+        script += "case \"$1\" in *'" + quoted + "'*) exit " + QByteArray::number(rule.second) + ";; esac\n";
+    }
+    if (m_hang)
         script += "exec sleep 600\n";
-    else if (crash)
+    else if (m_crash)
         script += "kill -KILL $$\n";
     else
-        script += "exit " + QByteArray::number(status) + "\n";
-    QFile file(m_dir.path() + QStringLiteral("/xdg-open"));
+        script += "exit " + QByteArray::number(m_status) + "\n";
+    // Written beside and renamed into place: a call running meanwhile reads
+    // the old script or the new one, whole.
+    const QString path = m_dir.path() + QStringLiteral("/xdg-open");
+    QFile file(path + QStringLiteral(".new"));
     if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-        return;
+        return false;
     file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
-    CUiSeam::setOpenUrlRuns(true);
-    m_ready = true;
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+           && std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 CFakeLauncher::~CFakeLauncher()

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,7 +13,8 @@
 // each call and ends with the given status, as Debian's xdg-open does (3:
 // no program for this kind of file). With hang it runs on instead, like an
 // xdg-open waiting for the viewer it started; with crash it dies by a
-// signal. The URL seam hands addresses
+// signal; endWith() gives the calls for some arguments a status of their
+// own. The URL seam hands addresses
 // to the real launcher meanwhile (CUiSeam::setOpenUrlRuns), so that the
 // program's own hand-off is what runs.
 class CFakeLauncher
@@ -24,6 +26,10 @@ public:
     CFakeLauncher &operator=(const CFakeLauncher &) = delete;
 
     bool isReady() const { return m_ready; }
+    // From now on a call whose argument contains part ends with status
+    // (the first such rule given decides). False when the launcher could
+    // not be rewritten.
+    bool endWith(const QString &part, int status);
     // Each call's arguments, in the order of the calls (one line each: the
     // tests hand no line breaks). Read once the calls have ended.
     QList<QStringList> calls() const;
@@ -31,7 +37,13 @@ public:
     QStringList arguments() const;
 
 private:
+    bool writeScript();
+
     QTemporaryDir m_dir;
+    int m_status;
+    bool m_hang;
+    bool m_crash;
+    QList<QPair<QByteArray, int>> m_statusFor;
     QByteArray m_path;
     bool m_ready = false;
 };

@@ -9,6 +9,13 @@
 
 #include <malloc.h>
 
+#ifdef PK_ADDRESS_SANITIZER
+#include <cstddef>
+
+// The sanitizer's allocator interface (not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 double pkResidentMB()
 {
     QFile file(QStringLiteral("/proc/self/status"));
@@ -23,11 +30,31 @@ double pkResidentMB()
 
 double pkHeapInUseMB()
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#if defined(PK_ADDRESS_SANITIZER)
+    return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 #else
     return -1;
+#endif
+}
+
+double pkHeldMB()
+{
+#ifdef PK_ADDRESS_SANITIZER
+    return pkHeapInUseMB();
+#else
+    return pkResidentMB();
+#endif
+}
+
+const char *pkHeldName()
+{
+#ifdef PK_ADDRESS_SANITIZER
+    return "allocated";
+#else
+    return "resident";
 #endif
 }
 

@@ -5,11 +5,28 @@
 
 // What the process holds, for the tests of memory over long use.
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // The resident memory in MB (/proc/self/status).
 double pkResidentMB();
-// The bytes the C library's allocator has handed out and not taken back
-// (mallinfo2: blocks in use and mapped blocks), in MB; -1 where it cannot say.
+// The bytes the allocator has handed out and not taken back, in MB; -1
+// where it cannot say. The C library's (mallinfo2: blocks in use and mapped
+// blocks); under the address sanitizer, which serves every allocation, its
+// own, without the freed blocks waiting in its quarantine.
 double pkHeapInUseMB();
+// What the process holds, as this build measures it truly: the resident
+// memory, but under the address sanitizer the allocator's bytes in use
+// (there the resident memory keeps freed blocks a while, a quarter of a
+// gigabyte of them, and the shadow of every page ever touched).
+double pkHeldMB();
+// What pkHeldMB() measures, for the tests' lines: "resident" or "allocated".
+const char *pkHeldName();
 // The growth per step of values over their positions from `from` on: the
 // median of the slopes between every two of them (Theil-Sen), which a
 // single outlier does not move.

@@ -3,15 +3,9 @@
 #include <QFile>
 #include <QList>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PK_HEAP_COUNTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PK_HEAP_COUNTED 1
-#endif
-#endif
+#include "heapuse.h"
 
-#ifdef PK_HEAP_COUNTED
+#ifdef PK_ADDRESS_SANITIZER
 #include <atomic>
 #include <cstddef>
 
@@ -25,7 +19,7 @@ size_t __sanitizer_get_allocated_size(const volatile void *p);
 #endif
 
 namespace {
-#ifdef PK_HEAP_COUNTED
+#ifdef PK_ADDRESS_SANITIZER
 // Live heap bytes since the hooks went in (below zero when older blocks are
 // freed), and the highest value since the last reset.
 std::atomic<long long> g_liveBytes{0};
