@@ -338,3 +338,25 @@ QByteArray CPictureFolderUse::format(int highest)
 {
     return kKey + QByteArray::number(quint32(qMax(highest, 0)), 16).rightJustified(8, '0') + '\n';
 }
+
+int CPictureFolderUse::highestGiven(const QString &imageFolder)
+{
+    const QString key = keyOf(imageFolder);
+    const QFileInfo info(key);
+    if (key.isEmpty() || !info.isDir() || info.isSymLink())
+        return 0;
+#ifdef Q_OS_UNIX
+    QMutexLocker lock(&g_mutex);
+    // A number taken under the lock meanwhile is in the word read after it.
+    SOpenFile temporary;
+    const int fd = fileFor(key, false, temporary);
+    const bool locked = fd >= 0 && lockNumbers(fd);
+    const int mark = fd >= 0 ? readMark(fd) : -1;
+    if (locked)
+        unlockNumbers(fd);
+    closeFile(temporary);
+    return qMax(mark, highestPicture(key));
+#else
+    return highestPicture(key);
+#endif
+}

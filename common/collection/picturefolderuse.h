@@ -61,6 +61,11 @@ public:
     // returns true; false when that could not be written.
     static bool noteGiven(const QString &imageFolder, int highest);
 
+    // The highest number imageFolder ever gave, as far as it tells: its
+    // file's word or its highest picture, whichever is higher; 0 for a
+    // folder without either (or none at all). Read under the numbers' lock.
+    static int highestGiven(const QString &imageFolder);
+
     // The file's name in the folder.
     static QString fileName();
     // The highest number the file's first bytes name; -1 when they are not
