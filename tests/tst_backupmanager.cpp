@@ -331,7 +331,8 @@ private slots:
     }
     // A restore (the backup manager of the main window or of the open
     // chooser) over a known collection that another running program has
-    // open asks the open's question before anything is touched. No, or the
+    // open asks the open's question (about replacing it) before anything is
+    // touched. No, or the
     // box closed, leaves the collection, its pictures and the other
     // program's lock as they were, and that program saves as before; Yes
     // restores.
@@ -371,9 +372,10 @@ private slots:
             c->OnBackupManager();
         }
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        // The open's question, about replacing the collection.
         QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: Your current database will be overwritten!\r\n"
                                                            "Would you like to proceed with previous DB restoration?"),
-                                            openQuestion}));
+                                            pkReplaceQuestion(openQuestion)}));
         QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
         if (answer == 0) {
             QCOMPARE(titleOf(path("o/other.qvd")), QStringLiteral("Other 0"));

@@ -24,6 +24,7 @@
 #include "collectionfiles.h"
 #include "collection/collectionpaths.h"
 #include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
 #include "dialogs/infodlgwin.h"
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
@@ -472,9 +473,12 @@ private slots:
 
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), 0);
         QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz"));
+        // The restored folder's note goes on from the highest number the
+        // replaced one gave: picture 9 never comes back as another.
         QCOMPARE(tree(path("c")), sorted({"veruz/", "veruz.qvd " + QString::number(QFileInfo(path("backups/veruz.qvd0/veruz.qvd")).size()),
                                                "veruz/custom-files/", "veruz/custom-files/notes.txt 5",
-                                               "veruz/img00000001.jpg 3000"}));
+                                               "veruz/img00000001.jpg 3000", "veruz/.pknumbers 20"}));
+        QCOMPARE(CPictureFolderUse::parse(readFile(path("c/veruz/.pknumbers"))), 9);
         QCOMPARE(m_settings->knownCollections, QStringList({path("c/veruz.qvd")}));
         QVERIFY(CUiSeam::calls().isEmpty());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());

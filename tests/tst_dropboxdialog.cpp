@@ -485,8 +485,8 @@ private slots:
         QTest::newRow("Yes") << 0;
     }
     // The import of a packet whose known collection another running program
-    // has open asks the open's question before anything is downloaded or
-    // moved. No, or the box closed, leaves that collection's folder exactly
+    // has open asks the open's question (about replacing it) before
+    // anything is downloaded or moved. No, or the box closed, leaves that collection's folder exactly
     // as it was (no download beside it, no safety folder) and the window's
     // collection open; Yes puts the download in place.
     void importOverACollectionOpenElsewhere()
@@ -527,13 +527,16 @@ private slots:
         c->m_actImportDropbox->trigger();
         const QString proceed = QStringLiteral("Warning: Your current database will be overwritten!\r\n"
                                                "Would you like to proceed with previous DB restoration?");
+        // The open's question, about replacing the collection; then the
+        // open's own when the placed collection opens.
+        const QString replaceQuestion = pkReplaceQuestion(openQuestion);
         if (answer == 0) {
-            QCOMPARE(askedTexts(), (QStringList{proceed, openQuestion, openQuestion,
+            QCOMPARE(askedTexts(), (QStringList{proceed, replaceQuestion, openQuestion,
                                                 QStringLiteral("Message: Synchronization successful")}));
             QCOMPARE(readFile(other), readFile(path("src/Books.qvd")));
             QVERIFY(!QFile::exists(path("home/Books.qvd/backUp")));
         } else {
-            QCOMPARE(askedTexts(), (QStringList{proceed, openQuestion}));
+            QCOMPARE(askedTexts(), (QStringList{proceed, replaceQuestion}));
             QCOMPARE(fileTree(path("home")), files);
             QCOMPARE(readFile(other), otherFile);
             QCOMPARE(readFile(CCollectionLock::lockPath(other)), otherLock);

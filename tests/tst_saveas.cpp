@@ -27,6 +27,7 @@
 #include "shippedsample.h"
 #include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
+#include "collection/picturefolderuse.h"
 #include "collections/creationhost.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
@@ -412,7 +413,10 @@ private slots:
         if (isTemplate) {
             QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz Template"));
             QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 0);
-            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/"}));
+            // The new picture folder's note goes on from the highest number
+            // the replaced one gave.
+            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers"}));
+            QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/.pknumbers"))), 9);
             QVERIFY(sOpenState::of(c()) == before);
             return;
         }
@@ -469,8 +473,14 @@ private slots:
         QCOMPARE(askedTexts(), QStringList({"Warning: Files or folders for new collection already exists!\r\n"
                                             "Would you like to replace them?"}));
         QCOMPARE(tree(path("x/abc/abc")), samplePictures);
-        for (const QString &picture : samplePictures)
-            QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
+        for (const QString &picture : samplePictures) {
+            // The note of the numbers the folder gave goes on from the
+            // highest number the replaced folder gave.
+            if (picture == CPictureFolderUse::fileName())
+                QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/") + picture)), 0xffff);
+            else
+                QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
+        }
         QCOMPARE(QDir(path("x/abc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({".~lock.abc.qvd#", "abc", "abc.qvd"}));
 
@@ -544,8 +554,10 @@ private slots:
         const QStringList asked = askedTexts();
         const QString replaceQuestion = QStringLiteral("Warning: Files or folders for new collection already exists!\r\n"
                                                        "Would you like to replace them?");
+        // The open's question, about replacing the collection.
+        const QString replaceOpen = pkReplaceQuestion(openQuestion);
         if (answer != 0) {
-            QCOMPARE(asked, QStringList({openQuestion}));
+            QCOMPARE(asked, QStringList({replaceOpen}));
             QVERIFY(sOpenState::of(c()) == before);
             QCOMPARE(tree(path("x")), files);
             QCOMPARE(readFile(path("x/abc/abc.qvd")), otherFile);
@@ -557,7 +569,7 @@ private slots:
             QVERIFY(program.finish());
             return;
         }
-        QCOMPARE(asked, holderRuns ? QStringList({openQuestion, replaceQuestion}) : QStringList({replaceQuestion}));
+        QCOMPARE(asked, holderRuns ? QStringList({replaceOpen, replaceQuestion}) : QStringList({replaceQuestion}));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
         QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
         QCOMPARE(readFile(path("x/abc/abc/img00000001.jpg")), readFile(path("c/veruz/img00000001.jpg")));

@@ -288,3 +288,11 @@ QString pkOpenQuestion(CVuzerized *window, const QString &file)
         return QString();
     return asked.first();
 }
+
+QString pkReplaceQuestion(const QString &openQuestion)
+{
+    const QString open = QStringLiteral("Would you like to open it anyway?");
+    if (!openQuestion.endsWith(open))
+        return QString();
+    return openQuestion.left(openQuestion.size() - open.size()) + QStringLiteral("Would you like to replace it anyway?");
+}

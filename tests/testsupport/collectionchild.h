@@ -89,6 +89,9 @@ class CVuzerized;
 // commands that must ask the open's question. Empty unless exactly one box
 // asked and it says the collection is open in another program.
 QString pkOpenQuestion(CVuzerized *window, const QString &file);
+// That question as a command that puts another pair in the collection's
+// place asks it: about replacing it, not opening it.
+QString pkReplaceQuestion(const QString &openQuestion);
 
 // The main of a test program whose cases start copies of it as second
 // programs: such a copy runs its part and ends before any case runs.
