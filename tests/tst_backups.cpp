@@ -29,6 +29,7 @@
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
 #include "collection/storage.h"
+#include "platform/partfile.h"
 #include "platform/systemsources.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
@@ -445,6 +446,27 @@ private slots:
         QVERIFY(QFile::exists(path("x/veruz1.qvd/veruz1.qvd")));
         QVERIFY(QFile::exists(path("x/veruz1.qvd/veruz1/img00000001.jpg")));
         QCOMPARE(m_settings->knownCollections, QStringList({path("x/veruz1.qvd/veruz1.qvd")}));
+    }
+
+    // A restore that cannot swap its copy in says why: here the folder of
+    // the program's records was made a file. Nothing changes.
+    void restoreSaysWhy()
+    {
+        openCollection(path("c"));
+        QVERIFY(CVuzerized::doBackup(m_data.data()));
+        m_data->clearDoc();
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
+        const QStringList before = tree(path("c"));
+        const QString records = CPartFile::recordFolderPath();
+        QVERIFY(QDir(records).removeRecursively());
+        QVERIFY(writeFile(records, "a file in the folder's place"));
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), -1);
+        QFile::remove(records);
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Error: Can't restore Backup!\r\n"
+                                                           "The folder of the program's records is not a folder:\r\n")
+                                            + QDir::toNativeSeparators(records)}));
+        QCOMPARE(tree(path("c")), before);
     }
 
     void restoredNameIsCutAtTheLastUnderscore()
