@@ -121,10 +121,11 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
     }
     if (!swap.found.isEmpty())
         text += line + tr_("Found beside it:") + line + native(swap.found.join(line));
-    if (!swap.record.isEmpty())
+    if (!swap.record.isEmpty() && swap.kind != CCollectionSwap::sLeftSwap::kUnderWay) {
         text += line + tr_("Its record is kept in:") + line + native(swap.record);
-    if (!swap.besideRecord.isEmpty())
-        text += line + native(swap.besideRecord);
+        if (!swap.besideRecord.isEmpty())
+            text += line + native(swap.besideRecord);
+    }
     if (swap.blocksSaves)
         text += line + tr_("Until this is settled, nothing is saved over the collection.");
     if (swap.kind == CCollectionSwap::sLeftSwap::kUnderWay)

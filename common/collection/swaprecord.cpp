@@ -113,6 +113,21 @@ QByteArray identitiesLine(const char *key, const QList<CFileIdentity> &ids)
     return QByteArray(key) + '=' + fields.join(QLatin1Char(';')).toLatin1() + '\n';
 }
 
+// When the entry path names (never followed) was made, in nanoseconds; -1
+// where the file system does not keep it.
+qint64 birthOf(const QString &path)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_BTIME)
+    struct statx st;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) == 0
+        && (st.stx_mask & STATX_BTIME))
+        return qint64(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+#else
+    Q_UNUSED(path);
+#endif
+    return -1;
+}
+
 bool sameEntry(const CFileIdentity &a, const CFileIdentity &b)
 {
     return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
@@ -289,9 +304,19 @@ bool CSwapRecord::parse(const QByteArray &bytes)
     besideKept = values.value("beside") == QLatin1String("1");
     // Each later line is whole only with its closing "end": cut short, it
     // is not there.
-    made = identitiesFromText(values.value("made"), {&madeWorkId, &madeWorkPicturesId});
-    if (!made)
+    // "made=<file>;<folder>;<file's birth>;<folder's birth>;end".
+    const QStringList madeFields = values.value("made").split(QLatin1Char(';'));
+    made = madeFields.size() == 5
+           && identitiesFromText(madeFields.mid(0, 2).join(QLatin1Char(';')) + QStringLiteral(";end"),
+                                 {&madeWorkId, &madeWorkPicturesId});
+    bool births[2] = {false, false};
+    madeWorkBirth = madeFields.value(2).toLongLong(&births[0]);
+    madeWorkPicturesBirth = madeFields.value(3).toLongLong(&births[1]);
+    made = made && births[0] && births[1] && madeFields.value(4) == QLatin1String("end");
+    if (!made) {
         madeWorkId = madeWorkPicturesId = CFileIdentity();
+        madeWorkBirth = madeWorkPicturesBirth = -1;
+    }
     proven = identitiesFromText(values.value("proof"),
                                 {&targetId, &picturesId, &workId, &workPicturesId, &previousId});
     return true;
@@ -362,7 +387,12 @@ bool CSwapRecord::noteMade()
         error = ENOENT;
         return false;
     }
-    if (!append(identitiesLine("made", {madeWorkId, madeWorkPicturesId})))
+    madeWorkBirth = birthOf(work);
+    madeWorkPicturesBirth = birthOf(workPictures);
+    const QByteArray line = "made=" + identityText(madeWorkId).toLatin1() + ';'
+                            + identityText(madeWorkPicturesId).toLatin1() + ';' + QByteArray::number(madeWorkBirth)
+                            + ';' + QByteArray::number(madeWorkPicturesBirth) + ";end\n";
+    if (!append(line))
         return false;
     made = true;
     return true;
@@ -496,14 +526,20 @@ bool CSwapRecord::rollBack()
 bool CSwapRecord::clearWork()
 {
     auto clear = [this](const QString &name, const CFileIdentity &proof, const CFileIdentity &asMade,
-                        bool folder) {
+                        qint64 birth, bool folder) {
         EEntry entry = kOther;
-        if (proven)
+        if (proven) {
             entry = entryAt(name, proof, folder);
-        else if (made)
+        } else if (made) {
+            // The entry made then (filled since), not one made anew with
+            // its inode.
             entry = entryAt(name, asMade, true);
-        else if (!exists(name))
+            const qint64 now = entry == kProven ? birthOf(name) : -1;
+            if (entry == kProven && birth >= 0 && now >= 0 && now != birth)
+                entry = kOther;
+        } else if (!exists(name)) {
             entry = kNothing;
+        }
         if (entry == kNothing)
             return true;
         if (entry == kProven || isEmptyEntry(name))
@@ -512,8 +548,8 @@ bool CSwapRecord::clearWork()
     };
     if (exists(old) || exists(oldPrevious()))
         return false;
-    if (!clear(workPictures, workPicturesId, madeWorkPicturesId, true)
-        || !clear(work, workId, madeWorkId, false))
+    if (!clear(workPictures, workPicturesId, madeWorkPicturesId, madeWorkPicturesBirth, true)
+        || !clear(work, workId, madeWorkId, madeWorkBirth, false))
         return false;
     reached(CCollectionSwap::kRecoveryCleared);
     if (madeFolder) {

@@ -54,6 +54,10 @@ public:
     // record proves its own before the proof is there.
     bool made = false;
     CFileIdentity madeWorkId, madeWorkPicturesId;
+    // Their birth times in nanoseconds where the file system keeps them (-1
+    // elsewhere): an entry made anew under the name may get the inode the
+    // removed one had.
+    qint64 madeWorkBirth = -1, madeWorkPicturesBirth = -1;
     // What the names held before the first rename; a record without them
     // (written by an earlier version, or before its work pair was whole)
     // proves nothing but its names (and what was noted as made).
