@@ -778,6 +778,26 @@ private slots:
         QCOMPARE(S::blockedReason(target()).isEmpty(), !ownAside);
     }
 
+    // Only the copy beside the target deleted by hand: this home's record
+    // still says the target's names may hold parts of two pairs (saves
+    // wait), and settles the swap as before.
+    void besideCopyDeletedByHand()
+    {
+        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kNewPictures); })));
+        const QStringList beside = besideRecords();
+        QCOMPARE(beside.size(), 1);
+        QVERIFY(QFile::remove(folder() + QLatin1Char('/') + beside.first()));
+        const QList<S::sLeftSwap> standing = S::unsettled(target());
+        QCOMPARE(standing.size(), 1);
+        QVERIFY(standing.first().blocksSaves);
+        QVERIFY(!S::blockedReason(target()).isEmpty());
+
+        QCOMPARE(S::recover(target()), 1);
+        QCOMPARE(describe(userTree()), describe(withoutRecords(before)));
+        QCOMPARE(S::unsettled(target()).size(), 0);
+    }
+
     void numbersCarriedOver_data()
     {
         QTest::addColumn<QByteArray>("note");   // the target's note, empty: none

@@ -23,6 +23,7 @@
 
 #include "settings/appsettings.h"
 #include "collectionchild.h"
+#include "infoboxshot.h"
 #include "picturecollection.h"
 #include "collection/collectionswap.h"
 #include "platform/filereplace.h"
@@ -640,19 +641,29 @@ private slots:
         const QStringList files = tree(path("x"));
         const sOpenState before = sOpenState::of(c());
 
-        CInfoDlgWin::setScriptedAnswers({Answer(answer), Answer(0)});
-        const bool saved = c()->saveCopy(target, false);
         const QString question = QStringLiteral("Warning: This collection is already open in another program.\r\n"
                                                 "Its picture folder is in use there.\r\n"
                                                 "Changes saved in one program will replace those saved in the other.\r\n"
                                                 "Would you like to replace it anyway?");
         if (answer != 0) {
-            QVERIFY(!saved);
-            QCOMPARE(askedTexts(), QStringList({question}));
+            // The real box, answered No.
+            CInfoDlgWin::clearScript();
+            CModalDriver driver;
+            sInfoBoxShot box;
+            driver.act([&box](QWidget *w) { box = pkShootInfoBox(w, QStringLiteral("replace-opened-anyway.png")); },
+                       QStringLiteral("Warning"))
+                .click(QStringLiteral("No"), QStringLiteral("Warning"));
+            driver.start(kPkEventCeilingMs);
+            QVERIFY(!c()->saveCopy(target, false));
+            QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+            QVERIFY(driver.done());
+            QVERIFY(box.drawn);
+            QCOMPARE(QStringLiteral("Warning: ") + box.text, question);
             QCOMPARE(tree(path("x")), files);
             QVERIFY(sOpenState::of(c()) == before);
         } else {
-            QVERIFY(saved);
+            CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+            QVERIFY(c()->saveCopy(target, false));
             QCOMPARE(askedTexts(), QStringList({question, "Warning: Files or folders for new collection already exists!\r\n"
                                                           "Would you like to replace them?"}));
             QCOMPARE(header(target).title, QStringLiteral("Veruz New"));

@@ -566,17 +566,21 @@ private slots:
 
         f.tearDown();
         f.setUp();
-        CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
-        f.data()->fileName = QFileInfo(books()).fileName();
-        f.data()->folder = QFileInfo(books()).absolutePath();
-        f.c()->OnOpenDoc(true);
-        const QStringList asked = askedTexts();
-        QVERIFY2(!asked.isEmpty()
-                     && asked.first().contains(QStringLiteral("without a record"))
-                     && asked.first().contains(QStringLiteral("The collection's own pictures are in the hidden folder:\r\n")
-                                               + QDir::toNativeSeparators(old))
-                     && asked.first().contains(QStringLiteral("To keep the collection as it was")),
-                 qPrintable(asked.join(QLatin1Char('|'))));
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Warning"),
+                           QStringLiteral("swap-without-record-%1.png").arg(stop), kPkEventCeilingMs);
+        openHere(books());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+        QVERIFY(driver.done());
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("without a record"))
+                     && box.text.contains(QStringLiteral("The collection's own pictures are in the hidden folder:\r\n")
+                                          + QDir::toNativeSeparators(old))
+                     && box.text.contains(QStringLiteral("Until this is settled, nothing is saved over the collection."))
+                     && box.text.contains(QStringLiteral("To keep the collection as it was")),
+                 qPrintable(box.text));
         QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
         f.c()->m_localRes->modified = true;
         CInfoDlgWin::setScriptedAnswers({A(0)});

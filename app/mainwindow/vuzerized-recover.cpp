@@ -119,8 +119,12 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
                            : tr_("The pictures of the collection that was to replace it are in the hidden folder:"))
                 + line + native(swap.otherPictures);
     }
-    if (!swap.found.isEmpty())
-        text += line + tr_("Found beside it:") + line + native(swap.found.join(line));
+    // The other hidden names (those holding pictures are named above).
+    QStringList others = swap.found;
+    others.removeAll(swap.ownPictures);
+    others.removeAll(swap.otherPictures);
+    if (!others.isEmpty())
+        text += line + tr_("Also found beside it:") + line + native(others.join(line));
     if (!swap.record.isEmpty() && swap.kind != CCollectionSwap::sLeftSwap::kUnderWay) {
         text += line + tr_("Its record is kept in:") + line + native(swap.record);
         if (!swap.besideRecord.isEmpty())
@@ -130,14 +134,22 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
         text += line + tr_("Until this is settled, nothing is saved over the collection.");
     if (swap.kind == CCollectionSwap::sLeftSwap::kUnderWay)
         text += line + tr_("Open the collection again once that program has ended.");
-    else if (!swap.ownPictures.isEmpty())
+    else if (!swap.ownPictures.isEmpty() && !swap.record.isEmpty())
         text += line
                 + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
                       "its own pictures back the name %1 (moving aside what has that name now), then remove the "
                       "other hidden names found and the record.")
                       .arg(native(QDir::cleanPath(pictures)));
-    else
+    else if (!swap.ownPictures.isEmpty())
+        text += line
+                + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
+                      "its own pictures back the name %1 (moving aside what has that name now), then remove the "
+                      "other hidden names found.")
+                      .arg(native(QDir::cleanPath(pictures)));
+    else if (!swap.record.isEmpty())
         text += line + tr_("When you no longer need them, remove the hidden names found and the record.");
+    else
+        text += line + tr_("When you no longer need them, remove the hidden names found.");
     return text;
 }
 } // namespace

@@ -250,8 +250,14 @@ void lookAtHome(sLook &look)
         const bool gone = CRunHost::isThisHost(r.host)
                           && (!CRunHost::isThisBoot(r.host, r.boot) || CPartFile::isRunGone(r.run));
         if (r.besideKept) {
-            // The copy beside the target tells the rest (the folder's look).
-            if (!look.act || !gone || lock == CSwapRecord::kBusy)
+            // The copy beside the target tells the rest (the folder's look);
+            // without it (deleted by hand), this home's copy tells it.
+            if (!look.act) {
+                if (!exists(r.besidePath()))
+                    look.left.append(gone ? r.leftOver() : underWay(r));
+                continue;
+            }
+            if (!gone || lock == CSwapRecord::kBusy)
                 continue;
             look.handled.insert(r.besidePath());
             if (exists(r.besidePath())) {
