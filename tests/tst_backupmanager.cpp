@@ -11,6 +11,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedPointer>
@@ -22,6 +23,7 @@
 #include "collection/collectionlock.h"
 #include "collectionchild.h"
 #include "collectionfiles.h"
+#include "picturecollection.h"
 #include "collections/backupmanagerdlg.h"
 #include "collections/backupmanagerdlgwin.h"
 #include "collection/datafile.h"
@@ -319,6 +321,71 @@ private slots:
         QVERIFY(!c->m_busy);
     }
 
+    void restoreOverACollectionOpenedAnyway_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << -1;
+        QTest::newRow("Yes") << 0;
+    }
+    // The window holds the collection's lock; another program (of another
+    // home) opened it anyway and holds only the use of its picture folder,
+    // where it gave two new pictures numbers. A restore over the collection
+    // asks about replacing it first; No leaves everything as it was. Yes
+    // restores, and the restored folder gives neither of those numbers
+    // again.
+    void restoreOverACollectionOpenedAnyway()
+    {
+        QFETCH(int, answer);
+        const QString file = path("c/veruz.qvd");
+        writePictureCollection(file, 3, 5, {{1}, {2}, {3}});
+        writePictureCollection(path("backups/veruz.qvd0/veruz.qvd"), 2, 5, {{1}, {2}});
+        for (int id = 1; id <= 3; ++id) {
+            QVERIFY(writeFile(path("c/veruz/") + pictureName(id), "current"));
+            QVERIFY(id > 2 || writeFile(path("backups/veruz.qvd0/veruz/") + pictureName(id), "backup"));
+        }
+        CVuzerized *c = openMainWindow(QStringList{file});
+        QVERIFY(c->m_collectionLock && c->m_collectionLock->held());
+        CCollectionChild other;
+        QVERIFY(other.start(file, QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+        other.send("lock");
+        QCOMPARE(other.nextLine(), QByteArray("not held"));
+        int highest = 0;
+        for (int item : {0, 1}) {
+            other.send("cover " + QByteArray::number(item));
+            const QByteArray covered = other.nextLine();
+            QVERIFY2(covered.startsWith("covered "), covered.constData());
+            highest = qMax(highest, pictureIdOf(QString::fromUtf8(covered.mid(8))));
+        }
+        QVERIFY(highest > 3);
+        const QStringList files = fileTree(path("c"));
+        const QByteArray before = readFile(file);
+
+        CInfoDlgWin::setScriptedAnswers({Answer(answer)});
+        const int restored = CVuzerized::restoreBackup(c->m_dataFile, path("backups/veruz.qvd0/veruz.qvd"));
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: This collection is already open in another program.\r\n"
+                                                           "Its picture folder is in use there.\r\n"
+                                                           "Changes saved in one program will replace those saved in the other.\r\n"
+                                                           "Would you like to replace it anyway?")}));
+        if (answer != 0) {
+            QCOMPARE(restored, -1);
+            QCOMPARE(fileTree(path("c")), files);
+            QCOMPARE(readFile(file), before);
+        } else {
+            QCOMPARE(restored, 0);
+            QCOMPARE(readBack(file).itemPictures.size(), 2);
+            // Read again (as the manager does), the window's next picture
+            // gets a number neither folder gave.
+            c->OnOpenDoc(true);
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::yellow);
+            const idNameImg added = c->m_storage->addImage(&image, QStringLiteral("new"));
+            QVERIFY2(added.id > highest, qPrintable(QString::number(added.id)));
+        }
+        other.send("quit");
+        QVERIFY(other.finish());
+    }
+
     void restoreOverACollectionOpenElsewhere_data()
     {
         QTest::addColumn<bool>("fromChooser");
@@ -331,7 +398,8 @@ private slots:
     }
     // A restore (the backup manager of the main window or of the open
     // chooser) over a known collection that another running program has
-    // open asks the open's question before anything is touched. No, or the
+    // open asks the open's question (about replacing it) before anything is
+    // touched. No, or the
     // box closed, leaves the collection, its pictures and the other
     // program's lock as they were, and that program saves as before; Yes
     // restores.
@@ -371,9 +439,10 @@ private slots:
             c->OnBackupManager();
         }
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        // The open's question, about replacing the collection.
         QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: Your current database will be overwritten!\r\n"
                                                            "Would you like to proceed with previous DB restoration?"),
-                                            openQuestion}));
+                                            pkReplaceQuestion(openQuestion)}));
         QCOMPARE(c->m_doc->title, QStringLiteral("Veruz"));
         if (answer == 0) {
             QCOMPARE(titleOf(path("o/other.qvd")), QStringLiteral("Other 0"));

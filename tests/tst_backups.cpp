@@ -24,10 +24,12 @@
 #include "collectionfiles.h"
 #include "collection/collectionpaths.h"
 #include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
 #include "dialogs/infodlgwin.h"
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
 #include "collection/storage.h"
+#include "platform/partfile.h"
 #include "platform/systemsources.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
@@ -446,6 +448,27 @@ private slots:
         QCOMPARE(m_settings->knownCollections, QStringList({path("x/veruz1.qvd/veruz1.qvd")}));
     }
 
+    // A restore that cannot swap its copy in says why: here the folder of
+    // the program's records was made a file. Nothing changes.
+    void restoreSaysWhy()
+    {
+        openCollection(path("c"));
+        QVERIFY(CVuzerized::doBackup(m_data.data()));
+        m_data->clearDoc();
+        m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
+        const QStringList before = tree(path("c"));
+        const QString records = CPartFile::recordFolderPath();
+        QVERIFY(QDir(records).removeRecursively());
+        QVERIFY(writeFile(records, "a file in the folder's place"));
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), -1);
+        QFile::remove(records);
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Error: Can't restore Backup!\r\n"
+                                                           "The folder of the program's records is not a folder:\r\n")
+                                            + QDir::toNativeSeparators(records)}));
+        QCOMPARE(tree(path("c")), before);
+    }
+
     void restoredNameIsCutAtTheLastUnderscore()
     {
         openCollection(path("c"), QStringLiteral("my_veruz"), QStringLiteral("3f"));
@@ -472,9 +495,12 @@ private slots:
 
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), 0);
         QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz"));
+        // The restored folder's note goes on from the highest number the
+        // replaced one gave: picture 9 never comes back as another.
         QCOMPARE(tree(path("c")), sorted({"veruz/", "veruz.qvd " + QString::number(QFileInfo(path("backups/veruz.qvd0/veruz.qvd")).size()),
                                                "veruz/custom-files/", "veruz/custom-files/notes.txt 5",
-                                               "veruz/img00000001.jpg 3000"}));
+                                               "veruz/img00000001.jpg 3000", "veruz/.pknumbers 20"}));
+        QCOMPARE(CPictureFolderUse::parse(readFile(path("c/veruz/.pknumbers"))), 9);
         QCOMPARE(m_settings->knownCollections, QStringList({path("c/veruz.qvd")}));
         QVERIFY(CUiSeam::calls().isEmpty());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
 #include "collectionfiles.h"
 #include "fakecloudserver.h"
 #include "settings/appsettings.h"
@@ -359,7 +360,8 @@ private slots:
     }
 
     // The one known collection of the packet's identity is replaced in
-    // place: a stale "backUp" goes, nothing but the new pair stays.
+    // place: a stale "backUp" goes, nothing but the new pair (and the note
+    // of the numbers its folder gave) stays.
     void receiveReplacesInPlace()
     {
         const QString source = publishFixture();
@@ -377,6 +379,11 @@ private slots:
         QVERIFY(asked.isEmpty());
         QCOMPARE(textsOf(opened), QStringList{path("home/Books.qvd/Books.qvd")});
         QCOMPARE(textsOf(done), QStringList{QStringLiteral("Synchronization successful")});
+        // The placed picture folder's note goes on from the highest number
+        // the replaced one gave: picture 9 never comes back as another.
+        const QString note = path("home/Books.qvd/Books/") + CPictureFolderUse::fileName();
+        QCOMPARE(CPictureFolderUse::parse(readFile(note)), 9);
+        QVERIFY(QFile::remove(note));
         QCOMPARE(compareTrees(path("home/Books.qvd"), source), QString());
     }
 

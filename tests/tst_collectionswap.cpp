@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,10 @@
 #include <unistd.h>
 
 #include "collection/collectionswap.h"
+#include "collection/picturefolderuse.h"
+#include "collection/storage.h"
+#include "platform/filereplace.h"
+#include "settings/failurereason.h"
 #include "collectionfiles.h"
 #include "platform/partfile.h"
 #include "runrecordfiles.h"
@@ -169,6 +174,27 @@ class TestCollectionSwap : public QObject
     {
         for (auto it = tree.begin(); it != tree.end();) {
             if (it.key().startsWith(QLatin1String("records/")))
+                it = tree.erase(it);
+            else
+                ++it;
+        }
+        return tree;
+    }
+
+    // The records folder of another home folder (another account, or
+    // another computer on the same documents folder).
+    QString otherRecords() const { return path(QStringLiteral("other-home-records")); }
+    // The copies of swap records beside the target.
+    QStringList besideRecords() const
+    {
+        return QDir(folder()).entryList({QStringLiteral(".*~swap-*.swap*")}, QDir::Files | QDir::Hidden);
+    }
+    // The user's folder and the test's but both homes' records.
+    Tree userTreeOfBothHomes() const
+    {
+        Tree tree = userTree();
+        for (auto it = tree.begin(); it != tree.end();) {
+            if (it.key().startsWith(QLatin1String("other-home-records/")))
                 it = tree.erase(it);
             else
                 ++it;
@@ -585,6 +611,262 @@ private slots:
         QCOMPARE(treeOf(m_dir->path()), stopped);
         QCOMPARE(left.size(), 1);
         QVERIFY(left.first().found.contains(swapName(QStringLiteral("old pictures"))));
+    }
+
+    void settledFromAnotherHome_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("newPair");
+        const QList<QPair<const char *, int>> stops = {
+            {"record written", S::kRecorded},        {"work names made", S::kWorkNamed},
+            {"work file written", kStopInBuild},     {"work pair built", S::kBuilt},
+            {"renames about to begin", S::kSwapping}, {"old pictures aside", S::kOldAside},
+            {"previous version aside", S::kPreviousAside}, {"new pictures in place", S::kNewPictures},
+            {"new file in place", S::kNewFile},      {"old pictures removed", S::kOldRemoved}};
+        for (const auto &stop : stops)
+            QTest::addRow("%s", stop.first) << stop.second << (stop.second == S::kNewFile || stop.second == S::kOldRemoved);
+    }
+    // A swap stopped dead, then its collection opened from another home
+    // folder, whose records know nothing of it: the copy of the record
+    // beside the target settles it there (its lock is free), before the
+    // file's rename the old pair, from then on the new one. The first
+    // home's record then settles without a word: nothing changes, nothing is
+    // removed twice, and no record stays.
+    void settledFromAnotherHome()
+    {
+        QFETCH(int, stop);
+        QFETCH(bool, newPair);
+        const Tree before = makeFolder(QStringLiteral("over a pair with its previous version"));
+        const Tree expected = withoutRecords(newPair ? withNewPair(before) : before);
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+
+        CPartFile::setRecordFolder(otherRecords());
+        QList<S::sLeftSwap> left;
+        S::recover(target(), &left);
+        QCOMPARE(left.size(), 0);
+        QCOMPARE(describe(userTreeOfBothHomes()), describe(expected));
+        QCOMPARE(besideRecords(), QStringList());
+        QCOMPARE(S::unsettled(target()).size(), 0);
+
+        CPartFile::setRecordFolder(records());
+        S::recover(QString(), &left);
+        QCOMPARE(left.size(), 0);
+        QCOMPARE(describe(userTreeOfBothHomes()), describe(expected));
+        QCOMPARE(recordsLeft(), QStringList());
+    }
+
+    // A swap another home's program still works on (its record's lock held)
+    // is left alone and told as under way; saves wait for it. Once its
+    // program is gone, the open from this home settles it.
+    void liveSwapSeenFromAnotherHome()
+    {
+        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        int toParent[2], toChild[2];
+        QCOMPARE(::pipe(toParent), 0);
+        QCOMPARE(::pipe(toChild), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            static int out, in;
+            out = toParent[1];
+            in = toChild[0];
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            _exit(swapNewPair(target(), pictures(), 0, [](int step) {
+                if (step != S::kNewPictures)
+                    return;
+                char c = 'x';
+                if (::write(out, &c, 1) == 1)
+                    while (::read(in, &c, 1) > 0) {}
+                ::raise(SIGKILL);
+            }));
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        char said = 0;
+        QCOMPARE(::read(toParent[0], &said, 1), ssize_t(1));
+
+        CPartFile::setRecordFolder(otherRecords());
+        const Tree midway = treeOf(m_dir->path());
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(target(), &left), 0);
+        QCOMPARE(treeOf(m_dir->path()), midway);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(int(left.first().kind), int(S::sLeftSwap::kUnderWay));
+        QVERIFY(left.first().blocksSaves);
+        QVERIFY(!left.first().host.isEmpty());
+        QVERIFY(!left.first().user.isEmpty());
+        QVERIFY(!S::blockedReason(target()).isEmpty());
+
+        ::close(toChild[1]); // the child goes on to its kill
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        ::close(toParent[0]);
+        QVERIFY(killedDead(status));
+        QCOMPARE(S::recover(target()), 1);
+        QCOMPARE(describe(userTreeOfBothHomes()), describe(withoutRecords(before)));
+        QCOMPARE(S::blockedReason(target()), QString());
+    }
+
+    void handPlacedFolderUnderAWorkName_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("record written") << int(S::kRecorded);
+        QTest::newRow("work names made") << int(S::kWorkNamed);
+        QTest::newRow("work file written") << kStopInBuild;
+    }
+    // Between a stop and the next start the user puts a folder of their own
+    // under the swap's hidden work name (in place of the empty one the swap
+    // made, or before it made one): it is never taken for the swap's own
+    // and stays with its contents; the record stays and is reported.
+    void handPlacedFolderUnderAWorkName()
+    {
+        QFETCH(int, stop);
+        makeFolder(QStringLiteral("over a pair"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+        const QString work = swapName(QStringLiteral("work folder"));
+        QVERIFY(!work.isEmpty());
+        if (QFileInfo::exists(work))
+            QVERIFY(QDir(work).removeRecursively());
+        QVERIFY(writeFile(work + QStringLiteral("/mine.txt"), "the user's"));
+
+        QList<S::sLeftSwap> left;
+        S::recover(target(), &left);
+        QCOMPARE(readFile(work + QStringLiteral("/mine.txt")), QByteArray("the user's"));
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().found.contains(work));
+        // The collection itself is as it was.
+        QCOMPARE(readFile(target()), QByteArray("old file"));
+        QCOMPARE(readFile(pictures() + QStringLiteral("/img00000001.jpg")), QByteArray("old picture 1"));
+    }
+
+    void recordsDeletedByHand_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("ownAside"); // the target's own pictures have the hidden "-old" name
+        QTest::newRow("old pictures aside") << int(S::kOldAside) << true;
+        QTest::newRow("new pictures in place") << int(S::kNewPictures) << true;
+        QTest::newRow("new file in place") << int(S::kNewFile) << true;
+        QTest::newRow("work pair built") << int(S::kBuilt) << false;
+    }
+    // Every record of a stopped swap deleted by hand (in the home's folder
+    // and beside the target): its hidden names are never taken as a whole
+    // pair nor removed; they are reported as names without a record, with
+    // the hidden folder that holds the collection's own pictures, and saves
+    // wait where the target's names may hold parts of two pairs.
+    void recordsDeletedByHand()
+    {
+        QFETCH(int, stop);
+        QFETCH(bool, ownAside);
+        makeFolder(QStringLiteral("over a pair with its previous version"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+        const QString old = swapName(QStringLiteral("old pictures"));
+        for (const QString &record : besideRecords())
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + record));
+        QVERIFY(QFile::remove(onlyRecord()));
+        const Tree stopped = treeOf(m_dir->path());
+
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(target(), &left), 0);
+        QCOMPARE(S::recover(), 0);
+        QCOMPARE(treeOf(m_dir->path()), stopped);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(int(left.first().kind), int(S::sLeftSwap::kWithoutRecord));
+        QCOMPARE(left.first().target, target());
+        QCOMPARE(left.first().ownPictures, ownAside ? old : QString());
+        QCOMPARE(left.first().blocksSaves, ownAside);
+        QCOMPARE(S::blockedReason(target()).isEmpty(), !ownAside);
+    }
+
+    // Only the copy beside the target deleted by hand: this home's record
+    // still says the target's names may hold parts of two pairs (saves
+    // wait), and settles the swap as before.
+    void besideCopyDeletedByHand()
+    {
+        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kNewPictures); })));
+        const QStringList beside = besideRecords();
+        QCOMPARE(beside.size(), 1);
+        QVERIFY(QFile::remove(folder() + QLatin1Char('/') + beside.first()));
+        const QList<S::sLeftSwap> standing = S::unsettled(target());
+        QCOMPARE(standing.size(), 1);
+        QVERIFY(standing.first().blocksSaves);
+        QVERIFY(!S::blockedReason(target()).isEmpty());
+
+        QCOMPARE(S::recover(target()), 1);
+        QCOMPARE(describe(userTree()), describe(withoutRecords(before)));
+        QCOMPARE(S::unsettled(target()).size(), 0);
+    }
+
+    void numbersCarriedOver_data()
+    {
+        QTest::addColumn<QByteArray>("note");   // the target's note, empty: none
+        QTest::addColumn<int>("highestFile");   // the target's highest picture
+        QTest::addColumn<int>("expected");      // the least the new folder's note must say
+        QTest::newRow("the note above its pictures") << CPictureFolderUse::format(0x20) << 3 << 0x20;
+        QTest::newRow("no note, pictures up to 9") << QByteArray() << 9 << 9;
+        QTest::newRow("the note below its pictures") << CPictureFolderUse::format(4) << 12 << 12;
+        QTest::newRow("the new pictures go higher") << CPictureFolderUse::format(1) << 1 << 2;
+    }
+    // After a swap the new picture folder gives no number either folder
+    // gave: its next number is above the target's note and pictures.
+    void numbersCarriedOver()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(int, highestFile);
+        QFETCH(int, expected);
+        QVERIFY(writeFile(target(), "old file"));
+        QVERIFY(writeFile(CStorage::picturePathIn(pictures() + QLatin1Char('/'), highestFile), "old picture"));
+        if (!note.isEmpty())
+            QVERIFY(writeFile(pictures() + QLatin1Char('/') + CPictureFolderUse::fileName(), note));
+        QCOMPARE(swapNewPair(target(), pictures(), 0), 0);
+        QCOMPARE(readFile(target()), QByteArray("new file"));
+        QCOMPARE(CPictureFolderUse::nextNumber(pictures(), 1), expected + 1);
+    }
+
+    void swapFailuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the records folder is a file") << "records folder";
+        QTest::newRow("a disk error in the swap step") << "sync";
+    }
+    // A swap that cannot be made says why: which folder, and the system's
+    // reason; the target stays as it was.
+    void swapFailuresSayWhy()
+    {
+        QFETCH(QString, fault);
+        const Tree before = makeFolder(QStringLiteral("over a pair"));
+        struct sSyncFails
+        {
+            ~sSyncFails() { duSetSyncHook(nullptr); }
+        } restore;
+        static QString failing;
+        failing.clear();
+        if (fault == QLatin1String("records folder")) {
+            // Made a file while the program runs.
+            QVERIFY(QDir(records()).removeRecursively());
+            QVERIFY(writeFile(records(), "a file in the folder's place"));
+        } else {
+            duSetSyncHook([](const QString &path, bool isFolder) { return !(isFolder && path == failing); });
+        }
+        S swap(target(), pictures());
+        bool done = swap.begin();
+        failing = folder();
+        if (fault == QLatin1String("records folder")) {
+            QVERIFY(!done);
+            QVERIFY2(swap.failureReason().contains(QStringLiteral("The folder of the program's records is not a folder:"))
+                         && swap.failureReason().contains(QDir::toNativeSeparators(records())),
+                     qPrintable(swap.failureReason()));
+        } else {
+            QVERIFY(done);
+            QVERIFY(writeFile(swap.workFile(), "new file"));
+            QVERIFY(!swap.commit());
+            QCOMPARE(swap.error(), EIO);
+            QCOMPARE(swap.failureReason(), CFailureReason::text(EIO));
+        }
+        duSetSyncHook(nullptr);
+        QFile::remove(records());
+        QCOMPARE(describe(withoutRecords(userTree())), describe(withoutRecords(before)));
     }
 
     // The collection files that keep their pictures in the target's folder,

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "collection/storage.h"
 #include "collectionchild.h"
 #include "collectionfiles.h"
+#include "picturecollection.h"
 #include "collections/newfiledlg.h"
 #include "collections/newfiledlgwin.h"
 #include "dialogs/infodlgwin.h"
@@ -485,8 +487,8 @@ private slots:
         QTest::newRow("Yes") << 0;
     }
     // The import of a packet whose known collection another running program
-    // has open asks the open's question before anything is downloaded or
-    // moved. No, or the box closed, leaves that collection's folder exactly
+    // has open asks the open's question (about replacing it) before
+    // anything is downloaded or moved. No, or the box closed, leaves that collection's folder exactly
     // as it was (no download beside it, no safety folder) and the window's
     // collection open; Yes puts the download in place.
     void importOverACollectionOpenElsewhere()
@@ -527,13 +529,16 @@ private slots:
         c->m_actImportDropbox->trigger();
         const QString proceed = QStringLiteral("Warning: Your current database will be overwritten!\r\n"
                                                "Would you like to proceed with previous DB restoration?");
+        // The open's question, about replacing the collection; then the
+        // open's own when the placed collection opens.
+        const QString replaceQuestion = pkReplaceQuestion(openQuestion);
         if (answer == 0) {
-            QCOMPARE(askedTexts(), (QStringList{proceed, openQuestion, openQuestion,
+            QCOMPARE(askedTexts(), (QStringList{proceed, replaceQuestion, openQuestion,
                                                 QStringLiteral("Message: Synchronization successful")}));
             QCOMPARE(readFile(other), readFile(path("src/Books.qvd")));
             QVERIFY(!QFile::exists(path("home/Books.qvd/backUp")));
         } else {
-            QCOMPARE(askedTexts(), (QStringList{proceed, openQuestion}));
+            QCOMPARE(askedTexts(), (QStringList{proceed, replaceQuestion}));
             QCOMPARE(fileTree(path("home")), files);
             QCOMPARE(readFile(other), otherFile);
             QCOMPARE(readFile(CCollectionLock::lockPath(other)), otherLock);
@@ -542,6 +547,81 @@ private slots:
         }
         QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
         QVERIFY(!c->m_busy);
+        program.send("quit");
+        QVERIFY(program.finish());
+    }
+
+    void importOverACollectionOpenedAnyway_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << -1;
+        QTest::newRow("Yes") << 0;
+    }
+    // Another program (of another home) opened the known collection anyway
+    // while the window held its lock, and stays without the lock once the
+    // window opened another one; it gave a new picture a number. The
+    // import of a packet of that collection asks about replacing it first;
+    // No leaves its folder as it was, Yes puts the download in place, whose
+    // picture folder then gives no number the replaced one gave.
+    void importOverACollectionOpenedAnyway()
+    {
+        QFETCH(int, answer);
+        m_fake->files.insert(kFolder + QStringLiteral("Books_Cloud_5a4e5a4e.qvdsync"),
+                             fixturePacket(QStringLiteral("src"), QStringLiteral("Cloud Books"), QStringLiteral("5a4e5a4e")));
+        const QString other = path("home/Books.qvd/Books.qvd");
+        writePictureCollection(other, 3, 5, {{1}, {2}, {3}});
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(writeFile(path("home/Books.qvd/Books/") + pictureName(id), "picture"));
+        CVuzerized *c = openMainWindow(QStringLiteral("home/Books.qvd"));
+        QVERIFY(c->m_collectionLock && c->m_collectionLock->held());
+        CCollectionChild program;
+        QVERIFY(program.start(other, QString(), m_dir->path(), path("other-home")));
+        QVERIFY(program.waitReady());
+        program.send("no-retry");
+        QCOMPARE(program.nextLine(), QByteArray("not held"));
+        program.send("cover 0");
+        const QByteArray covered = program.nextLine();
+        QVERIFY2(covered.startsWith("covered "), covered.constData());
+        const int given = pictureIdOf(QString::fromUtf8(covered.mid(8)));
+
+        QVERIFY(writeTitleCollection(path("mine/Books.qvd"), QStringLiteral("Mine"), QStringLiteral("m1"), 2));
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = path("mine/");
+        c->OnOpenDoc(true);
+        QCOMPARE(c->m_doc->title, QStringLiteral("Mine"));
+        c->m_settings->knownCollections = QStringList{path("mine/Books.qvd"), other};
+        const QStringList files = fileTree(path("home"));
+
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            if (CDropBoxManagerDlgWin *window = qobject_cast<CDropBoxManagerDlgWin *>(dialog)) {
+                CDataGrid *table = window->m_pDlg->m_table;
+                table->setCurrentCell(rowOf(table, QStringLiteral("Books_Cloud_")), 0);
+                window->m_pDlg->OnSync();
+            }
+            return true;
+        });
+        // Proceed; the question about replacing it; the success message.
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(answer), Answer(0)});
+        c->m_actImportDropbox->trigger();
+        const QString proceed = QStringLiteral("Warning: Your current database will be overwritten!\r\n"
+                                               "Would you like to proceed with previous DB restoration?");
+        const QString question = QStringLiteral("Warning: This collection is already open in another program.\r\n"
+                                                "Its picture folder is in use there.\r\n"
+                                                "Changes saved in one program will replace those saved in the other.\r\n"
+                                                "Would you like to replace it anyway?");
+        if (answer == 0) {
+            QCOMPARE(askedTexts(), (QStringList{proceed, question, QStringLiteral("Message: Synchronization successful")}));
+            QCOMPARE(readFile(other), readFile(path("src/Books.qvd")));
+            // The placed collection is open in the window now.
+            QCOMPARE(c->m_storage->settings.imageFolder, path("home/Books.qvd/Books/"));
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::yellow);
+            const idNameImg added = c->m_storage->addImage(&image, QStringLiteral("new"));
+            QVERIFY2(added.id > given, qPrintable(QString::number(added.id)));
+        } else {
+            QCOMPARE(askedTexts(), (QStringList{proceed, question}));
+            QCOMPARE(fileTree(path("home")), files);
+        }
         program.send("quit");
         QVERIFY(program.finish());
     }

@@ -23,10 +23,17 @@
 
 #include "settings/appsettings.h"
 #include "collectionchild.h"
+#include "infoboxshot.h"
+#include "picturecollection.h"
+#include "collection/collectionswap.h"
+#include "platform/filereplace.h"
+#include "platform/partfile.h"
+#include "settings/failurereason.h"
 #include "collectionfiles.h"
 #include "shippedsample.h"
 #include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
+#include "collection/picturefolderuse.h"
 #include "collections/creationhost.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
@@ -412,7 +419,10 @@ private slots:
         if (isTemplate) {
             QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz Template"));
             QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 0);
-            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/"}));
+            // The new picture folder's note goes on from the highest number
+            // the replaced one gave.
+            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers"}));
+            QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/.pknumbers"))), 9);
             QVERIFY(sOpenState::of(c()) == before);
             return;
         }
@@ -469,8 +479,14 @@ private slots:
         QCOMPARE(askedTexts(), QStringList({"Warning: Files or folders for new collection already exists!\r\n"
                                             "Would you like to replace them?"}));
         QCOMPARE(tree(path("x/abc/abc")), samplePictures);
-        for (const QString &picture : samplePictures)
-            QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
+        for (const QString &picture : samplePictures) {
+            // The note of the numbers the folder gave goes on from the
+            // highest number the replaced folder gave.
+            if (picture == CPictureFolderUse::fileName())
+                QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/") + picture)), 0xffff);
+            else
+                QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
+        }
         QCOMPARE(QDir(path("x/abc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({".~lock.abc.qvd#", "abc", "abc.qvd"}));
 
@@ -544,8 +560,10 @@ private slots:
         const QStringList asked = askedTexts();
         const QString replaceQuestion = QStringLiteral("Warning: Files or folders for new collection already exists!\r\n"
                                                        "Would you like to replace them?");
+        // The open's question, about replacing the collection.
+        const QString replaceOpen = pkReplaceQuestion(openQuestion);
         if (answer != 0) {
-            QCOMPARE(asked, QStringList({openQuestion}));
+            QCOMPARE(asked, QStringList({replaceOpen}));
             QVERIFY(sOpenState::of(c()) == before);
             QCOMPARE(tree(path("x")), files);
             QCOMPARE(readFile(path("x/abc/abc.qvd")), otherFile);
@@ -557,7 +575,7 @@ private slots:
             QVERIFY(program.finish());
             return;
         }
-        QCOMPARE(asked, holderRuns ? QStringList({openQuestion, replaceQuestion}) : QStringList({replaceQuestion}));
+        QCOMPARE(asked, holderRuns ? QStringList({replaceOpen, replaceQuestion}) : QStringList({replaceQuestion}));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
         QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
         QCOMPARE(readFile(path("x/abc/abc/img00000001.jpg")), readFile(path("c/veruz/img00000001.jpg")));
@@ -579,6 +597,135 @@ private slots:
         qint64 pid = 0;
         QVERIFY(probe.holder(&pid, nullptr, nullptr));
         QCOMPARE(pid, QCoreApplication::applicationPid());
+    }
+
+    void saveAsOverACollectionOpenedAnyway_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << -1;
+        QTest::newRow("Yes") << 0;
+    }
+    // Another program (of another home) opened the collection anyway while
+    // this one held its lock, and stays without the lock once this one let
+    // it go (it opened another collection); it gave a new picture a number.
+    // "Save as" over that collection asks about replacing it, with what
+    // that means; No changes nothing, Yes replaces it, and the new picture
+    // folder gives no number the replaced one gave.
+    void saveAsOverACollectionOpenedAnyway()
+    {
+        QFETCH(int, answer);
+        const QString target = path("x/abc/abc.qvd");
+        writePictureCollection(target, 3, 5, {{1}, {2}, {3}});
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(writePicture(path("x/abc/abc/") + pictureName(id), Qt::green));
+        c()->m_dataFile->fileName = QStringLiteral("abc.qvd");
+        c()->m_dataFile->folder = path("x/abc");
+        c()->OnOpenDoc(true);
+        QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        CCollectionChild program;
+        QVERIFY(program.start(target, QString(), m_dir->path(), path("other-home")));
+        QVERIFY(program.waitReady());
+        program.send("no-retry");
+        QCOMPARE(program.nextLine(), QByteArray("not held"));
+        program.send("cover 0");
+        const QByteArray covered = program.nextLine();
+        QVERIFY2(covered.startsWith("covered "), covered.constData());
+        const int given = pictureIdOf(QString::fromUtf8(covered.mid(8)));
+        QVERIFY(given > 3);
+        openCollection(path("c"));
+        {
+            // Nobody holds its lock now.
+            CCollectionLock probe(target);
+            QCOMPARE(probe.take(), CCollectionLock::kHeld);
+        }
+        const QStringList files = tree(path("x"));
+        const sOpenState before = sOpenState::of(c());
+
+        const QString question = QStringLiteral("Warning: This collection is already open in another program.\r\n"
+                                                "Its picture folder is in use there.\r\n"
+                                                "Changes saved in one program will replace those saved in the other.\r\n"
+                                                "Would you like to replace it anyway?");
+        if (answer != 0) {
+            // The real box, answered No.
+            CInfoDlgWin::clearScript();
+            CModalDriver driver;
+            sInfoBoxShot box;
+            driver.act([&box](QWidget *w) { box = pkShootInfoBox(w, QStringLiteral("replace-opened-anyway.png")); },
+                       QStringLiteral("Warning"))
+                .click(QStringLiteral("No"), QStringLiteral("Warning"));
+            driver.start(kPkEventCeilingMs);
+            QVERIFY(!c()->saveCopy(target, false));
+            QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+            QVERIFY(driver.done());
+            QVERIFY(box.drawn);
+            QCOMPARE(QStringLiteral("Warning: ") + box.text, question);
+            QCOMPARE(tree(path("x")), files);
+            QVERIFY(sOpenState::of(c()) == before);
+        } else {
+            CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+            QVERIFY(c()->saveCopy(target, false));
+            QCOMPARE(askedTexts(), QStringList({question, "Warning: Files or folders for new collection already exists!\r\n"
+                                                          "Would you like to replace them?"}));
+            QCOMPARE(header(target).title, QStringLiteral("Veruz New"));
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::yellow);
+            const idNameImg added = c()->m_storage->addImage(&image, QStringLiteral("new"));
+            QVERIFY2(added.id > given, qPrintable(QString::number(added.id)));
+        }
+        program.send("quit");
+        QVERIFY(program.finish());
+    }
+
+    void saveAsSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the records folder made a file") << "records folder";
+        QTest::newRow("a disk error in the swap step") << "swap step";
+    }
+    // A "Save as" that cannot swap its copy in says why under "Can't save
+    // DB!": the records folder that is no folder, or the disk's error in
+    // the step that swapped the pair. Nothing changes.
+    void saveAsSaysWhy()
+    {
+        QFETCH(QString, fault);
+        openCollection(path("c"));
+        QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
+        QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
+        const QStringList files = tree(path("x"));
+        const sOpenState before = sOpenState::of(c());
+        const QString records = CPartFile::recordFolderPath();
+        static bool failSyncs = false;
+        static QString failing;
+        failSyncs = false;
+        failing = path("x/abc");
+        struct sHooks
+        {
+            ~sHooks()
+            {
+                duSetSyncHook(nullptr);
+                CCollectionSwap::setStepHook(nullptr);
+            }
+        } hooks;
+        QString reason;
+        if (fault == QLatin1String("records folder")) {
+            QVERIFY(QDir(records).removeRecursively());
+            QVERIFY(writeFile(records, "a file in the folder's place"));
+            reason = QStringLiteral("The folder of the program's records is not a folder:\r\n")
+                     + QDir::toNativeSeparators(records);
+        } else {
+            // Once the work pair is made, the folder's syncs fail.
+            CCollectionSwap::setStepHook([](int step) { failSyncs = failSyncs || step == CCollectionSwap::kBuilt; });
+            duSetSyncHook([](const QString &path, bool folder) { return !(failSyncs && folder && path == failing); });
+            reason = CFailureReason::text(EIO);
+        }
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+        QVERIFY(!c()->saveCopy(path("x/abc/abc.qvd"), false));
+        QCOMPARE(askedTexts().last(), QStringLiteral("Error: Can't save DB!\r\n") + reason);
+        duSetSyncHook(nullptr);
+        QFile::remove(records);
+        QCOMPARE(tree(path("x")), files);
+        QVERIFY(sOpenState::of(c()) == before);
     }
 
     // Where the file system keeps no locks at all (a lock fails with

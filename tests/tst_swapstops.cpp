@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include "collection/collectionpaths.h"
+#include "dialogs/infodlgwin.h"
 #include "collection/collectionswap.h"
 #include "collection/picturefolderuse.h"
 #include "collectionfiles.h"
@@ -161,14 +162,18 @@ class TestSwapStops : public QObject
     // true once it stands there.
     bool startStopped(CStoppedProgram &child, const QString &operation, int stop)
     {
+        return startStoppedIn(child, operation, stop,
+                              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    }
+    bool startStoppedIn(CStoppedProgram &child, const QString &operation, int stop, const QString &dataHome)
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PK_SWAP_CHILD_OPERATION"), operation);
         environment.insert(QStringLiteral("PK_SWAP_CHILD_STOP"), QString::number(stop));
         environment.insert(QStringLiteral("PK_SWAP_CHILD_ROOT"), m_out->path());
         // The child's per-user folder is this process's: its records are
         // the ones the next start here reads.
-        environment.insert(QStringLiteral("PK_SWAP_CHILD_DATA"),
-                           QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        environment.insert(QStringLiteral("PK_SWAP_CHILD_DATA"), dataHome);
         const QString scratch = out(QStringLiteral("scratch"));
         QDir().mkpath(scratch);
         environment.insert(QStringLiteral("TMPDIR"), scratch);
@@ -209,7 +214,38 @@ class TestSwapStops : public QObject
         QCOMPARE(onDisk, named);
     }
 
+    // The window started again with another per-user data folder (another
+    // account, or another computer on the same documents folder), or with
+    // this test's own again (an empty dataHome).
+    void startInHome(const QString &dataHome)
+    {
+        f.tearDown();
+        if (dataHome.isEmpty() && m_ownDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome.isEmpty() ? m_ownDataHome : dataHome.toLocal8Bit());
+        f.setUp();
+    }
+    QByteArray m_ownDataHome;
+
+    // The target of an operation, its title and tag before and after.
+    struct sTarget
+    {
+        QString file, oldTitle, newTitle, oldTag, newTag;
+        int oldItems = 0, newItems = 0;
+    };
+    sTarget targetOf(const QString &operation, int targetItems) const
+    {
+        if (operation == QLatin1String("save as"))
+            return {books(), QStringLiteral("Books"), QStringLiteral("Veruz New"), QStringLiteral("books"),
+                    QStringLiteral("source"), targetItems, 2};
+        return {current(), QStringLiteral("Current"), QStringLiteral("Backup"), QStringLiteral("current"),
+                QStringLiteral("backup"), targetItems, 2};
+    }
+
 private slots:
+    void initTestCase() { m_ownDataHome = qgetenv("XDG_DATA_HOME"); }
+
     void init()
     {
         m_out.reset(new QTemporaryDir);
@@ -218,6 +254,11 @@ private slots:
     }
     void cleanup()
     {
+        // A case that stopped in another home folder leaves it.
+        if (m_ownDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_ownDataHome);
         f.tearDown();
         m_out.reset();
     }
@@ -385,16 +426,170 @@ private slots:
         QVERIFY(driver.done());
         QVERIFY(box.drawn);
         const QString text = box.text;
+        // Which hidden folder holds the collection's own pictures, which
+        // the other's, who stopped it, and what the user can do.
         QVERIFY2(text.contains(QStringLiteral("cannot be told apart safely. Nothing was changed."))
                      && text.contains(QDir::toNativeSeparators(books()))
-                     && text.contains(QDir::toNativeSeparators(workFolder))
-                     && text.contains(QDir::toNativeSeparators(oldPictures))
+                     && text.contains(QStringLiteral("The collection's own pictures are in the hidden folder:\r\n")
+                                      + QDir::toNativeSeparators(oldPictures))
+                     && text.contains(QStringLiteral("The pictures of the collection that was to replace it are in "
+                                                     "the hidden folder:\r\n")
+                                      + QDir::toNativeSeparators(workFolder))
+                     && text.contains(QStringLiteral("Started by the account "))
+                     && text.contains(QStringLiteral("Until this is settled, nothing is saved over the collection."))
+                     && text.contains(QStringLiteral("To keep the collection as it was"))
                      && text.contains(QDir::toNativeSeparators(records() + QLatin1Char('/') + record.first())),
                  qPrintable(text));
         // The collection as it is on disk; nothing of the swap was touched.
         QCOMPARE(f.data()->doc.items.size(), 3);
         QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
         QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap")}, QDir::Files), record);
+    }
+
+    void stoppedSwapOpenedFromAnotherHome_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("stop");
+        const QList<QPair<const char *, int>> stops = {
+            {"work pair built", S::kBuilt},           {"old pictures aside", S::kOldAside},
+            {"previous version aside", S::kPreviousAside}, {"new pictures in place", S::kNewPictures},
+            {"new file in place", S::kNewFile},       {"old pictures removed", S::kOldRemoved}};
+        for (const char *operation : {"save as", "restore"}) {
+            for (const auto &stop : stops)
+                QTest::addRow("%s, %s", operation, stop.first) << operation << stop.second;
+        }
+    }
+    // A swap stopped dead, then the collection opened by a program of
+    // another home folder (another account or computer), whose records know
+    // nothing of it: it settles the swap from the collection's own folder,
+    // so the collection opens with its own pictures, and a save writes that.
+    // The first home's next start then finds nothing left to do.
+    void stoppedSwapOpenedFromAnotherHome()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, stop);
+        writePairs(3);
+        const sTarget t = targetOf(operation, 3);
+        QVERIFY(QFile::copy(t.file, t.file + QStringLiteral(".000")));
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, operation, stop));
+        QVERIFY(child.kill());
+
+        startInHome(out(QStringLiteral("other-home")));
+        const bool replaced = stop >= S::kNewFile;
+        openHere(t.file);
+        if (replaced)
+            checkOpen(t.newTitle, t.newItems, t.newTag);
+        else
+            checkOpen(t.oldTitle, t.oldItems, t.oldTag);
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+        // Saved and read again: still its own pictures.
+        f.c()->m_localRes->modified = true;
+        QVERIFY(f.c()->OnSaveDoc());
+        openHere(t.file);
+        checkOpen(replaced ? t.newTitle : t.oldTitle, replaced ? t.newItems : t.oldItems,
+                  replaced ? t.newTag : t.oldTag);
+        const QByteArray saved = readFile(t.file);
+
+        startInHome(QString());
+        QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap*")}, QDir::Files), QStringList());
+        QCOMPARE(readFile(t.file), saved);
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+    }
+
+    // A program of another home folder swapping the collection right now
+    // (alive, standing between its renames): the window that opens it is
+    // told so, and neither a save nor an auto-save writes over it. Once
+    // that program is gone, the next open settles the swap.
+    void swapUnderWayElsewhere()
+    {
+        writePairs(3);
+        CStoppedProgram child;
+        QVERIFY(startStoppedIn(child, QStringLiteral("save as"), S::kNewPictures, out(QStringLiteral("other-home"))));
+
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
+        f.data()->fileName = QFileInfo(books()).fileName();
+        f.data()->folder = QFileInfo(books()).absolutePath();
+        f.c()->OnOpenDoc(true);
+        // Told first; then the open's question about the lock that program
+        // holds (answered Yes).
+        const QStringList asked = askedTexts();
+        QVERIFY2(asked.size() == 2
+                     && asked.first().contains(QStringLiteral("Another program is replacing this collection now"))
+                     && asked.first().contains(QStringLiteral("Started by the account "))
+                     && asked.first().contains(QStringLiteral("Until this is settled, nothing is saved over the collection."))
+                     && asked.last().contains(QStringLiteral("This collection is already open in another program.")),
+                 qPrintable(asked.join(QLatin1Char('|'))));
+        QCOMPARE(f.c()->m_loadedFileName, QFileInfo(books()).fileName());
+        const QMap<QString, QByteArray> midway = filesBelow(out(QStringLiteral("x")));
+        f.c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        QVERIFY(!f.c()->OnSaveDoc());
+        QVERIFY2(askedTexts().last().startsWith(QStringLiteral("Error: Can't save DB!\r\nAnother program is replacing this collection now")),
+                 qPrintable(askedTexts().last()));
+        f.c()->OnAutoSave();
+        QVERIFY2(f.c()->m_autoSaveSkipped.contains(QStringLiteral("not settled")), qPrintable(f.c()->m_autoSaveSkipped));
+        QCOMPARE(filesBelow(out(QStringLiteral("x"))), midway);
+
+        QVERIFY(child.kill());
+        openHere(books());
+        checkOpen(QStringLiteral("Books"), 3, QStringLiteral("books"));
+        f.c()->m_localRes->modified = true;
+        QVERIFY(f.c()->OnSaveDoc());
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+    }
+
+    void recordsDeletedByHandAreTold_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("old pictures aside") << int(S::kOldAside);
+        QTest::newRow("new pictures in place") << int(S::kNewPictures);
+    }
+    // The user deletes the stopped swap's records (the home's and the copy
+    // beside the collection) before the next start: the open tells which
+    // hidden folder holds the collection's own pictures and what to do,
+    // nothing is moved or removed, and nothing is saved over the collection
+    // while its names may hold parts of two pairs.
+    void recordsDeletedByHandAreTold()
+    {
+        QFETCH(int, stop);
+        writePairs(6);
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, QStringLiteral("save as"), stop));
+        QVERIFY(child.kill());
+        const QString old = swapNameBelow(m_out->path(), QStringLiteral("old pictures"));
+        QVERIFY(!old.isEmpty());
+        for (const QString &name : swapNamesBelow(m_out->path())) {
+            if (name.endsWith(QLatin1String(".swap")))
+                QVERIFY(QFile::remove(name));
+        }
+        for (const QString &name : QDir(records()).entryList({QStringLiteral("*.swap")}, QDir::Files))
+            QVERIFY(QFile::remove(records() + QLatin1Char('/') + name));
+        const QMap<QString, QByteArray> stopped = filesBelow(out(QStringLiteral("x")));
+
+        f.tearDown();
+        f.setUp();
+        CInfoDlgWin::clearScript(); // the real box
+        CModalDriver driver;
+        sInfoBoxShot box;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Warning"),
+                           QStringLiteral("swap-without-record-%1.png").arg(stop), kPkEventCeilingMs);
+        openHere(books());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+        QVERIFY(driver.done());
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.contains(QStringLiteral("without a record"))
+                     && box.text.contains(QStringLiteral("The collection's own pictures are in the hidden folder:\r\n")
+                                          + QDir::toNativeSeparators(old))
+                     && box.text.contains(QStringLiteral("Until this is settled, nothing is saved over the collection."))
+                     && box.text.contains(QStringLiteral("To keep the collection as it was")),
+                 qPrintable(box.text));
+        QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
+        f.c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        QVERIFY(!f.c()->OnSaveDoc());
+        QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
     }
 
     void surroundingsOfASwap_data()

@@ -23,6 +23,7 @@
 #include "collection/collectionpaths.h"
 #include "collection/collectionswap.h"
 #include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
 #include "platform/diskutils.h"
 #include "dialogs/infodlgwin.h"
 #include "collection/storage.h"
@@ -382,14 +383,30 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
     std::unique_ptr<CCollectionLock> lock;
     if (!newFolder && !mayReplace(targetFile, lock))
         return -1;
+    // What a stopped swap of the target left is settled first where its
+    // record proves how; one that stands unsettled keeps every save off it.
+    if (!newFolder) {
+        CCollectionSwap::recover(targetFile);
+        const QString blocked = CCollectionSwap::blockedReason(targetFile);
+        if (!blocked.isEmpty()) {
+            showError(settings, "Can't restore Backup!", blocked);
+            return -1;
+        }
+    }
     CCollectionSwap swap(targetFile, targetPictures);
     int error = 0;
-    if (!swap.begin()
-        || !CCollectionPair::copy(backupPath, backupPictures, swap.workFile(), swap.workPictures(),
-                                  settings, &error)
-        || !swap.commit()) {
-        // Why, before the work pair goes.
-        const QString why = CFailureReason::ofWrite(swap.workFile(), error);
+    bool restored = false;
+    QString why;
+    if (!swap.begin())
+        why = swap.failureReason();
+    else if (!CCollectionPair::copy(backupPath, backupPictures, swap.workFile(), swap.workPictures(), settings,
+                                    &error))
+        why = CFailureReason::ofWrite(swap.workFile(), error); // before the work pair goes
+    else if (!swap.commit())
+        why = swap.failureReason();
+    else
+        restored = true;
+    if (!restored) {
         swap.abandon();
         showError(settings, "Can't restore Backup!", why);
         return -1;
@@ -405,8 +422,12 @@ bool CCollectionBackup::mayReplace(const QString &collectionFile, std::unique_pt
     if (g_replaceQuestion)
         return g_replaceQuestion(collectionFile, lock);
     lock.reset(new CCollectionLock(collectionFile));
-    const bool elsewhere = lock->take() == CCollectionLock::kHeldElsewhere;
-    if (!lock->held())
+    // A program that opened the collection anyway holds no lock, only the
+    // use of its picture folder.
+    const bool elsewhere = lock->take() == CCollectionLock::kHeldElsewhere
+                           || CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(collectionFile))
+                                  == CPictureFolderUse::kOthers;
+    if (!lock->held() || elsewhere)
         lock.reset();
     return !elsewhere;
 }

@@ -48,11 +48,12 @@ public:
 
     // Before a command replaces a known collection on disk (a restore, a
     // cloud download put in its place): true when it may go on. Another
-    // program with the collection open would go on with files that are no
-    // longer there, so the host asks the open's question then; a free lock
-    // is taken into lock, for the caller to hold until the collection is in
-    // place. Without a host a collection another program has open is not
-    // replaced.
+    // program with the collection open (holding its lock, or using its
+    // picture folder after opening it anyway) would go on with files that
+    // are no longer there, so the host asks about replacing it then; a free
+    // lock is taken into lock, for the caller to hold until the collection
+    // is in place. Without a host a collection another program has open is
+    // not replaced.
     using ReplaceQuestion =
         std::function<bool(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock)>;
     static bool mayReplace(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock);

@@ -138,7 +138,7 @@ QString g6(double v)
 }
 
 // The picture blocks of an Image List token (eight arguments); waiting is
-// set when a picture's cache file is not made yet.
+// set when a picture's cache file is not made yet (it is being made).
 QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QStringList &args, double scale,
                       bool *waiting)
 {
@@ -151,12 +151,14 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
     const QString height = g6(args.at(4).toInt() * scale);
 
     QString html;
+    QList<int> missing;
     for (const idNameImg &picture : list->images) {
         const QString name = picture.name.toHtmlEscaped();
         QString preview;
         if (data->storage) {
             preview = data->storage->getNamePreviewbyID(picture.id, false);
-            *waiting = *waiting || !QFileInfo::exists(preview);
+            if (!QFileInfo::exists(preview))
+                missing << picture.id;
         }
         // Encoded, so a space, "#" or "?" in the path cannot cut the address.
         const QString src = QStringLiteral("file://localhost")
@@ -172,6 +174,13 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
         if (namePos == QLatin1String("bottom"))
             html += name + QStringLiteral("<br>");
         html += separator;
+    }
+    // A cache file nothing is making (a new cache folder, picture files
+    // replaced since they were registered) is made now: the page is shown
+    // again once it is there.
+    if (!missing.isEmpty()) {
+        *waiting = true;
+        data->storage->makeMissingThumbs(missing);
     }
     return html;
 }

@@ -27,12 +27,13 @@ QString tr_(const char *text)
 bool CVuzerized::mayReplaceCollection(const QString &file, std::unique_ptr<CCollectionLock> &lock)
 {
     // The lock this program holds for its open collection: no other
-    // program has it open.
+    // program holds it, though one may have opened the collection anyway.
     if (m_collectionLock && m_collectionLock->held()
         && CCollectionPair::realPath(m_collectionLock->collectionFile())
-               == CCollectionPair::realPath(file))
-        return true;
-    return lockBeforeOpening(file, lock);
+               == CCollectionPair::realPath(file)) {
+        return !isUsedElsewhere(file) || askToReplaceUsedCollection();
+    }
+    return lockBeforeOpening(file, lock, true);
 }
 
 void CVuzerized::runAutomaticBackup()

@@ -281,6 +281,7 @@ bool CVuzerized::loadDocument(bool showProgress)
                         content);
     m_autoSaveSkipped.clear();
     followCollectionLock();
+    notePictureFolder();
     m_localRes->modified = false;
 
     int height = m_doc->rowHeight & 0xff;
@@ -295,13 +296,37 @@ bool CVuzerized::loadDocument(bool showProgress)
     return true;
 }
 
-bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock)
+bool CVuzerized::isUsedElsewhere(const QString &file)
 {
+    return CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) == CPictureFolderUse::kOthers;
+}
+
+bool CVuzerized::askToReplaceUsedCollection()
+{
+    const QString text = tr_("This collection is already open in another program.") + QStringLiteral("\r\n")
+                         + tr_("Its picture folder is in use there.") + QStringLiteral("\r\n")
+                         + tr_("Changes saved in one program will replace those saved in the other.")
+                         + QStringLiteral("\r\n") + tr_("Would you like to replace it anyway?");
+    return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0;
+}
+
+bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock, bool toReplace)
+{
+    const QString question = QStringLiteral("\r\n")
+                             + tr_("Changes saved in one program will replace those saved in the other.")
+                             + QStringLiteral("\r\n")
+                             + (toReplace ? tr_("Would you like to replace it anyway?")
+                                          : tr_("Would you like to open it anyway?"));
     lock.reset(new CCollectionLock(file));
     if (lock->take() != CCollectionLock::kHeldElsewhere) {
         if (!lock->held())
             lock.reset();
-        return true;
+        // A program that opened the collection anyway holds no lock, only
+        // the use of its picture folder.
+        if (!toReplace || !isUsedElsewhere(file) || askToReplaceUsedCollection())
+            return true;
+        lock.reset();
+        return false;
     }
     qint64 pid = 0;
     QString host;
@@ -311,9 +336,6 @@ bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollect
         text += QStringLiteral("\r\n") + tr_("Program:") + QLatin1Char(' ') + program
                 + QStringLiteral(" (") + tr_("process") + QLatin1Char(' ') + QString::number(pid)
                 + QStringLiteral(", ") + host + QLatin1Char(')');
-    const QString question = QStringLiteral("\r\n")
-                             + tr_("Changes saved in one program will replace those saved in the other.")
-                             + QStringLiteral("\r\n") + tr_("Would you like to open it anyway?");
     if (!lock->isOfAnotherHost()) {
         lock.reset();
         return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text + question, m_settings, this, nullptr) == 0;

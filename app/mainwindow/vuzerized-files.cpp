@@ -403,8 +403,14 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     // are no longer there: the open's question comes before anything changes.
     // A free lock is taken now, so no program opens the name meanwhile.
     std::unique_ptr<CCollectionLock> lock;
-    if (QFileInfo(folder).isDir() && !lockBeforeOpening(file, lock))
+    if (QFileInfo(folder).isDir() && !lockBeforeOpening(file, lock, true))
         return false;
+    // What a stopped swap of the target left is settled first where its
+    // record proves how; one that stands unsettled keeps every save off it.
+    CCollectionSwap::recover(file);
+    const QString blocked = CCollectionSwap::blockedReason(file);
+    if (!blocked.isEmpty())
+        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), blocked));
     if (CCollectionPair::existsOrLink(file) || CCollectionPair::existsOrLink(pictures)) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"),
                                            tr_("Files or folders for new collection already exists!")
@@ -427,7 +433,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     // a stop at any moment is finished or rolled back by a later run.
     CCollectionSwap swap(file, pictures);
     if (!swap.begin())
-        return failed(CFailureReason::ofWrite(file));
+        return failed(swap.failureReason());
     const QString work = swap.workFile();
     const QString workPictures = swap.workPictures();
 
@@ -449,8 +455,9 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_dataFile->storage = nullptr;
         m_doc->identity = identity;
         m_doc->title = title;
+        // The work file the swap made (and noted) is written in place.
         QFile out(work);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly)) {
             QDataStream stream(&out);
             written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, isTemplate, true);
             written = written && out.flush();
@@ -468,24 +475,23 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     if (!written)
         return failed(writeReason.isEmpty() ? CFailureReason::ofWrite(work) : writeReason);
 
-    // Pictures: "Save as" takes them all; a template starts without any.
+    // Pictures: "Save as" takes them all into the work folder the swap
+    // made; a template starts without any.
     const QString sourcePictures =
         withoutSlash(CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/')
                                                      + m_dataFile->fileName));
-    bool copied;
     const QFileInfo sourceInfo(sourcePictures);
     int pictureError = 0;
-    if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink())
-        copied = CDataFile::cpDir(sourcePictures, workPictures, nullptr, nullptr, &pictureError);
-    else
-        copied = QDir(folder).mkdir(QFileInfo(workPictures).fileName());
-    if (!copied)
+    if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink()
+        && !CDataFile::cpDirInto(sourcePictures, workPictures, nullptr, nullptr, &pictureError))
         return failed(CFailureReason::ofWrite(workPictures + QStringLiteral("/img"), pictureError));
     CDataFile::sDBFile header;
     const int items = isTemplate ? 0 : m_doc->items.size();
     if (!CDataFile::loadDBPreview(work, header, QString()) || header.identity != identity
-        || header.itemCount != items || !swap.commit())
+        || header.itemCount != items)
         return failed(CFailureReason::ofWrite(file));
+    if (!swap.commit())
+        return failed(swap.failureReason());
 
     if (!isTemplate) {
         // The copy is now the open collection.
@@ -504,6 +510,10 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_loadedFolder = folder;
         m_pictureUse.reset(new CPictureFolderUse(m_storage->settings.imageFolder));
         noteCollectionOnDisk();
+        notePictureFolder();
+        // The copy's pictures have a cache folder of their own: what the
+        // list and the item pane show is made for it.
+        registerThumbnailsAgain();
         // The lock of the new name (taken before the copy), or a try now;
         // the old name's lock goes.
         if (lock && lock->held())

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "collection/collectionpaths.h"
 #include "collection/collectionswap.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
@@ -77,6 +78,82 @@ bool restoreCopy(const QString &version, const QString &target, const QString &k
 }
 } // namespace
 
+namespace {
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// What a swap left standing beside a collection tells at its open: what it
+// is, who made it, where each pair's pictures are, and what the user can do.
+QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
+{
+    const QString line = QStringLiteral("\r\n");
+    const QString pictures = CCollectionPaths::pictureFolder(swap.target);
+    QString text;
+    switch (swap.kind) {
+    case CCollectionSwap::sLeftSwap::kUnderWay:
+        text = tr_("Another program is replacing this collection now (Save as or a restore).");
+        break;
+    case CCollectionSwap::sLeftSwap::kWithoutRecord:
+        text = tr_("A save or restore of this collection was stopped and left hidden names beside it without "
+                   "a record, so which pictures belong to which collection cannot be proven. Nothing was "
+                   "changed.");
+        break;
+    default:
+        text = tr_("A save or restore of this collection was stopped, and what it left cannot be told apart "
+                   "safely. Nothing was changed.");
+        break;
+    }
+    text += line + native(swap.target);
+    const QString who = CCollectionSwap::madeByText(swap);
+    if (!who.isEmpty())
+        text += line + who;
+    if (!swap.ownPictures.isEmpty())
+        text += line + tr_("The collection's own pictures are in the hidden folder:") + line + native(swap.ownPictures);
+    if (!swap.otherPictures.isEmpty()) {
+        const bool inPlace = QDir::cleanPath(swap.otherPictures) == QDir::cleanPath(pictures);
+        text += line
+                + (inPlace ? tr_("The collection's picture folder holds the pictures of the collection that was "
+                                 "to replace it:")
+                           : tr_("The pictures of the collection that was to replace it are in the hidden folder:"))
+                + line + native(swap.otherPictures);
+    }
+    // The other hidden names (those holding pictures are named above).
+    QStringList others = swap.found;
+    others.removeAll(swap.ownPictures);
+    others.removeAll(swap.otherPictures);
+    if (!others.isEmpty())
+        text += line + tr_("Also found beside it:") + line + native(others.join(line));
+    if (!swap.record.isEmpty() && swap.kind != CCollectionSwap::sLeftSwap::kUnderWay) {
+        text += line + tr_("Its record is kept in:") + line + native(swap.record);
+        if (!swap.besideRecord.isEmpty())
+            text += line + native(swap.besideRecord);
+    }
+    if (swap.blocksSaves)
+        text += line + tr_("Until this is settled, nothing is saved over the collection.");
+    if (swap.kind == CCollectionSwap::sLeftSwap::kUnderWay)
+        text += line + tr_("Open the collection again once that program has ended.");
+    else if (!swap.ownPictures.isEmpty() && !swap.record.isEmpty())
+        text += line
+                + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
+                      "its own pictures back the name %1 (moving aside what has that name now), then remove the "
+                      "other hidden names found and the record.")
+                      .arg(native(QDir::cleanPath(pictures)));
+    else if (!swap.ownPictures.isEmpty())
+        text += line
+                + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
+                      "its own pictures back the name %1 (moving aside what has that name now), then remove the "
+                      "other hidden names found.")
+                      .arg(native(QDir::cleanPath(pictures)));
+    else if (!swap.record.isEmpty())
+        text += line + tr_("When you no longer need them, remove the hidden names found and the record.");
+    else
+        text += line + tr_("When you no longer need them, remove the hidden names found.");
+    return text;
+}
+} // namespace
+
 void CVuzerized::settleStoppedSwaps()
 {
     const QString name = m_dataFile->fileName;
@@ -89,17 +166,8 @@ void CVuzerized::settleStoppedSwaps()
         collection.chop(kPrevious.size());
     QList<CCollectionSwap::sLeftSwap> left;
     CCollectionSwap::recover(collection, &left);
-    for (const CCollectionSwap::sLeftSwap &swap : qAsConst(left)) {
-        QString text = tr_("A save or restore of this collection was stopped, and what it left cannot be "
-                           "told apart safely. Nothing was changed.")
-                       + QStringLiteral("\r\n") + QDir::toNativeSeparators(swap.target);
-        if (!swap.found.isEmpty())
-            text += QStringLiteral("\r\n") + tr_("Found beside it:") + QStringLiteral("\r\n")
-                    + QDir::toNativeSeparators(swap.found.join(QStringLiteral("\r\n")));
-        text += QStringLiteral("\r\n") + tr_("Its record is kept in:") + QStringLiteral("\r\n")
-                + QDir::toNativeSeparators(swap.record);
-        CInfoDlgWin::showInfoMessageBox(tr_("Warning"), text, m_settings, this);
-    }
+    for (const CCollectionSwap::sLeftSwap &swap : qAsConst(left))
+        CInfoDlgWin::showInfoMessageBox(tr_("Warning"), leftSwapText(swap), m_settings, this);
 }
 
 void CVuzerized::offerPreviousVersions()

@@ -16,10 +16,12 @@
 
 #include "collection/collectionlock.h"
 #include "collection/collectionsavelock.h"
+#include "collection/collectionswap.h"
 #include "collection/collectionwritetask.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "platform/fileidentity.h"
+#include "itempane/itempreview.h"
 #include "platform/filereplace.h"
 #include "widgets/progressdialog.h"
 #include "settings/appsettings.h"
@@ -53,6 +55,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
     m_saveCanceled = false;
     m_saveSkipped = false;
     m_saveLockBusy = false;
+    m_saveRefused.clear();
     const bool changedMeanwhile = m_saveTargetChanged;
     m_saveTargetChanged = false;
     // One save at a time: the one running writes what there is.
@@ -95,10 +98,22 @@ bool CVuzerized::saveDocument(bool withoutItems)
         }
     }
 
+    // A swap of the pair under way, or stopped and not settled: the names
+    // may hold parts of two pairs, and nothing is saved over them until it
+    // is settled (the next open does, or tells what it found).
+    m_saveRefused = withoutItems ? QString() : CCollectionSwap::blockedReason(target);
+    if (!m_saveRefused.isEmpty()) {
+        if (!m_autoSaving)
+            showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), m_saveRefused));
+        return false;
+    }
+
     // Another program saved the collection since this one read or saved it
-    // (a copy without items goes to a file of its own).
+    // (a copy without items goes to a file of its own), or put another pair
+    // in its place.
+    const bool pairReplaced = !withoutItems && checkPairReplaced();
     const bool otherSave =
-        !withoutItems && (changedMeanwhile || m_versions.changedSince(target, replaced));
+        !withoutItems && (pairReplaced || changedMeanwhile || m_versions.changedSince(target, replaced));
     if (otherSave && !mayReplaceOtherSave())
         return false;
 
@@ -235,6 +250,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
         m_versions.noteSaved(target, replaced, placed.file, placed.previous, placed.content);
+        notePictureFolder();
         // Saved: a skipped auto-save is no longer worth a word.
         if (!m_autoSaveSkipped.isEmpty()) {
             m_autoSaveSkipped.clear();
@@ -255,7 +271,12 @@ bool CVuzerized::mayReplaceOtherSave()
         m_saveSkipped = true;
         return false;
     }
-    const QString text = tr_("The collection was saved by another program since you opened it.")
+    // A pair put in its place is said as plainly: the pictures this
+    // collection's items name may be missing there, or another's.
+    const QString text = (m_pairReplaced ? tr_("The collection was replaced by another program since you opened "
+                                               "it (Save as, a restore or a cloud download): its picture folder "
+                                               "is another one now, and the pictures shown are those on disk.")
+                                         : tr_("The collection was saved by another program since you opened it."))
                          + QStringLiteral("\r\n")
                          + tr_("Would you like to replace it with the collection open here?");
     if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0)
@@ -273,6 +294,8 @@ QString CVuzerized::saveStatusText(const QString &started, bool saved) const
     if (m_saveLockBusy)
         return started + tr_("skipped: another program is saving in the collection's folder; "
                              "the next auto-save tries again");
+    if (!m_saveRefused.isEmpty())
+        return started + tr_("skipped: a save as or restore that replaces the collection is not settled");
     return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
 }
 
@@ -397,6 +420,8 @@ void CVuzerized::OnAutoSave()
         showAutoSaveSkipped(tr_("the collection was saved by another program"));
     else if (!saved && m_saveLockBusy)
         showAutoSaveSkipped(tr_("another program was saving in the collection's folder"));
+    else if (!saved && !m_saveRefused.isEmpty())
+        showAutoSaveSkipped(tr_("a save as or restore that replaces the collection is not settled"));
     tellNoLocking();
     repaint();
 }
@@ -434,4 +459,52 @@ void CVuzerized::startTmr()
         if (interval > 0)
             m_autoSaveTimer->start(interval);
     }
+}
+
+void CVuzerized::notePictureFolder()
+{
+    m_pairReplaced = false;
+    m_pictureFolderRead = m_storage->settings.imageFolder.isEmpty()
+                              ? CFileIdentity()
+                              : CFileIdentity::ofEntry(QDir::cleanPath(m_storage->settings.imageFolder));
+}
+
+bool CVuzerized::checkPairReplaced()
+{
+    if (m_pairReplaced)
+        return true;
+    // The folder this program read its pictures from, by device and inode
+    // (pictures come and go in it; a swap puts another folder there).
+    const CFileIdentity now = m_storage->settings.imageFolder.isEmpty()
+                                  ? CFileIdentity()
+                                  : CFileIdentity::ofEntry(QDir::cleanPath(m_storage->settings.imageFolder));
+    if (!m_pictureFolderRead.exists || !now.exists
+        || (now.device == m_pictureFolderRead.device && now.inode == m_pictureFolderRead.inode))
+        return false;
+    m_pairReplaced = true;
+    m_statusWidget->addStatus(tr_("The collection was replaced by another program: the pictures shown are "
+                                  "those on disk now"));
+    // What the list and the item pane show comes from the pictures there.
+    registerThumbnailsAgain();
+    return true;
+}
+
+void CVuzerized::registerThumbnailsAgain()
+{
+    const QVector<QPair<int, int>> pairs = CDataFile::thumbnailPairs(m_doc->fields);
+    QVector<QPair<int, QList<idNameImg>>> pictures;
+    for (int i = 0; i < m_doc->items.size(); ++i) {
+        const CDataFile::slinedata *item = m_doc->items.at(i);
+        for (const QPair<int, int> &pair : pairs) {
+            if (!item || pair.second >= item->values.size())
+                continue;
+            const SDTImageList *list = item->values.at(pair.second).imageList();
+            if (list && !list->images.isEmpty())
+                pictures.append(qMakePair(i, list->images));
+        }
+    }
+    m_storage->registerThumbsAgain(pictures);
+    update();
+    if (m_itemPreview)
+        m_itemPreview->updateDetails();
 }

@@ -16,6 +16,7 @@
 #include "collection/collectionversions.h"
 #include "collection/datafile.h"
 #include "collection/storagesettings.h"
+#include "platform/fileidentity.h"
 #include "mainwindow/addonrunstate.h"
 #include "mainwindow/browsestate.h"
 #include "collections/collectionbackup.h"
@@ -196,11 +197,22 @@ public:
     // stops the open. Taking over the lock of a program that is gone, or
     // finding no lock possible, goes on without a word. Another host's lock
     // (whose program this one cannot see) is named in the question, which
-    // offers to take it over: lock then holds it.
-    bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock);
+    // offers to take it over: lock then holds it. With toReplace (a command
+    // that puts another pair in the collection's place) the question asks
+    // about replacing it, and is asked as well when another program uses
+    // the collection's picture folder without its lock (it opened the
+    // collection anyway).
+    bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock, bool toReplace = false);
+    // Whether another program uses the picture folder of the collection
+    // file (this program's own use does not count).
+    static bool isUsedElsewhere(const QString &file);
+    // The question before replacing a collection another program uses
+    // without its lock; true for yes.
+    bool askToReplaceUsedCollection();
     // Before a restore or a cloud download replaces the collection file:
-    // the open's question when another program has it open (this program's
-    // own open collection asks nothing). See CCollectionBackup::mayReplace.
+    // the question about replacing it when another program has it open or
+    // uses its picture folder (this program's own open collection and its
+    // own use count for nothing). See CCollectionBackup::mayReplace.
     bool mayReplaceCollection(const QString &file, std::unique_ptr<CCollectionLock> &lock);
     // After the open collection got another file (saved or renamed under a
     // new name): the lock follows it, without a question. While another
@@ -216,6 +228,25 @@ public:
     // Notes the open collection's file as this program's own, as it is on
     // disk now (after a save under a new name put it there).
     void noteCollectionOnDisk();
+    // The open collection's picture folder (device and inode) as this
+    // program last read or saved the pair: another program's swap (Save as
+    // over it, a restore, a cloud download) puts another folder under its
+    // name. m_pairReplaced is set once that was found, until the next save
+    // or open.
+    CFileIdentity m_pictureFolderRead;
+    bool m_pairReplaced = false;
+    void notePictureFolder();
+    // Whether another program put another pair in the open collection's
+    // place; the first time it is found the status line says so and the
+    // thumbnails are registered again, so the list and the item pane show
+    // the pictures on disk.
+    bool checkPairReplaced();
+    // Registers every item's thumbnails again against the picture folder
+    // and cache folder of now (after a swap of the pair).
+    void registerThumbnailsAgain();
+    // Why the last save saved nothing over a collection whose swap is not
+    // settled; empty when that was not why.
+    QString m_saveRefused;
 
     // Opening (vuzerized-docs.cpp). Reads the collection file named by the
     // collection object; false (with the message shown) when it could not be
@@ -315,7 +346,9 @@ private:
     void offerPreviousVersions();
     // First of all: finishes or rolls back a swap of the collection's pair
     // (a save as, a restore) that a stopped program left half done, and
-    // tells what was found where the record cannot prove what to do.
+    // tells what was found where the record cannot prove what to do, what
+    // another program is still swapping, and hidden swap names no record
+    // names.
     void settleStoppedSwaps();
     // Save (vuzerized-save.cpp).
     void writeViewState();

@@ -33,7 +33,8 @@ public:
     // Removes the picture folder (through the folder guard), then the file.
     static bool remove(const QString &file, const QString &pictures);
     // Copies a collection file and its picture folder to a new pair (neither
-    // may exist) and checks the copy: the file must be complete and read as
+    // may exist, or both are a swap's work names as it made them: an empty
+    // file and an empty folder, filled in place) and checks the copy: the file must be complete and read as
     // the same collection. The file goes first: the folder guard accepts a
     // picture folder beside a collection file. A collection without a
     // picture folder gets an empty one. With settings the folder copy shows

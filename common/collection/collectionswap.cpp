@@ -1,29 +1,30 @@
 // Swapping collection pairs so that a stop at any moment leaves one whole
-// pair under the target's names.
+// pair under the target's names, and settling what a stopped swap left.
 #include "collection/collectionswap.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUrl>
+#include <QSet>
 
 #include "collection/collectionpaths.h"
-#include "collection/collectionsavelock.h"
-#include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
+#include "collection/swaprecord.h"
 #include "platform/diskutils.h"
-#include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
 #include "platform/runhost.h"
-#include "platform/runrecord.h"
+#include "settings/failurereason.h"
+#include "settings/translate.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -36,10 +37,7 @@ namespace {
 const QLatin1String kExt(".qvd");
 const QLatin1String kMark("~swap-");
 const QLatin1String kOldSuffix("-old");
-// A collection file's kept previous version, and the name it has aside
-// (after the replaced pictures' name).
 const QLatin1String kPreviousSuffix(".000");
-const QLatin1String kOldPreviousSuffix(".qvd.000");
 const QLatin1String kRecordSuffix(".swap");
 // A record is written under this name first and renamed when whole: a
 // record under its own name is always complete.
@@ -49,22 +47,12 @@ const int kStemChars = 60;
 // Bounds of what a recovery reads.
 const qint64 kMaxRecordBytes = 64 * 1024;
 const int kMaxRecords = 1024;
-// The state line comes first with a fixed width, so that a new state is
-// written over the old one in place (one small write in the first block).
-const int kStateWidth = 8;
+// Entries of a collection's folder looked at for a swap's hidden names.
+const int kMaxFolderEntries = 100000;
 
-const QString kBuild = QStringLiteral("build");     // the work pair is being made
-const QString kSwap = QStringLiteral("swap");       // renames may have begun
-const QString kForward = QStringLiteral("forward"); // a recovery finishes it
-const QString kBack = QStringLiteral("back");       // a recovery rolls it back
-const QString kUndone = QStringLiteral("undone");   // rolled back; work names remain
-
-void (*g_hook)(int) = nullptr;
-
-void reached(int step)
+QString tr_(const char *text)
 {
-    if (g_hook)
-        g_hook(step);
+    return CTranslate::t(QString::fromUtf8(text));
 }
 
 bool exists(const QString &path)
@@ -72,69 +60,18 @@ bool exists(const QString &path)
     return duExistsOrLink(path);
 }
 
-// An identity as the record keeps it: "<device>:<inode>:<size>:<time>", or
-// "-" for nothing.
-QString identityText(const CFileIdentity &id)
-{
-    if (!id.exists)
-        return QStringLiteral("-");
-    return QStringLiteral("%1:%2:%3:%4").arg(id.device).arg(id.inode).arg(id.size).arg(id.modifiedNs);
-}
-
-bool identityFromText(const QString &text, CFileIdentity &id)
-{
-    id = CFileIdentity();
-    if (text == QLatin1String("-"))
-        return true;
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 4)
-        return false;
-    bool ok[4];
-    id.device = parts.at(0).toULongLong(&ok[0]);
-    id.inode = parts.at(1).toULongLong(&ok[1]);
-    id.size = parts.at(2).toLongLong(&ok[2]);
-    id.modifiedNs = parts.at(3).toLongLong(&ok[3]);
-    id.exists = true;
-    return ok[0] && ok[1] && ok[2] && ok[3];
-}
-
-bool sameEntry(const CFileIdentity &a, const CFileIdentity &b)
-{
-    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
-}
-
-// What a name holds measured against the entry the record proves it held:
-// nothing, that entry, or another. A folder is the same entry by device and
-// inode (pictures may come and go in it), a file by its whole identity.
-enum EEntry { kNothing, kProven, kOther };
-
-EEntry entryAt(const QString &path, const CFileIdentity &proven, bool folder)
-{
-    const CFileIdentity now = CFileIdentity::ofEntry(path);
-    if (!now.exists)
-        return exists(path) ? kOther : kNothing;
-    if (!sameEntry(now, proven))
-        return kOther;
-    if (!folder && (now.size != proven.size || now.modifiedNs != proven.modifiedNs))
-        return kOther;
-    return kProven;
-}
-
-// What the target's picture name holds.
-enum EPictures { kPicturesNone, kPicturesNew, kPicturesOwn, kPicturesOther };
-
 QString cleanAbsolute(const QString &path)
 {
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The picture folder that belongs to a collection file, without its "/".
-QString pictureFolderOf(const QString &collectionFile)
+// The start of the target's part of its work names.
+QString stemOf(const QString &target)
 {
-    QString folder = CCollectionPaths::pictureFolder(collectionFile);
-    if (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return cleanAbsolute(folder);
+    QString stem = CCollectionPaths::baseName(target).left(kStemChars);
+    if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
+        stem.chop(1);
+    return stem;
 }
 
 // The run token in a record's file name ("<token>-<id>.swap", the token
@@ -147,71 +84,35 @@ QString tokenOfRecordName(const QString &name)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-bool isToken(const QString &token)
-{
-    return CRunRecord::isMarkedToken(token);
-}
-
-// Renames a picture folder without ever replacing what has the new name.
-bool moveNoReplace(const QString &from, const QString &to)
-{
-    if (exists(to))
-        return false;
-#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
-                    QFile::encodeName(to).constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Removes a name a swap made: a folder with all it holds (through the
-// folder guard, which is told this name is the program's own), a file, or
-// a link itself, never what it points at.
-bool removeOwn(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (info.isSymLink() || !info.isDir())
-        return QFile::remove(path);
-    CDataFile::addFolderRoot(path);
-    const bool removed = CDataFile::removeDir(path);
-    CDataFile::removeFolderRoot(path);
-    return removed;
-}
-
-bool syncHandle(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    return true;
-#endif
-}
-
-// Takes the lock of an open record without waiting; a live run holds the
-// lock of its record as long as it works on it. Where the file system keeps
-// no locks the swap goes on without one (a record is then judged by its
-// run alone), and the user is told once.
-bool lockHandle(QFile &file)
+// The user this run works for, as the record names who made a swap.
+QString userName()
 {
 #ifdef Q_OS_UNIX
-    if (duFlock(file.handle(), LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (!duLockUnsupported(errno))
-        return false;
-    CCollectionSaveLock::noteNoLocking();
-    return true;
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(::geteuid());
 #else
-    Q_UNUSED(file);
-    return true;
+    return qEnvironmentVariable("USERNAME");
 #endif
+}
+
+// Opens a record of this home's folder by name, its lock taken.
+CSwapRecord::ELock openHomeRecord(const QString &path, QFile &file)
+{
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return CSwapRecord::kFailed;
+    return CSwapRecord::lockOpen(file);
+}
+
+// Opens a record of this home's folder by name to read it.
+CSwapRecord::ELock openToRead(const QString &path, QFile &file)
+{
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly) ? CSwapRecord::kNoLocks : CSwapRecord::kFailed;
 }
 
 // Whether the open record is still the file under its name (a run that
@@ -229,326 +130,276 @@ bool isStillNamed(QFile &file, const QString &path)
 #endif
 }
 
-} // namespace
-
-struct CCollectionSwap::sRecord
+// A swap's hidden names beside a target, by the swap they belong to
+// ("<token>-<id>"): what the folder itself says of the swaps of the target,
+// whatever home made them.
+struct sBeside
 {
-    QString path; // the record's name
-    QFile file;   // open (and locked) while this run works on the record
-    QString state, run, host, boot;
-    QString target, pictures, work, workPictures, old;
-    bool madeFolder = false;
-    // What the names held before the first rename; a record without them
-    // (written by an earlier version, or before its work pair was whole)
-    // proves nothing but its names.
-    bool proven = false;
-    CFileIdentity targetId, picturesId, workId, workPicturesId, previousId;
+    QString record;     // the record's copy (".swap")
+    QString unfinished; // a copy never finished (".swap-new")
+    QStringList names;  // the work and old names
+};
 
-    QString folder() const { return QFileInfo(target).absolutePath(); }
-    // The target's kept previous version, and its name while it is aside.
-    QString previous() const { return target + kPreviousSuffix; }
-    QString oldPrevious() const { return old + kOldPreviousSuffix; }
-
-    QByteArray stateLine(const QString &value) const
-    {
-        return "state=" + value.toLatin1().leftJustified(kStateWidth, ' ') + '\n';
-    }
-
-    QByteArray bytes() const
-    {
-        QByteArray out = stateLine(state);
-        auto add = [&out](const char *key, const QString &value) {
-            out += QByteArray(key) + '=' + QUrl::toPercentEncoding(value) + '\n';
-        };
-        add("run", run);
-        add("host", host);
-        add("boot", boot);
-        add("target", target);
-        add("pictures", pictures);
-        add("work", work);
-        add("workPictures", workPictures);
-        add("old", old);
-        add("madeFolder", madeFolder ? QStringLiteral("1") : QStringLiteral("0"));
-        out += "end=1\n";
-        return out;
-    }
-
-    bool parse(const QByteArray &bytes)
-    {
-        QMap<QByteArray, QString> values;
-        for (const QByteArray &line : bytes.split('\n')) {
-            const int equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(line.left(equals), QUrl::fromPercentEncoding(line.mid(equals + 1)));
+QMap<QString, sBeside> swapsBeside(const QString &target)
+{
+    QMap<QString, sBeside> swaps;
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString prefix = QLatin1Char('.') + stemOf(target) + kMark;
+    static const QRegularExpression rest(QStringLiteral(
+        "^([0-9]+-[0-9]+-[0-9a-f]+-[0-9a-f]+)(\\.qvd|-old|-old\\.qvd\\.000|\\.swap|\\.swap-new)?$"));
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (int seen = 0; it.hasNext() && seen < kMaxFolderEntries; ++seen) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch match = rest.match(name.mid(prefix.size()));
+        if (!match.hasMatch())
+            continue;
+        sBeside &swap = swaps[match.captured(1)];
+        if (swaps.size() > kMaxRecords) {
+            swaps.remove(match.captured(1));
+            break;
         }
-        if (values.value("end") != QLatin1String("1"))
-            return false;
-        state = values.value("state").trimmed();
-        run = values.value("run");
-        host = values.value("host");
-        boot = values.value("boot");
-        target = values.value("target");
-        pictures = values.value("pictures");
-        work = values.value("work");
-        workPictures = values.value("workPictures");
-        old = values.value("old");
-        madeFolder = values.value("madeFolder") == QLatin1String("1");
-        proven = false;
-        // The proof is one line after the rest: cut short, it is not there.
-        const QStringList proof = values.value("proof").split(QLatin1Char(';'));
-        if (proof.size() == 6 && proof.at(5) == QLatin1String("end")) {
-            proven = identityFromText(proof.at(0), targetId) && identityFromText(proof.at(1), picturesId)
-                     && identityFromText(proof.at(2), workId)
-                     && identityFromText(proof.at(3), workPicturesId)
-                     && identityFromText(proof.at(4), previousId);
-        }
-        return true;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (match.captured(2) == kRecordSuffix)
+            swap.record = path;
+        else if (match.captured(2) == kUnfinishedSuffix)
+            swap.unfinished = path;
+        else
+            swap.names << path;
     }
+    return swaps;
+}
 
-    QByteArray proofLine() const
+// One look at the records of a target (or of every target): a recovery
+// acts, an inquiry (unsettled) only reads.
+struct sLook
+{
+    QString wanted, wantedReal;
+    bool act = true;
+    QList<CCollectionSwap::sLeftSwap> left;
+    int settled = 0;
+    // The hidden names some record names, and the copies beside the target
+    // already looked at: the look at the target's folder passes them over.
+    QSet<QString> named;
+    QSet<QString> handled;
+
+    bool isWanted(const QString &target) const
     {
-        const QStringList ids{identityText(targetId), identityText(picturesId), identityText(workId),
-                              identityText(workPicturesId), identityText(previousId),
-                              QStringLiteral("end")};
-        return "proof=" + ids.join(QLatin1Char(';')).toLatin1() + '\n';
+        return wanted.isEmpty() || target == wanted || duRealPath(target) == wantedReal;
     }
-
-    // Notes what the names hold now and adds it to the record on the disk.
-    bool writeProof()
+    void noteNames(const CSwapRecord &r)
     {
-        targetId = CFileIdentity::ofEntry(target);
-        picturesId = CFileIdentity::ofEntry(pictures);
-        workId = CFileIdentity::ofEntry(work);
-        workPicturesId = CFileIdentity::ofEntry(workPictures);
-        // A folder under that name is no collection's kept version.
-        const QFileInfo previousInfo(previous());
-        previousId = previousInfo.isDir() && !previousInfo.isSymLink() ? CFileIdentity()
-                                                                       : CFileIdentity::ofEntry(previous());
-        const QByteArray line = proofLine();
-        if (!workId.exists || !workPicturesId.exists || !file.isOpen() || !file.seek(file.size())
-            || file.write(line) != line.size() || !syncHandle(file))
-            return false;
-        proven = true;
-        return true;
-    }
-
-    // A name of this swap: hidden, beside the target, carrying its run.
-    bool isOwnName(const QString &path) const
-    {
-        const QFileInfo info(path);
-        return cleanAbsolute(path) == path && info.absolutePath() == folder()
-               && info.fileName().startsWith(QLatin1Char('.'))
-               && info.fileName().contains(kMark + run + QLatin1Char('-'));
-    }
-
-    // Whether the record names a swap's own names beside a collection file
-    // and a state this program writes: a recovery acts on nothing else.
-    bool isSound() const
-    {
-        static const QStringList states{kBuild, kSwap, kForward, kBack, kUndone};
-        const QString name = QFileInfo(target).fileName();
-        return states.contains(state) && isToken(run) && !name.isEmpty()
-               && QDir::isAbsolutePath(target) && cleanAbsolute(target) == target
-               && folder() != QLatin1String("/") && pictures == pictureFolderOf(target)
-               && pictures != target && !isOwnName(target) && isOwnName(workPictures)
-               && work == workPictures + kExt && old == workPictures + kOldSuffix
-               && (!proven
-                   || (workId.exists && workPicturesId.exists && !sameEntry(workId, targetId)
-                       && !sameEntry(workPicturesId, picturesId) && !sameEntry(workId, previousId)));
-    }
-
-    // Writes the new state over the old one, on the disk before any step
-    // that depends on it.
-    bool writeState(const QString &value)
-    {
-        state = value;
-        const QByteArray line = stateLine(value);
-        return file.isOpen() && file.seek(0) && file.write(line) == line.size() && syncHandle(file);
-    }
-
-    void remove()
-    {
-        QFile::remove(path);
-        file.close();
-    }
-
-    EPictures picturesAt() const
-    {
-        if (entryAt(pictures, workPicturesId, true) == kProven)
-            return kPicturesNew;
-        switch (entryAt(pictures, picturesId, true)) {
-        case kNothing:
-            return kPicturesNone;
-        case kProven:
-            return kPicturesOwn;
-        default:
-            return kPicturesOther;
-        }
-    }
-
-    // Whether the work file was renamed into place: 1 yes (the target's name
-    // holds it), -1 no (it is still under its work name, or the target's name
-    // holds what it held before), 0 when the record cannot tell.
-    int fileDirection() const
-    {
-        if (entryAt(target, workId, false) == kProven)
-            return 1;
-        if (entryAt(work, workId, false) == kProven)
-            return -1;
-        const EEntry now = entryAt(target, targetId, false);
-        if (now == kProven || (now == kNothing && !targetId.exists))
-            return -1;
-        return 0;
-    }
-
-    // Whether a roll-back can put every entry back: each of the swap's names
-    // holds nothing or what the record proves, and the target's names are
-    // free where something goes back.
-    bool backIsClear() const
-    {
-        const EPictures now = picturesAt();
-        const EEntry workFolder = entryAt(workPictures, workPicturesId, true);
-        const EEntry replaced = entryAt(old, picturesId, true);
-        const EEntry replacedPrevious = entryAt(oldPrevious(), previousId, false);
-        if (workFolder == kOther || replaced == kOther || replacedPrevious == kOther
-            || entryAt(work, workId, false) == kOther)
-            return false;
-        if (now == kPicturesNew && workFolder != kNothing)
-            return false;
-        if (replaced == kProven && now != kPicturesNew && now != kPicturesNone)
-            return false;
-        return replacedPrevious != kProven || !exists(previous());
-    }
-
-    // Rolls back: the target's names get the old pair again, then the work
-    // names go. Each step looks at what is there, so it can be run again
-    // after a stop. False (nothing changed, the record stays) when the
-    // names hold what the record does not prove.
-    bool rollBack()
-    {
-        if (!proven || !backIsClear())
-            return false;
-        const QString where = folder();
-        if (picturesAt() == kPicturesNew) {
-            if (!moveNoReplace(pictures, workPictures))
-                return false;
-            duSyncFolder(where);
-        }
-        if (entryAt(old, picturesId, true) == kProven) {
-            if (!moveNoReplace(old, pictures))
-                return false;
-            duSyncFolder(where);
-        }
-        if (entryAt(oldPrevious(), previousId, false) == kProven) {
-            if (!moveNoReplace(oldPrevious(), previous()))
-                return false;
-            duSyncFolder(where);
-        }
-        reached(kRecoveryPlaced);
-        if (!writeState(kUndone))
-            return false;
-        return clearWork();
-    }
-
-    // The work names go (the work pair, the folder the swap made while it is
-    // empty), then the record. With its proof only the entries it proves
-    // go; before it (a run stopped while building) the work names are the
-    // run's own hidden names and nothing else was moved yet.
-    bool clearWork()
-    {
-        if (proven) {
-            const EEntry workFolder = entryAt(workPictures, workPicturesId, true);
-            const EEntry workFile = entryAt(work, workId, false);
-            if (workFolder == kOther || workFile == kOther || exists(old) || exists(oldPrevious()))
-                return false;
-            if ((workFolder == kProven && !removeOwn(workPictures))
-                || (workFile == kProven && !removeOwn(work)))
-                return false;
-        } else if (!removeOwn(workPictures) || !removeOwn(work)) {
-            return false;
-        }
-        if (madeFolder)
-            QDir().rmdir(folder());
-        reached(kRecoveryCleared);
-        remove();
-        return true;
-    }
-
-    bool forwardIsClear() const
-    {
-        const EPictures now = picturesAt();
-        if (now == kPicturesOwn || now == kPicturesOther || exists(work))
-            return false;
-        return entryAt(workPictures, workPicturesId, true) != kOther
-               && entryAt(old, picturesId, true) != kOther
-               && entryAt(oldPrevious(), previousId, false) != kOther;
-    }
-
-    // Finishes: the new pair is in place (the file was renamed, and the
-    // pictures before it), the replaced pictures and previous version go,
-    // then the record. False (nothing changed, the record stays) when the
-    // names hold what the record does not prove.
-    bool rollForward()
-    {
-        if (!proven || !forwardIsClear())
-            return false;
-        if (picturesAt() == kPicturesNone && entryAt(workPictures, workPicturesId, true) == kProven) {
-            if (!moveNoReplace(workPictures, pictures))
-                return false;
-            duSyncFolder(folder());
-        }
-        reached(kRecoveryPlaced);
-        // The replaced pair's previous version names the replaced pictures.
-        if ((entryAt(old, picturesId, true) == kProven && !removeOwn(old))
-            || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious()))
-            || (entryAt(previous(), previousId, false) == kProven && !QFile::remove(previous())))
-            return false;
-        reached(kRecoveryCleared);
-        remove();
-        return true;
-    }
-
-    // A recovery's decision: past the file's rename the new pair stays. A
-    // record without its proof only says which names were meant: acting on
-    // which of them happen to exist could give the target another's
-    // pictures, so it is kept.
-    bool settle()
-    {
-        if (state == kBuild || state == kUndone)
-            return clearWork();
-        if (!proven)
-            return false;
-        if (state == kSwap) {
-            const int direction = fileDirection();
-            if (direction == 0 || !(direction > 0 ? forwardIsClear() : backIsClear()))
-                return false;
-            if (!writeState(direction > 0 ? kForward : kBack))
-                return false;
-            reached(kRecoveryMarked);
-        }
-        if (state == kForward)
-            return rollForward();
-        if (state == kBack)
-            return rollBack();
-        return false;
-    }
-
-    // What a kept record tells the user.
-    sLeftSwap leftOver() const
-    {
-        sLeftSwap left;
-        left.target = target;
-        left.record = path;
-        for (const QString &name : {work, workPictures, old, oldPrevious()}) {
-            if (exists(name))
-                left.found << name;
-        }
-        return left;
+        for (const QString &name : {r.work, r.workPictures, r.old, r.oldPrevious(), r.besidePath(),
+                                    r.besidePath() + QStringLiteral("-new")})
+            named.insert(name);
     }
 };
 
+CCollectionSwap::sLeftSwap underWay(const CSwapRecord &r)
+{
+    CCollectionSwap::sLeftSwap left;
+    left.kind = CCollectionSwap::sLeftSwap::kUnderWay;
+    left.target = r.target;
+    left.record = r.beside.path.isEmpty() ? r.home.path : r.beside.path;
+    left.found = r.namesFound();
+    left.user = r.user;
+    left.host = r.host;
+    left.blocksSaves = true;
+    return left;
+}
+
+// The records of this home's folder: those of gone runs of this host are
+// settled (with their copy beside the target, when one stands there and no
+// run holds it).
+void lookAtHome(sLook &look)
+{
+    const QString records = CPartFile::recordFolderPath();
+    const QFileInfo recordsInfo(records);
+    if (!recordsInfo.isDir() || recordsInfo.isSymLink())
+        return;
+    const QStringList names =
+        QDir(records).entryList({QStringLiteral("*") + kRecordSuffix, QStringLiteral("*") + kUnfinishedSuffix},
+                                QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (int i = 0; i < names.size() && i < kMaxRecords; ++i) {
+        const QString name = names.at(i);
+        const QString token = tokenOfRecordName(name);
+        if (token.isEmpty())
+            continue;
+        CSwapRecord r;
+        r.home.path = records + QLatin1Char('/') + name;
+        // An inquiry only reads: it takes no lock another look could meet.
+        const CSwapRecord::ELock lock = look.act ? openHomeRecord(r.home.path, r.home.file)
+                                      : openToRead(r.home.path, r.home.file);
+        if (lock == CSwapRecord::kFailed || !isStillNamed(r.home.file, r.home.path)
+            || r.home.file.size() > kMaxRecordBytes)
+            continue;
+        if (name.endsWith(kUnfinishedSuffix)) {
+            // Its run stopped before the record was whole, so before
+            // anything else of the swap was made.
+            if (look.act && lock != CSwapRecord::kBusy && CPartFile::isRunGone(token))
+                r.remove();
+            continue;
+        }
+        if (!r.parse(r.home.file.read(kMaxRecordBytes)) || r.run != token || !r.isSound()
+            || !look.isWanted(r.target))
+            continue;
+        look.noteNames(r);
+        // A live run holds its record's lock as long as it works on it.
+        const bool gone = CRunHost::isThisHost(r.host)
+                          && (!CRunHost::isThisBoot(r.host, r.boot) || CPartFile::isRunGone(r.run));
+        if (r.besideKept) {
+            // The copy beside the target tells the rest (the folder's look);
+            // without it (deleted by hand), this home's copy tells it.
+            if (!look.act) {
+                if (!exists(r.besidePath()))
+                    look.left.append(gone ? r.leftOver() : underWay(r));
+                continue;
+            }
+            if (!gone || lock == CSwapRecord::kBusy)
+                continue;
+            look.handled.insert(r.besidePath());
+            if (exists(r.besidePath())) {
+                r.beside.path = r.besidePath();
+                const CSwapRecord::ELock besideLock =
+                    CSwapRecord::openAndLock(r.besidePath(), r.beside.file, kMaxRecordBytes);
+                // Another program settles it from the target's folder now.
+                if (besideLock == CSwapRecord::kBusy)
+                    continue;
+                CSwapRecord copy;
+                if (besideLock != CSwapRecord::kFailed && copy.parse(r.beside.file.read(kMaxRecordBytes))
+                    && copy.run == r.run && copy.workPictures == r.workPictures
+                    && copy.target == r.target)
+                    r.state = copy.state; // the copy may be further on
+                else
+                    r.beside.file.close();
+            }
+        } else if (lock == CSwapRecord::kBusy || !gone) {
+            // An earlier version's swap, still under way.
+            if (!look.act)
+                look.left.append(underWay(r));
+            continue;
+        } else if (!look.act) {
+            look.left.append(r.leftOver());
+            continue;
+        }
+        if (r.settle()) {
+            ++look.settled;
+        } else if (r.besideKept && r.made && !exists(r.besidePath()) && r.namesFound().isEmpty()) {
+            // Its copy stood beside the target before the work names were
+            // made (noted in both): settled from the target's folder by
+            // another program, nothing of it is left to do.
+            r.remove();
+            ++look.settled;
+        } else {
+            look.left.append(r.leftOver());
+        }
+    }
+}
+
+// The copy beside the target of one swap: settled once its lock proves
+// that no run works on it, whoever made it.
+void lookAtBesideRecord(sLook &look, const QString &key, const sBeside &found)
+{
+    CSwapRecord r;
+    r.beside.path = found.record;
+    const CSwapRecord::ELock lock = CSwapRecord::openAndLock(found.record, r.beside.file, kMaxRecordBytes);
+    const bool read = lock != CSwapRecord::kFailed && r.parse(r.beside.file.read(kMaxRecordBytes));
+    const QString token = key.section(QLatin1Char('-'), 0, 2);
+    const bool sound =
+        read && r.isSound() && r.besideKept && r.run == token && r.besidePath() == found.record;
+    if (sound)
+        look.noteNames(r);
+    // Another collection's swap (a name with the same start).
+    if (sound && !look.isWanted(r.target))
+        return;
+    if (!sound) {
+        // Not a record this program wrote for this target: told as names
+        // without a record.
+        CCollectionSwap::sLeftSwap left;
+        left.kind = CCollectionSwap::sLeftSwap::kWithoutRecord;
+        left.target = look.wanted;
+        left.found = found.names;
+        left.found << found.record;
+        look.left.append(left);
+        return;
+    }
+    if (lock == CSwapRecord::kBusy) {
+        look.left.append(underWay(r));
+        return;
+    }
+    // Where the file system keeps no locks, nothing proves that no run works
+    // on it: it is left as it is.
+    if (!look.act || lock == CSwapRecord::kNoLocks) {
+        look.left.append(r.leftOver());
+        return;
+    }
+    // This home's copy goes with it.
+    const QString home = CPartFile::recordFolderPath() + QLatin1Char('/') + key + kRecordSuffix;
+    if (exists(home)) {
+        r.home.path = home;
+        if (openHomeRecord(home, r.home.file) != CSwapRecord::kLocked || !isStillNamed(r.home.file, home))
+            r.home.file.close();
+    }
+    if (r.settle())
+        ++look.settled;
+    else
+        look.left.append(r.leftOver());
+}
+
+// The target's folder: the copies of the records beside it, and the swap
+// names no record names.
+void lookBeside(sLook &look)
+{
+    const QMap<QString, sBeside> swaps = swapsBeside(look.wanted);
+    for (auto it = swaps.cbegin(); it != swaps.cend(); ++it) {
+        const sBeside &found = it.value();
+        if (!found.record.isEmpty()) {
+            if (!look.handled.contains(found.record))
+                lookAtBesideRecord(look, it.key(), found);
+            continue;
+        }
+        QStringList names;
+        for (const QString &name : found.names) {
+            if (!look.named.contains(name))
+                names << name;
+        }
+        if (!found.unfinished.isEmpty() && !look.named.contains(found.unfinished)) {
+            // A copy its run never finished: no work name was made after it.
+            QFile unfinished;
+            if (names.isEmpty() && look.act
+                && CSwapRecord::openAndLock(found.unfinished, unfinished, kMaxRecordBytes)
+                       == CSwapRecord::kLocked) {
+                QFile::remove(found.unfinished);
+                continue;
+            }
+            names << found.unfinished;
+        }
+        if (names.isEmpty())
+            continue;
+        // Hidden names of a swap without any record: which pair they belong
+        // to cannot be proven, so nothing of them is taken or removed.
+        CCollectionSwap::sLeftSwap left;
+        left.kind = CCollectionSwap::sLeftSwap::kWithoutRecord;
+        left.target = look.wanted;
+        left.found = names;
+        for (const QString &name : qAsConst(names)) {
+            if (name.endsWith(kOldSuffix) || name.endsWith(kOldSuffix + kExt + kPreviousSuffix))
+                left.blocksSaves = true;
+            if (name.endsWith(kOldSuffix) && QFileInfo(name).isDir())
+                left.ownPictures = name;
+            else if (!name.endsWith(kExt) && !name.endsWith(kPreviousSuffix) && QFileInfo(name).isDir())
+                left.otherPictures = name;
+        }
+        look.left.append(left);
+    }
+}
+
+} // namespace
+
 CCollectionSwap::CCollectionSwap(const QString &targetFile, const QString &targetPictures)
-    : m_record(new sRecord)
+    : m_record(new CSwapRecord)
 {
     m_record->target = cleanAbsolute(targetFile);
     QString pictures = targetPictures;
@@ -572,24 +423,53 @@ QString CCollectionSwap::workPictures() const
     return m_record->workPictures;
 }
 
+bool CCollectionSwap::fail(const QString &where, int error)
+{
+    m_error = error;
+    m_failedAt = where;
+    return false;
+}
+
+QString CCollectionSwap::failureReason() const
+{
+    if (m_recordsFolderFailed) {
+        const QFileInfo info(m_failedAt);
+        const QString where = QStringLiteral("\r\n") + QDir::toNativeSeparators(m_failedAt);
+        // A file (or a link) under the folder's name.
+        if ((info.exists() || info.isSymLink()) && (!info.isDir() || info.isSymLink()))
+            return tr_("The folder of the program's records is not a folder:") + where;
+        return CFailureReason::withReason(tr_("The folder of the program's records cannot be used:") + where,
+                                          m_error);
+    }
+    if (m_error != 0)
+        return CFailureReason::text(m_error);
+    return m_failedAt.isEmpty() ? QString() : CFailureReason::ofWrite(m_failedAt);
+}
+
 bool CCollectionSwap::begin()
 {
-    sRecord &r = *m_record;
+    CSwapRecord &r = *m_record;
+    m_error = 0;
+    m_failedAt.clear();
+    m_recordsFolderFailed = false;
     if (m_begun || r.target.isEmpty() || r.pictures.isEmpty())
-        return false;
+        return fail(r.target, EINVAL);
     const QString folder = r.folder();
     r.run = CPartFile::runToken();
     r.host = CRunHost::hostName();
     r.boot = CRunHost::bootId();
-    r.state = kBuild;
+    r.user = userName();
+    r.state = CSwapRecord::buildState();
     r.madeFolder = !exists(folder);
+    r.besideKept = true;
 
     const QString records = CPartFile::recordFolderPath();
-    if (!duMakePrivateFolder(records))
-        return false;
-    QString stem = CCollectionPaths::baseName(r.target).left(kStemChars);
-    if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
-        stem.chop(1);
+    if (!duMakePrivateFolder(records)) {
+        m_recordsFolderFailed = true;
+        const QFileInfo info(records);
+        return fail(records, info.exists() && !info.isDir() ? ENOTDIR : errno != 0 ? errno : EACCES);
+    }
+    const QString stem = stemOf(r.target);
     QString recordName;
     for (int attempt = 0; attempt < 16 && recordName.isEmpty(); ++attempt) {
         const QString id = QString::number(QRandomGenerator::global()->generate(), 16);
@@ -598,37 +478,73 @@ bool CCollectionSwap::begin()
         r.old = r.workPictures + kOldSuffix;
         const QString name = r.run + QLatin1Char('-') + id + kRecordSuffix;
         if (!exists(r.work) && !exists(r.workPictures) && !exists(r.old) && !exists(r.oldPrevious())
+            && !exists(r.besidePath()) && !exists(r.besidePath() + QStringLiteral("-new"))
             && !exists(records + QLatin1Char('/') + name))
             recordName = name;
     }
     if (recordName.isEmpty() || !r.isSound())
-        return false;
+        return fail(r.target, EEXIST);
 
-    // Written whole under a name of its own, then given the record's name.
-    const QString path = records + QLatin1Char('/') + recordName;
-    r.path = path + QStringLiteral("-new");
-    r.file.setFileName(r.path);
-    const QByteArray bytes = r.bytes();
-    if (!r.file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
-        return false;
-    if (!lockHandle(r.file) || r.file.write(bytes) != bytes.size() || !syncHandle(r.file)
-        || std::rename(QFile::encodeName(r.path).constData(), QFile::encodeName(path).constData()) != 0) {
+    // Each copy is written whole under a name of its own, then given the
+    // record's name, its lock held from the start.
+    auto writeCopy = [&r](CSwapRecord::sCopy &copy, const QString &path) {
+        copy.path = path + QStringLiteral("-new");
+        copy.file.setFileName(copy.path);
+        const QByteArray bytes = r.bytes();
+        if (!copy.file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+            return errno != 0 ? errno : EACCES;
+        int error = 0;
+        if (CSwapRecord::lockOpen(copy.file) == CSwapRecord::kBusy)
+            error = EAGAIN;
+        else if (copy.file.write(bytes) != bytes.size() || !copy.file.flush() || ::fsync(copy.file.handle()) != 0
+                 || std::rename(QFile::encodeName(copy.path).constData(), QFile::encodeName(path).constData())
+                        != 0)
+            error = errno != 0 ? errno : EIO;
+        if (error != 0) {
+            QFile::remove(copy.path);
+            copy.file.close();
+            return error;
+        }
+        copy.path = path;
+        return duSyncFolder(QFileInfo(path).absolutePath()) ? 0 : (errno != 0 ? errno : EIO);
+    };
+    errno = 0;
+    if (const int error = writeCopy(r.home, records + QLatin1Char('/') + recordName)) {
         r.remove();
-        return false;
+        m_recordsFolderFailed = true;
+        return fail(records, error);
     }
-    r.path = path;
-    if (!duSyncFolder(records)) {
-        r.remove();
-        return false;
-    }
-    reached(kRecorded);
+    CSwapRecord::reached(kRecorded);
     if (r.madeFolder) {
         if (!QDir().mkpath(folder)) {
+            const int error = errno != 0 ? errno : EACCES;
             r.remove();
-            return false;
+            return fail(folder, error);
         }
         duSyncFolder(QFileInfo(folder).absolutePath());
     }
+    int error = writeCopy(r.beside, r.besidePath());
+    // The work names are made here and their identities noted at once: the
+    // record proves them its own from their first moment.
+    if (error == 0 && ::mkdir(QFile::encodeName(r.workPictures).constData(), 0777) != 0)
+        error = errno;
+    if (error == 0) {
+        const int fd = ::open(QFile::encodeName(r.work).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || ::close(fd) != 0)
+            error = errno;
+    }
+    if (error == 0 && (!duSyncFolder(folder) || !r.noteMade()))
+        error = r.error != 0 ? r.error : (errno != 0 ? errno : EIO);
+    if (error != 0) {
+        // Nothing was renamed: what was made goes (the work names hold
+        // nothing yet), the record last.
+        if (!r.clearWork())
+            r.close();
+        if (exists(r.besidePath() + QStringLiteral("-new")))
+            QFile::remove(r.besidePath() + QStringLiteral("-new"));
+        return fail(folder, error);
+    }
+    CSwapRecord::reached(kWorkNamed);
     m_begun = true;
     return true;
 }
@@ -636,59 +552,80 @@ bool CCollectionSwap::begin()
 bool CCollectionSwap::commit()
 {
     if (!m_begun)
-        return false;
-    sRecord &r = *m_record;
+        return fail(m_record->target, EINVAL);
+    CSwapRecord &r = *m_record;
     const QString folder = r.folder();
-    reached(kBuilt);
+    CSwapRecord::reached(kBuilt);
     const QFileInfo work(r.work);
     const QFileInfo workPictures(r.workPictures);
+    // The new folder's note of the numbers goes on from the highest number
+    // either folder gave: no number of the replaced pictures comes back.
+    // Where the new pictures go higher, they say so themselves.
+    const int replacedGiven = CPictureFolderUse::highestGiven(r.pictures);
+    const int workGiven = CPictureFolderUse::highestGiven(r.workPictures);
+    const int given = qMax(replacedGiven, workGiven);
     // The work pair reaches the disk before any name points at it.
-    if (!work.isFile() || work.isSymLink() || !workPictures.isDir() || workPictures.isSymLink()
-        || !duSyncFileSystem(folder) || !r.writeProof() || !r.writeState(kSwap)) {
+    int error = 0;
+    if (!work.isFile() || work.isSymLink() || !workPictures.isDir() || workPictures.isSymLink())
+        error = ENOENT;
+    else if (replacedGiven > workGiven && !CPictureFolderUse::noteGiven(r.workPictures, given))
+        error = errno != 0 ? errno : EIO;
+    else if (!duSyncFileSystem(folder))
+        error = errno != 0 ? errno : EIO;
+    else if (!r.writeProof() || !r.writeState(CSwapRecord::swapState()))
+        error = r.error != 0 ? r.error : EIO;
+    if (error != 0) {
         // Nothing was renamed: only the work names go.
-        r.state = kBuild;
+        r.state = CSwapRecord::buildState();
         abandon();
-        return false;
+        return fail(folder, error);
     }
-    reached(kSwapping);
+    CSwapRecord::reached(kSwapping);
 
     bool ok = true;
     if (r.picturesId.exists) {
-        ok = moveNoReplace(r.pictures, r.old) && duSyncFolder(folder);
+        ok = CSwapRecord::moveNoReplace(r.pictures, r.old) && duSyncFolder(folder);
         if (ok)
-            reached(kOldAside);
+            CSwapRecord::reached(kOldAside);
     }
     // The previous version goes with the pictures it names.
     if (ok && r.previousId.exists) {
-        ok = moveNoReplace(r.previous(), r.oldPrevious()) && duSyncFolder(folder);
+        ok = CSwapRecord::moveNoReplace(r.previous(), r.oldPrevious()) && duSyncFolder(folder);
         if (ok)
-            reached(kPreviousAside);
+            CSwapRecord::reached(kPreviousAside);
     }
-    ok = ok && moveNoReplace(r.workPictures, r.pictures) && duSyncFolder(folder);
+    ok = ok && CSwapRecord::moveNoReplace(r.workPictures, r.pictures) && duSyncFolder(folder);
     if (ok)
-        reached(kNewPictures);
+        CSwapRecord::reached(kNewPictures);
     // rename() replaces the target's file in one step.
     ok = ok
          && std::rename(QFile::encodeName(r.work).constData(), QFile::encodeName(r.target).constData())
                 == 0;
     m_begun = false;
     if (!ok) {
+        const int failed = errno != 0 ? errno : EIO;
         // The record says so before the renames are undone; should the
         // undo not get through, a later run finishes it.
-        r.writeState(kBack);
+        r.writeState(CSwapRecord::backState());
         r.rollBack();
-        r.file.close();
-        return false;
+        r.close();
+        return fail(folder, failed);
     }
     // The new pair is in place even should the folder's sync fail.
     duSyncFolder(folder);
-    reached(kNewFile);
-    if (removeOwn(r.old) && removeOwn(r.oldPrevious())) {
-        reached(kOldRemoved);
+    CSwapRecord::reached(kNewFile);
+    // From here on a recovery only finishes it.
+    r.writeState(CSwapRecord::forwardState());
+    // Numbers another program gave in the replaced folder meanwhile.
+    const int later = CPictureFolderUse::highestGiven(r.old);
+    if (later > given)
+        CPictureFolderUse::noteGiven(r.pictures, later);
+    if (CSwapRecord::removeOwn(r.old) && CSwapRecord::removeOwn(r.oldPrevious())) {
+        CSwapRecord::reached(kOldRemoved);
         r.remove();
     }
     // Otherwise the record stays: a later run removes the replaced pair.
-    r.file.close();
+    r.close();
     return true;
 }
 
@@ -697,60 +634,65 @@ void CCollectionSwap::abandon()
     if (!m_begun)
         return;
     m_begun = false;
-    sRecord &r = *m_record;
+    CSwapRecord &r = *m_record;
     // Before the renames only the work names exist.
-    if (r.state == kBuild)
+    if (r.state == CSwapRecord::buildState())
         r.clearWork();
-    r.file.close();
+    r.close();
 }
 
 int CCollectionSwap::recover(const QString &targetFile, QList<sLeftSwap> *left)
 {
-    const QString records = CPartFile::recordFolderPath();
-    const QFileInfo recordsInfo(records);
-    if (!recordsInfo.isDir() || recordsInfo.isSymLink())
-        return 0;
-    const QString wanted = cleanAbsolute(targetFile);
-    const QString wantedReal = duRealPath(targetFile);
-    const QStringList names =
-        QDir(records).entryList({QStringLiteral("*") + kRecordSuffix, QStringLiteral("*") + kUnfinishedSuffix},
-                                QDir::Files | QDir::NoSymLinks, QDir::Name);
-    int settled = 0;
-    for (int i = 0; i < names.size() && i < kMaxRecords; ++i) {
-        const QString name = names.at(i);
-        const QString token = tokenOfRecordName(name);
-        if (token.isEmpty())
+    sLook look;
+    look.wanted = cleanAbsolute(targetFile);
+    look.wantedReal = duRealPath(targetFile);
+    lookAtHome(look);
+    if (!look.wanted.isEmpty())
+        lookBeside(look);
+    if (left)
+        *left = look.left;
+    return look.settled;
+}
+
+QList<CCollectionSwap::sLeftSwap> CCollectionSwap::unsettled(const QString &targetFile)
+{
+    sLook look;
+    look.act = false;
+    look.wanted = cleanAbsolute(targetFile);
+    look.wantedReal = duRealPath(targetFile);
+    if (look.wanted.isEmpty())
+        return {};
+    lookAtHome(look);
+    lookBeside(look);
+    return look.left;
+}
+
+QString CCollectionSwap::blockedReason(const QString &targetFile)
+{
+    for (const sLeftSwap &swap : unsettled(targetFile)) {
+        if (!swap.blocksSaves)
             continue;
-        sRecord r;
-        r.path = records + QLatin1Char('/') + name;
-        r.file.setFileName(r.path);
-        if (!r.file.open(QIODevice::ReadWrite))
-            continue;
-        // A live run holds its record's lock; the record of one that just
-        // finished is no longer there under its name.
-        if (!lockHandle(r.file) || !isStillNamed(r.file, r.path) || r.file.size() > kMaxRecordBytes)
-            continue;
-        if (name.endsWith(kUnfinishedSuffix)) {
-            // Its run stopped before the record was whole, so before
-            // anything else of the swap was made.
-            if (CPartFile::isRunGone(token))
-                r.remove();
-            continue;
-        }
-        if (!r.parse(r.file.read(kMaxRecordBytes)) || r.run != token || !r.isSound())
-            continue;
-        if (!CRunHost::isThisHost(r.host))
-            continue;
-        if (CRunHost::isThisBoot(r.host, r.boot) && !CPartFile::isRunGone(r.run))
-            continue;
-        if (!wanted.isEmpty() && r.target != wanted && duRealPath(r.target) != wantedReal)
-            continue;
-        if (r.settle())
-            ++settled;
-        else if (left)
-            left->append(r.leftOver());
+        QString reason =
+            swap.kind == sLeftSwap::kUnderWay
+                ? tr_("Another program is replacing this collection now (Save as or a restore); nothing is "
+                      "saved over it until that has ended.")
+                : tr_("A save as or restore that replaces this collection was stopped and is not settled; "
+                      "nothing is saved over it until it is. Open the collection again to see what was "
+                      "found.");
+        if (!swap.host.isEmpty())
+            reason += QStringLiteral("\r\n") + madeByText(swap);
+        return reason;
     }
-    return settled;
+    return QString();
+}
+
+QString CCollectionSwap::madeByText(const sLeftSwap &swap)
+{
+    if (swap.host.isEmpty())
+        return QString();
+    if (swap.user.isEmpty())
+        return tr_("Started on the computer %1.").arg(swap.host);
+    return tr_("Started by the account %1 on the computer %2.").arg(swap.user, swap.host);
 }
 
 QStringList CCollectionSwap::sharingCollections(const QString &targetFile)
@@ -767,5 +709,5 @@ QStringList CCollectionSwap::sharingCollections(const QString &targetFile)
 
 void CCollectionSwap::setStepHook(void (*hook)(int step))
 {
-    g_hook = hook;
+    CSwapRecord::setStepHook(hook);
 }

@@ -305,29 +305,24 @@ bool CDataFile::removeDir(const QString &folder, CAppSettings *settings, QWidget
     return removeEmptyFolder(path);
 }
 
-bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSettings *settings,
-                      QWidget *parent, int *error)
+namespace {
+// The guards of a folder copy: a real source folder, a destination the
+// program may write, neither inside the other.
+bool mayCopyFolder(const QString &source, const QString &destination)
 {
-    int ignored = 0;
-    if (!error)
-        error = &ignored;
     // A missing source would leave an emptied destination behind a success.
     if (source.isEmpty() || !QFileInfo(source).isDir())
         return false;
-    if (!isFolderOpAllowed(destination))
+    if (!CDataFile::isFolderOpAllowed(destination))
         return false;
     const QString from = realPath(source);
     const QString to = realPath(destination);
-    if (isSameOrInside(to, from) || isInside(from, to))
-        return false;
+    return !isSameOrInside(to, from) && !isInside(from, to);
+}
 
-    CFolderProgress progress("Copying", settings, parent);
-
-    const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
-    rmDir(target);
-    if (!makeOneFolder(target, error))
-        return false;
-
+// Copies the visible entries of source into the folder target, then syncs.
+bool copyEntriesInto(const QString &source, const QString &target, CFolderProgress &progress, int *error)
+{
     const QString sourcePath = QFileInfo(source).absoluteFilePath();
     const QFileInfoList entries = QDir(sourcePath).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -341,6 +336,41 @@ bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSet
         return true;
     *error = errno;
     return false;
+}
+} // namespace
+
+bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSettings *settings,
+                      QWidget *parent, int *error)
+{
+    int ignored = 0;
+    if (!error)
+        error = &ignored;
+    if (!mayCopyFolder(source, destination))
+        return false;
+
+    CFolderProgress progress("Copying", settings, parent);
+
+    const QString target = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    rmDir(target);
+    if (!makeOneFolder(target, error))
+        return false;
+    return copyEntriesInto(source, target, progress, error);
+}
+
+bool CDataFile::cpDirInto(const QString &source, const QString &destination, CAppSettings *settings,
+                          QWidget *parent, int *error)
+{
+    int ignored = 0;
+    if (!error)
+        error = &ignored;
+    const QFileInfo info(destination);
+    if (!info.isDir() || info.isSymLink()
+        || !QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty()
+        || !mayCopyFolder(source, destination))
+        return false;
+
+    CFolderProgress progress("Copying", settings, parent);
+    return copyEntriesInto(source, QDir::cleanPath(info.absoluteFilePath()), progress, error);
 }
 
 void CDataFile::pause(int milliseconds)

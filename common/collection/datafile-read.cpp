@@ -535,6 +535,11 @@ bool CDataFile::loadDataLine(QDataStream &in, slinedata *item, int version, int 
     return true;
 }
 
+QVector<QPair<int, int>> CDataFile::thumbnailPairs(const QVector<sdtype> &fields)
+{
+    return thumbPairs(fields);
+}
+
 bool CDataFile::loadFilters(QDataStream &in)
 {
     CCollectionReader r(in);

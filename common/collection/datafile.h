@@ -455,6 +455,9 @@ public:
     // Appends the saved filters of the stream; false (nothing appended) when
     // the stream is damaged.
     bool loadFilters(QDataStream &in);
+    // The fields whose values go together to the thumbnail cache: the k-th
+    // Icon field and the k-th Image List field, for every k.
+    static QVector<QPair<int, int>> thumbnailPairs(const QVector<sdtype> &fields);
 
     // Header preview of a collection file, from bytes when given, otherwise
     // from the file at path. False (preview fields untouched, fileTime set)
@@ -615,6 +618,11 @@ public:
     // With error, a failed write leaves the system's error number there.
     static bool cpDir(const QString &source, const QString &destination,
                       CAppSettings *settings = nullptr, QWidget *parent = nullptr, int *error = nullptr);
+    // The same into destination, an existing empty folder that stays the
+    // same folder (a swap's work folder, whose identity its record noted
+    // when it was made); false for anything else.
+    static bool cpDirInto(const QString &source, const QString &destination,
+                          CAppSettings *settings = nullptr, QWidget *parent = nullptr, int *error = nullptr);
     // Waits while the event loop runs.
     static void pause(int milliseconds);
     // base, or base followed by the first number n for which neither base + n

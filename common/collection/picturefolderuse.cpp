@@ -583,6 +583,29 @@ QByteArray CPictureFolderUse::format(int highest)
     return kKey + QByteArray::number(quint32(qMax(highest, 0)), 16).rightJustified(8, '0') + '\n';
 }
 
+int CPictureFolderUse::highestGiven(const QString &imageFolder)
+{
+    const QString key = keyOf(imageFolder);
+    const QFileInfo info(key);
+    if (key.isEmpty() || !info.isDir() || info.isSymLink())
+        return 0;
+#ifdef Q_OS_UNIX
+    QMutexLocker lock(&g_mutex);
+    // A number taken under the lock meanwhile is in the word read after it;
+    // a lock another program keeps is not waited for: what it gave is in
+    // its pictures or in the word it wrote before.
+    SLook look = lookAt(key, false);
+    SNumbersLock taken;
+    tryNumbersLock(look, taken);
+    const int mark = readMark(look.note);
+    unlockNumbers(taken);
+    endLook(look);
+    return qMax(mark, highestPicture(key));
+#else
+    return highestPicture(key);
+#endif
+}
+
 QVector<CPictureFolderUse::SNotice> CPictureFolderUse::takeNotices()
 {
     QMutexLocker lock(&g_noticeMutex);

@@ -80,6 +80,11 @@ public:
     // written, or names the last number).
     static bool noteGiven(const QString &imageFolder, int highest);
 
+    // The highest number imageFolder ever gave, as far as it tells: its
+    // note's word or its highest picture, whichever is higher; 0 for a
+    // folder without either (or none at all). Read under the numbers' lock.
+    static int highestGiven(const QString &imageFolder);
+
     // The note's and the locks' file names in the folder.
     static QString fileName();
     static QString lockFileName();

@@ -589,6 +589,60 @@ bool CStorage::thumbnailsPending() const
     return m_thumbMaker->isBusy();
 }
 
+void CStorage::makeMissingThumbs(const QList<int> &ids)
+{
+    if (!usableCacheFolder(settings.thumbFolder))
+        return;
+    if (m_askedThumbsFolder != settings.thumbFolder) {
+        m_askedThumbsFolder = settings.thumbFolder;
+        m_askedThumbs.clear();
+    }
+    QVector<CThumbMaker::Job> jobs;
+    QStringList queued;
+    for (const int id : ids) {
+        const QString cachePath = genNamebyID(id);
+        if (QFileInfo::exists(cachePath) || m_askedThumbs.contains(cachePath))
+            continue;
+        if (m_thumbMaker->isPending(cachePath)) {
+            queued << cachePath;
+            continue;
+        }
+        const QString picturePath = getNamebyID(id, false);
+        // A missing picture has nothing to show.
+        if (!QFileInfo(picturePath).isFile())
+            continue;
+        m_askedThumbs.insert(cachePath);
+        jobs.append(CThumbMaker::Job{picturePath, cachePath});
+    }
+    if (!queued.isEmpty())
+        m_thumbMaker->prioritize(queued);
+    if (jobs.isEmpty())
+        return;
+    if (!m_thumbMaker->isBusy()) {
+        m_thumbMaker->start(jobs, getImageSize());
+        return;
+    }
+    // The worker makes another queue (an open's): these few are made here,
+    // and told in the next turn (the page that asked is being made now).
+    const QSize square = getImageSize();
+    for (const CThumbMaker::Job &job : qAsConst(jobs))
+        makeCacheFile(job.picturePath, job.cachePath, square);
+    QMetaObject::invokeMethod(this, &CStorage::thumbnailsMade, Qt::QueuedConnection);
+}
+
+void CStorage::registerThumbsAgain(const QVector<QPair<int, QList<idNameImg>>> &itemPictures)
+{
+    clearThumbImage();
+    OpenScan scan;
+    checkThumbFolders(settings.imageFolder, settings.thumbFolder, nullptr, &scan);
+    scan.imageFolder = settings.imageFolder;
+    scan.thumbFolder = settings.thumbFolder;
+    beginOpenScan(std::move(scan));
+    for (const auto &item : itemPictures)
+        loadThumbIcon(item.first, QList<QImage>(), 0, item.second, false, true);
+    endOpenScan();
+}
+
 void CStorage::onThumbsMade(const QStringList &cachePaths)
 {
     // Only decoded items can hold a stand-in; there are at most a few dozen.

@@ -289,6 +289,18 @@ public:
     // Whether the worker still has cache files to make, or made files it has
     // not yet reported (thumbnailsMade).
     bool thumbnailsPending() const;
+    // The cache files of pictures being shown that are not there (the cache
+    // folder is new, or the picture files were replaced since they were
+    // registered, as after a swap of the collection's pair): made on the
+    // worker, first if it has them queued, and thumbnailsMade follows. Each
+    // cache file is asked for once while the store shows one collection: a
+    // file that cannot be made is not asked for again and again.
+    void makeMissingThumbs(const QList<int> &ids);
+    // Registers every item's pictures again, against the picture files and
+    // cache folder of now: after a swap put another picture folder (or a
+    // new cache folder) under the store. Missing cache files are made on
+    // the worker, as after an open.
+    void registerThumbsAgain(const QVector<QPair<int, QList<idNameImg>>> &itemPictures);
     // Makes the cache file of one picture (thread-safe: files only): the
     // picture scaled into square, or an empty file when it cannot be read.
     // Nothing is written when the cache folder is unusable or the cache path
@@ -310,6 +322,10 @@ private:
 
     OpenScan m_scan;
     QVector<CThumbMaker::Job> m_deferredThumbs;
+    // The cache files makeMissingThumbs asked for, and the cache folder
+    // they are in.
+    QSet<QString> m_askedThumbs;
+    QString m_askedThumbsFolder;
     CThumbMaker *m_thumbMaker;
 
     // The cache folder's entries whose names are 17 characters longer than a

@@ -11,7 +11,9 @@
 #include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
+#include "collection/collectionswap.h"
 #include "collection/datafile.h"
+#include "collection/picturefolderuse.h"
 #include "settings/appsettings.h"
 #include "sync/qdropbox.h"
 #include "sync/qdropboxfile.h"
@@ -161,7 +163,10 @@ bool CDropBoxManager::mayReplace(const QString &file, std::unique_ptr<CCollectio
     if (replaceQuestion)
         return replaceQuestion(file, held);
     held.reset(new CCollectionLock(file));
-    if (held->take() != CCollectionLock::kHeldElsewhere)
+    // A program that opened the collection anyway holds no lock, only the
+    // use of its picture folder.
+    if (held->take() != CCollectionLock::kHeldElsewhere
+        && CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) != CPictureFolderUse::kOthers)
         return true;
     held.reset();
     return false;
@@ -187,6 +192,16 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
     std::unique_ptr<CCollectionLock> held;
     if (!foolPath.isEmpty() && !mayReplace(foolPath, held))
         return false;
+    // What a stopped swap of the collection left is settled first where its
+    // record proves how; one that stands unsettled keeps the download off it.
+    if (!foolPath.isEmpty()) {
+        CCollectionSwap::recover(foolPath);
+        const QString blocked = CCollectionSwap::blockedReason(foolPath);
+        if (!blocked.isEmpty()) {
+            emit error(blocked);
+            return false;
+        }
+    }
 
     connect(m_file, &QDropboxFile::progress, this, &CDropBoxManager::calcProgressDownloadPacket,
             Qt::UniqueConnection);

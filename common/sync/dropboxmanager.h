@@ -63,9 +63,10 @@ public:
     Q_INVOKABLE bool syncNewDB(QString path, QString dbName, QString foolPath = QString());
 
     // Before a download replaces a known collection: true when it may (the
-    // host asks when another program has the collection open); a free lock
-    // is taken into held and kept until the download is in place. Unset, a
-    // collection another program has open is not replaced.
+    // host asks when another program has the collection open or uses its
+    // picture folder); a free lock is taken into held and kept until the
+    // download is in place. Unset, a collection another program has open is
+    // not replaced.
     std::function<bool(const QString &collectionFile, std::unique_ptr<CCollectionLock> &held)>
         replaceQuestion;
 

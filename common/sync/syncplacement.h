@@ -7,7 +7,8 @@
 // and picture folder are first moved into the safety folder ("backUp"),
 // then the download is moved into their place; every step is a rename in
 // the same folder tree, undone when a later one fails, so a failure leaves
-// the old collection exactly where it was.
+// the old collection exactly where it was. The placed picture folder's note
+// of the numbers it gave goes on from the highest number either folder gave.
 class CSyncPlacement
 {
 public:

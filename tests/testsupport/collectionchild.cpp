@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QtTest>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,8 @@
 #include <vector>
 
 #include "collection/collectionlock.h"
+#include "itempane/itempreview.h"
+#include "itempane/previewview.h"
 #include "collectionfiles.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
@@ -265,6 +271,17 @@ bool CCollectionChild::runIfChild(int *exitCode)
             say(shows + missing);
         } else if (command == "token") {
             say("token " + CPartFile::runToken().toUtf8());
+        } else if (command == "pane") {
+            const QStringList faults = pkPanePictureFaults(c);
+            say("pane" + (faults.isEmpty() ? QByteArray() : " | " + faults.join(QStringLiteral(" | ")).toUtf8()));
+        } else if (command == "no-retry") {
+            // The timer stays, without its receiver: a later save's own try
+            // is all that is left.
+            if (c->m_lockRetryTimer) {
+                c->m_lockRetryTimer->stop();
+                QObject::disconnect(c->m_lockRetryTimer, &QTimer::timeout, nullptr, nullptr);
+            }
+            say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "parts") {
@@ -303,4 +320,53 @@ QString pkOpenQuestion(CVuzerized *window, const QString &file)
         || !asked.first().contains(QStringLiteral("This collection is already open in another program.")))
         return QString();
     return asked.first();
+}
+
+QString pkReplaceQuestion(const QString &openQuestion)
+{
+    const QString open = QStringLiteral("Would you like to open it anyway?");
+    if (!openQuestion.endsWith(open))
+        return QString();
+    return openQuestion.left(openQuestion.size() - open.size()) + QStringLiteral("Would you like to replace it anyway?");
+}
+
+namespace {
+// Whether two pictures of plain colours look alike (JPEG moves colours a
+// little).
+bool sameColour(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    const QRgb x = a.pixel(a.width() / 2, a.height() / 2);
+    const QRgb y = b.pixel(b.width() / 2, b.height() / 2);
+    return qAbs(qRed(x) - qRed(y)) <= 40 && qAbs(qGreen(x) - qGreen(y)) <= 40 && qAbs(qBlue(x) - qBlue(y)) <= 40;
+}
+} // namespace
+
+QStringList pkPanePictureFaults(CVuzerized *window)
+{
+    QStringList faults;
+    CItemPreview *pane = window->m_itemPreview;
+    CStorage *store = window->m_storage;
+    const int pictureField = window->m_dataFile->indexByFieldType(CDataFile::DT_IMAGELIST);
+    const auto &items = window->m_doc->items;
+    for (int i = 0; i < items.size() && pane && pictureField >= 0; ++i) {
+        pane->setCurrentItem(window->m_dataFile, items[i]);
+        if (!QTest::qWaitFor([pane] { return !pane->m_picturesWaiting; }, kPkEventCeilingMs))
+            faults << QStringLiteral("%1: the pane still waits for its pictures").arg(i);
+        const QString page = pane->m_webView->page()->mainFrame()->toHtml();
+        const SDTImageList *list = items[i]->values[pictureField].imageList();
+        for (const idNameImg &picture : list ? list->images : QList<idNameImg>()) {
+            const QString picturePath = CStorage::picturePathIn(store->settings.imageFolder, picture.id);
+            const QString fault = QStringLiteral("%1:%2 ").arg(i).arg(QFileInfo(picturePath).fileName());
+            const QString shown = store->getNamePreviewbyID(picture.id, false);
+            if (!page.contains(QString::fromLatin1(QUrl::toPercentEncoding(shown, "/"))))
+                faults << fault + QStringLiteral("is not on the page");
+            else if (CStorage::readThumbFile(shown).isNull())
+                faults << fault + QStringLiteral("shows no picture");
+            else if (!sameColour(CStorage::readThumbFile(shown), QImage(picturePath)))
+                faults << fault + QStringLiteral("shows another picture");
+        }
+    }
+    return faults;
 }

@@ -38,6 +38,12 @@
 //   "check"    says "shows" + " <item>:<picture file name>" for each
 //              picture an item names, then " missing:<name>" for each of
 //              those that is not in the picture folder
+//   "pane"     shows every item in the item pane and says "pane", then
+//              " | " and each picture the pane does not show as the file on
+//              disk is (see pkPanePictureFaults)
+//   "no-retry" stops trying to take the collection's lock (a program that
+//              opened it anyway and stays without it); says "held" or
+//              "not held"
 // The collection needs a picture list as its second field.
 class CCollectionChild
 {
@@ -93,6 +99,15 @@ class CVuzerized;
 // commands that must ask the open's question. Empty unless exactly one box
 // asked and it says the collection is open in another program.
 QString pkOpenQuestion(CVuzerized *window, const QString &file);
+// That question as a command that puts another pair in the collection's
+// place asks it: about replacing it, not opening it.
+QString pkReplaceQuestion(const QString &openQuestion);
+
+// Shows each item of window's collection in its item pane (waiting, with
+// the ceiling, until the pane has every picture's cache file) and returns
+// each picture the page does not show as the picture file on disk looks:
+// "<item>:<picture file name> <why>". The pictures must be plain colours.
+QStringList pkPanePictureFaults(CVuzerized *window);
 
 // The main of a test program whose cases start copies of it as second
 // programs: such a copy runs its part and ends before any case runs.

@@ -1,0 +1,710 @@
+// The record of a swap of collection pairs, its two copies on disk, and the
+// recovery that settles a swap from what the record proves.
+#include "collection/swaprecord.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QUrl>
+
+#include "collection/collectionpaths.h"
+#include "collection/collectionsavelock.h"
+#include "collection/datafile.h"
+#include "platform/diskutils.h"
+#include "platform/filereplace.h"
+#include "platform/runrecord.h"
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const QLatin1String kExt(".qvd");
+const QLatin1String kMark("~swap-");
+const QLatin1String kOldSuffix("-old");
+const QLatin1String kPreviousSuffix(".000");
+const QLatin1String kOldPreviousSuffix(".qvd.000");
+const QLatin1String kBesideSuffix(".swap");
+// The state line comes first with a fixed width, so that a new state is
+// written over the old one in place (one small write in the first block).
+const int kStateWidth = 8;
+
+const QString kBuild = QStringLiteral("build");     // the work pair is being made
+const QString kSwap = QStringLiteral("swap");       // renames may have begun
+const QString kForward = QStringLiteral("forward"); // a recovery finishes it
+const QString kBack = QStringLiteral("back");       // a recovery rolls it back
+const QString kUndone = QStringLiteral("undone");   // rolled back; work names remain
+
+void (*g_hook)(int) = nullptr;
+
+bool exists(const QString &path)
+{
+    return duExistsOrLink(path);
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The picture folder that belongs to a collection file, without its "/".
+QString pictureFolderOf(const QString &collectionFile)
+{
+    QString folder = CCollectionPaths::pictureFolder(collectionFile);
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return cleanAbsolute(folder);
+}
+
+// An identity as the record keeps it: "<device>:<inode>:<size>:<time>", or
+// "-" for nothing. A rename changes an entry's change time: the record
+// compares what a rename keeps.
+QString identityText(const CFileIdentity &id)
+{
+    if (!id.exists)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2:%3:%4").arg(id.device).arg(id.inode).arg(id.size).arg(id.modifiedNs);
+}
+
+bool identityFromText(const QString &text, CFileIdentity &id)
+{
+    id = CFileIdentity();
+    if (text == QLatin1String("-"))
+        return true;
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 4)
+        return false;
+    bool ok[4];
+    id.device = parts.at(0).toULongLong(&ok[0]);
+    id.inode = parts.at(1).toULongLong(&ok[1]);
+    id.size = parts.at(2).toLongLong(&ok[2]);
+    id.modifiedNs = parts.at(3).toLongLong(&ok[3]);
+    id.exists = true;
+    return ok[0] && ok[1] && ok[2] && ok[3];
+}
+
+// The identities of a "made=" or "proof=" line; false unless the line is
+// whole (its last field "end") and each identity reads.
+bool identitiesFromText(const QString &text, const QList<CFileIdentity *> &into)
+{
+    const QStringList fields = text.split(QLatin1Char(';'));
+    if (fields.size() != into.size() + 1 || fields.last() != QLatin1String("end"))
+        return false;
+    for (int i = 0; i < into.size(); ++i) {
+        if (!identityFromText(fields.at(i), *into.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QByteArray identitiesLine(const char *key, const QList<CFileIdentity> &ids)
+{
+    QStringList fields;
+    for (const CFileIdentity &id : ids)
+        fields << identityText(id);
+    fields << QStringLiteral("end");
+    return QByteArray(key) + '=' + fields.join(QLatin1Char(';')).toLatin1() + '\n';
+}
+
+// When the entry path names (never followed) was made, in nanoseconds; -1
+// where the file system does not keep it.
+qint64 birthOf(const QString &path)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_BTIME)
+    struct statx st;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) == 0
+        && (st.stx_mask & STATX_BTIME))
+        return qint64(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+#else
+    Q_UNUSED(path);
+#endif
+    return -1;
+}
+
+bool sameEntry(const CFileIdentity &a, const CFileIdentity &b)
+{
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// What a name holds measured against the entry the record proves it held:
+// nothing, that entry, or another. A folder is the same entry by device and
+// inode (pictures may come and go in it), a file by its whole identity.
+enum EEntry { kNothing, kProven, kOther };
+
+EEntry entryAt(const QString &path, const CFileIdentity &proven, bool folder)
+{
+    const CFileIdentity now = CFileIdentity::ofEntry(path);
+    if (!now.exists)
+        return exists(path) ? kOther : kNothing;
+    if (!sameEntry(now, proven))
+        return kOther;
+    if (!folder && (now.size != proven.size || now.modifiedNs != proven.modifiedNs))
+        return kOther;
+    return kProven;
+}
+
+// What the target's picture name holds.
+enum EPictures { kPicturesNone, kPicturesNew, kPicturesOwn, kPicturesOther };
+
+} // namespace
+
+bool CSwapRecord::moveNoReplace(const QString &from, const QString &to)
+{
+    if (exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                    QFile::encodeName(to).constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A folder goes through the folder guard, which is told this name is the
+// program's own.
+bool CSwapRecord::removeOwn(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(path);
+    CDataFile::addFolderRoot(path);
+    const bool removed = CDataFile::removeDir(path);
+    CDataFile::removeFolderRoot(path);
+    return removed;
+}
+
+namespace {
+
+// An entry that holds nothing: a plain empty file, or a real folder without
+// any entry. Removing it loses nothing, whoever made it.
+bool isEmptyEntry(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    if (info.isDir())
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    return info.isFile() && info.size() == 0;
+}
+
+bool syncHandle(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+QString CSwapRecord::buildState()
+{
+    return kBuild;
+}
+
+QString CSwapRecord::swapState()
+{
+    return kSwap;
+}
+
+QString CSwapRecord::forwardState()
+{
+    return kForward;
+}
+
+QString CSwapRecord::backState()
+{
+    return kBack;
+}
+
+QString CSwapRecord::folder() const
+{
+    return QFileInfo(target).absolutePath();
+}
+
+QString CSwapRecord::previous() const
+{
+    return target + kPreviousSuffix;
+}
+
+QString CSwapRecord::oldPrevious() const
+{
+    return old + kOldPreviousSuffix;
+}
+
+QString CSwapRecord::besidePath() const
+{
+    return besideOf(workPictures);
+}
+
+QString CSwapRecord::besideOf(const QString &workPictures)
+{
+    return workPictures + kBesideSuffix;
+}
+
+QByteArray CSwapRecord::bytes() const
+{
+    QByteArray out = "state=" + state.toLatin1().leftJustified(kStateWidth, ' ') + '\n';
+    auto add = [&out](const char *key, const QString &value) {
+        out += QByteArray(key) + '=' + QUrl::toPercentEncoding(value) + '\n';
+    };
+    add("run", run);
+    add("host", host);
+    add("boot", boot);
+    add("user", user);
+    add("target", target);
+    add("pictures", pictures);
+    add("work", work);
+    add("workPictures", workPictures);
+    add("old", old);
+    add("madeFolder", madeFolder ? QStringLiteral("1") : QStringLiteral("0"));
+    add("beside", besideKept ? QStringLiteral("1") : QStringLiteral("0"));
+    out += "end=1\n";
+    return out;
+}
+
+bool CSwapRecord::parse(const QByteArray &bytes)
+{
+    QMap<QByteArray, QString> values;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(line.left(equals), QUrl::fromPercentEncoding(line.mid(equals + 1)));
+    }
+    if (values.value("end") != QLatin1String("1"))
+        return false;
+    state = values.value("state").trimmed();
+    run = values.value("run");
+    host = values.value("host");
+    boot = values.value("boot");
+    user = values.value("user");
+    target = values.value("target");
+    pictures = values.value("pictures");
+    work = values.value("work");
+    workPictures = values.value("workPictures");
+    old = values.value("old");
+    madeFolder = values.value("madeFolder") == QLatin1String("1");
+    besideKept = values.value("beside") == QLatin1String("1");
+    // Each later line is whole only with its closing "end": cut short, it
+    // is not there.
+    // "made=<file>;<folder>;<file's birth>;<folder's birth>;end".
+    const QStringList madeFields = values.value("made").split(QLatin1Char(';'));
+    made = madeFields.size() == 5
+           && identitiesFromText(madeFields.mid(0, 2).join(QLatin1Char(';')) + QStringLiteral(";end"),
+                                 {&madeWorkId, &madeWorkPicturesId});
+    bool births[2] = {false, false};
+    madeWorkBirth = madeFields.value(2).toLongLong(&births[0]);
+    madeWorkPicturesBirth = madeFields.value(3).toLongLong(&births[1]);
+    made = made && births[0] && births[1] && madeFields.value(4) == QLatin1String("end");
+    if (!made) {
+        madeWorkId = madeWorkPicturesId = CFileIdentity();
+        madeWorkBirth = madeWorkPicturesBirth = -1;
+    }
+    proven = identitiesFromText(values.value("proof"),
+                                {&targetId, &picturesId, &workId, &workPicturesId, &previousId});
+    return true;
+}
+
+bool CSwapRecord::isOwnName(const QString &path) const
+{
+    const QFileInfo info(path);
+    return cleanAbsolute(path) == path && info.absolutePath() == folder()
+           && info.fileName().startsWith(QLatin1Char('.'))
+           && info.fileName().contains(kMark + run + QLatin1Char('-'));
+}
+
+bool CSwapRecord::isSound() const
+{
+    static const QStringList states{kBuild, kSwap, kForward, kBack, kUndone};
+    const QString name = QFileInfo(target).fileName();
+    return states.contains(state) && CRunRecord::isMarkedToken(run) && !name.isEmpty()
+           && QDir::isAbsolutePath(target) && cleanAbsolute(target) == target
+           && folder() != QLatin1String("/") && pictures == pictureFolderOf(target)
+           && pictures != target && !isOwnName(target) && isOwnName(workPictures)
+           && work == workPictures + kExt && old == workPictures + kOldSuffix
+           && (!made || (madeWorkId.exists && madeWorkPicturesId.exists))
+           && (!proven
+               || (workId.exists && workPicturesId.exists && !sameEntry(workId, targetId)
+                   && !sameEntry(workPicturesId, picturesId) && !sameEntry(workId, previousId)));
+}
+
+bool CSwapRecord::append(const QByteArray &line)
+{
+    bool written = false;
+    for (sCopy *copy : {&home, &beside}) {
+        QFile &file = copy->file;
+        if (!file.isOpen())
+            continue;
+        if (!file.seek(file.size()) || file.write(line) != line.size() || !syncHandle(file)) {
+            error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        written = true;
+    }
+    return written;
+}
+
+bool CSwapRecord::writeState(const QString &value)
+{
+    state = value;
+    const QByteArray line = "state=" + value.toLatin1().leftJustified(kStateWidth, ' ') + '\n';
+    bool written = false;
+    for (sCopy *copy : {&home, &beside}) {
+        QFile &file = copy->file;
+        if (!file.isOpen())
+            continue;
+        if (!file.seek(0) || file.write(line) != line.size() || !syncHandle(file)) {
+            error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        written = true;
+    }
+    return written;
+}
+
+bool CSwapRecord::noteMade()
+{
+    madeWorkId = CFileIdentity::ofEntry(work);
+    madeWorkPicturesId = CFileIdentity::ofEntry(workPictures);
+    if (!madeWorkId.exists || !madeWorkPicturesId.exists) {
+        error = ENOENT;
+        return false;
+    }
+    madeWorkBirth = birthOf(work);
+    madeWorkPicturesBirth = birthOf(workPictures);
+    const QByteArray line = "made=" + identityText(madeWorkId).toLatin1() + ';'
+                            + identityText(madeWorkPicturesId).toLatin1() + ';' + QByteArray::number(madeWorkBirth)
+                            + ';' + QByteArray::number(madeWorkPicturesBirth) + ";end\n";
+    if (!append(line))
+        return false;
+    made = true;
+    return true;
+}
+
+bool CSwapRecord::writeProof()
+{
+    targetId = CFileIdentity::ofEntry(target);
+    picturesId = CFileIdentity::ofEntry(pictures);
+    workId = CFileIdentity::ofEntry(work);
+    workPicturesId = CFileIdentity::ofEntry(workPictures);
+    // A folder under that name is no collection's kept version.
+    const QFileInfo previousInfo(previous());
+    previousId = previousInfo.isDir() && !previousInfo.isSymLink() ? CFileIdentity()
+                                                                   : CFileIdentity::ofEntry(previous());
+    // The work pair is what was made under the work names (filled since).
+    if (!workId.exists || !workPicturesId.exists
+        || (made && (!sameEntry(workId, madeWorkId) || !sameEntry(workPicturesId, madeWorkPicturesId)))) {
+        error = ENOENT;
+        return false;
+    }
+    if (!append(identitiesLine("proof", {targetId, picturesId, workId, workPicturesId, previousId})))
+        return false;
+    proven = true;
+    return true;
+}
+
+void CSwapRecord::close()
+{
+    home.file.close();
+    beside.file.close();
+}
+
+void CSwapRecord::remove()
+{
+    // The copy beside the target goes first: a stop before the other goes
+    // leaves the home's copy, which then finds nothing left to do.
+    for (sCopy *copy : {&beside, &home}) {
+        if (copy->file.isOpen()) {
+            QFile::remove(copy->path);
+            copy->file.close();
+        }
+    }
+}
+
+namespace {
+EPictures picturesAt(const CSwapRecord &r)
+{
+    if (entryAt(r.pictures, r.workPicturesId, true) == kProven)
+        return kPicturesNew;
+    switch (entryAt(r.pictures, r.picturesId, true)) {
+    case kNothing:
+        return kPicturesNone;
+    case kProven:
+        return kPicturesOwn;
+    default:
+        return kPicturesOther;
+    }
+}
+} // namespace
+
+// Whether the work file was renamed into place: 1 yes (the target's name
+// holds it), -1 no (it is still under its work name, or the target's name
+// holds what it held before), 0 when the record cannot tell.
+int CSwapRecord::fileDirection() const
+{
+    if (entryAt(target, workId, false) == kProven)
+        return 1;
+    if (entryAt(work, workId, false) == kProven)
+        return -1;
+    const EEntry now = entryAt(target, targetId, false);
+    if (now == kProven || (now == kNothing && !targetId.exists))
+        return -1;
+    return 0;
+}
+
+// Whether a roll-back can put every entry back: each of the swap's names
+// holds nothing or what the record proves, and the target's names are free
+// where something goes back.
+bool CSwapRecord::backIsClear() const
+{
+    const EPictures now = picturesAt(*this);
+    const EEntry workFolder = entryAt(workPictures, workPicturesId, true);
+    const EEntry replaced = entryAt(old, picturesId, true);
+    const EEntry replacedPrevious = entryAt(oldPrevious(), previousId, false);
+    if (workFolder == kOther || replaced == kOther || replacedPrevious == kOther
+        || entryAt(work, workId, false) == kOther)
+        return false;
+    if (now == kPicturesNew && workFolder != kNothing)
+        return false;
+    if (replaced == kProven && now != kPicturesNew && now != kPicturesNone)
+        return false;
+    return replacedPrevious != kProven || !exists(previous());
+}
+
+// Rolls back: the target's names get the old pair again, then the work
+// names go. Each step looks at what is there, so it can be run again after a
+// stop. False (nothing changed, the record stays) when the names hold what
+// the record does not prove.
+bool CSwapRecord::rollBack()
+{
+    if (!proven || !backIsClear())
+        return false;
+    const QString where = folder();
+    if (picturesAt(*this) == kPicturesNew) {
+        if (!moveNoReplace(pictures, workPictures))
+            return false;
+        duSyncFolder(where);
+    }
+    if (entryAt(old, picturesId, true) == kProven) {
+        if (!moveNoReplace(old, pictures))
+            return false;
+        duSyncFolder(where);
+    }
+    if (entryAt(oldPrevious(), previousId, false) == kProven) {
+        if (!moveNoReplace(oldPrevious(), previous()))
+            return false;
+        duSyncFolder(where);
+    }
+    reached(CCollectionSwap::kRecoveryPlaced);
+    if (!writeState(kUndone))
+        return false;
+    return clearWork();
+}
+
+// The work names go (the work pair, the folder the swap made while it is
+// empty), then the record. Only the entries the record proves its own go
+// (by the proof, or by the identities noted as they were made, which were
+// being filled then), and entries that hold nothing: a folder someone put
+// under a work name stays, and so does the record.
+bool CSwapRecord::clearWork()
+{
+    auto clear = [this](const QString &name, const CFileIdentity &proof, const CFileIdentity &asMade,
+                        qint64 birth, bool folder) {
+        EEntry entry = kOther;
+        if (proven) {
+            entry = entryAt(name, proof, folder);
+        } else if (made) {
+            // The entry made then (filled since), not one made anew with
+            // its inode.
+            entry = entryAt(name, asMade, true);
+            const qint64 now = entry == kProven ? birthOf(name) : -1;
+            if (entry == kProven && birth >= 0 && now >= 0 && now != birth)
+                entry = kOther;
+        } else if (!exists(name)) {
+            entry = kNothing;
+        }
+        if (entry == kNothing)
+            return true;
+        if (entry == kProven || isEmptyEntry(name))
+            return removeOwn(name);
+        return false;
+    };
+    if (exists(old) || exists(oldPrevious()))
+        return false;
+    if (!clear(workPictures, workPicturesId, madeWorkPicturesId, madeWorkPicturesBirth, true)
+        || !clear(work, workId, madeWorkId, madeWorkBirth, false))
+        return false;
+    reached(CCollectionSwap::kRecoveryCleared);
+    if (madeFolder) {
+        // The folder the swap made goes while it is empty: its copy of the
+        // record first.
+        if (beside.file.isOpen()) {
+            QFile::remove(beside.path);
+            beside.file.close();
+        }
+        QDir().rmdir(folder());
+    }
+    remove();
+    return true;
+}
+
+bool CSwapRecord::forwardIsClear() const
+{
+    const EPictures now = picturesAt(*this);
+    if (now == kPicturesOwn || now == kPicturesOther || exists(work))
+        return false;
+    return entryAt(workPictures, workPicturesId, true) != kOther && entryAt(old, picturesId, true) != kOther
+           && entryAt(oldPrevious(), previousId, false) != kOther;
+}
+
+// Finishes: the new pair is in place (the file was renamed, and the pictures
+// before it), the replaced pictures and previous version go, then the
+// record. False (nothing changed, the record stays) when the names hold what
+// the record does not prove.
+bool CSwapRecord::rollForward()
+{
+    if (!proven || !forwardIsClear())
+        return false;
+    if (picturesAt(*this) == kPicturesNone && entryAt(workPictures, workPicturesId, true) == kProven) {
+        if (!moveNoReplace(workPictures, pictures))
+            return false;
+        duSyncFolder(folder());
+    }
+    reached(CCollectionSwap::kRecoveryPlaced);
+    // The replaced pair's previous version names the replaced pictures.
+    if ((entryAt(old, picturesId, true) == kProven && !removeOwn(old))
+        || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious()))
+        || (entryAt(previous(), previousId, false) == kProven && !QFile::remove(previous())))
+        return false;
+    reached(CCollectionSwap::kRecoveryCleared);
+    remove();
+    return true;
+}
+
+bool CSwapRecord::settle()
+{
+    if (state == kBuild || state == kUndone)
+        return clearWork();
+    // A record without its proof only says which names were meant: acting
+    // on which of them happen to exist could give the target another's
+    // pictures, so it is kept.
+    if (!proven)
+        return false;
+    if (state == kSwap) {
+        const int direction = fileDirection();
+        if (direction == 0 || !(direction > 0 ? forwardIsClear() : backIsClear()))
+            return false;
+        if (!writeState(direction > 0 ? kForward : kBack))
+            return false;
+        reached(CCollectionSwap::kRecoveryMarked);
+    }
+    if (state == kForward)
+        return rollForward();
+    if (state == kBack)
+        return rollBack();
+    return false;
+}
+
+bool CSwapRecord::mayHoldMixedPair() const
+{
+    return state != kBuild && state != kUndone && state != kForward;
+}
+
+QStringList CSwapRecord::namesFound() const
+{
+    QStringList found;
+    for (const QString &name : {work, workPictures, old, oldPrevious()}) {
+        if (exists(name))
+            found << name;
+    }
+    return found;
+}
+
+CCollectionSwap::sLeftSwap CSwapRecord::leftOver() const
+{
+    CCollectionSwap::sLeftSwap left;
+    left.target = target;
+    left.record = home.file.isOpen() ? home.path : beside.path;
+    if (home.file.isOpen() && beside.file.isOpen())
+        left.besideRecord = beside.path;
+    left.found = namesFound();
+    left.user = user;
+    left.host = host;
+    left.blocksSaves = mayHoldMixedPair();
+    // Where each pair's pictures are, as far as the record proves it (an
+    // earlier version's record: by the names alone).
+    if (proven ? entryAt(old, picturesId, true) == kProven : exists(old))
+        left.ownPictures = old;
+    if (proven && picturesAt(*this) == kPicturesNew)
+        left.otherPictures = pictures;
+    else if (exists(workPictures))
+        left.otherPictures = workPictures;
+    return left;
+}
+
+CSwapRecord::ELock CSwapRecord::lockOpen(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    if (duFlock(file.handle(), LOCK_EX | LOCK_NB) == 0)
+        return kLocked;
+    if (duLockUnsupported(errno)) {
+        CCollectionSaveLock::noteNoLocking();
+        return kNoLocks;
+    }
+    return kBusy;
+#else
+    Q_UNUSED(file);
+    return kNoLocks;
+#endif
+}
+
+CSwapRecord::ELock CSwapRecord::openAndLock(const QString &path, QFile &file, qint64 maxBytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return kFailed;
+    struct stat st;
+    // Written in place later: never a name that is a second link of a file.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size > maxBytes
+        || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return kFailed;
+    }
+    return lockOpen(file);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(file);
+    Q_UNUSED(maxBytes);
+    return kFailed;
+#endif
+}
+
+void CSwapRecord::setStepHook(void (*hook)(int step))
+{
+    g_hook = hook;
+}
+
+void CSwapRecord::reached(int step)
+{
+    if (g_hook)
+        g_hook(step);
+}
