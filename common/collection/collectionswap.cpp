@@ -34,11 +34,11 @@
 
 namespace {
 
-const QLatin1String kExt(".qvd");
-const QLatin1String kMark("~swap-");
-const QLatin1String kOldSuffix("-old");
-const QLatin1String kPreviousSuffix(".000");
-const QLatin1String kRecordSuffix(".swap");
+const QLatin1String kExt = CSwapRecord::kExt;
+const QLatin1String kMark = CSwapRecord::kMark;
+const QLatin1String kOldSuffix = CSwapRecord::kOldSuffix;
+const QLatin1String kPreviousSuffix = CSwapRecord::kPreviousSuffix;
+const QLatin1String kRecordSuffix = CSwapRecord::kRecordSuffix;
 // A record is written under this name first and renamed when whole: a
 // record under its own name is always complete.
 const QLatin1String kUnfinishedSuffix(".swap-new");

@@ -26,12 +26,7 @@
 
 namespace {
 
-const QLatin1String kExt(".qvd");
-const QLatin1String kMark("~swap-");
-const QLatin1String kOldSuffix("-old");
-const QLatin1String kPreviousSuffix(".000");
 const QLatin1String kOldPreviousSuffix(".qvd.000");
-const QLatin1String kBesideSuffix(".swap");
 // The state line comes first with a fixed width, so that a new state is
 // written over the old one in place (one small write in the first block).
 const int kStateWidth = 8;
@@ -256,7 +251,7 @@ QString CSwapRecord::besidePath() const
 
 QString CSwapRecord::besideOf(const QString &workPictures)
 {
-    return workPictures + kBesideSuffix;
+    return workPictures + kRecordSuffix;
 }
 
 QByteArray CSwapRecord::bytes() const

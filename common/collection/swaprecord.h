@@ -28,6 +28,15 @@
 class CSwapRecord
 {
 public:
+    // The parts of a swap's names: the work pair ".<stem>~swap-<run>-<id>"
+    // (its file with kExt), the kept pictures (kOldSuffix), the kept
+    // previous version (kPreviousSuffix) and a record's copy (kRecordSuffix).
+    static constexpr QLatin1String kExt{".qvd"};
+    static constexpr QLatin1String kMark{"~swap-"};
+    static constexpr QLatin1String kOldSuffix{"-old"};
+    static constexpr QLatin1String kPreviousSuffix{".000"};
+    static constexpr QLatin1String kRecordSuffix{".swap"};
+
     // How a copy's lock was taken.
     enum ELock {
         kLocked,  // this run holds it
