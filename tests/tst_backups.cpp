@@ -499,7 +499,7 @@ private slots:
         // replaced one gave: picture 9 never comes back as another.
         QCOMPARE(tree(path("c")), sorted({"veruz/", "veruz.qvd " + QString::number(QFileInfo(path("backups/veruz.qvd0/veruz.qvd")).size()),
                                                "veruz/custom-files/", "veruz/custom-files/notes.txt 5",
-                                               "veruz/img00000001.jpg 3000", "veruz/.pknumbers 20"}));
+                                               "veruz/img00000001.jpg 3000", "veruz/.pknumbers 20", "veruz/.pknumbers-lock 0"}));
         QCOMPARE(CPictureFolderUse::parse(readFile(path("c/veruz/.pknumbers"))), 9);
         QCOMPARE(m_settings->knownCollections, QStringList({path("c/veruz.qvd")}));
         QVERIFY(CUiSeam::calls().isEmpty());

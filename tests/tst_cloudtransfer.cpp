@@ -384,6 +384,7 @@ private slots:
         const QString note = path("home/Books.qvd/Books/") + CPictureFolderUse::fileName();
         QCOMPARE(CPictureFolderUse::parse(readFile(note)), 9);
         QVERIFY(QFile::remove(note));
+        QVERIFY(QFile::remove(path("home/Books.qvd/Books/") + CPictureFolderUse::lockFileName()));
         QCOMPARE(compareTrees(path("home/Books.qvd"), source), QString());
     }
 

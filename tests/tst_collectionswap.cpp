@@ -116,6 +116,62 @@ int swapNewPair(const QString &target, const QString &pictures, int stop,
 }
 } // namespace
 
+// A swap in a child program that stands between the picture renames and
+// the file's, alive, until it is let go to its kill.
+class CHeldSwap
+{
+public:
+    ~CHeldSwap()
+    {
+        if (m_pid > 0)
+            killed();
+    }
+    // True once the child stands there.
+    bool start(const QString &target, const QString &pictures)
+    {
+        int toParent[2], toChild[2];
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            static int out, in;
+            out = toParent[1];
+            in = toChild[0];
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            _exit(swapNewPair(target, pictures, 0, [](int step) {
+                if (step != CCollectionSwap::kNewPictures)
+                    return;
+                char c = 'x';
+                if (::write(out, &c, 1) == 1)
+                    while (::read(in, &c, 1) > 0) {}
+                ::raise(SIGKILL);
+            }));
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        m_fromChild = toParent[0];
+        m_toChild = toChild[1];
+        char said = 0;
+        return m_pid > 0 && ::read(m_fromChild, &said, 1) == 1;
+    }
+    // Lets the child go on to its kill; whether it died of it.
+    bool killed()
+    {
+        ::close(m_toChild);
+        int status = 0;
+        const bool ended = ::waitpid(m_pid, &status, 0) == m_pid;
+        ::close(m_fromChild);
+        m_pid = -1;
+        return ended && killedDead(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_fromChild = -1;
+    int m_toChild = -1;
+};
+
 class TestCollectionSwap : public QObject
 {
     Q_OBJECT
@@ -394,31 +450,8 @@ private slots:
     void liveSwapIsLeftAlone()
     {
         const Tree before = makeFolder(QStringLiteral("over a pair"));
-        int toParent[2], toChild[2];
-        QCOMPARE(::pipe(toParent), 0);
-        QCOMPARE(::pipe(toChild), 0);
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            // Stands between the picture renames and the file's, alive.
-            static int out, in;
-            out = toParent[1];
-            in = toChild[0];
-            ::close(toParent[0]);
-            ::close(toChild[1]);
-            _exit(swapNewPair(target(), pictures(), 0, [](int step) {
-                if (step != S::kNewPictures)
-                    return;
-                char c = 'x';
-                if (::write(out, &c, 1) == 1)
-                    while (::read(in, &c, 1) > 0) {}
-                ::raise(SIGKILL);
-            }));
-        }
-        ::close(toParent[1]);
-        ::close(toChild[0]);
-        char said = 0;
-        QCOMPARE(::read(toParent[0], &said, 1), ssize_t(1));
+        CHeldSwap held;
+        QVERIFY(held.start(target(), pictures()));
 
         const Tree midway = treeOf(m_dir->path());
         QVERIFY(midway != before);
@@ -426,11 +459,7 @@ private slots:
         QCOMPARE(S::recover(target()), 0);
         QCOMPARE(treeOf(m_dir->path()), midway);
 
-        ::close(toChild[1]); // the child goes on to its kill
-        int status = 0;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        ::close(toParent[0]);
-        QVERIFY(killedDead(status));
+        QVERIFY(held.killed());
         QCOMPARE(S::recover(target()), 1);
         QCOMPARE(describe(userTree()),
                  describe(withoutRecords(before)));
@@ -661,30 +690,8 @@ private slots:
     void liveSwapSeenFromAnotherHome()
     {
         const Tree before = makeFolder(QStringLiteral("over a pair"));
-        int toParent[2], toChild[2];
-        QCOMPARE(::pipe(toParent), 0);
-        QCOMPARE(::pipe(toChild), 0);
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            static int out, in;
-            out = toParent[1];
-            in = toChild[0];
-            ::close(toParent[0]);
-            ::close(toChild[1]);
-            _exit(swapNewPair(target(), pictures(), 0, [](int step) {
-                if (step != S::kNewPictures)
-                    return;
-                char c = 'x';
-                if (::write(out, &c, 1) == 1)
-                    while (::read(in, &c, 1) > 0) {}
-                ::raise(SIGKILL);
-            }));
-        }
-        ::close(toParent[1]);
-        ::close(toChild[0]);
-        char said = 0;
-        QCOMPARE(::read(toParent[0], &said, 1), ssize_t(1));
+        CHeldSwap held;
+        QVERIFY(held.start(target(), pictures()));
 
         CPartFile::setRecordFolder(otherRecords());
         const Tree midway = treeOf(m_dir->path());
@@ -698,11 +705,7 @@ private slots:
         QVERIFY(!left.first().user.isEmpty());
         QVERIFY(!S::blockedReason(target()).isEmpty());
 
-        ::close(toChild[1]); // the child goes on to its kill
-        int status = 0;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        ::close(toParent[0]);
-        QVERIFY(killedDead(status));
+        QVERIFY(held.killed());
         QCOMPARE(S::recover(target()), 1);
         QCOMPARE(describe(userTreeOfBothHomes()), describe(withoutRecords(before)));
         QCOMPARE(S::blockedReason(target()), QString());

@@ -421,7 +421,7 @@ private slots:
             QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 0);
             // The new picture folder's note goes on from the highest number
             // the replaced one gave.
-            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers"}));
+            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock"}));
             QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/.pknumbers"))), 9);
             QVERIFY(sOpenState::of(c()) == before);
             return;
