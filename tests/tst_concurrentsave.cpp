@@ -16,6 +16,7 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -163,6 +164,12 @@ void changeFileNow(CProgressSink &)
 // Another program's save takes the folder's save lock from the writer's
 // hook, while this one's save writes.
 CCollectionSaveLock *g_otherSaveLock = nullptr;
+// How long a progress window in front of a save, with another save holding
+// the lock, stays before it counts as the save waiting for that lock: far
+// above what the slowest machine takes to skip, far below the two minutes
+// the old way waited.
+const qint64 kWaitedBehindWindowMs = 30000;
+
 void otherSaveBeginsNow(CProgressSink &)
 {
     if (g_otherSaveLock)
@@ -811,17 +818,28 @@ private slots:
             CCollectionWriteTask::setWrittenHook(otherSaveBeginsNow);
         else
             QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
-        // A progress window in front of a save that waits: the lock goes
-        // then (the old way ends only after two minutes).
+        // A progress window that stays in front of a save while the other
+        // save holds the lock is a save waiting for it: the lock goes then
+        // (the old way ends only after two minutes). A slow machine may show
+        // the window while the file is written, and the skip comes at once
+        // after: only a window kept that long counts.
         bool waitedBehindWindow = false;
+        QElapsedTimer shownWhileLocked;
         QTimer watch;
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, c(), [&] {
-            for (CProgressDialog *progress : c()->findChildren<CProgressDialog *>()) {
-                if (!progress->isHidden() && other.locked()) {
-                    waitedBehindWindow = true;
-                    other.release();
-                }
+            bool shown = false;
+            for (CProgressDialog *progress : c()->findChildren<CProgressDialog *>())
+                shown = shown || !progress->isHidden();
+            if (!shown || !other.locked()) {
+                shownWhileLocked.invalidate();
+                return;
+            }
+            if (!shownWhileLocked.isValid())
+                shownWhileLocked.start();
+            else if (shownWhileLocked.elapsed() > kWaitedBehindWindowMs) {
+                waitedBehindWindow = true;
+                other.release();
             }
         });
         watch.start();
