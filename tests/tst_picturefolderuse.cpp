@@ -131,6 +131,12 @@ class TestPictureFolderUse : public QObject
 
     CItemCommandsFixture f;
 
+    // The longest pause of the window's events while pictures are added
+    // that still counts as none waited for a lock: half the wait the lock
+    // has, above what decoding and storing a small picture takes on the
+    // slowest build (the sanitizer's) of a busy machine.
+    static const qint64 kLongestPauseMs = 1000;
+
     QString pictures() const { return f.c()->m_storage->settings.imageFolder; }
 
 private slots:
@@ -208,7 +214,9 @@ private slots:
         for (const idNameImg &picture : qAsConst(added))
             QVERIFY(QFile::exists(CStorage::picturePathIn(pictures(), picture.id)));
         QVERIFY(added.at(0).id != added.at(1).id);
-        QVERIFY2(longest >= 0 && longest < 200, qPrintable(QString::number(longest)));
+        // The wait for the lock held the window 2 s per picture; the
+        // picture's own work may take a few tenths on a slow machine.
+        QVERIFY2(longest >= 0 && longest < kLongestPauseMs, qPrintable(QString::number(longest)));
         QCOMPARE(waits.load(), 1);
         const QString told = tr_("Another program holds the number lock of the picture folder %1 and does "
                                  "not let go: new pictures take their numbers without it.")
