@@ -630,6 +630,11 @@ private slots:
         QVERIFY(stored.id > 0);
         const QString preview = fx.storage->getNamePreviewbyID(stored.id, false);
         QFile::remove(preview);
+        // The picture's file stands aside meanwhile: the pane, which makes
+        // a missing cache file itself, cannot make this one before the test
+        // does, however fast the machine.
+        const QString file = fx.storage->getNamebyID(stored.id, false);
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".aside")));
         QVERIFY(showWithPicture(fx, stored));
         QVERIFY(fx.pane->m_picturesWaiting);
 
@@ -637,6 +642,7 @@ private slots:
         emit fx.storage->thumbnailsMade();
         QVERIFY(fx.pane->m_picturesWaiting);
 
+        QVERIFY(QFile::rename(file + QStringLiteral(".aside"), file));
         fx.storage->loadThumbIcon(0, {}, 0, {stored}, true, false);
         QVERIFY(QFileInfo::exists(preview));
         emit fx.storage->thumbnailsMade();
