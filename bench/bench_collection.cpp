@@ -81,9 +81,12 @@ int runStep(const QString &step, const QString &folder, const QString &name, int
                   QString("values=%1%2").arg(reader.itemValues).arg(ok ? "" : "  FAILED"));
         return ok ? 0 : 1;
     }
-    if (step == "load") {
+    if (step == "load" || step == "reader") {
+        // "reader" is the same load without the picture store: no check of
+        // the thumbnail folder beside the reading, no registration after.
+        CStorage *store = step == "load" ? &storage : nullptr;
         {
-            CDataFile warm(&storage, &settings, false);
+            CDataFile warm(store, &settings, false);
             QFile file(warmPath);
             if (file.open(QIODevice::ReadOnly)) {
                 QDataStream in(&file);
@@ -91,7 +94,7 @@ int runStep(const QString &step, const QString &folder, const QString &name, int
                 warm.load(in, folder, "Warm.qvd", nullptr);
             }
         }
-        std::unique_ptr<CDataFile> target(new CDataFile(&storage, &settings, false));
+        std::unique_ptr<CDataFile> target(new CDataFile(store, &settings, false));
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
             return 1;
@@ -102,7 +105,7 @@ int runStep(const QString &step, const QString &folder, const QString &name, int
         const int result = target->load(in, folder, name, &sink);
         const double t = m.seconds();
         const double peak = m.peakMB();
-        printLine("load", items, t, peak,
+        printLine(qPrintable(step), items, t, peak,
                   QString("peak/file=%1  items=%2%3")
                       .arg(peak * 1048576.0 / fileSize, 0, 'f', 2)
                       .arg(target->doc.items.size())
@@ -232,10 +235,14 @@ int main(int argc, char *argv[])
     const QString count = QString::number(items);
     const QByteArray bareLine = bestOf(repeat, {count, "--step", "bare", folder});
     std::printf("%s\n", bareLine.constData());
+    const QByteArray readerLine = bestOf(repeat, {count, "--step", "reader", folder});
+    std::printf("%s\n", readerLine.constData());
     const QByteArray loadLine = bestOf(repeat, {count, "--step", "load", folder});
     const double bare = fieldOf(bareLine, "time=");
+    const double reader = fieldOf(readerLine, "time=");
     const double load = fieldOf(loadLine, "time=");
-    std::printf("%s  load/bare=%.2f\n", loadLine.constData(), bare > 0 ? load / bare : 0.0);
+    std::printf("%s  load/bare=%.2f  load/reader=%.2f\n", loadLine.constData(),
+                bare > 0 ? load / bare : 0.0, reader > 0 ? load / reader : 0.0);
     std::printf("%s\n", bestOf(repeat, {count, "--step", "preview", folder}).constData());
     return 0;
 }

@@ -2,10 +2,12 @@
 // shown 1400 x 900 main window to open it (listenUPDParam), from the file on
 // disk to the painted window, against the floor of any open of that file.
 //
-//   bench_open [items] [--covers] [--all-thumbs] [--runs N] [--bare-runs N] [--dir FOLDER]
+//   bench_open [items] [--covers] [--all-fields] [--all-thumbs] [--runs N] [--bare-runs N] [--dir FOLDER]
 //   bench_open --step bare|open|cold|coldall|fill FILE HOME   (one run in this process)
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
+// --all-fields keeps every field of the standard book collection (the
+// reference collection is cut to 30).
 // Each run is a fresh process; medians of N window runs (default 3) and of
 // the bare passes (default 5) are printed, all after a first bare pass that
 // is not counted, so that every run reads the file from the page cache:
@@ -280,10 +282,13 @@ int benchMain(int argc, char *argv[])
     int bareRuns = 5;
     bool covers = false;
     bool allThumbs = false;
+    bool allFields = false;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--covers"))
             covers = true;
+        else if (args.at(i) == QLatin1String("--all-fields"))
+            allFields = true;
         else if (args.at(i) == QLatin1String("--all-thumbs"))
             allThumbs = true;
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
@@ -302,16 +307,17 @@ int benchMain(int argc, char *argv[])
     const QString coldHome = folder + QStringLiteral("/home-cold");
     QDir().mkpath(home);
     QDir().mkpath(coldHome);
-    const QString name = QStringLiteral("reference%1%2").arg(items).arg(covers ? "c" : "");
+    const QString name
+        = QStringLiteral("reference%1%2%3").arg(items).arg(covers ? "c" : "").arg(allFields ? "a" : "");
     QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
     if (!QFileInfo::exists(path))
-        path = reference::write(folder, name, items, covers);
+        path = reference::write(folder, name, items, covers, allFields);
     if (path.isEmpty()) {
         std::printf("could not write the reference collection\n");
         return 1;
     }
-    std::printf("items %d, fields %d, covers %s, file %.1f MB, %d window runs, %d bare passes (medians)\n",
-                items, reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs,
+    std::printf("items %d, fields %s, covers %s, file %.1f MB, %d window runs, %d bare passes (medians)\n",
+                items, allFields ? "all" : qPrintable(QString::number(reference::kFields)), covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs,
                 bareRuns);
 
     // Complete the warm home's thumbnail cache (quick when it is already made).

@@ -3,7 +3,9 @@
 
 // The reference collection every benchmark uses: the standard book
 // collection cut to 30 fields, with generated values, and (with covers) one
-// cover picture file of about 100 KB per item in the picture folder. The
+// cover picture file of about 100 KB per item in the picture folder. With
+// all fields it keeps every field of the standard book collection, as a
+// collection filled by a CSV import of a book list does. The
 // cover files are hard links to one picture, so 100,000 of them take the
 // disk space of one; each still has its own name and is decoded on its own.
 
@@ -71,13 +73,13 @@ inline QByteArray coverBytes()
 // Fills data with the reference collection of the given size. With covers,
 // item i shows picture id i + 1. With formula the last field that is no
 // picture field becomes a Formula field ("item_id + 1"), which every load
-// then evaluates.
-inline void build(CDataFile &data, int items, bool covers, bool formula = false)
+// then evaluates. With allFields no field is cut.
+inline void build(CDataFile &data, int items, bool covers, bool formula = false, bool allFields = false)
 {
     constructBaseFile(&data, QStringLiteral("Reference"), QImage(), QString());
     QVector<CDataFile::sdtype> &fields = data.doc.fields;
     // Cut to 30 fields, keeping the picture fields the list shows.
-    for (int i = fields.size() - 1; i >= 0 && fields.size() > kFields; --i) {
+    for (int i = fields.size() - 1; i >= 0 && !allFields && fields.size() > kFields; --i) {
         if (fields.at(i).type != CDataFile::DT_ICON && fields.at(i).type != CDataFile::DT_IMAGELIST)
             fields.remove(i);
     }
@@ -191,10 +193,11 @@ inline bool writeCovers(const QString &pictures, int items)
 // Writes the reference collection to folder + "/" + name (".qvd") with the
 // program's writer, and with covers one picture file per item into its
 // picture folder. Returns the file's path; empty on failure.
-inline QString write(const QString &folder, const QString &name, int items, bool covers)
+inline QString write(const QString &folder, const QString &name, int items, bool covers,
+                     bool allFields = false)
 {
     CDataFile data(nullptr, nullptr, false);
-    build(data, items, covers);
+    build(data, items, covers, false, allFields);
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
     QFile file(path);
