@@ -147,6 +147,59 @@ private slots:
         QCOMPARE(CStorage::isThumbFileName(name), cacheFile);
     }
 
+    // The paths the open names a picture and its cache file by, for ids
+    // across the whole range (an id read from a file may be any number,
+    // negative ones included), as the store, the folder check's lists and
+    // the registration table give them: all agree on one form.
+    void pathsOfPictureIds_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("cacheEnd");
+        QTest::newRow("zero") << 0 << QStringLiteral("img00000000.jpg") << QStringLiteral("0000000000000000");
+        QTest::newRow("26") << 26 << QStringLiteral("img0000001a.jpg") << QStringLiteral("000000000000001a");
+        QTest::newRow("every digit") << 0x1234abcd << QStringLiteral("img1234abcd.jpg")
+                                     << QStringLiteral("000000001234abcd");
+        QTest::newRow("largest") << 0x7fffffff << QStringLiteral("img7fffffff.jpg")
+                                 << QStringLiteral("000000007fffffff");
+        QTest::newRow("minus one") << -1 << QStringLiteral("imgffffffff.jpg") << QStringLiteral("00000000ffffffff");
+        QTest::newRow("smallest") << int(0x80000000u) << QStringLiteral("img80000000.jpg")
+                                  << QStringLiteral("0000000080000000");
+    }
+    void pathsOfPictureIds()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, picture);
+        QFETCH(QString, cacheEnd);
+        QCOMPARE(CStorage::picturePathIn(pictures(), id), pictures() + picture);
+        QCOMPARE(CStorage::picturePathIn(QString(), id), picture);
+        const QString key = keyAt(kTime.toSecsSinceEpoch());
+        const QString cachePath = thumbs() + QStringLiteral("ij") + key + cacheEnd;
+        QCOMPARE(CStorage::cachePathIn(thumbs(), id, key), cachePath);
+        QVERIFY(CStorage::isThumbFileName(QFileInfo(cachePath).fileName()));
+
+        CStorageSettings settings;
+        settings.imageFolder = pictures();
+        settings.thumbFolder = thumbs();
+        CStorage store(nullptr, settings);
+        QCOMPARE(store.getNamebyID(id, false), pictures() + picture);
+        // (The store gives out positive ids only: a cache name is mapped
+        // back for those.)
+        if (id >= 0)
+            QCOMPARE(store.getNamebyPreview(cachePath), pictures() + picture);
+        // The picture's file decides the key: the store names the same file.
+        QVERIFY(touch(pictures() + picture, kTime));
+        QCOMPARE(store.genNamebyID(id), cachePath);
+
+        // The registration table keeps id and shared prefix and builds the
+        // same path again; a path it cannot split is kept whole.
+        CThumbNames names;
+        names.insert(3, names.prefixNumber(thumbs(), key), quint32(id));
+        names.insert(3, cachePath);
+        names.insert(3, thumbs() + QStringLiteral("other"));
+        QCOMPARE(names.values(3), (QList<QString>{thumbs() + QStringLiteral("other"), cachePath, cachePath}));
+    }
+
     // A picture keeps the cache file of its key whose name ends with the
     // last eight digits of its id, the first one listed when there are two
     // (ids that differ only above those digits); a picture named with

@@ -274,8 +274,14 @@ QString CStorage::cachePathFor(int id, const QString &key) const
 
 QString CStorage::cachePathIn(const QString &thumbFolder, int id, const QString &key)
 {
-    return thumbFolder + QStringLiteral("ij") + key
-           + QStringLiteral("%1").arg(quint64(quint32(id)), 16, 16, QLatin1Char('0'));
+    // One allocation: an open names every missing thumbnail.
+    QString path(thumbFolder.size() + 2 + key.size() + 16, Qt::Uninitialized);
+    QChar *out = std::copy(thumbFolder.constBegin(), thumbFolder.constEnd(), path.data());
+    *out++ = QLatin1Char('i');
+    *out++ = QLatin1Char('j');
+    out = std::copy(key.constBegin(), key.constEnd(), out);
+    CThumbNames::putHexId(out, quint32(id), 16);
+    return path;
 }
 
 QString CStorage::getNamePreviewbyID(int id, bool folderOnly) const

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <climits>
 
 #include "collection/picturefolderuse.h"
@@ -111,7 +112,15 @@ QString CStorage::getNamebyID(int id, bool folderOnly) const
 
 QString CStorage::picturePathIn(const QString &imageFolder, int id)
 {
-    return imageFolder + QStringLiteral("img") + hex8(quint32(id)) + QStringLiteral(".jpg");
+    // One allocation: an open names every missing thumbnail's picture.
+    QString path(imageFolder.size() + 15, Qt::Uninitialized);
+    QChar *out = std::copy(imageFolder.constBegin(), imageFolder.constEnd(), path.data());
+    for (const char c : {'i', 'm', 'g'})
+        *out++ = QLatin1Char(c);
+    out = CThumbNames::putHexId(out, quint32(id), 8);
+    for (const char c : {'.', 'j', 'p', 'g'})
+        *out++ = QLatin1Char(c);
+    return path;
 }
 
 QString CStorage::getUniqueNameID(QString name, int &number) const

@@ -76,20 +76,22 @@ void CThumbNames::insert(int item, int prefix, quint32 id)
     m_entries.insert(item, Entry{id, prefix, false});
 }
 
+QChar *CThumbNames::putHexId(QChar *out, quint32 id, int digits)
+{
+    static const char kHex[] = "0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        *out++ = QLatin1Char(shift < 32 ? kHex[(id >> shift) & 0xF] : '0');
+    return out;
+}
+
 QString CThumbNames::pathOf(const Entry &entry) const
 {
     const QString &prefix = m_prefixes.at(entry.prefix);
     if (entry.whole)
         return prefix;
-    static const char kHex[] = "0123456789abcdef";
     QString path(prefix.size() + kIdDigits, Qt::Uninitialized);
-    QChar *out = path.data();
-    std::copy(prefix.constBegin(), prefix.constEnd(), out);
-    out += prefix.size();
-    for (int i = 0; i < kIdDigits / 2; ++i)
-        *out++ = QLatin1Char('0');
-    for (int shift = 28; shift >= 0; shift -= 4)
-        *out++ = QLatin1Char(kHex[(entry.id >> shift) & 0xF]);
+    QChar *out = std::copy(prefix.constBegin(), prefix.constEnd(), path.data());
+    putHexId(out, entry.id, kIdDigits);
     return path;
 }
 

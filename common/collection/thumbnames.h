@@ -32,6 +32,10 @@ public:
     // name one (16 lowercase hex digits, the first 8 of them zero); the id
     // goes to id.
     static bool idOfCacheName(const QString &pathOrName, quint32 *id);
+    // Writes id as digits (up to 16) lowercase hexadecimal digits, zero-filled,
+    // at out and returns the place after them: an open builds a path per
+    // picture, which formatting through QString::arg makes several times dearer.
+    static QChar *putHexId(QChar *out, quint32 id, int digits);
 
     // The item's paths, newest first; empty when none is registered.
     QList<QString> values(int item) const;
