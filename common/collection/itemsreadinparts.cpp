@@ -3,7 +3,6 @@
 #include "collection/collectionreader.h"
 #include "collection/textpool.h"
 #include "platform/cpucores.h"
-#include "platform/heaproom.h"
 #include "platform/progresssink.h"
 #include "platform/workpool.h"
 
@@ -29,9 +28,6 @@ const int kMaxThreads = 4;
 // Parts in memory at once, per thread: their buffers are used again, so
 // that reading a large file does not ask the system for fresh memory.
 const int kPartsPerThread = 3;
-// The heap an item takes, about, for each byte it takes in the file (a
-// text's bytes, plus the toolkit's head and the allocator's share).
-const int kHeapPerByte = 3;
 
 std::atomic<int> g_fewestItems(0);
 std::atomic<int> g_partItems(0);
@@ -85,11 +81,10 @@ public:
         } done{*this};
         const int perPart = partItems();
         CTextPool pool;
-        CHeapRoom room;
         int shown = 1;
         int next = 0;
         while (next < count && !m_stop.load()) {
-            sPart *part = emptyPart(maxParts, pool, room);
+            sPart *part = emptyPart(maxParts, pool);
             part->first = next;
             part->count = 0;
             while (part->count < perPart && part->bytes.size() < kPartBytes && next < count) {
@@ -108,7 +103,7 @@ public:
             endScan();
         // This thread makes items too until every part is taken.
         while (sPart *part = takeReady(false)) {
-            make(*part, pool, room);
+            make(*part, pool);
             giveBack(part);
             if (!follow(progress, count, shown))
                 return;
@@ -119,9 +114,8 @@ public:
     void makeItems()
     {
         CTextPool pool;
-        CHeapRoom room;
         while (sPart *part = takeReady(true)) {
-            make(*part, pool, room);
+            make(*part, pool);
             giveBack(part);
         }
     }
@@ -158,10 +152,8 @@ private:
         return !m_stop.load();
     }
 
-    void make(sPart &part, CTextPool &pool, CHeapRoom &room)
+    void make(sPart &part, CTextPool &pool)
     {
-        // Each thread's heap grows in large steps ahead of its items.
-        room.reserve(size_t(part.bytes.size()) * kHeapPerByte);
         CCollectionReader r(part.bytes.constData(), part.bytes.size());
         r.setTextPool(&pool);
         for (int k = 0; k < part.count; ++k) {
@@ -205,7 +197,7 @@ private:
     // A part to fill: a spare one, a new one while there may be more, or
     // else one handed on that this thread makes the items of first (so the
     // scan never waits for another thread).
-    sPart *emptyPart(int maxParts, CTextPool &pool, CHeapRoom &room)
+    sPart *emptyPart(int maxParts, CTextPool &pool)
     {
         sPart *ready = nullptr;
         {
@@ -225,7 +217,7 @@ private:
             ready = m_ready.front();
             m_ready.pop_front();
         }
-        make(*ready, pool, room);
+        make(*ready, pool);
         ready->bytes.resize(0);
         return ready;
     }
