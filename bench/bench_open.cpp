@@ -7,7 +7,8 @@
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
 // --all-fields keeps every field of the standard book collection (the
-// reference collection is cut to 30).
+// reference collection is cut to 30), filled as a CSV import of a book list
+// leaves them: most values empty, the rest short.
 // Each run is a fresh process; medians of N window runs (default 3) and of
 // the bare passes (default 5) are printed, all after a first bare pass that
 // is not counted, so that every run reads the file from the page cache:

@@ -4,8 +4,9 @@
 // The reference collection every benchmark uses: the standard book
 // collection cut to 30 fields, with generated values, and (with covers) one
 // cover picture file of about 100 KB per item in the picture folder. With
-// all fields it keeps every field of the standard book collection, as a
-// collection filled by a CSV import of a book list does. The
+// all fields it keeps every field of the standard book collection, with the
+// values a CSV import of a book list leaves there (most cells empty, the
+// rest short: importedValue). The
 // cover files are hard links to one picture, so 100,000 of them take the
 // disk space of one; each still has its own name and is decoded on its own.
 
@@ -70,10 +71,42 @@ inline QByteArray coverBytes()
     return bytes;
 }
 
+// The value a CSV import of a book list leaves in a field: most cells are
+// empty, the rest short (a title, one author, a year, an ISBN, a word or
+// two); some 425 bytes per item on disk, as in the sample collection with
+// 20,000 imported books.
+inline void importedValue(CFieldValue &v, const CDataFile::sdtype &field, quint32 &seed)
+{
+    const int roll = int(next(seed) % 100);
+    if (QString *t = v.text()) {
+        if (field.fieldId == QLatin1String("title"))
+            *t = words(seed, 1 + int(next(seed) % 4));
+        else if (field.fieldId == QLatin1String("date"))
+            *t = QString::number(1900 + int(next(seed) % 120));
+        else if (field.fieldId == QLatin1String("id"))
+            *t = QStringLiteral("978%1").arg(next(seed) % 10000000u, 10, 10, QLatin1Char('0'));
+        else if (field.type == CDataFile::DT_FIXEDCATEGORY && !field.values.isEmpty())
+            *t = roll < 50 ? field.values.at(int(next(seed) % field.values.size())) : QString("");
+        else if (field.type == CDataFile::DT_TEXT)
+            *t = roll < 15 ? words(seed, 4 + int(next(seed) % 12)) : QString("");
+        else
+            *t = roll < 25 ? words(seed, 1 + int(next(seed) % 2)) : QString("");
+    } else if (int *n = v.integer()) {
+        if (roll < 30)
+            *n = int(next(seed) % (field.type == CDataFile::DT_RATING ? 6 : 900));
+    } else if (double *d = v.number()) {
+        if (roll < 20)
+            *d = (next(seed) % 10000) / 100.0;
+    } else if (SDTStringList *list = v.stringList()) {
+        list->names = QStringList{words(seed, 2)};
+    }
+}
+
 // Fills data with the reference collection of the given size. With covers,
 // item i shows picture id i + 1. With formula the last field that is no
 // picture field becomes a Formula field ("item_id + 1"), which every load
-// then evaluates. With allFields no field is cut.
+// then evaluates. With allFields no field is cut, and the values are those
+// a CSV import leaves (importedValue).
 inline void build(CDataFile &data, int items, bool covers, bool formula = false, bool allFields = false)
 {
     constructBaseFile(&data, QStringLiteral("Reference"), QImage(), QString());
@@ -109,6 +142,10 @@ inline void build(CDataFile &data, int items, bool covers, bool formula = false,
         for (int f = 0; f < fields.size(); ++f) {
             CFieldValue &v = item->values[f];
             const CDataFile::sdtype &field = fields.at(f);
+            if (allFields && field.type != CDataFile::DT_IMAGELIST) {
+                importedValue(v, field, seed);
+                continue;
+            }
             switch (field.type) {
             case CDataFile::DT_STRING:
             case CDataFile::DT_CATEGORY:

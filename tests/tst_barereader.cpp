@@ -274,11 +274,21 @@ private slots:
         compareWithReader(path);
     }
 
-    // The collection the benchmarks open, with its covers named.
+    // The collections the benchmarks open: the 30 fields, and every field
+    // with the mostly empty values an import leaves.
+    void referenceCollection_data()
+    {
+        QTest::addColumn<bool>("allFields");
+        QTest::newRow("30 fields") << false;
+        QTest::newRow("all fields, imported") << true;
+    }
+
     void referenceCollection()
     {
-        const QString path = reference::write(m_dir.filePath(QStringLiteral("reference")),
-                                              QStringLiteral("Reference"), 60, false);
+        QFETCH(bool, allFields);
+        const QString name = allFields ? QStringLiteral("ReferenceAll") : QStringLiteral("Reference");
+        const QString path = reference::write(m_dir.filePath(QStringLiteral("reference")), name, 60,
+                                              false, allFields);
         QVERIFY(!path.isEmpty());
         compareWithReader(path);
     }
