@@ -46,6 +46,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -67,6 +68,7 @@
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
+#include "itempane/previewview.h"
 #include "mainwindow/mainbuttons.h"
 #include "mainwindow/mainmenus.h"
 #include "measure.h"
@@ -116,8 +118,12 @@ public:
                 name += '#' + owner->objectName().toUtf8();
             ++perWidget[name];
             if (trace)
-                std::fprintf(stderr, "  paint %s %s\n", name.constData(),
-                             qPrintable(QString::number((lastPaint - traceStart) / 1e6, 'f', 1)));
+            {
+                const QRect r = static_cast<QPaintEvent *>(event)->rect();
+                std::fprintf(stderr, "  paint %s %s %dx%d+%d+%d\n", name.constData(),
+                             qPrintable(QString::number((lastPaint - traceStart) / 1e6, 'f', 1)), r.width(),
+                             r.height(), r.x(), r.y());
+            }
         }
         return false;
     }
@@ -162,6 +168,8 @@ double lastRepaint(const char *what, qint64 start)
         usleep(500);
     }
     const double seconds = g_watch->lastPaint > start ? (g_watch->lastPaint - start) / 1e9 : 0.0;
+    if (g_watch->trace)
+        std::fprintf(stderr, "span %s %.6f %.6f\n", what, start / 1e9, g_watch->lastPaint / 1e9);
     if (g_verbose) {
         std::fprintf(stderr, "%-14s %.3f s, %d paints:", what, seconds, g_watch->paints);
         for (auto it = g_watch->perWidget.cbegin(); it != g_watch->perWidget.cend(); ++it)
@@ -299,6 +307,9 @@ CVuzerized *openWindow(PK &window, const QString &path)
     window.resize(1200, 900);
     CVuzerized *c = pkbench::openInWindow(window, path);
     g_controller = c;
+    if (g_verbose)
+        QObject::connect(static_cast<QWebView *>(c->m_itemPreview->m_webView), &QWebView::loadStarted,
+                         [] { std::fprintf(stderr, "  item page load\n"); });
     pkbench::settle(c);
     while (c->hasPendingOpenWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
