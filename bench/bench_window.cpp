@@ -33,7 +33,8 @@
 // a process that read the collection without the window ending.
 // --verbose prints to standard error, per operation, the paint events each
 // kind of widget received; PKBENCH_TRACE=1 in the environment also prints
-// each paint event with its time from the operation's start.
+// each paint event with its time from the operation's start, and
+// PKBENCH_SHOTS=FOLDER saves a picture of the window after each operation.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -177,6 +179,13 @@ double lastRepaint(const char *what, qint64 start)
         std::fprintf(stderr, "\n");
     }
     g_watch->reset();
+    // Pictures of the window after each operation, to look at.
+    const QString shots = qEnvironmentVariable("PKBENCH_SHOTS");
+    if (!shots.isEmpty() && g_controller && g_controller->window()) {
+        QString name = QString::fromLatin1(what).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+        g_controller->window()->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        g_watch->reset();
+    }
     return seconds;
 }
 
