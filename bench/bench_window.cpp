@@ -29,7 +29,8 @@
 //                     process (its own fresh process)
 // The baselines: one repaint of the whole window; the same sorts on a list
 // model of the same rows without a view; the quick search's filter pass
-// alone; the collection's writer into a file with its sync (no window); and
+// alone; the collection's writer into a file with its sync (no window,
+// bench/plaincollection.h); and
 // a process that read the collection without the window ending.
 // --verbose prints to standard error, per operation, the paint events each
 // kind of widget received; PKBENCH_TRACE=1 in the environment also prints
@@ -38,7 +39,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +74,7 @@
 #include "mainwindow/mainbuttons.h"
 #include "mainwindow/mainmenus.h"
 #include "measure.h"
+#include "plaincollection.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
 #include "settings/indicatorstyle.h"
@@ -270,38 +271,6 @@ QString searchWord(CVuzerized *c)
     return QStringLiteral("the");
 }
 
-bool readPlain(const QString &path, CDataFile &data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    const QFileInfo info(path);
-    return data.load(in, info.absolutePath() + QLatin1Char('/'), info.fileName(), nullptr)
-           == CDataFile::kLoadOk;
-}
-
-// The collection's writer into a file and its sync, without the window.
-double bareSave(const QString &path)
-{
-    CDataFile data(nullptr, nullptr);
-    if (!readPlain(path, data))
-        return -1;
-    const QFileInfo info(path);
-    const QString target = info.absolutePath() + QStringLiteral("/bare-write.tmp");
-    CMeasure m;
-    QFile file(target);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_4_6);
-    ok = ok && data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
-    ok = ok && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    const double seconds = m.seconds();
-    QFile::remove(target);
-    return ok ? seconds : -1;
-}
-
 QByteArray askedBoxes()
 {
     QByteArray why;
@@ -406,7 +375,7 @@ int runWindow(const QString &path)
     c->m_actSave->trigger();
     const double save = lastRepaint("save", start);
     const bool saved = !c->m_localRes->modified;
-    const double bare = bareSave(path);
+    const double bare = pkbench::timePlainSave(path);
 
     const QByteArray asked = askedBoxes();
     if (!saved || bare < 0 || !asked.isEmpty() || authors < 0 || year < 0) {
@@ -444,7 +413,7 @@ int runExit(const QString &path, QApplication &app)
 int runExitBare(const QString &path)
 {
     auto *data = new CDataFile(nullptr, nullptr);
-    if (!readPlain(path, *data))
+    if (!pkbench::readPlain(path, *data))
         return 1;
     std::printf("command=%lld\n", static_cast<long long>(monotonicNs()));
     std::fflush(stdout);
