@@ -516,7 +516,11 @@ int benchMain(int argc, char *argv[])
                 return 1;
             }
             run.waitForFinished(-1);
-            return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : 1;
+            if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+                return 0;
+            std::printf("the run under xvfb-run failed (%s %d)\n",
+                        run.exitStatus() == QProcess::NormalExit ? "code" : "signal", run.exitCode());
+            return 1;
         }
         if (!displayWorks()) {
             std::printf("no X display: none could be opened at \"%s\"\n", qgetenv("DISPLAY").constData());
