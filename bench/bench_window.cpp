@@ -10,18 +10,21 @@
 // starts itself again under `xvfb-run -a -s "-screen 0 1280x1024x24"`; when
 // no X display can be had it says so and ends with code 1. --offscreen runs
 // the same steps on the offscreen platform (for the difference).
-// Each run is a fresh process (default 3 runs, medians printed). A "last
-// repaint" is the time, from the key or click, of the last paint event any
-// widget of the program received before none came for 400 ms (an event
-// filter on the application; the text cursor's blinking is off, and the
-// window's start-up and status timers are stopped as in the other window
-// benchmarks). Measured, in this order in one window of 1200 x 900:
+// Each run is a fresh process (default 3 runs, medians printed, after a
+// first run that is not counted). A "last repaint" is the time, from the
+// key or click, of the last paint event any widget of the program received
+// before the window had no work left for a later turn (the search's pause,
+// the category tree, the item pane's page) and no paint came for 400 ms (an
+// event filter on the application; the text cursor's blinking is off, and
+// the window's start-up and status timers are stopped as in the other
+// window benchmarks). Measured, in this order in one window of 1200 x 900:
 //   End, Ctrl+End,    key events to the list (End goes to the row's last
 //   Page Up           column, Ctrl+End to the last row, Page Up a page up
 //                     from there); a click on the first row comes first
 //   sort Authors,     a click on the column's header section
 //   sort R.Year
-//   search            keys typed into the quick search; the time from the
+//   search            three letters a word of the searched field starts
+//                     with, typed into the quick search; the time from the
 //                     last key to the last repaint, less the search's pause
 //   cards             a click on the cards button
 //   save              File > Save after the collection was marked changed
@@ -30,8 +33,8 @@
 // The baselines: one repaint of the whole window; the same sorts on a list
 // model of the same rows without a view; the quick search's filter pass
 // alone; the collection's writer into a file with its sync (no window,
-// bench/plaincollection.h); and
-// a process that read the collection without the window ending.
+// bench/plaincollection.h); and a process that read the collection without
+// the window ending.
 // --verbose prints to standard error, per operation, the paint events each
 // kind of widget received; PKBENCH_TRACE=1 in the environment also prints
 // each paint event with its time from the operation's start, and
