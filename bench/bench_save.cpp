@@ -40,6 +40,7 @@
 #include "dialogs/infodlgwin.h"
 #include "measure.h"
 #include "pausemeter.h"
+#include "plaincollection.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -49,37 +50,11 @@ namespace {
 // The field the designer runs rename, back and forth.
 const char kRenamed[] = "pages";
 
-// The reference collection read without the window.
-bool readPlain(const QString &path, CDataFile &data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    const QFileInfo info(path);
-    return data.load(in, info.absolutePath() + QLatin1Char('/'), info.fileName(), nullptr)
-           == CDataFile::kLoadOk;
-}
-
 int runBare(const QString &path)
 {
-    CDataFile data(nullptr, nullptr);
-    if (!readPlain(path, data))
-        return 1;
-    const QFileInfo info(path);
-    const QString target = info.absolutePath() + QStringLiteral("/bare-write.tmp");
-    CMeasure m;
-    QFile file(target);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_4_6);
-    ok = ok && data.save(out, info.absolutePath() + QLatin1Char('/'), info.fileName(), false, true);
-    ok = ok && file.flush() && ::fsync(file.handle()) == 0;
-    file.close();
-    const double seconds = m.seconds();
-    QFile::remove(target);
-    std::printf("time=%.4f ok=%d\n", seconds, ok ? 1 : 0);
-    return ok ? 0 : 1;
+    const double seconds = pkbench::timePlainSave(path);
+    std::printf("time=%.4f ok=%d\n", qMax(0.0, seconds), seconds >= 0 ? 1 : 0);
+    return seconds >= 0 ? 0 : 1;
 }
 
 QVector<CDataFile::sdtype> renamedFields(const QVector<CDataFile::sdtype> &fields)
@@ -96,7 +71,7 @@ QVector<CDataFile::sdtype> renamedFields(const QVector<CDataFile::sdtype> &field
 int runApply(const QString &path)
 {
     CDataFile data(nullptr, nullptr);
-    if (!readPlain(path, data))
+    if (!pkbench::readPlain(path, data))
         return 1;
     const QVector<CDataFile::sdtype> edited = renamedFields(data.doc.fields);
     const QVector<CDataFile::sentryform> pages = data.doc.pages;

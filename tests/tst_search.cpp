@@ -13,6 +13,7 @@
 #include <QTimerEvent>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWebView>
 
 #include <algorithm>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "dialogs/datafilterdlgwin.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/tagsdlgwin.h"
+#include "itempane/itempreview.h"
+#include "itempane/previewview.h"
 #include "browse/listwidget.h"
 #include "seams/modaldriver.h"
 #include "mainwindow/pk.h"
@@ -211,6 +214,35 @@ private slots:
         QCOMPARE(rebuilds.count(), 2);
         QCOMPARE(titles(), kAll);
         QVERIFY(!ctl->m_localRes->modified);
+    }
+
+    // The item pane's page is made once per search: for the item the
+    // rebuild brings into the pane, or again (with the new marks) for the
+    // item it keeps.
+    void searchMakesTheItemPageOnce()
+    {
+        CVuzerized *ctl = c();
+        CItemPreview *pane = ctl->m_itemPreview;
+        QVERIFY(pane);
+        const int emma = titles().indexOf(QStringLiteral("Emma"));
+        QVERIFY(emma >= 0);
+        table()->setCurrentCell(emma, 0);
+        pane->showPendingPage();
+        QVERIFY(pane->m_item);
+        QSignalSpy loads(pane->m_webView, &QWebView::loadStarted);
+
+        ctl->slotOnSearch(QStringLiteral("Dun"));
+        firePause();
+        QCOMPARE(titles(), QStringList({"Dune"}));
+        QVERIFY(pane->m_item);
+        QCOMPARE(ctl->m_dataFile->fieldToText(pane->m_item, field("title"), false), QStringLiteral("Dune"));
+        QCOMPARE(loads.count(), 1);
+
+        loads.clear();
+        ctl->slotOnSearch(QStringLiteral("Du"));
+        firePause();
+        QCOMPARE(ctl->m_dataFile->fieldToText(pane->m_item, field("title"), false), QStringLiteral("Dune"));
+        QCOMPARE(loads.count(), 1);
     }
 
     void searchDropsAChosenCategoryWithoutMatches()

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include <QStringList>
+
 #include "browse/celltext.h"
 #include "platform/cpucores.h"
 #include "platform/workertask.h"
@@ -125,9 +127,23 @@ int compareNumbers(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The text a sort key compares by when it is a text, or a list of exactly
+// one text (an author list's key): two such keys compare as these texts do
+// (MyTableWidgetItem::sortsBefore); null for any other key.
+const QString *keyText(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QString)
+        return static_cast<const QString *>(value.constData());
+    if (value.userType() == QMetaType::QStringList) {
+        const QStringList *list = static_cast<const QStringList *>(value.constData());
+        return list->size() == 1 ? &list->first() : nullptr;
+    }
+    return nullptr;
+}
+
 // Every key of one kind: the rows in the order of their keys and ties (see
 // orderEntries). Empty for keys of mixed kinds, which take the general
-// comparison.
+// comparison. Author lists of one text each sort as texts.
 QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &ties, const QVector<int> &visit,
                          bool descending, int run)
 {
@@ -136,13 +152,15 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
     for (const sSortKey &key : keys) {
         if (key.value.userType() != kind)
             return {};
+        if (kind == QMetaType::QStringList && !keyText(key.value))
+            return {};
     }
     QVector<int> order(rows);
     auto rowsOf = [&order, rows](const auto &entries) {
         for (int r = 0; r < rows; ++r)
             order[r] = entries.at(r).row;
     };
-    if (kind == QMetaType::QString) {
+    if (kind == QMetaType::QString || kind == QMetaType::QStringList) {
         QVector<const QString *> texts(rows);
         QVector<sTextRow> entries(rows);
         const QString **textOf = texts.data();
@@ -150,7 +168,7 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
         inParts(rows, partsFor(rows), [&](int from, int to) {
             for (int v = from; v < to; ++v) {
                 const int r = visit.at(v);
-                const QString *text = static_cast<const QString *>(keys.at(r).value.constData());
+                const QString *text = keyText(keys.at(r).value);
                 textOf[r] = text;
                 const ushort *units = text->utf16();
                 const int count = qMin(int(sTextRow::kUnits), text->size());

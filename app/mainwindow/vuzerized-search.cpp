@@ -121,6 +121,7 @@ void CVuzerized::timerEvent(QTimerEvent *event)
         return;
     }
 
+    const CDataFile::slinedata *shownBefore = m_itemPreview ? m_itemPreview->m_item : nullptr;
     UpdateList(true);
     // Nothing found in the chosen category: the category is dropped.
     if (m_listWidget && m_listWidget->m_table->rowCount() == 0)
@@ -128,7 +129,9 @@ void CVuzerized::timerEvent(QTimerEvent *event)
     if (cardsShown())
         OnThumb();
     updateTreeAfterList();
-    if (m_itemPreview)
+    // The page shows the search's marks: an item the rebuild brought into
+    // the pane has its page made already, with them.
+    if (m_itemPreview && m_itemPreview->m_item == shownBefore)
         m_itemPreview->updateDetails();
 }
 
