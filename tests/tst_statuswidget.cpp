@@ -39,6 +39,19 @@ sInk inkOf(CStatusWidget &widget)
     return ink;
 }
 
+// Counts the paint events a widget gets.
+class CPaintCount : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 }
 
 class TestStatusWidget : public QObject
@@ -130,6 +143,49 @@ private slots:
         QCOMPARE(two.top, one.top - 11);
         QCOMPARE(two.bottom, one.bottom);
         QCOMPARE(line->m_messages.first().text, QString("Second"));
+    }
+
+    // The line is transparent over the main window, so each of its paints
+    // paints the window under it too: once every message has faded out, one
+    // tick takes the last trace away and the ticks after it paint nothing
+    // until a message comes; the faded message still goes at two seconds.
+    void fadedLinePaintsNoMore()
+    {
+        QScopedPointer<CStatusWidget> line(newLine());
+        line->show();
+        QVERIFY(QTest::qWaitForWindowExposed(line.data()));
+        CPaintCount count;
+        line->installEventFilter(&count);
+
+        line->addStatus("Saving database...");
+        tick(*line, 35); // 1400: faint, still drawn on every tick
+        QCOMPARE(count.paints, 35);
+        QVERIFY(line->alphaFor(1420) > 0);
+        QCOMPARE(line->alphaFor(1430), 0);
+        tick(*line, 1); // 1440: transparent, the trace taken away once
+        QCOMPARE(count.paints, 36);
+        QVERIFY(!inkOf(*line).any());
+        count.paints = 0;
+        tick(*line, 14); // 2000
+        QCOMPARE(count.paints, 0);
+        QCOMPARE(line->m_messages.size(), 1);
+        tick(*line, 1);
+        QVERIFY(line->m_messages.isEmpty());
+        QCOMPARE(count.paints, 0);
+
+        // A new message is drawn at the next tick, and so is a faded one's
+        // completion (it comes as a new message).
+        line->addStatus("Auto saving...");
+        tick(*line, 1);
+        QCOMPARE(count.paints, 1);
+        QVERIFY(inkOf(*line).any());
+        tick(*line, 40); // 1640: transparent
+        count.paints = 0;
+        line->updateLastStatus("Auto saving...done");
+        QCOMPARE(line->m_messages.size(), 2);
+        tick(*line, 1);
+        QCOMPARE(count.paints, 1);
+        QVERIFY(inkOf(*line).any());
     }
 
     void removedByAge()

@@ -50,8 +50,12 @@ void CStatusWidget::OnPTmr()
         if (m_messages.at(i).age > 2000)
             m_messages.remove(i);
     }
-    if (!m_messages.isEmpty())
+    bool ink = false;
+    for (const stexts &message : qAsConst(m_messages))
+        ink = ink || alphaFor(message.age) > 0;
+    if (ink || m_inkShown)
         repaint();
+    m_inkShown = ink;
 }
 
 int CStatusWidget::shiftFor(int age) const
@@ -60,6 +64,11 @@ int CStatusWidget::shiftFor(int age) const
         return 0;
     const int step = m_interval / 4;
     return step > 0 ? (age - 1000) / step : 0;
+}
+
+int CStatusWidget::alphaFor(int age) const
+{
+    return qMax(0, 255 - 6 * shiftFor(age));
 }
 
 void CStatusWidget::paintEvent(QPaintEvent *)
@@ -78,10 +87,7 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     const int L = m_lineHeight;
     for (int i = 0; i < m_messages.size(); ++i) {
         const int shift = shiftFor(m_messages.at(i).age);
-        int alpha = 255 - 6 * shift;
-        if (alpha < 0)
-            alpha = 0;
-        painter.setPen(QColor(0, 0, 0, alpha));
+        painter.setPen(QColor(0, 0, 0, alphaFor(m_messages.at(i).age)));
         const QRect rect(QPoint(3, H - L - shift - i * L), QPoint(W - 4, H - shift - i * L - 1));
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, m_messages.at(i).text);
     }

@@ -41,6 +41,8 @@ public:
 
     // Vertical drift in pixels of a message of this age.
     int shiftFor(int age) const;
+    // The opacity (0..255) of the text of a message of this age.
+    int alphaFor(int age) const;
 
 public slots:
     void OnPTmr();
@@ -48,6 +50,12 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Whether the last paint drew a message that could be seen: once every
+    // message has faded out, one more paint takes the last trace away and
+    // the line (and the window under it) paints no more until a new one.
+    bool m_inkShown = false;
 };
 
 #endif // STATUSWIDGET_H

@@ -121,6 +121,44 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         file.remove();
         return CCollectionWriteTask::kCanceled;
     }
+    // What the new file holds, for knowing it again after a mere touch: read
+    // back through a handle of its own (the name changes on the way) while
+    // the save syncs, exchanges and cleans up, which mostly wait for the
+    // disk. The handle waits for the reading on every way out.
+    int readBack = -1;
+    QByteArray content;
+    CPoolTask digest;
+    if (written && file.flush()) {
+#ifdef Q_OS_UNIX
+        readBack = ::open(QFile::encodeName(job.temporary).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (readBack >= 0)
+            digest = CWorkPool::instance().start(
+                [&content, readBack] { content = CFileFingerprint::ofOpenFile(readBack); });
+#endif
+    } else {
+        written = false;
+    }
+    struct SCloseAfter
+    {
+        CPoolTask &digest;
+        int fd;
+        ~SCloseAfter()
+        {
+            try {
+                digest.wait();
+            } catch (...) {
+            }
+#ifdef Q_OS_UNIX
+            if (fd >= 0)
+                ::close(fd);
+#endif
+        }
+    } closeAfter{digest, readBack};
+    // The digest, once the reading has ended.
+    auto newContent = [&]() -> const QByteArray & {
+        digest.wait();
+        return content;
+    };
     if (written && !flushToDisk(file))
         written = false;
     reason = written ? 0 : errno;
@@ -141,8 +179,9 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         QFile::remove(job.temporary);
         return CCollectionWriteTask::kCanceled;
     }
-    // What the new file holds, for knowing it again after a mere touch.
-    const QByteArray content = CFileFingerprint::ofFile(job.temporary);
+    // Without a handle of its own the file is read by name, before it moves.
+    if (readBack < 0)
+        content = CFileFingerprint::ofFile(job.temporary);
     if (!syncPictures(job)) {
         reason = errno;
         QFile::remove(job.temporary);
@@ -185,7 +224,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         // earlier file may still come back.
         if (!duExistsOrLink(job.temporary)) {
             placed.file = newFile.identity(job.target);
-            placed.content = content;
+            placed.content = newContent();
             if (hadTarget && !job.previous.isEmpty())
                 placed.previous = CFileIdentity::of(job.previous);
             return CCollectionWriteTask::kSavedNotSynced;
@@ -194,7 +233,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         return CCollectionWriteTask::kReplaceFailed;
     }
     placed.file = newFile.identity(job.target);
-    placed.content = content;
+    placed.content = newContent();
     if (hadTarget && !job.previous.isEmpty())
         placed.previous = CFileIdentity::of(job.previous);
     // The version the plan read under the collection's name is the one now
