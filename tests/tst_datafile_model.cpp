@@ -1,4 +1,6 @@
 // The collection object's lifecycle, look-ups, run-time data and static ids.
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
@@ -515,6 +517,83 @@ private slots:
                 QCOMPARE(df.doc.items[i]->staticId, expected[i]);
             QCOMPARE(calls, 3 * draws);
         }
+    }
+
+    // New picture numbers go above every one the opened collection names,
+    // wherever that is: an Image List field anywhere among many fields, the
+    // default-values item, a person's photo.
+    void openNumbersPicturesAboveTheHighestNamed_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("next");
+        QTest::newRow("nothing named") << QString() << 1;
+        QTest::newRow("first list, first item") << "firstList" << 41;
+        QTest::newRow("last list, last item") << "lastList" << 91;
+        QTest::newRow("default values") << "defaults" << 71;
+        QTest::newRow("person's photo") << "person" << 81;
+    }
+
+    void openNumbersPicturesAboveTheHighestNamed()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, next);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path() + QLatin1Char('/');
+        CStorageSettings ss;
+        ss.imageFolder = folder + QStringLiteral("coll/");
+        // Many fields, most of them plain text, as an import leaves them;
+        // the icon and the two lists sit between them.
+        QVector<CDataFile::sdtype> fields;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 7)
+                fields.append(makeField(CDataFile::DT_ICON, "icon"));
+            else if (i == 8)
+                fields.append(makeField(CDataFile::DT_IMAGELIST, "images"));
+            else if (i == 33)
+                fields.append(makeField(CDataFile::DT_IMAGELIST, "scans"));
+            else
+                fields.append(makeField(CDataFile::DT_STRING, QStringLiteral("f%1").arg(i)));
+        }
+        QByteArray bytes;
+        {
+            CStorage store(nullptr, ss);
+            CDataFile df(&store, nullptr);
+            openCollection(df, fields, 5);
+            // Low numbers everywhere; the highest in the row's place.
+            df.doc.items.at(2)->values[8].imageList()->images.append(idNameImg(3, "3"));
+            df.doc.items.at(3)->values[33].imageList()->images.append(idNameImg(5, "5"));
+            CDataFile::slinedata *last = df.doc.items.last();
+            if (where == "firstList")
+                df.doc.items.first()->values[8].imageList()->images.append(idNameImg(40, "40"));
+            else if (where == "lastList")
+                last->values[33].imageList()->images.append(idNameImg(90, "90"));
+            else if (where == "defaults")
+                df.doc.defaultLine->values[33].imageList()->images.append(idNameImg(70, "70"));
+            else if (where == "person") {
+                CDataFile::sPersonInfo person;
+                person.photos.images.append(idNameImg(80, "80"));
+                df.doc.persons.append(person);
+            } else {
+                for (CDataFile::slinedata *item : qAsConst(df.doc.items)) {
+                    item->values[8].imageList()->images.clear();
+                    item->values[33].imageList()->images.clear();
+                }
+            }
+            QBuffer out(&bytes);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QDataStream stream(&out);
+            QVERIFY(df.save(stream, folder, QStringLiteral("coll.qvd"), false, true));
+        }
+        CStorage store(nullptr, ss);
+        store.nextImageId = 1000; // what an earlier collection left
+        CDataFile df(&store, nullptr);
+        QBuffer in(&bytes);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QDataStream stream(&in);
+        QCOMPARE(df.load(stream, folder, QStringLiteral("coll.qvd"), nullptr), CDataFile::kLoadOk);
+        QCOMPARE(df.doc.items.size(), 5);
+        QCOMPARE(store.nextImageId, next);
     }
 
     void fixedClockAndReset()

@@ -207,9 +207,27 @@ int CDataFile::highestPictureId() const
         highest = any ? qMax(highest, id) : id;
         any = true;
     };
-    for (const slinedata *item : qAsConst(doc.items))
-        forEachItemId(item, doc.fields, take);
-    forEachItemId(doc.defaultLine, doc.fields, take);
+    // Only Image List fields name pictures: their places are found once, so
+    // a collection of many fields, most without pictures, is not walked
+    // value by value.
+    QVector<int> lists;
+    for (int i = 0; i < doc.fields.size(); ++i) {
+        if (doc.fields.at(i).type == DT_IMAGELIST)
+            lists.append(i);
+    }
+    const auto walk = [&lists, &take](const slinedata *item) {
+        if (!item)
+            return;
+        for (int i : qAsConst(lists)) {
+            if (i < item->values.size())
+                forEachId(item->values.at(i).imageList(), take);
+        }
+    };
+    if (!lists.isEmpty()) {
+        for (const slinedata *item : qAsConst(doc.items))
+            walk(item);
+        walk(doc.defaultLine);
+    }
     for (const sPersonInfo &p : qAsConst(doc.persons))
         forEachId(&p.photos, take);
     return any ? highest : 0;
