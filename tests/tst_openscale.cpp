@@ -108,6 +108,19 @@ QStringList cacheFiles(const QString &folder)
     return names;
 }
 
+// The pixels of the covers' dark red in a drawn cell.
+int darkRedPixels(const QImage &cell)
+{
+    int red = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor p = cell.pixelColor(x, y);
+            red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
+        }
+    }
+    return red;
+}
+
 void waitForThumbnails(CStorage *store)
 {
     // Pending until the workers' last batch of made files has been reported.
@@ -528,13 +541,7 @@ private slots:
         const QImage cell = table->viewport()
                                 ->grab(table->visualRect(table->model()->index(0, 1)))
                                 .toImage();
-        int red = 0;
-        for (int y = 0; y < cell.height(); ++y) {
-            for (int x = 0; x < cell.width(); ++x) {
-                const QColor p = cell.pixelColor(x, y);
-                red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
-            }
-        }
+        const int red = darkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
@@ -582,13 +589,7 @@ private slots:
         QVERIFY(ahead == table->viewport()->grab().toImage());
         // The covers are drawn, not the placeholder.
         const QImage cell = table->viewport()->grab(table->visualRect(table->model()->index(0, 1))).toImage();
-        int red = 0;
-        for (int y = 0; y < cell.height(); ++y) {
-            for (int x = 0; x < cell.width(); ++x) {
-                const QColor p = cell.pixelColor(x, y);
-                red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
-            }
-        }
+        const int red = darkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
