@@ -801,6 +801,64 @@ private slots:
         QVERIFY(countColor(other, QColor(255, 0, 255)) > 500);
     }
 
+    // Rows whose thumbnails were decoded on the pool ahead of the paint are
+    // drawn exactly as rows decoded at paint time: the same pictures, order,
+    // size and placement, a damaged cache file drawing the placeholder.
+    void prefetchedStoreThumbnailsDrawTheSame()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto jpeg = [&dir](const QString &name, const QImage &image) {
+            const QString path = dir.filePath(name);
+            return image.save(path, "JPG") ? path : QString();
+        };
+        const QString wide = jpeg(QStringLiteral("wide.jpg"), solid(256, 85, Qt::cyan));
+        const QString tall = jpeg(QStringLiteral("tall.jpg"), solid(85, 256, Qt::darkRed));
+        const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(3000, 'y'));
+        }
+        QVERIFY(!wide.isEmpty() && !tall.isEmpty());
+        const auto fill = [&](CStorage &storage) {
+            // Newest first, as the store lists them.
+            storage.thumbFileNames.insert(0, wide);
+            storage.thumbFileNames.insert(0, tall);
+            storage.thumbFileNames.insert(1, broken);
+            storage.thumbFileNames.insert(2, tall);
+        };
+        CStorage atPaint(nullptr, CStorageSettings());
+        CStorage ahead(nullptr, CStorageSettings());
+        fill(atPaint);
+        fill(ahead);
+        ahead.prefetchThumbs({0, 1, 2});
+        QCOMPARE(ahead.prefetchedItems(), 3);
+
+        Fixture plain(3);
+        Fixture prefetched(3);
+        plain.pictures->m_storage = &atPaint;
+        prefetched.pictures->m_storage = &ahead;
+        for (const QSize &cell : {QSize(120, 40), QSize(60, 90)}) {
+            for (int row = 0; row < 3; ++row) {
+                const QImage expected = paintCell(plain.pictures.get(), plain.grid.model(), row, 1, cell);
+                const QImage drawn = paintCell(prefetched.pictures.get(), prefetched.grid.model(), row, 1, cell);
+                QVERIFY2(drawn == expected, qPrintable(QStringLiteral("row %1 at %2 x %3")
+                                                           .arg(row).arg(cell.width()).arg(cell.height())));
+            }
+        }
+        QCOMPARE(ahead.prefetchedItems(), 0);
+        // Both pictures, in picture order, and the placeholder for the damaged file.
+        const QImage row0 = paintCell(prefetched.pictures.get(), prefetched.grid.model(), 0, 1, QSize(300, 40));
+        const QImage left = row0.copy(0, 0, 150, 40);
+        const QImage right = row0.copy(150, 0, 150, 40);
+        QVERIFY(countColor(left, Qt::cyan, 16) > 300);
+        QCOMPARE(countColor(right, Qt::cyan, 16), 0);
+        QVERIFY(countColor(row0, Qt::darkRed, 16) > 50);
+        const QImage row1 = paintCell(prefetched.pictures.get(), prefetched.grid.model(), 1, 1, QSize(60, 30));
+        QVERIFY(countColor(row1, QColor(255, 0, 255)) > 500);
+    }
+
     void pictureColumnOfAnotherType()
     {
         // Field 1 is a String: its cells are text cells, never Icon values.

@@ -108,6 +108,19 @@ QStringList cacheFiles(const QString &folder)
     return names;
 }
 
+// The pixels of the covers' dark red in a drawn cell.
+int darkRedPixels(const QImage &cell)
+{
+    int red = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor p = cell.pixelColor(x, y);
+            red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
+        }
+    }
+    return red;
+}
+
 void waitForThumbnails(CStorage *store)
 {
     // Pending until the workers' last batch of made files has been reported.
@@ -528,13 +541,55 @@ private slots:
         const QImage cell = table->viewport()
                                 ->grab(table->visualRect(table->model()->index(0, 1)))
                                 .toImage();
-        int red = 0;
-        for (int y = 0; y < cell.height(); ++y) {
-            for (int x = 0; x < cell.width(); ++x) {
-                const QColor p = cell.pixelColor(x, y);
-                red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
-            }
-        }
+        const int red = darkRedPixels(cell);
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    }
+
+    // A list fill (an open's, a search's) with the thumbnail cache made has
+    // the rows the list shows decoded on the pool before the window paints:
+    // the paint takes exactly those, and draws what a decode at paint time
+    // draws.
+    void openDecodesTheShownRowsAhead()
+    {
+        writeBooks(120, true);
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        waitForThumbnails(c->m_storage);
+        CItemTable *table = c->m_listWidget->m_table;
+
+        c->OnOpenDoc(true);
+        QCOMPARE(table->rowCount(), 120);
+        const int shownRows = table->rowAt(table->viewport()->height() - 1) + 1;
+        QVERIFY2(shownRows > 2 && shownRows < 120, qPrintable(QString::number(shownRows)));
+        // The rows drawn anew take what the open decoded ahead (whatever
+        // its own paint took); then the list is filled again over a store
+        // that holds none decoded.
+        c->m_listWidget->m_iconDelegate->clearCache();
+        table->viewport()->repaint();
+        QCOMPARE(c->m_storage->prefetchedItems(), 0);
+        QVERIFY(c->m_storage->thumbImages.contains(0));
+        c->m_storage->thumbImages.delAllImage();
+        c->m_listWidget->m_iconDelegate->clearCache();
+        c->UpdateList(true);
+        QCOMPARE(c->m_storage->prefetchedItems(), shownRows);
+        table->viewport()->repaint();
+        QCOMPARE(c->m_storage->prefetchedItems(), 0);
+        const QImage ahead = table->viewport()->grab().toImage();
+
+        // The same rows decoded at paint time.
+        c->m_storage->thumbImages.delAllImage();
+        c->m_listWidget->m_iconDelegate->clearCache();
+        table->viewport()->repaint();
+        QVERIFY(ahead == table->viewport()->grab().toImage());
+        // The covers are drawn, not the placeholder.
+        const QImage cell = table->viewport()->grab(table->visualRect(table->model()->index(0, 1))).toImage();
+        const int red = darkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 

@@ -315,6 +315,27 @@ void CVuzerized::UpdateList(bool keep)
     // may leave out the item the pane shows. An open chooses its row later.
     if (keep)
         followShownItem();
+    prefetchShownThumbs();
+}
+
+void CVuzerized::prefetchShownThumbs()
+{
+    CStorage *storage = m_dataFile ? m_dataFile->storage : nullptr;
+    CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
+    if (!storage || !table || m_doc->fields.size() < 2 || m_doc->fields.at(1).type != CDataFile::DT_ICON
+        || table->isColumnHidden(1) || !table->isVisible() || cardsShown())
+        return;
+    const int rows = table->rowCount();
+    const int top = qMax(0, table->rowAt(0));
+    const int bottom = table->rowAt(table->viewport()->height() - 1);
+    const int last = bottom >= 0 ? bottom : rows - 1;
+    QVector<int> items;
+    for (int row = top; row <= last; ++row) {
+        const int position = rowItemPosition(row);
+        if (position >= 0)
+            items.append(position);
+    }
+    storage->prefetchThumbs(items);
 }
 
 void CVuzerized::UpdateListAnswering()

@@ -441,6 +441,9 @@ public:
     // showed, now current again, while it is still listed; else the first
     // row; no item when the list is empty. The item commands follow.
     void followShownItem();
+    // Has the store decode the thumbnails of the rows the list shows now on
+    // the work pool, ahead of the paint that draws them.
+    void prefetchShownThumbs();
     // Calculates every item's formulas again; true when a result changed.
     bool recalcAllFormulas();
     // Rebuilds the picture store's preview cache for every item; newStamps

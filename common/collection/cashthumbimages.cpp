@@ -7,12 +7,18 @@
 
 CCashThumbImages::CCashThumbImages() = default;
 
-QList<QImage> CCashThumbImages::getImage(int itemIndex, const QList<QString> &paths)
+QList<QImage> CCashThumbImages::getImage(int itemIndex, const QList<QString> &paths,
+                                         const QList<QImage> *decoded)
 {
     if (!m_images.contains(itemIndex)) {
         while (m_images.size() > kMaxPictures)
             delImage();
-        addImage(itemIndex, paths);
+        if (decoded && decoded->size() == paths.size()) {
+            for (const QImage &picture : *decoded)
+                m_images.insert(itemIndex, picture);
+        } else {
+            addImage(itemIndex, paths);
+        }
     }
     return m_images.values(itemIndex);
 }

@@ -17,8 +17,10 @@ public:
     CCashThumbImages();
 
     // The item's pictures (most recently inserted first); decodes the paths
-    // when the item is not held yet.
-    QList<QImage> getImage(int itemIndex, const QList<QString> &paths);
+    // when the item is not held yet, unless decoded gives them (one per path,
+    // in path order).
+    QList<QImage> getImage(int itemIndex, const QList<QString> &paths,
+                           const QList<QImage> *decoded = nullptr);
     // Decodes each path in order and inserts it (an unreadable file gives a
     // null picture, which is kept too so the item is not decoded again).
     void addImage(int itemIndex, const QList<QString> &paths);

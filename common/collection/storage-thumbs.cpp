@@ -367,6 +367,7 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
     Q_UNUSED(icons)
     Q_UNUSED(stamp)
     thumbFileNames.remove(itemIndex);
+    m_prefetch.drop(itemIndex);
     if (dropDecoded)
         thumbImages.delImageId(itemIndex, false);
     if (pictures.isEmpty())
@@ -456,7 +457,28 @@ QList<QImage> CStorage::getThumbImage(int itemIndex)
     // A row being painted whose cache files are still to be made goes first.
     if (!thumbImages.contains(itemIndex) && m_thumbMaker->isBusy())
         m_thumbMaker->prioritize(paths);
-    return thumbImages.getImage(itemIndex, paths);
+    QList<QImage> decoded;
+    const bool ready = !thumbImages.contains(itemIndex) && m_prefetch.take(itemIndex, paths, &decoded);
+    return thumbImages.getImage(itemIndex, paths, ready ? &decoded : nullptr);
+}
+
+void CStorage::prefetchThumbs(const QVector<int> &itemIndexes)
+{
+    m_prefetch.clear();
+    // No more than the decoded table keeps: what a paint takes from here
+    // goes there, and nothing held grows with the collection.
+    int room = CCashThumbImages::kMaxPictures;
+    for (const int item : itemIndexes) {
+        if (thumbImages.contains(item) || m_prefetch.contains(item))
+            continue;
+        const QList<QString> paths = thumbFileNames.values(item);
+        if (paths.isEmpty())
+            continue;
+        room -= paths.size();
+        if (room < 0)
+            break;
+        m_prefetch.start(item, paths);
+    }
 }
 
 QStringList CStorage::thumbPaths(int itemIndex) const
@@ -569,6 +591,7 @@ QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 
 void CStorage::clearThumbImage()
 {
+    m_prefetch.clear();
     m_thumbMaker->cancel();
     m_deferredThumbs.clear();
     thumbFileNames.clear();
@@ -653,6 +676,8 @@ void CStorage::onThumbsMade(const QStringList &cachePaths)
 {
     // Only decoded items can hold a stand-in; there are at most a few dozen.
     const QSet<QString> made(cachePaths.begin(), cachePaths.end());
+    // A decode started before the file was made holds the stand-in.
+    m_prefetch.clear();
     const QList<int> held = thumbImages.heldItems();
     for (const int item : held) {
         const QList<QString> paths = thumbFileNames.values(item);
@@ -842,5 +867,7 @@ void CStorage::delImageId(int itemIndex)
 
 void CStorage::updateFileNameHash(int itemIndex)
 {
+    // Decodes started under the old positions are not kept.
+    m_prefetch.clear();
     thumbFileNames.renumberAbove(itemIndex);
 }

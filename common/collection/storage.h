@@ -17,6 +17,7 @@
 #include "collection/cashthumbimages.h"
 #include "collection/thumbmaker.h"
 #include "collection/thumbnames.h"
+#include "collection/thumbprefetch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -188,6 +189,14 @@ public:
     // The item's decoded thumbnails in picture order (copies); empty when none
     // is registered.
     QList<QImage> getThumbImage(int itemIndex);
+    // Starts decoding the thumbnails of the items a list is about to show
+    // (in that order) on the work pool, so that its first paint finds them
+    // decoded; as many as the decoded table holds, what was started before
+    // is dropped. Items held already or without thumbnails are skipped.
+    void prefetchThumbs(const QVector<int> &itemIndexes);
+    // Items whose decode prefetchThumbs started and getThumbImage did not
+    // take yet.
+    int prefetchedItems() const { return m_prefetch.count(); }
     // The cache files of the item's thumbnails in picture order, for a
     // reader that decodes them at its own size (an empty file stands for a
     // picture that could not be read).
@@ -327,6 +336,7 @@ private:
     QSet<QString> m_askedThumbs;
     QString m_askedThumbsFolder;
     CThumbMaker *m_thumbMaker;
+    CThumbPrefetch m_prefetch;
 
     // The cache folder's entries whose names are 17 characters longer than a
     // cache name, by the cache name they begin with (the first by name when

@@ -1,0 +1,55 @@
+#ifndef THUMBPREFETCH_H
+#define THUMBPREFETCH_H
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+#include "platform/pooltask.h"
+
+// Cache files decoded on the work pool before the list asks for them: the
+// rows a list shows first are decoded side by side while the window is still
+// busy filling it, and its first paint takes them as they are. A result is
+// given only for the very paths it was started with; anything else (a
+// collection replaced, an item changed) decodes as before.
+class CThumbPrefetch
+{
+public:
+    CThumbPrefetch() = default;
+    ~CThumbPrefetch();
+    CThumbPrefetch(const CThumbPrefetch &) = delete;
+    CThumbPrefetch &operator=(const CThumbPrefetch &) = delete;
+
+    // Starts decoding paths (as CStorage::readThumbFile does) for the item;
+    // what was started for it before is dropped.
+    void start(int itemIndex, const QList<QString> &paths);
+    // The item's decoded pictures when they were started for exactly paths
+    // (waits for the decode, which runs here if no thread took it yet).
+    // The item is forgotten either way.
+    bool take(int itemIndex, const QList<QString> &paths, QList<QImage> *images);
+    // Drops one item, or every item; decodes not begun are not done.
+    void drop(int itemIndex);
+    void clear();
+
+    int count() const { return m_jobs.size(); }
+    int pictureCount() const;
+    bool contains(int itemIndex) const { return m_jobs.contains(itemIndex); }
+
+private:
+    struct SJob
+    {
+        QList<QString> paths;
+        QList<QImage> images;
+        std::atomic<bool> dropped{false};
+        CPoolTask task;
+    };
+    static void dropJob(const std::shared_ptr<SJob> &job);
+
+    QHash<int, std::shared_ptr<SJob>> m_jobs;
+};
+
+#endif // THUMBPREFETCH_H
