@@ -25,11 +25,14 @@ QList<QImage> CCashThumbImages::getImage(int itemIndex, const QList<QString> &pa
 
 void CCashThumbImages::addImage(int itemIndex, const QList<QString> &paths)
 {
-    for (const QString &path : paths) {
-        // An empty cache file stands for a picture that could not be read.
-        const bool empty = QFileInfo(path).size() <= 0;
-        m_images.insert(itemIndex, empty ? QImage() : CStorage::readThumbFile(path));
-    }
+    for (const QString &path : paths)
+        m_images.insert(itemIndex, decode(path));
+}
+
+QImage CCashThumbImages::decode(const QString &path)
+{
+    // An empty cache file stands for a picture that could not be read.
+    return QFileInfo(path).size() <= 0 ? QImage() : CStorage::readThumbFile(path);
 }
 
 void CCashThumbImages::delImage()

@@ -24,6 +24,9 @@ public:
     // Decodes each path in order and inserts it (an unreadable file gives a
     // null picture, which is kept too so the item is not decoded again).
     void addImage(int itemIndex, const QList<QString> &paths);
+    // One cache file decoded as the table decodes it (safe on any thread):
+    // an empty file stands for a picture that could not be read.
+    static QImage decode(const QString &path);
     // Evicts one whole item.
     void delImage();
     // Drops the item's pictures; with renumber every later item moves down by one.

@@ -1,6 +1,6 @@
 #include "collection/thumbprefetch.h"
 
-#include "collection/storage.h"
+#include "collection/cashthumbimages.h"
 #include "platform/workpool.h"
 
 CThumbPrefetch::~CThumbPrefetch()
@@ -20,7 +20,7 @@ void CThumbPrefetch::start(int itemIndex, const QList<QString> &paths)
         for (const QString &path : qAsConst(state->paths)) {
             if (state->dropped.load(std::memory_order_relaxed))
                 return;
-            images.append(CStorage::readThumbFile(path));
+            images.append(CCashThumbImages::decode(path));
         }
         state->images = std::move(images);
     });

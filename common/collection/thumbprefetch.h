@@ -24,7 +24,7 @@ public:
     CThumbPrefetch(const CThumbPrefetch &) = delete;
     CThumbPrefetch &operator=(const CThumbPrefetch &) = delete;
 
-    // Starts decoding paths (as CStorage::readThumbFile does) for the item;
+    // Starts decoding paths (as CCashThumbImages::decode does) for the item;
     // what was started for it before is dropped.
     void start(int itemIndex, const QList<QString> &paths);
     // The item's decoded pictures when they were started for exactly paths
