@@ -217,6 +217,13 @@ void CListWidget::updateThumbs(CDataFile *dataFile)
     relayoutCards();
 }
 
+void CListWidget::forgetDrawings()
+{
+    m_gridDelegate->clearCache();
+    m_iconDelegate->clearCache();
+    m_cardDelegate->clearCache();
+}
+
 void CListWidget::buildDefaultCard(CReportPE *doc, CDataFile *dataFile)
 {
     CREPage *page = doc->currentPage;

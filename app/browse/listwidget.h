@@ -68,6 +68,9 @@ public:
     viewItemDelegate *m_cardDelegate; // owned
     CReportPE *m_cardDocument;        // the card template being drawn; owned
 
+    // Drops every drawn cell, picture and card: those of a collection that
+    // was replaced are never shown again.
+    void forgetDrawings();
     // Lays the cards out again after a zoom or card size change.
     void relayoutCards();
     // The built-in 150 x 150 card: the picture field above the title.

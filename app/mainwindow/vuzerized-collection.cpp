@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -136,6 +137,11 @@ void CVuzerized::deleteEntryForm()
         m_itemPreview->m_form = nullptr;
     delete m_entryForm;
     m_entryForm = nullptr;
+    // The toolkit keeps the pictures it drew for the form's icons in its
+    // shared cache under the icons' own keys, which no later form uses
+    // again: a form rebuilt at every open would pile them up to the cache's
+    // limit. What is still shown is drawn and cached anew.
+    QPixmapCache::clear();
 }
 
 void CVuzerized::dropEntryFormUntilIdle()

@@ -255,6 +255,9 @@ bool CVuzerized::loadDocument(bool showProgress)
     file.close();
     if (status == CDataFile::kLoadOk) {
         m_dataFile->adoptCollection(std::move(draft));
+        // The list's caches are keyed by what they show, not by collection.
+        if (m_listWidget)
+            m_listWidget->forgetDrawings();
         if (showProgress)
             progress.setValue(100);
     }
