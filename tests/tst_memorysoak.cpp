@@ -4,8 +4,14 @@
 // back, edit a title and Save, open a small second collection, open the
 // large one again). After three rounds to warm up, the resident memory must
 // stay flat: its growth per round over the later rounds (the median of the
-// slopes between every two rounds) under half a megabyte. The same holds
-// for the memory the allocator has handed out. Under the address sanitizer
+// slopes between every two rounds) under half a megabyte, measured once the
+// allocator has handed its free pages back (which of them the heaps of the
+// pool's threads still hold depends on how busy the machine is, and moves
+// the resident memory by several megabytes from round to round). The memory
+// the allocator has handed out, which does not depend on that, must grow by
+// less than 50 KB a round: the window's caches of drawn cells and Qt's cache
+// of the entry form's icons, kept from one collection to the next, grew it
+// by 100 KB a round. Under the address sanitizer
 // the resident memory keeps what the code freed (the sanitizer's
 // quarantine): there the allocator's bytes in use are judged in its place
 // (pkHeldMB).
@@ -26,8 +32,10 @@ const int kLargeItems = 5000;
 const int kSmallItems = 40;
 const int kWarmUpRounds = 3;
 const int kMeasuredRounds = 20;
-// Growth per round that counts as flat.
+// Growth per round that counts as flat: of the memory held, and of the
+// memory the allocator has handed out.
 const double kFlatMBPerRound = 0.5;
+const double kFlatInUseMBPerRound = 0.05;
 // What the large collection may leave in the resident memory once replaced.
 const double kGivenBackMB = 3;
 // Memory in use kept by an open of the small collection that counts as none.
@@ -72,9 +80,12 @@ private slots:
         for (int round = 0; round < kMeasuredRounds; ++round) {
             why = cycle.run();
             QVERIFY2(why.isEmpty(), qPrintable(why));
-            held << pkHeldMB();
+            const double resident = pkResidentMB();
             inUse << pkHeapInUseMB();
-            qInfo("round %d: resident %.1f MB, allocated %.2f MB", round + 1, pkResidentMB(), inUse.last());
+            pkGiveBackFreePages();
+            held << pkHeldMB();
+            qInfo("round %d: resident %.1f MB (%.1f MB with the free pages given back), allocated %.2f MB",
+                  round + 1, resident, pkResidentMB(), inUse.last());
         }
         const double perRound = pkSlope(held);
         const double laterPerRound = pkSlope(held, kMeasuredRounds / 2);
@@ -85,7 +96,7 @@ private slots:
         // work the pool's threads take turns differently and each one's heap
         // fills up later (bench_soak follows 200 rounds).
         QVERIFY2(perRound < kFlatMBPerRound, qPrintable(QString::number(perRound)));
-        QVERIFY2(inUsePerRound < kFlatMBPerRound, qPrintable(QString::number(inUsePerRound)));
+        QVERIFY2(inUsePerRound < kFlatInUseMBPerRound, qPrintable(QString::number(inUsePerRound)));
     }
 
     // A large collection replaced by a small one gives back what it held:

@@ -49,6 +49,13 @@ double pkHeldMB()
 #endif
 }
 
+void pkGiveBackFreePages()
+{
+#if defined(__GLIBC__) && !defined(PK_ADDRESS_SANITIZER)
+    malloc_trim(0);
+#endif
+}
+
 const char *pkHeldName()
 {
 #ifdef PK_ADDRESS_SANITIZER

@@ -25,6 +25,10 @@ double pkHeapInUseMB();
 // (there the resident memory keeps freed blocks a while, a quarter of a
 // gigabyte of them, and the shadow of every page ever touched).
 double pkHeldMB();
+// Hands the pages the allocator holds free back to the system (glibc's
+// trim; nothing under the address sanitizer): what the heaps of the pool's
+// threads keep depends on how the threads happened to take turns.
+void pkGiveBackFreePages();
 // What pkHeldMB() measures, for the tests' lines: "resident" or "allocated".
 const char *pkHeldName();
 // The growth per step of values over their positions from `from` on: the
