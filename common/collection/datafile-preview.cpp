@@ -67,16 +67,32 @@ void forEachId(const SDTImageList *list, Take take)
         take(p.id);
 }
 
+// Calls take(id) for each picture the items and the default-values item
+// name. Only Image List fields name pictures: their places are found once,
+// so a collection of many fields, most without pictures, is not looked at
+// value by value.
 template <typename Take>
-void forEachItemId(const CDataFile::slinedata *item, const QVector<CDataFile::sdtype> &fields, Take take)
+void forEachItemsId(const QVector<CDataFile::slinedata *> &items, const CDataFile::slinedata *defaultLine,
+                    const QVector<CDataFile::sdtype> &fields, Take take)
 {
-    if (!item)
-        return;
-    const int n = qMin(item->values.size(), fields.size());
-    for (int i = 0; i < n; ++i) {
+    QVector<int> lists;
+    for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).type == CDataFile::DT_IMAGELIST)
-            forEachId(item->values.at(i).imageList(), take);
+            lists.append(i);
     }
+    if (lists.isEmpty())
+        return;
+    const auto walk = [&lists, &take](const CDataFile::slinedata *item) {
+        if (!item)
+            return;
+        for (const int i : qAsConst(lists)) {
+            if (i < item->values.size())
+                forEachId(item->values.at(i).imageList(), take);
+        }
+    };
+    for (const CDataFile::slinedata *item : items)
+        walk(item);
+    walk(defaultLine);
 }
 
 void collectIds(const SDTImageList *list, QSet<int> &ids)
@@ -84,10 +100,10 @@ void collectIds(const SDTImageList *list, QSet<int> &ids)
     forEachId(list, [&ids](int id) { ids.insert(id); });
 }
 
-void collectItemIds(const CDataFile::slinedata *item, const QVector<CDataFile::sdtype> &fields,
-                    QSet<int> &ids)
+void collectItemsIds(const QVector<CDataFile::slinedata *> &items, const CDataFile::slinedata *defaultLine,
+                     const QVector<CDataFile::sdtype> &fields, QSet<int> &ids)
 {
-    forEachItemId(item, fields, [&ids](int id) { ids.insert(id); });
+    forEachItemsId(items, defaultLine, fields, [&ids](int id) { ids.insert(id); });
 }
 }
 
@@ -106,9 +122,7 @@ bool collectFileIds(const QString &path, QSet<int> &ids, CFileIdentity *identity
     CDataFile collection(nullptr, nullptr);
     if (collection.load(in, QString(), QString(), nullptr) != CDataFile::kLoadOk)
         return false;
-    for (const CDataFile::slinedata *item : qAsConst(collection.doc.items))
-        collectItemIds(item, collection.doc.fields, ids);
-    collectItemIds(collection.doc.defaultLine, collection.doc.fields, ids);
+    collectItemsIds(collection.doc.items, collection.doc.defaultLine, collection.doc.fields, ids);
     for (const CDataFile::sPersonInfo &p : qAsConst(collection.doc.persons))
         collectIds(&p.photos, ids);
     return true;
@@ -191,9 +205,7 @@ QSet<int> notedIds(const QSet<QString> &names)
 QSet<int> CDataFile::pictureIds() const
 {
     QSet<int> ids;
-    for (const slinedata *item : qAsConst(doc.items))
-        collectItemIds(item, doc.fields, ids);
-    collectItemIds(doc.defaultLine, doc.fields, ids);
+    collectItemsIds(doc.items, doc.defaultLine, doc.fields, ids);
     for (const sPersonInfo &p : qAsConst(doc.persons))
         collectIds(&p.photos, ids);
     return ids;
@@ -207,27 +219,7 @@ int CDataFile::highestPictureId() const
         highest = any ? qMax(highest, id) : id;
         any = true;
     };
-    // Only Image List fields name pictures: their places are found once, so
-    // a collection of many fields, most without pictures, is not walked
-    // value by value.
-    QVector<int> lists;
-    for (int i = 0; i < doc.fields.size(); ++i) {
-        if (doc.fields.at(i).type == DT_IMAGELIST)
-            lists.append(i);
-    }
-    const auto walk = [&lists, &take](const slinedata *item) {
-        if (!item)
-            return;
-        for (int i : qAsConst(lists)) {
-            if (i < item->values.size())
-                forEachId(item->values.at(i).imageList(), take);
-        }
-    };
-    if (!lists.isEmpty()) {
-        for (const slinedata *item : qAsConst(doc.items))
-            walk(item);
-        walk(doc.defaultLine);
-    }
+    forEachItemsId(doc.items, doc.defaultLine, doc.fields, take);
     for (const sPersonInfo &p : qAsConst(doc.persons))
         forEachId(&p.photos, take);
     return any ? highest : 0;
@@ -263,9 +255,7 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
     // item starts with copies of its pictures.
     QSet<int> itemIds;
     itemIds.reserve(doc.items.size() + 1);
-    for (const slinedata *item : qAsConst(doc.items))
-        collectItemIds(item, doc.fields, itemIds);
-    collectItemIds(doc.defaultLine, doc.fields, itemIds);
+    collectItemsIds(doc.items, doc.defaultLine, doc.fields, itemIds);
 
     // 2: picture files nothing refers to. The folder must be the collection's
     // picture folder (folder + base name + "/").
