@@ -5,16 +5,19 @@
 // large one again). After three rounds to warm up, the resident memory must
 // stay flat: its growth per round over the later rounds (the median of the
 // slopes between every two rounds) under half a megabyte, measured once the
-// allocator has handed its free pages back (which of them the heaps of the
-// pool's threads still hold depends on how busy the machine is, and moves
-// the resident memory by several megabytes from round to round). The memory
-// the allocator has handed out, which does not depend on that, must grow by
-// less than 50 KB a round: the window's caches of drawn cells and Qt's cache
-// of the entry form's icons, kept from one collection to the next, grew it
-// by 100 KB a round. Under the address sanitizer
-// the resident memory keeps what the code freed (the sanitizer's
-// quarantine): there the allocator's bytes in use are judged in its place
-// (pkHeldMB).
+// allocator has handed its free pages back. The memory the allocator has
+// handed out must grow by less than 50 KB a round: the window's caches of
+// drawn cells and Qt's cache of the entry form's icons, kept from one
+// collection to the next, grew it by 100 KB a round.
+//
+// Every thread allocates from one heap here. With the C library's heap per
+// thread, the free pages the pool's threads keep in theirs depend on how a
+// busy machine schedules them, not on the program: they moved the resident
+// memory by several megabytes from round to round, and its slope from nothing to
+// 0.8 MB a round from run to run, with the memory in use the same. Under the
+// address sanitizer the resident memory keeps what the code freed (the
+// sanitizer's quarantine): there the allocator's bytes in use are judged in
+// its place (pkHeldMB).
 #include <QtTest>
 
 #include "collectionwindowcase.h"
@@ -28,6 +31,9 @@
 #include "testenv.h"
 
 namespace {
+// Before main, so before any thread has taken a heap of its own.
+const bool kOneHeap = pkOneHeapForAllThreads();
+
 const int kLargeItems = 5000;
 const int kSmallItems = 40;
 const int kWarmUpRounds = 3;
@@ -54,8 +60,7 @@ private slots:
 
     void residentMemoryStaysFlat()
     {
-        if (!qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX") || !qEnvironmentVariableIsEmpty("GLIBC_TUNABLES"))
-            qInfo("note: the allocator is tuned by the environment; the program must stay flat without");
+        qInfo("one heap for all threads: %s", kOneHeap ? "yes" : "no (another allocator)");
         const QString folder = m_case.path(QStringLiteral("soak"));
         const QString large = reference::write(folder, QStringLiteral("Large"), kLargeItems, true);
         const QString small = reference::write(folder, QStringLiteral("Small"), kSmallItems, true);
@@ -92,9 +97,7 @@ private slots:
         const double inUsePerRound = pkSlope(inUse);
         qInfo("%s %.1f -> %.1f MB: %.3f MB per round (%.3f in the second half); allocated %.3f MB per round",
               pkHeldName(), held.first(), held.last(), perRound, laterPerRound, inUsePerRound);
-        // The second half is told, not judged: on a machine busy with other
-        // work the pool's threads take turns differently and each one's heap
-        // fills up later (bench_soak follows 200 rounds).
+        // The second half is told, not judged (bench_soak follows 200 rounds).
         QVERIFY2(perRound < kFlatMBPerRound, qPrintable(QString::number(perRound)));
         QVERIFY2(inUsePerRound < kFlatInUseMBPerRound, qPrintable(QString::number(inUsePerRound)));
     }

@@ -49,6 +49,15 @@ double pkHeldMB()
 #endif
 }
 
+bool pkOneHeapForAllThreads()
+{
+#if defined(__GLIBC__) && !defined(PK_ADDRESS_SANITIZER)
+    return mallopt(M_ARENA_MAX, 1) == 1;
+#else
+    return false;
+#endif
+}
+
 void pkGiveBackFreePages()
 {
 #if defined(__GLIBC__) && !defined(PK_ADDRESS_SANITIZER)

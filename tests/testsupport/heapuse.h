@@ -25,6 +25,11 @@ double pkHeapInUseMB();
 // (there the resident memory keeps freed blocks a while, a quarter of a
 // gigabyte of them, and the shadow of every page ever touched).
 double pkHeldMB();
+// Has every thread allocate from one heap (glibc's arenas; nothing under
+// the address sanitizer). Called before any thread starts, from a static
+// initializer: with a heap per thread, which of them keep free pages, and
+// how many, follows how the machine happened to schedule the pool's threads.
+bool pkOneHeapForAllThreads();
 // Hands the pages the allocator holds free back to the system (glibc's
 // trim; nothing under the address sanitizer): what the heaps of the pool's
 // threads keep depends on how the threads happened to take turns.
