@@ -104,8 +104,9 @@ private slots:
 
     // A large collection replaced by a small one gives back what it held:
     // the resident memory (pkHeldMB) comes back to about where it was
-    // before it was opened (its values were read on a thread of the pool,
-    // whose heap would keep them as free memory).
+    // before it was opened, measured once the allocator has handed its free
+    // pages back (the top of its heap keeps up to twice the largest block
+    // lately freed, some megabytes, as the allocator sees fit).
     void aReplacedCollectionIsGivenBack()
     {
         const QString folder = m_case.path(QStringLiteral("back"));
@@ -124,15 +125,19 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why));
         why = cycle.openSmall();
         QVERIFY2(why.isEmpty(), qPrintable(why));
+        pkGiveBackFreePages();
         const double before = pkHeldMB();
+        const double inUseBefore = pkHeapInUseMB();
         why = cycle.prepare();
         QVERIFY2(why.isEmpty(), qPrintable(why));
         const double withLarge = pkHeldMB();
         why = cycle.openSmall();
         QVERIFY2(why.isEmpty(), qPrintable(why));
+        pkGiveBackFreePages();
         const double after = pkHeldMB();
-        qInfo("%s: %.1f MB with the small collection, %.1f MB with the large one, %.1f MB after it", pkHeldName(),
-              before, withLarge, after);
+        qInfo("%s: %.1f MB with the small collection, %.1f MB with the large one, %.1f MB after it; allocated "
+              "%.2f MB more after it",
+              pkHeldName(), before, withLarge, after, pkHeapInUseMB() - inUseBefore);
         QVERIFY2(withLarge - before > kGivenBackMB, "the large collection took too little to tell");
         QVERIFY2(after - before < kGivenBackMB, qPrintable(QString::number(after - before)));
     }
