@@ -130,6 +130,7 @@ private slots:
         const double inUseBefore = pkHeapInUseMB();
         why = cycle.prepare();
         QVERIFY2(why.isEmpty(), qPrintable(why));
+        pkGiveBackFreePages();
         const double withLarge = pkHeldMB();
         why = cycle.openSmall();
         QVERIFY2(why.isEmpty(), qPrintable(why));

@@ -9,6 +9,8 @@
 
 #include <malloc.h>
 
+#include "platform/heaptrim.h"
+
 #ifdef PK_ADDRESS_SANITIZER
 #include <cstddef>
 
@@ -60,8 +62,8 @@ bool pkOneHeapForAllThreads()
 
 void pkGiveBackFreePages()
 {
-#if defined(__GLIBC__) && !defined(PK_ADDRESS_SANITIZER)
-    malloc_trim(0);
+#ifndef PK_ADDRESS_SANITIZER
+    CHeapTrim::afterLongWork();
 #endif
 }
 

@@ -30,9 +30,9 @@ double pkHeldMB();
 // initializer: with a heap per thread, which of them keep free pages, and
 // how many, follows how the machine happened to schedule the pool's threads.
 bool pkOneHeapForAllThreads();
-// Hands the pages the allocator holds free back to the system (glibc's
-// trim; nothing under the address sanitizer): what the heaps of the pool's
-// threads keep depends on how the threads happened to take turns.
+// Hands the pages the allocator holds free back to the system, as the
+// program does after long work (nothing under the address sanitizer): how
+// much free memory the allocator keeps is its own choice, not the program's.
 void pkGiveBackFreePages();
 // What pkHeldMB() measures, for the tests' lines: "resident" or "allocated".
 const char *pkHeldName();
