@@ -54,7 +54,8 @@ public:
     // A plain answer with this status (and a "Location" when given).
     void answer(const QString &path, const QByteArray &body, int status,
                 const QByteArray &location = QByteArray());
-    // A port on 127.0.0.1 where nothing listens: a site that cannot be reached.
+    // A port on 127.0.0.1 where nothing listens, held for the life of the
+    // process: a site that cannot be reached.
     static quint16 closedPort();
     // A small PNG of one colour, to serve as a picture.
     static QByteArray png(const QColor &colour, const QSize &size = QSize(4, 4));
