@@ -2,7 +2,8 @@
 // are those an item-by-item read makes, byte for byte, whatever the parts;
 // a damaged file is refused exactly where the item-by-item read refuses it;
 // Cancel and progress work as before; the digest of a good read is the
-// file's; repeated category values share one text.
+// file's; repeated category values share one text; an item keeps no more
+// places for values than the collection has fields.
 #include "collectionfilecase.h"
 #include "collectionfiles.h"
 
@@ -227,6 +228,24 @@ private slots:
         int items = 0;
         QCOMPARE(readTask(QStringLiteral("Cut.qvd"), &content, &items), int(CDataFile::kLoadDamaged));
         QVERIFY(content.isEmpty());
+    }
+
+    // Each item keeps a place per field and no more, however it was read:
+    // a block rounded up to the next power of two nearly doubled the memory
+    // of an item of a collection with more than thirty fields.
+    void valuesTakeNoMoreThanTheirFields()
+    {
+        const QByteArray bytes = fixtureBytes(40);
+        for (int parts = 0; parts < 2; ++parts) {
+            const sRead read = parts ? readInParts(bytes, 7) : readItemByItem(bytes);
+            QCOMPARE(read.status, int(CDataFile::kLoadOk));
+            const int fields = read.draft->fields.size();
+            QVERIFY(fields > 1);
+            for (const CDataFile::slinedata *item : read.draft->items) {
+                QCOMPARE(item->values.size(), fields);
+                QCOMPARE(item->values.capacity(), fields);
+            }
+        }
     }
 
     // Equal category values and author names read by one thread share one

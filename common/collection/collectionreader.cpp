@@ -577,6 +577,10 @@ void CCollectionReader::readItem(CDataFile::slinedata &item,
     }
     const int n = fields.size();
     item.values.clear();
+    // Exactly n places: resizing alone rounds the block up to a power of two,
+    // which nearly doubles the memory of every item of a collection with more
+    // than thirty fields.
+    item.values.reserve(n);
     item.values.resize(n);
     CFieldValue *values = item.values.data();
     const CDataFile::sdtype *defs = fields.constData();
