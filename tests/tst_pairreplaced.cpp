@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <sys/stat.h>
+#include <ctime>
 #include <utime.h>
 
 #include "collection/datafile.h"
@@ -26,10 +27,20 @@
 namespace {
 typedef CInfoDlgWin::sAnswer Answer;
 
+// The file's modification time set that many seconds before now.
+bool backdate(const QString &path, int seconds)
+{
+    struct utimbuf times;
+    times.actime = times.modtime = ::time(nullptr) - seconds;
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
 // A collection of items that each name one picture (1, 2, ...), with an
 // Icon field, so that the item pane shows the pictures' thumbnails; the
-// pictures are plain colours of their own.
-void writeCollectionWithPictures(const QString &path, const QString &identity, int items, int hue)
+// pictures are plain colours of their own, made age seconds ago. Thumbnails
+// are known by their picture's time in whole seconds: pictures made in the
+// same second as those that replace them would pass for them.
+void writeCollectionWithPictures(const QString &path, const QString &identity, int items, int hue, int age)
 {
     CDataFile data(nullptr, nullptr, false);
     data.doc.fields.append(titleField());
@@ -55,6 +66,7 @@ void writeCollectionWithPictures(const QString &path, const QString &identity, i
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(QColor::fromHsv(hue, 200, 60 + id * 60));
         QVERIFY(image.save(pictures + pictureName(id), "JPG", 95));
+        QVERIFY(backdate(pictures + pictureName(id), age));
     }
 }
 
@@ -92,8 +104,8 @@ private slots:
     void bothProgramsShowThePicturesOnDisk()
     {
         QFETCH(bool, otherHome);
-        writeCollectionWithPictures(path("a/Alpha.qvd"), QStringLiteral("a1"), 3, 0);
-        writeCollectionWithPictures(path("b/Beta.qvd"), QStringLiteral("b2"), 3, 240);
+        writeCollectionWithPictures(path("a/Alpha.qvd"), QStringLiteral("a1"), 3, 0, 7200);
+        writeCollectionWithPictures(path("b/Beta.qvd"), QStringLiteral("b2"), 3, 240, 3600);
         CCollectionChild other;
         QVERIFY(other.start(path("b/Beta.qvd"), QString(), m_dir->path(), otherHome ? path("other-home") : QString()));
         QVERIFY(other.waitReady());
