@@ -11,7 +11,6 @@
 #include <QImage>
 
 #include <sys/stat.h>
-#include <ctime>
 #include <utime.h>
 
 #include "collection/datafile.h"
@@ -30,9 +29,9 @@ typedef CInfoDlgWin::sAnswer Answer;
 // The file's modification time set that many seconds before now.
 bool backdate(const QString &path, int seconds)
 {
-    struct utimbuf times;
-    times.actime = times.modtime = ::time(nullptr) - seconds;
-    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
 // A collection of items that each name one picture (1, 2, ...), with an

@@ -50,21 +50,24 @@ void CCannedServer::answer(const QString &path, const QByteArray &body, int stat
 quint16 CCannedServer::closedPort()
 {
     // A port picked and let go at once may be picked again by a test running
-    // beside this one, whose server would then answer. The port stays bound,
+    // beside this one, whose server would then answer. One port is bound,
     // never listening, until the process ends: a connection to it is refused
     // and nobody else can take it.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        qFatal("closedPort: no socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-        qFatal("closedPort: cannot bind");
-    return ntohs(address.sin_port);
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            qFatal("closedPort: no socket");
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t size = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            qFatal("closedPort: cannot bind");
+        return ntohs(address.sin_port);
+    }();
+    return port;
 }
 
 QByteArray CCannedServer::png(const QColor &colour, const QSize &size)
