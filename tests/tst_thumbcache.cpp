@@ -12,6 +12,7 @@
 #include <utime.h>
 
 #include "platform/progresssink.h"
+#include "collection/renumberabove.h"
 #include "collection/storage.h"
 #include "testenv.h"
 #include "thumbcachefiles.h"
@@ -516,6 +517,83 @@ private slots:
             byId.insert(1, byId.prefixNumber(prefix.left(prefix.size() - 34), prefix.right(32)), id);
             QCOMPARE(byId.value(1), path);
         }
+    }
+
+    // The table keeps each item's paths newest first through inserts,
+    // removals and the renumbering after an item goes, for items in its
+    // position range and outside it alike, as the hash it replaced did
+    // (that hash, renumbered as before, is the model here).
+    void thumbTableFollowsTheHashItReplaced()
+    {
+        const QString prefix = kTableFolder + QStringLiteral("ij") + QString(32, QLatin1Char('c'));
+        const auto pathOf = [&](int n) {
+            return n % 5 == 0 ? kTableFolder + QStringLiteral("whole%1.jpg").arg(n) : prefix + hex16(n);
+        };
+        // Positions from zero, and ones no collection reaches (negative, the
+        // largest), which the table keeps apart.
+        const QVector<int> items = {0, 1, 2, 3, 7, 40, 41, 2000, -1, -7, INT_MAX - 1, INT_MAX};
+        CThumbNames table;
+        QMultiHash<int, QString> model;
+        quint32 seed = 12345;
+        const auto next = [&seed](int below) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % quint32(below));
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const int item = items.at(next(items.size()));
+            const int what = next(10);
+            if (what < 6) {
+                const QString path = pathOf(next(5000) + 1);
+                table.insert(item, path);
+                model.insert(item, path);
+            } else if (what < 8) {
+                table.remove(item);
+                model.remove(item);
+            } else {
+                // As a deleted item: its entries go, the ones above move down.
+                table.remove(item);
+                model.remove(item);
+                table.renumberAbove(item);
+                renumberAbove(model, item);
+            }
+            if (step % 50 != 49)
+                continue;
+            QCOMPARE(table.size(), model.size());
+            QList<int> keys = table.uniqueKeys();
+            QList<int> modelKeys = model.uniqueKeys();
+            std::sort(keys.begin(), keys.end());
+            std::sort(modelKeys.begin(), modelKeys.end());
+            QCOMPARE(keys, modelKeys);
+            for (const int key : qAsConst(modelKeys)) {
+                QCOMPARE(table.values(key), model.values(key));
+                QCOMPARE(table.value(key), model.value(key));
+                QCOMPARE(table.count(key), model.count(key));
+            }
+        }
+        // Many removals: the array is rebuilt and keeps what stays.
+        CThumbNames large;
+        for (int item = 0; item < 5000; ++item) {
+            large.insert(item, pathOf(item + 1));
+            large.insert(item, pathOf(item + 2));
+        }
+        for (int item = 0; item < 5000; ++item) {
+            if (item % 4 != 3)
+                large.remove(item);
+        }
+        QCOMPARE(large.size(), 2500);
+        for (int item = 0; item < 5000; ++item) {
+            const QList<QString> want = item % 4 == 3 ? QList<QString>{pathOf(item + 2), pathOf(item + 1)}
+                                                      : QList<QString>();
+            QCOMPARE(large.values(item), want);
+        }
+        CThumbNames other;
+        other.insert(3, pathOf(3));
+        large.swap(other);
+        QCOMPARE(large.size(), 1);
+        QCOMPARE(other.values(3), (QList<QString>{pathOf(5), pathOf(4)}));
+        large.clear();
+        QVERIFY(large.isEmpty());
+        QVERIFY(large.value(3).isNull());
     }
 
     void editingDropsDecodedThumbnails()

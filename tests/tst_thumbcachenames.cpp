@@ -116,7 +116,7 @@ private slots:
         QVERIFY(QFile::exists(thumbs() + usualKept));
         QVERIFY(!QFile::exists(thumbs() + stale));
         QCOMPARE(scan.picturesListed, 2);
-        QCOMPARE(scan.cacheFiles.size(), 2);
+        QCOMPARE(scan.cacheFileCount(), 2);
         // The usual name is known by its id.
         QVERIFY(scan.keyOfPicture.contains(10));
     }
@@ -222,8 +222,52 @@ private slots:
         QCOMPARE(int(QFile::exists(thumbs() + low)) + int(QFile::exists(thumbs() + high)), 1);
         QVERIFY(!QFile::exists(thumbs() + lowerAb));
         QVERIFY(!QFile::exists(thumbs() + otherKey));
-        QCOMPARE(scan.keyOfPicture.value(10, -1), 0);
+        QCOMPARE(scan.keyOfPicture.value(10), 0);
         QCOMPARE(scan.keys, QVector<QString>{key});
+    }
+
+    // The open's tables by picture id: ids in the usual range in an array,
+    // others (far above, the largest) apart, each with one number.
+    void idTableKeepsEveryId()
+    {
+        CIdTable table;
+        table.reserve(1000);
+        const QVector<quint32> ids = {0, 1, 2, 999, 1000, 70000, 8 * 1000 + 65535, 8 * 1000 + 65536,
+                                      5000000, 0xFFFFFFFFu};
+        for (int i = 0; i < ids.size(); ++i)
+            table.insert(ids.at(i), i);
+        table.insert(2, 40);      // in place of its number
+        table.insert(5000000, 41);
+        table.insert(3, -1);      // no number: nothing kept
+        QCOMPARE(table.size(), ids.size());
+        for (int i = 0; i < ids.size(); ++i) {
+            const int want = ids.at(i) == 2 ? 40 : ids.at(i) == 5000000 ? 41 : i;
+            QCOMPARE(table.value(ids.at(i)), want);
+        }
+        for (const quint32 none : {3u, 998u, 69999u, 5000001u, 0xFFFFFFFEu})
+            QVERIFY(!table.contains(none));
+        // Bounded whatever the count asked for.
+        CIdTable huge;
+        huge.reserve(INT_MAX);
+        huge.insert(0xFFFFFFF0u, 1);
+        QCOMPARE(huge.value(0xFFFFFFF0u), 1);
+    }
+
+    // A picture id may have a cache file under more than one key (one
+    // listed for another picture whose name ends alike): each is known.
+    void scanKnowsEachCacheFileOfAnId()
+    {
+        CStorage::OpenScan scan;
+        scan.addCacheFile(0, 10);
+        scan.addCacheFile(2, 10);
+        scan.addCacheFile(2, 10);
+        scan.addCacheFile(1, 0xFFFFFFFFu);
+        QCOMPARE(scan.cacheFileCount(), 3);
+        QVERIFY(scan.hasCacheFile(0, 10));
+        QVERIFY(scan.hasCacheFile(2, 10));
+        QVERIFY(!scan.hasCacheFile(1, 10));
+        QVERIFY(scan.hasCacheFile(1, 0xFFFFFFFFu));
+        QVERIFY(!scan.hasCacheFile(0, 11));
     }
 };
 

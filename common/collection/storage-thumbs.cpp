@@ -380,7 +380,7 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
                          && m_scan.thumbFolder == settings.thumbFolder;
     if (scanned) {
         registerScanned(m_scan, settings.previewPictures, itemIndex, pictures, thumbFileNames,
-                        m_deferredThumbs);
+                        m_scan.missing);
         return;
     }
     for (int i = 0; i < pictures.size(); ++i) {
@@ -395,6 +395,35 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
     }
 }
 
+CThumbMaker::Batch CStorage::OpenScan::missingBatch() const
+{
+    CThumbMaker::Batch batch;
+    if (missing.isEmpty())
+        return batch;
+    batch.imageFolder = imageFolder;
+    batch.thumbFolder = thumbFolder;
+    batch.keys = keys;
+    batch.keyNumbers = keyNumbers;
+    batch.files = missing;
+    return batch;
+}
+
+bool CStorage::OpenScan::hasCacheFile(int keyNumber, quint32 id) const
+{
+    const int first = cacheKeyOf.value(id);
+    return first == keyNumber
+           || (first >= 0 && moreCacheFiles.contains(CThumbMaker::Batch::fileOf(keyNumber, id)));
+}
+
+void CStorage::OpenScan::addCacheFile(int keyNumber, quint32 id)
+{
+    const int first = cacheKeyOf.value(id);
+    if (first < 0)
+        cacheKeyOf.insert(id, keyNumber);
+    else if (first != keyNumber)
+        moreCacheFiles.insert(CThumbMaker::Batch::fileOf(keyNumber, id));
+}
+
 int CStorage::OpenScan::keyNumber(const QString &key)
 {
     const auto known = keyNumbers.constFind(key);
@@ -407,7 +436,7 @@ int CStorage::OpenScan::keyNumber(const QString &key)
 
 void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
                                const QList<idNameImg> &pictures, CThumbNames &names,
-                               QVector<CThumbMaker::Job> &missing)
+                               QVector<quint64> &missing)
 {
     names.remove(itemIndex);
     const int limit = qMin(pictures.size(), previewPictures);
@@ -415,21 +444,19 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
     // keeps its id and key, and the list builds the path when it draws.
     for (int i = 0; i < pictures.size(); ++i) {
         const quint32 id = quint32(pictures.at(i).id);
-        const auto listed = scan.keyOfPicture.constFind(id);
+        const int listed = scan.keyOfPicture.value(id);
         // A picture the listing left out (missing, a link) is asked for.
-        const int keyNumber = listed != scan.keyOfPicture.constEnd()
-                                  ? listed.value()
-                                  : scan.keyNumber(thumbKey(scan.thumbFolder,
-                                                            picturePathIn(scan.imageFolder, int(id))));
+        const int keyNumber = listed >= 0 ? listed
+                                          : scan.keyNumber(thumbKey(scan.thumbFolder,
+                                                                    picturePathIn(scan.imageFolder, int(id))));
         const QString &key = scan.keys.at(keyNumber);
-        const quint64 cacheFile = (quint64(keyNumber) << 32) | id;
-        if (!scan.cacheFiles.contains(cacheFile)) {
-            scan.cacheFiles.insert(cacheFile);
+        if (!scan.hasCacheFile(keyNumber, id)) {
+            scan.addCacheFile(keyNumber, id);
             if (scan.cacheFolderUsable < 0)
                 scan.cacheFolderUsable = usableCacheFolder(scan.thumbFolder) ? 1 : 0;
+            // Paths are built by the worker that makes the file.
             if (scan.cacheFolderUsable == 1)
-                missing.append(CThumbMaker::Job{picturePathIn(scan.imageFolder, int(id)),
-                                                cachePathIn(scan.thumbFolder, int(id), key)});
+                missing.append(CThumbMaker::Batch::fileOf(keyNumber, id));
         }
         if (i < limit)
             names.insert(itemIndex, names.prefixNumber(scan.thumbFolder, key), id);
@@ -442,7 +469,8 @@ bool CStorage::adoptOpenRegistration(OpenScan &scan)
         || scan.thumbFolder != settings.thumbFolder)
         return false;
     thumbFileNames.swap(scan.thumbFileNames);
-    m_deferredThumbs.swap(scan.missing);
+    m_deferredThumbs = scan.missingBatch();
+    scan.missing.clear();
     scan.registered = false;
     return true;
 }
@@ -593,7 +621,7 @@ void CStorage::clearThumbImage()
 {
     m_prefetch.clear();
     m_thumbMaker->cancel();
-    m_deferredThumbs.clear();
+    m_deferredThumbs = CThumbMaker::Batch();
     thumbFileNames.clear();
     thumbImages.delAllImage();
 }
@@ -606,9 +634,10 @@ void CStorage::beginOpenScan(OpenScan scan)
 
 void CStorage::endOpenScan()
 {
+    CThumbMaker::Batch jobs;
+    std::swap(jobs, m_deferredThumbs);
+    jobs.add(m_scan.missingBatch());
     m_scan = OpenScan();
-    QVector<CThumbMaker::Job> jobs;
-    jobs.swap(m_deferredThumbs);
     if (!jobs.isEmpty())
         m_thumbMaker->start(jobs, getImageSize());
 }
@@ -626,22 +655,25 @@ void CStorage::makeMissingThumbs(const QList<int> &ids)
         m_askedThumbsFolder = settings.thumbFolder;
         m_askedThumbs.clear();
     }
-    QVector<CThumbMaker::Job> jobs;
+    CThumbMaker::Batch jobs;
+    jobs.imageFolder = settings.imageFolder;
+    jobs.thumbFolder = settings.thumbFolder;
     QStringList queued;
     for (const int id : ids) {
-        const QString cachePath = genNamebyID(id);
+        const QString picturePath = getNamebyID(id, false);
+        const QString key = thumbKey(settings.thumbFolder, picturePath);
+        const QString cachePath = cachePathFor(id, key);
         if (QFileInfo::exists(cachePath) || m_askedThumbs.contains(cachePath))
             continue;
         if (m_thumbMaker->isPending(cachePath)) {
             queued << cachePath;
             continue;
         }
-        const QString picturePath = getNamebyID(id, false);
         // A missing picture has nothing to show.
         if (!QFileInfo(picturePath).isFile())
             continue;
         m_askedThumbs.insert(cachePath);
-        jobs.append(CThumbMaker::Job{picturePath, cachePath});
+        jobs.files.append(CThumbMaker::Batch::fileOf(jobs.numberOf(key), quint32(id)));
     }
     if (!queued.isEmpty())
         m_thumbMaker->prioritize(queued);
@@ -654,8 +686,11 @@ void CStorage::makeMissingThumbs(const QList<int> &ids)
     // The worker makes another queue (an open's): these few are made here,
     // and told in the next turn (the page that asked is being made now).
     const QSize square = getImageSize();
-    for (const CThumbMaker::Job &job : qAsConst(jobs))
-        makeCacheFile(job.picturePath, job.cachePath, square);
+    for (const quint64 file : qAsConst(jobs.files)) {
+        const int id = int(quint32(file));
+        makeCacheFile(picturePathIn(jobs.imageFolder, id),
+                      cachePathIn(jobs.thumbFolder, id, jobs.keys.at(int(file >> 32))), square);
+    }
     QMetaObject::invokeMethod(this, &CStorage::thumbnailsMade, Qt::QueuedConnection);
 }
 
@@ -839,13 +874,13 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
 
     QStringList stale;
     if (recording)
-        scan->cacheFiles.reserve(candidates.size());
+        scan->cacheKeyOf.reserve(pictureCount);
     for (int i = 0; i < candidates.size(); ++i) {
         quint32 id = 0;
         if (!keep.at(i))
             stale.append(candidates.at(i));
         else if (recording && CThumbNames::idOfCacheName(candidates.at(i), &id))
-            scan->cacheFiles.insert((quint64(keptKey.at(i)) << 32) | id);
+            scan->addCacheFile(keptKey.at(i), id);
     }
     const QDir folder(thumbFolder);
     const int staleCount = stale.size();

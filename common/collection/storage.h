@@ -15,6 +15,7 @@
 #include <QSize>
 
 #include "collection/cashthumbimages.h"
+#include "collection/idtable.h"
 #include "collection/thumbmaker.h"
 #include "collection/thumbnames.h"
 #include "collection/thumbprefetch.h"
@@ -253,10 +254,13 @@ public:
         QHash<QString, int> keyNumbers;
         // Picture id -> key number, for the pictures with the usual name
         // (the only ones an item names).
-        QHash<quint32, int> keyOfPicture;
+        CIdTable keyOfPicture;
         int picturesListed = 0;
-        // Cache files present, or queued: key number << 32 | picture id.
-        QSet<quint64> cacheFiles;
+        // The cache files present, or queued, each a key number and a
+        // picture id: by id the key number of the first met, and any other
+        // of the same id (key number << 32 | picture id) apart.
+        CIdTable cacheKeyOf;
+        QSet<quint64> moreCacheFiles;
         // Whether thumbFolder may be written, asked once per scan (-1: not
         // yet): every picture without a cache file would ask it again.
         int cacheFolderUsable = -1;
@@ -264,10 +268,16 @@ public:
         // worker): taken over in one step by adoptOpenRegistration.
         bool registered = false;
         CThumbNames thumbFileNames;
-        QVector<CThumbMaker::Job> missing;
+        // The cache files to make: key number << 32 | picture id.
+        QVector<quint64> missing;
 
         // The number of a key in keys, added when new.
         int keyNumber(const QString &key);
+        // missing, as the thumbnail maker takes it.
+        CThumbMaker::Batch missingBatch() const;
+        bool hasCacheFile(int keyNumber, quint32 id) const;
+        void addCacheFile(int keyNumber, quint32 id);
+        int cacheFileCount() const { return cacheKeyOf.size() + moreCacheFiles.size(); }
     };
     // scan: what checkThumbFolders listed already (reading may do that on a
     // worker thread).
@@ -284,7 +294,7 @@ public:
     // replaced), pictures without a cache file into missing, once each.
     static void registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
                                 const QList<idNameImg> &pictures, CThumbNames &names,
-                                QVector<CThumbMaker::Job> &missing);
+                                QVector<quint64> &missing);
     // Takes over the registration the reader made into scan (the cache
     // files to make are queued for endOpenScan), when it was made for the
     // store's folders; false when there is none and the items must be
@@ -330,7 +340,9 @@ private:
     QString cachePathFor(int id, const QString &key) const;
 
     OpenScan m_scan;
-    QVector<CThumbMaker::Job> m_deferredThumbs;
+    // The cache files an adopted registration found missing, made once
+    // the open ends.
+    CThumbMaker::Batch m_deferredThumbs;
     // The cache files makeMissingThumbs asked for, and the cache folder
     // they are in.
     QSet<QString> m_askedThumbs;

@@ -1,6 +1,7 @@
 #include "collection/thumbmaker.h"
 
 #include "collection/storage.h"
+#include "collection/thumbnames.h"
 #include "platform/cpucores.h"
 #include "platform/workpool.h"
 
@@ -29,25 +30,65 @@ CThumbMaker::~CThumbMaker()
     cancel();
 }
 
-void CThumbMaker::start(const QVector<Job> &jobs, const QSize &square)
+int CThumbMaker::Batch::numberOf(const QString &key)
+{
+    if (keyNumbers.size() != keys.size()) {
+        keyNumbers.clear();
+        for (int i = 0; i < keys.size(); ++i)
+            keyNumbers.insert(keys.at(i), i);
+    }
+    const auto known = keyNumbers.constFind(key);
+    if (known != keyNumbers.constEnd())
+        return known.value();
+    keys.append(key);
+    keyNumbers.insert(key, keys.size() - 1);
+    return keys.size() - 1;
+}
+
+void CThumbMaker::Batch::add(const Batch &other)
+{
+    if (other.isEmpty())
+        return;
+    if (isEmpty() && keys.isEmpty()) {
+        *this = other;
+        return;
+    }
+    if (other.imageFolder != imageFolder || other.thumbFolder != thumbFolder)
+        return;
+    QVector<int> renumbered(other.keys.size());
+    for (int i = 0; i < other.keys.size(); ++i)
+        renumbered[i] = numberOf(other.keys.at(i));
+    files.reserve(files.size() + other.files.size());
+    for (const quint64 file : other.files)
+        files.append(fileOf(renumbered.at(int(file >> 32)), quint32(file)));
+}
+
+void CThumbMaker::start(const Batch &batch, const QSize &square)
 {
     cancel();
-    if (jobs.isEmpty())
+    if (batch.isEmpty())
         return;
     {
         QMutexLocker lock(&m_mutex);
-        m_queue.assign(jobs.begin(), jobs.end());
+        m_batch = batch;
+        // Cache paths asked about are looked up by their key.
+        if (m_batch.keyNumbers.size() != m_batch.keys.size()) {
+            m_batch.keyNumbers.clear();
+            for (int i = 0; i < m_batch.keys.size(); ++i)
+                m_batch.keyNumbers.insert(m_batch.keys.at(i), i);
+        }
+        m_queue.assign(batch.files.constBegin(), batch.files.constEnd());
         m_pending.clear();
         m_prioritized.clear();
-        m_pending.reserve(jobs.size());
-        for (const Job &job : jobs)
-            m_pending.insert(job.cachePath, job.picturePath);
+        m_pending.reserve(batch.files.size());
+        for (const quint64 file : batch.files)
+            m_pending.insert(file);
         m_square = square;
         m_stop = false;
     }
     // One file per step: other work handed to the pool meanwhile (an open,
     // a sort) gets its turn between two files.
-    const int workers = qMin(workerCount(), jobs.size());
+    const int workers = qMin(workerCount(), batch.files.size());
     for (int i = 0; i < workers; ++i)
         m_workers.push_back(CWorkPool::instance().startSteps([this] { return makeNext(); }));
     m_reportTimer.start();
@@ -78,15 +119,33 @@ void CThumbMaker::joinWorkers()
     m_workers.clear();
 }
 
+bool CThumbMaker::fileOfPath(const QString &cachePath, quint64 *file) const
+{
+    // thumbFolder + "ij" + key + the id as 16 hex digits.
+    const QString &folder = m_batch.thumbFolder;
+    const int keyAt = folder.size() + 2;
+    quint32 id = 0;
+    if (m_batch.keys.isEmpty() || !cachePath.startsWith(folder)
+        || cachePath.size() != keyAt + m_batch.keys.first().size() + 16
+        || cachePath.midRef(folder.size(), 2) != QLatin1String("ij")
+        || !CThumbNames::idOfCacheName(cachePath, &id))
+        return false;
+    const auto known = m_batch.keyNumbers.constFind(cachePath.mid(keyAt, cachePath.size() - keyAt - 16));
+    if (known == m_batch.keyNumbers.constEnd())
+        return false;
+    *file = Batch::fileOf(known.value(), id);
+    return true;
+}
+
 void CThumbMaker::prioritize(const QStringList &cachePaths)
 {
     QMutexLocker lock(&m_mutex);
     for (const QString &path : cachePaths) {
-        const auto it = m_pending.constFind(path);
+        quint64 file = 0;
         // The later copy in the queue is skipped once this one is made.
-        if (it != m_pending.constEnd() && !m_prioritized.contains(path)) {
-            m_prioritized.insert(path);
-            m_queue.push_front(Job{it.value(), path});
+        if (fileOfPath(path, &file) && m_pending.contains(file) && !m_prioritized.contains(file)) {
+            m_prioritized.insert(file);
+            m_queue.push_front(file);
         }
     }
 }
@@ -102,12 +161,14 @@ bool CThumbMaker::isBusy() const
 bool CThumbMaker::isPending(const QString &cachePath) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_pending.contains(cachePath);
+    quint64 file = 0;
+    return fileOfPath(cachePath, &file) && m_pending.contains(file);
 }
 
 bool CThumbMaker::makeNext()
 {
-    Job job;
+    quint64 file = 0;
+    QString picturePath, cachePath;
     QSize square;
     {
         QMutexLocker lock(&m_mutex);
@@ -115,21 +176,23 @@ bool CThumbMaker::makeNext()
             return false;
         // Made already, or being made by another worker.
         while (!m_queue.empty()
-               && (!m_pending.contains(m_queue.front().cachePath)
-                   || m_working.contains(m_queue.front().cachePath)))
+               && (!m_pending.contains(m_queue.front()) || m_working.contains(m_queue.front())))
             m_queue.pop_front();
         if (m_queue.empty())
             return false;
-        job = m_queue.front();
+        file = m_queue.front();
         m_queue.pop_front();
-        m_working.insert(job.cachePath);
+        m_working.insert(file);
+        const int id = int(quint32(file));
+        picturePath = CStorage::picturePathIn(m_batch.imageFolder, id);
+        cachePath = CStorage::cachePathIn(m_batch.thumbFolder, id, m_batch.keys.at(int(file >> 32)));
         square = m_square;
     }
-    CStorage::makeCacheFile(job.picturePath, job.cachePath, square);
+    CStorage::makeCacheFile(picturePath, cachePath, square);
     QMutexLocker lock(&m_mutex);
-    m_working.remove(job.cachePath);
-    if (m_pending.remove(job.cachePath))
-        m_madeSinceReport.append(job.cachePath);
+    m_working.remove(file);
+    if (m_pending.remove(file))
+        m_madeSinceReport.append(cachePath);
     return true;
 }
 

@@ -25,18 +25,37 @@ class CThumbMaker : public QObject
 {
     Q_OBJECT
 public:
-    struct Job
+    // The cache files to make, with their pictures: each is the picture
+    // "img" + id in imageFolder and its cache file "ij" + key + id in
+    // thumbFolder. An open queues 100,000 of them, so a file is held as the
+    // number of its key in keys and the picture id, not as two paths: the
+    // paths are built by the worker that makes the file.
+    struct Batch
     {
-        QString picturePath;
-        QString cachePath;
+        QString imageFolder;
+        QString thumbFolder;
+        QVector<QString> keys;
+        // keys' numbers (filled by numberOf; a batch made otherwise may
+        // leave it empty).
+        QHash<QString, int> keyNumbers;
+        // Key number << 32 | picture id, in the order they are to be made.
+        QVector<quint64> files;
+
+        bool isEmpty() const { return files.isEmpty(); }
+        // The number of key in keys, added when new.
+        int numberOf(const QString &key);
+        // Appends other's files; those of other folders are not this
+        // batch's pictures and are left out.
+        void add(const Batch &other);
+        static quint64 fileOf(int keyNumber, quint32 id) { return (quint64(keyNumber) << 32) | id; }
     };
 
     explicit CThumbMaker(QObject *parent = nullptr);
     ~CThumbMaker() override;
 
-    // Stops any running work, then makes the jobs in order into squares of
-    // the given size.
-    void start(const QVector<Job> &jobs, const QSize &square);
+    // Stops any running work, then makes the batch's files in order into
+    // squares of the given size.
+    void start(const Batch &batch, const QSize &square);
     // Stops the worker and forgets every job not made yet; returns when the
     // worker has finished the file it was writing.
     void cancel();
@@ -59,14 +78,18 @@ private:
     void reportMade();
     void joinWorkers();
 
+    // The file of the batch a cache path names; false for any other path.
+    bool fileOfPath(const QString &cachePath, quint64 *file) const;
+
     mutable QMutex m_mutex;
-    std::deque<Job> m_queue;     // front first; prioritized jobs may appear twice
-    QHash<QString, QString> m_pending; // cache path -> picture path, not made yet
-    QSet<QString> m_prioritized;       // already moved to the front once
+    Batch m_batch;               // folders and keys of the files below
+    std::deque<quint64> m_queue; // front first; prioritized files may appear twice
+    QSet<quint64> m_pending;     // not made yet
+    QSet<quint64> m_prioritized; // already moved to the front once
     QStringList m_madeSinceReport;
     QSize m_square;
     bool m_stop = false;
-    QSet<QString> m_working;           // being made right now
+    QSet<quint64> m_working;          // being made right now
     std::vector<CPoolTask> m_workers; // each makes one file per step
     QTimer m_reportTimer;        // collects finished files into batches
 };

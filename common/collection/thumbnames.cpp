@@ -1,7 +1,5 @@
 #include "collection/thumbnames.h"
 
-#include "collection/renumberabove.h"
-
 #include <algorithm>
 
 namespace {
@@ -68,12 +66,25 @@ void CThumbNames::insert(int item, const QString &path)
         insert(item, prefixNumber(path.left(path.size() - kIdDigits)), id);
         return;
     }
-    m_entries.insert(item, Entry{0, prefixNumber(path), true});
+    add(item, Entry{0, prefixNumber(path), true});
 }
 
 void CThumbNames::insert(int item, int prefix, quint32 id)
 {
-    m_entries.insert(item, Entry{id, prefix, false});
+    add(item, Entry{id, prefix, false});
+}
+
+void CThumbNames::add(int item, const Entry &entry)
+{
+    if (!isNear(item)) {
+        m_far.insert(item, entry);
+        return;
+    }
+    if (size_t(item) >= m_heads.size())
+        m_heads.resize(size_t(item) + 1, -1);
+    m_nodes.push_back(Node{entry, m_heads[size_t(item)]});
+    m_heads[size_t(item)] = int(m_nodes.size() - 1);
+    ++m_live;
 }
 
 QChar *CThumbNames::putHexId(QChar *out, quint32 id, int digits)
@@ -95,23 +106,109 @@ QString CThumbNames::pathOf(const Entry &entry) const
     return path;
 }
 
+QVector<CThumbNames::Entry> CThumbNames::entriesOf(int item) const
+{
+    QVector<Entry> entries;
+    if (!isNear(item)) {
+        for (auto it = m_far.constFind(item); it != m_far.constEnd() && it.key() == item; ++it)
+            entries.append(it.value());
+        return entries;
+    }
+    if (size_t(item) >= m_heads.size())
+        return entries;
+    for (int node = m_heads[size_t(item)]; node >= 0; node = m_nodes[size_t(node)].next)
+        entries.append(m_nodes[size_t(node)].entry);
+    return entries;
+}
+
 QList<QString> CThumbNames::values(int item) const
 {
     QList<QString> paths;
-    for (auto it = m_entries.constFind(item); it != m_entries.constEnd() && it.key() == item; ++it)
-        paths.append(pathOf(it.value()));
+    for (const Entry &entry : entriesOf(item))
+        paths.append(pathOf(entry));
     return paths;
 }
 
 QString CThumbNames::value(int item) const
 {
-    const auto it = m_entries.constFind(item);
-    return it == m_entries.constEnd() ? QString() : pathOf(it.value());
+    if (!isNear(item)) {
+        const auto it = m_far.constFind(item);
+        return it == m_far.constEnd() ? QString() : pathOf(it.value());
+    }
+    if (size_t(item) >= m_heads.size() || m_heads[size_t(item)] < 0)
+        return QString();
+    return pathOf(m_nodes[size_t(m_heads[size_t(item)])].entry);
+}
+
+int CThumbNames::count(int item) const
+{
+    if (!isNear(item))
+        return m_far.count(item);
+    int entries = 0;
+    if (size_t(item) < m_heads.size()) {
+        for (int node = m_heads[size_t(item)]; node >= 0; node = m_nodes[size_t(node)].next)
+            ++entries;
+    }
+    return entries;
+}
+
+QList<int> CThumbNames::uniqueKeys() const
+{
+    QList<int> items;
+    for (size_t item = 0; item < m_heads.size(); ++item) {
+        if (m_heads[item] >= 0)
+            items.append(int(item));
+    }
+    return items + m_far.uniqueKeys();
+}
+
+void CThumbNames::remove(int item)
+{
+    if (!isNear(item)) {
+        m_far.remove(item);
+        return;
+    }
+    if (size_t(item) >= m_heads.size())
+        return;
+    const int removed = count(item);
+    m_heads[size_t(item)] = -1;
+    m_live -= removed;
+    // Removed nodes stay in the array until they outnumber the others.
+    if (removed > 0 && m_nodes.size() > size_t(m_live) * 2 + 1024)
+        compact();
+}
+
+void CThumbNames::compact()
+{
+    std::vector<Node> kept;
+    kept.reserve(size_t(m_live));
+    for (int &head : m_heads) {
+        const int first = int(kept.size());
+        int count = 0;
+        for (int node = head; node >= 0; node = m_nodes[size_t(node)].next, ++count)
+            kept.push_back(Node{m_nodes[size_t(node)].entry, int(kept.size()) + 1});
+        if (count > 0) {
+            kept.back().next = -1;
+            head = first;
+        }
+    }
+    m_nodes.swap(kept);
+}
+
+void CThumbNames::reserve(int entries)
+{
+    if (entries <= 0)
+        return;
+    m_nodes.reserve(size_t(entries));
+    m_heads.reserve(size_t(qMin(entries, kNearItems)));
 }
 
 void CThumbNames::clear()
 {
-    m_entries.clear();
+    std::vector<int>().swap(m_heads);
+    std::vector<Node>().swap(m_nodes);
+    m_live = 0;
+    m_far.clear();
     m_prefixes.clear();
     m_prefixNumbers.clear();
     m_keyFolder.clear();
@@ -120,7 +217,10 @@ void CThumbNames::clear()
 
 void CThumbNames::swap(CThumbNames &other)
 {
-    m_entries.swap(other.m_entries);
+    m_heads.swap(other.m_heads);
+    m_nodes.swap(other.m_nodes);
+    std::swap(m_live, other.m_live);
+    m_far.swap(other.m_far);
     m_prefixes.swap(other.m_prefixes);
     m_prefixNumbers.swap(other.m_prefixNumbers);
     m_keyFolder.swap(other.m_keyFolder);
@@ -129,5 +229,37 @@ void CThumbNames::swap(CThumbNames &other)
 
 void CThumbNames::renumberAbove(int removed)
 {
-    ::renumberAbove(m_entries, removed);
+    if (removed >= 0 && m_far.isEmpty()) {
+        // Every item above removed moves down one place; if both removed and
+        // the item above it hold entries, the newer go first.
+        const size_t at = size_t(removed);
+        if (at + 1 >= m_heads.size())
+            return;
+        if (m_heads[at] >= 0 && m_heads[at + 1] >= 0) {
+            int tail = m_heads[at + 1];
+            while (m_nodes[size_t(tail)].next >= 0)
+                tail = m_nodes[size_t(tail)].next;
+            m_nodes[size_t(tail)].next = m_heads[at];
+            m_heads[at] = m_heads[at + 1];
+        } else if (m_heads[at + 1] >= 0) {
+            m_heads[at] = m_heads[at + 1];
+        }
+        m_heads.erase(m_heads.begin() + std::ptrdiff_t(at) + 1);
+        return;
+    }
+    // Items out of the table's range move too: every entry is placed anew,
+    // each item's in its order.
+    const QList<int> items = uniqueKeys();
+    QVector<QPair<int, QVector<Entry>>> moved;
+    moved.reserve(items.size());
+    for (const int item : items)
+        moved.append(qMakePair(item > removed ? item - 1 : item, entriesOf(item)));
+    std::vector<int>().swap(m_heads);
+    std::vector<Node>().swap(m_nodes);
+    m_live = 0;
+    m_far.clear();
+    for (const auto &item : qAsConst(moved)) {
+        for (int i = item.second.size() - 1; i >= 0; --i)
+            add(item.first, item.second.at(i));
+    }
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // The thumbnail cache files registered for each item: item position -> cache
 // file paths, most recently inserted first (the order of a QMultiHash, which
 // this table replaces). A large collection registers 100,000 of them, and
@@ -14,6 +16,9 @@
 // shared by every picture saved in the same second. So an entry keeps the id
 // and the number of its shared prefix, and the path is built only when a
 // row is drawn. A path of another form is kept whole.
+// Item positions are dense, so entries hang off a table indexed by position
+// and sit side by side in one array: an open registers every item without a
+// heap block per entry.
 class CThumbNames
 {
 public:
@@ -41,15 +46,16 @@ public:
     QList<QString> values(int item) const;
     // The item's newest path; empty when none is registered.
     QString value(int item) const;
-    bool contains(int item) const { return m_entries.contains(item); }
-    int count(int item) const { return m_entries.count(item); }
-    int size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.isEmpty(); }
-    QList<int> uniqueKeys() const { return m_entries.uniqueKeys(); }
+    bool contains(int item) const { return count(item) > 0; }
+    int count(int item) const;
+    int size() const { return m_live + m_far.size(); }
+    bool isEmpty() const { return size() == 0; }
+    QList<int> uniqueKeys() const;
 
-    void remove(int item) { m_entries.remove(item); }
+    void remove(int item);
     void clear();
-    void reserve(int entries) { m_entries.reserve(entries); }
+    // Room for entries spread over as many items from position 0.
+    void reserve(int entries);
     void swap(CThumbNames &other);
     // Every item above removed moves down by one; an item's paths keep
     // their order.
@@ -62,9 +68,27 @@ private:
         int prefix;  // index into m_prefixes
         bool whole;  // m_prefixes[prefix] is the whole path
     };
+    struct Node
+    {
+        Entry entry;
+        int next; // the item's next older node, -1 at its oldest
+    };
     QString pathOf(const Entry &entry) const;
+    // Registers entry as the item's newest.
+    void add(int item, const Entry &entry);
+    // Whether an item is kept in the position table (the others, negative
+    // or beyond any collection's size, in m_far).
+    static bool isNear(int item) { return item >= 0 && item < kNearItems; }
+    // The item's entries, newest first.
+    QVector<Entry> entriesOf(int item) const;
+    // Rebuilds the node array without the nodes of removed entries.
+    void compact();
 
-    QMultiHash<int, Entry> m_entries;
+    static const int kNearItems = 1 << 24;
+    std::vector<int> m_heads;  // item -> its newest node, -1 when none
+    std::vector<Node> m_nodes; // every item's entries, removed ones too
+    int m_live = 0;            // nodes in m_nodes not removed
+    QMultiHash<int, Entry> m_far;
     QVector<QString> m_prefixes;
     QHash<QString, int> m_prefixNumbers;
     QString m_keyFolder;                 // the folder m_prefixOfKey is for
