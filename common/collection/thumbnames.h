@@ -84,7 +84,7 @@ private:
     // Rebuilds the node array without the nodes of removed entries.
     void compact();
 
-    static const int kNearItems = 1 << 24;
+    static constexpr int kNearItems = 1 << 24;
     std::vector<int> m_heads;  // item -> its newest node, -1 when none
     std::vector<Node> m_nodes; // every item's entries, removed ones too
     int m_live = 0;            // nodes in m_nodes not removed
