@@ -426,12 +426,7 @@ void CStorage::OpenScan::addCacheFile(int keyNumber, quint32 id)
 
 int CStorage::OpenScan::keyNumber(const QString &key)
 {
-    const auto known = keyNumbers.constFind(key);
-    if (known != keyNumbers.constEnd())
-        return known.value();
-    keys.append(key);
-    keyNumbers.insert(key, keys.size() - 1);
-    return keys.size() - 1;
+    return CThumbMaker::Batch::numberIn(keys, keyNumbers, key);
 }
 
 void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemIndex,

@@ -30,19 +30,30 @@ CThumbMaker::~CThumbMaker()
     cancel();
 }
 
-int CThumbMaker::Batch::numberOf(const QString &key)
+int CThumbMaker::Batch::numberIn(QVector<QString> &keys, QHash<QString, int> &numbers,
+                                 const QString &key)
 {
-    if (keyNumbers.size() != keys.size()) {
-        keyNumbers.clear();
-        for (int i = 0; i < keys.size(); ++i)
-            keyNumbers.insert(keys.at(i), i);
-    }
-    const auto known = keyNumbers.constFind(key);
-    if (known != keyNumbers.constEnd())
+    const auto known = numbers.constFind(key);
+    if (known != numbers.constEnd())
         return known.value();
     keys.append(key);
-    keyNumbers.insert(key, keys.size() - 1);
+    numbers.insert(key, keys.size() - 1);
     return keys.size() - 1;
+}
+
+void CThumbMaker::Batch::numberKeys()
+{
+    if (keyNumbers.size() == keys.size())
+        return;
+    keyNumbers.clear();
+    for (int i = 0; i < keys.size(); ++i)
+        keyNumbers.insert(keys.at(i), i);
+}
+
+int CThumbMaker::Batch::numberOf(const QString &key)
+{
+    numberKeys();
+    return numberIn(keys, keyNumbers, key);
 }
 
 void CThumbMaker::Batch::add(const Batch &other)
@@ -72,11 +83,7 @@ void CThumbMaker::start(const Batch &batch, const QSize &square)
         QMutexLocker lock(&m_mutex);
         m_batch = batch;
         // Cache paths asked about are looked up by their key.
-        if (m_batch.keyNumbers.size() != m_batch.keys.size()) {
-            m_batch.keyNumbers.clear();
-            for (int i = 0; i < m_batch.keys.size(); ++i)
-                m_batch.keyNumbers.insert(m_batch.keys.at(i), i);
-        }
+        m_batch.numberKeys();
         m_queue.assign(batch.files.constBegin(), batch.files.constEnd());
         m_pending.clear();
         m_prioritized.clear();

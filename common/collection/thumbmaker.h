@@ -44,6 +44,11 @@ public:
         bool isEmpty() const { return files.isEmpty(); }
         // The number of key in keys, added when new.
         int numberOf(const QString &key);
+        // Fills keyNumbers from keys when it is not filled.
+        void numberKeys();
+        // The number of key in keys as numbered by numbers, added to both
+        // when new.
+        static int numberIn(QVector<QString> &keys, QHash<QString, int> &numbers, const QString &key);
         // Appends other's files; those of other folders are not this
         // batch's pictures and are left out.
         void add(const Batch &other);
