@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <ctime>
@@ -44,6 +45,29 @@
 #include <QPushButton>
 
 namespace {
+
+// Counts the paints of a widget, and those made while check() is false.
+class CPaintWatch : public QObject
+{
+public:
+    explicit CPaintWatch(std::function<bool()> check) : m_check(std::move(check)) {}
+    int paints = 0;
+    int failed = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (!m_check())
+                ++failed;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_check;
+};
 
 // A progress that asks to stop once the value passes a mark.
 class CStoppingSink : public CProgressSink
@@ -591,6 +615,43 @@ private slots:
         const QImage cell = table->viewport()->grab(table->visualRect(table->model()->index(0, 1))).toImage();
         const int red = darkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    }
+
+    // An open over an open collection draws no list until the list holds
+    // the new collection's rows. Before the fill its rows are the last
+    // collection's: drawn, they would show the new items in their places
+    // and decode their pictures on the window thread, only to be drawn
+    // again from the pictures decoded ahead.
+    void listIsNotDrawnWithTheLastCollectionsRows()
+    {
+        writeBooks(120, true);
+        {
+            CDataFile fewer(nullptr, nullptr, false);
+            buildBooks(fewer, 50, true);
+            QVERIFY(saveCollection(fewer, folder() + QStringLiteral("Fewer.qvd")));
+            writePictures(folder() + QStringLiteral("Fewer/"), 50);
+        }
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        CVuzerized *c = window->m_controller;
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        waitForThumbnails(c->m_storage);
+        CItemTable *table = c->m_listWidget->m_table;
+        QCOMPARE(table->rowCount(), 120);
+
+        CPaintWatch watch([&] { return table->rowCount() == c->m_doc->items.size(); });
+        table->viewport()->installEventFilter(&watch);
+        c->m_dataFile->fileName = QStringLiteral("Fewer.qvd");
+        c->OnOpenDoc(true);
+        table->viewport()->repaint();
+        table->viewport()->removeEventFilter(&watch);
+        QCOMPARE(table->rowCount(), 50);
+        QVERIFY(watch.paints > 0);
+        QCOMPARE(watch.failed, 0);
     }
 
     // Hidden columns hold nothing yet read their items when asked; the sort

@@ -423,6 +423,12 @@ void CVuzerized::noteCollectionOnDisk()
 void CVuzerized::restoreViewState()
 {
     QMap<QString, QString> &props = m_doc->properties;
+    // Until the fill below the list's rows are the last collection's: drawn
+    // in the turns before it, they would show this collection's items in
+    // their places, decoding their pictures on the way, only to be drawn
+    // again. The fill draws the list anew.
+    if (m_listWidget)
+        m_listWidget->m_table->setUpdatesEnabled(false);
 
     m_dataFile->checkOldSetLay();
     if (!CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts)) {
