@@ -184,6 +184,19 @@ private:
             writePictures(pictures(), items);
     }
 
+    // Shows the window and opens Books.qvd in it, its thumbnails made.
+    void showAndOpenBooks(PK *window)
+    {
+        CVuzerized *c = window->m_controller;
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+        waitForThumbnails(c->m_storage);
+    }
+
 private slots:
     void init()
     {
@@ -578,13 +591,9 @@ private slots:
         writeBooks(120, true);
         std::unique_ptr<PK> window(pkMakeBrowseWindow());
         CVuzerized *c = window->m_controller;
-        window->resize(1000, 700);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
-        c->m_dataFile->folder = QDir::cleanPath(folder());
-        c->OnOpenDoc(true);
-        waitForThumbnails(c->m_storage);
+        showAndOpenBooks(window.get());
+        if (QTest::currentTestFailed())
+            return;
         CItemTable *table = c->m_listWidget->m_table;
 
         c->OnOpenDoc(true);
@@ -633,13 +642,9 @@ private slots:
         }
         std::unique_ptr<PK> window(pkMakeBrowseWindow());
         CVuzerized *c = window->m_controller;
-        window->resize(1000, 700);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
-        c->m_dataFile->folder = QDir::cleanPath(folder());
-        c->OnOpenDoc(true);
-        waitForThumbnails(c->m_storage);
+        showAndOpenBooks(window.get());
+        if (QTest::currentTestFailed())
+            return;
         CItemTable *table = c->m_listWidget->m_table;
         QCOMPARE(table->rowCount(), 120);
 
