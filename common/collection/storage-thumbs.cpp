@@ -415,13 +415,18 @@ bool CStorage::OpenScan::hasCacheFile(int keyNumber, quint32 id) const
            || (first >= 0 && moreCacheFiles.contains(CThumbMaker::Batch::fileOf(keyNumber, id)));
 }
 
-void CStorage::OpenScan::addCacheFile(int keyNumber, quint32 id)
+bool CStorage::OpenScan::addCacheFile(int keyNumber, quint32 id)
 {
     const int first = cacheKeyOf.value(id);
-    if (first < 0)
+    if (first < 0) {
         cacheKeyOf.insert(id, keyNumber);
-    else if (first != keyNumber)
-        moreCacheFiles.insert(CThumbMaker::Batch::fileOf(keyNumber, id));
+        return true;
+    }
+    if (first == keyNumber)
+        return false;
+    const int before = moreCacheFiles.size();
+    moreCacheFiles.insert(CThumbMaker::Batch::fileOf(keyNumber, id));
+    return moreCacheFiles.size() != before;
 }
 
 int CStorage::OpenScan::keyNumber(const QString &key)
@@ -445,8 +450,7 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
                                           : scan.keyNumber(thumbKey(scan.thumbFolder,
                                                                     picturePathIn(scan.imageFolder, int(id))));
         const QString &key = scan.keys.at(keyNumber);
-        if (!scan.hasCacheFile(keyNumber, id)) {
-            scan.addCacheFile(keyNumber, id);
+        if (scan.addCacheFile(keyNumber, id)) {
             if (scan.cacheFolderUsable < 0)
                 scan.cacheFolderUsable = usableCacheFolder(scan.thumbFolder) ? 1 : 0;
             // Paths are built by the worker that makes the file.

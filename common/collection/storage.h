@@ -276,7 +276,8 @@ public:
         // missing, as the thumbnail maker takes it.
         CThumbMaker::Batch missingBatch() const;
         bool hasCacheFile(int keyNumber, quint32 id) const;
-        void addCacheFile(int keyNumber, quint32 id);
+        // Notes a cache file; false when it was known already.
+        bool addCacheFile(int keyNumber, quint32 id);
         int cacheFileCount() const { return cacheKeyOf.size() + moreCacheFiles.size(); }
     };
     // scan: what checkThumbFolders listed already (reading may do that on a
