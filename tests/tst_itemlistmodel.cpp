@@ -197,7 +197,9 @@ private slots:
     // dates, ratings, author lists and tags.
     // A long list of 100,012 rows (sorted in parts on several threads,
     // which are then merged) the same, with many equal keys across the
-    // parts; prices without a NaN are sorted in parts too.
+    // parts; prices without a NaN are sorted in parts too. Rows start in
+    // reverse collection order, or in collection order; a row whose item
+    // is gone has no value and sorts by its empty text.
     void everyColumnSortsAsTheCells_data()
     {
         QTest::addColumn<QString>("fieldId");
@@ -205,6 +207,8 @@ private slots:
         QTest::addColumn<int>("copies");
         QTest::addColumn<bool>("nan");
         QTest::addColumn<bool>("busyPool");
+        QTest::addColumn<bool>("collectionOrder");
+        QTest::addColumn<bool>("goneItem");
         // 22 texts a copy: the long list has 100,012 rows.
         for (const char *id : {"title", "authors", "year", "tags", "rating", "kind", "date", "price"}) {
             for (const int copies : {1, 4546}) {
@@ -214,18 +218,29 @@ private slots:
                         continue;
                     const QByteArray size = QByteArray(copies > 1 ? " long" : "") + (nan ? "" : " no NaN");
                     QTest::newRow(QByteArray(id).append(" ascending").append(size).constData())
-                        << QString::fromLatin1(id) << int(Qt::AscendingOrder) << copies << nan << false;
+                        << QString::fromLatin1(id) << int(Qt::AscendingOrder) << copies << nan << false << false
+                        << false;
                     QTest::newRow(QByteArray(id).append(" descending").append(size).constData())
-                        << QString::fromLatin1(id) << int(Qt::DescendingOrder) << copies << nan << false;
+                        << QString::fromLatin1(id) << int(Qt::DescendingOrder) << copies << nan << false << false
+                        << false;
                 }
             }
         }
         // The sort runs on the program's pool and its parts too: with every
         // other thread of the pool busy, the sort's own thread does them.
         QTest::newRow("title ascending long, pool busy") << QStringLiteral("title") << int(Qt::AscendingOrder) << 4546
-                                                         << true << true;
+                                                         << true << true << false << false;
         QTest::newRow("price descending long no NaN, pool busy")
-            << QStringLiteral("price") << int(Qt::DescendingOrder) << 4546 << false << true;
+            << QStringLiteral("price") << int(Qt::DescendingOrder) << 4546 << false << true << false << false;
+        for (const char *id : {"title", "kind", "year"}) {
+            for (const int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) {
+                const QByteArray name = QByteArray(id) + (order == Qt::AscendingOrder ? " ascending" : " descending");
+                QTest::newRow((name + " long, collection order").constData())
+                    << QString::fromLatin1(id) << order << 4546 << true << false << true << false;
+                QTest::newRow((name + " long, an item gone").constData())
+                    << QString::fromLatin1(id) << order << 4546 << true << false << false << true;
+            }
+        }
     }
     void everyColumnSortsAsTheCells()
     {
@@ -234,6 +249,8 @@ private slots:
         QFETCH(int, copies);
         QFETCH(bool, nan);
         QFETCH(bool, busyPool);
+        QFETCH(bool, collectionOrder);
+        QFETCH(bool, goneItem);
         // Four threads, however many processors the machine has.
         CItemTableModel::setSortThreads(4);
         const QString common = QStringLiteral("The Adventures of ");
@@ -275,8 +292,11 @@ private slots:
         CItemTableModel model(m_data.get());
         // Rows start out of collection order, so stability is seen.
         QVector<int> positions = allPositions(*m_data);
-        std::reverse(positions.begin(), positions.end());
+        if (!collectionOrder)
+            std::reverse(positions.begin(), positions.end());
         model.setContent(m_data->local.listColumns, positions, false);
+        if (goneItem)
+            delete m_data->doc.items.takeAt(m_data->doc.items.size() / 3);
         const int c = columnOf(*m_data, fieldId.toLatin1().constData());
         QVERIFY(c >= 0);
         struct sCell

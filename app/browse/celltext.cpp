@@ -58,6 +58,26 @@ QVariant CCellText::sortValue(const CDataFile &data, const CDataFile::slinedata 
     return sortValue;
 }
 
+const QString *CCellText::sortText(const CDataFile &data, const CDataFile::slinedata *item,
+                                   const CDataFile::snames &column)
+{
+    static const QString kEmpty = QString("");
+    const int f = column.fieldIndex;
+    if (!item || f < 0 || f >= item->values.size() || f >= data.doc.fields.size())
+        return nullptr;
+    switch (column.type) {
+    case CDataFile::DT_STRING:
+    case CDataFile::DT_TEXT:
+    case CDataFile::DT_CATEGORY:
+    case CDataFile::DT_FIXEDCATEGORY: {
+        const QString *s = item->values.at(f).text();
+        return s ? s : &kEmpty;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 bool CCellText::sortsWithoutText(const QVariant &sortValue)
 {
     switch (sortValue.userType()) {

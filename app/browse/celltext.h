@@ -19,6 +19,12 @@ public:
     // part of it (sorting many rows).
     static QVariant sortValue(const CDataFile &data, const CDataFile::slinedata *item,
                               const CDataFile::snames &column);
+    // The text sortValue holds when it is the item's own text as stored
+    // (text and category columns; an empty text for an item that holds
+    // none), without copying it; null for other columns, and for an item or
+    // field that shows an empty cell.
+    static const QString *sortText(const CDataFile &data, const CDataFile::slinedata *item,
+                                   const CDataFile::snames &column);
     // Whether a sort value compares on its own; otherwise rows compare by
     // their shown texts.
     static bool sortsWithoutText(const QVariant &sortValue);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <vector>
 
 #include <QStringList>
+#include <QStringView>
 
 #include "browse/celltext.h"
 #include "platform/cpucores.h"
@@ -28,13 +31,45 @@ struct sSortKey
 // memory; equal packs fall back to the texts themselves. Packed units compare
 // as QString's operator< compares code units, and a shorter text whose units
 // are all equal to the other's compares equal here and is decided by the
-// texts, so the order is exactly the texts' order.
+// texts, so the order is exactly the texts' order. The entry keeps where the
+// text's units are, so that equal packs need not look the text up: texts read
+// alike share their units (the reader's text pool), and those compare equal
+// without reading them.
 struct sTextRow
 {
     enum { kWords = 4, kUnits = 4 * kWords };
     quint64 words[kWords];
+    const QChar *units;
+    int size;
     int row;
     int tie;
+
+    void set(const QString &text, int r, int t)
+    {
+        const ushort *codes = text.utf16();
+        const int count = qMin(int(kUnits), text.size());
+        std::fill(std::begin(words), std::end(words), 0);
+        for (int k = 0; k < count; ++k)
+            words[k / 4] |= quint64(codes[k]) << (48 - 16 * (k % 4));
+        units = text.constData();
+        size = text.size();
+        row = r;
+        tie = t;
+    }
+
+    // <0, 0, >0 as the texts compare by code units.
+    static int compare(const sTextRow &a, const sTextRow &b)
+    {
+        for (int w = 0; w < kWords; ++w) {
+            if (a.words[w] != b.words[w])
+                return a.words[w] < b.words[w] ? -1 : 1;
+        }
+        if (a.units == b.units && a.size == b.size)
+            return 0;
+        // The packs hold the first units of both alike.
+        const int same = qMin(int(kUnits), qMin(a.size, b.size));
+        return QStringView(a.units + same, a.size - same).compare(QStringView(b.units + same, b.size - same));
+    }
 };
 
 // A row of a sort by a number.
@@ -82,9 +117,10 @@ void inParts(int count, int parts, const Work &work)
 }
 
 // std::stable_sort of [begin, end), its parts sorted at once on several
-// threads and then merged (each merge keeps the left part's entries first
-// among equal ones, so the outcome is the whole sort's when less is a strict
-// weak order; otherwise the caller asks for one part).
+// threads and then merged, the merges of each round at once too (each merge
+// keeps the left part's entries first among equal ones, so the outcome is
+// the whole sort's when less is a strict weak order; otherwise the caller
+// asks for one part).
 template <typename Iterator, typename Less>
 void stableSortInParts(Iterator begin, Iterator end, const Less &less, bool split)
 {
@@ -92,33 +128,43 @@ void stableSortInParts(Iterator begin, Iterator end, const Less &less, bool spli
     const int parts = split ? partsFor(count) : 1;
     inParts(count, parts, [begin, &less](int from, int to) { std::stable_sort(begin + from, begin + to, less); });
     for (int width = 1; width < parts; width *= 2) {
-        for (int p = 0; p + width < parts; p += 2 * width) {
+        const int merges = (parts - width + 2 * width - 1) / (2 * width);
+        auto merge = [&](int m) {
+            const int p = 2 * width * m;
             std::inplace_merge(begin + partStart(count, p, parts), begin + partStart(count, p + width, parts),
                                begin + partStart(count, qMin(p + 2 * width, parts), parts), less);
-        }
+        };
+        if (merges < 2)
+            merge(0);
+        else
+            CWorkPool::instance().runParts(merges, merge);
     }
 }
 
-// Orders entries by their keys (keyCompare: <0, 0, >0), descending keys
-// when asked, and equal keys by their tie numbers, ascending in both
-// directions. When the first `run` entries are in that order already, only
-// the rest is sorted and merged in. split: the keys are in a strict weak
-// order (no NaN, one kind), so the sort may be done in parts.
+// Orders [begin, end) by the entries' keys (keyCompare: <0, 0, >0),
+// descending keys when asked, and equal keys by their tie numbers, ascending
+// in both directions. When the first `run` entries are in that order
+// already, only the rest is sorted and merged in. split: the keys are in a
+// strict weak order (no NaN, one kind), so the sort may be done in parts.
 template <typename Entry, typename KeyCompare>
-void orderEntries(QVector<Entry> &entries, KeyCompare keyCompare, bool descending, int run, bool split)
+void orderEntries(Entry *begin, Entry *end, KeyCompare keyCompare, bool descending, int run, bool split)
 {
     auto less = [&keyCompare, descending](const Entry &a, const Entry &b) {
         const int c = descending ? keyCompare(b, a) : keyCompare(a, b);
         return c < 0 || (c == 0 && a.tie < b.tie);
     };
-    const auto begin = entries.begin();
-    const auto end = entries.end();
-    if (run > 1 && run <= entries.size() && std::is_sorted(begin, begin + run, less)) {
+    if (run > 1 && run <= end - begin && std::is_sorted(begin, begin + run, less)) {
         stableSortInParts(begin + run, end, less, split);
         std::inplace_merge(begin, begin + run, end, less);
     } else {
         stableSortInParts(begin, end, less, split);
     }
+}
+
+template <typename Entry, typename KeyCompare>
+void orderEntries(QVector<Entry> &entries, KeyCompare keyCompare, bool descending, int run, bool split)
+{
+    orderEntries(entries.data(), entries.data() + entries.size(), keyCompare, descending, run, split);
 }
 
 template <typename T>
@@ -141,10 +187,54 @@ const QString *keyText(const QVariant &value)
     return nullptr;
 }
 
+// The order in which a sort reads its rows' items: the order they lie in
+// memory, whatever the rows' order (CItemTableModel::rowsByPosition); no
+// rows when the rows are in that order already.
+struct sRowVisit
+{
+    QVector<int> rows;
+
+    int operator()(int v) const { return rows.isEmpty() ? v : rows.at(v); }
+};
+
+// The rows in the order of their texts and ties (see orderEntries); textAt(r)
+// is row r's text, read in visit order. Empty when a row has no text
+// (textAt gave null).
+template <typename TextAt>
+QVector<int> textOrder(int rows, const TextAt &textAt, const QVector<int> &ties, const sRowVisit &visit,
+                       bool descending, int run)
+{
+    if (rows < 1)
+        return {};
+    // Not cleared: the parts write every entry, each touching its own pages
+    // first (fresh memory is slow to touch, and this way it is shared out).
+    std::unique_ptr<sTextRow[]> entries(new sTextRow[size_t(rows)]);
+    sTextRow *entryOf = entries.get();
+    std::atomic<bool> complete(true);
+    inParts(rows, partsFor(rows), [&](int from, int to) {
+        for (int v = from; v < to; ++v) {
+            const int r = visit(v);
+            const QString *text = textAt(r);
+            if (!text) {
+                complete = false;
+                return;
+            }
+            entryOf[r].set(*text, r, ties.at(r));
+        }
+    });
+    if (!complete)
+        return {};
+    orderEntries(entryOf, entryOf + rows, &sTextRow::compare, descending, run, true);
+    QVector<int> order(rows);
+    for (int r = 0; r < rows; ++r)
+        order[r] = entryOf[r].row;
+    return order;
+}
+
 // Every key of one kind: the rows in the order of their keys and ties (see
 // orderEntries). Empty for keys of mixed kinds, which take the general
 // comparison. Author lists of one text each sort as texts.
-QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &ties, const QVector<int> &visit,
+QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &ties, const sRowVisit &visit,
                          bool descending, int run)
 {
     const int rows = keys.size();
@@ -160,39 +250,8 @@ QVector<int> uniformOrder(const QVector<sSortKey> &keys, const QVector<int> &tie
         for (int r = 0; r < rows; ++r)
             order[r] = entries.at(r).row;
     };
-    if (kind == QMetaType::QString || kind == QMetaType::QStringList) {
-        QVector<const QString *> texts(rows);
-        QVector<sTextRow> entries(rows);
-        const QString **textOf = texts.data();
-        sTextRow *entryOf = entries.data();
-        inParts(rows, partsFor(rows), [&](int from, int to) {
-            for (int v = from; v < to; ++v) {
-                const int r = visit.at(v);
-                const QString *text = keyText(keys.at(r).value);
-                textOf[r] = text;
-                const ushort *units = text->utf16();
-                const int count = qMin(int(sTextRow::kUnits), text->size());
-                sTextRow &entry = entryOf[r];
-                std::fill(std::begin(entry.words), std::end(entry.words), 0);
-                for (int k = 0; k < count; ++k)
-                    entry.words[k / 4] |= quint64(units[k]) << (48 - 16 * (k % 4));
-                entry.row = r;
-                entry.tie = ties.at(r);
-            }
-        });
-        orderEntries(
-            entries,
-            [&texts](const sTextRow &a, const sTextRow &b) {
-                for (int w = 0; w < sTextRow::kWords; ++w) {
-                    if (a.words[w] != b.words[w])
-                        return a.words[w] < b.words[w] ? -1 : 1;
-                }
-                return texts.at(a.row)->compare(*texts.at(b.row), Qt::CaseSensitive);
-            },
-            descending, run, true);
-        rowsOf(entries);
-        return order;
-    }
+    if (kind == QMetaType::QString || kind == QMetaType::QStringList)
+        return textOrder(rows, [&keys](int r) { return keyText(keys.at(r).value); }, ties, visit, descending, run);
     if (kind == QMetaType::Int) {
         QVector<sNumberRow<int>> entries(rows);
         for (int r = 0; r < rows; ++r)
@@ -542,19 +601,32 @@ QVector<int> CItemTableModel::sortedRows(const SortJob &job)
     // may be compared by its text).
     // The items are read in collection order (the order they lie in memory),
     // whatever the rows' order.
-    const QVector<int> visit = rowsByPosition(job.positions, job.items.size());
+    sRowVisit visit;
+    if (std::adjacent_find(job.positions.begin(), job.positions.end(), std::greater_equal<int>())
+        != job.positions.end())
+        visit.rows = rowsByPosition(job.positions, job.items.size());
     auto itemOf = [&job](int r) -> const CDataFile::slinedata * {
         const int p = job.positions.at(r);
         return p >= 0 && p < job.items.size() ? job.items.at(p) : nullptr;
     };
+    const int parts = partsFor(rows);
+    // A column of texts as stored sorts by the items' texts themselves. A
+    // row whose cell is empty for want of an item or field sorts as the
+    // general comparison places it.
+    if (rows > 0 && CCellText::sortText(*job.data, itemOf(0), job.column)) {
+        const QVector<int> order = textOrder(
+            rows, [&job, &itemOf](int r) { return CCellText::sortText(*job.data, itemOf(r), job.column); },
+            job.ties, visit, job.descending, job.run);
+        if (!order.isEmpty())
+            return order;
+    }
     QVector<sSortKey> keys(rows);
     sSortKey *keyOf = keys.data();
-    const int parts = partsFor(rows);
     std::atomic<bool> needTexts(false);
     inParts(rows, parts, [&](int from, int to) {
         bool texts = false;
         for (int v = from; v < to; ++v) {
-            const int r = visit.at(v);
+            const int r = visit(v);
             keyOf[r].value = CCellText::sortValue(*job.data, itemOf(r), job.column);
             texts = texts || !CCellText::sortsWithoutText(keyOf[r].value);
         }
@@ -564,7 +636,7 @@ QVector<int> CItemTableModel::sortedRows(const SortJob &job)
     if (needTexts) {
         inParts(rows, parts, [&](int from, int to) {
             for (int v = from; v < to; ++v) {
-                const int r = visit.at(v);
+                const int r = visit(v);
                 CCellText::cellContent(*job.data, itemOf(r), job.column, job.reverseAuthorNames, keyOf[r].text,
                                        keyOf[r].value);
             }
