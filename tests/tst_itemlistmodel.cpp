@@ -22,6 +22,7 @@
 #include "hangguard.h"
 #include "collection/datafile.h"
 #include "testenv.h"
+#include "platform/workpool.h"
 
 namespace {
 
@@ -456,6 +457,93 @@ private slots:
         QVERIFY(c >= 0);
         model.sort(c, Qt::SortOrder(order));
         QCOMPARE(column(model, 0), expected);
+    }
+
+    // The order worked out ahead for a list of every item (as an open
+    // starts it) is the one the fill's sort applies when the list holds
+    // exactly those items in collection order and asks for that column's
+    // sort: the titles are changed in place after it was worked out (which
+    // a caller must not do) to see that the sort took it. A list of other
+    // rows, another column or direction, another author-name order or a
+    // changed item table sorts on its own, as without it.
+    void sortAheadServesOnlyItsOwnList_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the same list") << QString() << true;
+        QTest::newRow("rows filtered") << QStringLiteral("filter") << false;
+        QTest::newRow("rows in another order") << QStringLiteral("reverse") << false;
+        QTest::newRow("another column") << QStringLiteral("column") << false;
+        QTest::newRow("another direction") << QStringLiteral("direction") << false;
+        QTest::newRow("authors reversed") << QStringLiteral("authors") << false;
+        QTest::newRow("an item removed") << QStringLiteral("remove") << false;
+    }
+    void sortAheadServesOnlyItsOwnList()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, taken);
+        CItemTableModel::setSortThreads(4);
+        QList<sBrowseItem> items;
+        for (int i = 0; i < 9000; ++i) {
+            sBrowseItem item = book(QStringLiteral("t%1").arg((i * 7919) % 4000, 4, 10, QLatin1Char('0')), i % 7);
+            item.kind = QStringLiteral("k%1").arg(i % 13);
+            items << item;
+        }
+        build(items);
+        const int title = columnOf(*m_data, "title");
+        const int kind = columnOf(*m_data, "kind");
+        QVERIFY(title >= 0 && kind >= 0);
+        CItemTableModel model(m_data.get());
+        model.sortAhead(m_data->local.listColumns.at(title), Qt::AscendingOrder, false);
+        CWorkPool::instance().waitForIdle();
+        // What the order ahead was worked out from, line numbers by title.
+        QVector<QPair<QString, int>> before;
+        for (const CDataFile::slinedata *item : qAsConst(m_data->doc.items))
+            before.append({*item->values.at(0).text(), item->lineNo});
+        std::stable_sort(before.begin(), before.end(),
+                         [](const QPair<QString, int> &a, const QPair<QString, int> &b) { return a.first < b.first; });
+        for (CDataFile::slinedata *item : qAsConst(m_data->doc.items))
+            item->values[0].text()->prepend(QString::number(item->lineNo % 10));
+
+        QVector<int> positions = allPositions(*m_data);
+        int column = title;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        bool reverseAuthors = false;
+        if (change == QLatin1String("filter"))
+            positions.removeAt(4500);
+        else if (change == QLatin1String("reverse"))
+            std::reverse(positions.begin(), positions.end());
+        else if (change == QLatin1String("column"))
+            column = kind;
+        else if (change == QLatin1String("direction"))
+            order = Qt::DescendingOrder;
+        else if (change == QLatin1String("authors"))
+            reverseAuthors = true;
+        else if (change == QLatin1String("remove"))
+            delete m_data->doc.items.takeAt(100);
+        if (change == QLatin1String("remove"))
+            positions = allPositions(*m_data);
+        model.setContent(m_data->local.listColumns, positions, reverseAuthors);
+        QCOMPARE(model.prepareSortOffThread(column, order), true);
+        model.sort(column, order);
+        QList<int> shownLines;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shownLines << model.index(r, 0).data(MyTableWidgetItem::kLineRole).toInt();
+        if (taken) {
+            QList<int> aheadLines;
+            for (const QPair<QString, int> &entry : qAsConst(before))
+                aheadLines << entry.second;
+            QCOMPARE(shownLines, aheadLines);
+            return;
+        }
+        // The rows' own sort: by the cells as they are now.
+        CItemTableModel plain(m_data.get());
+        plain.setContent(m_data->local.listColumns, positions, reverseAuthors);
+        plain.sort(column, order);
+        QList<int> plainLines;
+        for (int r = 0; r < plain.rowCount(); ++r)
+            plainLines << plain.index(r, 0).data(MyTableWidgetItem::kLineRole).toInt();
+        QCOMPARE(shownLines, plainLines);
     }
 
     // A large list holds no cells: every row reads its item only when asked,

@@ -798,6 +798,12 @@ private slots:
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
         QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(sorts, 1);
+        // In that order: the sort worked out while the window got ready.
+        for (int r = 1; r < table->rowCount(); ++r) {
+            const QString above = table->model()->index(r - 1, 0).data().toString();
+            const QString below = table->model()->index(r, 0).data().toString();
+            QVERIFY2(!(above < below), qPrintable(above + QLatin1String(" / ") + below));
+        }
     }
 };
 

@@ -292,6 +292,11 @@ CItemTableModel::CItemTableModel(CDataFile *dataFile, QObject *parent)
 {
 }
 
+CItemTableModel::~CItemTableModel()
+{
+    dropSortAhead();
+}
+
 QVariant CItemTableModel::alignmentFor(int code)
 {
     switch (code) {
@@ -390,6 +395,7 @@ void CItemTableModel::forgetOrderHints()
 
 void CItemTableModel::clearContent()
 {
+    dropSortAhead();
     forgetOrderHints();
     beginResetModel();
     m_columns.clear();
@@ -669,19 +675,72 @@ QVector<int> CItemTableModel::sortedRows(const SortJob &job)
     return order;
 }
 
+bool CItemTableModel::sameJob(const SortJob &a, const SortJob &b)
+{
+    // The items are compared by their table: a changed table is a new one
+    // (the jobs share it until then).
+    return a.data == b.data && a.items.constData() == b.items.constData() && a.items.size() == b.items.size()
+           && a.positions == b.positions && a.column.fieldIndex == b.column.fieldIndex
+           && a.column.type == b.column.type && a.column.values == b.column.values
+           && a.reverseAuthorNames == b.reverseAuthorNames && a.ties == b.ties && a.descending == b.descending
+           && a.run == b.run;
+}
+
+void CItemTableModel::sortAhead(const CDataFile::snames &column, Qt::SortOrder order, bool reverseAuthorNames)
+{
+    dropSortAhead();
+    const int items = m_dataFile ? m_dataFile->doc.items.size() : 0;
+    if (items < 2)
+        return;
+    auto ahead = std::make_unique<SAhead>();
+    SortJob &job = ahead->job;
+    job.data = m_dataFile;
+    job.items = m_dataFile->doc.items;
+    job.positions.resize(items);
+    std::iota(job.positions.begin(), job.positions.end(), 0);
+    job.column = column;
+    job.reverseAuthorNames = reverseAuthorNames;
+    job.ties = job.positions;
+    job.descending = order == Qt::DescendingOrder;
+    SAhead *const state = ahead.get();
+    ahead->task = CWorkPool::instance().start([state] { state->rows = sortedRows(state->job); });
+    m_ahead = std::move(ahead);
+}
+
+void CItemTableModel::dropSortAhead()
+{
+    // The work reads the collection and fills the record: both must outlive it.
+    if (m_ahead)
+        m_ahead->task.wait();
+    m_ahead.reset();
+}
+
 bool CItemTableModel::prepareSortOffThread(int column, Qt::SortOrder order)
 {
     m_prepared = QVector<int>();
+    const std::unique_ptr<SAhead> ahead = std::move(m_ahead);
     if (!m_dataFile || column < 0 || column >= m_columns.size() || m_positions.size() < 2
-        || (column == m_orderedColumn && order == m_orderedDirection))
+        || (column == m_orderedColumn && order == m_orderedDirection)) {
+        if (ahead)
+            ahead->task.wait();
         return false;
+    }
     const SortJob job = sortJob(column, order);
+    const bool taken = ahead && sameJob(ahead->job, job);
     const int hints = m_hintChanges;
     QVector<int> rows;
     // Input waits until the rows are in order: a click now would act on a
     // half-made list.
-    CWorkerTask::run([&job, &rows](CProgressSink &) { rows = sortedRows(job); }, nullptr, nullptr,
-                     QStringLiteral("list sort"));
+    CWorkerTask::run(
+        [&job, &rows, &ahead, taken](CProgressSink &) {
+            if (!taken)
+                rows = sortedRows(job);
+            if (ahead)
+                ahead->task.wait();
+            if (taken)
+                rows = ahead->rows;
+        },
+        nullptr, nullptr, QStringLiteral("list sort"));
     // Rows or hints changed while it ran: the sort works the order out
     // again from what is shown then.
     if (hints != m_hintChanges || rows.size() != m_positions.size())

@@ -6,7 +6,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 #include "collection/datafile.h"
+#include "platform/pooltask.h"
 
 // The rows of the item list, read straight from the collection: each row is
 // an item position (with the item's line number, which identifies the item
@@ -28,6 +31,7 @@ class CItemTableModel : public QAbstractTableModel
     Q_OBJECT
 public:
     explicit CItemTableModel(CDataFile *dataFile, QObject *parent = nullptr);
+    ~CItemTableModel() override;
 
     // Replaces the whole list: the columns, and the items listed (positions
     // into the collection's items, in this order).
@@ -54,13 +58,27 @@ public:
     // order out itself). The caller keeps the collection unchanged until it
     // returns (the worker reads it).
     bool prepareSortOffThread(int column, Qt::SortOrder order);
+    // Starts working out on the pool, from now on, the order of a list of
+    // every item of the collection in collection order by this column:
+    // when a list of exactly those items is then filled and
+    // prepareSortOffThread asked for that column's sort, it takes this
+    // order instead of sorting (a collection just opened is sorted while
+    // the window is made ready for it). Whatever is not taken is dropped by
+    // that preparation or dropSortAhead, which wait for the work to end.
+    // The caller keeps the collection unchanged until then.
+    void sortAhead(const CDataFile::snames &column, Qt::SortOrder order, bool reverseAuthorNames);
+    void dropSortAhead();
     // The threads a sort of a long list works on at once (0: one fewer than
     // the processors this process may use; a sort uses at most four, and
     // one for every 4,096 rows). For tests.
     static void setSortThreads(int threads);
     // Empties the list (no rows, no columns).
     void clearContent();
-    void setDataFile(CDataFile *dataFile) { m_dataFile = dataFile; }
+    void setDataFile(CDataFile *dataFile)
+    {
+        dropSortAhead();
+        m_dataFile = dataFile;
+    }
 
     // The item position shown in a row (checked against the row's line number,
     // found again when the items moved); -1 when the row's item is gone.
@@ -106,6 +124,8 @@ private:
         int run = 0; // rows at the front already in order
     };
     SortJob sortJob(int column, Qt::SortOrder order) const;
+    // Whether two jobs give one order.
+    static bool sameJob(const SortJob &a, const SortJob &b);
     // The rows in sorted order.
     static QVector<int> sortedRows(const SortJob &job);
 
@@ -131,6 +151,14 @@ private:
     int m_preparedColumn = -1;
     Qt::SortOrder m_preparedDirection = Qt::AscendingOrder;
     int m_hintChanges = 0; // counts changes of the rows and hints
+    // A sort begun by sortAhead: the job, the order it gives and its work.
+    struct SAhead
+    {
+        SortJob job;
+        QVector<int> rows;
+        CPoolTask task;
+    };
+    std::unique_ptr<SAhead> m_ahead;
 };
 
 #endif // ITEMTABLEMODEL_H

@@ -429,6 +429,9 @@ void CVuzerized::restoreViewState()
     // again. The fill draws the list anew.
     if (m_listWidget)
         m_listWidget->m_table->setUpdatesEnabled(false);
+    // The list's sort is the longest step with many items: it is worked out
+    // while the window gets ready for the collection.
+    sortListAhead();
 
     m_dataFile->checkOldSetLay();
     if (!CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts)) {

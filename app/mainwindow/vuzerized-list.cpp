@@ -44,6 +44,18 @@ QString tr_(const char *text)
     return CTranslate::t(QString::fromUtf8(text));
 }
 
+// The column and direction of a stored sort state (column | 0x10000 for
+// descending) among that many columns: a column past them is the last.
+int sortColumnOf(int sortState, int columns)
+{
+    return qMin(sortState & 0xffff, columns - 1);
+}
+
+Qt::SortOrder sortOrderOf(int sortState)
+{
+    return (sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
 }
 
 // ---- Panes and connections ----
@@ -199,8 +211,8 @@ QVector<int> CVuzerized::rowsKeepingOrder(const QVector<int> &admitted, int sort
     if (!table->isSortingEnabled() || sortState < 0 || columns.isEmpty()
         || !model->hasColumns(columns, m_reverseAuthorNames) || header->sortIndicatorSection() < 0)
         return {};
-    const int column = qMin(sortState & 0xffff, columns.size() - 1);
-    const Qt::SortOrder order = (sortState & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const int column = sortColumnOf(sortState, columns.size());
+    const Qt::SortOrder order = sortOrderOf(sortState);
     if (header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order)
         return {};
     const int items = m_doc->items.size();
@@ -289,10 +301,8 @@ void CVuzerized::UpdateList(bool keep)
     table->verticalHeader()->setDefaultSectionSize(qMax(1, int(m_rowHeight * scale)));
 
     if (storedSort >= 0 && columnCount > 0) {
-        int column = storedSort & 0xffff;
-        if (column >= columnCount)
-            column = columnCount - 1;
-        const Qt::SortOrder order = (storedSort & 0x10000) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const int column = sortColumnOf(storedSort, columnCount);
+        const Qt::SortOrder order = sortOrderOf(storedSort);
         header->setSortIndicator(column, order);
         if (keptOrder)
             table->m_model->keepOrderForNextSort(column, order);
@@ -304,6 +314,8 @@ void CVuzerized::UpdateList(bool keep)
         if (!keptOrder && m_sortListOffThread)
             table->m_model->prepareSortOffThread(column, order);
     }
+    // A sort begun ahead for another list is not waited for later.
+    table->m_model->dropSortAhead();
     table->setSortingEnabled(true);
     m_freshSortState = sortIndicatorState();
 
@@ -316,6 +328,18 @@ void CVuzerized::UpdateList(bool keep)
     if (keep)
         followShownItem();
     prefetchShownThumbs();
+}
+
+void CVuzerized::sortListAhead()
+{
+    const QVector<CDataFile::snames> &columns = m_localRes->listColumns;
+    const int stored = m_doc->sortState;
+    if (!m_listWidget || stored < 0 || columns.isEmpty())
+        return;
+    const bool reverseAuthorNames =
+        m_doc->properties.value(QStringLiteral("rew_author_name")) == QLatin1String("true");
+    m_listWidget->m_table->m_model->sortAhead(columns.at(sortColumnOf(stored, columns.size())),
+                                              sortOrderOf(stored), reverseAuthorNames);
 }
 
 void CVuzerized::prefetchShownThumbs()

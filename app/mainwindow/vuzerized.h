@@ -441,6 +441,9 @@ public:
     // showed, now current again, while it is still listed; else the first
     // row; no item when the list is empty. The item commands follow.
     void followShownItem();
+    // Begins the stored sort of the whole collection on the pool, for the
+    // list an open fills a few steps later (CItemTableModel::sortAhead).
+    void sortListAhead();
     // Has the store decode the thumbnails of the rows the list shows now on
     // the work pool, ahead of the paint that draws them.
     void prefetchShownThumbs();
