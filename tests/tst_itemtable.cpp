@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 
+#include <atomic>
 #include <memory>
 
 #include "browse/customheaderview.h"
@@ -803,9 +804,19 @@ private slots:
 
     // Rows whose thumbnails were decoded on the pool ahead of the paint are
     // drawn exactly as rows decoded at paint time: the same pictures, order,
-    // size and placement, a damaged cache file drawing the placeholder.
+    // size and placement, a damaged cache file drawing the placeholder;
+    // also when the decode went on to fit them to the cells (the geometry
+    // painted first, or another one, which the paint fits itself).
+    void prefetchedStoreThumbnailsDrawTheSame_data()
+    {
+        QTest::addColumn<QSize>("fittedTo");
+        QTest::newRow("decoded only") << QSize();
+        QTest::newRow("fitted to the cells painted") << QSize(120, 40);
+        QTest::newRow("fitted to other cells") << QSize(121, 40);
+    }
     void prefetchedStoreThumbnailsDrawTheSame()
     {
+        QFETCH(QSize, fittedTo);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const auto jpeg = [&dir](const QString &name, const QImage &image) {
@@ -832,11 +843,13 @@ private slots:
         CStorage ahead(nullptr, CStorageSettings());
         fill(atPaint);
         fill(ahead);
-        ahead.prefetchThumbs({0, 1, 2});
-        QCOMPARE(ahead.prefetchedItems(), 3);
-
         Fixture plain(3);
         Fixture prefetched(3);
+        const int alignment = prefetched.grid.model()->index(0, 1).data(Qt::TextAlignmentRole).toInt();
+        ahead.prefetchThumbs({0, 1, 2}, fittedTo.isValid() ? iconDelegate::cellFinish(fittedTo, alignment, 1.0)
+                                                           : CThumbPrefetch::SFinish());
+        QCOMPARE(ahead.prefetchedItems(), 3);
+
         plain.pictures->m_storage = &atPaint;
         prefetched.pictures->m_storage = &ahead;
         for (const QSize &cell : {QSize(120, 40), QSize(60, 90)}) {
@@ -857,6 +870,47 @@ private slots:
         QVERIFY(countColor(row0, Qt::darkRed, 16) > 50);
         const QImage row1 = paintCell(prefetched.pictures.get(), prefetched.grid.model(), 1, 1, QSize(60, 30));
         QVERIFY(countColor(row1, QColor(255, 0, 255)) > 500);
+    }
+
+    // The paint draws the picture the decode ahead made for a cell of its
+    // geometry (here a plain colour, to be told apart) and fits the
+    // thumbnails itself when it has another size than the cell's picture.
+    void paintTakesThePictureFittedAhead()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString wide = dir.filePath(QStringLiteral("wide.jpg"));
+        const QString tall = dir.filePath(QStringLiteral("tall.jpg"));
+        QVERIFY(solid(256, 85, Qt::cyan).save(wide, "JPG"));
+        QVERIFY(solid(85, 256, Qt::darkRed).save(tall, "JPG"));
+        CStorage ahead(nullptr, CStorageSettings());
+        ahead.thumbFileNames.insert(0, wide);
+        ahead.thumbFileNames.insert(1, tall);
+        Fixture f(2);
+        f.pictures->m_storage = &ahead;
+        const QSize cell(120, 40);
+        const int alignment = f.grid.model()->index(0, 1).data(Qt::TextAlignmentRole).toInt();
+        CThumbPrefetch::SFinish finish = iconDelegate::cellFinish(cell, alignment, 1.0);
+        std::atomic<int> calls(0);
+        finish.make = [&calls, cell, alignment](const QList<QImage> &decoded) {
+            ++calls;
+            QRect rect;
+            QSize size = iconDelegate::fitPicture(iconDelegate::makeStrip(decoded), cell, alignment, 1.0, &rect).size();
+            // The wide picture's is the cell's size, the tall one's not.
+            if (decoded.value(0).height() > decoded.value(0).width())
+                size += QSize(1, 0);
+            QImage marked(size, QImage::Format_ARGB32_Premultiplied);
+            marked.fill(Qt::magenta);
+            return marked;
+        };
+        ahead.prefetchThumbs({0, 1}, finish);
+        const QImage first = paintCell(f.pictures.get(), f.grid.model(), 0, 1, cell);
+        const QImage second = paintCell(f.pictures.get(), f.grid.model(), 1, 1, cell);
+        QCOMPARE(calls.load(), 2);
+        QVERIFY(countColor(first, Qt::magenta) > 100);
+        QCOMPARE(countColor(first, Qt::cyan, 16), 0);
+        QCOMPARE(countColor(second, Qt::magenta), 0);
+        QVERIFY(countColor(second, Qt::darkRed, 16) > 100);
     }
 
     void pictureColumnOfAnotherType()

@@ -583,9 +583,9 @@ private slots:
     }
 
     // A list fill (an open's, a search's) with the thumbnail cache made has
-    // the rows the list shows decoded on the pool before the window paints:
-    // the paint takes exactly those, and draws what a decode at paint time
-    // draws.
+    // the rows the list shows decoded on the pool before the window paints,
+    // and fitted to the list's cells there: the paint takes exactly those,
+    // and draws what a decode at paint time draws.
     void openDecodesTheShownRowsAhead()
     {
         writeBooks(120, true);
@@ -611,8 +611,11 @@ private slots:
         c->m_listWidget->m_iconDelegate->clearCache();
         c->UpdateList(true);
         QCOMPARE(c->m_storage->prefetchedItems(), shownRows);
+        // Each row's cover was fitted to the list's cells with its decode.
+        const int fittedBefore = c->m_listWidget->m_iconDelegate->fittedAheadDrawn();
         table->viewport()->repaint();
         QCOMPARE(c->m_storage->prefetchedItems(), 0);
+        QCOMPARE(c->m_listWidget->m_iconDelegate->fittedAheadDrawn() - fittedBefore, shownRows);
         const QImage ahead = table->viewport()->grab().toImage();
 
         // The same rows decoded at paint time.

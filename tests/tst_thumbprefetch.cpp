@@ -169,6 +169,38 @@ private slots:
         QVERIFY(m_store->thumbImages.contains(0));
     }
 
+    // What a decode goes on to make of an item's pictures is handed out
+    // with them, made of them in picture order, only under its own tag;
+    // pictures decoded at paint time come without it.
+    void finishIsHandedOutUnderItsTag()
+    {
+        m_store->settings.previewPictures = 3;
+        addPicture(1, picture(300, 100, Qt::red));
+        addPicture(2, picture(100, 300, Qt::green));
+        registerItem(0, {1, 2});
+        registerItem(1, {1});
+        CThumbPrefetch::SFinish finish;
+        finish.tag = QStringLiteral("cells");
+        finish.make = [](const QList<QImage> &pictures) {
+            // As wide as the first picture, as high as the last is wide.
+            return pictures.isEmpty() ? QImage()
+                                      : QImage(pictures.first().width(), pictures.last().width(), QImage::Format_ARGB32);
+        };
+        m_store->prefetchThumbs({0, 1}, finish);
+        QImage finished;
+        const QList<QImage> pictures = m_store->getThumbImage(0, QStringLiteral("cells"), &finished);
+        QCOMPARE(pictures.size(), 2);
+        QCOMPARE(pictures.at(0).width(), 256);
+        QCOMPARE(finished.size(), QSize(256, 85)); // picture order: the wide one first
+        finished = QImage(1, 1, QImage::Format_ARGB32);
+        QCOMPARE(m_store->getThumbImage(1, QStringLiteral("other cells"), &finished).size(), 1);
+        QVERIFY(finished.isNull());
+        // Held in the decoded table now: no finish comes with them.
+        finished = QImage(1, 1, QImage::Format_ARGB32);
+        QCOMPARE(m_store->getThumbImage(0, QStringLiteral("cells"), &finished).size(), 2);
+        QVERIFY(finished.isNull());
+    }
+
     // A decode started for what the store no longer shows (another
     // collection, an edited or deleted item, a cache file made since) is
     // never handed out, whether it is still queued or already done.

@@ -21,6 +21,20 @@ namespace {
 // Fitted pictures kept, in KiB.
 constexpr int kCacheKiB = 32 * 1024;
 
+// The part of a fitted picture's key that names the cell's geometry.
+QString cellTag(const QSize &cell, int alignment, qreal ratio)
+{
+    return QStringLiteral("|%1x%2|%3|%4").arg(cell.width()).arg(cell.height()).arg(alignment).arg(ratio);
+}
+
+// The thumbnails that could be decoded.
+QList<QImage> decodedOnly(QList<QImage> thumbnails)
+{
+    thumbnails.erase(std::remove_if(thumbnails.begin(), thumbnails.end(), [](const QImage &t) { return t.isNull(); }),
+                     thumbnails.end());
+    return thumbnails;
+}
+
 // The aspect-fit scale of a picture into a box (it enlarges as well).
 double fitScale(int width, int height, int boxWidth, int boxHeight, int &offsetX, int &offsetY)
 {
@@ -113,15 +127,22 @@ QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails)
     return makeStrip(thumbnails, own).copy();
 }
 
-QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails, QByteArray &scratch)
+QSize iconDelegate::stripSize(const QList<QImage> &thumbnails)
 {
-    const int n = thumbnails.size();
-    int width = n + 2;
+    int width = thumbnails.size() + 2;
     int maxHeight = 0;
     for (const QImage &t : thumbnails) {
         width += t.width();
         maxHeight = qMax(maxHeight, t.height());
     }
+    return QSize(width, maxHeight + 2);
+}
+
+QImage iconDelegate::makeStrip(const QList<QImage> &thumbnails, QByteArray &scratch)
+{
+    const QSize size = stripSize(thumbnails);
+    const int width = size.width();
+    const int maxHeight = size.height() - 2;
     // Lines of whole pixels, as the picture's own memory would hold them.
     const qint64 bytes = qint64(width) * 4 * (maxHeight + 2);
     if (bytes > INT_MAX / 2)
@@ -161,6 +182,35 @@ QRect iconDelegate::pictureRect(const QSize &picture, const QRect &cell, int tex
     else if (textAlignment & 0x02)
         x = right - gw + 4;
     return QRect(x, cell.top() + offsetY + 1, gw - 2, gh - 2);
+}
+
+QImage iconDelegate::fitPicture(const QImage &picture, const QSize &cell, int textAlignment, qreal ratio, QRect *rect)
+{
+    *rect = pictureRect(picture.size(), QRect(QPoint(0, 0), cell), textAlignment);
+    if (rect->isEmpty())
+        return QImage();
+    QImage scaled = picture.scaled(rect->size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
+CThumbPrefetch::SFinish iconDelegate::cellFinish(const QSize &cell, int textAlignment, qreal ratio)
+{
+    CThumbPrefetch::SFinish finish;
+    finish.tag = cellTag(cell, textAlignment, ratio);
+    finish.make = [cell, textAlignment, ratio](const QList<QImage> &decoded) {
+        const QList<QImage> thumbnails = decodedOnly(decoded);
+        if (thumbnails.isEmpty())
+            return QImage(); // the placeholder is drawn by the paint
+        // A strip of its own: this runs beside the paint and other decodes.
+        QByteArray scratch;
+        QRect rect;
+        const QImage fitted = fitPicture(makeStrip(thumbnails, scratch), cell, textAlignment, ratio, &rect);
+        // A strip drawn at its own size is not scaled: it must not keep the
+        // scratch memory, which goes now.
+        return fitted.constBits() == reinterpret_cast<const uchar *>(scratch.constData()) ? fitted.copy() : fitted;
+    };
+    return finish;
 }
 
 void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -225,32 +275,36 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
                               ? pictureCell.data(Qt::TextAlignmentRole).toInt()
                               : 0;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    key += QStringLiteral("|%1x%2|%3|%4").arg(rect.width()).arg(rect.height()).arg(alignment).arg(ratio);
+    const QString tag = cellTag(rect.size(), alignment, ratio);
+    key += tag;
 
     sDrawn drawn;
     if (const sDrawn *kept = m_cache.object(key)) {
         drawn = *kept;
     } else {
         QList<QImage> thumbnails;
+        QImage fitted; // made ahead with the decode, for a cell of this geometry
         if (icon && !icon->thumbnails.isEmpty())
             thumbnails = icon->thumbnails;
         else if (!paths.isEmpty() && m_storage)
-            thumbnails = m_storage->getThumbImage(pos);
+            thumbnails = m_storage->getThumbImage(pos, tag, &fitted);
         // Pictures that could not be decoded are left out; with none left
         // the placeholder stands in.
-        thumbnails.erase(std::remove_if(thumbnails.begin(), thumbnails.end(),
-                                        [](const QImage &t) { return t.isNull(); }),
-                         thumbnails.end());
-        const QImage picture = thumbnails.isEmpty() ? m_dataFile->noImage
-                                                    : makeStrip(thumbnails, m_stripScratch);
-
-        drawn.rect = pictureRect(picture.size(), QRect(0, 0, rect.width(), rect.height()), alignment);
-        if (!drawn.rect.isEmpty()) {
-            QImage scaled = picture.scaled(drawn.rect.size() * ratio, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
-            scaled.setDevicePixelRatio(ratio);
-            drawn.pixmap = QPixmap::fromImage(scaled);
+        thumbnails = decodedOnly(thumbnails);
+        if (!fitted.isNull()) {
+            drawn.rect = pictureRect(stripSize(thumbnails), QRect(QPoint(0, 0), rect.size()), alignment);
+            if (thumbnails.isEmpty() || fitted.size() != drawn.rect.size() * ratio)
+                fitted = QImage();
+            else
+                ++m_fittedAheadDrawn;
         }
+        if (fitted.isNull()) {
+            const QImage picture = thumbnails.isEmpty() ? m_dataFile->noImage
+                                                        : makeStrip(thumbnails, m_stripScratch);
+            fitted = fitPicture(picture, rect.size(), alignment, ratio, &drawn.rect);
+        }
+        if (!fitted.isNull())
+            drawn.pixmap = QPixmap::fromImage(fitted);
         const int cost = qMax(1, int(qint64(drawn.pixmap.width()) * drawn.pixmap.height() * 4 / 1024));
         m_cache.insert(key, new sDrawn(drawn), cost);
     }

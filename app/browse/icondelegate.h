@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include "collection/thumbprefetch.h"
+
 class CDataFile;
 class CStorage;
 class QAbstractItemView;
@@ -54,12 +56,25 @@ public:
     // again: the picture lives as long as scratch is left alone. A list
     // draws a strip per row only to scale it down.
     static QImage makeStrip(const QList<QImage> &thumbnails, QByteArray &scratch);
+    // The size of the strip makeStrip draws of these thumbnails.
+    static QSize stripSize(const QList<QImage> &thumbnails);
     // Where a picture of that size is drawn in a cell: fitted, then placed by
     // the column-1 cell's text alignment. An empty rectangle draws nothing.
     static QRect pictureRect(const QSize &picture, const QRect &cell, int textAlignment);
+    // The picture scaled smoothly to pictureRect in a cell of that size at
+    // the device's pixel ratio, and in *rect where it goes in the cell; null
+    // when it draws nothing.
+    static QImage fitPicture(const QImage &picture, const QSize &cell, int textAlignment, qreal ratio, QRect *rect);
+    // What the store's decode of a row's thumbnails ahead of the list's
+    // paint goes on to make on its thread (CThumbPrefetch::SFinish): the
+    // picture paint draws in the list's cells of that geometry, so that the
+    // first paint takes it instead of drawing and scaling the strip.
+    static CThumbPrefetch::SFinish cellFinish(const QSize &cell, int textAlignment, qreal ratio);
 
     void clearCache();
     int cachedCells() const { return m_cache.size(); }
+    // Cells drawn so far from a picture fitted ahead (cellFinish).
+    int fittedAheadDrawn() const { return m_fittedAheadDrawn; }
 
 private:
     // A fitted picture and where it goes, relative to the cell's top left.
@@ -77,6 +92,7 @@ private:
     mutable QCache<QString, sDrawn> m_cache;
     mutable QByteArray m_stripScratch; // the memory each row's strip is drawn in
     mutable QHash<int, int> m_positions;
+    mutable int m_fittedAheadDrawn = 0;
 };
 
 #endif // ICONDELEGATE_H

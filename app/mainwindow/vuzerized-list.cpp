@@ -27,6 +27,7 @@
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
 #include "browse/customheaderview.h"
+#include "browse/icondelegate.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
 #include "dialogs/infodlgwin.h"
@@ -359,7 +360,12 @@ void CVuzerized::prefetchShownThumbs()
         if (position >= 0)
             items.append(position);
     }
-    storage->prefetchThumbs(items);
+    // The rows' cells share one geometry: the decodes go on to fit their
+    // pictures to it, as the paint would.
+    const QModelIndex cell = table->model()->index(top, 1);
+    storage->prefetchThumbs(items, iconDelegate::cellFinish(table->visualRect(cell).size(),
+                                                            cell.data(Qt::TextAlignmentRole).toInt(),
+                                                            table->viewport()->devicePixelRatioF()));
 }
 
 void CVuzerized::UpdateListAnswering()

@@ -474,8 +474,10 @@ bool CStorage::adoptOpenRegistration(OpenScan &scan)
     return true;
 }
 
-QList<QImage> CStorage::getThumbImage(int itemIndex)
+QList<QImage> CStorage::getThumbImage(int itemIndex, const QString &finishTag, QImage *finished)
 {
+    if (finished)
+        *finished = QImage();
     // Newest first, that is last picture first; the decoded table reverses
     // them again, so the result is in picture order.
     const QList<QString> paths = thumbFileNames.values(itemIndex);
@@ -485,13 +487,27 @@ QList<QImage> CStorage::getThumbImage(int itemIndex)
     if (!thumbImages.contains(itemIndex) && m_thumbMaker->isBusy())
         m_thumbMaker->prioritize(paths);
     QList<QImage> decoded;
-    const bool ready = !thumbImages.contains(itemIndex) && m_prefetch.take(itemIndex, paths, &decoded);
+    const bool ready =
+        !thumbImages.contains(itemIndex) && m_prefetch.take(itemIndex, paths, &decoded, finishTag, finished);
     return thumbImages.getImage(itemIndex, paths, ready ? &decoded : nullptr);
 }
 
-void CStorage::prefetchThumbs(const QVector<int> &itemIndexes)
+void CStorage::prefetchThumbs(const QVector<int> &itemIndexes, const CThumbPrefetch::SFinish &finish)
 {
     m_prefetch.clear();
+    // An item's paths are listed newest first, and decoded in that order;
+    // the finish is handed the pictures in picture order, as getThumbImage
+    // gives them.
+    CThumbPrefetch::SFinish inPictureOrder = finish;
+    if (finish.make) {
+        inPictureOrder.make = [make = finish.make](const QList<QImage> &newestFirst) {
+            QList<QImage> pictures;
+            pictures.reserve(newestFirst.size());
+            for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
+                pictures.append(*it);
+            return make(pictures);
+        };
+    }
     // No more than the decoded table keeps: what a paint takes from here
     // goes there, and nothing held grows with the collection.
     int room = CCashThumbImages::kMaxPictures;
@@ -504,7 +520,7 @@ void CStorage::prefetchThumbs(const QVector<int> &itemIndexes)
         room -= paths.size();
         if (room < 0)
             break;
-        m_prefetch.start(item, paths);
+        m_prefetch.start(item, paths, inPictureOrder);
     }
 }
 

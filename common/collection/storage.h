@@ -188,13 +188,15 @@ public:
     void loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 stamp,
                        const QList<idNameImg> &pictures, bool dropDecoded, bool checkOnly);
     // The item's decoded thumbnails in picture order (copies); empty when none
-    // is registered.
-    QList<QImage> getThumbImage(int itemIndex);
+    // is registered. When they come from prefetchThumbs, *finished is what
+    // its finish with that tag made of them (else a null picture).
+    QList<QImage> getThumbImage(int itemIndex, const QString &finishTag = QString(), QImage *finished = nullptr);
     // Starts decoding the thumbnails of the items a list is about to show
     // (in that order) on the work pool, so that its first paint finds them
     // decoded; as many as the decoded table holds, what was started before
     // is dropped. Items held already or without thumbnails are skipped.
-    void prefetchThumbs(const QVector<int> &itemIndexes);
+    void prefetchThumbs(const QVector<int> &itemIndexes,
+                        const CThumbPrefetch::SFinish &finish = CThumbPrefetch::SFinish());
     // Items whose decode prefetchThumbs started and getThumbImage did not
     // take yet.
     int prefetchedItems() const { return m_prefetch.count(); }

@@ -8,11 +8,12 @@ CThumbPrefetch::~CThumbPrefetch()
     clear();
 }
 
-void CThumbPrefetch::start(int itemIndex, const QList<QString> &paths)
+void CThumbPrefetch::start(int itemIndex, const QList<QString> &paths, const SFinish &finish)
 {
     drop(itemIndex);
     auto job = std::make_shared<SJob>();
     job->paths = paths;
+    job->finish = finish;
     // The work holds only what it fills: a dropped job costs no decode.
     SJob *const state = job.get();
     job->task = CWorkPool::instance().start([state] {
@@ -22,13 +23,18 @@ void CThumbPrefetch::start(int itemIndex, const QList<QString> &paths)
                 return;
             images.append(CCashThumbImages::decode(path));
         }
+        if (state->finish.make)
+            state->finished = state->finish.make(images);
         state->images = std::move(images);
     });
     m_jobs.insert(itemIndex, std::move(job));
 }
 
-bool CThumbPrefetch::take(int itemIndex, const QList<QString> &paths, QList<QImage> *images)
+bool CThumbPrefetch::take(int itemIndex, const QList<QString> &paths, QList<QImage> *images, const QString &tag,
+                          QImage *finished)
 {
+    if (finished)
+        *finished = QImage();
     const std::shared_ptr<SJob> job = m_jobs.take(itemIndex);
     if (!job)
         return false;
@@ -40,6 +46,8 @@ bool CThumbPrefetch::take(int itemIndex, const QList<QString> &paths, QList<QIma
     if (job->images.size() != paths.size())
         return false;
     *images = std::move(job->images);
+    if (finished && job->finish.make && job->finish.tag == tag)
+        *finished = std::move(job->finished);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/pooltask.h"
@@ -24,13 +25,25 @@ public:
     CThumbPrefetch(const CThumbPrefetch &) = delete;
     CThumbPrefetch &operator=(const CThumbPrefetch &) = delete;
 
-    // Starts decoding paths (as CCashThumbImages::decode does) for the item;
-    // what was started for it before is dropped.
-    void start(int itemIndex, const QList<QString> &paths);
+    // What a decode goes on to make of its pictures on the same thread,
+    // named by a tag: the picture a list draws of them in a cell of one
+    // size, so that its first paint does not scale them itself.
+    struct SFinish
+    {
+        QString tag;
+        std::function<QImage(const QList<QImage> &)> make;
+    };
+
+    // Starts decoding paths (as CCashThumbImages::decode does) for the item,
+    // and making finish's picture of them when one is given; what was
+    // started for it before is dropped.
+    void start(int itemIndex, const QList<QString> &paths, const SFinish &finish = SFinish());
     // The item's decoded pictures when they were started for exactly paths
-    // (waits for the decode, which runs here if no thread took it yet).
-    // The item is forgotten either way.
-    bool take(int itemIndex, const QList<QString> &paths, QList<QImage> *images);
+    // (waits for the decode, which runs here if no thread took it yet), and
+    // in *finished the picture made of them when it was started with that
+    // tag (else a null picture). The item is forgotten either way.
+    bool take(int itemIndex, const QList<QString> &paths, QList<QImage> *images, const QString &tag = QString(),
+              QImage *finished = nullptr);
     // Drops one item, or every item; decodes not begun are not done.
     void drop(int itemIndex);
     void clear();
@@ -44,6 +57,8 @@ private:
     {
         QList<QString> paths;
         QList<QImage> images;
+        SFinish finish;
+        QImage finished;
         std::atomic<bool> dropped{false};
         CPoolTask task;
     };
