@@ -429,9 +429,6 @@ void CVuzerized::restoreViewState()
     // again. The fill draws the list anew.
     if (m_listWidget)
         m_listWidget->m_table->setUpdatesEnabled(false);
-    // The list's sort is the longest step with many items: it is worked out
-    // while the window gets ready for the collection.
-    sortListAhead();
 
     m_dataFile->checkOldSetLay();
     if (!CDataFile::loadLayTemplList(m_dataFile, &m_dataFile->layouts)) {
@@ -443,6 +440,10 @@ void CVuzerized::restoreViewState()
         m_doc->currentLayout = 0;
 
     restoreTagFilter();
+    // The list's sort is the longest step with many items: it is worked out
+    // while the window gets ready for the collection. From here to the fill
+    // the fields and items are only read.
+    sortListAhead();
 
     m_localRes->currentItem = -1;
     seamItemPaneShowItem(nullptr);
