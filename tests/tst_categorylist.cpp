@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QTest>
 #include <memory>
 #include "browsefixture.h"
@@ -223,6 +224,50 @@ private slots:
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->updateMenu(nullptr);
         QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList{"All"});
+    }
+
+    // The leaves of a long collection, whose titles' keys are made in parts
+    // on several threads, are in the collation order of their titles (equal
+    // ones in item order), on the first rebuild and on one that keeps most
+    // keys and makes new ones for edited titles.
+    void longCollectionsLeavesAreInTitleOrder()
+    {
+        const QStringList words = {"river", "Stone", QString::fromUtf8("\xc3\x84pfel"), "apfel", "night",
+                                   QString::fromUtf8("\xc5\x92uvre"), "moon", "Zebra", "zebra", "ash",
+                                   QString::fromUtf8("\xce\xa9mega"), "10", "9", "", "harbour"};
+        QList<sBrowseItem> items;
+        quint32 seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return int(seed >> 8);
+        };
+        for (int i = 0; i < 12000; ++i) {
+            QString title;
+            for (int w = 0, n = 1 + next() % 3; w < n; ++w)
+                title += (w ? QStringLiteral(" ") : QString()) + words.at(next() % words.size());
+            items << item(title, {0});
+        }
+        load(items);
+        choose(0);
+        const auto check = [this] {
+            QStringList titles;
+            for (const CDataFile::slinedata *it : qAsConst(data()->doc.items))
+                titles << *it->values.at(0).text();
+            QCollator collator;
+            QStringList ordered = titles;
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+            const QStringList lines = pkTreeLines(tree()->categoryTree);
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.at(1), QStringLiteral("Fiction (%1): ").arg(titles.size()) + ordered.join(", "));
+        };
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < data()->doc.items.size(); i += 7)
+            *data()->doc.items.at(i)->values[0].text() = QStringLiteral("edited %1").arg(i % 50);
+        tree()->OnCatChange();
+        check();
     }
 
     // Leaves follow their titles when an item is renamed between rebuilds.

@@ -140,6 +140,20 @@ void CWorkPool::post(std::function<void()> work)
     enqueue(newState(oneStep(std::move(work))));
 }
 
+void CWorkPool::runRanges(int count, int parts, const std::function<void(int, int, int)> &range)
+{
+    if (count <= 0)
+        return;
+    parts = qBound(1, parts, count);
+    if (parts == 1) {
+        range(0, 0, count);
+        return;
+    }
+    runParts(parts, [count, parts, &range](int p) {
+        range(p, int(qint64(count) * p / parts), int(qint64(count) * (p + 1) / parts));
+    });
+}
+
 void CWorkPool::runParts(int parts, const std::function<void(int)> &part)
 {
     if (parts <= 0)

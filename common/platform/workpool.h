@@ -54,6 +54,9 @@ public:
     // when this thread is free. Returns when every part has ended; throws
     // what the first failed part threw.
     void runParts(int parts, const std::function<void(int)> &part);
+    // runParts over [0, count) cut into that many ranges of nearly one
+    // size: range(part, from, to); one range runs here alone.
+    void runRanges(int count, int parts, const std::function<void(int, int, int)> &range);
 
     int maxThreads() const { return m_maxThreads; }
     // Threads started so far.
