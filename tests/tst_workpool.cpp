@@ -11,7 +11,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -72,6 +74,50 @@ private slots:
         QVERIFY2(int(threads.size()) <= pool.maxThreads(), qPrintable(QString::number(threads.size())));
         QVERIFY(threads.count(std::this_thread::get_id()) == 0);
         QVERIFY(pool.threadCount() <= pool.maxThreads());
+    }
+
+    // Ranges cover [0, count) once each, in part order, their sizes at most
+    // one apart; with more parts than items each part has one; none run for
+    // nothing to do. With the pool's other threads busy, this thread does
+    // them all.
+    void rangesCoverTheCountOnce_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<int>("ranges");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("nothing") << 0 << 4 << 0 << false;
+        QTest::newRow("one part") << 10 << 1 << 1 << false;
+        QTest::newRow("no parts asked") << 10 << 0 << 1 << false;
+        QTest::newRow("more parts than items") << 3 << 8 << 3 << false;
+        QTest::newRow("uneven") << 100003 << 7 << 7 << false;
+        QTest::newRow("uneven, pool busy") << 100003 << 7 << 7 << true;
+    }
+    void rangesCoverTheCountOnce()
+    {
+        QFETCH(int, count);
+        QFETCH(int, parts);
+        QFETCH(int, ranges);
+        QFETCH(bool, busy);
+        std::unique_ptr<CBusyPool> held(busy ? new CBusyPool(0) : nullptr);
+        CHangGuard guard(QStringLiteral("ranges on a busy pool"));
+        std::mutex lock;
+        std::vector<std::pair<int, std::pair<int, int>>> seen;
+        CWorkPool::instance().runRanges(count, parts, [&](int part, int from, int to) {
+            const std::lock_guard<std::mutex> hold(lock);
+            seen.push_back({part, {from, to}});
+        });
+        QCOMPARE(int(seen.size()), ranges);
+        std::sort(seen.begin(), seen.end());
+        int next = 0;
+        for (int p = 0; p < int(seen.size()); ++p) {
+            QCOMPARE(seen.at(size_t(p)).first, p);
+            QCOMPARE(seen.at(size_t(p)).second.first, next);
+            const int size = seen.at(size_t(p)).second.second - next;
+            QVERIFY(size >= count / ranges && size <= count / ranges + 1);
+            next = seen.at(size_t(p)).second.second;
+        }
+        QCOMPARE(next, count);
     }
 
     // Work no thread has taken is done by whoever waits for it; work that

@@ -103,17 +103,12 @@ int partStart(int count, int p, int parts)
 
 // Runs work(from, to) on disjoint parts of [0, count) at once, on the
 // program's pool and this thread (which does the parts no thread has taken
-// when it is free: the sort itself runs on the pool).
+// when it is free: the sort itself runs on the pool). Part p starts at
+// partStart(count, p, parts).
 template <typename Work>
 void inParts(int count, int parts, const Work &work)
 {
-    if (parts < 2) {
-        work(0, count);
-        return;
-    }
-    CWorkPool::instance().runParts(parts, [&work, count, parts](int p) {
-        work(partStart(count, p, parts), partStart(count, p + 1, parts));
-    });
+    CWorkPool::instance().runRanges(count, parts, [&work](int, int from, int to) { work(from, to); });
 }
 
 // std::stable_sort of [begin, end), its parts sorted at once on several
