@@ -189,8 +189,12 @@ private slots:
 
         CStoppingRecorder stopping(50);
         QCOMPARE(readInParts(bytes, 5, &stopping).status, int(CDataFile::kLoadCanceled));
+        // Nothing is shown once the Cancel is seen: the last value is the
+        // first past the mark (how far past depends on how many items the
+        // other threads made meanwhile).
         QVERIFY(stopping.values.last() >= 50);
-        QVERIFY(stopping.values.last() < 60);
+        QVERIFY(stopping.values.size() >= 2);
+        QVERIFY(stopping.values.at(stopping.values.size() - 2) < 50);
         CStoppingRecorder atOnce(0);
         QCOMPARE(readInParts(bytes, 5, &atOnce).status, int(CDataFile::kLoadCanceled));
     }
