@@ -226,10 +226,9 @@ private slots:
         QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList{"All"});
     }
 
-    // The leaves of a long collection, whose titles' keys are made in parts
-    // on several threads, are in the collation order of their titles (equal
-    // ones in item order), on the first rebuild and on one that keeps most
-    // keys and makes new ones for edited titles.
+    // The leaves of a long collection are in the collation order of their
+    // titles (equal ones in item order), on the first rebuild and on one
+    // that keeps most keys and makes new ones for edited titles.
     void longCollectionsLeavesAreInTitleOrder()
     {
         const QStringList words = {"river", "Stone", QString::fromUtf8("\xc3\x84pfel"), "apfel", "night",

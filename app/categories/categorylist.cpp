@@ -3,7 +3,6 @@
 #include "categories/categorymodel.h"
 
 #include "collection/classificationentries.h"
-#include "platform/cpucores.h"
 #include "platform/workertask.h"
 #include "platform/workpool.h"
 #include "settings/appsettings.h"
@@ -257,16 +256,6 @@ const QString *heldText(const CDataFile &collection, const CDataFile::slinedata 
 }
 
 // The shown text of a value, in scratch unless the value holds it.
-// The work on the titles of a long collection runs in parts on the pool:
-// titles per part at least, parts at most.
-const int kTitlesPerPart = 4096;
-const int kMaxTitleParts = 8;
-
-int titlePartsFor(int count)
-{
-    return qBound(1, qMin(CCpuCores::usable(), count / kTitlesPerPart), kMaxTitleParts);
-}
-
 const QString &shownText(const CDataFile &collection, const CDataFile::slinedata *item, int field,
                          QString &scratch)
 {
@@ -327,16 +316,12 @@ void CCategoryList::readTitles(const CDataFile &collection, TitleOrderJob &job)
     const bool hasTitle = !collection.doc.fields.isEmpty();
     job.titles.resize(items.size());
     job.lines.resize(items.size());
-    QString *titles = job.titles.data();
-    int *lines = job.lines.data();
-    CWorkPool::instance().runRanges(items.size(), titlePartsFor(items.size()), [&](int, int from, int to) {
-        QString scratch;
-        for (int i = from; i < to; ++i) {
-            const CDataFile::slinedata *item = items.at(i);
-            titles[i] = hasTitle && item ? shownText(collection, item, 0, scratch) : QString();
-            lines[i] = item ? item->lineNo : 0;
-        }
-    });
+    QString scratch;
+    for (int i = 0; i < items.size(); ++i) {
+        const CDataFile::slinedata *item = items.at(i);
+        job.titles[i] = hasTitle && item ? shownText(collection, item, 0, scratch) : QString();
+        job.lines[i] = item ? item->lineNo : 0;
+    }
 }
 
 void CCategoryList::orderTitles(TitleOrderJob &job)
@@ -350,39 +335,13 @@ void CCategoryList::orderTitles(TitleOrderJob &job)
         job.keys.clear();
         job.keysLocale = collator.locale();
     }
-    // The keys are made in parts on the pool, each with a collator of its
-    // own (one is not shared among threads); the kept keys are only read
-    // meanwhile, and the new ones join them afterwards.
-    struct sPartKeys
-    {
-        QVector<QCollatorSortKey> keys; // of the part's titles, in order
-        QHash<QString, QCollatorSortKey> made;
-    };
-    const int partCount = titlePartsFor(count);
-    std::vector<sPartKeys> parts(static_cast<size_t>(partCount));
-    const QHash<QString, QCollatorSortKey> &kept = job.keys;
-    const QVector<QString> &titles = job.titles;
-    CWorkPool::instance().runRanges(count, partCount, [&](int p, int from, int to) {
-        QCollator own;
-        sPartKeys &part = parts[size_t(p)];
-        part.keys.reserve(to - from);
-        for (int i = from; i < to; ++i) {
-            const QString &title = titles.at(i);
-            auto known = kept.constFind(title);
-            if (known == kept.constEnd()) {
-                known = part.made.constFind(title);
-                if (known == part.made.constEnd())
-                    known = part.made.insert(title, own.sortKey(title));
-            }
-            part.keys.append(known.value());
-        }
-    });
     QVector<QCollatorSortKey> keys;
     keys.reserve(count);
-    for (const sPartKeys &part : parts) {
-        keys += part.keys;
-        for (auto it = part.made.constBegin(); it != part.made.constEnd(); ++it)
-            job.keys.insert(it.key(), it.value());
+    for (int i = 0; i < count; ++i) {
+        auto known = job.keys.constFind(job.titles.at(i));
+        if (known == job.keys.constEnd())
+            known = job.keys.insert(job.titles.at(i), collator.sortKey(job.titles.at(i)));
+        keys.append(known.value());
     }
     job.order.resize(count);
     std::iota(job.order.begin(), job.order.end(), 0);
