@@ -10,8 +10,11 @@
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
 #include <QCollator>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include "browsefixture.h"
 #include "browse/datagrid.h"
 #include "browse/listwidget.h"
@@ -228,12 +231,26 @@ private slots:
 
     // The leaves of a long collection are in the collation order of their
     // titles (equal ones in item order), on the first rebuild and on one
-    // that keeps most keys and makes new ones for edited titles.
+    // that keeps most keys and makes new ones for edited titles. Under a
+    // language's collation some other texts collate alike too.
+    void longCollectionsLeavesAreInTitleOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("plain") << QStringLiteral("C");
+        QTest::newRow("language") << QStringLiteral("en_US");
+    }
     void longCollectionsLeavesAreInTitleOrder()
     {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         const QStringList words = {"river", "Stone", QString::fromUtf8("\xc3\x84pfel"), "apfel", "night",
                                    QString::fromUtf8("\xc5\x92uvre"), "moon", "Zebra", "zebra", "ash",
-                                   QString::fromUtf8("\xce\xa9mega"), "10", "9", "", "harbour"};
+                                   QString::fromUtf8("\xce\xa9mega"), "10", "9", "", "harbour",
+                                   // Collates as "apfel" (the soft hyphen is ignored) but is
+                                   // another text.
+                                   QString::fromUtf8("ap\xc2\xad" "fel")};
         QList<sBrowseItem> items;
         quint32 seed = 7;
         auto next = [&seed] {
@@ -253,18 +270,29 @@ private slots:
             for (const CDataFile::slinedata *it : qAsConst(data()->doc.items))
                 titles << *it->values.at(0).text();
             QCollator collator;
-            QStringList ordered = titles;
-            std::stable_sort(ordered.begin(), ordered.end(),
-                             [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+            QVector<int> positions(titles.size());
+            std::iota(positions.begin(), positions.end(), 0);
+            std::stable_sort(positions.begin(), positions.end(), [&collator, &titles](int a, int b) {
+                return collator.compare(titles.at(a), titles.at(b)) < 0;
+            });
+            QStringList ordered;
+            for (const int p : qAsConst(positions))
+                ordered << titles.at(p);
             const QStringList lines = pkTreeLines(tree()->categoryTree);
             QCOMPARE(lines.size(), 2);
             QCOMPARE(lines.at(1), QStringLiteral("Fiction (%1): ").arg(titles.size()) + ordered.join(", "));
+            // Equal titles, and titles that only collate alike, keep item order.
+            QCOMPARE(tree()->categoryModel->node(0).leaves, positions);
         };
         check();
         if (QTest::currentTestFailed())
             return;
+        // The edited titles share their texts, as the reader's pooled ones do.
+        QStringList edited;
+        for (int k = 0; k < 50; ++k)
+            edited << QStringLiteral("edited %1").arg(k);
         for (int i = 0; i < data()->doc.items.size(); i += 7)
-            *data()->doc.items.at(i)->values[0].text() = QStringLiteral("edited %1").arg(i % 50);
+            *data()->doc.items.at(i)->values[0].text() = edited.at(i % 50);
         tree()->OnCatChange();
         check();
     }

@@ -22,6 +22,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <optional>
 
@@ -335,18 +336,48 @@ void CCategoryList::orderTitles(TitleOrderJob &job)
         job.keys.clear();
         job.keysLocale = collator.locale();
     }
-    QVector<QCollatorSortKey> keys;
-    keys.reserve(count);
+    // Many items may share a title (copies, editions): each distinct title
+    // is keyed and placed once, and its items follow it in collection
+    // order. The kept keys note which titles this ordering has numbered.
+    static std::atomic<quint32> orderings{0};
+    const quint32 pass = ++orderings;
+    QVector<int> distinctOf(count);
+    QVector<QCollatorSortKey> distinctKeys;
     for (int i = 0; i < count; ++i) {
-        auto known = job.keys.constFind(job.titles.at(i));
-        if (known == job.keys.constEnd())
-            known = job.keys.insert(job.titles.at(i), collator.sortKey(job.titles.at(i)));
-        keys.append(known.value());
+        const QString &title = job.titles.at(i);
+        auto known = job.keys.find(title);
+        if (known == job.keys.end())
+            known = job.keys.insert(title, STitleKey{collator.sortKey(title), 0, 0});
+        if (known->pass != pass) {
+            known->pass = pass;
+            known->distinct = distinctKeys.size();
+            distinctKeys.append(known->key);
+        }
+        distinctOf[i] = known->distinct;
     }
+    // Distinct titles whose keys compare equal share a rank, so their items
+    // stay in collection order, as one stable sort of every item would keep
+    // them.
+    const int distinct = distinctKeys.size();
+    QVector<int> byKey(distinct);
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&distinctKeys](int a, int b) {
+        return distinctKeys.at(a).compare(distinctKeys.at(b)) < 0;
+    });
+    QVector<int> rank(distinct);
+    int ranks = 0;
+    for (int k = 0; k < distinct; ++k) {
+        if (k > 0 && distinctKeys.at(byKey.at(k - 1)).compare(distinctKeys.at(byKey.at(k))) != 0)
+            ++ranks;
+        rank[byKey.at(k)] = ranks;
+    }
+    QVector<int> start(distinct + 1, 0);
+    for (int i = 0; i < count; ++i)
+        ++start[rank.at(distinctOf.at(i)) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
     job.order.resize(count);
-    std::iota(job.order.begin(), job.order.end(), 0);
-    std::stable_sort(job.order.begin(), job.order.end(),
-                     [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+    for (int i = 0; i < count; ++i)
+        job.order[start[rank.at(distinctOf.at(i))]++] = i;
 }
 
 void CCategoryList::takeTitleOrder(TitleOrderJob &job)

@@ -110,6 +110,14 @@ private:
     void fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passing);
     // Makes m_titleOrder follow the collection's items and their titles.
     void updateTitleOrder();
+    // A title's sort key, and its number among the distinct titles of the
+    // ordering that last met it.
+    struct STitleKey
+    {
+        QCollatorSortKey key;
+        quint32 pass;
+        int distinct;
+    };
     // The items' titles, their order and the titles' sort keys, worked out
     // away from the collection (on any thread) by orderTitles.
     struct TitleOrderJob
@@ -117,7 +125,7 @@ private:
         const CDataFile *collection = nullptr; // whose titles beginTitleOrder reads
         QVector<QString> titles; // per item in collection order
         QVector<int> lines;
-        QHash<QString, QCollatorSortKey> keys;
+        QHash<QString, STitleKey> keys;
         QLocale keysLocale;
         QVector<int> order; // item positions in title order
     };
@@ -142,7 +150,7 @@ private:
     // The pending rebuild is a fresh collection's: no node stays expanded.
     bool m_pendingFresh = false;
     // Sort keys of titles, made for m_keysLocale.
-    QHash<QString, QCollatorSortKey> m_titleKeys;
+    QHash<QString, STitleKey> m_titleKeys;
     QLocale m_keysLocale;
     // Every item's title and line number in collection order, and the item
     // positions in title order, kept while the titles stay: a rebuild then
