@@ -15,6 +15,7 @@
 #include "collection/itemsreadinparts.h"
 #include "collection/textpool.h"
 #include "collection/parsedcollection.h"
+#include "platform/heapgrowth.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 #include "platform/systemsources.h"
@@ -209,6 +210,8 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
 {
     if (progress)
         progress->setProgressValue(0);
+    // The items are read on several threads, each filling a heap of its own.
+    const CHeapGrowth heapGrowth;
     draft.reset(new CParsedCollection);
     CParsedCollection &p = *draft;
 
