@@ -22,22 +22,21 @@
 
 namespace {
 
-// How the mapping holding address p is: its writable span in bytes (0 when
-// it is not writable), and whether it is the main heap.
+// How the mapping holding an address is: whether there is one, whether it
+// is writable, and whether it is the main heap.
 struct sMapping
 {
     bool found = false;
-    quint64 writable = 0;
+    bool writable = false;
     bool mainHeap = false;
 };
 
-sMapping mappingAt(const void *p)
+sMapping mappingAt(quintptr address)
 {
     sMapping at;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return at;
-    const quint64 address = quintptr(p);
     for (const QByteArray &line : maps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 2)
@@ -50,57 +49,51 @@ sMapping mappingAt(const void *p)
         if (!startOk || !endOk || address < start || address >= end)
             continue;
         at.found = true;
-        at.writable = fields.at(1).startsWith("rw") ? end - start : 0;
+        at.writable = fields.at(1).startsWith("rw");
         at.mainHeap = fields.last() == "[heap]";
         return at;
     }
     return at;
 }
 
+// Whether a heap made now is writable whole or only as far as it is used
+// (a few pages at its start, the rest of its 64 MB reserved unwritable).
+enum class eGrowth { Whole, AsUsed, Unknown };
+
 // Small blocks taken on a thread of its own until one comes from a heap
 // made meanwhile (the heaps of a thread's arena lie on 64 MB boundaries):
-// how that heap's mapping was right then.
-sMapping newHeapMapping()
+// whether three quarters into that heap was writable right then.
+eGrowth newHeapGrowth()
 {
-    sMapping made;
-    std::thread worker([&made] {
-        const quintptr kHeapBoundary = 64 * 1024 * 1024;
+    eGrowth growth = eGrowth::Unknown;
+    std::thread worker([&growth] {
+        const quintptr kHeapSize = 64 * 1024 * 1024;
         std::vector<void *> blocks;
         quintptr first = 0;
+        bool seen = false;
         // At most three heaps' worth: the arena's heap in use may be nearly empty.
-        for (int i = 0; i < 3 * 64 * 1024 && !made.found; ++i) {
+        for (int i = 0; i < 3 * 64 * 1024 && !seen; ++i) {
             void *block = std::malloc(1024);
             if (!block)
                 break;
             blocks.push_back(block);
-            const quintptr heap = quintptr(block) & ~(kHeapBoundary - 1);
+            const quintptr heap = quintptr(block) & ~(kHeapSize - 1);
             if (i == 0) {
                 first = heap;
-                if (mappingAt(block).mainHeap)
+                if (mappingAt(quintptr(block)).mainHeap)
                     break;
             } else if (heap != first) {
-                made = mappingAt(block);
+                seen = true;
+                const sMapping deep = mappingAt(heap + kHeapSize / 4 * 3);
+                if (deep.found)
+                    growth = deep.writable ? eGrowth::Whole : eGrowth::AsUsed;
             }
         }
         for (void *block : blocks)
             std::free(block);
     });
     worker.join();
-    return made;
-}
-
-// Whether a heap made now is writable whole (more than half its 64 MB) or
-// only as far as it is used (a few pages).
-enum class eGrowth { Whole, AsUsed, Unknown };
-
-eGrowth newHeapGrowth()
-{
-    const sMapping made = newHeapMapping();
-    if (!made.found)
-        return eGrowth::Unknown;
-    if (made.writable > 32 * 1024 * 1024)
-        return eGrowth::Whole;
-    return made.writable > 0 && made.writable < 4 * 1024 * 1024 ? eGrowth::AsUsed : eGrowth::Unknown;
+    return growth;
 }
 
 const char *growthName(eGrowth growth)
