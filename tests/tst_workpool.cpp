@@ -79,7 +79,7 @@ private slots:
     // Ranges cover [0, count) once each, in part order, their sizes at most
     // one apart; with more parts than items each part has one; none run for
     // nothing to do. With the pool's other threads busy, this thread does
-    // them all.
+    // them all. rangeStart tells where each range starts.
     void rangesCoverTheCountOnce_data()
     {
         QTest::addColumn<int>("count");
@@ -113,6 +113,8 @@ private slots:
         for (int p = 0; p < int(seen.size()); ++p) {
             QCOMPARE(seen.at(size_t(p)).first, p);
             QCOMPARE(seen.at(size_t(p)).second.first, next);
+            // Where a caller that merges the ranges finds them.
+            QCOMPARE(next, CWorkPool::rangeStart(count, p, ranges));
             const int size = seen.at(size_t(p)).second.second - next;
             QVERIFY(size >= count / ranges && size <= count / ranges + 1);
             next = seen.at(size_t(p)).second.second;

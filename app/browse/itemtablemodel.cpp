@@ -95,16 +95,10 @@ int partsFor(int count)
     return qBound(1, qMin(threads, count / kRowsPerPart), kMaxParts);
 }
 
-// Where part p of parts starts in count rows.
-int partStart(int count, int p, int parts)
-{
-    return int(qint64(count) * p / parts);
-}
-
 // Runs work(from, to) on disjoint parts of [0, count) at once, on the
 // program's pool and this thread (which does the parts no thread has taken
 // when it is free: the sort itself runs on the pool). Part p starts at
-// partStart(count, p, parts).
+// CWorkPool::rangeStart(count, p, parts).
 template <typename Work>
 void inParts(int count, int parts, const Work &work)
 {
@@ -126,8 +120,9 @@ void stableSortInParts(Iterator begin, Iterator end, const Less &less, bool spli
         const int merges = (parts - width + 2 * width - 1) / (2 * width);
         auto merge = [&](int m) {
             const int p = 2 * width * m;
-            std::inplace_merge(begin + partStart(count, p, parts), begin + partStart(count, p + width, parts),
-                               begin + partStart(count, qMin(p + 2 * width, parts), parts), less);
+            std::inplace_merge(begin + CWorkPool::rangeStart(count, p, parts),
+                               begin + CWorkPool::rangeStart(count, p + width, parts),
+                               begin + CWorkPool::rangeStart(count, qMin(p + 2 * width, parts), parts), less);
         };
         if (merges < 2)
             merge(0);

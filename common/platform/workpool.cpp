@@ -150,7 +150,7 @@ void CWorkPool::runRanges(int count, int parts, const std::function<void(int, in
         return;
     }
     runParts(parts, [count, parts, &range](int p) {
-        range(p, int(qint64(count) * p / parts), int(qint64(count) * (p + 1) / parts));
+        range(p, rangeStart(count, p, parts), rangeStart(count, p + 1, parts));
     });
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/pooltask.h"
 
+#include <QtGlobal>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,8 +57,12 @@ public:
     // what the first failed part threw.
     void runParts(int parts, const std::function<void(int)> &part);
     // runParts over [0, count) cut into that many ranges of nearly one
-    // size: range(part, from, to); one range runs here alone.
+    // size: range(part, from, to); one range runs here alone. Parts are at
+    // most count.
     void runRanges(int count, int parts, const std::function<void(int, int, int)> &range);
+    // Where range `part` of runRanges(count, parts, ...) starts (parts at
+    // most count); rangeStart(count, parts, parts) is count.
+    static int rangeStart(int count, int part, int parts) { return int(qint64(count) * part / parts); }
 
     int maxThreads() const { return m_maxThreads; }
     // Threads started so far.
