@@ -1,6 +1,7 @@
 // The allocator's heaps while a collection is read: every heap a thread's
 // arena makes meanwhile is writable whole at once (one system call, not one
-// per page it grows by), and once the read ends new heaps grow as the C
+// per page it grows by), a heap the reading threads fill is made so too
+// and asks for large pages, and once the read ends new heaps grow as the C
 // library's defaults have them again, so that freed memory goes back as
 // before. Seen from outside: the process's own map of its memory.
 #include <QtTest>
@@ -8,7 +9,10 @@
 #include <QDataStream>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +24,9 @@
 #include "platform/progresssink.h"
 #include "testenv.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // How the mapping holding an address is: whether there is one, whether it
@@ -30,6 +37,61 @@ struct sMapping
     bool writable = false;
     bool mainHeap = false;
 };
+
+// The system's flags of the mapping holding an address ("hg": it asks for
+// large pages, "nh": it asks for none); empty when there is none.
+QList<QByteArray> mappingFlagsAt(quintptr address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    bool inside = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty())
+            continue;
+        if (fields.at(0) == "VmFlags:") {
+            if (inside)
+                return fields.mid(1);
+            continue;
+        }
+        const QList<QByteArray> range = fields.at(0).split('-');
+        bool startOk = false;
+        bool endOk = false;
+        const quint64 start = range.value(0).toULongLong(&startOk, 16);
+        const quint64 end = range.value(1).toULongLong(&endOk, 16);
+        if (range.size() == 2 && startOk && endOk)
+            inside = address >= start && address < end;
+    }
+    return {};
+}
+
+// Whether the system backs memory with large pages only on request: only
+// then does asking for them show in a mapping's flags and change anything.
+bool largePagesOnRequest()
+{
+    QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return mode.open(QIODevice::ReadOnly) && mode.readAll().contains("[madvise]");
+}
+
+// The map of the process's memory as text, read into buffer (whose size
+// bounds it) without taking memory from the allocator, so that reading it
+// changes no mapping; its length, or -1.
+int memoryMapInto(std::vector<char> &buffer)
+{
+    const int fd = ::open("/proc/self/maps", O_RDONLY);
+    if (fd < 0)
+        return -1;
+    size_t length = 0;
+    while (length < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + length, buffer.size() - length);
+        if (n <= 0)
+            break;
+        length += size_t(n);
+    }
+    ::close(fd);
+    return length < buffer.size() ? int(length) : -1;
+}
 
 sMapping mappingAt(quintptr address)
 {
@@ -60,39 +122,84 @@ sMapping mappingAt(quintptr address)
 // (a few pages at its start, the rest of its 64 MB reserved unwritable).
 enum class eGrowth { Whole, AsUsed, Unknown };
 
-// Small blocks taken on a thread of its own until one comes from a heap
-// made meanwhile (the heaps of a thread's arena lie on 64 MB boundaries):
-// whether three quarters into that heap was writable right then.
-eGrowth newHeapGrowth()
+const quintptr kHeapSize = quintptr(CHeapGrowth::kThreadHeapSize);
+
+// The address ranges of the process's mappings.
+std::vector<std::pair<quint64, quint64>> mappedRanges()
 {
-    eGrowth growth = eGrowth::Unknown;
-    std::thread worker([&growth] {
-        const quintptr kHeapSize = 64 * 1024 * 1024;
+    std::vector<std::pair<quint64, quint64>> ranges;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return ranges;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        bool startOk = false;
+        bool endOk = false;
+        const quint64 start = range.value(0).toULongLong(&startOk, 16);
+        const quint64 end = range.value(1).toULongLong(&endOk, 16);
+        if (startOk && endOk)
+            ranges.emplace_back(start, end);
+    }
+    return ranges;
+}
+
+// Runs work on a thread of its own, with a block from a heap that thread's
+// arena has just made (the heaps of a thread's arena lie on 64 MB
+// boundaries, and a new one where nothing was mapped before), or with null
+// when none was seen; the blocks taken before it are held meanwhile.
+void withBlockInANewHeap(const std::function<void(void *block)> &work)
+{
+    std::thread worker([&work] {
+        const std::vector<std::pair<quint64, quint64>> before = mappedRanges();
+        const auto wasMapped = [&before](quintptr heap) {
+            for (const auto &range : before) {
+                if (range.first < heap + kHeapSize && range.second > heap)
+                    return true;
+            }
+            return false;
+        };
         std::vector<void *> blocks;
-        quintptr first = 0;
-        bool seen = false;
-        // At most three heaps' worth: the arena's heap in use may be nearly empty.
-        for (int i = 0; i < 3 * 64 * 1024 && !seen; ++i) {
-            void *block = std::malloc(1024);
+        void *found = nullptr;
+        // Blocks just under the size the allocator maps on its own, so that
+        // each touches a page only. At most sixteen heaps' worth: a thread
+        // may take over the arena of one that ended, heaps and all.
+        const int kBlock = 120 * 1024;
+        for (int i = 0; i < 16 * int(kHeapSize / kBlock) && !found; ++i) {
+            void *block = std::malloc(kBlock);
             if (!block)
                 break;
             blocks.push_back(block);
+            if (i == 0 && mappingAt(quintptr(block)).mainHeap)
+                break;
             const quintptr heap = quintptr(block) & ~(kHeapSize - 1);
-            if (i == 0) {
-                first = heap;
-                if (mappingAt(quintptr(block)).mainHeap)
-                    break;
-            } else if (heap != first) {
-                seen = true;
-                const sMapping deep = mappingAt(heap + kHeapSize / 4 * 3);
-                if (deep.found)
-                    growth = deep.writable ? eGrowth::Whole : eGrowth::AsUsed;
-            }
+            if (!wasMapped(heap))
+                found = block;
         }
+        work(found);
         for (void *block : blocks)
             std::free(block);
     });
     worker.join();
+}
+
+// Whether three quarters into the heap holding a block is writable: a heap
+// made writable as far as it is used has its start so, and not its end.
+eGrowth heapGrowthOf(const void *block)
+{
+    if (!block)
+        return eGrowth::Unknown;
+    const quintptr heap = quintptr(block) & ~(kHeapSize - 1);
+    const sMapping deep = mappingAt(heap + kHeapSize / 4 * 3);
+    if (!deep.found)
+        return eGrowth::Unknown;
+    return deep.writable ? eGrowth::Whole : eGrowth::AsUsed;
+}
+
+// How a heap made now grows: whole at once or as far as it is used.
+eGrowth newHeapGrowth()
+{
+    eGrowth growth = eGrowth::Unknown;
+    withBlockInANewHeap([&growth](void *block) { growth = heapGrowthOf(block); });
     return growth;
 }
 
@@ -122,11 +229,14 @@ public:
     void setProgressValue(int value) override
     {
         m_value = value;
-        if (++m_calls > 1)
+        if (++m_calls > 1) {
             growths.push_back(newHeapGrowth());
+            heapsTakenIn.push_back(CHeapGrowth::heapsTakenIn());
+        }
     }
     int progressValue() const override { return m_value; }
     std::vector<eGrowth> growths;
+    std::vector<int> heapsTakenIn;
 
 private:
     int m_value = 0;
@@ -167,9 +277,95 @@ private slots:
         COMPARE_GROWTH(newHeapGrowth(), eGrowth::AsUsed);
     }
 
+    // A heap a thread's arena made before one lived grows as used. Told
+    // that a thread is filling it while one lives, it is made writable
+    // whole and asks for large pages (where the system gives them only on
+    // request), once; when the last one ends it asks for them no more and
+    // is no longer counted. Without one living nothing is done.
+    void aHeapBeingFilledIsTakenInWhileOneLives()
+    {
+        struct sSeen
+        {
+            bool block = false;
+            eGrowth before = eGrowth::Unknown;
+            int takenWithoutOne = -1;
+            eGrowth whileOneLives = eGrowth::Unknown;
+            int takenWhileOneLives = -1;
+            int takenTwice = -1;
+            QList<QByteArray> flagsWhileOneLives;
+            int takenAfter = -1;
+            eGrowth after = eGrowth::Unknown;
+            QList<QByteArray> flagsAfter;
+        } got;
+        withBlockInANewHeap([&got](void *block) {
+            got.block = block != nullptr;
+            if (!block)
+                return;
+            const quintptr heap = quintptr(block) & ~(kHeapSize - 1);
+            got.before = heapGrowthOf(block);
+            CHeapGrowth::fillingHeapOf(block);
+            got.takenWithoutOne = CHeapGrowth::heapsTakenIn();
+            {
+                const CHeapGrowth growth;
+                CHeapGrowth::fillingHeapOf(block);
+                got.whileOneLives = heapGrowthOf(block);
+                got.takenWhileOneLives = CHeapGrowth::heapsTakenIn();
+                got.flagsWhileOneLives = mappingFlagsAt(heap + kHeapSize / 2);
+                CHeapGrowth::fillingHeapOf(block);
+                got.takenTwice = CHeapGrowth::heapsTakenIn();
+            }
+            got.takenAfter = CHeapGrowth::heapsTakenIn();
+            got.after = heapGrowthOf(block);
+            got.flagsAfter = mappingFlagsAt(heap + kHeapSize / 2);
+        });
+        QVERIFY(got.block);
+        COMPARE_GROWTH(got.before, eGrowth::AsUsed);
+        QCOMPARE(got.takenWithoutOne, 0);
+        COMPARE_GROWTH(got.whileOneLives, eGrowth::Whole);
+        QCOMPARE(got.takenWhileOneLives, 1);
+        QCOMPARE(got.takenTwice, 1);
+        QCOMPARE(got.takenAfter, 0);
+        // What the allocator may use stays usable.
+        COMPARE_GROWTH(got.after, eGrowth::Whole);
+        if (largePagesOnRequest()) {
+            QVERIFY2(got.flagsWhileOneLives.contains("hg"), got.flagsWhileOneLives.join(' ').constData());
+            QVERIFY2(got.flagsAfter.contains("nh"), got.flagsAfter.join(' ').constData());
+            QVERIFY(!got.flagsAfter.contains("hg"));
+        }
+    }
+
+    // Blocks in no heap of a thread's arena: the main arena's (the main
+    // thread's) and a large one the allocator mapped on its own. Nothing
+    // in the process's memory map changes, and nothing is counted.
+    void blocksInNoThreadHeapAreLeftAlone()
+    {
+        void *mainArena = std::malloc(1024);
+        void *mappedAlone = std::malloc(24 * 1024 * 1024);
+        QVERIFY(mainArena && mappedAlone);
+        // Touched, so that the map shows them as they are.
+        static_cast<char *>(mainArena)[0] = 1;
+        static_cast<char *>(mappedAlone)[0] = 1;
+        std::vector<char> before(4 * 1024 * 1024);
+        std::vector<char> after(before.size());
+        const int beforeLength = memoryMapInto(before);
+        int afterLength = -1;
+        {
+            const CHeapGrowth growth;
+            CHeapGrowth::fillingHeapOf(mainArena);
+            CHeapGrowth::fillingHeapOf(mappedAlone);
+            CHeapGrowth::fillingHeapOf(nullptr);
+            afterLength = memoryMapInto(after);
+            QCOMPARE(CHeapGrowth::heapsTakenIn(), 0);
+        }
+        QVERIFY(beforeLength > 0);
+        QCOMPARE(QByteArray(after.data(), afterLength), QByteArray(before.data(), beforeLength));
+        std::free(mappedAlone);
+        std::free(mainArena);
+    }
+
     // The shipped sample collection, and a file that is no collection: the
-    // read makes heaps whole while it runs and leaves the defaults behind,
-    // whether it succeeded or not.
+    // read makes heaps whole while it runs, takes in the heaps its threads
+    // fill, and leaves the defaults behind, whether it succeeded or not.
     void aReadGrowsHeapsWholeAndLeavesTheDefaults()
     {
         QFile sample(pkTestDataFolder() + QStringLiteral("samples/Classic Books.qvd"));
@@ -178,17 +374,23 @@ private slots:
         CHeapWatch watch;
         std::unique_ptr<CParsedCollection> draft;
         // Its six items in parts of two on three threads, as a long
-        // collection is read, showing progress as the parts are made.
+        // collection is read, showing progress as the parts are made. The
+        // read runs on a thread of its own, as an open runs it: every
+        // thread that makes items then fills a heap of a thread's arena.
         CItemsReadInParts::setPartSizes(1, 2, 3);
         QDataStream stream(&sample);
         stream.setVersion(QDataStream::Qt_4_6);
-        const int status = reader.readCollection(stream, QString(), QString(), &watch, draft);
+        int status = CDataFile::kLoadDamaged;
+        std::thread reading([&] { status = reader.readCollection(stream, QString(), QString(), &watch, draft); });
+        reading.join();
         CItemsReadInParts::setPartSizes(0, 0, 0);
         QCOMPARE(status, int(CDataFile::kLoadOk));
         QVERIFY(draft && draft->items.size() == 6);
         QVERIFY(!watch.growths.empty());
         for (const eGrowth growth : watch.growths)
             COMPARE_GROWTH(growth, eGrowth::Whole);
+        QVERIFY(*std::max_element(watch.heapsTakenIn.begin(), watch.heapsTakenIn.end()) >= 1);
+        QCOMPARE(CHeapGrowth::heapsTakenIn(), 0);
         COMPARE_GROWTH(newHeapGrowth(), eGrowth::AsUsed);
 
         QByteArray notCollection("not a collection");

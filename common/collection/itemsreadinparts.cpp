@@ -3,6 +3,7 @@
 #include "collection/collectionreader.h"
 #include "collection/textpool.h"
 #include "platform/cpucores.h"
+#include "platform/heapgrowth.h"
 #include "platform/progresssink.h"
 #include "platform/workpool.h"
 
@@ -167,6 +168,7 @@ private:
                 fail();
                 return;
             }
+            CHeapGrowth::fillingHeapOf(item);
         }
         // The part was cut at item ends by the same checks.
         if (r.bytesLeft() != 0)

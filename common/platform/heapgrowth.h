@@ -24,6 +24,24 @@ public:
     // The top pad while one lives, and the library's default.
     static constexpr int kLargeTopPad = 64 * 1024 * 1024;
     static constexpr int kDefaultTopPad = 128 * 1024;
+    // The size of a heap of a thread's arena, on whose boundaries it lies.
+    static constexpr long long kThreadHeapSize = 64LL * 1024 * 1024;
+
+    // Called, while one lives, by a thread that is about to fill its heap
+    // (the threads reading a collection), with a block it was just given.
+    // When the block lies in a heap of a thread's arena, that heap is made
+    // writable whole, as a heap made while one lives already is (an arena
+    // made before keeps growing a page at a time), and, where the system
+    // gives large pages only on request, its pages become memory 2 MB at a
+    // time: one page fault instead of 512, each of which the machine's
+    // other threads wait on. The request is taken back when the last one
+    // ends, so that later work in the heap has the system's pages again.
+    // Cheap when the heap was seen before: call it as often as is handy.
+    static void fillingHeapOf(const void *block);
+
+    // How many heaps fillingHeapOf has taken in since the first of those
+    // now living began (tests).
+    static int heapsTakenIn();
 };
 
 #endif // HEAPGROWTH_H
