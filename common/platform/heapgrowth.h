@@ -9,10 +9,15 @@
 // thread. Only address space is taken at once; pages still become memory
 // when they are first written.
 //
+// The threads that fill their heaps meanwhile (the reading threads of a
+// collection) say so with fillingHeapOf: their heaps, made before or not,
+// are then writable whole as well and backed by large pages.
+//
 // Setting the allocator's top pad also fixes the size from which it maps a
 // large block on its own at the size reached so far (the table printer's
 // limits do the same). When the last one ends, the pad is the library's
-// default again, so that freed heap ends go back to the system as before.
+// default again, so that freed heap ends go back to the system as before,
+// and the heaps taken in ask for large pages no more.
 class CHeapGrowth
 {
 public:
