@@ -29,6 +29,18 @@
 
 namespace {
 
+// The range of a line of the process's memory map ("start-end ..."); false
+// when the line has none.
+bool rangeOf(const QByteArray &line, quint64 *start, quint64 *end)
+{
+    const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+    bool startOk = false;
+    bool endOk = false;
+    *start = range.value(0).toULongLong(&startOk, 16);
+    *end = range.value(1).toULongLong(&endOk, 16);
+    return range.size() == 2 && startOk && endOk;
+}
+
 // How the mapping holding an address is: whether there is one, whether it
 // is writable, and whether it is the main heap.
 struct sMapping
@@ -37,6 +49,26 @@ struct sMapping
     bool writable = false;
     bool mainHeap = false;
 };
+
+sMapping mappingAt(quintptr address)
+{
+    sMapping at;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return at;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        quint64 start = 0;
+        quint64 end = 0;
+        if (fields.size() < 2 || !rangeOf(line, &start, &end) || address < start || address >= end)
+            continue;
+        at.found = true;
+        at.writable = fields.at(1).startsWith("rw");
+        at.mainHeap = fields.last() == "[heap]";
+        return at;
+    }
+    return at;
+}
 
 // The system's flags of the mapping holding an address ("hg": it asks for
 // large pages, "nh": it asks for none); empty when there is none.
@@ -47,20 +79,14 @@ QList<QByteArray> mappingFlagsAt(quintptr address)
         return {};
     bool inside = false;
     for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.isEmpty())
-            continue;
-        if (fields.at(0) == "VmFlags:") {
+        if (line.startsWith("VmFlags:")) {
             if (inside)
-                return fields.mid(1);
+                return line.simplified().split(' ').mid(1);
             continue;
         }
-        const QList<QByteArray> range = fields.at(0).split('-');
-        bool startOk = false;
-        bool endOk = false;
-        const quint64 start = range.value(0).toULongLong(&startOk, 16);
-        const quint64 end = range.value(1).toULongLong(&endOk, 16);
-        if (range.size() == 2 && startOk && endOk)
+        quint64 start = 0;
+        quint64 end = 0;
+        if (rangeOf(line, &start, &end))
             inside = address >= start && address < end;
     }
     return {};
@@ -93,30 +119,6 @@ int memoryMapInto(std::vector<char> &buffer)
     return length < buffer.size() ? int(length) : -1;
 }
 
-sMapping mappingAt(quintptr address)
-{
-    sMapping at;
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return at;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        const QList<QByteArray> range = fields.at(0).split('-');
-        bool startOk = false;
-        bool endOk = false;
-        const quint64 start = range.value(0).toULongLong(&startOk, 16);
-        const quint64 end = range.value(1).toULongLong(&endOk, 16);
-        if (!startOk || !endOk || address < start || address >= end)
-            continue;
-        at.found = true;
-        at.writable = fields.at(1).startsWith("rw");
-        at.mainHeap = fields.last() == "[heap]";
-        return at;
-    }
-    return at;
-}
 
 // Whether a heap made now is writable whole or only as far as it is used
 // (a few pages at its start, the rest of its 64 MB reserved unwritable).
@@ -132,12 +134,9 @@ std::vector<std::pair<quint64, quint64>> mappedRanges()
     if (!maps.open(QIODevice::ReadOnly))
         return ranges;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
-        bool startOk = false;
-        bool endOk = false;
-        const quint64 start = range.value(0).toULongLong(&startOk, 16);
-        const quint64 end = range.value(1).toULongLong(&endOk, 16);
-        if (startOk && endOk)
+        quint64 start = 0;
+        quint64 end = 0;
+        if (rangeOf(line, &start, &end))
             ranges.emplace_back(start, end);
     }
     return ranges;
