@@ -42,6 +42,7 @@ thread_local quintptr t_lastHeap = 0;
 thread_local unsigned t_lastSpan = 0;
 
 const quintptr kHeapSize = quintptr(CHeapGrowth::kThreadHeapSize);
+
 // Whether the system backs memory with large pages only where it is asked
 // to ("madvise"): with "always" it does so anyway, with "never" not at all.
 bool largePagesOnRequest()

@@ -33,7 +33,8 @@ public:
     static constexpr long long kThreadHeapSize = 64LL * 1024 * 1024;
 
     // Called, while one lives, by a thread that is about to fill its heap
-    // (the threads reading a collection), with a block it was just given.
+    // (the threads reading a collection), with a block it was just given
+    // (the very address malloc or new returned).
     // When the block lies in a heap of a thread's arena, that heap is made
     // writable whole, as a heap made while one lives already is (an arena
     // made before keeps growing a page at a time), and, where the system
