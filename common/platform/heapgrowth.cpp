@@ -54,23 +54,21 @@ bool largePagesOnRequest()
     return onRequest;
 }
 
-// The allocator's heaps have another size when it is told to use large
-// pages itself; it then also asks for them on its own.
-bool heapsHaveTheirUsualSize()
+// Whether heaps can be found from their blocks: the C library's own
+// allocator gives the program its memory (not one put in its place when
+// the program was started), and its heaps have their usual size (they have
+// another when it is told to use large pages itself, and it then also asks
+// for them on its own). Worked out once: the environment is not read again
+// for every item.
+bool heapsCanBeFound()
 {
-    const char *tunables = std::getenv("GLIBC_TUNABLES");
-    return !tunables || !std::strstr(tunables, "hugetlb");
-}
-
-// Whether the C library's own allocator gives the program its memory (not
-// one put in its place when the program was started).
-bool cLibraryAllocatorInUse()
-{
-    static const bool own = [] {
+    static const bool found = [] {
         void *used = dlsym(RTLD_DEFAULT, "malloc");
-        return used && used == dlsym(RTLD_DEFAULT, "__libc_malloc");
+        const char *tunables = std::getenv("GLIBC_TUNABLES");
+        return used && used == dlsym(RTLD_DEFAULT, "__libc_malloc")
+               && (!tunables || !std::strstr(tunables, "hugetlb"));
     }();
-    return own;
+    return found;
 }
 
 // The heap of a thread's arena that holds a block of the C library's
@@ -121,7 +119,7 @@ CHeapGrowth::~CHeapGrowth()
     // also gather their scattered small pages into large ones later, each
     // taking memory for 2 MB. (A heap the allocator has given back since
     // is no longer there, and the request fails.)
-    if (largePagesOnRequest()) {
+    if (!g_heapsTakenIn.empty() && largePagesOnRequest()) {
         for (const quintptr heap : g_heapsTakenIn)
             madvise(reinterpret_cast<void *>(heap), kHeapSize, MADV_NOHUGEPAGE);
     }
@@ -133,7 +131,7 @@ CHeapGrowth::~CHeapGrowth()
 void CHeapGrowth::fillingHeapOf(const void *block)
 {
 #if defined(__GLIBC__) && defined(__linux__) && !defined(PK_OWN_ALLOCATOR)
-    if (sizeof(void *) < 8 || !block || !cLibraryAllocatorInUse() || !heapsHaveTheirUsualSize())
+    if (sizeof(void *) < 8 || !block || !heapsCanBeFound())
         return;
     // The main arena's memory (the program's break) and blocks mapped on
     // their own lie in no such heap.
