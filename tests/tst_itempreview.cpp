@@ -16,6 +16,7 @@
 #include <QWebPage>
 #include <QWebSettings>
 
+#include <functional>
 #include <memory>
 
 #include "settings/appsettings.h"
@@ -588,6 +589,27 @@ private slots:
         QCOMPARE(fx.pane->m_item, static_cast<CDataFile::slinedata *>(nullptr));
         QVERIFY(!fx.pageHtml().contains(QStringLiteral("script")));
         checkSettings();
+
+        // That empty page stays while nothing is put in it; anything shown
+        // since, by any road into the page, gives a new one again.
+        QWebPage *empty = fx.pane->m_webView->page();
+        fx.pane->setCurrentItem(fx.data.get(), nullptr);
+        QCOMPARE(fx.pane->m_webView->page(), empty);
+        const auto fills = {
+            std::function<void()>([&] { fx.pane->m_webView->setHtml(QStringLiteral("<p>shown</p>")); }),
+            std::function<void()>([&] { fx.pane->m_webView->page()->mainFrame()->setHtml(QStringLiteral("<p>shown</p>")); }),
+            std::function<void()>([&] { fx.pane->m_webView->setContent("<p>shown</p>", QStringLiteral("text/html")); }),
+            std::function<void()>([&] { fx.pane->setDefaulText(); }),
+        };
+        for (const std::function<void()> &fill : fills) {
+            QWebPage *filled = fx.pane->m_webView->page();
+            fill();
+            fx.pane->setCurrentItem(fx.data.get(), nullptr);
+            QVERIFY(fx.pane->m_webView->page() != filled);
+            QVERIFY(!fx.pageHtml().contains(QStringLiteral("shown")));
+            QVERIFY(!fx.pageHtml().contains(QStringLiteral("Welcome")));
+            checkSettings();
+        }
     }
 
     void doubleClickOpensPicture()

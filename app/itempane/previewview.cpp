@@ -56,9 +56,22 @@ void CPreviewView::configurePage(QWebPage *page)
 
 void CPreviewView::clearPage()
 {
+    // An empty page made here that nothing was loaded into since stays:
+    // a new page costs the engine a page and its frame, and an open clears
+    // the pane several times.
+    if (m_emptyPage && page() == m_emptyPage && !m_emptyPageLoaded)
+        return;
     // The old page is a child of this view and goes with setPage.
     QWebPage *page = new QWebPage(this);
     configurePage(page);
+    m_emptyPage = page;
+    m_emptyPageLoaded = false;
+    // Every way of giving the page content (setHtml, setContent, load)
+    // starts a load, at once.
+    connect(page, &QWebPage::loadStarted, this, [this, page] {
+        if (page == m_emptyPage)
+            m_emptyPageLoaded = true;
+    });
     setPage(page);
 }
 

@@ -1,6 +1,7 @@
 #ifndef PREVIEWVIEW_H
 #define PREVIEWVIEW_H
 
+#include <QPointer>
 #include <QUrl>
 #include <QWebView>
 
@@ -21,7 +22,8 @@ public:
 
     CDataFile *m_collection; // not owned
 
-    // Replaces the page by a new empty one with the settings above.
+    // Replaces the page by a new empty one with the settings above (keeps
+    // the page when it is such a one, still empty).
     void clearPage();
     // Gives a page the settings of this view: no scripts, plugins, Java or
     // window opening; pictures load; all links delegated.
@@ -38,6 +40,11 @@ public:
     // Opens the full picture behind the preview picture at pos; false when
     // there is no picture there or its file does not exist.
     bool openPictureAt(const QPoint &pos);
+
+private:
+    // The last page clearPage made, and whether a load began in it since.
+    QPointer<QWebPage> m_emptyPage;
+    bool m_emptyPageLoaded = false;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
