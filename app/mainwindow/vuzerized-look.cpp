@@ -33,7 +33,6 @@
 namespace {
 // Widget roles of the style service.
 const WidgetType kRoleWindow = 0;
-const WidgetType kRoleGeneral = 1;
 const WidgetType kRoleNoSheet = 3;
 const WidgetType kRoleItemPane = 15;
 const WidgetType kRoleListPane = 16;
@@ -150,8 +149,10 @@ void CVuzerized::initStyle()
     style->setWidgetStyle(list, kMainWindow, kRoleListPane);
     style->setWidgetStyle(treePane, kMainWindow, kRoleTreePane);
     style->setWidgetStyle(pane, kMainWindow, kRoleItemPane);
-    style->setWidgetStyle(m_btnAdd, kMainWindow, kRoleGeneral);
-    style->setWidgetStyle(m_btnAddWeb, kMainWindow, kRoleGeneral);
+    // The bottom buttons' sheet is their own (below): the general one would
+    // be parsed only to be replaced, at every open.
+    style->setWidgetStyle(m_btnAdd, kMainWindow, kRoleNoSheet);
+    style->setWidgetStyle(m_btnAddWeb, kMainWindow, kRoleNoSheet);
 
     const QString bottomSheet = QString::fromLatin1(kBottomButtonSheet);
     setSheet(m_btnDelete, bottomSheet);
