@@ -629,6 +629,18 @@ private slots:
         QCOMPARE(countColor(paintCell(&lone, f.grid.model(), 0, 0, QSize(50, 20)), Qt::white), 1000);
     }
 
+    void emptyCellsKeepNoPicture()
+    {
+        // An empty cell draws nothing (selected: the fill only) and keeps no
+        // picture.
+        Fixture f(1);
+        const QSize size(120, 26);
+        f.grid.item(0, 2)->setText(QString());
+        QCOMPARE(countColor(paintCell(f.text.get(), f.grid.model(), 0, 2, size), Qt::white), 120 * 26);
+        QCOMPARE(countColor(paintCell(f.text.get(), f.grid.model(), 0, 2, size, true), kSelection), 120 * 26);
+        QCOMPARE(f.text->cachedCells(), 0);
+    }
+
     // ---- Picture column ----
 
     void stripGeometry()

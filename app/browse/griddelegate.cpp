@@ -282,6 +282,10 @@ void CGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     key.height = height;
     key.align = alignCode(index.data(Qt::TextAlignmentRole).toInt());
     key.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // An empty cell without marks draws nothing: no picture is made for it
+    // (most cells of a collection with many fields are empty).
+    if (key.text.isEmpty() && key.mark.isEmpty())
+        return;
 
     if (const QPixmap *drawn = m_cache.object(key)) {
         painter->drawPixmap(rect.left(), rect.top() + 3, *drawn);
