@@ -23,6 +23,7 @@
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
+#include "platform/workpool.h"
 #include "seams/uiseam.h"
 #include "testenv.h"
 #include "screenshot.h"
@@ -295,6 +296,32 @@ private slots:
             *data()->doc.items.at(i)->values[0].text() = edited.at(i % 50);
         tree()->OnCatChange();
         check();
+    }
+
+    // The open starts the titles' order on a worker before the list fills
+    // and takes it over after: one that has ended is taken as it is, without
+    // a turn of the event loop, and the tree's leaves follow it.
+    void titleOrderWorkedOutAheadIsTakenAtOnce()
+    {
+        QList<sBrowseItem> items;
+        for (int i = 0; i < 3000; ++i)
+            items << item(QStringLiteral("t%1").arg((i * 7919) % 3000, 4, 10, QLatin1Char('0')), {0});
+        load(items);
+        // Titles changed after the list was filled: the order is made anew.
+        for (CDataFile::slinedata *it : qAsConst(data()->doc.items))
+            it->values[0].text()->prepend(QLatin1Char('x'));
+        tree()->beginTitleOrder(data());
+        CWorkPool::instance().waitForIdle();
+        QObject guard;
+        bool turned = false;
+        QTimer::singleShot(0, &guard, [&turned] { turned = true; });
+        tree()->prepareTitleOrderOffThread(data());
+        QVERIFY(!turned);
+        choose(0);
+        QVector<int> byTitle(items.size());
+        for (int i = 0; i < items.size(); ++i)
+            byTitle[(i * 7919) % 3000] = i;
+        QCOMPARE(tree()->categoryModel->node(0).leaves, byTitle);
     }
 
     // Leaves follow their titles when an item is renamed between rebuilds.

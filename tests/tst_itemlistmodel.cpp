@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -524,7 +525,14 @@ private slots:
         if (change == QLatin1String("remove"))
             positions = allPositions(*m_data);
         model.setContent(m_data->local.listColumns, positions, reverseAuthors);
+        // An order worked out ahead and ended is taken as it is, without a
+        // turn of the event loop (where input could act on the list).
+        QObject guard;
+        bool turned = false;
+        QTimer::singleShot(0, &guard, [&turned] { turned = true; });
         QCOMPARE(model.prepareSortOffThread(column, order), true);
+        if (taken)
+            QVERIFY(!turned);
         model.sort(column, order);
         QList<int> shownLines;
         for (int r = 0; r < model.rowCount(); ++r)

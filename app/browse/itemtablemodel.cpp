@@ -719,18 +719,24 @@ bool CItemTableModel::prepareSortOffThread(int column, Qt::SortOrder order)
     const bool taken = ahead && sameJob(ahead->job, job);
     const int hints = m_hintChanges;
     QVector<int> rows;
-    // Input waits until the rows are in order: a click now would act on a
-    // half-made list.
-    CWorkerTask::run(
-        [&job, &rows, &ahead, taken](CProgressSink &) {
-            if (!taken)
-                rows = sortedRows(job);
-            if (ahead)
-                ahead->task.wait();
-            if (taken)
-                rows = ahead->rows;
-        },
-        nullptr, nullptr, QStringLiteral("list sort"));
+    if (taken && ahead->task.isDone()) {
+        // Worked out while the window got ready: nothing to wait for.
+        ahead->task.wait();
+        rows = ahead->rows;
+    } else {
+        // Input waits until the rows are in order: a click now would act on
+        // a half-made list.
+        CWorkerTask::run(
+            [&job, &rows, &ahead, taken](CProgressSink &) {
+                if (!taken)
+                    rows = sortedRows(job);
+                if (ahead)
+                    ahead->task.wait();
+                if (taken)
+                    rows = ahead->rows;
+            },
+            nullptr, nullptr, QStringLiteral("list sort"));
+    }
     // Rows or hints changed while it ran: the sort works the order out
     // again from what is shown then.
     if (hints != m_hintChanges || rows.size() != m_positions.size())

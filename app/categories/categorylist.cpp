@@ -422,9 +422,13 @@ void CCategoryList::prepareTitleOrderOffThread(CDataFile *newCollection)
     if (m_startedTitleOrder.isValid()) {
         CPoolTask started = std::move(m_startedTitleOrder);
         const std::shared_ptr<TitleOrderJob> job = std::move(m_startedTitleJob);
-        // Waited for on the pool: a sort no thread has taken yet is done there.
-        CWorkerTask::run([&started](CProgressSink &) { started.wait(); }, nullptr, nullptr,
-                         QStringLiteral("title order"));
+        // Waited for on the pool: a sort no thread has taken yet is done
+        // there. One that has ended is taken as it is.
+        if (started.isDone())
+            started.wait();
+        else
+            CWorkerTask::run([&started](CProgressSink &) { started.wait(); }, nullptr, nullptr,
+                             QStringLiteral("title order"));
         // The order of the titles as they are: the collection stayed as it
         // was, and any rebuild in between would have taken this order itself.
         // (A tree rebuild checks the order against the titles again.)
