@@ -833,6 +833,20 @@ private slots:
         f.c()->grab();
         QCOMPARE(f.window->windowTitle(), clean);
     }
+
+    void theOpenNamesTheCollectionInTheTitle()
+    {
+        // The open sets the title itself: a hidden window, which paints
+        // nothing, shows the collection just opened too.
+        f.writeAndOpen(3);
+        f.data()->doc.title = QStringLiteral("Zweite");
+        QVERIFY(f.c()->OnSaveDoc());
+        f.window->hide();
+        f.data()->doc.title = QStringLiteral("Veruz");
+        f.open();
+        QCOMPARE(f.data()->doc.title, QStringLiteral("Zweite"));
+        QVERIFY2(f.window->windowTitle().endsWith(QStringLiteral(" - Zweite")), qPrintable(f.window->windowTitle()));
+    }
 };
 
 PK_TEST_MAIN(TestCollectionCommands)

@@ -156,7 +156,9 @@ void CVuzerized::OnOpenDoc(bool isSkipDlg)
 
 void CVuzerized::closeOpenRoad()
 {
-    update();
+    // The panes repaint what the open changed in them; a repaint of the
+    // whole window would draw every one of them again.
+    refreshWindowTitle();
     startTmr();
     m_localRes->currentItem = -1;
     OnChectDBToUStaticID();

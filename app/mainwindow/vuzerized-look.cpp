@@ -188,7 +188,11 @@ void CVuzerized::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     m_settings->style->drawMainDlg(painter, this, kMainWindow, false);
+    refreshWindowTitle();
+}
 
+void CVuzerized::refreshWindowTitle()
+{
     if (m_dataFile->isDocEmpty())
         return;
     QString title = m_windowTitle + QStringLiteral(" - ") + m_doc->title;

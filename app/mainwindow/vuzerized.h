@@ -823,6 +823,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The window's title names the collection, marks unsaved changes and a
+    // skipped auto-save (each paint sets it; an open sets it at once).
+    void refreshWindowTitle();
     // The "Cancel" button initStyle places on the shared progress window.
     QPushButton *m_progressCancel = nullptr;
     // ---- end of look and pane layout ----
