@@ -641,6 +641,21 @@ private slots:
         QCOMPARE(f.text->cachedCells(), 0);
     }
 
+    void theReadiedFontDrawsNoCell()
+    {
+        // Readying the cells' font draws no cell, and a cell drawn after it
+        // looks as one drawn without it.
+        Fixture f(1);
+        const QSize size(120, 26);
+        f.grid.item(0, 2)->setText(QString::fromUtf8("Zebra \xce\xa9mega \xe2\x98\x85\xe2\x98\x85"));
+        const QImage drawn = paintCell(f.text.get(), f.grid.model(), 0, 2, size);
+        QVERIFY(countDark(drawn) > 0);
+        CGridDelegate::readyFont(f.text->usualDrawnFont());
+        CGridDelegate fresh(&f.df, &f.grid, &f.search);
+        QCOMPARE(fresh.cachedCells(), 0);
+        QCOMPARE(paintCell(&fresh, f.grid.model(), 0, 2, size), drawn);
+    }
+
     // ---- Picture column ----
 
     void stripGeometry()

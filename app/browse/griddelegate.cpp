@@ -170,6 +170,34 @@ QFont CGridDelegate::drawnFont(const QFont &cellFont) const
     return m_drawn;
 }
 
+QFont CGridDelegate::usualDrawnFont() const
+{
+    return drawnFont(cellFont(QModelIndex()));
+}
+
+void CGridDelegate::readyFont(const QFont &font)
+{
+    // Laid out, elided and drawn as a cell's text is: digits, letters and
+    // marks of the Latin, Greek and Cyrillic scripts (each script is looked
+    // up on its own), the ellipsis and the star of a rating.
+    static const QString sample =
+        QStringLiteral("0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ .,:;-+/()&'\"!?#%* ")
+        + QString::fromUtf8("\xc3\xa4\xc3\xa9\xc3\xb6\xc3\xbc\xc3\x9f \xce\xb1\xce\xa9 \xd0\xb0\xd0\xaf ")
+        + kEllipsis + QChar(0x2605);
+    const int width = QFontMetrics(font).horizontalAdvance(sample) + 8;
+    elideToCell(sample, font, width / 2, 20);
+    QPixmap picture(width, 20);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    // A glyph's picture is kept for each quarter-pixel place it is drawn at.
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        p.save();
+        p.translate(quarter / 4.0, 0);
+        drawPlainText(p, sample, font, 1, width, 20);
+        p.restore();
+    }
+}
+
 bool CGridDelegate::highlightApplies(const QString &fieldId) const
 {
     if (!m_search)

@@ -49,6 +49,13 @@ public:
     // The font of a cell font's HTML fragment (family, size, bold, italic,
     // underline), which its text is laid out and drawn in.
     QFont drawnFont(const QFont &cellFont) const;
+    // The font most cells are drawn in: that of a cell without a font of its
+    // own.
+    QFont usualDrawnFont() const;
+    // Readies a font as a first drawing of cells in it would: its engine, its
+    // shaping and the pictures of common characters, which that drawing
+    // would otherwise fetch one by one.
+    static void readyFont(const QFont &font);
     // The HTML a cell of width x height shows (elided, styled, highlighted).
     QString cellHtml(const QModelIndex &cell, int width, int height) const;
     // Whether a view has a cell at this place (a table widget may not; no

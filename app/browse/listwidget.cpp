@@ -224,6 +224,14 @@ void CListWidget::forgetDrawings()
     m_cardDelegate->clearCache();
 }
 
+void CListWidget::readyFonts()
+{
+    CGridDelegate::readyFont(m_gridDelegate->usualDrawnFont());
+    QFont titles = m_table->horizontalHeader()->font();
+    titles.setBold(true);
+    CGridDelegate::readyFont(titles);
+}
+
 void CListWidget::buildDefaultCard(CReportPE *doc, CDataFile *dataFile)
 {
     CREPage *page = doc->currentPage;

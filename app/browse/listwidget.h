@@ -71,6 +71,9 @@ public:
     // Drops every drawn cell, picture and card: those of a collection that
     // was replaced are never shown again.
     void forgetDrawings();
+    // Readies the fonts the list's first drawing uses: the cells' and the
+    // header's, which measures its titles in bold. Draws nothing.
+    void readyFonts();
     // Lays the cards out again after a zoom or card size change.
     void relayoutCards();
     // The built-in 150 x 150 card: the picture field above the title.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSplitter>
 
@@ -249,6 +250,18 @@ bool CVuzerized::loadDocument(bool showProgress)
     std::unique_ptr<CParsedCollection> draft;
     const QSignalBlocker noAutoSave(m_autoSaveTimer);
     QByteArray content;
+    // The window's thread only waits while the file is read: meanwhile it
+    // readies the fonts of the list's first drawing.
+    if (m_listWidget) {
+        const QPointer<CListWidget> list(m_listWidget);
+        QMetaObject::invokeMethod(
+            this,
+            [list] {
+                if (list)
+                    list->readyFonts();
+            },
+            Qt::QueuedConnection);
+    }
     const int status = CCollectionReadTask::run(*m_dataFile, &file,
                                                 info.absolutePath() + QLatin1Char('/'),
                                                 info.fileName(), showProgress ? &progress : nullptr,
