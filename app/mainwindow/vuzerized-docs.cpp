@@ -459,6 +459,19 @@ void CVuzerized::restoreViewState()
     // while the window gets ready for the collection. From here to the fill
     // the fields and items are only read.
     sortListAhead();
+    // The grouping menu holds one entry per Tags, Fixed Category and
+    // Category field, in field order.
+    int groupings = 0;
+    for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
+        if (CClassificationEntries::isClassification(field.type))
+            ++groupings;
+    }
+    // The category tree's leaves are in title order: the titles are sorted
+    // on a thread of their own beside the list's sort, until the list is
+    // filled. Input waits meanwhile, as for the rest of the open.
+    const bool tree = m_categoryList && groupings > 0;
+    if (tree)
+        m_categoryList->beginTitleOrder(m_dataFile);
 
     m_localRes->currentItem = -1;
     seamItemPaneShowItem(nullptr);
@@ -486,19 +499,6 @@ void CVuzerized::restoreViewState()
 
     restoreFilters();
 
-    // The grouping menu holds one entry per Tags, Fixed Category and
-    // Category field, in field order.
-    int groupings = 0;
-    for (const CDataFile::sdtype &field : qAsConst(m_doc->fields)) {
-        if (CClassificationEntries::isClassification(field.type))
-            ++groupings;
-    }
-    // The category tree's leaves are in title order: the titles are sorted
-    // on a thread of their own while the list fills, and the list's own sort
-    // runs on a worker. Input waits meanwhile, as for the rest of the open.
-    const bool tree = m_categoryList && groupings > 0;
-    if (tree)
-        m_categoryList->beginTitleOrder(m_dataFile);
     m_fillSortState = m_doc->sortState;
     m_sortListOffThread = true;
     seamFillList();
