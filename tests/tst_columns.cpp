@@ -176,6 +176,25 @@ private slots:
                      entry.second);
     }
 
+    void allWidthsAtOnceAsOneByOne()
+    {
+        // The widths of a whole table (an open) are those each column gets
+        // alone: stored widths scaled, bounded, never narrower than the title.
+        const int count = table()->model()->columnCount();
+        QVERIFY(count >= 3);
+        for (const double scale : {1.0, 1.5, 0.0, -2.0}) {
+            QVector<int> stored;
+            for (int c = 0; c < count; ++c)
+                stored << QVector<int>({0, 5, 60, 5000000}).at(c % 4);
+            const QVector<int> widths = table()->shownColumnWidths(stored, scale);
+            QCOMPARE(widths.size(), count);
+            for (int c = 0; c < count; ++c)
+                QCOMPARE(widths.at(c), table()->shownColumnWidth(c, stored.at(c), scale));
+            QVERIFY(widths.at(1) > 5); // a title is wider than 5 pixels
+        }
+        QVERIFY(table()->shownColumnWidths({}, 1.0).isEmpty());
+    }
+
     // ---- Moving and resizing ----
 
     void movingAColumn_data()

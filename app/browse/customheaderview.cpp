@@ -29,16 +29,34 @@ QRect CCustomHeaderView::sortIndicatorRect() const
 
 int CCustomHeaderView::titleWidth(int logicalIndex) const
 {
+    QFont font = this->font();
+    font.setBold(true);
+    return titleWidth(logicalIndex, sortIndicatorRect(), QFontMetrics(font));
+}
+
+QVector<int> CCustomHeaderView::titleWidths() const
+{
+    QVector<int> widths(count());
+    if (widths.isEmpty())
+        return widths;
+    const QRect arrow = sortIndicatorRect();
+    QFont font = this->font();
+    font.setBold(true);
+    const QFontMetrics bold(font);
+    for (int i = 0; i < widths.size(); ++i)
+        widths[i] = titleWidth(i, arrow, bold);
+    return widths;
+}
+
+int CCustomHeaderView::titleWidth(int logicalIndex, const QRect &arrow, const QFontMetrics &bold) const
+{
     const QAbstractItemModel *titles = model();
     if (!titles || logicalIndex < 0 || logicalIndex >= count())
         return 0;
     const QString title = titles->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
     if (title.isEmpty())
         return 0;
-    const QRect arrow = sortIndicatorRect();
-    QFont font = this->font();
-    font.setBold(true);
-    const int text = QFontMetrics(font).horizontalAdvance(title);
+    const int text = bold.horizontalAdvance(title);
     // The title is centred in the section less the indicator's width and
     // ends before the room the indicator takes at the section's right end;
     // one pixel is the section's edge line.

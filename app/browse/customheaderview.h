@@ -2,7 +2,9 @@
 #define CUSTOMHEADERVIEW_H
 
 #include <QHeaderView>
+#include <QVector>
 
+class QFontMetrics;
 class QMouseEvent;
 
 // The column header of the item table: reports every mouse press after its
@@ -18,6 +20,9 @@ public:
     // indicator: the title in the header's font, bold (the sections of a
     // selected row draw it so), centred in the label the indicator leaves.
     int titleWidth(int logicalIndex) const;
+    // titleWidth of every section, by logical index (the indicator's place
+    // and the font are looked up once).
+    QVector<int> titleWidths() const;
 
 signals:
     void mousePressEventSignal(QMouseEvent *event);
@@ -28,6 +33,8 @@ protected:
 private:
     // Where the style puts the sort indicator in a wide section.
     QRect sortIndicatorRect() const;
+    // titleWidth given that place and the bold font's metrics.
+    int titleWidth(int logicalIndex, const QRect &arrow, const QFontMetrics &bold) const;
 };
 
 #endif // CUSTOMHEADERVIEW_H

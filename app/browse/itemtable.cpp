@@ -84,10 +84,23 @@ bool CItemTable::lineOf(int row, int &lineNo) const
 
 int CItemTable::shownColumnWidth(int column, int storedWidth, double scale) const
 {
+    return qMax(scaledColumnWidth(storedWidth, scale), m_header->titleWidth(column));
+}
+
+QVector<int> CItemTable::shownColumnWidths(const QVector<int> &storedWidths, double scale) const
+{
+    const QVector<int> titles = m_header->titleWidths();
+    QVector<int> widths(storedWidths.size());
+    for (int c = 0; c < widths.size(); ++c)
+        widths[c] = qMax(scaledColumnWidth(storedWidths.at(c), scale), c < titles.size() ? titles.at(c) : 0);
+    return widths;
+}
+
+int CItemTable::scaledColumnWidth(int storedWidth, double scale) const
+{
     // A scale from a damaged settings file stays within what a header takes.
     const double s = scale > 0 ? scale : 1.0;
-    const double width = qBound(0.0, storedWidth * s, double(m_header->maximumSectionSize()));
-    return qMax(qRound(width), m_header->titleWidth(column));
+    return qRound(qBound(0.0, storedWidth * s, double(m_header->maximumSectionSize())));
 }
 
 int CItemTable::storedColumnWidth(int width, double scale)

@@ -43,6 +43,9 @@ public:
     // is. The width a column is shown at: its stored width scaled with the
     // text, never narrower than its title needs in the header's font.
     int shownColumnWidth(int column, int storedWidth, double scale) const;
+    // shownColumnWidth of columns 0 .. storedWidths.size() - 1 (the header's
+    // measures are taken once).
+    QVector<int> shownColumnWidths(const QVector<int> &storedWidths, double scale) const;
     // The stored width of a column shown width pixels wide.
     static int storedColumnWidth(int width, double scale);
 
@@ -60,6 +63,10 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    // A stored width at the text scale, within what the header takes.
+    int scaledColumnWidth(int storedWidth, double scale) const;
 };
 
 #endif // ITEMTABLE_H

@@ -121,8 +121,12 @@ void CVuzerized::setColumnWidths()
     const int count = qMin(columns.size(), table->columnCount());
     const bool own = m_ownHeaderChange;
     m_ownHeaderChange = true;
+    QVector<int> stored(count);
     for (int c = 0; c < count; ++c)
-        table->setColumnWidth(c, table->shownColumnWidth(c, columns.at(c).listWidth, m_settings->textScale));
+        stored[c] = columns.at(c).listWidth;
+    const QVector<int> widths = table->shownColumnWidths(stored, m_settings->textScale);
+    for (int c = 0; c < count; ++c)
+        table->setColumnWidth(c, widths.at(c));
     m_ownHeaderChange = own;
 }
 
