@@ -175,7 +175,7 @@ QFont CGridDelegate::usualDrawnFont() const
     return drawnFont(cellFont(QModelIndex()));
 }
 
-void CGridDelegate::readyFont(const QFont &font)
+void CGridDelegate::readyFont(const QFont &font, bool drawnToo)
 {
     // Laid out, elided and drawn as a cell's text is: digits, letters and
     // marks of the Latin, Greek and Cyrillic scripts (each script is looked
@@ -185,6 +185,8 @@ void CGridDelegate::readyFont(const QFont &font)
         + QString::fromUtf8("\xc3\xa4\xc3\xa9\xc3\xb6\xc3\xbc\xc3\x9f \xce\xb1\xce\xa9 \xd0\xb0\xd0\xaf ")
         + kEllipsis + QChar(0x2605);
     const int width = QFontMetrics(font).horizontalAdvance(sample) + 8;
+    if (!drawnToo)
+        return;
     elideToCell(sample, font, width / 2, 20);
     QPixmap picture(width, 20);
     picture.fill(Qt::transparent);

@@ -53,9 +53,9 @@ public:
     // own.
     QFont usualDrawnFont() const;
     // Readies a font as a first drawing of cells in it would: its engine, its
-    // shaping and the pictures of common characters, which that drawing
-    // would otherwise fetch one by one.
-    static void readyFont(const QFont &font);
+    // shaping and (drawnToo) the pictures of common characters, which that
+    // drawing would otherwise fetch one by one.
+    static void readyFont(const QFont &font, bool drawnToo = true);
     // The HTML a cell of width x height shows (elided, styled, highlighted).
     QString cellHtml(const QModelIndex &cell, int width, int height) const;
     // Whether a view has a cell at this place (a table widget may not; no

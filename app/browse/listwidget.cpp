@@ -229,7 +229,7 @@ void CListWidget::readyFonts()
     CGridDelegate::readyFont(m_gridDelegate->usualDrawnFont());
     QFont titles = m_table->horizontalHeader()->font();
     titles.setBold(true);
-    CGridDelegate::readyFont(titles);
+    CGridDelegate::readyFont(titles, false);
 }
 
 void CListWidget::buildDefaultCard(CReportPE *doc, CDataFile *dataFile)
