@@ -72,7 +72,7 @@ public:
     // was replaced are never shown again.
     void forgetDrawings();
     // Readies the fonts the list's first drawing uses: the cells' and the
-    // header's, which measures its titles in bold. Draws nothing.
+    // header's, which measures its titles in bold. Shows and keeps no cell.
     void readyFonts();
     // Lays the cards out again after a zoom or card size change.
     void relayoutCards();
