@@ -27,11 +27,16 @@ QRect CCustomHeaderView::sortIndicatorRect() const
     return arrow.intersected(option.rect);
 }
 
-int CCustomHeaderView::titleWidth(int logicalIndex) const
+QFont CCustomHeaderView::titleFont() const
 {
     QFont font = this->font();
     font.setBold(true);
-    return titleWidth(logicalIndex, sortIndicatorRect(), QFontMetrics(font));
+    return font;
+}
+
+int CCustomHeaderView::titleWidth(int logicalIndex) const
+{
+    return titleWidth(logicalIndex, sortIndicatorRect(), QFontMetrics(titleFont()));
 }
 
 QVector<int> CCustomHeaderView::titleWidths() const
@@ -40,9 +45,7 @@ QVector<int> CCustomHeaderView::titleWidths() const
     if (widths.isEmpty())
         return widths;
     const QRect arrow = sortIndicatorRect();
-    QFont font = this->font();
-    font.setBold(true);
-    const QFontMetrics bold(font);
+    const QFontMetrics bold(titleFont());
     for (int i = 0; i < widths.size(); ++i)
         widths[i] = titleWidth(i, arrow, bold);
     return widths;

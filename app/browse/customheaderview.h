@@ -20,6 +20,8 @@ public:
     // indicator: the title in the header's font, bold (the sections of a
     // selected row draw it so), centred in the label the indicator leaves.
     int titleWidth(int logicalIndex) const;
+    // The font titles are measured in: the header's, bold.
+    QFont titleFont() const;
     // titleWidth of every section, by logical index (the indicator's place
     // and the font are looked up once).
     QVector<int> titleWidths() const;

@@ -9,6 +9,7 @@
 #include <QSlider>
 
 #include "settings/appsettings.h"
+#include "browse/customheaderview.h"
 #include "browse/itemtable.h"
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
@@ -227,9 +228,7 @@ void CListWidget::forgetDrawings()
 void CListWidget::readyFonts()
 {
     CGridDelegate::readyFont(m_gridDelegate->usualDrawnFont());
-    QFont titles = m_table->horizontalHeader()->font();
-    titles.setBold(true);
-    CGridDelegate::readyFont(titles, false);
+    CGridDelegate::readyFont(m_table->m_header->titleFont(), false);
 }
 
 void CListWidget::buildDefaultCard(CReportPE *doc, CDataFile *dataFile)
