@@ -616,6 +616,63 @@ private slots:
         QVERIFY(duListFolder(folder + QStringLiteral("/missing"), kinds, length, &seconds).isEmpty());
         QVERIFY(seconds.isEmpty());
     }
+
+    // A folder large enough to be asked about in parts on the pool: the
+    // same entries, in the same order, each with its own time, as a listing
+    // that asks nothing (the order) and as QDir (the names and times).
+    void largeFolderListedInParts_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::newRow("plain files") << false;
+        QTest::newRow("files and folders") << true;
+    }
+
+    void largeFolderListedInParts()
+    {
+        QFETCH(bool, folders);
+        const QString folder = m_root.path() + QStringLiteral("/large");
+        const int files = 3000;
+        if (!QFileInfo::exists(folder)) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+            for (int i = 0; i < files; ++i) {
+                // Every tenth name is not ASCII; every file has its own time.
+                const QString stem = i % 10 == 0 ? QStringLiteral("\u00e9t\u00e9") : QStringLiteral("p");
+                const QString name = stem + QStringLiteral("%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+                QFile file(folder + QLatin1Char('/') + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                const QDateTime time = QDateTime::fromSecsSinceEpoch(1000000000 + qint64(i) * 7, Qt::UTC);
+                QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+            }
+            writeFile(folder + QStringLiteral("/.hidden.jpg"), "h");
+            writeFile(m_root.path() + QStringLiteral("/far-large.jpg"), "o");
+            QVERIFY(makeLink(m_root.path() + QStringLiteral("/far-large.jpg"), folder + QStringLiteral("/link.jpg")));
+            QVERIFY(makeLink(folder + QStringLiteral("/gone"), folder + QStringLiteral("/dangling.jpg")));
+            QVERIFY(makeLink(folder + QStringLiteral("/sub"), folder + QStringLiteral("/dirlink")));
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+        }
+        const EFolderEntries kinds = folders ? EFolderEntries::FilesAndFolders : EFolderEntries::PlainFiles;
+        const QDir::Filters filter =
+            folders ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files | QDir::NoSymLinks;
+        QStringList expected = QDir(folder).entryList(filter);
+        expected.sort();
+        // The folder, the link to it and the link to a file besides the files.
+        QCOMPARE(expected.size(), folders ? files + 3 : files);
+
+        QVector<qint64> seconds;
+        const QStringList timed = duListFolder(folder, kinds, -1, &seconds);
+        QCOMPARE(seconds.size(), timed.size());
+        QStringList sorted = timed;
+        sorted.sort();
+        QCOMPARE(sorted, expected);
+        for (int i = 0; i < timed.size(); ++i) {
+            const QFileInfo entry(folder + QLatin1Char('/') + timed.at(i));
+            QCOMPARE(seconds.at(i), entry.lastModified().toSecsSinceEpoch());
+        }
+        // Plain files, whose type the listing tells, are not asked about
+        // without times: that listing keeps the folder's own order.
+        if (!folders)
+            QCOMPARE(duListFolder(folder, kinds), timed);
+    }
 };
 
 PK_TEST_MAIN(TestDiskUtils)

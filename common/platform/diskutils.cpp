@@ -1,5 +1,7 @@
 #include "platform/diskutils.h"
 
+#include "platform/workpool.h"
+
 #include <QStringList>
 
 #include <QDateTime>
@@ -17,6 +19,8 @@
 #include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <vector>
 #endif
 
 namespace {
@@ -225,6 +229,13 @@ void copyFolder(QString source, QString destination)
     copyTree(source, destination);
 }
 
+namespace {
+// Folders with this many entries to ask about by name are asked on the
+// pool, in at most this many parts.
+const int kAskedInParts = 2048;
+const int kAskPartsMax = 32;
+}
+
 QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLength,
                          QVector<qint64> *times)
 {
@@ -239,6 +250,20 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
     const int fd = ::dirfd(dir);
     // Folders are listed with links followed, plain files without.
     const int statFlags = folders ? 0 : AT_SYMLINK_NOFOLLOW;
+    // The entries in listing order; those whose type or time must be asked
+    // for by name are asked afterwards, and the names made, on several
+    // threads for a large folder (a stat each is most of listing 100,000
+    // pictures).
+    struct sEntry
+    {
+        QByteArray localName;
+        QString name;
+        bool listed = false;
+        bool ask = false;
+        qint64 seconds = -1;
+    };
+    std::vector<sEntry> entries;
+    int asked = 0;
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
@@ -255,21 +280,50 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
         // The entry's own type is enough unless the file system leaves it
         // out, a link is to be followed or the time is wanted.
         const bool typeKnown = type != DT_UNKNOWN && !(folders && type == DT_LNK);
-        bool listed = type == DT_REG || (folders && type == DT_DIR);
-        qint64 seconds = -1;
-        if (!typeKnown || (listed && times)) {
-            struct stat st = {};
-            listed = ::fstatat(fd, entry->d_name, &st, statFlags) == 0
-                     && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
-            seconds = st.st_mtime;
-        }
-        if (!listed)
+        sEntry listedEntry;
+        listedEntry.listed = type == DT_REG || (folders && type == DT_DIR);
+        listedEntry.ask = !typeKnown || (listedEntry.listed && times);
+        if (!listedEntry.listed && !listedEntry.ask)
             continue;
-        names.append(name.isNull() ? QFile::decodeName(entry->d_name) : name);
-        if (times)
-            times->append(seconds);
+        listedEntry.localName = QByteArray(entry->d_name);
+        listedEntry.name = name;
+        asked += listedEntry.ask ? 1 : 0;
+        entries.push_back(std::move(listedEntry));
     }
+    const auto askRange = [&entries, fd, statFlags, folders](int, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            sEntry &entry = entries[size_t(i)];
+            if (!entry.ask)
+                continue;
+            struct stat st = {};
+            entry.listed = ::fstatat(fd, entry.localName.constData(), &st, statFlags) == 0
+                           && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
+            entry.seconds = st.st_mtime;
+        }
+        for (int i = from; i < to; ++i) {
+            sEntry &entry = entries[size_t(i)];
+            if (entry.listed && entry.name.isNull())
+                entry.name = QFile::decodeName(entry.localName);
+        }
+    };
+    const int count = int(entries.size());
+    // Parts small enough that threads freed from other work take the rest.
+    const int parts = asked >= kAskedInParts ? qMin(count, kAskPartsMax) : 1;
+    if (parts > 1)
+        CWorkPool::instance().runRanges(count, parts, askRange);
+    else
+        askRange(0, 0, count);
     ::closedir(dir);
+    names.reserve(count);
+    if (times)
+        times->reserve(count);
+    for (sEntry &entry : entries) {
+        if (!entry.listed)
+            continue;
+        names.append(std::move(entry.name));
+        if (times)
+            times->append(entry.seconds);
+    }
 #else
     QDir::Filters filter = QDir::Files | QDir::NoDotAndDotDot;
     filter |= folders ? QDir::Dirs : QDir::NoSymLinks;
