@@ -256,13 +256,16 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
     // pictures).
     struct sEntry
     {
-        QByteArray localName;
+        size_t localNameAt = 0;
         QString name;
         bool listed = false;
         bool ask = false;
         qint64 seconds = -1;
     };
     std::vector<sEntry> entries;
+    // The local names lie end to end, each ended by a zero byte: no heap
+    // block per entry.
+    std::vector<char> localNames;
     int asked = 0;
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
@@ -285,25 +288,27 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
         listedEntry.ask = !typeKnown || (listedEntry.listed && times);
         if (!listedEntry.listed && !listedEntry.ask)
             continue;
-        listedEntry.localName = QByteArray(entry->d_name);
+        listedEntry.localNameAt = localNames.size();
+        localNames.insert(localNames.end(), entry->d_name,
+                          entry->d_name + std::strlen(entry->d_name) + 1);
         listedEntry.name = name;
         asked += listedEntry.ask ? 1 : 0;
         entries.push_back(std::move(listedEntry));
     }
-    const auto askRange = [&entries, fd, statFlags, folders](int, int from, int to) {
+    const auto askRange = [&entries, &localNames, fd, statFlags, folders](int, int from, int to) {
         for (int i = from; i < to; ++i) {
             sEntry &entry = entries[size_t(i)];
             if (!entry.ask)
                 continue;
             struct stat st = {};
-            entry.listed = ::fstatat(fd, entry.localName.constData(), &st, statFlags) == 0
+            entry.listed = ::fstatat(fd, localNames.data() + entry.localNameAt, &st, statFlags) == 0
                            && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
             entry.seconds = st.st_mtime;
         }
         for (int i = from; i < to; ++i) {
             sEntry &entry = entries[size_t(i)];
             if (entry.listed && entry.name.isNull())
-                entry.name = QFile::decodeName(entry.localName);
+                entry.name = QFile::decodeName(localNames.data() + entry.localNameAt);
         }
     };
     const int count = int(entries.size());
@@ -320,7 +325,10 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
     for (sEntry &entry : entries) {
         if (!entry.listed)
             continue;
-        names.append(std::move(entry.name));
+        // The list takes the name over (it has no moving append): no
+        // second look at each name's block.
+        names.append(QString());
+        names.last().swap(entry.name);
         if (times)
             times->append(entry.seconds);
     }
