@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,6 +366,98 @@ private slots:
         waitForThumbnails(&store);
         QCOMPARE(cacheFiles(thumbs).size(), 50);
         QVERIFY(!store.getThumbImage(49).first().isNull());
+    }
+
+    // A large collection is checked and registered in parts: its pictures
+    // saved over hundreds of seconds (as many keys), a few of them changed
+    // since their cache files were made, some cache files gone, an item
+    // with two pictures, one naming a picture that is gone and the highest
+    // id in the middle. Each item gets the cache file registering it alone
+    // gives, the changed pictures' files go, only the missing ones are
+    // queued, each once, and new pictures are numbered above the highest.
+    void aLargeFolderIsCheckedInParts()
+    {
+        const int items = 5000;
+        CDataFile source(nullptr, nullptr, false);
+        buildBooks(source, items, true);
+        const int images = fieldIndex(source, QStringLiteral("images"));
+        source.doc.items[7]->values[images].imageList()->images = {idNameImg(8, QString("")),
+                                                                   idNameImg(4999, QString(""))};
+        source.doc.items[2500]->values[images].imageList()->images = {idNameImg(90000, QString(""))};
+        QVERIFY(saveCollection(source, file()));
+        // Pictures the cache never decodes: small files, each second shared
+        // by 16 of them.
+        QVERIFY(QDir().mkpath(pictures()));
+        const QDateTime base(QDate(2021, 3, 1), QTime(8, 0), Qt::UTC);
+        const auto picturePath = [this](int id) {
+            return pictures() + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0'));
+        };
+        const auto writePicture = [&](int id, const QDateTime &time) {
+            QFile f(picturePath(id));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("not a picture"), qint64(13));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        };
+        for (int id = 1; id <= items; ++id)
+            writePicture(id, base.addSecs(id / 16));
+
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        {
+            QFile first(file());
+            QVERIFY(first.open(QIODevice::ReadOnly));
+            QDataStream stream(&first);
+            stream.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(data.load(stream, folder(), QStringLiteral("Books.qvd"), nullptr),
+                     int(CDataFile::kLoadOk));
+        }
+        waitForThumbnails(&store);
+        const QString thumbs = store.settings.thumbFolder;
+        // Picture 2501 is named by no item; 90000 gets the empty file of a
+        // picture that cannot be read.
+        QCOMPARE(cacheFiles(thumbs).size(), items);
+        // Pictures 1 to 40 change; 4001 to 4100 lose their cache files.
+        QStringList stale;
+        for (int id = 1; id <= 40; ++id) {
+            stale << QFileInfo(store.genNamebyID(id)).fileName();
+            writePicture(id, base.addDays(1));
+        }
+        for (int id = 4001; id <= 4100; ++id)
+            QVERIFY(QFile::remove(store.genNamebyID(id)));
+        store.clearThumbImage();
+
+        QFile in(file());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        std::unique_ptr<CParsedCollection> draft;
+        QCOMPARE(CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), nullptr,
+                                          draft),
+                 int(CDataFile::kLoadOk));
+        const CStorage::OpenScan &scan = draft->thumbScan;
+        QVERIFY(scan.registered);
+        QCOMPARE(scan.picturesListed, items);
+        // The file of picture 90000, which the listing does not name, goes
+        // as stale and is made again.
+        QCOMPARE(scan.missing.size(), 141);
+        QSet<quint64> queued(scan.missing.cbegin(), scan.missing.cend());
+        QCOMPARE(queued.size(), 141);
+        const QStringList left = cacheFiles(thumbs);
+        QCOMPARE(left.size(), items - 141);
+        for (const QString &name : qAsConst(stale))
+            QVERIFY(!left.contains(name));
+
+        data.adoptCollection(std::move(draft));
+        QCOMPARE(store.nextImageId, 90001);
+        QCOMPARE(store.thumbFileNames.size(), items);
+        for (int i = 0; i < items; ++i) {
+            const int shown = i == 2500 ? 90000 : i + 1;
+            QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(shown)});
+        }
+        waitForThumbnails(&store);
+        QCOMPARE(cacheFiles(thumbs).size(), items);
+        for (int id = 1; id <= 40; ++id)
+            QVERIFY(QFileInfo::exists(store.genNamebyID(id)));
     }
 
     // The folder check runs beside the item read: a read that stops early

@@ -72,8 +72,9 @@ void forEachId(const SDTImageList *list, Take take)
 // so a collection of many fields, most without pictures, is not looked at
 // value by value.
 template <typename Take>
-void forEachItemsId(const QVector<CDataFile::slinedata *> &items, const CDataFile::slinedata *defaultLine,
-                    const QVector<CDataFile::sdtype> &fields, Take take)
+void forEachItemsId(CDataFile::slinedata *const *first, CDataFile::slinedata *const *last,
+                    const CDataFile::slinedata *defaultLine, const QVector<CDataFile::sdtype> &fields,
+                    Take take)
 {
     QVector<int> lists;
     for (int i = 0; i < fields.size(); ++i) {
@@ -90,9 +91,16 @@ void forEachItemsId(const QVector<CDataFile::slinedata *> &items, const CDataFil
                 forEachId(item->values.at(i).imageList(), take);
         }
     };
-    for (const CDataFile::slinedata *item : items)
-        walk(item);
+    for (CDataFile::slinedata *const *item = first; item != last; ++item)
+        walk(*item);
     walk(defaultLine);
+}
+
+template <typename Take>
+void forEachItemsId(const QVector<CDataFile::slinedata *> &items, const CDataFile::slinedata *defaultLine,
+                    const QVector<CDataFile::sdtype> &fields, Take take)
+{
+    forEachItemsId(items.constData(), items.constData() + items.size(), defaultLine, fields, take);
 }
 
 void collectIds(const SDTImageList *list, QSet<int> &ids)
@@ -211,18 +219,28 @@ QSet<int> CDataFile::pictureIds() const
     return ids;
 }
 
-int CDataFile::highestPictureId() const
+int CDataFile::highestPictureId(int itemsHighest) const
 {
-    bool any = false;
-    int highest = 0;
-    const auto take = [&any, &highest](int id) {
-        highest = any ? qMax(highest, id) : id;
-        any = true;
-    };
-    forEachItemsId(doc.items, doc.defaultLine, doc.fields, take);
+    int highest = qMax(itemsHighest, 0);
+    const auto take = [&highest](int id) { highest = qMax(highest, id); };
+    if (itemsHighest >= 0)
+        forEachItemsId(nullptr, nullptr, doc.defaultLine, doc.fields, take);
+    else
+        forEachItemsId(doc.items, doc.defaultLine, doc.fields, take);
     for (const sPersonInfo &p : qAsConst(doc.persons))
         forEachId(&p.photos, take);
-    return any ? highest : 0;
+    return highest;
+}
+
+int CDataFile::highestPictureIdIn(const QVector<slinedata *> &items, int from, int to,
+                                  const QVector<sdtype> &fields)
+{
+    int highest = 0;
+    from = qBound(0, from, items.size());
+    to = qBound(from, to, items.size());
+    forEachItemsId(items.constData() + from, items.constData() + to, nullptr, fields,
+                   [&highest](int id) { highest = qMax(highest, id); });
+    return highest;
 }
 
 QString CDataFile::ownFileName() const

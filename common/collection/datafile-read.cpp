@@ -24,9 +24,14 @@
 #include <climits>
 #include "platform/workpool.h"
 #include <utility>
+#include <vector>
 
 namespace {
 
+// Collections of this many items have their pictures noted in parts on the
+// pool, in at most this many parts.
+const int kNotedInParts = 4096;
+const int kNotePartsMax = 16;
 
 // The header part of a read file, as a header-only object holds it.
 void takeHeader(CDataFile::sdoc &doc, const CParsedCollection &p)
@@ -319,13 +324,11 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     // itself is not touched until the file is known to be good. Every way
     // out waits for the check (the handle does): it writes into the draft.
     CPoolTask folderCheck;
-    if (storage && named && !thumbFolder.isEmpty()) {
+    const bool checking = storage && named && !thumbFolder.isEmpty();
+    if (checking) {
         QDir().mkpath(thumbFolder);
-        const CStorage *store = storage;
-        folderCheck = CWorkPool::instance().start([&p, imageFolder, thumbFolder, store] {
+        folderCheck = CWorkPool::instance().start([&p, imageFolder, thumbFolder] {
             CStorage::checkThumbFolders(imageFolder, thumbFolder, nullptr, &p.thumbScan);
-            // The first item shown looks its cache files up in this folder.
-            store->prepareCacheNames(thumbFolder);
         });
     }
 
@@ -360,24 +363,67 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
 
     r.setTextPool(nullptr);
 
-    // The items' pictures are registered from the folder check's lists
-    // (this may run on a worker), so taking the collection over costs no
-    // work per picture.
+    // While the check ends, the items' pictures are noted, and the highest
+    // picture id they name, and the items numbered: taking the collection
+    // over then costs no work per item. Following each item's values to its pictures is most of
+    // the work: a large collection's items are looked at in parts, on the
+    // pool's threads as they come free.
+    const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
+    std::vector<std::vector<CStorage::NotedPicture>> noted;
+    if (storage) {
+        const bool noting = checking && !pairs.isEmpty();
+        const int count = p.items.size();
+        const int parts = count >= kNotedInParts ? qMin(kNotePartsMax, count / (kNotedInParts / 2)) : 1;
+        noted.resize(size_t(parts));
+        std::vector<int> highest(size_t(parts), 0);
+        const auto noteRange = [&](int part, int from, int to) {
+            std::vector<CStorage::NotedPicture> &out = noted[size_t(part)];
+            if (noting)
+                out.reserve(size_t(to - from));
+            // A few items at a time, both walks while the items are at hand.
+            const int kStep = 256;
+            for (int step = from; step < to; step += kStep) {
+                const int end = qMin(to, step + kStep);
+                highest[size_t(part)] =
+                    qMax(highest[size_t(part)], CDataFile::highestPictureIdIn(p.items, step, end, p.fields));
+                for (int i = step; i < end; ++i)
+                    p.items.at(i)->lineNo = i + 1;
+                for (int i = step; noting && i < end; ++i) {
+                    forEachThumbPair(pairs, *p.items.at(i), true,
+                                     [&](const SDTIcon &, const QList<idNameImg> &pictures) {
+                                         CStorage::notePictures(p.previewImages, i, pictures, out);
+                                     });
+                }
+            }
+        };
+        if (parts > 1)
+            CWorkPool::instance().runRanges(count, parts, noteRange);
+        else
+            noteRange(0, 0, count);
+        p.itemsHighestPictureId = *std::max_element(highest.begin(), highest.end());
+        p.itemsNumbered = true;
+    }
+    // The first item shown looks its cache files up in the cache folder: it
+    // is listed here too. A listing the check's deletions make stale is
+    // made again when used.
+    if (checking)
+        storage->prepareCacheNames(thumbFolder);
+
+    // The items' pictures are registered from the check's lists (this may
+    // run on a worker).
     folderCheck.wait();
     CStorage::OpenScan &scan = p.thumbScan;
-    const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
     scan.registered = storage && !scan.imageFolder.isEmpty();
     if (scan.registered && !pairs.isEmpty()) {
         // Most items show one picture: the table is sized once, not grown
         // step by step through 100,000 entries.
         scan.thumbFileNames.reserve(p.items.size());
-        for (int i = 0; i < p.items.size(); ++i) {
-            forEachThumbPair(pairs, *p.items.at(i), true,
-                             [&](const SDTIcon &, const QList<idNameImg> &pictures) {
-                                 CStorage::registerScanned(scan, p.previewImages, i, pictures,
-                                                           scan.thumbFileNames, scan.missing);
-                             });
-        }
+        // Each key the check met gets its prefix at once.
+        const int prefixedKeys = scan.keys.size();
+        const int keyPrefixes = scan.thumbFileNames.addKeyPrefixes(scan.thumbFolder, scan.keys);
+        for (const std::vector<CStorage::NotedPicture> &part : noted)
+            CStorage::registerNoted(scan, part, scan.thumbFileNames, scan.missing, keyPrefixes,
+                                    prefixedKeys);
     }
 
     // 14: persons: six strings, three ints, two strings, photo count.
@@ -479,13 +525,15 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     doc.defaultLine->lineNo = 0;
     doc.items = std::move(p.items);
     p.items.clear();
-    for (int i = 0; i < doc.items.size(); ++i)
-        doc.items.at(i)->lineNo = i + 1;
+    if (!p.itemsNumbered) {
+        for (int i = 0; i < doc.items.size(); ++i)
+            doc.items.at(i)->lineNo = i + 1;
+    }
     doc.nextLineNo = doc.items.size() + 1;
     // New pictures get numbers above every one the collection names, even
     // one whose file is gone.
     if (storage) {
-        const int highest = highestPictureId();
+        const int highest = highestPictureId(p.itemsHighestPictureId);
         storage->nextImageId = highest < INT_MAX ? qMax(highest, 0) + 1 : INT_MAX;
     }
 

@@ -570,8 +570,14 @@ public:
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;
-    // The highest of them; 0 when there is none.
-    int highestPictureId() const;
+    // The highest of them; 0 when none is above 0. itemsHighest, when 0 or
+    // more, is what the items name at most, noted already: they are not
+    // looked at again.
+    int highestPictureId(int itemsHighest = -1) const;
+    // The highest picture id items from .. to - 1 name; 0 when none is
+    // above 0. Only reads the items.
+    static int highestPictureIdIn(const QVector<slinedata *> &items, int from, int to,
+                                  const QVector<sdtype> &fields);
     // fileName, or the base name + ".qvd" while the collection has none.
     QString ownFileName() const;
 

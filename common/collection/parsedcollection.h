@@ -28,6 +28,11 @@ struct CParsedCollection : CDataFile::sdoc
     QString thumbFolder;
     QDateTime loadTime;
     CStorage::OpenScan thumbScan;
+    // The highest picture id the items name (0 when none is above 0), when
+    // the read noted it; -1 when it did not.
+    int itemsHighestPictureId = -1;
+    // Whether the read gave the items their line numbers 1, 2, ... already.
+    bool itemsNumbered = false;
 
     // What a file that leaves them out stands for. The reserved text is an
     // empty text, not a missing one: the two are stored differently.

@@ -70,6 +70,18 @@ struct sKeyAndTail
     }
 };
 
+// Folders of this many pictures are matched with their cache files in
+// parts on the pool, as are this many keys (a digest each) made; in at
+// most kMatchPartsMax parts.
+const int kPicturesInParts = 2048;
+const int kKeysInParts = 256;
+const int kMatchPartsMax = 16;
+
+int partsFor(int count, int fewest)
+{
+    return count >= fewest ? qMin(kMatchPartsMax, count / (fewest / 2)) : 1;
+}
+
 // The key part of a sKeyAndTail from 32 hex digits; false for others.
 bool keyDigits(const QChar *digits, sKeyAndTail *out)
 {
@@ -439,17 +451,43 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
                                QVector<quint64> &missing)
 {
     names.remove(itemIndex);
+    std::vector<NotedPicture> noted;
+    notePictures(previewPictures, itemIndex, pictures, noted);
+    registerNoted(scan, noted, names, missing);
+}
+
+void CStorage::notePictures(int previewPictures, int itemIndex, const QList<idNameImg> &pictures,
+                            std::vector<NotedPicture> &noted)
+{
     const int limit = qMin(pictures.size(), previewPictures);
+    for (int i = 0; i < pictures.size(); ++i) {
+        NotedPicture picture;
+        picture.item = itemIndex;
+        picture.id = quint32(pictures.at(i).id);
+        picture.first = i == 0;
+        picture.shown = i < limit;
+        noted.push_back(picture);
+    }
+}
+
+void CStorage::registerNoted(OpenScan &scan, const std::vector<NotedPicture> &noted,
+                             CThumbNames &names, QVector<quint64> &missing, int keyPrefixes,
+                             int prefixedKeys)
+{
     // No path is built for a picture whose cache file is there: the table
     // keeps its id and key, and the list builds the path when it draws.
-    for (int i = 0; i < pictures.size(); ++i) {
-        const quint32 id = quint32(pictures.at(i).id);
+    // Pictures saved together follow one another with one key.
+    int lastKey = -1;
+    int lastPrefix = -1;
+    for (const NotedPicture &picture : noted) {
+        if (picture.first)
+            names.remove(picture.item);
+        const quint32 id = picture.id;
         const int listed = scan.keyOfPicture.value(id);
         // A picture the listing left out (missing, a link) is asked for.
         const int keyNumber = listed >= 0 ? listed
                                           : scan.keyNumber(thumbKey(scan.thumbFolder,
                                                                     picturePathIn(scan.imageFolder, int(id))));
-        const QString &key = scan.keys.at(keyNumber);
         if (scan.addCacheFile(keyNumber, id)) {
             if (scan.cacheFolderUsable < 0)
                 scan.cacheFolderUsable = usableCacheFolder(scan.thumbFolder) ? 1 : 0;
@@ -457,8 +495,15 @@ void CStorage::registerScanned(OpenScan &scan, int previewPictures, int itemInde
             if (scan.cacheFolderUsable == 1)
                 missing.append(CThumbMaker::Batch::fileOf(keyNumber, id));
         }
-        if (i < limit)
-            names.insert(itemIndex, names.prefixNumber(scan.thumbFolder, key), id);
+        if (picture.shown) {
+            if (keyNumber != lastKey) {
+                lastKey = keyNumber;
+                lastPrefix = keyNumber < prefixedKeys
+                                 ? keyPrefixes + keyNumber
+                                 : names.prefixNumber(scan.thumbFolder, scan.keys.at(keyNumber));
+            }
+            names.insert(picture.item, lastPrefix, id);
+        }
     }
 }
 
@@ -766,37 +811,41 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     if (!usableCacheFolder(thumbFolder) || imageFolder.isEmpty())
         return;
 
-    // The picture folder is listed (a stat per picture, for its time) on the
-    // pool while the cache files are listed and indexed; every way out waits
-    // for the listing (the handle does).
-    QVector<qint64> times;
-    QStringList pictureFiles;
-    CPoolTask pictureListing = CWorkPool::instance().start(
-        [&pictureFiles, &times, imageFolder] { pictureFiles = duPlainFiles(imageFolder, &times); });
-
-    // Only files named like cache files are ever candidates for deletion.
-    QStringList candidates;
-    const QStringList cacheFiles = duPlainFiles(thumbFolder);
-    for (const QString &name : cacheFiles) {
-        if (isThumbFileName(name))
-            candidates.append(name);
-    }
-    // Candidates by key, in list order, so each picture finds its cache
-    // files without scanning the whole list (collections hold 100,000 items).
-    // Pictures saved within one second share a key: the usual picture name
-    // (8 hex digits) finds its file by key and id end directly, so a batch
-    // of thousands does not compare each with all the others. The key and
-    // id end are taken as numbers, sorted once (then by place in the list).
+    // The cache files are listed and indexed on the pool while this thread
+    // lists the picture folder, the longer of the two (a stat per picture,
+    // for its time); every way out waits for the index (the handle does).
     const int kIdTail = 8;
-    std::vector<sKeyAndTail> byKeyAndTail(size_t(candidates.size()));
-    for (int i = 0; i < candidates.size(); ++i) {
-        const QChar *name = candidates.at(i).constData();
-        sKeyAndTail &entry = byKeyAndTail[size_t(i)];
-        keyDigits(name + 2, &entry);
-        hexDigits(name + kThumbNameLength - kIdTail, kIdTail, &entry.tail);
-        entry.index = i;
-    }
-    std::sort(byKeyAndTail.begin(), byKeyAndTail.end());
+    QStringList cacheFiles;
+    QStringList candidates;
+    std::vector<sKeyAndTail> byKeyAndTail;
+    CPoolTask cacheIndex = CWorkPool::instance().start([&cacheFiles, &candidates, &byKeyAndTail,
+                                                        thumbFolder] {
+        cacheFiles = duPlainFiles(thumbFolder);
+        // Only files named like cache files are ever candidates for deletion.
+        for (const QString &name : qAsConst(cacheFiles)) {
+            if (isThumbFileName(name))
+                candidates.append(name);
+        }
+        // Candidates by key, in list order, so each picture finds its cache
+        // files without scanning the whole list (collections hold 100,000
+        // items). Pictures saved within one second share a key: the usual
+        // picture name (8 hex digits) finds its file by key and id end
+        // directly, so a batch of thousands does not compare each with all
+        // the others. The key and id end are taken as numbers, sorted once
+        // (then by place in the list).
+        byKeyAndTail.resize(size_t(candidates.size()));
+        for (int i = 0; i < candidates.size(); ++i) {
+            const QChar *name = candidates.at(i).constData();
+            sKeyAndTail &entry = byKeyAndTail[size_t(i)];
+            keyDigits(name + 2, &entry);
+            hexDigits(name + kThumbNameLength - kIdTail, kIdTail, &entry.tail);
+            entry.index = i;
+        }
+        std::sort(byKeyAndTail.begin(), byKeyAndTail.end());
+    });
+    QVector<qint64> times;
+    QStringList pictureFiles = duPlainFiles(imageFolder, &times);
+    cacheIndex.wait();
     // By key alone only for a picture of another name, made when one is met.
     QHash<QString, QList<int>> byKey;
     bool byKeyMade = false;
@@ -810,7 +859,6 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         scan->thumbFolder = thumbFolder;
     }
     int lastProgress = -1;
-    pictureListing.wait();
     const int pictureCount = pictureFiles.size();
     if (recording) {
         scan->keyOfPicture.reserve(pictureCount);
@@ -819,14 +867,85 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     // The key each kept cache file was matched by (its number in the scan).
     QVector<int> keptKey(recording ? candidates.size() : 0, -1);
     // Pictures saved together share their second, and so their key (the
-    // key's digits as numbers besides, and its number in the scan).
+    // key's digits as numbers besides, and its number in the scan). The
+    // seconds met, each once, in listing order, and each picture's.
     struct sSecondKey
     {
+        qint64 second = 0;
         QString key;
         sKeyAndTail digits;
         int number = -1;
     };
-    QHash<qint64, sSecondKey> keyBySecond;
+    std::vector<sSecondKey> seconds;
+    std::vector<int> secondOf(static_cast<size_t>(pictureCount));
+    {
+        QHash<qint64, int> known;
+        known.reserve(pictureCount);
+        for (int p = 0; p < pictureCount; ++p) {
+            auto it = known.constFind(times.at(p));
+            if (it == known.constEnd()) {
+                it = known.insert(times.at(p), int(seconds.size()));
+                sSecondKey second;
+                second.second = times.at(p);
+                seconds.push_back(second);
+            }
+            secondOf[size_t(p)] = it.value();
+        }
+    }
+    // A key is a digest: pictures saved one by one over the years have as
+    // many keys as pictures, made in parts.
+    const int secondCount = int(seconds.size());
+    const auto makeKeys = [&](int, int from, int to) {
+        for (int k = from; k < to; ++k) {
+            sSecondKey &second = seconds[size_t(k)];
+            second.key = thumbKeyAt(thumbFolder, second.second);
+            keyDigits(second.key.constData(), &second.digits);
+        }
+    };
+    CWorkPool::instance().runRanges(secondCount, partsFor(secondCount, kKeysInParts), makeKeys);
+    if (recording) {
+        scan->keys.reserve(scan->keys.size() + secondCount);
+        scan->keyNumbers.reserve(scan->keyNumbers.size() + secondCount);
+        for (sSecondKey &second : seconds)
+            second.number = scan->keyNumber(second.key);
+    }
+
+    // Each picture's name is read, and its cache file of the usual name
+    // looked up, in parts; which cache file it keeps (one that an earlier
+    // picture kept is not kept again) follows in listing order.
+    struct sPictureMatch
+    {
+        quint32 id = 0;
+        bool hasId = false;
+        bool usualName = false; // 8 id digits
+        int first = -1;         // the first entry of byKeyAndTail with its key and id end
+    };
+    std::vector<sPictureMatch> matches(static_cast<size_t>(pictureCount));
+    // The name's part between its first three letters and its first dot.
+    const auto tailOf = [](const QString &name) {
+        const int dot = name.indexOf(QLatin1Char('.'));
+        const int end = dot >= 0 ? dot : name.size();
+        return name.midRef(3, qMax(0, end - 3));
+    };
+    const auto matchRange = [&](int, int from, int to) {
+        for (int p = from; p < to; ++p) {
+            const QString &name = pictureFiles.at(p);
+            sPictureMatch &match = matches[size_t(p)];
+            match.hasId = recording && pictureIdOfName(name, &match.id);
+            const QStringRef tail = tailOf(name);
+            match.usualName = tail.size() == kIdTail;
+            // An id end of other characters is no cache file's.
+            sKeyAndTail lookFor = seconds[size_t(secondOf[size_t(p)])].digits;
+            lookFor.index = -1;
+            if (!match.usualName || !hexDigits(tail.constData(), kIdTail, &lookFor.tail))
+                continue;
+            const auto at = std::lower_bound(byKeyAndTail.cbegin(), byKeyAndTail.cend(), lookFor);
+            if (at != byKeyAndTail.cend() && at->sameAs(lookFor))
+                match.first = int(at - byKeyAndTail.cbegin());
+        }
+    };
+    CWorkPool::instance().runRanges(pictureCount, partsFor(pictureCount, kPicturesInParts), matchRange);
+
     // Keeps the first cache file of index's list not kept yet whose name
     // ends with tail.
     const auto keepFirst = [&](const QStringRef &tail, int keyNumber, auto nextIndex) {
@@ -840,35 +959,26 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         }
     };
     for (int p = 0; p < pictureCount; ++p) {
-        const QString &name = pictureFiles.at(p);
-        const int dot = name.indexOf(QLatin1Char('.'));
-        // The name's part between its first three letters and its first dot.
-        const int end = dot >= 0 ? dot : name.size();
-        const QStringRef tail = name.midRef(3, qMax(0, end - 3));
-        auto known = keyBySecond.find(times.at(p));
-        if (known == keyBySecond.end()) {
-            sSecondKey made;
-            made.key = thumbKeyAt(thumbFolder, times.at(p));
-            keyDigits(made.key.constData(), &made.digits);
-            if (recording)
-                made.number = scan->keyNumber(made.key);
-            known = keyBySecond.insert(times.at(p), made);
-        }
-        const sSecondKey &key = known.value();
+        const sPictureMatch &match = matches[size_t(p)];
+        const sSecondKey &key = seconds[size_t(secondOf[size_t(p)])];
         const int keyNumber = key.number;
-        quint32 id = 0;
-        if (recording && pictureIdOfName(name, &id))
-            scan->keyOfPicture.insert(id, keyNumber);
-        const bool usualName = tail.size() == kIdTail;
-        if (usualName) {
-            // An id end of other characters is no cache file's.
-            sKeyAndTail lookFor = key.digits;
-            lookFor.index = -1;
-            if (hexDigits(tail.constData(), kIdTail, &lookFor.tail)) {
-                auto at = std::lower_bound(byKeyAndTail.begin(), byKeyAndTail.end(), lookFor);
-                keepFirst(tail, keyNumber, [&]() {
-                    return at != byKeyAndTail.end() && at->sameAs(lookFor) ? (at++)->index : -1;
-                });
+        if (match.hasId)
+            scan->keyOfPicture.insert(match.id, keyNumber);
+        if (match.usualName) {
+            // Cache file names are lower-case digits throughout, as is a
+            // usual picture name's id end: one of the same key and id end
+            // as numbers ends with the same digits.
+            const int found = match.first;
+            for (int at = found; at >= 0 && size_t(at) < byKeyAndTail.size()
+                                 && byKeyAndTail[size_t(at)].sameAs(byKeyAndTail[size_t(found)]);
+                 ++at) {
+                const int index = byKeyAndTail[size_t(at)].index;
+                if (!keep.at(index)) {
+                    keep[index] = true;
+                    if (recording)
+                        keptKey[index] = keyNumber;
+                    break;
+                }
             }
         } else {
             if (!byKeyMade) {
@@ -881,7 +991,8 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
             if (it != byKey.constEnd()) {
                 const QList<int> &indexes = it.value();
                 int next = 0;
-                keepFirst(tail, keyNumber, [&]() { return next < indexes.size() ? indexes.at(next++) : -1; });
+                keepFirst(tailOf(pictureFiles.at(p)), keyNumber,
+                          [&]() { return next < indexes.size() ? indexes.at(next++) : -1; });
             }
         }
         reportProgress(progress, (p + 1) * (100.0 / pictureCount) * 0.05, lastProgress);
@@ -906,6 +1017,9 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
             QFile::remove(path);
         reportProgress(progress, 5 + (i + 1) * (100.0 / staleCount) * 0.05, lastProgress);
     }
+    // Freeing the names of a large folder is a pause of its own.
+    CWorkPool::instance().post([pictures = std::move(pictureFiles), cached = std::move(cacheFiles),
+                                cachedNames = std::move(candidates)] {});
 }
 
 void CStorage::delImageId(int itemIndex)

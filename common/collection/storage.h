@@ -298,6 +298,26 @@ public:
     static void registerScanned(OpenScan &scan, int previewPictures, int itemIndex,
                                 const QList<idNameImg> &pictures, CThumbNames &names,
                                 QVector<quint64> &missing);
+    // registerScanned in two steps, so that many items may be looked at
+    // on several threads at once, and before the scan is made:
+    // notePictures only notes each picture of the item (no scan, no
+    // store); registerNoted then registers what was noted from the scan,
+    // in its order, replacing an item's earlier entries at its first
+    // picture.
+    struct NotedPicture
+    {
+        int item = 0;
+        quint32 id = 0;
+        bool first = false; // the first of the item's picture list
+        bool shown = false; // among the pictures the list shows
+    };
+    static void notePictures(int previewPictures, int itemIndex, const QList<idNameImg> &pictures,
+                             std::vector<NotedPicture> &noted);
+    // keyPrefixes: names holds the prefixes of the scan's first
+    // prefixedKeys keys, numbered from keyPrefixes (addKeyPrefixes).
+    static void registerNoted(OpenScan &scan, const std::vector<NotedPicture> &noted,
+                              CThumbNames &names, QVector<quint64> &missing, int keyPrefixes = -1,
+                              int prefixedKeys = 0);
     // Takes over the registration the reader made into scan (the cache
     // files to make are queued for endOpenScan), when it was made for the
     // store's folders; false when there is none and the items must be

@@ -59,6 +59,16 @@ int CThumbNames::prefixNumber(const QString &folder, const QString &key)
     return number;
 }
 
+int CThumbNames::addKeyPrefixes(const QString &folder, const QVector<QString> &keys)
+{
+    const int first = m_prefixes.size();
+    m_prefixes.reserve(first + keys.size());
+    const QString start = folder + QStringLiteral("ij");
+    for (const QString &key : keys)
+        m_prefixes.append(start + key);
+    return first;
+}
+
 void CThumbNames::insert(int item, const QString &path)
 {
     quint32 id = 0;
@@ -80,7 +90,10 @@ void CThumbNames::add(int item, const Entry &entry)
         m_far.insert(item, entry);
         return;
     }
-    if (size_t(item) >= m_heads.size())
+    // An open registers its items in order: the table grows by one.
+    if (size_t(item) == m_heads.size())
+        m_heads.push_back(-1);
+    else if (size_t(item) > m_heads.size())
         m_heads.resize(size_t(item) + 1, -1);
     m_nodes.push_back(Node{entry, m_heads[size_t(item)]});
     m_heads[size_t(item)] = int(m_nodes.size() - 1);

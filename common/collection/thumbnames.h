@@ -33,6 +33,11 @@ public:
     // The number of the prefix folder + "ij" + key; calls for one folder
     // find it by the key alone, without building the prefix.
     int prefixNumber(const QString &folder, const QString &key);
+    // Makes the prefixes folder + "ij" + key for every key at once (an
+    // open meets as many keys as pictures saved one by one), numbered from
+    // the number returned, in the keys' order. They are not looked up by
+    // text: prefixNumber makes another of the same text.
+    int addKeyPrefixes(const QString &folder, const QVector<QString> &keys);
     // Whether a cache path or name ends in a picture id the way cache files
     // name one (16 lowercase hex digits, the first 8 of them zero); the id
     // goes to id.
