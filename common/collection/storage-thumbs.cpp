@@ -97,11 +97,39 @@ QString md5Hex(const QByteArray &bytes)
 // folder and the picture file's modification time in seconds since 1970 UTC
 // (all ones when missing). The time comes straight from stat: no time-zone
 // work, which would cost more than the stat itself at 100,000 pictures.
+quint32 keySeconds(qint64 modified)
+{
+    return modified >= 0 && modified < 0xFFFFFFFFLL ? quint32(modified) : 0xFFFFFFFFu;
+}
+
 QString thumbKeyAt(const QString &thumbFolder, qint64 modified)
 {
-    const quint32 seconds = modified >= 0 && modified < 0xFFFFFFFFLL ? quint32(modified) : 0xFFFFFFFFu;
-    return md5Hex((thumbFolder + QString::number(seconds)).toUtf8());
+    return md5Hex((thumbFolder + QString::number(keySeconds(modified))).toUtf8());
 }
+
+// thumbKeyAt for many times of one cache folder: the folder's bytes are
+// taken once, and one hash serves them all.
+class CFolderKeys
+{
+public:
+    explicit CFolderKeys(const QString &thumbFolder)
+        : m_text(thumbFolder.toUtf8()), m_folderBytes(m_text.size())
+    {
+    }
+    QString keyAt(qint64 modified)
+    {
+        m_text.truncate(m_folderBytes);
+        m_text += QByteArray::number(keySeconds(modified));
+        m_hash.reset();
+        m_hash.addData(m_text);
+        return QString::fromLatin1(m_hash.result().toHex());
+    }
+
+private:
+    QByteArray m_text;
+    int m_folderBytes;
+    QCryptographicHash m_hash{QCryptographicHash::Md5};
+};
 
 // The key of one picture file, its time asked for by path.
 QString thumbKey(const QString &thumbFolder, const QString &picturePath)
@@ -896,9 +924,10 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     // many keys as pictures, made in parts.
     const int secondCount = int(seconds.size());
     const auto makeKeys = [&](int, int from, int to) {
+        CFolderKeys keys(thumbFolder);
         for (int k = from; k < to; ++k) {
             sSecondKey &second = seconds[size_t(k)];
-            second.key = thumbKeyAt(thumbFolder, second.second);
+            second.key = keys.keyAt(second.second);
             keyDigits(second.key.constData(), &second.digits);
         }
     };

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/workpool.h"
+
 namespace {
 
 const int kIdDigits = 16;
+// This many key prefixes are made in parts on the pool, in at most
+// kKeyPartsMax parts.
+const int kKeysInParts = 1024;
+const int kKeyPartsMax = 16;
 
 } // namespace
 
@@ -62,10 +68,16 @@ int CThumbNames::prefixNumber(const QString &folder, const QString &key)
 int CThumbNames::addKeyPrefixes(const QString &folder, const QVector<QString> &keys)
 {
     const int first = m_prefixes.size();
-    m_prefixes.reserve(first + keys.size());
+    const int count = keys.size();
+    m_prefixes.resize(first + count);
+    QString *made = m_prefixes.data() + first;
     const QString start = folder + QStringLiteral("ij");
-    for (const QString &key : keys)
-        m_prefixes.append(start + key);
+    // A block each: many are made in parts.
+    const int parts = count >= kKeysInParts ? qMin(kKeyPartsMax, count / (kKeysInParts / 2)) : 1;
+    CWorkPool::instance().runRanges(count, parts, [&](int, int from, int to) {
+        for (int k = from; k < to; ++k)
+            made[k] = start + keys.at(k);
+    });
     return first;
 }
 
