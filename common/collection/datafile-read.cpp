@@ -421,6 +421,11 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         // Each key the check met gets its prefix at once.
         const int prefixedKeys = scan.keys.size();
         const int keyPrefixes = scan.thumbFileNames.addKeyPrefixes(scan.thumbFolder, scan.keys);
+        // A first open finds no cache file at all.
+        size_t pictures = 0;
+        for (const std::vector<CStorage::NotedPicture> &part : noted)
+            pictures += part.size();
+        scan.missing.reserve(scan.missing.size() + int(pictures));
         for (const std::vector<CStorage::NotedPicture> &part : noted)
             CStorage::registerNoted(scan, part, scan.thumbFileNames, scan.missing, keyPrefixes,
                                     prefixedKeys);

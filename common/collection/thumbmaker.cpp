@@ -82,14 +82,10 @@ void CThumbMaker::start(const Batch &batch, const QSize &square)
     {
         QMutexLocker lock(&m_mutex);
         m_batch = batch;
-        // Cache paths asked about are looked up by their key.
-        m_batch.numberKeys();
-        m_queue.assign(batch.files.constBegin(), batch.files.constEnd());
+        m_queue.clear();
         m_pending.clear();
         m_prioritized.clear();
-        m_pending.reserve(batch.files.size());
-        for (const quint64 file : batch.files)
-            m_pending.insert(file);
+        m_prepared = false;
         m_square = square;
         m_stop = false;
     }
@@ -110,6 +106,7 @@ void CThumbMaker::cancel()
         m_stop = true;
         m_queue.clear();
         m_pending.clear();
+        m_prepared = true;
         m_prioritized.clear();
         m_madeSinceReport.clear();
     }
@@ -144,9 +141,23 @@ bool CThumbMaker::fileOfPath(const QString &cachePath, quint64 *file) const
     return true;
 }
 
+void CThumbMaker::prepareLocked()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    // Cache paths asked about are looked up by their key.
+    m_batch.numberKeys();
+    m_queue.assign(m_batch.files.constBegin(), m_batch.files.constEnd());
+    m_pending.reserve(m_batch.files.size());
+    for (const quint64 file : qAsConst(m_batch.files))
+        m_pending.insert(file);
+}
+
 void CThumbMaker::prioritize(const QStringList &cachePaths)
 {
     QMutexLocker lock(&m_mutex);
+    prepareLocked();
     for (const QString &path : cachePaths) {
         quint64 file = 0;
         // The later copy in the queue is skipped once this one is made.
@@ -165,9 +176,10 @@ bool CThumbMaker::isBusy() const
     return !m_workers.empty();
 }
 
-bool CThumbMaker::isPending(const QString &cachePath) const
+bool CThumbMaker::isPending(const QString &cachePath)
 {
     QMutexLocker lock(&m_mutex);
+    prepareLocked();
     quint64 file = 0;
     return fileOfPath(cachePath, &file) && m_pending.contains(file);
 }
@@ -181,6 +193,7 @@ bool CThumbMaker::makeNext()
         QMutexLocker lock(&m_mutex);
         if (m_stop)
             return false;
+        prepareLocked();
         // Made already, or being made by another worker.
         while (!m_queue.empty()
                && (!m_pending.contains(m_queue.front()) || m_working.contains(m_queue.front())))
@@ -210,7 +223,7 @@ void CThumbMaker::reportMade()
     {
         QMutexLocker lock(&m_mutex);
         ready.swap(m_madeSinceReport);
-        done = m_pending.isEmpty();
+        done = m_prepared && m_pending.isEmpty();
     }
     if (done && !m_workers.empty()) {
         joinWorkers();

@@ -69,7 +69,7 @@ public:
     // Whether workers run: jobs to do, or made files not yet reported.
     bool isBusy() const;
     // Whether a cache file is still waiting to be made.
-    bool isPending(const QString &cachePath) const;
+    bool isPending(const QString &cachePath);
 
 signals:
     // Cache files made since the last report (owner's thread).
@@ -85,11 +85,16 @@ private:
 
     // The file of the batch a cache path names; false for any other path.
     bool fileOfPath(const QString &cachePath, quint64 *file) const;
+    // Queues the batch's files and notes them pending, with m_mutex held:
+    // done by the first that needs it (a worker, as a rule), not by start,
+    // which an open calls with 100,000 files.
+    void prepareLocked();
 
     mutable QMutex m_mutex;
     Batch m_batch;               // folders and keys of the files below
     std::deque<quint64> m_queue; // front first; prioritized files may appear twice
     QSet<quint64> m_pending;     // not made yet
+    bool m_prepared = true;      // m_queue and m_pending hold the batch's files
     QSet<quint64> m_prioritized; // already moved to the front once
     QStringList m_madeSinceReport;
     QSize m_square;
