@@ -396,6 +396,8 @@ private slots:
             QFile f(picturePath(id));
             QVERIFY(f.open(QIODevice::WriteOnly));
             QCOMPARE(f.write("not a picture"), qint64(13));
+            // Written out first: the time is set last.
+            QVERIFY(f.flush());
             QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
         };
         for (int id = 1; id <= items; ++id)
@@ -437,6 +439,8 @@ private slots:
         const CStorage::OpenScan &scan = draft->thumbScan;
         QVERIFY(scan.registered);
         QCOMPARE(scan.picturesListed, items);
+        // A key per second the pictures were saved in.
+        QVERIFY(scan.keys.size() > 300);
         // The file of picture 90000, which the listing does not name, goes
         // as stale and is made again.
         QCOMPARE(scan.missing.size(), 141);
