@@ -185,6 +185,44 @@ private:
             writePictures(pictures(), items);
     }
 
+    // Loads Books.qvd into data, whose store is store, and waits for its
+    // thumbnails; the cache folder.
+    QString loadBooksWithThumbnails(CDataFile &data, CStorage *store)
+    {
+        QFile in(file());
+        if (!in.open(QIODevice::ReadOnly)) {
+            QTest::qFail("Books.qvd cannot be opened", __FILE__, __LINE__);
+            return QString();
+        }
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_6);
+        if (data.load(stream, folder(), QStringLiteral("Books.qvd"), nullptr) != CDataFile::kLoadOk) {
+            QTest::qFail("Books.qvd does not load", __FILE__, __LINE__);
+            return QString();
+        }
+        waitForThumbnails(store);
+        return store->settings.thumbFolder;
+    }
+
+    // Removes the cache files of pictures first to last, then reads Books.qvd
+    // for data as the open does, on this thread; null when the read fails.
+    std::unique_ptr<CParsedCollection> readBooksWithoutCacheFiles(CDataFile &data, CStorage *store,
+                                                                  int first, int last)
+    {
+        for (int id = first; id <= last; ++id) {
+            if (!QFile::remove(store->genNamebyID(id)))
+                return nullptr;
+        }
+        store->clearThumbImage();
+        QFile in(file());
+        std::unique_ptr<CParsedCollection> draft;
+        if (!in.open(QIODevice::ReadOnly)
+            || CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), nullptr, draft)
+                   != CDataFile::kLoadOk)
+            draft.reset();
+        return draft;
+    }
+
     // Shows the window and opens Books.qvd in it, its thumbnails made.
     void showAndOpenBooks(PK *window)
     {
@@ -329,29 +367,14 @@ private slots:
         settings.userFolder = m_dir->path() + QStringLiteral("/user");
         CStorage store(nullptr, CStorageSettings());
         CDataFile data(&store, &settings, false);
-        {
-            QFile first(file());
-            QVERIFY(first.open(QIODevice::ReadOnly));
-            QDataStream stream(&first);
-            stream.setVersion(QDataStream::Qt_4_6);
-            QCOMPARE(data.load(stream, folder(), QStringLiteral("Books.qvd"), nullptr),
-                     int(CDataFile::kLoadOk));
-        }
-        waitForThumbnails(&store);
-        const QString thumbs = store.settings.thumbFolder;
+        const QString thumbs = loadBooksWithThumbnails(data, &store);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!thumbs.isEmpty());
         QCOMPARE(cacheFiles(thumbs).size(), 50);
         // Pictures 41 to 50 lose their cache files.
-        for (int id = 41; id <= 50; ++id)
-            QVERIFY(QFile::remove(store.genNamebyID(id)));
-        store.clearThumbImage();
-
-        QFile in(file());
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        std::unique_ptr<CParsedCollection> draft;
-        QCOMPARE(CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), nullptr,
-                                          draft),
-                 int(CDataFile::kLoadOk));
+        std::unique_ptr<CParsedCollection> draft = readBooksWithoutCacheFiles(data, &store, 41, 50);
+        QVERIFY(draft);
         const CStorage::OpenScan &scan = draft->thumbScan;
         QVERIFY(scan.registered);
         QCOMPARE(scan.thumbFileNames.size(), 50);
@@ -407,16 +430,9 @@ private slots:
         settings.userFolder = m_dir->path() + QStringLiteral("/user");
         CStorage store(nullptr, CStorageSettings());
         CDataFile data(&store, &settings, false);
-        {
-            QFile first(file());
-            QVERIFY(first.open(QIODevice::ReadOnly));
-            QDataStream stream(&first);
-            stream.setVersion(QDataStream::Qt_4_6);
-            QCOMPARE(data.load(stream, folder(), QStringLiteral("Books.qvd"), nullptr),
-                     int(CDataFile::kLoadOk));
-        }
-        waitForThumbnails(&store);
-        const QString thumbs = store.settings.thumbFolder;
+        const QString thumbs = loadBooksWithThumbnails(data, &store);
+        if (QTest::currentTestFailed())
+            return;
         // Picture 2501 is named by no item; 90000 gets the empty file of a
         // picture that cannot be read.
         QCOMPARE(cacheFiles(thumbs).size(), items);
@@ -426,16 +442,8 @@ private slots:
             stale << QFileInfo(store.genNamebyID(id)).fileName();
             writePicture(id, base.addDays(1));
         }
-        for (int id = 4001; id <= 4100; ++id)
-            QVERIFY(QFile::remove(store.genNamebyID(id)));
-        store.clearThumbImage();
-
-        QFile in(file());
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        std::unique_ptr<CParsedCollection> draft;
-        QCOMPARE(CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), nullptr,
-                                          draft),
-                 int(CDataFile::kLoadOk));
+        std::unique_ptr<CParsedCollection> draft = readBooksWithoutCacheFiles(data, &store, 4001, 4100);
+        QVERIFY(draft);
         const CStorage::OpenScan &scan = draft->thumbScan;
         QVERIFY(scan.registered);
         QCOMPARE(scan.picturesListed, items);
