@@ -262,6 +262,11 @@ void CDataFile::OnChectDBToUStaticID()
         else
             waiting.push_back(item);
     }
+    // An opened collection's items have their ids already: nothing to sort.
+    if (waiting.empty()) {
+        OnGenerateStaticID(2);
+        return;
+    }
     std::sort(used.begin(), used.end());
 
     size_t given = 0;
