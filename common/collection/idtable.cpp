@@ -17,6 +17,9 @@ void CIdTable::reserve(int count)
     // leave their numbers unused.
     const quint64 wanted = quint64(count) * 8 + (1u << 16);
     m_bound = quint32(std::min<quint64>(wanted, kMostFlatIds));
+    // Ids mostly run up to about the count: room for them, so that the
+    // array is not copied at each doubling on the way.
+    m_flat.reserve(size_t(std::min<quint64>(quint64(count) + 1, m_bound)));
 }
 
 int CIdTable::value(quint32 id) const
@@ -37,8 +40,9 @@ void CIdTable::insert(quint32 id, int number)
         return;
     }
     if (id >= m_flat.size()) {
-        // Doubling, so that ids coming in rising order grow it seldom.
-        const size_t grown = std::max<size_t>(size_t(id) + 1, m_flat.size() * 2);
+        // Doubling, so that ids coming in rising order grow it seldom, and
+        // at once to the room reserved.
+        const size_t grown = std::max({size_t(id) + 1, m_flat.size() * 2, m_flat.capacity()});
         m_flat.resize(std::min<size_t>(grown, m_bound), 0);
     }
     if (m_flat[id] == 0)
