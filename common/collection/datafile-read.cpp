@@ -365,9 +365,9 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
 
     // While the check ends, the items' pictures are noted, and the highest
     // picture id they name, and the items numbered: taking the collection
-    // over then costs no work per item. Following each item's values to its pictures is most of
-    // the work: a large collection's items are looked at in parts, on the
-    // pool's threads as they come free.
+    // over then costs no work per item. Following each item's values to its
+    // pictures is most of the work: a large collection's items are looked
+    // at in parts, on the pool's threads as they come free.
     const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
     std::vector<std::vector<CStorage::NotedPicture>> noted;
     if (storage) {

@@ -152,6 +152,8 @@ void CThumbMaker::prepareLocked()
     m_pending.reserve(m_batch.files.size());
     for (const quint64 file : qAsConst(m_batch.files))
         m_pending.insert(file);
+    // The queue holds them now.
+    m_batch.files = QVector<quint64>();
 }
 
 void CThumbMaker::prioritize(const QStringList &cachePaths)
