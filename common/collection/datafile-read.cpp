@@ -29,9 +29,8 @@
 namespace {
 
 // Collections of this many items have their pictures noted in parts on the
-// pool, in at most this many parts.
+// pool.
 const int kNotedInParts = 4096;
-const int kNotePartsMax = 16;
 
 // The header part of a read file, as a header-only object holds it.
 void takeHeader(CDataFile::sdoc &doc, const CParsedCollection &p)
@@ -373,7 +372,7 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     if (storage) {
         const bool noting = checking && !pairs.isEmpty();
         const int count = p.items.size();
-        const int parts = count >= kNotedInParts ? qMin(kNotePartsMax, count / (kNotedInParts / 2)) : 1;
+        const int parts = CWorkPool::partsFor(count, kNotedInParts);
         noted.resize(size_t(parts));
         std::vector<int> highest(size_t(parts), 0);
         const auto noteRange = [&](int part, int from, int to) {

@@ -71,16 +71,9 @@ struct sKeyAndTail
 };
 
 // Folders of this many pictures are matched with their cache files in
-// parts on the pool, as are this many keys (a digest each) made; in at
-// most kMatchPartsMax parts.
+// parts on the pool, as are this many keys (a digest each) made.
 const int kPicturesInParts = 2048;
 const int kKeysInParts = 256;
-const int kMatchPartsMax = 16;
-
-int partsFor(int count, int fewest)
-{
-    return count >= fewest ? qMin(kMatchPartsMax, count / (fewest / 2)) : 1;
-}
 
 // The key part of a sKeyAndTail from 32 hex digits; false for others.
 bool keyDigits(const QChar *digits, sKeyAndTail *out)
@@ -93,22 +86,12 @@ QString md5Hex(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-// The key that ties a cache file to one state of its picture file: the cache
-// folder and the picture file's modification time in seconds since 1970 UTC
-// (all ones when missing). The time comes straight from stat: no time-zone
-// work, which would cost more than the stat itself at 100,000 pictures.
-quint32 keySeconds(qint64 modified)
-{
-    return modified >= 0 && modified < 0xFFFFFFFFLL ? quint32(modified) : 0xFFFFFFFFu;
-}
-
-QString thumbKeyAt(const QString &thumbFolder, qint64 modified)
-{
-    return md5Hex((thumbFolder + QString::number(keySeconds(modified))).toUtf8());
-}
-
-// thumbKeyAt for many times of one cache folder: the folder's bytes are
-// taken once, and one hash serves them all.
+// The keys that tie a cache file to one state of its picture file: the
+// cache folder and the picture file's modification time in seconds since
+// 1970 UTC (all ones when missing). The time comes straight from stat: no
+// time-zone work, which would cost more than the stat itself at 100,000
+// pictures. The folder's bytes are taken once, and one hash serves every
+// time asked about.
 class CFolderKeys
 {
 public:
@@ -118,8 +101,9 @@ public:
     }
     QString keyAt(qint64 modified)
     {
+        const quint32 seconds = modified >= 0 && modified < 0xFFFFFFFFLL ? quint32(modified) : 0xFFFFFFFFu;
         m_text.truncate(m_folderBytes);
-        m_text += QByteArray::number(keySeconds(modified));
+        m_text += QByteArray::number(seconds);
         m_hash.reset();
         m_hash.addData(m_text);
         return QString::fromLatin1(m_hash.result().toHex());
@@ -130,6 +114,11 @@ private:
     int m_folderBytes;
     QCryptographicHash m_hash{QCryptographicHash::Md5};
 };
+
+QString thumbKeyAt(const QString &thumbFolder, qint64 modified)
+{
+    return CFolderKeys(thumbFolder).keyAt(modified);
+}
 
 // The key of one picture file, its time asked for by path.
 QString thumbKey(const QString &thumbFolder, const QString &picturePath)
@@ -931,7 +920,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
             keyDigits(second.key.constData(), &second.digits);
         }
     };
-    CWorkPool::instance().runRanges(secondCount, partsFor(secondCount, kKeysInParts), makeKeys);
+    CWorkPool::instance().runRanges(secondCount, CWorkPool::partsFor(secondCount, kKeysInParts), makeKeys);
     if (recording) {
         scan->keys.reserve(scan->keys.size() + secondCount);
         scan->keyNumbers.reserve(scan->keyNumbers.size() + secondCount);
@@ -973,7 +962,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
                 match.first = int(at - byKeyAndTail.cbegin());
         }
     };
-    CWorkPool::instance().runRanges(pictureCount, partsFor(pictureCount, kPicturesInParts), matchRange);
+    CWorkPool::instance().runRanges(pictureCount, CWorkPool::partsFor(pictureCount, kPicturesInParts), matchRange);
 
     // Keeps the first cache file of index's list not kept yet whose name
     // ends with tail.

@@ -7,10 +7,8 @@
 namespace {
 
 const int kIdDigits = 16;
-// This many key prefixes are made in parts on the pool, in at most
-// kKeyPartsMax parts.
+// This many key prefixes are made in parts on the pool.
 const int kKeysInParts = 1024;
-const int kKeyPartsMax = 16;
 
 } // namespace
 
@@ -73,8 +71,7 @@ int CThumbNames::addKeyPrefixes(const QString &folder, const QVector<QString> &k
     QString *made = m_prefixes.data() + first;
     const QString start = folder + QStringLiteral("ij");
     // A block each: many are made in parts.
-    const int parts = count >= kKeysInParts ? qMin(kKeyPartsMax, count / (kKeysInParts / 2)) : 1;
-    CWorkPool::instance().runRanges(count, parts, [&](int, int from, int to) {
+    CWorkPool::instance().runRanges(count, CWorkPool::partsFor(count, kKeysInParts), [&](int, int from, int to) {
         for (int k = from; k < to; ++k)
             made[k] = start + keys.at(k);
     });

@@ -63,6 +63,13 @@ public:
     // Where range `part` of runRanges(count, parts, ...) starts (parts at
     // most count); rangeStart(count, parts, parts) is count.
     static int rangeStart(int count, int part, int parts) { return int(qint64(count) * part / parts); }
+    // The parts worth cutting work on count things into: one below fewest
+    // (the pool would cost more than it saves), else one per fewest / 2
+    // things, at most most.
+    static int partsFor(int count, int fewest, int most = 16)
+    {
+        return count >= fewest ? qBound(1, count / qMax(1, fewest / 2), most) : 1;
+    }
 
     int maxThreads() const { return m_maxThreads; }
     // Threads started so far.
