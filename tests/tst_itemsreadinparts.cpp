@@ -15,6 +15,7 @@
 #include "collection/collectionreadtask.h"
 #include "collection/itemsreadinparts.h"
 #include "collection/parsedcollection.h"
+#include "collection/storage.h"
 #include "collection/textpool.h"
 #include "platform/filefingerprint.h"
 
@@ -129,6 +130,48 @@ private slots:
         QCOMPARE(parts.draft->filters.size(), 2);
         QCOMPARE(parts.draft->docSettings.currency, one.draft->docSettings.currency);
         QCOMPARE(parts.draft->categoryField, one.draft->categoryField);
+    }
+
+    // An open with a picture store looks at each part's items as soon as
+    // they are made: every item is numbered once, in file order, and the
+    // highest picture id is found wherever it lies, whatever the parts.
+    void openNotesEachItemAsItsPartIsMade_data()
+    {
+        QTest::addColumn<int>("itemsPerPart");
+        QTest::addColumn<int>("highestAt");
+        QTest::newRow("one item a part, highest in the middle") << 1 << 33;
+        QTest::newRow("seven items a part, highest last") << 7 << 60;
+        QTest::newRow("all in one part, highest first") << 1000 << 0;
+        QTest::newRow("item by item, highest in the middle") << 0 << 33;
+    }
+    void openNotesEachItemAsItsPartIsMade()
+    {
+        QFETCH(int, itemsPerPart);
+        QFETCH(int, highestAt);
+        CDataFile source(nullptr, nullptr, false);
+        buildFixtureItems(source, 61);
+        const int pictures = 8;
+        QCOMPARE(source.doc.fields.at(pictures).type, int(CDataFile::DT_IMAGELIST));
+        SDTImageList highest;
+        highest.images = {idNameImg(3, QString("a.jpg")), idNameImg(100000, QString("b.jpg"))};
+        source.doc.items[highestAt]->values[pictures] = CFieldValue(highest);
+        const QByteArray bytes = savedBytes(&source);
+
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile reader(&store, nullptr, false);
+        if (itemsPerPart > 0)
+            CItemsReadInParts::setPartSizes(1, itemsPerPart, 3);
+        else
+            CItemsReadInParts::setPartSizes(INT_MAX, 0, 0);
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_4_6);
+        std::unique_ptr<CParsedCollection> draft;
+        QCOMPARE(reader.readCollection(in, QString(), QString(), nullptr, draft), int(CDataFile::kLoadOk));
+        QVERIFY(draft->itemsNumbered);
+        QCOMPARE(draft->items.size(), 61);
+        for (int i = 0; i < draft->items.size(); ++i)
+            QCOMPARE(draft->items.at(i)->lineNo, i + 1);
+        QCOMPARE(draft->itemsHighestPictureId, 100000);
     }
 
     // Any byte of the first items changed, or the file cut anywhere in

@@ -454,6 +454,18 @@ private slots:
         QCOMPARE(scan.missing.size(), 141);
         QSet<quint64> queued(scan.missing.cbegin(), scan.missing.cend());
         QCOMPARE(queued.size(), 141);
+        // Queued in item order, whichever part of the read met them first:
+        // the rows at the top are made first.
+        QVector<quint32> queuedIds;
+        for (const quint64 file : scan.missing)
+            queuedIds << quint32(file & 0xffffffffu);
+        QVector<quint32> inItemOrder;
+        for (quint32 id = 1; id <= 40; ++id)
+            inItemOrder << id;
+        inItemOrder << 90000;
+        for (quint32 id = 4001; id <= 4100; ++id)
+            inItemOrder << id;
+        QCOMPARE(queuedIds, inItemOrder);
         const QStringList left = cacheFiles(thumbs);
         QCOMPARE(left.size(), items - 141);
         for (const QString &name : qAsConst(stale))
