@@ -1,6 +1,7 @@
 #include "platform/filefingerprint.h"
 
-#include <QCryptographicHash>
+#include "platform/sha1digest.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -17,7 +18,7 @@ const qint64 kChunkBytes = 1 << 20;
 
 QByteArray digestFrom(QIODevice *device)
 {
-    QCryptographicHash hash(CFileFingerprint::kAlgorithm);
+    CSha1Digest hash;
     QByteArray chunk(int(kChunkBytes), Qt::Uninitialized);
     for (;;) {
         const qint64 n = device->read(chunk.data(), kChunkBytes);
@@ -25,7 +26,7 @@ QByteArray digestFrom(QIODevice *device)
             return QByteArray();
         if (n == 0)
             break;
-        hash.addData(chunk.constData(), int(n));
+        hash.addData(chunk.constData(), n);
     }
     return hash.result();
 }
@@ -36,7 +37,7 @@ QByteArray CFileFingerprint::ofOpenFile(int handle, const std::atomic<bool> *sto
 #ifdef Q_OS_UNIX
     if (handle < 0)
         return QByteArray();
-    QCryptographicHash hash(kAlgorithm);
+    CSha1Digest hash;
     std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
     for (qint64 at = 0;;) {
         if (stop && stop->load())
@@ -49,7 +50,7 @@ QByteArray CFileFingerprint::ofOpenFile(int handle, const std::atomic<bool> *sto
         }
         if (n == 0)
             break;
-        hash.addData(chunk.data(), int(n));
+        hash.addData(chunk.data(), n);
         at += n;
     }
     return hash.result();

@@ -4,24 +4,20 @@
 #include "platform/fileidentity.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 
 #include <atomic>
 
 class QIODevice;
 
-// A digest of a file's bytes, so that a file with other metadata (a touch,
-// a copy put back) is still known as the version it holds. Reading a whole
-// file costs time: it is taken once of what is read or saved, and a file
-// is read again only when its identity changed but its size did not (a
-// size change alone proves another version).
+// A digest of a file's bytes (SHA-1, see CSha1Digest), so that a file with
+// other metadata (a touch, a copy put back) is still known as the version it
+// holds. Reading a whole file costs time: it is taken once of what is read or
+// saved, and a file is read again only when its identity changed but its
+// size did not (a size change alone proves another version).
 class CFileFingerprint
 {
 public:
-    // The digest's kind: a digest of bytes read elsewhere takes this one.
-    static constexpr QCryptographicHash::Algorithm kAlgorithm = QCryptographicHash::Sha1;
-
     // The digest of the file at path; empty when it cannot be read. seen,
     // when given, gets the file that was read, as its open saw it.
     static QByteArray ofFile(const QString &path, CFileIdentity *seen = nullptr);
