@@ -1,5 +1,8 @@
 #include "platform/sha1digest.h"
 
+#include "platform/workpool.h"
+
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <climits>
@@ -20,7 +23,18 @@ CSha1Digest::CSha1Digest()
         m_portable.reset(new QCryptographicHash(QCryptographicHash::Sha1));
 }
 
-CSha1Digest::~CSha1Digest() = default;
+CSha1Digest::~CSha1Digest()
+{
+    if (!m_context)
+        return;
+    m_context.reset();
+    // The library keeps a little state for each thread that used it, freed
+    // when the thread ends; the pool's threads end only after the library
+    // was cleaned up at the program's end, too late for that. Nothing else
+    // uses the library on them: their state goes with each digest.
+    if (CWorkPool::instance().isPoolThread())
+        OPENSSL_thread_stop();
+}
 
 void CSha1Digest::addData(const char *data, qint64 size)
 {
