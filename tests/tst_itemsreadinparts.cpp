@@ -132,10 +132,11 @@ private slots:
         QCOMPARE(parts.draft->categoryField, one.draft->categoryField);
     }
 
-    // An open with a picture store looks at each part's items as soon as
-    // they are made: every item is numbered once, in file order, and the
-    // highest picture id is found wherever it lies, whatever the parts.
-    void openNotesEachItemAsItsPartIsMade_data()
+    // An open with a picture store numbers the items and finds the highest
+    // picture id they name while it reads (the take-over walks them no
+    // more): every item numbered once, in file order, and the highest id
+    // found wherever it lies, whatever the parts.
+    void openNumbersItemsAndFindsTheHighestPicture_data()
     {
         QTest::addColumn<int>("itemsPerPart");
         QTest::addColumn<int>("highestAt");
@@ -144,7 +145,7 @@ private slots:
         QTest::newRow("all in one part, highest first") << 1000 << 0;
         QTest::newRow("item by item, highest in the middle") << 0 << 33;
     }
-    void openNotesEachItemAsItsPartIsMade()
+    void openNumbersItemsAndFindsTheHighestPicture()
     {
         QFETCH(int, itemsPerPart);
         QFETCH(int, highestAt);

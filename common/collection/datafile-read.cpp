@@ -22,25 +22,15 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
 #include "platform/workpool.h"
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Collections of this many items read one by one have their pictures noted
-// in parts on the pool.
+// Collections of this many items have their pictures noted in parts on the
+// pool.
 const int kNotedInParts = 4096;
-
-// What a range of read items names: their pictures, in item order, and the
-// highest picture id.
-struct sNotedItems
-{
-    int first = 0;
-    int highestPictureId = 0;
-    std::vector<CStorage::NotedPicture> pictures;
-};
 
 // The header part of a read file, as a header-only object holds it.
 void takeHeader(CDataFile::sdoc &doc, const CParsedCollection &p)
@@ -341,49 +331,14 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         });
     }
 
-    // The items' pictures are noted, and the highest picture id they name,
-    // and the items numbered: taking the collection over then costs no work
-    // per item. Following each item's values to its pictures is the work:
-    // a read in parts does it for each part as soon as its items are made,
-    // on the thread that made them, while they are still in the
-    // processor's cache.
-    const QVector<QPair<int, int>> pairs = storage ? thumbPairs(p.fields) : QVector<QPair<int, int>>();
-    const bool noting = checking && !pairs.isEmpty();
-    std::vector<sNotedItems> noted;
-    std::mutex notedLock;
-    const auto noteItems = [&](int from, int to) {
-        sNotedItems items;
-        items.first = from;
-        if (noting)
-            items.pictures.reserve(size_t(to - from));
-        items.highestPictureId = CDataFile::highestPictureIdIn(p.items, from, to, p.fields);
-        for (int i = from; i < to; ++i) {
-            p.items.at(i)->lineNo = i + 1;
-            if (!noting)
-                continue;
-            forEachThumbPair(pairs, *p.items.at(i), true,
-                             [&](const SDTIcon &, const QList<idNameImg> &pictures) {
-                                 CStorage::notePictures(p.previewImages, i, pictures, items.pictures);
-                             });
-        }
-        std::lock_guard<std::mutex> lock(notedLock);
-        noted.push_back(std::move(items));
-    };
-
     // 13: the items; the progress runs from 10 to 98.
     // Category values repeat from item to item: repeats share one text.
     CTextPool pool;
     r.setTextPool(&pool);
-    bool notedInRead = false;
     if (CItemsReadInParts::worthIt(itemCount)) {
-        CItemsReadInParts::MadeItems made;
-        if (storage)
-            made = [&noteItems](int first, int count) { noteItems(first, first + count); };
-        const int status =
-            CItemsReadInParts::run(r, p.fields, v, itemCount, loadTime, progress, p.items, made);
+        const int status = CItemsReadInParts::run(r, p.fields, v, itemCount, loadTime, progress, p.items);
         if (status != kLoadOk)
             return status;
-        notedInRead = true;
     }
     p.items.reserve(itemCount);
     int shown = 1;
@@ -407,25 +362,44 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
 
     r.setTextPool(nullptr);
 
-    // Items read one by one are looked at now, a large collection in parts
-    // on the pool's threads as they come free.
-    if (storage && !notedInRead) {
+    // While the check ends, the items' pictures are noted, and the highest
+    // picture id they name, and the items numbered: taking the collection
+    // over then costs no work per item. Following each item's values to its
+    // pictures is most of the work: a large collection's items are looked
+    // at in parts, on the pool's threads as they come free.
+    const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
+    std::vector<std::vector<CStorage::NotedPicture>> noted;
+    if (storage) {
+        const bool noting = checking && !pairs.isEmpty();
         const int count = p.items.size();
-        const auto noteRange = [&](int, int from, int to) {
+        const int parts = CWorkPool::partsFor(count, kNotedInParts);
+        noted.resize(size_t(parts));
+        std::vector<int> highest(size_t(parts), 0);
+        const auto noteRange = [&](int part, int from, int to) {
+            std::vector<CStorage::NotedPicture> &out = noted[size_t(part)];
+            if (noting)
+                out.reserve(size_t(to - from));
             // A few items at a time, both walks while the items are at hand.
             const int kStep = 256;
-            for (int step = from; step < to; step += kStep)
-                noteItems(step, qMin(to, step + kStep));
+            for (int step = from; step < to; step += kStep) {
+                const int end = qMin(to, step + kStep);
+                highest[size_t(part)] =
+                    qMax(highest[size_t(part)], CDataFile::highestPictureIdIn(p.items, step, end, p.fields));
+                for (int i = step; i < end; ++i)
+                    p.items.at(i)->lineNo = i + 1;
+                for (int i = step; noting && i < end; ++i) {
+                    forEachThumbPair(pairs, *p.items.at(i), true,
+                                     [&](const SDTIcon &, const QList<idNameImg> &pictures) {
+                                         CStorage::notePictures(p.previewImages, i, pictures, out);
+                                     });
+                }
+            }
         };
-        CWorkPool::instance().runRanges(count, CWorkPool::partsFor(count, kNotedInParts), noteRange);
-    }
-    if (storage) {
-        std::sort(noted.begin(), noted.end(),
-                  [](const sNotedItems &a, const sNotedItems &b) { return a.first < b.first; });
-        int highest = 0;
-        for (const sNotedItems &items : noted)
-            highest = qMax(highest, items.highestPictureId);
-        p.itemsHighestPictureId = highest;
+        if (parts > 1)
+            CWorkPool::instance().runRanges(count, parts, noteRange);
+        else
+            noteRange(0, 0, count);
+        p.itemsHighestPictureId = *std::max_element(highest.begin(), highest.end());
         p.itemsNumbered = true;
     }
     // The first item shown looks its cache files up in the cache folder: it
@@ -448,11 +422,11 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
         const int keyPrefixes = scan.thumbFileNames.addKeyPrefixes(scan.thumbFolder, scan.keys);
         // A first open finds no cache file at all.
         size_t pictures = 0;
-        for (const sNotedItems &items : noted)
-            pictures += items.pictures.size();
+        for (const std::vector<CStorage::NotedPicture> &part : noted)
+            pictures += part.size();
         scan.missing.reserve(scan.missing.size() + int(pictures));
-        for (const sNotedItems &items : noted)
-            CStorage::registerNoted(scan, items.pictures, scan.thumbFileNames, scan.missing, keyPrefixes,
+        for (const std::vector<CStorage::NotedPicture> &part : noted)
+            CStorage::registerNoted(scan, part, scan.thumbFileNames, scan.missing, keyPrefixes,
                                     prefixedKeys);
     }
 

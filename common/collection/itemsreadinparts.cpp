@@ -65,8 +65,8 @@ class CReadInParts
 {
 public:
     CReadInParts(const QVector<CDataFile::sdtype> &fields, int version, const QDateTime &loadTime,
-                 CDataFile::slinedata **items, const CItemsReadInParts::MadeItems &made)
-        : m_fields(fields), m_version(version), m_loadTime(loadTime), m_items(items), m_madeItems(made)
+                 CDataFile::slinedata **items)
+        : m_fields(fields), m_version(version), m_loadTime(loadTime), m_items(items)
     {
     }
 
@@ -171,12 +171,8 @@ private:
             CHeapGrowth::fillingHeapOf(item);
         }
         // The part was cut at item ends by the same checks.
-        if (r.bytesLeft() != 0) {
+        if (r.bytesLeft() != 0)
             fail();
-            return;
-        }
-        if (m_madeItems)
-            m_madeItems(part.first, part.count);
         m_made += part.count;
     }
 
@@ -259,7 +255,6 @@ private:
     const int m_version;
     const QDateTime m_loadTime;
     CDataFile::slinedata **m_items;
-    const CItemsReadInParts::MadeItems &m_madeItems;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -289,10 +284,10 @@ void CItemsReadInParts::setPartSizes(int fewestItems, int itemsPerPart, int thre
 
 int CItemsReadInParts::run(CCollectionReader &r, const QVector<CDataFile::sdtype> &fields, int version,
                            int count, const QDateTime &loadTime, CProgressSink *progress,
-                           QVector<CDataFile::slinedata *> &items, const MadeItems &made)
+                           QVector<CDataFile::slinedata *> &items)
 {
     items.fill(nullptr, qMax(0, count));
-    CReadInParts read(fields, version, loadTime, items.data(), made);
+    CReadInParts read(fields, version, loadTime, items.data());
     const int threads = threadsToUse();
     CWorkPool::instance().runParts(threads, [&](int part) {
         if (part == 0)

@@ -4,8 +4,6 @@
 #include <QDateTime>
 #include <QVector>
 
-#include <functional>
-
 #include "collection/datafile.h"
 
 class CCollectionReader;
@@ -28,14 +26,9 @@ public:
     // as the items are made. Returns CDataFile::kLoadOk, kLoadDamaged or
     // kLoadCanceled; after a failure the items made so far are in items,
     // the others null.
-    // made, when given, is called with each part's first item and count
-    // right after the part's items are made, on the thread that made them
-    // (several at once), while those items are still in the processor's
-    // cache: work that follows each item costs least there.
-    using MadeItems = std::function<void(int first, int count)>;
     static int run(CCollectionReader &r, const QVector<CDataFile::sdtype> &fields, int version,
                    int count, const QDateTime &loadTime, CProgressSink *progress,
-                   QVector<CDataFile::slinedata *> &items, const MadeItems &made = MadeItems());
+                   QVector<CDataFile::slinedata *> &items);
 
     // Whether count items are worth reading in parts: fewer are read item by
     // item on the calling thread.

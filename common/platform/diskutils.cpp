@@ -295,12 +295,7 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
         asked += listedEntry.ask ? 1 : 0;
         entries.push_back(std::move(listedEntry));
     }
-    const int count = int(entries.size());
-    // Parts small enough that threads freed from other work take the rest.
-    const int parts = asked >= kAskedInParts ? qMin(count, kAskPartsMax) : 1;
-    std::vector<int> listedIn(size_t(qMax(1, parts)), 0);
-    const auto askRange = [&entries, &localNames, &listedIn, fd, statFlags, folders](int part, int from,
-                                                                                      int to) {
+    const auto askRange = [&entries, &localNames, fd, statFlags, folders](int, int from, int to) {
         for (int i = from; i < to; ++i) {
             sEntry &entry = entries[size_t(i)];
             if (!entry.ask)
@@ -310,54 +305,33 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
                            && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
             entry.seconds = st.st_mtime;
         }
-        int listed = 0;
         for (int i = from; i < to; ++i) {
             sEntry &entry = entries[size_t(i)];
-            if (!entry.listed)
-                continue;
-            ++listed;
-            if (entry.name.isNull())
+            if (entry.listed && entry.name.isNull())
                 entry.name = QFile::decodeName(localNames.data() + entry.localNameAt);
         }
-        listedIn[size_t(part)] = listed;
     };
+    const int count = int(entries.size());
+    // Parts small enough that threads freed from other work take the rest.
+    const int parts = asked >= kAskedInParts ? qMin(count, kAskPartsMax) : 1;
     if (parts > 1)
         CWorkPool::instance().runRanges(count, parts, askRange);
     else
         askRange(0, 0, count);
     ::closedir(dir);
-    // Each part's names and times go to their places in the lists, a large
-    // folder's in the same parts again: the list takes each name over (it
-    // has no moving append), without a second look at each name's block.
-    std::vector<int> firstOf(listedIn.size(), 0);
-    int total = 0;
-    for (size_t part = 0; part < listedIn.size(); ++part) {
-        firstOf[part] = total;
-        total += listedIn[part];
-    }
-    names.reserve(total);
-    for (int i = 0; i < total; ++i)
-        names.append(QString());
+    names.reserve(count);
     if (times)
-        times->resize(total);
-    const QStringList::iterator nameAt = names.begin();
-    qint64 *const timeAt = times ? times->data() : nullptr;
-    const auto placeRange = [&entries, &firstOf, nameAt, timeAt](int part, int from, int to) {
-        int at = firstOf[size_t(part)];
-        for (int i = from; i < to; ++i) {
-            sEntry &entry = entries[size_t(i)];
-            if (!entry.listed)
-                continue;
-            nameAt[at].swap(entry.name);
-            if (timeAt)
-                timeAt[at] = entry.seconds;
-            ++at;
-        }
-    };
-    if (parts > 1)
-        CWorkPool::instance().runRanges(count, parts, placeRange);
-    else
-        placeRange(0, 0, count);
+        times->reserve(count);
+    for (sEntry &entry : entries) {
+        if (!entry.listed)
+            continue;
+        // The list takes the name over (it has no moving append): no
+        // second look at each name's block.
+        names.append(QString());
+        names.last().swap(entry.name);
+        if (times)
+            times->append(entry.seconds);
+    }
 #else
     QDir::Filters filter = QDir::Files | QDir::NoDotAndDotDot;
     filter |= folders ? QDir::Dirs : QDir::NoSymLinks;
