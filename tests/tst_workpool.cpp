@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -158,6 +160,44 @@ private slots:
             QCOMPARE(partsDone.load(), 6);
             QCOMPARE(partsOnOuter.load(), 6);
         }
+    }
+
+    // The caller of runParts does every part still queued before it waits
+    // for one that runs elsewhere: here part 1 runs on the one free thread
+    // and ends only once part 2 has run, which no other thread can take.
+    // Waiting for the parts in order would leave part 2 queued until part 1
+    // gave up.
+    void callerTakesQueuedPartsBeforeWaiting()
+    {
+        CHangGuard guard(QStringLiteral("parts queued behind a running one"));
+        CBusyPool busy(1);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstRunning = false;
+        bool secondDone = false;
+        bool firstSawSecond = false;
+        std::thread::id secondOn;
+        const auto waitFor = [&](std::unique_lock<std::mutex> &lock, const bool &flag) {
+            return changed.wait_for(lock, std::chrono::seconds(20), [&flag] { return flag; });
+        };
+        CWorkPool::instance().runParts(3, [&](int part) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (part == 0) {
+                // Part 1 is on the free thread before this thread is free.
+                QVERIFY(waitFor(lock, firstRunning));
+            } else if (part == 1) {
+                firstRunning = true;
+                changed.notify_all();
+                firstSawSecond = waitFor(lock, secondDone);
+            } else {
+                secondOn = std::this_thread::get_id();
+                secondDone = true;
+                changed.notify_all();
+            }
+        });
+        QVERIFY(firstRunning);
+        QVERIFY2(firstSawSecond, "part 2 stayed queued while the caller waited for part 1");
+        QVERIFY(secondOn == std::this_thread::get_id());
     }
 
     // A piece of several steps goes back behind work handed in meanwhile.

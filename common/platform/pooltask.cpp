@@ -57,6 +57,12 @@ void CPoolTask::wait()
         std::rethrow_exception(failure);
 }
 
+void CPoolTask::runIfQueued()
+{
+    if (m_state)
+        runStep(m_state, true);
+}
+
 bool CPoolTask::waitFor(int msecs) const
 {
     if (!m_state)

@@ -52,6 +52,9 @@ public:
     // Waits up to msecs (below 0: as long as it takes) for the work to end
     // wherever it runs, without doing any of it here; true when it ended.
     bool waitFor(int msecs) const;
+    // Does the work here if no thread has taken it yet; returns at once
+    // when it runs elsewhere or has ended. wait() still gives its outcome.
+    void runIfQueued();
 
     // Takes queued work and does one step of it (untilEnd: every step) on
     // this thread. After kMoreSteps the work is queued again: the caller

@@ -168,6 +168,11 @@ void CWorkPool::runParts(int parts, const std::function<void(int)> &part)
     } catch (...) {
         failure = std::current_exception();
     }
+    // Every part no thread has taken yet is done here before this thread
+    // waits for one that runs elsewhere: waiting for the parts in order
+    // would leave it idle behind a long part while later ones still queue.
+    for (CPoolTask &other : others)
+        other.runIfQueued();
     // Every part refers to part: all end before this returns.
     for (CPoolTask &other : others) {
         try {
