@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "testenv.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +102,34 @@ bool largePagesOnRequest()
     return mode.open(QIODevice::ReadOnly) && mode.readAll().contains("[madvise]");
 }
 
+// How many of the pages of [from, from + bytes) are memory now (page
+// aligned); -1 when the system does not tell.
+int residentPages(quintptr from, quintptr bytes)
+{
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(size_t((bytes + page - 1) / page));
+    if (mincore(reinterpret_cast<void *>(from), size_t(bytes), resident.data()) != 0)
+        return -1;
+    return int(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+// Whether the system makes a range of pages memory on request (older
+// kernels refuse it).
+bool systemPopulates()
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void *probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+#ifdef MADV_POPULATE_WRITE
+    const bool populates = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+#else
+    const bool populates = false;
+#endif
+    munmap(probe, page);
+    return populates;
+}
+
 // The map of the process's memory as text, read into buffer (whose size
 // bounds it) without taking memory from the allocator, so that reading it
 // changes no mapping; its length, or -1.
@@ -125,6 +155,7 @@ int memoryMapInto(std::vector<char> &buffer)
 enum class eGrowth { Whole, AsUsed, Unknown };
 
 const quintptr kHeapSize = quintptr(CHeapGrowth::kThreadHeapSize);
+const quintptr kLargePage = 2 * 1024 * 1024;
 
 // The address ranges of the process's mappings.
 std::vector<std::pair<quint64, quint64>> mappedRanges()
@@ -288,6 +319,8 @@ private slots:
             bool block = false;
             eGrowth before = eGrowth::Unknown;
             int takenWithoutOne = -1;
+            int startBefore = -1;
+            int startWhileOneLives = -1;
             eGrowth whileOneLives = eGrowth::Unknown;
             int takenWhileOneLives = -1;
             int takenTwice = -1;
@@ -306,7 +339,9 @@ private slots:
             got.takenWithoutOne = CHeapGrowth::heapsTakenIn();
             {
                 const CHeapGrowth growth;
+                got.startBefore = residentPages(heap, kLargePage);
                 CHeapGrowth::fillingHeapOf(block);
+                got.startWhileOneLives = residentPages(heap, kLargePage);
                 got.whileOneLives = heapGrowthOf(block);
                 got.takenWhileOneLives = CHeapGrowth::heapsTakenIn();
                 got.flagsWhileOneLives = mappingFlagsAt(heap + kHeapSize / 2);
@@ -321,6 +356,12 @@ private slots:
         COMPARE_GROWTH(got.before, eGrowth::AsUsed);
         QCOMPARE(got.takenWithoutOne, 0);
         COMPARE_GROWTH(got.whileOneLives, eGrowth::Whole);
+        // The heap's first large page (where the allocator's own records
+        // are) is memory whole once taken in; before, only what was used.
+        const int startPages = int(kLargePage / quintptr(sysconf(_SC_PAGESIZE)));
+        QVERIFY2(got.startBefore >= 0 && got.startBefore < startPages, QByteArray::number(got.startBefore));
+        if (systemPopulates())
+            QCOMPARE(got.startWhileOneLives, startPages);
         QCOMPARE(got.takenWhileOneLives, 1);
         QCOMPARE(got.takenTwice, 1);
         QCOMPARE(got.takenAfter, 0);
@@ -331,6 +372,53 @@ private slots:
             QVERIFY2(got.flagsAfter.contains("nh"), got.flagsAfter.join(' ').constData());
             QVERIFY(!got.flagsAfter.contains("hg"));
         }
+    }
+
+    // Only the whole pages inside the range become memory, whatever its
+    // ends; what they held stays, fresh ones read as zero, and an empty or
+    // missing range does nothing.
+    void populateMakesTheWholePagesInsideMemory_data()
+    {
+        QTest::addColumn<qint64>("start"); // bytes from the mapping's start
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<int>("pages");
+        const qint64 page = sysconf(_SC_PAGESIZE);
+        QTest::newRow("whole pages") << 2 * page << 3 * page << 2 << 3;
+        QTest::newRow("cut ends") << 2 * page + 1 << 3 * page << 3 << 2;
+        QTest::newRow("within one page") << 6 * page + 10 << qint64(100) << 0 << 0;
+        QTest::newRow("empty") << 2 * page << qint64(0) << 0 << 0;
+        QTest::newRow("negative") << 2 * page << -page << 0 << 0;
+    }
+
+    void populateMakesTheWholePagesInsideMemory()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, bytes);
+        QFETCH(int, firstPage);
+        QFETCH(int, pages);
+        if (!systemPopulates())
+            QSKIP("the system does not make pages memory on request");
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const int kPages = 16;
+        void *mapped = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(mapped != MAP_FAILED);
+        char *base = static_cast<char *>(mapped);
+        madvise(base, kPages * page, MADV_NOHUGEPAGE);
+        // A page written before: it stays as it was.
+        std::memset(base + 3 * page, 0x5a, page);
+        CHeapGrowth::populate(base + start, bytes);
+        CHeapGrowth::populate(nullptr, 4 * qint64(page));
+        for (int p = 0; p < kPages; ++p) {
+            const bool written = p == 3;
+            const bool inRange = p >= firstPage && p < firstPage + pages;
+            QCOMPARE(residentPages(quintptr(base + p * page), page), (written || inRange) ? 1 : 0);
+        }
+        QCOMPARE(base[3 * page], char(0x5a));
+        QCOMPARE(base[4 * page - 1], char(0x5a));
+        if (pages > 0)
+            QCOMPARE(base[(firstPage + pages - 1) * page], char(0));
+        munmap(mapped, kPages * page);
     }
 
     // Blocks in no heap of a thread's arena: the main arena's (the main

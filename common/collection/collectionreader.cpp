@@ -2,6 +2,7 @@
 #include "collection/collectionreader.h"
 
 #include "collection/textpool.h"
+#include "platform/heapgrowth.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -41,6 +42,9 @@ CCollectionReader::CCollectionReader(QDataStream &in, bool readAhead)
         m_end = dev->size();
     }
     m_block.resize(m_readAhead ? kBlockBytes : 64);
+    // Fresh memory, filled at once by the first read ahead.
+    if (m_readAhead)
+        CHeapGrowth::populate(m_block.data(), m_block.size());
     m_data = m_block.constData();
 }
 

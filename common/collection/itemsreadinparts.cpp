@@ -214,6 +214,8 @@ private:
                 m_parts.emplace_back(new sPart);
                 sPart *part = m_parts.back().get();
                 part->bytes.reserve(kPartBytes + kPartBytes / 2);
+                // Fresh memory, filled at once by the scan.
+                CHeapGrowth::populate(part->bytes.data(), part->bytes.capacity());
                 return part;
             }
             ready = m_ready.front();

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <vector>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -15,6 +15,7 @@
 
 namespace {
 const qint64 kChunkBytes = 1 << 20;
+const size_t kOpenFileChunkBytes = 64 * 1024;
 
 QByteArray digestFrom(QIODevice *device)
 {
@@ -38,11 +39,14 @@ QByteArray CFileFingerprint::ofOpenFile(int handle, const std::atomic<bool> *sto
     if (handle < 0)
         return QByteArray();
     CSha1Digest hash;
-    std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
+    // A small block read into again and again: a large one would be fresh
+    // memory at every open, each of its pages faulted in as it is first
+    // written, dearer than the extra reads.
+    std::unique_ptr<char[]> chunk(new char[kOpenFileChunkBytes]);
     for (qint64 at = 0;;) {
         if (stop && stop->load())
             return QByteArray();
-        const ssize_t n = ::pread(handle, chunk.data(), chunk.size(), off_t(at));
+        const ssize_t n = ::pread(handle, chunk.get(), kOpenFileChunkBytes, off_t(at));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -50,7 +54,7 @@ QByteArray CFileFingerprint::ofOpenFile(int handle, const std::atomic<bool> *sto
         }
         if (n == 0)
             break;
-        hash.addData(chunk.data(), n);
+        hash.addData(chunk.get(), n);
         at += n;
     }
     return hash.result();

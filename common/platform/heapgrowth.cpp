@@ -13,7 +13,11 @@
 #ifdef __GLIBC__
 #include <dlfcn.h>
 #include <malloc.h>
+#endif
+
+#ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 // The sanitizers bring their own allocator, whose blocks lie in no heap of
@@ -42,6 +46,8 @@ thread_local quintptr t_lastHeap = 0;
 thread_local unsigned t_lastSpan = 0;
 
 const quintptr kHeapSize = quintptr(CHeapGrowth::kThreadHeapSize);
+// A large page: the start of a heap up to the first boundary of one.
+const qint64 kFirstLargePage = 2 * 1024 * 1024;
 
 // Whether the system backs memory with large pages only where it is asked
 // to ("madvise"): with "always" it does so anyway, with "never" not at all.
@@ -153,8 +159,27 @@ void CHeapGrowth::fillingHeapOf(const void *block)
     mprotect(start, kHeapSize, PROT_READ | PROT_WRITE);
     if (largePagesOnRequest())
         madvise(start, kHeapSize, MADV_HUGEPAGE);
+    populate(start, kFirstLargePage);
 #else
     Q_UNUSED(block);
+#endif
+}
+
+void CHeapGrowth::populate(void *start, qint64 bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    if (!start || bytes <= 0 || page == 0 || (page & (page - 1)) != 0
+        || quintptr(bytes) > ~quintptr(0) - quintptr(start))
+        return;
+    const quintptr from = (quintptr(start) + page - 1) & ~(page - 1);
+    const quintptr to = (quintptr(start) + quintptr(bytes)) & ~(page - 1);
+    // Older systems refuse the request; the pages then come as written.
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(start);
+    Q_UNUSED(bytes);
 #endif
 }
 

@@ -42,8 +42,19 @@ public:
     // time: one page fault instead of 512, each of which the machine's
     // other threads wait on. The request is taken back when the last one
     // ends, so that later work in the heap has the system's pages again.
+    // The heap's first 2 MB cannot be one large page (the allocator wrote
+    // its own records there when it made the heap): they become memory at
+    // once (see populate).
     // Cheap when the heap was seen before: call it as often as is handy.
     static void fillingHeapOf(const void *block);
+
+    // The system makes the whole pages within [start, start + bytes) memory
+    // now, in one call, instead of in one page fault each when they are
+    // first written (several times dearer, on a virtual machine above all).
+    // For fresh memory that is about to be written through: a buffer, the
+    // start of a heap. Contents stay as they are; nothing happens where
+    // the system cannot do it.
+    static void populate(void *start, qint64 bytes);
 
     // How many heaps fillingHeapOf has taken in since the first of those
     // now living began (tests).
