@@ -13,6 +13,7 @@
 
 #include "browse/celltext.h"
 #include "platform/cpucores.h"
+#include "platform/heapgrowth.h"
 #include "platform/workertask.h"
 #include "platform/workpool.h"
 #include "widgets/mytablewidgetitem.h"
@@ -105,24 +106,52 @@ void inParts(int count, int parts, const Work &work)
     CWorkPool::instance().runRanges(count, parts, [&work](int, int from, int to) { work(from, to); });
 }
 
-// std::stable_sort of [begin, end), its parts sorted at once on several
-// threads and then merged, the merges of each round at once too (each merge
-// keeps the left part's entries first among equal ones, so the outcome is
-// the whole sort's when less is a strict weak order; otherwise the caller
-// asks for one part).
-template <typename Iterator, typename Less>
-void stableSortInParts(Iterator begin, Iterator end, const Less &less, bool split)
+// Merges the ordered runs [first, middle) and [middle, last) in place, the
+// left run's entries first among equal ones, through buffer (room for the
+// left run): the left run moves there and the two are merged forward into
+// [first, last), which never overtakes the right run's unread entries.
+template <typename Entry, typename Less>
+void mergeThrough(Entry *first, Entry *middle, Entry *last, Entry *buffer, const Less &less)
+{
+    Entry *const bufferEnd = std::move(first, middle, buffer);
+    Entry *left = buffer;
+    Entry *right = middle;
+    Entry *out = first;
+    while (left != bufferEnd && right != last)
+        *out++ = less(*right, *left) ? std::move(*right++) : std::move(*left++);
+    std::move(left, bufferEnd, out);
+}
+
+// std::stable_sort of [begin, end) (entries at their rows' places, so that
+// the rows are in order), its parts sorted at once on several threads and
+// then merged, the merges of each round at once too (each merge keeps the
+// left part's entries first among equal ones, so the outcome is the whole
+// sort's when less is a strict weak order; otherwise the caller asks for
+// one part). In parts, total is less with equal entries told apart by
+// their rows: each part then sorts without a buffer of its own, to the same
+// outcome. The merges share one buffer, made memory at once.
+template <typename Entry, typename Less, typename Total>
+void stableSortInParts(Entry *begin, Entry *end, const Less &less, const Total &total, bool split)
 {
     const int count = int(end - begin);
     const int parts = split ? partsFor(count) : 1;
-    inParts(count, parts, [begin, &less](int from, int to) { std::stable_sort(begin + from, begin + to, less); });
+    if (parts < 2) {
+        std::stable_sort(begin, end, less);
+        return;
+    }
+    inParts(count, parts, [begin, &total](int from, int to) { std::sort(begin + from, begin + to, total); });
+    // Not cleared: a merge writes the buffer before it reads it.
+    std::unique_ptr<Entry[]> buffer(new Entry[size_t(count)]);
+    CHeapGrowth::populate(buffer.get(), qint64(count) * qint64(sizeof(Entry)));
     for (int width = 1; width < parts; width *= 2) {
         const int merges = (parts - width + 2 * width - 1) / (2 * width);
         auto merge = [&](int m) {
             const int p = 2 * width * m;
-            std::inplace_merge(begin + CWorkPool::rangeStart(count, p, parts),
-                               begin + CWorkPool::rangeStart(count, p + width, parts),
-                               begin + CWorkPool::rangeStart(count, qMin(p + 2 * width, parts), parts), less);
+            // Each merge has the buffer's slice at its own place.
+            const int first = CWorkPool::rangeStart(count, p, parts);
+            mergeThrough(begin + first, begin + CWorkPool::rangeStart(count, p + width, parts),
+                         begin + CWorkPool::rangeStart(count, qMin(p + 2 * width, parts), parts),
+                         buffer.get() + first, total);
         };
         if (merges < 2)
             merge(0);
@@ -143,11 +172,15 @@ void orderEntries(Entry *begin, Entry *end, KeyCompare keyCompare, bool descendi
         const int c = descending ? keyCompare(b, a) : keyCompare(a, b);
         return c < 0 || (c == 0 && a.tie < b.tie);
     };
+    auto total = [&keyCompare, descending](const Entry &a, const Entry &b) {
+        const int c = descending ? keyCompare(b, a) : keyCompare(a, b);
+        return c < 0 || (c == 0 && (a.tie < b.tie || (a.tie == b.tie && a.row < b.row)));
+    };
     if (run > 1 && run <= end - begin && std::is_sorted(begin, begin + run, less)) {
-        stableSortInParts(begin + run, end, less, split);
+        stableSortInParts(begin + run, end, less, total, split);
         std::inplace_merge(begin, begin + run, end, less);
     } else {
-        stableSortInParts(begin, end, less, split);
+        stableSortInParts(begin, end, less, total, split);
     }
 }
 
@@ -196,9 +229,10 @@ QVector<int> textOrder(int rows, const TextAt &textAt, const QVector<int> &ties,
 {
     if (rows < 1)
         return {};
-    // Not cleared: the parts write every entry, each touching its own pages
-    // first (fresh memory is slow to touch, and this way it is shared out).
+    // Not cleared: the parts write every entry. Fresh memory, made memory in
+    // one go rather than a page fault each.
     std::unique_ptr<sTextRow[]> entries(new sTextRow[size_t(rows)]);
+    CHeapGrowth::populate(entries.get(), qint64(rows) * qint64(sizeof(sTextRow)));
     sTextRow *entryOf = entries.get();
     std::atomic<bool> complete(true);
     inParts(rows, partsFor(rows), [&](int from, int to) {
