@@ -414,16 +414,16 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     CStorage::OpenScan &scan = p.thumbScan;
     scan.registered = storage && !scan.imageFolder.isEmpty();
     if (scan.registered && !pairs.isEmpty()) {
-        // Most items show one picture: the table is sized once, not grown
-        // step by step through 100,000 entries.
-        scan.thumbFileNames.reserve(p.items.size());
+        size_t pictures = 0;
+        for (const std::vector<CStorage::NotedPicture> &part : noted)
+            pictures += part.size();
+        // Most items show one picture: the table is sized once (for no more
+        // entries than pictures), not grown step by step through 100,000.
+        scan.thumbFileNames.reserve(int(qMin(pictures, size_t(p.items.size()))));
         // Each key the check met gets its prefix at once.
         const int prefixedKeys = scan.keys.size();
         const int keyPrefixes = scan.thumbFileNames.addKeyPrefixes(scan.thumbFolder, scan.keys);
         // A first open finds no cache file at all.
-        size_t pictures = 0;
-        for (const std::vector<CStorage::NotedPicture> &part : noted)
-            pictures += part.size();
         scan.missing.reserve(scan.missing.size() + int(pictures));
         for (const std::vector<CStorage::NotedPicture> &part : noted)
             CStorage::registerNoted(scan, part, scan.thumbFileNames, scan.missing, keyPrefixes,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/heapgrowth.h"
 #include "platform/workpool.h"
 
 namespace {
@@ -223,6 +224,10 @@ void CThumbNames::reserve(int entries)
         return;
     m_nodes.reserve(size_t(entries));
     m_heads.reserve(size_t(qMin(entries, kNearItems)));
+    // Filled at once by an open's registration: made memory in one go, not
+    // a page fault at a time.
+    CHeapGrowth::populate(m_nodes.data(), qint64(m_nodes.capacity() * sizeof(Node)));
+    CHeapGrowth::populate(m_heads.data(), qint64(m_heads.capacity() * sizeof(int)));
 }
 
 void CThumbNames::clear()

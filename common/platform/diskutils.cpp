@@ -1,5 +1,6 @@
 #include "platform/diskutils.h"
 
+#include "platform/heapgrowth.h"
 #include "platform/workpool.h"
 
 #include <QStringList>
@@ -19,9 +20,11 @@
 #include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <vector>
 #endif
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -234,6 +237,22 @@ namespace {
 // pool, in at most this many parts.
 const int kAskedInParts = 2048;
 const int kAskPartsMax = 32;
+
+// Makes room in list for `more` elements: a full list moves to one at least
+// twice as large, whose memory is made at once (see CHeapGrowth::populate).
+// Listing a folder of 100,000 pictures otherwise faults its lists in page
+// by page, at every doubling.
+template <typename T>
+void roomFor(std::vector<T> &list, size_t more)
+{
+    if (list.capacity() - list.size() >= more)
+        return;
+    std::vector<T> larger;
+    larger.reserve(std::max({2 * list.capacity(), list.size() + more, size_t(64)}));
+    CHeapGrowth::populate(larger.data(), qint64(larger.capacity() * sizeof(T)));
+    std::move(list.begin(), list.end(), std::back_inserter(larger));
+    list.swap(larger);
+}
 }
 
 QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLength,
@@ -289,10 +308,12 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
         if (!listedEntry.listed && !listedEntry.ask)
             continue;
         listedEntry.localNameAt = localNames.size();
-        localNames.insert(localNames.end(), entry->d_name,
-                          entry->d_name + std::strlen(entry->d_name) + 1);
+        const size_t localLength = std::strlen(entry->d_name) + 1;
+        roomFor(localNames, localLength);
+        localNames.insert(localNames.end(), entry->d_name, entry->d_name + localLength);
         listedEntry.name = name;
         asked += listedEntry.ask ? 1 : 0;
+        roomFor(entries, 1);
         entries.push_back(std::move(listedEntry));
     }
     const auto askRange = [&entries, &localNames, fd, statFlags, folders](int, int from, int to) {
