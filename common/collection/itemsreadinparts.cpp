@@ -202,6 +202,7 @@ private:
     sPart *emptyPart(int maxParts, CTextPool &pool)
     {
         sPart *ready = nullptr;
+        sPart *fresh = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_spare.empty()) {
@@ -212,14 +213,19 @@ private:
             }
             if (int(m_parts.size()) < maxParts || m_ready.empty()) {
                 m_parts.emplace_back(new sPart);
-                sPart *part = m_parts.back().get();
-                part->bytes.reserve(kPartBytes + kPartBytes / 2);
-                // Fresh memory, filled at once by the scan.
-                CHeapGrowth::populate(part->bytes.data(), part->bytes.capacity());
-                return part;
+                fresh = m_parts.back().get();
+            } else {
+                ready = m_ready.front();
+                m_ready.pop_front();
             }
-            ready = m_ready.front();
-            m_ready.pop_front();
+        }
+        // No other thread sees a new part before it is handed on: its
+        // buffer is made without holding up the threads making items.
+        if (fresh) {
+            fresh->bytes.reserve(kPartBytes + kPartBytes / 2);
+            // Fresh memory, filled at once by the scan.
+            CHeapGrowth::populate(fresh->bytes.data(), fresh->bytes.capacity());
+            return fresh;
         }
         make(*ready, pool);
         ready->bytes.resize(0);

@@ -145,20 +145,24 @@ void CHeapGrowth::fillingHeapOf(const void *block)
     const unsigned span = g_span.load();
     if (heap == 0 || (heap == t_lastHeap && span == t_lastSpan))
         return;
-    std::lock_guard<std::mutex> lock(g_growthMutex);
-    t_lastHeap = heap;
-    t_lastSpan = g_span.load();
-    if (g_growthUsers == 0)
-        return;
-    if (std::find(g_heapsTakenIn.begin(), g_heapsTakenIn.end(), heap) != g_heapsTakenIn.end())
-        return;
-    g_heapsTakenIn.push_back(heap);
     void *start = reinterpret_cast<void *>(heap);
-    // The allocator keeps within the part it made writable itself; what
-    // lies beyond stays its own reserve, now writable sooner.
-    mprotect(start, kHeapSize, PROT_READ | PROT_WRITE);
-    if (largePagesOnRequest())
-        madvise(start, kHeapSize, MADV_HUGEPAGE);
+    {
+        std::lock_guard<std::mutex> lock(g_growthMutex);
+        t_lastHeap = heap;
+        t_lastSpan = g_span.load();
+        if (g_growthUsers == 0)
+            return;
+        if (std::find(g_heapsTakenIn.begin(), g_heapsTakenIn.end(), heap) != g_heapsTakenIn.end())
+            return;
+        g_heapsTakenIn.push_back(heap);
+        // The allocator keeps within the part it made writable itself; what
+        // lies beyond stays its own reserve, now writable sooner.
+        mprotect(start, kHeapSize, PROT_READ | PROT_WRITE);
+        if (largePagesOnRequest())
+            madvise(start, kHeapSize, MADV_HUGEPAGE);
+    }
+    // The heap stays while this thread holds the block in it; the other
+    // reading threads, taking in their own heaps, need not wait for this.
     populate(start, kFirstLargePage);
 #else
     Q_UNUSED(block);
