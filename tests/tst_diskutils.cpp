@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QStorageInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -672,6 +673,64 @@ private slots:
         // without times: that listing keeps the folder's own order.
         if (!folders)
             QCOMPARE(duListFolder(folder, kinds), timed);
+    }
+
+    // A folder whose own size tells less than its names hold (a memory file
+    // system counts a few bytes per entry, whatever its name): the listing
+    // outgrows what it reserved from that size and still gives every name
+    // and time, in the folder's own order.
+    void folderSmallerThanItsNames()
+    {
+        QString base;
+        for (const QString &candidate : {QDir::tempPath(), QStringLiteral("/dev/shm")}) {
+            const QStorageInfo storage(candidate);
+            if (storage.isValid() && storage.fileSystemType() == "tmpfs" && QFileInfo(candidate).isWritable()) {
+                base = candidate;
+                break;
+            }
+        }
+        if (base.isEmpty())
+            QSKIP("no memory file system to make the folder in");
+        QTemporaryDir root(base + QStringLiteral("/pk-listing-XXXXXX"));
+        QVERIFY(root.isValid());
+        const QString folder = root.path();
+        const int files = 3000;
+        for (int i = 0; i < files; ++i) {
+            // 130 characters (up to 250 bytes), every tenth not ASCII; every
+            // file its own time.
+            const QString stem = i % 10 == 0 ? QStringLiteral("\u00e9") : QStringLiteral("p");
+            const QString name = stem.repeated(120) + QStringLiteral("%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(1000000000 + qint64(i) * 7, Qt::UTC);
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        QVERIFY(makeLink(folder + QStringLiteral("/gone"), folder + QStringLiteral("/dangling.jpg")));
+        struct stat folderStat = {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &folderStat), 0);
+        QVERIFY2(folderStat.st_size < files * 120, "the folder's size would cover its names");
+
+        for (const EFolderEntries kinds : {EFolderEntries::PlainFiles, EFolderEntries::FilesAndFolders}) {
+            const bool folders = kinds == EFolderEntries::FilesAndFolders;
+            const QDir::Filters filter =
+                folders ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files | QDir::NoSymLinks;
+            QStringList expected = QDir(folder).entryList(filter);
+            expected.sort();
+            QCOMPARE(expected.size(), folders ? files + 1 : files);
+            QVector<qint64> seconds;
+            const QStringList timed = duListFolder(folder, kinds, -1, &seconds);
+            QCOMPARE(seconds.size(), timed.size());
+            QStringList sorted = timed;
+            sorted.sort();
+            QCOMPARE(sorted, expected);
+            for (int i = 0; i < timed.size(); ++i) {
+                const QFileInfo entry(folder + QLatin1Char('/') + timed.at(i));
+                QCOMPARE(seconds.at(i), entry.lastModified().toSecsSinceEpoch());
+            }
+            if (!folders)
+                QCOMPARE(duListFolder(folder, kinds), timed);
+        }
     }
 };
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -233,10 +234,14 @@ void copyFolder(QString source, QString destination)
 }
 
 namespace {
-// Folders with this many entries to ask about by name are asked on the
-// pool, in at most this many parts.
-const int kAskedInParts = 2048;
+// Folders of this many entries are asked about by name, and their names
+// made, on the pool, in at most this many parts.
+const int kListedInParts = 2048;
 const int kAskPartsMax = 32;
+// A folder's size is taken as a hint for its listing up to this many bytes.
+const qint64 kListingHintMax = 64LL * 1024 * 1024;
+// Memory of a list filling within its reservation is made this much at once.
+const size_t kMadeAtOnce = 256 * 1024;
 
 // Makes room in list for `more` elements: a full list moves to one at least
 // twice as large, whose memory is made at once (see CHeapGrowth::populate).
@@ -253,6 +258,32 @@ void roomFor(std::vector<T> &list, size_t more)
     std::move(list.begin(), list.end(), std::back_inserter(larger));
     list.swap(larger);
 }
+
+// A list filled element by element, reserved once where its size can be
+// foreseen: its memory is made a block at a time as the filling reaches it,
+// so a generous reservation costs nothing it does not use. Past the
+// reservation it grows as roomFor grows a list.
+template <typename T>
+struct sFillingList
+{
+    std::vector<T> items;
+    size_t made = 0; // elements whose memory is made
+
+    void makeRoomFor(size_t more)
+    {
+        if (items.capacity() - items.size() < more) {
+            roomFor(items, more);
+            made = items.capacity();
+            return;
+        }
+        const size_t needed = items.size() + more;
+        if (needed <= made)
+            return;
+        const size_t upTo = std::min(items.capacity(), std::max(needed, made + kMadeAtOnce / sizeof(T)));
+        CHeapGrowth::populate(items.data() + made, qint64((upTo - made) * sizeof(T)));
+        made = upTo;
+    }
+};
 }
 
 QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLength,
@@ -269,89 +300,115 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
     const int fd = ::dirfd(dir);
     // Folders are listed with links followed, plain files without.
     const int statFlags = folders ? 0 : AT_SYMLINK_NOFOLLOW;
-    // The entries in listing order; those whose type or time must be asked
+    // The listing runs on one thread and is kept as small as it can be: the
+    // entries' local names end to end, each ended by a zero byte, where each
+    // begins and what is known of it. Those whose type or time must be asked
     // for by name are asked afterwards, and the names made, on several
     // threads for a large folder (a stat each is most of listing 100,000
     // pictures).
-    struct sEntry
-    {
-        size_t localNameAt = 0;
-        QString name;
-        bool listed = false;
-        bool ask = false;
-        qint64 seconds = -1;
-    };
-    std::vector<sEntry> entries;
-    // The local names lie end to end, each ended by a zero byte: no heap
-    // block per entry.
-    std::vector<char> localNames;
-    int asked = 0;
+    enum : unsigned char { kListed = 1, kAsk = 2 };
+    sFillingList<char> localNames;
+    sFillingList<quint32> nameAt;
+    sFillingList<unsigned char> known;
+    // A folder's size covers its entries' names on the usual file systems
+    // (each entry holds its name and more, at least 12 bytes in all): the
+    // lists are reserved once, not moved through every doubling. Where the
+    // size says less, they grow as needed.
+    struct stat folderStat = {};
+    if (::fstat(fd, &folderStat) == 0 && folderStat.st_size > 0) {
+        const size_t hint = size_t(qMin<qint64>(folderStat.st_size, kListingHintMax));
+        localNames.items.reserve(hint);
+        nameAt.items.reserve(hint / 12);
+        known.items.reserve(hint / 12);
+    }
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        QString name;
-        if (nameLength >= 0) {
-            // A letter takes at least one byte: shorter names are left at once.
-            if (std::strlen(entry->d_name) < size_t(nameLength))
-                continue;
-            name = QFile::decodeName(entry->d_name);
-            if (name.size() != nameLength)
-                continue;
-        }
+        const size_t localLength = std::strlen(entry->d_name);
+        // A letter takes at least one byte: shorter names are left at once.
+        if (nameLength >= 0
+            && (localLength < size_t(nameLength) || QFile::decodeName(entry->d_name).size() != nameLength))
+            continue;
         const unsigned char type = entry->d_type;
         // The entry's own type is enough unless the file system leaves it
         // out, a link is to be followed or the time is wanted.
         const bool typeKnown = type != DT_UNKNOWN && !(folders && type == DT_LNK);
-        sEntry listedEntry;
-        listedEntry.listed = type == DT_REG || (folders && type == DT_DIR);
-        listedEntry.ask = !typeKnown || (listedEntry.listed && times);
-        if (!listedEntry.listed && !listedEntry.ask)
+        const bool listed = type == DT_REG || (folders && type == DT_DIR);
+        const bool ask = !typeKnown || (listed && times);
+        if (!listed && !ask)
             continue;
-        listedEntry.localNameAt = localNames.size();
-        const size_t localLength = std::strlen(entry->d_name) + 1;
-        roomFor(localNames, localLength);
-        localNames.insert(localNames.end(), entry->d_name, entry->d_name + localLength);
-        listedEntry.name = name;
-        asked += listedEntry.ask ? 1 : 0;
-        roomFor(entries, 1);
-        entries.push_back(std::move(listedEntry));
+        // Names are addressed by 32 bits: a listing of more is cut there.
+        if (localNames.items.size() + localLength + 1 > std::numeric_limits<quint32>::max())
+            break;
+        localNames.makeRoomFor(localLength + 1);
+        nameAt.makeRoomFor(1);
+        known.makeRoomFor(1);
+        nameAt.items.push_back(quint32(localNames.items.size()));
+        localNames.items.insert(localNames.items.end(), entry->d_name, entry->d_name + localLength + 1);
+        known.items.push_back((listed ? kListed : 0) | (ask ? kAsk : 0));
     }
-    const auto askRange = [&entries, &localNames, fd, statFlags, folders](int, int from, int to) {
+    const int count = int(nameAt.items.size());
+    // The results go straight to their places, made memory at once: a list
+    // of texts holds them side by side.
+    static_assert(!QTypeInfo<QString>::isLarge && !QTypeInfo<QString>::isStatic,
+                  "a list of texts holds them side by side");
+    names.reserve(count);
+    if (count > 0) {
+        names.append(QString());
+        CHeapGrowth::populate(&names[0], qint64(count) * qint64(sizeof(QString)));
+    }
+    while (names.size() < count)
+        names.append(QString());
+    QString *const namesAt = count > 0 ? &names[0] : nullptr;
+    qint64 *seconds = nullptr;
+    if (times) {
+        times->reserve(count);
+        CHeapGrowth::populate(times->data(), qint64(count) * qint64(sizeof(qint64)));
+        times->resize(count);
+        seconds = times->data();
+    }
+    const char *const localAt = localNames.items.data();
+    const auto askRange = [&nameAt, &known, localAt, namesAt, seconds, fd, statFlags,
+                           folders](int, int from, int to) {
         for (int i = from; i < to; ++i) {
-            sEntry &entry = entries[size_t(i)];
-            if (!entry.ask)
+            unsigned char &state = known.items[size_t(i)];
+            if (!(state & kAsk))
                 continue;
             struct stat st = {};
-            entry.listed = ::fstatat(fd, localNames.data() + entry.localNameAt, &st, statFlags) == 0
-                           && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
-            entry.seconds = st.st_mtime;
+            const bool listed = ::fstatat(fd, localAt + nameAt.items[size_t(i)], &st, statFlags) == 0
+                                && (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode)));
+            state = listed ? kListed : 0;
+            if (seconds)
+                seconds[i] = st.st_mtime;
         }
         for (int i = from; i < to; ++i) {
-            sEntry &entry = entries[size_t(i)];
-            if (entry.listed && entry.name.isNull())
-                entry.name = QFile::decodeName(localNames.data() + entry.localNameAt);
+            if (known.items[size_t(i)] & kListed)
+                namesAt[i] = QFile::decodeName(localAt + nameAt.items[size_t(i)]);
         }
     };
-    const int count = int(entries.size());
     // Parts small enough that threads freed from other work take the rest.
-    const int parts = asked >= kAskedInParts ? qMin(count, kAskPartsMax) : 1;
+    const int parts = count >= kListedInParts ? qMin(count, kAskPartsMax) : 1;
     if (parts > 1)
         CWorkPool::instance().runRanges(count, parts, askRange);
     else
         askRange(0, 0, count);
     ::closedir(dir);
-    names.reserve(count);
-    if (times)
-        times->reserve(count);
-    for (sEntry &entry : entries) {
-        if (!entry.listed)
+    // Entries that proved to be of another kind (or gone) leave the lists.
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!(known.items[size_t(i)] & kListed))
             continue;
-        // The list takes the name over (it has no moving append): no
-        // second look at each name's block.
-        names.append(QString());
-        names.last().swap(entry.name);
+        if (kept != i) {
+            namesAt[kept].swap(namesAt[i]);
+            if (seconds)
+                seconds[kept] = seconds[i];
+        }
+        ++kept;
+    }
+    if (kept < count) {
+        names.erase(names.begin() + kept, names.end());
         if (times)
-            times->append(entry.seconds);
+            times->resize(kept);
     }
 #else
     QDir::Filters filter = QDir::Files | QDir::NoDotAndDotDot;
