@@ -144,7 +144,9 @@ bool CCollectionReader::stringUnits(int *units, QString *whole)
         *whole = QString(QLatin1String(""));
         return false;
     }
-    if ((bytes & 1u) || qint64(bytes) > bytesLeft()) {
+    // Most strings lie wholly in the bytes held: only a longer one asks the
+    // device how much it has left (a call through the device, per string).
+    if ((bytes & 1u) || (qint64(bytes) > m_len - m_pos && qint64(bytes) > bytesLeft())) {
         m_damaged = true;
         return false;
     }
