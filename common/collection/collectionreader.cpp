@@ -603,13 +603,18 @@ void CCollectionReader::skip(qint64 n)
     m_pos += int(n);
 }
 
-// As readString checks it.
+// As readString checks it, without making a text: the scan of every item
+// passes over most of a collection's strings, most of them empty.
 void CCollectionReader::skipString()
 {
-    int units = 0;
-    QString whole;
-    if (stringUnits(&units, &whole))
-        skip(2 * qint64(units));
+    const quint32 bytes = readUInt();
+    if (m_damaged || bytes == 0xFFFFFFFFu || bytes == 0)
+        return;
+    if ((bytes & 1u) || (qint64(bytes) > m_len - m_pos && qint64(bytes) > bytesLeft())) {
+        m_damaged = true;
+        return;
+    }
+    skip(qint64(bytes));
 }
 
 // As readValueInto reads it.
