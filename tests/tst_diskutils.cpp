@@ -93,6 +93,33 @@ QString uidName()
     return QStringLiteral("pktemp-files-") + QString::number(::geteuid());
 }
 
+// A large folder's listing against QDir with the same filters: the names
+// (count of them given), each with its own time, and for plain files, whose
+// type the listing tells and which are not asked about without times, the
+// folder's own order in both listings.
+void listsAsQDir(const QString &folder, EFolderEntries kinds, int count)
+{
+    const bool folders = kinds == EFolderEntries::FilesAndFolders;
+    const QDir::Filters filter =
+        folders ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files | QDir::NoSymLinks;
+    QStringList expected = QDir(folder).entryList(filter);
+    expected.sort();
+    QCOMPARE(expected.size(), count);
+
+    QVector<qint64> seconds;
+    const QStringList timed = duListFolder(folder, kinds, -1, &seconds);
+    QCOMPARE(seconds.size(), timed.size());
+    QStringList sorted = timed;
+    sorted.sort();
+    QCOMPARE(sorted, expected);
+    for (int i = 0; i < timed.size(); ++i) {
+        const QFileInfo entry(folder + QLatin1Char('/') + timed.at(i));
+        QCOMPARE(seconds.at(i), entry.lastModified().toSecsSinceEpoch());
+    }
+    if (!folders)
+        QCOMPARE(duListFolder(folder, kinds), timed);
+}
+
 } // namespace
 
 class TestDiskUtils : public QObject
@@ -651,28 +678,9 @@ private slots:
             QVERIFY(makeLink(folder + QStringLiteral("/sub"), folder + QStringLiteral("/dirlink")));
             QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
         }
-        const EFolderEntries kinds = folders ? EFolderEntries::FilesAndFolders : EFolderEntries::PlainFiles;
-        const QDir::Filters filter =
-            folders ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files | QDir::NoSymLinks;
-        QStringList expected = QDir(folder).entryList(filter);
-        expected.sort();
         // The folder, the link to it and the link to a file besides the files.
-        QCOMPARE(expected.size(), folders ? files + 3 : files);
-
-        QVector<qint64> seconds;
-        const QStringList timed = duListFolder(folder, kinds, -1, &seconds);
-        QCOMPARE(seconds.size(), timed.size());
-        QStringList sorted = timed;
-        sorted.sort();
-        QCOMPARE(sorted, expected);
-        for (int i = 0; i < timed.size(); ++i) {
-            const QFileInfo entry(folder + QLatin1Char('/') + timed.at(i));
-            QCOMPARE(seconds.at(i), entry.lastModified().toSecsSinceEpoch());
-        }
-        // Plain files, whose type the listing tells, are not asked about
-        // without times: that listing keeps the folder's own order.
-        if (!folders)
-            QCOMPARE(duListFolder(folder, kinds), timed);
+        listsAsQDir(folder, folders ? EFolderEntries::FilesAndFolders : EFolderEntries::PlainFiles,
+                    folders ? files + 3 : files);
     }
 
     // A folder whose own size tells less than its names hold (a memory file
@@ -711,26 +719,10 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(folder).constData(), &folderStat), 0);
         QVERIFY2(folderStat.st_size < files * 120, "the folder's size would cover its names");
 
-        for (const EFolderEntries kinds : {EFolderEntries::PlainFiles, EFolderEntries::FilesAndFolders}) {
-            const bool folders = kinds == EFolderEntries::FilesAndFolders;
-            const QDir::Filters filter =
-                folders ? QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files | QDir::NoSymLinks;
-            QStringList expected = QDir(folder).entryList(filter);
-            expected.sort();
-            QCOMPARE(expected.size(), folders ? files + 1 : files);
-            QVector<qint64> seconds;
-            const QStringList timed = duListFolder(folder, kinds, -1, &seconds);
-            QCOMPARE(seconds.size(), timed.size());
-            QStringList sorted = timed;
-            sorted.sort();
-            QCOMPARE(sorted, expected);
-            for (int i = 0; i < timed.size(); ++i) {
-                const QFileInfo entry(folder + QLatin1Char('/') + timed.at(i));
-                QCOMPARE(seconds.at(i), entry.lastModified().toSecsSinceEpoch());
-            }
-            if (!folders)
-                QCOMPARE(duListFolder(folder, kinds), timed);
-        }
+        listsAsQDir(folder, EFolderEntries::PlainFiles, files);
+        if (QTest::currentTestFailed())
+            return;
+        listsAsQDir(folder, EFolderEntries::FilesAndFolders, files + 1);
     }
 };
 
