@@ -10,7 +10,10 @@
 // cover file (so the clean-up after the save and the thumbnail registration
 // have work to do).
 // --formula adds a Formula field (every item is then evaluated by the script
-// engine while loading). The bare pass, the load and the preview each run
+// engine while loading). The reader and the load also print the processor
+// time of all their threads, in user space and in system calls: when it is
+// near the time multiplied by the processors used, the step was bound by its
+// work, not by waiting. The bare pass, the load and the preview each run
 // in fresh processes N times (default 3); the fastest run is shown.
 #include <QApplication>
 #include <QDataStream>
@@ -104,10 +107,14 @@ int runStep(const QString &step, const QString &folder, const QString &name, int
         CMeasure m;
         const int result = target->load(in, folder, name, &sink);
         const double t = m.seconds();
+        const SProcessorTime cpu = m.processorTime();
         const double peak = m.peakMB();
         printLine(qPrintable(step), items, t, peak,
-                  QString("peak/file=%1  items=%2%3")
+                  QString("peak/file=%1  cpu=%2 s (user %3, system %4)  items=%5%6")
                       .arg(peak * 1048576.0 / fileSize, 0, 'f', 2)
+                      .arg(cpu.user + cpu.system, 0, 'f', 3)
+                      .arg(cpu.user, 0, 'f', 3)
+                      .arg(cpu.system, 0, 'f', 3)
                       .arg(target->doc.items.size())
                       .arg(result == 0 ? "" : "  FAILED"));
         return result == 0 ? 0 : 1;

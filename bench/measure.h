@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 // Resident memory in kB from /proc/self/status ("VmRSS" or "VmHWM").
 inline long procStatus(const char *key)
 {
@@ -27,8 +29,25 @@ inline long procStatus(const char *key)
     return -1;
 }
 
-// Measures one operation: wall time and how far the peak resident memory
-// rose above the memory in use when it started.
+// Processor time of the whole process, every thread, in seconds: in user
+// space and in the system's calls on its behalf.
+struct SProcessorTime
+{
+    double user = 0;
+    double system = 0;
+
+    static SProcessorTime now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+        return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+    }
+};
+
+// Measures one operation: wall time, the processor time all threads spent
+// meanwhile (whether it waited or worked, and where) and how far the peak
+// resident memory rose above the memory in use when it started.
 class CMeasure
 {
 public:
@@ -38,14 +57,21 @@ public:
         if (f.open(QIODevice::WriteOnly))
             f.write("5"); // resets the peak to the current value
         m_startRss = procStatus("VmRSS:");
+        m_startTime = SProcessorTime::now();
         m_timer.start();
     }
     double seconds() const { return m_timer.nsecsElapsed() / 1e9; }
+    SProcessorTime processorTime() const
+    {
+        const SProcessorTime now = SProcessorTime::now();
+        return {now.user - m_startTime.user, now.system - m_startTime.system};
+    }
     double peakMB() const { return (procStatus("VmHWM:") - m_startRss) / 1024.0; }
 
 private:
     QElapsedTimer m_timer;
     long m_startRss;
+    SProcessorTime m_startTime;
 };
 
 // The median time and the highest peak of several runs of one round.
