@@ -144,12 +144,8 @@ bool CCollectionReader::stringUnits(int *units, QString *whole)
         *whole = QString(QLatin1String(""));
         return false;
     }
-    // Most strings lie wholly in the bytes held: only a longer one asks the
-    // device how much it has left (a call through the device, per string).
-    if ((bytes & 1u) || (qint64(bytes) > m_len - m_pos && qint64(bytes) > bytesLeft())) {
-        m_damaged = true;
+    if (!stringFits(bytes))
         return false;
-    }
     *units = int(bytes / 2);
     return true;
 }
@@ -610,11 +606,8 @@ void CCollectionReader::skipString()
     const quint32 bytes = readUInt();
     if (m_damaged || bytes == 0xFFFFFFFFu || bytes == 0)
         return;
-    if ((bytes & 1u) || (qint64(bytes) > m_len - m_pos && qint64(bytes) > bytesLeft())) {
-        m_damaged = true;
-        return;
-    }
-    skip(qint64(bytes));
+    if (stringFits(bytes))
+        skip(qint64(bytes));
 }
 
 // As readValueInto reads it.

@@ -168,6 +168,18 @@ private:
     // when there are any to take; false with whole set to its null or empty
     // text (or null, damaged).
     bool stringUnits(int *units, QString *whole);
+    // A string of bytes bytes (neither null nor empty) can be whole: an even
+    // count within what is left; otherwise the file is damaged. Most strings
+    // lie wholly in the bytes held: only a longer one asks the device how
+    // much it has left (a call through the device, per string).
+    bool stringFits(quint32 bytes)
+    {
+        if ((bytes & 1u) || (qint64(bytes) > m_len - m_pos && qint64(bytes) > bytesLeft())) {
+            m_damaged = true;
+            return false;
+        }
+        return true;
+    }
     // The text of the next units UTF-16 units (checked by the caller).
     QString takeString(int units);
     // Steps over n bytes, or over one value of a field type, or a string.
