@@ -14,7 +14,10 @@
 // time of all their threads, in user space and in system calls: when it is
 // near the time multiplied by the processors used, the step was bound by its
 // work, not by waiting. The bare pass, the load and the preview each run
-// in fresh processes N times (default 3); the fastest run is shown.
+// in fresh processes N times (default 3); the fastest run is shown. The
+// reader and the load run in turn, one of each per round, so that both meet
+// the same load of the machine; the load is printed beside the reader of
+// the same run.
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
@@ -33,21 +36,14 @@
 #include "collection/datafile.h"
 #include "barereader.h"
 #include "measure.h"
+#include "plaincollection.h"
 #include "referencecollection.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
 
 namespace {
 
-class CNullSink : public CProgressSink
-{
-public:
-    void setProgressValue(int v) override { m_v = v; }
-    int progressValue() const override { return m_v; }
-
-private:
-    int m_v = 0;
-};
+using CNullSink = pkbench::CNullProgress;
 
 
 
@@ -242,9 +238,16 @@ int main(int argc, char *argv[])
     const QString count = QString::number(items);
     const QByteArray bareLine = bestOf(repeat, {count, "--step", "bare", folder});
     std::printf("%s\n", bareLine.constData());
-    const QByteArray readerLine = bestOf(repeat, {count, "--step", "reader", folder});
+    QByteArray readerLine, loadLine;
+    for (int round = 0; round < repeat; ++round) {
+        const QByteArray reader = bestOf(1, {count, "--step", "reader", folder});
+        if (readerLine.isEmpty() || fieldOf(reader, "time=") < fieldOf(readerLine, "time="))
+            readerLine = reader;
+        const QByteArray load = bestOf(1, {count, "--step", "load", folder});
+        if (loadLine.isEmpty() || fieldOf(load, "time=") < fieldOf(loadLine, "time="))
+            loadLine = load;
+    }
     std::printf("%s\n", readerLine.constData());
-    const QByteArray loadLine = bestOf(repeat, {count, "--step", "load", folder});
     const double bare = fieldOf(bareLine, "time=");
     const double reader = fieldOf(readerLine, "time=");
     const double load = fieldOf(loadLine, "time=");

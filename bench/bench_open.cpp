@@ -3,7 +3,7 @@
 // disk to the painted window, against the floor of any open of that file.
 //
 //   bench_open [items] [--covers] [--all-fields] [--all-thumbs] [--runs N] [--bare-runs N] [--dir FOLDER]
-//   bench_open --step bare|open|cold|coldall|fill FILE HOME   (one run in this process)
+//   bench_open --step bare|reader|open|cold|coldall|fill FILE HOME   (one run in this process)
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
 // --all-fields keeps every field of the standard book collection (the
@@ -14,6 +14,9 @@
 // is not counted, so that every run reads the file from the page cache:
 //   bare   the floor: the tightest single-threaded pass over the file that
 //          keeps every value, in flat arrays by kind (bench/barereader.h)
+//   reader the program's reader alone (its items read in parts on several
+//          threads), without the picture store and the window, after a
+//          small collection read first (as bench_collection's "reader")
 //   open   a second open (thumbnail cache made): the time until the open
 //          returned, the events it posted were delivered and the window and
 //          the list were drawn ("painted"); the time until the work the open
@@ -23,10 +26,15 @@
 //          longest pause of the event loop until then (a 2 ms timer measures
 //          the gaps), and the peak memory above the start next to the file
 //          size and the same file opened again over it (the old collection
-//          freed on the way)
+//          freed on the way); and the time until the picture store had
+//          checked the cache (its check of the picture and cache folders
+//          taken over, no thumbnail left to make)
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
+// The window runs are printed beside the reader of the same run (a reader,
+// a cold and a warm run in each round, so that all meet the same load of
+// the machine).
 // The warm and the cold runs keep their own homes: a cold run deletes the
 // cache, and a warm open over a half-made cache would time the background
 // thumbnail work instead of the open. The warm home's cache is completed
@@ -60,6 +68,7 @@
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "measure.h"
+#include "plaincollection.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -76,6 +85,19 @@ int runBare(const QString &path)
                 static_cast<long long>(reader.itemValues),
                 static_cast<unsigned long long>(reader.values.textSizes.size()), ok ? 1 : 0);
     return ok ? 0 : 1;
+}
+
+// The reader alone, after a small collection (warm, beside the file) read
+// first so that one-time costs of the process stay out, as for the window.
+int runReader(const QString &path, const QString &warm)
+{
+    const double seconds = pkbench::timeReaderAlone(path, warm);
+    if (seconds < 0) {
+        std::printf("failed: the reader could not read %s\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("time=%.4f\n", seconds);
+    return 0;
 }
 
 // One pass of the events the open posted (the window paints what changed, as
@@ -204,8 +226,10 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     const double peak = m.peakMB();
     QByteArray failed = openFailure(c, table, info);
 
+    // The cache checked (and, with allThumbs or after a first open, every
+    // thumbnail made).
     double thumbs = 0;
-    if (allThumbs) {
+    if (allThumbs || !cold) {
         while (c->m_storage->thumbnailsPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
@@ -219,6 +243,9 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     if (!cold && !allThumbs && failed.isEmpty()) {
         QCoreApplication::processEvents();
         longestPause = 0;
+        ticker.stop();
+        sinceTick.restart();
+        ticker.start();
         CMeasure again;
         sinceTick.restart();
         c->listenUPDParam(info.absoluteFilePath());
@@ -273,6 +300,8 @@ int benchMain(int argc, char *argv[])
         CUiSeam::setScriptedPaths({});
         if (kind == QLatin1String("bare"))
             return runBare(path);
+        if (kind == QLatin1String("reader"))
+            return runReader(path, QFileInfo(path).absolutePath() + QStringLiteral("/warm.qvd"));
         return runOpen(path, kind.startsWith(QLatin1String("cold")),
                        kind == QLatin1String("coldall") || kind == QLatin1String("fill"));
     }
@@ -317,6 +346,12 @@ int benchMain(int argc, char *argv[])
         std::printf("could not write the reference collection\n");
         return 1;
     }
+    // The small collection the reader reads first.
+    if (!QFileInfo::exists(folder + QStringLiteral("/warm.qvd"))
+        && reference::write(folder, QStringLiteral("warm"), 50, false, allFields).isEmpty()) {
+        std::printf("could not write the small collection\n");
+        return 1;
+    }
     std::printf("items %d, fields %s, covers %s, file %.1f MB, %d window runs, %d bare passes (medians)\n",
                 items, allFields ? "all" : qPrintable(QString::number(reference::kFields)), covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs,
                 bareRuns);
@@ -328,7 +363,7 @@ int benchMain(int argc, char *argv[])
     runStep({"--step", "bare", path, home});
 
     QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
-    QVector<double> settled, coldSettled, reopenSettled, read, list, tree, page, form;
+    QVector<double> settled, coldSettled, reopenSettled, read, list, tree, page, form, reader, checked;
     for (int r = 0; r < qMax(runs, bareRuns); ++r) {
         if (r < bareRuns) {
             const QByteArray b = runStep({"--step", "bare", path, home});
@@ -336,6 +371,7 @@ int benchMain(int argc, char *argv[])
         }
         if (r >= runs)
             continue;
+        reader << fieldOf(runStep({"--step", "reader", path, home}), "time=");
         const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, coldHome});
         coldOpen << fieldOf(cold, "time=");
         coldPause << fieldOf(cold, "pause=");
@@ -355,11 +391,18 @@ int benchMain(int argc, char *argv[])
         tree << fieldOf(warm, "tree=");
         page << fieldOf(warm, "page=");
         form << fieldOf(warm, "form=");
+        checked << fieldOf(warm, "thumbs=");
     }
     const double fileMB = QFileInfo(path).size() / 1048576.0;
     const double floor = median(bare);
     auto times = [floor](double seconds) { return floor > 0 ? seconds / floor : 0.0; };
     std::printf("%-44s %8.3f s\n", "bare pass keeping every value (the floor)", floor);
+    const double alone = median(reader);
+    auto readers = [alone](double seconds) { return alone > 0 ? seconds / alone : 0.0; };
+    std::printf("%-44s %8.3f s  (%.2f x bare)\n", "the reader alone (threaded, no store)", alone, times(alone));
+    std::printf("%-44s %8.3f s  (%.2f x the reader alone)  settled %.2f x  cache checked after %.3f s\n",
+                "open, cache made, beside the reader", median(open), readers(median(open)),
+                readers(median(settled)), median(checked));
     std::printf("%-44s %8.3f s  (%.2f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)  "
                 "settled %.3f s (%.2f x bare)\n",
                 "open, cache made: file to painted window", median(open), times(median(open)), median(pause),

@@ -1,23 +1,35 @@
 // The main window on a real X display: what a user waits for after a key or
 // a click, to the last repaint of the window, beside same-run baselines.
 //
-//   bench_window [items] [--runs N] [--dir FOLDER] [--offscreen] [--verbose]
-//   bench_window --step window|exit|exitbare|probe FILE HOME   (one run in this process)
+//   bench_window [items] [--runs N] [--dir FOLDER] [--offscreen] [--verbose] [--no-covers]
+//   bench_window --step window|exit|exitbare|reader|covers|cold|fill|probe FILE HOME
+//                (one run in this process)
 //
 // items defaults to 20000: the standard book collection with all its fields
-// (reference::write(..., allFields)), no covers. The runs use the xcb
+// (reference::write(..., allFields)), no covers; the step with a cold
+// thumbnail cache uses the same collection with a ~100 KB cover per item
+// (left out with --no-covers). The runs use the xcb
 // platform: on the display in DISPLAY when there is one, else the benchmark
 // starts itself again under `xvfb-run -a -s "-screen 0 1280x1024x24"`; when
 // no X display can be had it says so and ends with code 1. --offscreen runs
 // the same steps on the offscreen platform (for the difference).
 // Each run is a fresh process (default 3 runs, medians printed, after a
 // first run that is not counted). A "last repaint" is the time, from the
-// key or click, of the last paint event any widget of the program received
-// before the window had no work left for a later turn (the search's pause,
-// the category tree, the item pane's page) and no paint came for 400 ms (an
-// event filter on the application; the text cursor's blinking is off, and
-// the window's start-up and status timers are stopped as in the other
-// window benchmarks). Measured, in this order in one window of 1200 x 900:
+// key or click, to the end of the last paint any widget of the program
+// received, with the flush of the window that drew it, before the window had
+// no work left for a later turn (the search's pause, the category tree, the
+// item pane's page) and no paint came for 400 ms, and never before the
+// command returned (the application notes when each paint and each
+// window's update end; the text cursor's blinking is off, and the window's
+// start-up and status timers are stopped as in the other window
+// benchmarks). "The painted list" is the end of the first update of the
+// window after the command returned that drew the list's rows (or the
+// command's return, when the list was drawn before it and not again).
+// Measured, in this order in one window of 1200 x 900:
+//   open              File > Open, from the choice in the chooser (its Open
+//                     button) to the painted list, and to the last repaint
+//                     (the category tree, the item pane's page and the
+//                     entry form made)
 //   End, Ctrl+End,    key events to the list (End goes to the row's last
 //   Page Up           column, Ctrl+End to the last row, Page Up a page up
 //                     from there); a click on the first row comes first
@@ -25,16 +37,22 @@
 //   sort R.Year
 //   search            three letters a word of the searched field starts
 //                     with, typed into the quick search; the time from the
-//                     last key to the last repaint, less the search's pause
+//                     end of the search's pause (its timer) to the last
+//                     repaint
 //   cards             a click on the cards button
 //   save              File > Save after the collection was marked changed
 //   exit              File > Exit, from the command to the end of the
 //                     process (its own fresh process)
-// The baselines: one repaint of the whole window; the same sorts on a list
-// model of the same rows without a view; the quick search's filter pass
-// alone; the collection's writer into a file with its sync (no window,
-// bench/plaincollection.h); and a process that read the collection without
-// the window ending.
+// The baselines: the collection's reader alone (no window, no picture
+// store, bench/plaincollection.h); one repaint of the whole window; the same
+// sorts on a list model of the same rows without a view; the quick search's
+// filter pass alone; the collection's writer into a file with its sync (no
+// window); and a process that read the collection without the window ending.
+// With a cold thumbnail cache: the collection with covers opened without
+// its cache (the thumbnails are then made in the background), and at once
+// the sort by R.Year and the quick search timed to the painted list, beside
+// the same on the same collection with its cache made, in the same round
+// (the warm home's cache is completed once first, the step "fill").
 // --verbose prints to standard error, per operation, the paint events each
 // kind of widget received; PKBENCH_TRACE=1 in the environment also prints
 // each paint event with its time from the operation's start, and
@@ -43,6 +61,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -57,6 +76,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 
 #include <cstdio>
@@ -69,8 +89,11 @@
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
+#include "collections/openfiledlg.h"
+#include "collections/openfiledlgwin.h"
 #include "childruns.h"
 #include "collection/datafile.h"
+#include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "itempane/previewview.h"
@@ -80,7 +103,9 @@
 #include "plaincollection.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
+#include "settings/appsettings.h"
 #include "settings/indicatorstyle.h"
+#include "widgets/elistwidget.h"
 #include "widgets/fastsearch.h"
 
 namespace {
@@ -89,8 +114,6 @@ namespace {
 const qint64 kQuietNs = 400 * 1000000LL;
 // An operation that never goes quiet ends here (its figure then says so).
 const qint64 kCeilingNs = 60 * 1000000000LL;
-// The quick search's pause (vuzerized-search.cpp), taken off its figure.
-const double kSearchPause = 0.5;
 
 qint64 monotonicNs()
 {
@@ -99,52 +122,105 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Notes the paint events of every widget: when the last came, and how many
-// each kind of widget received.
-class CPaintWatch : public QObject
+bool g_verbose = false;
+CVuzerized *g_controller = nullptr;
+
+// The application of a step: notes when each paint of a widget ends, and
+// when each update of a window (its widgets painted and the window flushed)
+// ends, and how many paints each kind of widget received; when the quick
+// search's timer ran.
+class CTimedApplication : public QApplication
 {
 public:
-    qint64 lastPaint = 0;
+    using QApplication::QApplication;
+
+    // The end of the last paint and its flush; of the last that drew the
+    // list's rows (its viewport, set by the step).
+    qint64 lastPaintEnd = 0;
+    qint64 lastListPaintEnd = 0;
+    QWidget *listViewport = nullptr;
+    // When the quick search's pause ended (its timer came) and when its
+    // work returned.
+    qint64 searchStarted = 0;
+    qint64 searchReturned = 0;
     int paints = 0;
     QHash<QByteArray, int> perWidget;
     bool trace = qEnvironmentVariableIsSet("PKBENCH_TRACE");
     qint64 traceStart = 0;
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            lastPaint = monotonicNs();
-            ++paints;
-            const QObject *owner = watched;
-            // A viewport is named by its view.
-            if (owner->objectName() == QLatin1String("qt_scrollarea_viewport") && owner->parent())
-                owner = owner->parent();
-            QByteArray name = owner->metaObject()->className();
-            if (!owner->objectName().isEmpty())
-                name += '#' + owner->objectName().toUtf8();
-            ++perWidget[name];
-            if (trace)
-            {
-                const QRect r = static_cast<QPaintEvent *>(event)->rect();
-                std::fprintf(stderr, "  paint %s %s %dx%d+%d+%d\n", name.constData(),
-                             qPrintable(QString::number((lastPaint - traceStart) / 1e6, 'f', 1)), r.width(),
-                             r.height(), r.x(), r.y());
+        const QEvent::Type type = event->type();
+        // An update request or an exposure of a window paints its widgets
+        // and flushes the window before it returns.
+        const bool update = type == QEvent::UpdateRequest || type == QEvent::Expose;
+        const bool paint = type == QEvent::Paint;
+        const bool search = type == QEvent::Timer && g_controller && receiver == g_controller
+                            && static_cast<QTimerEvent *>(event)->timerId() == g_controller->m_searchTimerId;
+        if (paint)
+            notePaint(receiver, event);
+        if (search)
+            searchStarted = monotonicNs();
+        if (update)
+            ++m_updates;
+        const bool result = QApplication::notify(receiver, event);
+        if (!update && !paint && !search)
+            return result;
+        const qint64 now = monotonicNs();
+        if (search) {
+            searchReturned = now;
+        } else if (update) {
+            if (--m_updates == 0 && m_painted) {
+                lastPaintEnd = now;
+                if (m_listPainted)
+                    lastListPaintEnd = now;
+                m_painted = m_listPainted = false;
             }
+        } else if (m_updates > 0) {
+            // Flushed with the window's update.
+            m_painted = true;
+            m_listPainted = m_listPainted || receiver == listViewport;
+        } else {
+            // A repaint outside an update is flushed at once.
+            lastPaintEnd = now;
+            if (receiver == listViewport)
+                lastListPaintEnd = now;
         }
-        return false;
+        return result;
     }
 
     void reset()
     {
-        lastPaint = 0;
         paints = 0;
         perWidget.clear();
     }
+
+private:
+    void notePaint(QObject *watched, QEvent *event)
+    {
+        ++paints;
+        const QObject *owner = watched;
+        // A viewport is named by its view.
+        if (owner->objectName() == QLatin1String("qt_scrollarea_viewport") && owner->parent())
+            owner = owner->parent();
+        QByteArray name = owner->metaObject()->className();
+        if (!owner->objectName().isEmpty())
+            name += '#' + owner->objectName().toUtf8();
+        ++perWidget[name];
+        if (trace) {
+            const QRect r = static_cast<QPaintEvent *>(event)->rect();
+            std::fprintf(stderr, "  paint %s %s %dx%d+%d+%d\n", name.constData(),
+                         qPrintable(QString::number((monotonicNs() - traceStart) / 1e6, 'f', 1)), r.width(),
+                         r.height(), r.x(), r.y());
+        }
+    }
+
+    int m_updates = 0;
+    bool m_painted = false;
+    bool m_listPainted = false;
 };
 
-CPaintWatch *g_watch = nullptr;
-bool g_verbose = false;
-CVuzerized *g_controller = nullptr;
+CTimedApplication *g_app = nullptr;
 
 // Whether the window still has work it left for a later turn: the search's
 // pause, the category tree, the item pane's page, the open's steps.
@@ -156,41 +232,90 @@ bool windowBusy()
                || (c->m_itemPreview && c->m_itemPreview->isPagePending()));
 }
 
+// What an operation prints and saves once it was timed.
+void reportOperation(const char *what, double seconds)
+{
+    if (g_app->trace)
+        std::fprintf(stderr, "span %s %.6f %.6f\n", what, g_app->traceStart / 1e9, g_app->lastPaintEnd / 1e9);
+    if (g_verbose) {
+        std::fprintf(stderr, "%-14s %.3f s, %d paints:", what, seconds, g_app->paints);
+        for (auto it = g_app->perWidget.cbegin(); it != g_app->perWidget.cend(); ++it)
+            std::fprintf(stderr, " %s=%d", it.key().constData(), it.value());
+        std::fprintf(stderr, "\n");
+    }
+    g_app->reset();
+    // Pictures of the window after each operation, to look at.
+    const QString shots = qEnvironmentVariable("PKBENCH_SHOTS");
+    if (!shots.isEmpty() && g_controller && g_controller->window()) {
+        QString name = QString::fromLatin1(what).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+        g_controller->window()->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        g_app->reset();
+    }
+}
+
 // Runs the event loop from start until the window has no work left for
 // later and no paint came for the quiet interval since; the seconds from
-// start to the last paint (0 when nothing was painted).
-double lastRepaint(const char *what, qint64 start)
+// start to the end of the last paint and its flush, and at least to
+// returned (when the command returned).
+double lastRepaint(const char *what, qint64 start, qint64 returned)
 {
-    g_watch->traceStart = start;
+    g_app->traceStart = start;
     qint64 idleSince = monotonicNs();
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const qint64 now = monotonicNs();
         if (windowBusy())
             idleSince = now;
-        const qint64 last = qMax(qMax(g_watch->lastPaint, start), idleSince);
+        const qint64 last = qMax(qMax(g_app->lastPaintEnd, start), idleSince);
         if (now - last >= kQuietNs || now - start >= kCeilingNs)
             break;
         usleep(500);
     }
-    const double seconds = g_watch->lastPaint > start ? (g_watch->lastPaint - start) / 1e9 : 0.0;
-    if (g_watch->trace)
-        std::fprintf(stderr, "span %s %.6f %.6f\n", what, start / 1e9, g_watch->lastPaint / 1e9);
-    if (g_verbose) {
-        std::fprintf(stderr, "%-14s %.3f s, %d paints:", what, seconds, g_watch->paints);
-        for (auto it = g_watch->perWidget.cbegin(); it != g_watch->perWidget.cend(); ++it)
-            std::fprintf(stderr, " %s=%d", it.key().constData(), it.value());
-        std::fprintf(stderr, "\n");
-    }
-    g_watch->reset();
-    // Pictures of the window after each operation, to look at.
-    const QString shots = qEnvironmentVariable("PKBENCH_SHOTS");
-    if (!shots.isEmpty() && g_controller && g_controller->window()) {
-        QString name = QString::fromLatin1(what).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
-        g_controller->window()->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-        g_watch->reset();
-    }
+    const qint64 end = qMax(returned, g_app->lastPaintEnd > start ? g_app->lastPaintEnd : returned);
+    const double seconds = (end - start) / 1e9;
+    reportOperation(what, seconds);
     return seconds;
+}
+
+// Runs the event loop until the window's first update after returned that
+// drew the list's rows has ended, or, when none comes before the window is
+// quiet (the list was drawn before the command returned), until then; the
+// seconds from start to that update's end, and at least to returned.
+double paintedList(const char *what, qint64 start, qint64 returned)
+{
+    g_app->traceStart = start;
+    qint64 idleSince = monotonicNs();
+    qint64 quietSince = monotonicNs();
+    qint64 lastSeen = g_app->lastPaintEnd;
+    while (g_app->lastListPaintEnd <= returned) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 now = monotonicNs();
+        if (windowBusy())
+            idleSince = now;
+        if (g_app->lastPaintEnd != lastSeen) {
+            lastSeen = g_app->lastPaintEnd;
+            quietSince = now;
+        }
+        if ((now - qMax(idleSince, quietSince) >= kQuietNs) || now - start >= kCeilingNs)
+            break;
+        usleep(200);
+    }
+    const qint64 end = g_app->lastListPaintEnd > returned ? g_app->lastListPaintEnd : returned;
+    const double seconds = (end - start) / 1e9;
+    reportOperation(what, seconds);
+    return seconds;
+}
+
+// Lets the window run until it has no work left for later, at least for ms
+// (untimed: the thumbnails' maker may keep it drawing).
+void runFor(int ms)
+{
+    const qint64 until = monotonicNs() + qint64(ms) * 1000000LL;
+    while (windowBusy() || monotonicNs() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        usleep(500);
+    }
+    g_app->reset();
 }
 
 void pressKey(QWidget *target, int key, const QString &text = QString(),
@@ -224,8 +349,9 @@ int columnTitled(CItemTable *table, const QString &title)
 }
 
 // Clicks the header section of column as a user does, after bringing it
-// into view (not timed); the seconds to the last repaint, -1 without it.
-double sortByClick(CItemTable *table, const char *title)
+// into view (not timed); the seconds to the last repaint (or, with
+// toList, to the painted list), -1 without it.
+double sortByClick(CItemTable *table, const char *title, bool toList = false)
 {
     const int column = columnTitled(table, QString::fromLatin1(title));
     if (column < 0)
@@ -234,12 +360,16 @@ double sortByClick(CItemTable *table, const char *title)
     if (header->sectionViewportPosition(column) < 0
         || header->sectionViewportPosition(column) + header->sectionSize(column) > header->viewport()->width())
         table->horizontalScrollBar()->setValue(header->sectionPosition(column));
-    lastRepaint("(scroll)", monotonicNs());
+    if (toList)
+        runFor(300);
+    else
+        lastRepaint("(scroll)", monotonicNs(), 0);
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                     header->height() / 2);
     const qint64 start = monotonicNs();
     click(header->viewport(), at);
-    return lastRepaint(title, start);
+    const qint64 returned = monotonicNs();
+    return toList ? paintedList(title, start, returned) : lastRepaint(title, start, returned);
 }
 
 // The same sort on a model of the same rows that no view shows.
@@ -282,53 +412,141 @@ QByteArray askedBoxes()
     return why;
 }
 
-// Opens the collection in a shown window and settles it.
-CVuzerized *openWindow(PK &window, const QString &path)
+// The times of an open through the chooser, from the choice: to the
+// painted list and to the last repaint.
+struct sOpenTimes
+{
+    double painted = -1;
+    double settled = -1;
+};
+
+// Opens the collection at path in a shown window through File > Open, as a
+// user chooses it in the chooser (its Open button), and times the open into
+// times when given: the painted list, and the last repaint when settle
+// (else the window is let run a moment, untimed).
+CVuzerized *openWindow(PK &window, const QString &path, sOpenTimes *times = nullptr, bool settle = true)
 {
     window.resize(1200, 900);
-    CVuzerized *c = pkbench::openInWindow(window, path);
+    CVuzerized *c = pkbench::quietController(window);
     g_controller = c;
+    window.show();
+    QCoreApplication::processEvents();
+    g_app->listViewport = c->m_listWidget->m_table->viewport();
     if (g_verbose)
         QObject::connect(static_cast<QWebView *>(c->m_itemPreview->m_webView), &QWebView::loadStarted,
                          [] { std::fprintf(stderr, "  item page load\n"); });
-    pkbench::settle(c);
-    while (c->hasPendingOpenWork())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    lastRepaint("open", monotonicNs());
+    // The chooser lists the collection; nothing else is asked first.
+    c->m_settings->firstStart = false;
+    const QFileInfo file(path);
+    c->m_settings->addDatabase(file.absoluteFilePath(), false);
+    qint64 chosen = 0;
+    CUiSeam::setDialogHandler([&](QDialog *dialog) {
+        COpenFileDlgWin *chooser = qobject_cast<COpenFileDlgWin *>(dialog);
+        if (!chooser)
+            return false;
+        COpenFileDlg *dlg = chooser->m_pDlg;
+        for (int row = 0; row < dlg->m_dbFiles.size(); ++row) {
+            if (QFileInfo(dlg->m_dbFiles.at(row).path) == file)
+                dlg->m_pList->setCurrentRow(row);
+        }
+        chosen = monotonicNs();
+        dlg->OnOpen();
+        return true;
+    });
+    g_app->reset();
+    c->OnOpenDoc(false);
+    const qint64 returned = monotonicNs();
+    CUiSeam::setDialogHandler({});
+    if (chosen == 0)
+        return c;
+    const double painted = paintedList("open", chosen, returned);
+    const double settled = settle ? lastRepaint("open settled", chosen, returned) : -1;
+    if (!settle)
+        runFor(300);
+    if (times) {
+        times->painted = painted;
+        times->settled = settled;
+    }
     return c;
+}
+
+// Why an open did not happen, empty when it did.
+QByteArray openFailure(CVuzerized *c, const sOpenTimes &open)
+{
+    QByteArray why = askedBoxes();
+    if (c->m_listWidget->m_table->rowCount() == 0)
+        why += "the list shows no rows; ";
+    if (open.painted < 0)
+        why += "the chooser was not shown; ";
+    return why;
+}
+
+// Types word into the quick search and times its work, from the end of its
+// pause (its timer) to the last repaint, or with toList to the painted
+// list; the rows it lists in found.
+double quickSearch(CVuzerized *c, const QString &word, bool toList, int *found)
+{
+    QLineEdit *edit = c->m_fastSearch->searchEdit;
+    edit->setFocus();
+    g_app->searchStarted = 0;
+    g_app->searchReturned = 0;
+    const qint64 typed = monotonicNs();
+    for (const QChar ch : word)
+        pressKey(edit, ch.isLetterOrNumber() ? ch.toUpper().unicode() : int(Qt::Key_unknown), QString(ch));
+    while (g_app->searchReturned == 0 && monotonicNs() - typed < kCeilingNs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        usleep(200);
+    }
+    const double seconds = toList ? paintedList("search", g_app->searchStarted, g_app->searchReturned)
+                                  : lastRepaint("search", g_app->searchStarted, g_app->searchReturned);
+    *found = c->m_listWidget->m_table->rowCount();
+    return g_app->searchReturned == 0 ? -1 : seconds;
+}
+
+// Back to the whole list (not timed).
+void searchOff(CVuzerized *c, bool quiet)
+{
+    QLineEdit *edit = c->m_fastSearch->searchEdit;
+    edit->selectAll();
+    pressKey(edit, Qt::Key_Backspace);
+    if (quiet)
+        lastRepaint("(search off)", monotonicNs(), 0);
+    else
+        runFor(800);
 }
 
 int runWindow(const QString &path)
 {
     PK window;
-    CVuzerized *c = openWindow(window, path);
+    sOpenTimes open;
+    CVuzerized *c = openWindow(window, path, &open);
     CItemTable *table = c->m_listWidget->m_table;
     const int rows = table->rowCount();
-    if (rows == 0 || !askedBoxes().isEmpty()) {
-        std::printf("failed: the list shows no rows; %s\n", askedBoxes().constData());
+    if (!openFailure(c, open).isEmpty()) {
+        std::printf("failed: %s\n", openFailure(c, open).constData());
         return 1;
     }
 
     qint64 start = monotonicNs();
     window.repaint();
-    const double repaint = lastRepaint("repaint", start);
+    const double repaint = lastRepaint("repaint", start, monotonicNs());
 
     // A user's click on the first row makes it current (not timed).
     table->setFocus();
     click(table->viewport(), QPoint(20, table->rowHeight(0) / 2));
-    lastRepaint("(click)", monotonicNs());
+    lastRepaint("(click)", monotonicNs(), 0);
     // End goes to the row's last column; Ctrl+End to the last row, from
     // where Page Up goes a page up.
     start = monotonicNs();
     pressKey(table, Qt::Key_End);
-    const double end = lastRepaint("End", start);
+    const double end = lastRepaint("End", start, monotonicNs());
     start = monotonicNs();
     pressKey(table, Qt::Key_End, QString(), Qt::ControlModifier);
-    const double ctrlEnd = lastRepaint("Ctrl+End", start);
+    const double ctrlEnd = lastRepaint("Ctrl+End", start, monotonicNs());
     const bool atEnd = table->currentRow() == rows - 1;
     start = monotonicNs();
     pressKey(table, Qt::Key_PageUp);
-    const double pageUp = lastRepaint("Page Up", start);
+    const double pageUp = lastRepaint("Page Up", start, monotonicNs());
     if (!atEnd || table->currentRow() >= rows - 1) {
         std::printf("failed: Ctrl+End and Page Up did not move the current row (%d of %d)\n",
                     table->currentRow(), rows);
@@ -340,43 +558,28 @@ int runWindow(const QString &path)
     const double bareAuthors = bareSort(c, QStringLiteral("Authors"));
     const double bareYear = bareSort(c, QStringLiteral("R.Year"));
 
-    // The quick search: the filter pass alone, then typed keys.
-    QLineEdit *edit = c->m_fastSearch->searchEdit;
-    const QString typed = searchWord(c);
-    edit->setFocus();
-    double bareFilter = 0;
-    double search = 0;
+    // The quick search: typed keys, then the filter pass alone.
     int found = 0;
-    {
-        for (const QChar ch : typed) {
-            start = monotonicNs();
-            pressKey(edit, ch.isLetterOrNumber() ? ch.toUpper().unicode() : int(Qt::Key_unknown), QString(ch));
-        }
-        search = lastRepaint("search", start) - kSearchPause;
-        found = table->rowCount();
-        CMeasure m;
-        const QVector<int> passing = c->m_dataFile->passingItems();
-        bareFilter = m.seconds();
-        if (passing.size() != found) {
-            std::printf("failed: the search lists %d rows, the filter passes %d\n", found, int(passing.size()));
-            return 1;
-        }
-        // Back to the whole list (not timed).
-        edit->selectAll();
-        pressKey(edit, Qt::Key_Backspace);
-        lastRepaint("(search off)", monotonicNs());
+    const double search = quickSearch(c, searchWord(c), false, &found);
+    CMeasure m;
+    const QVector<int> passing = c->m_dataFile->passingItems();
+    const double bareFilter = m.seconds();
+    if (search < 0 || passing.size() != found) {
+        std::printf("failed: the search lists %d rows, the filter passes %d\n", found, int(passing.size()));
+        return 1;
     }
+    searchOff(c, true);
 
     start = monotonicNs();
     c->m_btnCards->click();
-    const double cards = lastRepaint("cards", start);
+    const double cards = lastRepaint("cards", start, monotonicNs());
     c->m_btnList->click();
-    lastRepaint("(list)", monotonicNs());
+    lastRepaint("(list)", monotonicNs(), 0);
 
     c->m_localRes->modified = true;
     start = monotonicNs();
     c->m_actSave->trigger();
-    const double save = lastRepaint("save", start);
+    const double save = lastRepaint("save", start, monotonicNs());
     const bool saved = !c->m_localRes->modified;
     const double bare = pkbench::timePlainSave(path);
 
@@ -386,10 +589,49 @@ int runWindow(const QString &path)
                     authors >= 0 && year >= 0 ? 1 : 0, asked.constData());
         return 1;
     }
-    std::printf("repaint=%.4f end=%.4f ctrlend=%.4f pageup=%.4f authors=%.4f year=%.4f bareAuthors=%.4f bareYear=%.4f "
-                "search=%.4f bareFilter=%.4f found=%d cards=%.4f save=%.4f bareSave=%.4f rows=%d\n",
-                repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors, bareYear, search, bareFilter, found, cards,
-                save, bare, rows);
+    std::printf("open=%.4f openSettled=%.4f repaint=%.4f end=%.4f ctrlend=%.4f pageup=%.4f authors=%.4f year=%.4f "
+                "bareAuthors=%.4f bareYear=%.4f search=%.4f bareFilter=%.4f found=%d cards=%.4f save=%.4f "
+                "bareSave=%.4f rows=%d\n",
+                open.painted, open.settled, repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors, bareYear,
+                search, bareFilter, found, cards, save, bare, rows);
+    return 0;
+}
+
+// The collection with covers opened through the chooser, with its
+// thumbnail cache (made by the step "fill") or, cold, without it, and at
+// once sorted by R.Year and searched, each timed to the painted list; with
+// fill, the open's thumbnails are all made and nothing is timed.
+int runCovers(const QString &path, bool cold, bool fill)
+{
+    PK window;
+    CVuzerized *c = pkbench::quietController(window);
+    if (cold)
+        QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
+    sOpenTimes open;
+    openWindow(window, path, &open, false);
+    if (!openFailure(c, open).isEmpty()) {
+        std::printf("failed: %s\n", openFailure(c, open).constData());
+        return 1;
+    }
+    if (fill) {
+        QElapsedTimer made;
+        made.start();
+        while (c->m_storage->thumbnailsPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::printf("thumbs=%.1f\n", made.elapsed() / 1000.0);
+        return 0;
+    }
+    const double year = sortByClick(c->m_listWidget->m_table, "R.Year", true);
+    runFor(300);
+    int found = 0;
+    const double search = quickSearch(c, searchWord(c), true, &found);
+    // Whether thumbnails were still being made all along.
+    const bool making = c->m_storage->thumbnailsPending();
+    if (year < 0 || search < 0 || found != c->m_dataFile->passingItems().size()) {
+        std::printf("failed: sorted=%d searched=%d (%d rows)\n", year >= 0 ? 1 : 0, search >= 0 ? 1 : 0, found);
+        return 1;
+    }
+    std::printf("open=%.4f year=%.4f search=%.4f making=%d\n", open.painted, year, search, making ? 1 : 0);
     return 0;
 }
 
@@ -481,18 +723,27 @@ int benchMain(int argc, char *argv[])
             QCoreApplication app(argc, argv);
             return runExitBare(path);
         }
-        QApplication app(argc, argv);
+        if (kind == QLatin1String("reader")) {
+            QCoreApplication app(argc, argv);
+            const double seconds =
+                pkbench::timeReaderAlone(path, QFileInfo(path).absolutePath() + QStringLiteral("/warm.qvd"));
+            if (seconds < 0)
+                return 1;
+            std::printf("time=%.4f\n", seconds);
+            return 0;
+        }
+        CTimedApplication app(argc, argv);
+        g_app = &app;
         // As the program starts.
         CIndicatorStyle::install();
         // A blinking text cursor would paint for ever.
         QApplication::setCursorFlashTime(0);
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
-        CPaintWatch watch;
-        g_watch = &watch;
-        app.installEventFilter(&watch);
         if (kind == QLatin1String("exit"))
             return runExit(path, app);
+        if (kind == QLatin1String("covers") || kind == QLatin1String("cold") || kind == QLatin1String("fill"))
+            return runCovers(path, kind == QLatin1String("cold"), kind == QLatin1String("fill"));
         return runWindow(path);
     }
 
@@ -533,6 +784,7 @@ int benchMain(int argc, char *argv[])
 
     int items = 20000;
     int runs = 3;
+    bool covers = !args.contains(QStringLiteral("--no-covers"));
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
@@ -546,12 +798,22 @@ int benchMain(int argc, char *argv[])
     if (folder.isEmpty())
         folder = temporary.path();
     const QString home = folder + QStringLiteral("/home-window");
+    const QString coversHome = folder + QStringLiteral("/home-covers");
+    const QString coldHome = folder + QStringLiteral("/home-cold");
     QDir().mkpath(home);
+    QDir().mkpath(coversHome);
+    QDir().mkpath(coldHome);
     const QString name = QStringLiteral("reference%1a").arg(items);
     QString path = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
     if (!QFileInfo::exists(path))
         path = reference::write(folder, name, items, false, true);
-    if (path.isEmpty()) {
+    QString coversPath = folder + QLatin1Char('/') + name + QStringLiteral("c.qvd");
+    if (covers && !QFileInfo::exists(coversPath))
+        coversPath = reference::write(folder, name + QLatin1Char('c'), items, true, true);
+    // The small collection the reader reads first.
+    const bool warm = QFileInfo::exists(folder + QStringLiteral("/warm.qvd"))
+                      || !reference::write(folder, QStringLiteral("warm"), 50, false, true).isEmpty();
+    if (path.isEmpty() || (covers && coversPath.isEmpty()) || !warm) {
         std::printf("could not write the reference collection\n");
         return 1;
     }
@@ -562,14 +824,23 @@ int benchMain(int argc, char *argv[])
     // A first run, not counted: the thumbnail cache is made and the file is
     // in the page cache.
     runStep({"--step", "window", path, home});
-    QVector<double> repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors, bareYear, search, bareFilter, cards, save,
-        bareSave, exit, bareExit;
+    if (covers) {
+        const QByteArray filled = runStep({"--step", "fill", coversPath, coversHome});
+        std::printf("the cache of the collection with covers made in %.1f s\n", fieldOf(filled, "thumbs="));
+    }
+    QVector<double> reader, open, openSettled, repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors, bareYear,
+        search, bareFilter, cards, save, bareSave, exit, bareExit;
+    QVector<double> warmOpen, warmYear, warmSearch, coldOpen, coldYear, coldSearch;
     int found = 0;
+    int making = 0;
     for (int r = 0; r < runs; ++r) {
+        reader << fieldOf(runStep({"--step", "reader", path, home}), "time=");
         QStringList step{"--step", "window", path, home};
         if (g_verbose)
             step << QStringLiteral("--verbose");
         const QByteArray line = runStep(step);
+        open << fieldOf(line, "open=");
+        openSettled << fieldOf(line, "openSettled=");
         repaint << fieldOf(line, "repaint=");
         end << fieldOf(line, "end=");
         ctrlEnd << fieldOf(line, "ctrlend=");
@@ -586,21 +857,43 @@ int benchMain(int argc, char *argv[])
         bareSave << fieldOf(line, "bareSave=");
         exit << timeExit(QStringLiteral("exit"), path, home);
         bareExit << timeExit(QStringLiteral("exitbare"), path, home);
+        if (covers) {
+            const QByteArray warmLine = runStep({"--step", "covers", coversPath, coversHome});
+            warmOpen << fieldOf(warmLine, "open=");
+            warmYear << fieldOf(warmLine, "year=");
+            warmSearch << fieldOf(warmLine, "search=");
+            const QByteArray coldLine = runStep({"--step", "cold", coversPath, coldHome});
+            coldOpen << fieldOf(coldLine, "open=");
+            coldYear << fieldOf(coldLine, "year=");
+            coldSearch << fieldOf(coldLine, "search=");
+            making += int(fieldOf(coldLine, "making="));
+        }
     }
     const double once = median(repaint);
     auto line = [](const char *what, double seconds, const char *base, double baseline) {
-        std::printf("%-30s %8.3f s   %-40s %8.3f s\n", what, seconds, base, baseline);
+        std::printf("%-34s %8.3f s   %-36s %8.3f s  (%.2f x)\n", what, seconds, base, baseline,
+                    baseline > 0 ? seconds / baseline : 0.0);
     };
+    line("open: choice to the painted list", median(open), "the reader alone", median(reader));
+    line("open: choice to the last repaint", median(openSettled), "the reader alone", median(reader));
     line("End in the list", median(end), "one repaint of the window", once);
     line("Ctrl+End in the list", median(ctrlEnd), "one repaint of the window", once);
     line("Page Up in the list", median(pageUp), "one repaint of the window", once);
     line("sort by Authors (click)", median(authors), "the same sort without a view", median(bareAuthors));
     line("sort by R.Year (click)", median(year), "the same sort without a view", median(bareYear));
-    std::printf("%-30s %8.3f s   %-40s %8.3f s  (%d rows found)\n", "quick search after its pause",
-                median(search), "the filter pass alone", median(bareFilter), found);
+    line("quick search after its pause", median(search), "the filter pass alone", median(bareFilter));
+    std::printf("%-34s %d rows found\n", "", found);
     line("card view (click)", median(cards), "one repaint of the window", once);
     line("File > Save after an edit", median(save), "the writer and its sync, no window", median(bareSave));
     line("File > Exit to the process end", median(exit), "a process without the window ending", median(bareExit));
+    if (covers) {
+        std::printf("with covers, to the painted list; cold: no thumbnail cache at the open (the thumbnails "
+                    "still being made in %d of %d runs)\n",
+                    making, runs);
+        line("open, cold cache", median(coldOpen), "the same, cache made", median(warmOpen));
+        line("sort by R.Year, cold cache", median(coldYear), "the same, cache made", median(warmYear));
+        line("quick search, cold cache", median(coldSearch), "the same, cache made", median(warmSearch));
+    }
     return 0;
 }
 

@@ -13,8 +13,20 @@
 
 #include "collection/datafile.h"
 #include "measure.h"
+#include "platform/progresssink.h"
 
 namespace pkbench {
+
+// A progress nobody looks at: the reader reports to one, as to the open's.
+class CNullProgress : public CProgressSink
+{
+public:
+    void setProgressValue(int v) override { m_value = v; }
+    int progressValue() const override { return m_value; }
+
+private:
+    int m_value = 0;
+};
 
 // False when the file could not be read whole.
 inline bool readPlain(const QString &path, CDataFile &data)
@@ -26,6 +38,34 @@ inline bool readPlain(const QString &path, CDataFile &data)
     const QFileInfo info(path);
     return data.load(in, info.absolutePath() + QLatin1Char('/'), info.fileName(), nullptr)
            == CDataFile::kLoadOk;
+}
+
+// The seconds the collection's reader alone takes for the file at path
+// (its items read in parts on several threads; no picture store, no
+// window), after the small collection at warm was read the same way, so
+// that one-time costs of the process stay out; -1 when it failed.
+inline double timeReaderAlone(const QString &path, const QString &warm)
+{
+    const auto read = [](const QString &file, CDataFile &data) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_6);
+        CNullProgress progress;
+        const QFileInfo info(file);
+        return data.load(stream, info.absolutePath() + QLatin1Char('/'), info.fileName(), &progress)
+               == CDataFile::kLoadOk;
+    };
+    {
+        CDataFile first(nullptr, nullptr, false);
+        read(warm, first);
+    }
+    CDataFile data(nullptr, nullptr, false);
+    CMeasure m;
+    const bool ok = read(path, data);
+    const double seconds = m.seconds();
+    return ok && !data.doc.items.isEmpty() ? seconds : -1;
 }
 
 // The seconds the writer and the sync of the file take for the collection

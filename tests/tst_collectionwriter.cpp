@@ -78,8 +78,12 @@ private slots:
         QCOMPARE(d->doc.nextLineNo, d->doc.items.size() + 1);
         QCOMPARE(m_storage->settings.imageFolder, path("old/") + "Old/");
         // Each item's Icon value goes with its Image List: the first
-        // previewImages pictures are listed for the item.
+        // previewImages pictures are listed for the item (asked about while
+        // the check of the folders runs, and by it).
         if (variant == "full") {
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(m_storage->thumbFilesOf(i).size(), int(d->doc.previewImages));
+            m_storage->waitForThumbCheck();
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(m_storage->thumbFileNames.count(i), int(d->doc.previewImages));
         }

@@ -29,6 +29,8 @@
 #include "collection/datafile.h"
 #include "collection/parsedcollection.h"
 #include "collection/storage.h"
+#include "collection/thumbcheck.h"
+#include "collection/thumbmaker.h"
 #include "settings/appsettings.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
@@ -38,6 +40,7 @@
 #include "seams/uiseam.h"
 #include "browsefixture.h"
 #include "collectionfiles.h"
+#include "coveredbooks.h"
 #include "testenv.h"
 #include "workgate.h"
 #include "widgets/progressdialog.h"
@@ -89,63 +92,6 @@ int fieldIndex(const CDataFile &data, const QString &id)
     return data.indexByFieldID(id);
 }
 
-// The standard book collection as the program ships it (page icons from the
-// program data), `items` items titled "Book 0000", ... with falling page
-// counts, item i showing picture id i + 1 when pictures is set.
-void buildBooks(CDataFile &data, int items, bool pictures)
-{
-    constructBaseFile(&data, QStringLiteral("Books"), QImage(),
-                      pkTestDataFolder() + QStringLiteral("images/"));
-    data.construcDataLine(data.doc.defaultLine);
-    const int title = fieldIndex(data, QStringLiteral("title"));
-    const int pages = fieldIndex(data, QStringLiteral("pages"));
-    const int images = fieldIndex(data, QStringLiteral("images"));
-    for (int i = 0; i < items; ++i) {
-        CDataFile::slinedata *item = new CDataFile::slinedata;
-        data.construcDataLine(item);
-        item->lineNo = i + 1;
-        *item->values[title].text() = QStringLiteral("Book %1").arg(i, 4, 10, QLatin1Char('0'));
-        *item->values[pages].integer() = 1000 - i;
-        if (pictures)
-            item->values[images].imageList()->images = {idNameImg(i + 1, QString(""))};
-        data.doc.items.append(item);
-    }
-    data.doc.nextLineNo = items + 1;
-    data.genLocalData();
-}
-
-void writePictures(const QString &folder, int count)
-{
-    QDir().mkpath(folder);
-    QImage cover(300, 200, QImage::Format_RGB32);
-    cover.fill(Qt::darkRed);
-    for (int id = 1; id <= count; ++id)
-        QVERIFY(cover.save(folder + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')), "JPG"));
-}
-
-QStringList cacheFiles(const QString &folder)
-{
-    QStringList names;
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-        if (CStorage::isThumbFileName(name))
-            names << name;
-    }
-    return names;
-}
-
-// The pixels of the covers' dark red in a drawn cell.
-int darkRedPixels(const QImage &cell)
-{
-    int red = 0;
-    for (int y = 0; y < cell.height(); ++y) {
-        for (int x = 0; x < cell.width(); ++x) {
-            const QColor p = cell.pixelColor(x, y);
-            red += p.red() > 100 && p.green() < 40 && p.blue() < 40;
-        }
-    }
-    return red;
-}
-
 void waitForThumbnails(CStorage *store)
 {
     // Pending until the workers' last batch of made files has been reported.
@@ -179,10 +125,10 @@ private:
     void writeBooks(int items, bool withPictures)
     {
         CDataFile data(nullptr, nullptr, false);
-        buildBooks(data, items, withPictures);
+        pkBuildBooks(data, items, withPictures);
         QVERIFY(saveCollection(data, file()));
         if (withPictures)
-            writePictures(pictures(), items);
+            QVERIFY(pkWriteCovers(pictures(), items));
     }
 
     // Loads Books.qvd into data, whose store is store, and waits for its
@@ -282,7 +228,7 @@ private slots:
         // stops the open.
         {
             CDataFile empty(nullptr, nullptr, false);
-            buildBooks(empty, 0, false);
+            pkBuildBooks(empty, 0, false);
             const QString emptyFile = folder() + QStringLiteral("Empty.qvd");
             QVERIFY(saveCollection(empty, emptyFile));
             QFile emptyIn(emptyFile);
@@ -324,7 +270,7 @@ private slots:
     {
         const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
         QVERIFY(QDir().mkpath(thumbs));
-        writePictures(pictures(), 30);
+        QVERIFY(pkWriteCovers(pictures(), 30));
         CStorage store(nullptr, storeSettings(thumbs, 1));
         // Picture 1 has its cache file already.
         store.loadThumbIcon(0, {}, 0, {idNameImg(1, QString(""))}, false, false);
@@ -338,7 +284,7 @@ private slots:
         for (int i = 0; i < 30; ++i)
             store.loadThumbIcon(i, {}, 0, {idNameImg(i + 1, QString(""))}, false, true);
         // Nothing is made while the items register.
-        QCOMPARE(cacheFiles(thumbs).size(), 1);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 1);
         QCOMPARE(store.thumbFileNames.values(7), QList<QString>{store.genNamebyID(8)});
         // A row painted now gets a stand-in.
         QVERIFY(store.getThumbImage(29).first().isNull());
@@ -346,7 +292,7 @@ private slots:
         waitForThumbnails(&store);
         QVERIFY(ready.count() >= 1);
 
-        QCOMPARE(cacheFiles(thumbs).size(), 30);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 30);
         QCOMPARE(QFileInfo(made1).lastModified(), madeAt);
         QCOMPARE(QImageReader(store.genNamebyID(30), "jpeg").size(),
                  QSize(300, 200).scaled(256, 256, Qt::KeepAspectRatio));
@@ -356,11 +302,11 @@ private slots:
         QVERIFY(QDir(thumbs).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
     }
 
-    // The reader registers the pictures on its worker from the folder
-    // check's lists: the store is not touched until the take-over, which
-    // gives each item the cache file that registering it alone gives, and
-    // queues only the missing ones, each once.
-    void readerRegistersThePicturesOnItsWorker()
+    // The read leaves the store and the folders alone; the take-over starts
+    // the check of the folders in the background, whose registration gives
+    // each item the cache file registering it alone gives, and which has
+    // only the missing ones made.
+    void checkRegistersThePicturesAfterTheTakeOver()
     {
         writeBooks(50, true);
         CAppSettings settings;
@@ -371,23 +317,33 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!thumbs.isEmpty());
-        QCOMPARE(cacheFiles(thumbs).size(), 50);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 50);
         // Pictures 41 to 50 lose their cache files.
         std::unique_ptr<CParsedCollection> draft = readBooksWithoutCacheFiles(data, &store, 41, 50);
         QVERIFY(draft);
-        const CStorage::OpenScan &scan = draft->thumbScan;
-        QVERIFY(scan.registered);
-        QCOMPARE(scan.thumbFileNames.size(), 50);
-        QCOMPARE(scan.missing.size(), 10);
+        QVERIFY(draft->checkFolders);
         QVERIFY(store.thumbFileNames.isEmpty());
-        QCOMPARE(cacheFiles(thumbs).size(), 40);
+        QVERIFY(!store.thumbnailsPending());
+        QCOMPARE(pkCacheFiles(thumbs).size(), 40);
 
+        QStringList made;
+        CThumbMaker::setMadeHook([&made](const QString &path) { made << QFileInfo(path).fileName(); });
         data.adoptCollection(std::move(draft));
+        QVERIFY(store.isThumbCheckPending());
+        store.waitForThumbCheck();
+        QVERIFY(!store.isThumbCheckPending());
         QCOMPARE(store.thumbFileNames.size(), 50);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(i + 1)});
         waitForThumbnails(&store);
-        QCOMPARE(cacheFiles(thumbs).size(), 50);
+        CThumbMaker::setMadeHook(nullptr);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 50);
+        made.sort();
+        QStringList missing;
+        for (int id = 41; id <= 50; ++id)
+            missing << QFileInfo(store.genNamebyID(id)).fileName();
+        missing.sort();
+        QCOMPARE(made, missing);
         QVERIFY(!store.getThumbImage(49).first().isNull());
     }
 
@@ -397,12 +353,13 @@ private slots:
     // with two pictures, one naming a picture that is gone and the highest
     // id in the middle. Each item gets the cache file registering it alone
     // gives, the changed pictures' files go, only the missing ones are
-    // queued, each once, and new pictures are numbered above the highest.
+    // queued, each once, in item order, and new pictures are numbered
+    // above the highest.
     void aLargeFolderIsCheckedInParts()
     {
         const int items = 5000;
         CDataFile source(nullptr, nullptr, false);
-        buildBooks(source, items, true);
+        pkBuildBooks(source, items, true);
         const int images = fieldIndex(source, QStringLiteral("images"));
         source.doc.items[7]->values[images].imageList()->images = {idNameImg(8, QString("")),
                                                                    idNameImg(4999, QString(""))};
@@ -435,7 +392,7 @@ private slots:
             return;
         // Picture 2501 is named by no item; 90000 gets the empty file of a
         // picture that cannot be read.
-        QCOMPARE(cacheFiles(thumbs).size(), items);
+        QCOMPARE(pkCacheFiles(thumbs).size(), items);
         // Pictures 1 to 40 change; 4001 to 4100 lose their cache files.
         QStringList stale;
         for (int id = 1; id <= 40; ++id) {
@@ -444,50 +401,57 @@ private slots:
         }
         std::unique_ptr<CParsedCollection> draft = readBooksWithoutCacheFiles(data, &store, 4001, 4100);
         QVERIFY(draft);
-        const CStorage::OpenScan &scan = draft->thumbScan;
-        QVERIFY(scan.registered);
-        QCOMPARE(scan.picturesListed, items);
-        // A key per second the pictures were saved in.
-        QVERIFY(scan.keys.size() > 300);
-        // The file of picture 90000, which the listing does not name, goes
-        // as stale and is made again.
-        QCOMPARE(scan.missing.size(), 141);
-        QSet<quint64> queued(scan.missing.cbegin(), scan.missing.cend());
-        QCOMPARE(queued.size(), 141);
-        // Queued in item order, whichever part of the read met them first:
-        // the rows at the top are made first.
-        QVector<quint32> queuedIds;
-        for (const quint64 file : scan.missing)
-            queuedIds << quint32(file & 0xffffffffu);
-        QVector<quint32> inItemOrder;
-        for (quint32 id = 1; id <= 40; ++id)
-            inItemOrder << id;
-        inItemOrder << 90000;
-        for (quint32 id = 4001; id <= 4100; ++id)
-            inItemOrder << id;
-        QCOMPARE(queuedIds, inItemOrder);
-        const QStringList left = cacheFiles(thumbs);
-        QCOMPARE(left.size(), items - 141);
-        for (const QString &name : qAsConst(stale))
-            QVERIFY(!left.contains(name));
+        {
+            // The check alone, on what the read noted.
+            CThumbCheck check(pictures(), thumbs, draft->notedPictures, items);
+            check.start(nullptr, nullptr);
+            check.wait();
+            QVERIFY(check.completed());
+            const CThumbMaker::Batch missing = check.missingBatch();
+            // A key per second the pictures were saved in.
+            QVERIFY(missing.keys.size() > 300);
+            QCOMPARE(missing.files.size(), 140);
+            QSet<quint64> queued(missing.files.cbegin(), missing.files.cend());
+            QCOMPARE(queued.size(), 140);
+            // Queued in item order, whichever part of the read met them
+            // first: the rows at the top are made first.
+            QVector<quint32> queuedIds;
+            for (const quint64 f : missing.files)
+                queuedIds << quint32(f & 0xffffffffu);
+            QVector<quint32> inItemOrder;
+            for (quint32 id = 1; id <= 40; ++id)
+                inItemOrder << id;
+            for (quint32 id = 4001; id <= 4100; ++id)
+                inItemOrder << id;
+            QCOMPARE(queuedIds, inItemOrder);
+            // The file of picture 90000, which the listing does not name, is
+            // the one a picture that is gone has now: it stays.
+            const QStringList left = pkCacheFiles(thumbs);
+            QCOMPARE(left.size(), items - 140);
+            for (const QString &name : qAsConst(stale))
+                QVERIFY(!left.contains(name));
+            QVERIFY(left.contains(QFileInfo(store.genNamebyID(90000)).fileName()));
+        }
 
         data.adoptCollection(std::move(draft));
         QCOMPARE(store.nextImageId, 90001);
+        store.waitForThumbCheck();
         QCOMPARE(store.thumbFileNames.size(), items);
         for (int i = 0; i < items; ++i) {
             const int shown = i == 2500 ? 90000 : i + 1;
             QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(shown)});
         }
         waitForThumbnails(&store);
-        QCOMPARE(cacheFiles(thumbs).size(), items);
+        QCOMPARE(pkCacheFiles(thumbs).size(), items);
         for (int id = 1; id <= 40; ++id)
             QVERIFY(QFileInfo::exists(store.genNamebyID(id)));
     }
 
-    // The folder check runs beside the item read: a read that stops early
-    // (cancelled, or a damaged file) still waits for it, and the stale
-    // cache files are gone either way while the open collection stays.
-    void aStoppedReadWaitsForTheFolderCheck()
+    // Reading runs no check of the folders: a read that stops early
+    // (cancelled, or a damaged file) leaves the cache folder as it was and
+    // the open collection stays; the check comes with the take-over of a
+    // whole read, and then the stale files go.
+    void aStoppedReadLeavesTheFoldersAlone()
     {
         writeBooks(400, true);
         QFile cut(folder() + QStringLiteral("Cut.qvd"));
@@ -518,26 +482,26 @@ private slots:
             QString fileName;
             int stopAt;
             int expected;
-            int pictures; // in the collection's picture folder
         };
         const Case cases[] = {
-            {"cancelled at once", QStringLiteral("Books.qvd"), 0, CDataFile::kLoadCanceled, 400},
-            {"cancelled in the items", QStringLiteral("Books.qvd"), 30, CDataFile::kLoadCanceled, 400},
-            {"damaged", QStringLiteral("Cut.qvd"), 1000, CDataFile::kLoadDamaged, 0},
+            {"cancelled at once", QStringLiteral("Books.qvd"), 0, CDataFile::kLoadCanceled},
+            {"cancelled in the items", QStringLiteral("Books.qvd"), 30, CDataFile::kLoadCanceled},
+            {"damaged", QStringLiteral("Cut.qvd"), 1000, CDataFile::kLoadDamaged},
         };
+        QStringList planted;
         for (const Case &c : cases) {
             const QString thumbs = CStorage::thumbFolderFor(settings.userFolder, identity,
                                                             QFileInfo(c.fileName).baseName());
             QVERIFY2(QDir().mkpath(thumbs), c.name);
-            QStringList stale;
             for (int i = 0; i < 200; ++i) {
-                stale << QStringLiteral("ij%1%2").arg(QString(32, QLatin1Char('0'))).arg(i + 1, 16, 16,
-                                                                                          QLatin1Char('0'));
-                QFile planted(thumbs + stale.last());
-                QVERIFY(planted.open(QIODevice::WriteOnly));
-                planted.write("x");
+                const QString name =
+                    QStringLiteral("ij%1%2").arg(QString(32, QLatin1Char('0'))).arg(i + 1, 16, 16, QLatin1Char('0'));
+                QFile stale(thumbs + name);
+                QVERIFY(stale.open(QIODevice::WriteOnly));
+                stale.write("x");
             }
-            QCOMPARE(cacheFiles(thumbs).size(), 200);
+            planted = pkCacheFiles(thumbs);
+            QCOMPARE(planted.size(), 200);
 
             QFile in(folder() + c.fileName);
             QVERIFY(in.open(QIODevice::ReadOnly));
@@ -547,35 +511,66 @@ private slots:
             std::unique_ptr<CParsedCollection> draft;
             QVERIFY2(data.readCollection(stream, folder(), c.fileName, &stopAt, draft) == c.expected,
                      c.name);
-            // The check ran to its end before the read returned.
-            QVERIFY2(cacheFiles(thumbs).isEmpty(), c.name);
-            QCOMPARE(draft->thumbScan.thumbFolder, thumbs);
-            QCOMPARE(draft->thumbScan.picturesListed, c.pictures);
             draft.reset();
+            QVERIFY2(!store.thumbnailsPending(), c.name);
+            QCOMPARE(pkCacheFiles(thumbs), planted);
             QCOMPARE(data.doc.title, QStringLiteral("Open one"));
             QCOMPARE(data.doc.items.size(), 3);
             QVERIFY(store.thumbFileNames.isEmpty());
         }
+
+        // A whole read taken over: the planted files are stale.
+        const QString thumbs = loadBooksWithThumbnails(data, &store);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList left = pkCacheFiles(thumbs);
+        QCOMPARE(left.size(), 400);
+        for (const QString &name : qAsConst(planted))
+            QVERIFY(!left.contains(name));
     }
 
-    // A draft read for other folders (or without a store) carries no
-    // registration the store would take: the items register one by one.
-    void registrationForOtherFoldersIsNotTaken()
+    // A check made for folders the store no longer shows (the collection
+    // saved elsewhere meanwhile) gives nothing: what the store registered
+    // for the folders of now stays.
+    void aCheckForOtherFoldersIsNotTaken()
     {
-        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
-        QVERIFY(QDir().mkpath(thumbs));
-        writePictures(pictures(), 3);
-        CStorage store(nullptr, storeSettings(thumbs, 1));
-        CStorage::OpenScan scan;
-        CStorage::checkThumbFolders(pictures(), thumbs, nullptr, &scan);
-        scan.thumbFolder = m_dir->path() + QStringLiteral("/elsewhere.cch/");
-        CStorage::registerScanned(scan, 1, 0, {idNameImg(2, QString(""))}, scan.thumbFileNames,
-                                  scan.missing);
-        scan.registered = true;
-        QVERIFY(!store.adoptOpenRegistration(scan));
-        QVERIFY(store.thumbFileNames.isEmpty());
-        store.endOpenScan();
-        QVERIFY(!store.thumbnailsPending());
+        writeBooks(30, true);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        const QString thumbs = loadBooksWithThumbnails(data, &store);
+        if (QTest::currentTestFailed())
+            return;
+        CWorkGate gate;
+        CThumbCheck::setHook([&gate](CThumbCheck::EStage stage, const std::atomic<bool> &) {
+            if (stage == CThumbCheck::kBeforeListing)
+                gate.pass();
+        });
+        QFile in(file());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        std::unique_ptr<CParsedCollection> draft;
+        QCOMPARE(CCollectionReadTask::run(data, &in, folder(), QStringLiteral("Books.qvd"), nullptr, draft),
+                 int(CDataFile::kLoadOk));
+        data.adoptCollection(std::move(draft));
+        QVERIFY(store.isThumbCheckPending());
+        gate.awaitWaiting(1);
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere.cch/");
+        QVERIFY(QDir().mkpath(elsewhere));
+        store.settings.thumbFolder = elsewhere;
+        // Asked about meanwhile, an item is not registered for folders the
+        // check is not for.
+        QVERIFY(store.thumbFilesOf(3).isEmpty());
+        store.loadThumbIcon(3, {}, 0, {idNameImg(4, QString(""))}, false, false);
+        gate.open();
+        store.waitForThumbCheck();
+        CThumbCheck::setHook(nullptr);
+        QVERIFY(!store.isThumbCheckPending());
+        QCOMPARE(store.thumbFileNames.size(), 1);
+        QCOMPARE(store.thumbFileNames.values(3), QList<QString>{store.genNamebyID(4)});
+        QVERIFY(store.genNamebyID(4).startsWith(elsewhere));
+        QCOMPARE(pkCacheFiles(elsewhere).size(), 1);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 30);
     }
 
     // The cache key takes the picture's time in UTC seconds whatever the
@@ -584,7 +579,7 @@ private slots:
     {
         const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
         QVERIFY(QDir().mkpath(thumbs));
-        writePictures(pictures(), 1);
+        QVERIFY(pkWriteCovers(pictures(), 1));
         const QString picture = pictures() + QStringLiteral("img00000001.jpg");
         QFile touch(picture);
         QVERIFY(touch.open(QIODevice::ReadWrite));
@@ -612,7 +607,7 @@ private slots:
     {
         const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
         QVERIFY(QDir().mkpath(thumbs));
-        writePictures(pictures(), 60);
+        QVERIFY(pkWriteCovers(pictures(), 60));
         const QDateTime when(QDate(2022, 5, 5), QTime(10, 0), Qt::UTC);
         for (int id = 1; id <= 60; ++id) {
             QFile f(pictures() + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')));
@@ -622,7 +617,7 @@ private slots:
         CStorage store(nullptr, storeSettings(thumbs, 1));
         for (int id = 1; id <= 60; ++id)
             store.loadThumbIcon(id - 1, {}, 0, {idNameImg(id, QString(""))}, false, false);
-        QCOMPARE(cacheFiles(thumbs).size(), 60);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 60);
         const QString changed = store.genNamebyID(0x2a);
         QFile f(pictures() + QStringLiteral("img0000002a.jpg"));
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -630,7 +625,7 @@ private slots:
         f.close();
 
         store.syncThumbsFolderImage(nullptr);
-        const QStringList left = cacheFiles(thumbs);
+        const QStringList left = pkCacheFiles(thumbs);
         QCOMPARE(left.size(), 59);
         QVERIFY(!left.contains(QFileInfo(changed).fileName()));
         QVERIFY(left.contains(QFileInfo(store.genNamebyID(0x2b)).fileName()));
@@ -642,7 +637,7 @@ private slots:
     {
         const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
         QVERIFY(QDir().mkpath(thumbs));
-        writePictures(pictures(), 200);
+        QVERIFY(pkWriteCovers(pictures(), 200));
         CStorage store(nullptr, storeSettings(thumbs, 3));
         store.beginOpenScan();
         store.syncThumbsFolderImage(nullptr);
@@ -651,9 +646,9 @@ private slots:
         store.endOpenScan();
         store.fullRemoveCahce();
         QVERIFY(!store.thumbnailsPending());
-        const QStringList left = cacheFiles(thumbs);
+        const QStringList left = pkCacheFiles(thumbs);
         QTest::qWait(200);
-        QCOMPARE(cacheFiles(thumbs), left);
+        QCOMPARE(pkCacheFiles(thumbs), left);
         QVERIFY(left.isEmpty());
     }
 
@@ -685,7 +680,7 @@ private slots:
         QCOMPARE(pictures->cachedCells(), 0);
 
         waitForThumbnails(c->m_storage);
-        QCOMPARE(cacheFiles(thumbs).size(), 120);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 120);
         const QList<QImage> icons = c->m_storage->getThumbImage(0);
         QCOMPARE(icons.size(), 1);
         QVERIFY(!icons.first().isNull());
@@ -695,7 +690,7 @@ private slots:
         const QImage cell = table->viewport()
                                 ->grab(table->visualRect(table->model()->index(0, 1)))
                                 .toImage();
-        const int red = darkRedPixels(cell);
+        const int red = pkDarkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
@@ -742,7 +737,7 @@ private slots:
         QVERIFY(ahead == table->viewport()->grab().toImage());
         // The covers are drawn, not the placeholder.
         const QImage cell = table->viewport()->grab(table->visualRect(table->model()->index(0, 1))).toImage();
-        const int red = darkRedPixels(cell);
+        const int red = pkDarkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
@@ -756,9 +751,9 @@ private slots:
         writeBooks(120, true);
         {
             CDataFile fewer(nullptr, nullptr, false);
-            buildBooks(fewer, 50, true);
+            pkBuildBooks(fewer, 50, true);
             QVERIFY(saveCollection(fewer, folder() + QStringLiteral("Fewer.qvd")));
-            writePictures(folder() + QStringLiteral("Fewer/"), 50);
+            QVERIFY(pkWriteCovers(folder() + QStringLiteral("Fewer/"), 50));
         }
         std::unique_ptr<PK> window(pkMakeBrowseWindow());
         CVuzerized *c = window->m_controller;
@@ -897,7 +892,7 @@ private slots:
     {
         {
             CDataFile data(nullptr, nullptr, false);
-            buildBooks(data, 30, false);
+            pkBuildBooks(data, 30, false);
             data.doc.sortState = 0x10000 | 0; // first column, descending
             QVERIFY(saveCollection(data, file()));
         }

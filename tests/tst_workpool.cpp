@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +78,54 @@ private slots:
         QVERIFY2(int(threads.size()) <= pool.maxThreads(), qPrintable(QString::number(threads.size())));
         QVERIFY(threads.count(std::this_thread::get_id()) == 0);
         QVERIFY(pool.threadCount() <= pool.maxThreads());
+    }
+
+    // The background pool's threads run at the lowest priority (nice 19 on
+    // Linux), the program's pool's at the process's own; parts that
+    // background work cuts its work into stay on the background pool.
+    void backgroundThreadsGiveWay()
+    {
+        const auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
+        const int own = nice();
+        QVERIFY(own < 19);
+        CWorkPool &background = CWorkPool::background();
+        QCOMPARE(background.priority(), CWorkPool::EPriority::kLowest);
+        QCOMPARE(CWorkPool::instance().priority(), CWorkPool::EPriority::kNormal);
+        QVERIFY(&CWorkPool::current() == &CWorkPool::instance());
+        std::mutex mutex;
+        QList<int> backgroundNice;
+        QList<int> normalNice;
+        bool partsStayed = true;
+        std::vector<CPoolTask> tasks;
+        for (int i = 0; i < 8; ++i) {
+            tasks.push_back(background.start([&] {
+                const int mine = nice();
+                bool stayed = &CWorkPool::current() == &CWorkPool::background();
+                std::atomic<int> inBackground{0};
+                CWorkPool::current().runParts(4, [&](int) {
+                    if (CWorkPool::background().isPoolThread())
+                        ++inBackground;
+                });
+                stayed = stayed && inBackground == 4;
+                std::lock_guard<std::mutex> lock(mutex);
+                backgroundNice << mine;
+                partsStayed = partsStayed && stayed;
+            }));
+            tasks.push_back(CWorkPool::instance().start([&] {
+                const int mine = nice();
+                std::lock_guard<std::mutex> lock(mutex);
+                normalNice << mine;
+            }));
+        }
+        for (CPoolTask &task : tasks)
+            QVERIFY(task.waitFor(-1));
+        QCOMPARE(backgroundNice.size(), 8);
+        for (const int n : qAsConst(backgroundNice))
+            QCOMPARE(n, 19);
+        for (const int n : qAsConst(normalNice))
+            QCOMPARE(n, own);
+        QVERIFY(partsStayed);
+        QCOMPARE(nice(), own);
     }
 
     // Ranges cover [0, count) once each, in part order, their sizes at most

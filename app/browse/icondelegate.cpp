@@ -260,12 +260,14 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const SDTIcon *icon = item->values.size() > 1 ? item->values.at(1).icon() : nullptr;
     QString key;
     QStringList paths;
-    if (icon && !icon->thumbnails.isEmpty()) {
+    const bool iconThumbs = icon && !icon->thumbnails.isEmpty();
+    if (!iconThumbs && m_storage)
+        paths = m_storage->thumbFilesOf(pos);
+    if (iconThumbs) {
         key = QStringLiteral("i");
         for (const QImage &t : icon->thumbnails)
             key += QLatin1Char(':') + QString::number(t.cacheKey());
-    } else if (m_storage && m_storage->thumbFileNames.contains(pos)) {
-        paths = m_storage->thumbFileNames.values(pos);
+    } else if (!paths.isEmpty()) {
         key = QStringLiteral("s:") + paths.join(QLatin1Char('\n'));
     } else {
         key = QStringLiteral("n:") + QString::number(m_dataFile->noImage.cacheKey());

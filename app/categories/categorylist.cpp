@@ -56,6 +56,10 @@ CCategoryList::CCategoryList(CAppSettings *appSettings, QWidget *parent)
     m_pendingTimer->setSingleShot(true);
     m_pendingTimer->setInterval(0);
     connect(m_pendingTimer, &QTimer::timeout, this, [this] {
+        // The tree shows items by title: the titles' order is made first,
+        // away from the window, which goes on meanwhile.
+        if (!titlesReady())
+            return;
         const QVector<int> passing = std::move(m_pendingPassing);
         const QVector<CDataFile::slinedata *> found = std::move(m_pendingItems);
         m_pendingPassing.clear();
@@ -122,7 +126,43 @@ void CCategoryList::updateMenuSoon(CDataFile *newCollection, int entry)
 
 bool CCategoryList::isUpdatePending() const
 {
-    return m_pendingTimer->isActive();
+    return m_pendingTimer->isActive() || m_startedTitleOrder.isValid();
+}
+
+bool CCategoryList::isWaitingForTitles() const
+{
+    return m_startedTitleOrder.isValid() && !m_pendingTimer->isActive();
+}
+
+bool CCategoryList::titlesReady()
+{
+    // A sort that has ended is taken over; one still running calls the
+    // rebuild again when it ends.
+    if (m_startedTitleOrder.isValid()) {
+        if (!m_startedTitleOrder.isDone())
+            return false;
+        prepareTitleOrderOffThread(collection);
+    }
+    int fieldIndex = -1;
+    if (!collection || !chosenField(&fieldIndex) || titleOrderIsCurrent())
+        return true;
+    // The titles are read here (the window may change the items as soon as
+    // this returns), sorted on the pool.
+    m_startedTitleJob = std::make_shared<TitleOrderJob>(titleOrderJob());
+    m_startedTitleJob->collection = collection;
+    readTitles(*collection, *m_startedTitleJob);
+    m_startedTitleOrder = CWorkPool::instance().start([this, job = m_startedTitleJob] {
+        orderTitles(*job);
+        // The list waits for the handle before it goes: it is there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, job] {
+                if (job == m_startedTitleJob)
+                    m_pendingTimer->start();
+            },
+            Qt::QueuedConnection);
+    });
+    return false;
 }
 
 void CCategoryList::rebuildMenu(CDataFile *newCollection, const QVector<int> *passing)
@@ -216,8 +256,9 @@ void CCategoryList::noteChosenField()
 
 void CCategoryList::rebuildTree(const QVector<int> *passing)
 {
-    // This rebuild is as recent as a pending request's would be.
-    if (m_pendingTimer->isActive()) {
+    // This rebuild is as recent as a pending request's would be (also one
+    // that waits for the titles' order, which is taken over below).
+    if (m_pendingTimer->isActive() || m_startedTitleOrder.isValid()) {
         m_pendingTimer->stop();
         m_pendingPassing.clear();
         m_pendingItems.clear();

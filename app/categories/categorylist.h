@@ -51,7 +51,15 @@ public:
     // and built at the next turn, after the list's first paint, with every
     // value node collapsed.
     void updateMenuSoon(CDataFile *collection, int entry);
+    // Whether a rebuild asked for is still to come (also while the titles'
+    // order it needs is made on the pool).
     bool isUpdatePending() const;
+    // Whether that rebuild waits for the titles' order alone: the window has
+    // nothing to do for it meanwhile.
+    bool isWaitingForTitles() const;
+    // How many items the titles' order taken over holds (0 before the
+    // first).
+    int orderedTitleCount() const { return m_titleOrder.size(); }
     // Sorts the items by title for the tree's leaves on a worker thread
     // while this thread's event loop runs (input waits): the next rebuild
     // finds the order made. The caller keeps the collection unchanged until it returns.
@@ -110,6 +118,10 @@ private:
     void fillTree(const CDataFile::sdtype &field, int fieldIndex, const QVector<int> &passing);
     // Makes m_titleOrder follow the collection's items and their titles.
     void updateTitleOrder();
+    // Whether the titles' order the tree needs is made; when not, starts
+    // making it (the titles read here, sorted on the pool) and returns
+    // false: the pending rebuild comes again once it is made.
+    bool titlesReady();
     // A title's sort key, and its number among the distinct titles of the
     // ordering that last met it.
     struct STitleKey

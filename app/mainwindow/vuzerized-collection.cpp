@@ -168,8 +168,10 @@ void CVuzerized::runOpenStep()
     if (!page && !m_entryFormPending)
         return;
     // One piece per turn, the window repaints in between: the category tree
-    // (its own timer fires in the first pass), the item page, the form.
-    if (m_openStepAfterTree || hasPendingListWork()) {
+    // (its own timer fires in the first pass), the item page, the form. A
+    // tree that waits for its titles' order on the pool is not waited for.
+    const bool treeWaits = hasPendingListWork() && !(m_categoryList && m_categoryList->isWaitingForTitles());
+    if (m_openStepAfterTree || treeWaits) {
         m_openStepAfterTree = false;
         m_openStepTimer->start(0);
         return;

@@ -466,12 +466,6 @@ void CVuzerized::restoreViewState()
         if (CClassificationEntries::isClassification(field.type))
             ++groupings;
     }
-    // The category tree's leaves are in title order: the titles are sorted
-    // on a thread of their own beside the list's sort, until the list is
-    // filled. Input waits meanwhile, as for the rest of the open.
-    const bool tree = m_categoryList && groupings > 0;
-    if (tree)
-        m_categoryList->beginTitleOrder(m_dataFile);
 
     m_localRes->currentItem = -1;
     seamItemPaneShowItem(nullptr);
@@ -506,10 +500,8 @@ void CVuzerized::restoreViewState()
     // The list and the category tree each take a while with many items: the
     // list shows first.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The titles' order is taken over now (the wait lets the window run);
-    // the tree's field menu is made now, the tree itself in the next turn.
-    if (tree)
-        m_categoryList->prepareTitleOrderOffThread(m_dataFile);
+    // The tree's field menu is made now; the tree itself (its leaves in
+    // title order, the titles sorted on the pool) once the list was drawn.
     if (groupings > 0) {
         m_doc->categoryField = qBound(0, m_doc->categoryField, groupings - 1);
         seamCategoryMenu(m_doc->categoryField);

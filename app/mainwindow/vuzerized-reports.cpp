@@ -133,6 +133,8 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
     // Visible columns in the order shown, their cells filled.
     int thumbColumn = -1;
     const QList<int> columns = siteColumns(table, m_doc->fields, &thumbColumn);
+    if (thumbColumn >= 0)
+        m_storage->waitForThumbCheck();
 
     html = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
@@ -369,6 +371,10 @@ bool CVuzerized::confirmSiteReplaces(const QString &folder, const QList<int> &ro
     QStringList names{QStringLiteral("index.html"), kSitePictures + QLatin1Char('/') + kNoThumb};
     int thumbColumn = -1;
     siteColumns(table, m_doc->fields, &thumbColumn);
+    // Every row's thumbnails: the open's check of the cache ends first
+    // (while it runs each row would ask the disk by itself).
+    if (thumbColumn >= 0)
+        m_storage->waitForThumbCheck();
     for (const int row : rows) {
         const int position = rowItemPosition(row);
         if (position < 0)
@@ -660,6 +666,9 @@ void CVuzerized::genPDFReport()
             rows.append(row);
     }
 
+    // Every row's thumbnails: the open's check of the cache ends first.
+    if (pictureColumn >= 0 && !canceled)
+        m_storage->waitForThumbCheck();
     // The rows' cells are read and measured first, in slices between turns
     // of the event loop: the columns' widths follow from every row.
     // The first printer loads the print support and the printer's fonts

@@ -317,19 +317,10 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
     p.baseName = baseName;
     p.imageFolder = imageFolder;
     p.thumbFolder = thumbFolder;
-    // Stale cache files of the collection being opened go while the items
-    // are read, on the pool (the two take about as long); what the check
-    // lists answers the registration of the items afterwards. The store
-    // itself is not touched until the file is known to be good. Every way
-    // out waits for the check (the handle does): it writes into the draft.
-    CPoolTask folderCheck;
+    // The check of the picture and cache folders (stale cache files go,
+    // every item is registered) runs once the collection was taken over, in
+    // the background: the read only notes each item's pictures for it.
     const bool checking = storage && named && !thumbFolder.isEmpty();
-    if (checking) {
-        QDir().mkpath(thumbFolder);
-        folderCheck = CWorkPool::instance().start([&p, imageFolder, thumbFolder] {
-            CStorage::checkThumbFolders(imageFolder, thumbFolder, nullptr, &p.thumbScan);
-        });
-    }
 
     // 13: the items; the progress runs from 10 to 98.
     // Category values repeat from item to item: repeats share one text.
@@ -362,13 +353,13 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
 
     r.setTextPool(nullptr);
 
-    // While the check ends, the items' pictures are noted, and the highest
-    // picture id they name, and the items numbered: taking the collection
-    // over then costs no work per item. Following each item's values to its
-    // pictures is most of the work: a large collection's items are looked
-    // at in parts, on the pool's threads as they come free.
+    // The items' pictures are noted for the check, and the highest picture
+    // id they name, and the items numbered: taking the collection over then
+    // costs no work per item. Following each item's values to its pictures
+    // is most of the work: a large collection's items are looked at in
+    // parts, on the pool's threads as they come free.
     const QVector<QPair<int, int>> pairs = thumbPairs(p.fields);
-    std::vector<std::vector<CStorage::NotedPicture>> noted;
+    std::vector<std::vector<CStorage::NotedPicture>> &noted = p.notedPictures;
     if (storage) {
         const bool noting = checking && !pairs.isEmpty();
         const int count = p.items.size();
@@ -401,33 +392,7 @@ int CDataFile::readCollection(QDataStream &in, const QString &folderPath, const 
             noteRange(0, 0, count);
         p.itemsHighestPictureId = *std::max_element(highest.begin(), highest.end());
         p.itemsNumbered = true;
-    }
-    // The first item shown looks its cache files up in the cache folder: it
-    // is listed here too. A listing the check's deletions make stale is
-    // made again when used.
-    if (checking)
-        storage->prepareCacheNames(thumbFolder);
-
-    // The items' pictures are registered from the check's lists (this may
-    // run on a worker).
-    folderCheck.wait();
-    CStorage::OpenScan &scan = p.thumbScan;
-    scan.registered = storage && !scan.imageFolder.isEmpty();
-    if (scan.registered && !pairs.isEmpty()) {
-        size_t pictures = 0;
-        for (const std::vector<CStorage::NotedPicture> &part : noted)
-            pictures += part.size();
-        // Most items show one picture: the table is sized once (for no more
-        // entries than pictures), not grown step by step through 100,000.
-        scan.thumbFileNames.reserve(int(qMin(pictures, size_t(p.items.size()))));
-        // Each key the check met gets its prefix at once.
-        const int prefixedKeys = scan.keys.size();
-        const int keyPrefixes = scan.thumbFileNames.addKeyPrefixes(scan.thumbFolder, scan.keys);
-        // A first open finds no cache file at all.
-        scan.missing.reserve(scan.missing.size() + int(pictures));
-        for (const std::vector<CStorage::NotedPicture> &part : noted)
-            CStorage::registerNoted(scan, part, scan.thumbFileNames, scan.missing, keyPrefixes,
-                                    prefixedKeys);
+        p.checkFolders = checking;
     }
 
     // 14: persons: six strings, three ints, two strings, photo count.
@@ -465,21 +430,6 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
 {
     CParsedCollection &p = *draft;
     const int v = p.version;
-    // The picture store answers the item registration from one listing of
-    // each folder, and makes missing thumbnails after the open.
-    struct OpenScanGuard
-    {
-        CStorage *store;
-        ~OpenScanGuard()
-        {
-            if (store)
-                store->endOpenScan();
-        }
-    } scanGuard{storage};
-    // Without the reader's registration the store answers it item by item
-    // from the folder check's lists.
-    if (storage && !p.thumbScan.registered)
-        storage->beginOpenScan(std::move(p.thumbScan));
     const QString &baseName = p.baseName;
     const QString &imageFolder = p.imageFolder;
     const QString &thumbFolder = p.thumbFolder;
@@ -545,12 +495,19 @@ void CDataFile::adoptCollection(std::unique_ptr<CParsedCollection> draft)
     if (storage) {
         oldThumbNames.swap(storage->thumbFileNames);
         storage->clearThumbImage();
-        const QVector<QPair<int, int>> pairs = storage->adoptOpenRegistration(p.thumbScan)
-                                                   ? QVector<QPair<int, int>>()
-                                                   : thumbPairs(doc.fields);
-        if (!pairs.isEmpty()) {
-            for (int i = 0; i < doc.items.size(); ++i)
+        // The window shows the list before the check of the folders ends:
+        // the items it shows meanwhile are registered one by one. Without
+        // what the check needs (a named collection with a cache folder)
+        // each item is registered here.
+        if (p.checkFolders && storage->settings.imageFolder == p.imageFolder
+            && storage->settings.thumbFolder == p.thumbFolder) {
+            storage->checkInBackground(std::move(p.notedPictures), doc.items.size());
+        } else {
+            const QVector<QPair<int, int>> pairs = thumbPairs(doc.fields);
+            storage->beginOpenScan();
+            for (int i = 0; i < doc.items.size() && !pairs.isEmpty(); ++i)
                 registerItemThumbs(storage, pairs, doc.items.at(i), i, true);
+            storage->endOpenScan();
         }
     }
     if (hasFormula(doc.fields)) {

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 #include "collection/datafile.h"
 #include "collection/storage.h"
 
@@ -20,14 +22,16 @@ struct CParsedCollection : CDataFile::sdoc
     QSize storedPictureSize = QSize(-1, -1); // as read, for the picture store
     bool hideEmptyFields = false;
 
-    // Where the file was read from, and what the thumbnail folder check
-    // listed for it.
+    // Where the file was read from, and what the check of its picture and
+    // cache folders needs: whether it is to run, and the items' pictures
+    // when they were noted (in parts, each part's items ascending).
     QString folderPath;
     QString fileName;
     QString imageFolder;
     QString thumbFolder;
     QDateTime loadTime;
-    CStorage::OpenScan thumbScan;
+    bool checkFolders = false;
+    std::vector<std::vector<CStorage::NotedPicture>> notedPictures;
     // The highest picture id the items name (0 when none is above 0), when
     // the read noted it; -1 when it did not.
     int itemsHighestPictureId = -1;

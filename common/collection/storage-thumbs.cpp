@@ -296,6 +296,18 @@ QString CStorage::genNamebyID(int id, qint64 stamp) const
     return cachePathFor(id, thumbKey(settings.thumbFolder, getNamebyID(id, false)));
 }
 
+QString CStorage::currentCachePath(const QString &imageFolder, const QString &thumbFolder, int id)
+{
+    return cachePathIn(thumbFolder, id, thumbKey(thumbFolder, picturePathIn(imageFolder, id)));
+}
+
+QString CStorage::cacheKeyOf(const QString &thumbFolder, const QString &picturePath, bool *pictureExists)
+{
+    struct stat st;
+    *pictureExists = ::stat(QFile::encodeName(picturePath).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return thumbKeyAt(thumbFolder, *pictureExists ? qint64(st.st_mtime) : -1);
+}
+
 QString CStorage::cachePathFor(int id, const QString &key) const
 {
     return cachePathIn(settings.thumbFolder, id, key);
@@ -395,6 +407,9 @@ void CStorage::loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 s
 {
     Q_UNUSED(icons)
     Q_UNUSED(stamp)
+    // What the open's check registers for the item is older than this.
+    if (m_check)
+        m_learnt.insert(itemIndex, kEdited);
     thumbFileNames.remove(itemIndex);
     m_prefetch.drop(itemIndex);
     if (dropDecoded)
@@ -524,25 +539,13 @@ void CStorage::registerNoted(OpenScan &scan, const std::vector<NotedPicture> &no
     }
 }
 
-bool CStorage::adoptOpenRegistration(OpenScan &scan)
-{
-    if (!scan.registered || scan.imageFolder != settings.imageFolder
-        || scan.thumbFolder != settings.thumbFolder)
-        return false;
-    thumbFileNames.swap(scan.thumbFileNames);
-    m_deferredThumbs = scan.missingBatch();
-    scan.missing.clear();
-    scan.registered = false;
-    return true;
-}
-
 QList<QImage> CStorage::getThumbImage(int itemIndex, const QString &finishTag, QImage *finished)
 {
     if (finished)
         *finished = QImage();
     // Newest first, that is last picture first; the decoded table reverses
     // them again, so the result is in picture order.
-    const QList<QString> paths = thumbFileNames.values(itemIndex);
+    const QList<QString> paths = thumbFilesOf(itemIndex);
     if (paths.isEmpty())
         return QList<QImage>();
     // A row being painted whose cache files are still to be made goes first.
@@ -576,7 +579,7 @@ void CStorage::prefetchThumbs(const QVector<int> &itemIndexes, const CThumbPrefe
     for (const int item : itemIndexes) {
         if (thumbImages.contains(item) || m_prefetch.contains(item))
             continue;
-        const QList<QString> paths = thumbFileNames.values(item);
+        const QList<QString> paths = thumbFilesOf(item);
         if (paths.isEmpty())
             continue;
         room -= paths.size();
@@ -586,9 +589,9 @@ void CStorage::prefetchThumbs(const QVector<int> &itemIndexes, const CThumbPrefe
     }
 }
 
-QStringList CStorage::thumbPaths(int itemIndex) const
+QStringList CStorage::thumbPaths(int itemIndex)
 {
-    const QList<QString> newestFirst = thumbFileNames.values(itemIndex);
+    const QList<QString> newestFirst = thumbFilesOf(itemIndex);
     QStringList paths;
     paths.reserve(newestFirst.size());
     for (int i = newestFirst.size() - 1; i >= 0; --i)
@@ -696,9 +699,9 @@ QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 
 void CStorage::clearThumbImage()
 {
+    giveCheckUp();
     m_prefetch.clear();
     m_thumbMaker->cancel();
-    m_deferredThumbs = CThumbMaker::Batch();
     thumbFileNames.clear();
     thumbImages.delAllImage();
 }
@@ -711,17 +714,16 @@ void CStorage::beginOpenScan(OpenScan scan)
 
 void CStorage::endOpenScan()
 {
-    CThumbMaker::Batch jobs;
-    std::swap(jobs, m_deferredThumbs);
-    jobs.add(m_scan.missingBatch());
+    const CThumbMaker::Batch jobs = m_scan.missingBatch();
     m_scan = OpenScan();
-    if (!jobs.isEmpty())
-        m_thumbMaker->start(jobs, getImageSize());
+    // Files the worker makes already (rows asked for while an open's check
+    // ran) keep their places.
+    m_thumbMaker->add(jobs, getImageSize(), false);
 }
 
 bool CStorage::thumbnailsPending() const
 {
-    return m_thumbMaker->isBusy();
+    return m_check || m_thumbMaker->isBusy();
 }
 
 void CStorage::makeMissingThumbs(const QList<int> &ids)
@@ -823,7 +825,7 @@ void CStorage::syncThumbsFolderImage(CProgressSink *progress)
 }
 
 void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
-                                 CProgressSink *progress, OpenScan *scan)
+                                 CProgressSink *progress, OpenScan *scan, QStringList *staleOut)
 {
     if (!usableCacheFolder(thumbFolder) || imageFolder.isEmpty())
         return;
@@ -835,7 +837,10 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
     QStringList cacheFiles;
     QStringList candidates;
     std::vector<sKeyAndTail> byKeyAndTail;
-    CPoolTask cacheIndex = CWorkPool::instance().start([&cacheFiles, &candidates, &byKeyAndTail,
+    // Parts go to the pool of the calling thread: a check in the background
+    // stays there.
+    CWorkPool &pool = CWorkPool::current();
+    CPoolTask cacheIndex = pool.start([&cacheFiles, &candidates, &byKeyAndTail,
                                                         thumbFolder] {
         cacheFiles = duPlainFiles(thumbFolder);
         // Only files named like cache files are ever candidates for deletion.
@@ -920,7 +925,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
             keyDigits(second.key.constData(), &second.digits);
         }
     };
-    CWorkPool::instance().runRanges(secondCount, CWorkPool::partsFor(secondCount, kKeysInParts), makeKeys);
+    pool.runRanges(secondCount, CWorkPool::partsFor(secondCount, kKeysInParts), makeKeys);
     if (recording) {
         scan->keys.reserve(scan->keys.size() + secondCount);
         scan->keyNumbers.reserve(scan->keyNumbers.size() + secondCount);
@@ -962,7 +967,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
                 match.first = int(at - byKeyAndTail.cbegin());
         }
     };
-    CWorkPool::instance().runRanges(pictureCount, CWorkPool::partsFor(pictureCount, kPicturesInParts), matchRange);
+    pool.runRanges(pictureCount, CWorkPool::partsFor(pictureCount, kPicturesInParts), matchRange);
 
     // Keeps the first cache file of index's list not kept yet whose name
     // ends with tail.
@@ -1027,7 +1032,9 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
             scan->addCacheFile(keptKey.at(i), id);
     }
     const QDir folder(thumbFolder);
-    const int staleCount = stale.size();
+    const int staleCount = staleOut ? 0 : stale.size();
+    if (staleOut)
+        staleOut->swap(stale);
     for (int i = 0; i < staleCount; ++i) {
         const QString path = folder.filePath(stale.at(i));
         // Listed without links; checked again right before the removal.
@@ -1036,7 +1043,7 @@ void CStorage::checkThumbFolders(const QString &imageFolder, const QString &thum
         reportProgress(progress, 5 + (i + 1) * (100.0 / staleCount) * 0.05, lastProgress);
     }
     // Freeing the names of a large folder is a pause of its own.
-    CWorkPool::instance().post([pictures = std::move(pictureFiles), cached = std::move(cacheFiles),
+    pool.post([pictures = std::move(pictureFiles), cached = std::move(cacheFiles),
                                 cachedNames = std::move(candidates)] {});
 }
 
@@ -1052,4 +1059,16 @@ void CStorage::updateFileNameHash(int itemIndex)
     // Decodes started under the old positions are not kept.
     m_prefetch.clear();
     thumbFileNames.renumberAbove(itemIndex);
+    // While the open's check runs, what was learnt of items follows them,
+    // and the check's registration (by the positions read) follows later.
+    if (m_check) {
+        QHash<int, qint64> moved;
+        moved.reserve(m_learnt.size());
+        for (auto it = m_learnt.cbegin(); it != m_learnt.cend(); ++it) {
+            if (it.key() != itemIndex)
+                moved.insert(it.key() > itemIndex ? it.key() - 1 : it.key(), it.value());
+        }
+        m_learnt.swap(moved);
+        m_removedSinceOpen.append(itemIndex);
+    }
 }

@@ -1,5 +1,7 @@
 #include "collection/storage.h"
 
+#include "collection/thumbcheck.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
@@ -91,7 +93,11 @@ CStorage::CStorage(QObject *parent, CStorageSettings storageSettings)
     connect(m_thumbMaker, &CThumbMaker::made, this, &CStorage::onThumbsMade);
 }
 
-CStorage::~CStorage() = default;
+CStorage::~CStorage()
+{
+    // The check refers to the store: it ends first.
+    giveCheckUp();
+}
 
 void CStorage::Clear()
 {

@@ -25,7 +25,11 @@
 #include <QMutex>
 #include <QSet>
 
+#include <memory>
+#include <vector>
+
 class CProgressSink;
+class CThumbCheck;
 // ---- end of thumbnail cache includes ----
 
 // One decoded-picture cell of the store: picture id (-1 when empty), the
@@ -171,6 +175,12 @@ public:
 
     // Cache file path of a picture (the stamp is not used).
     QString genNamebyID(int id, qint64 stamp = 0) const;
+    // The same for a picture id in given folders (thread-safe: one stat of
+    // the picture).
+    static QString currentCachePath(const QString &imageFolder, const QString &thumbFolder, int id);
+    // The key of a picture file's cache file in a cache folder as the
+    // picture is now (one stat), and whether it is a file.
+    static QString cacheKeyOf(const QString &thumbFolder, const QString &picturePath, bool *pictureExists);
     // Cache file the item preview links for a picture; folderOnly: the cache folder.
     QString getNamePreviewbyID(int id, bool folderOnly) const;
     // Lists a cache folder for getNamePreviewbyID before the first item is
@@ -187,6 +197,10 @@ public:
     // file as good without decoding it (used while loading).
     void loadThumbIcon(int itemIndex, const QList<QImage> &icons, qint64 stamp,
                        const QList<idNameImg> &pictures, bool dropDecoded, bool checkOnly);
+    // The item's registered cache files, newest first (as thumbFileNames
+    // lists them); while the open's check runs, an item not registered yet
+    // is registered by itself first (see checkInBackground).
+    QList<QString> thumbFilesOf(int itemIndex);
     // The item's decoded thumbnails in picture order (copies); empty when none
     // is registered. When they come from prefetchThumbs, *finished is what
     // its finish with that tag made of them (else a null picture).
@@ -203,7 +217,7 @@ public:
     // The cache files of the item's thumbnails in picture order, for a
     // reader that decodes them at its own size (an empty file stands for a
     // picture that could not be read).
-    QStringList thumbPaths(int itemIndex) const;
+    QStringList thumbPaths(int itemIndex);
     // A thumbnail cache file's size fitted into a square of side (aspect
     // kept), read from the file's head; empty when it can't be read or
     // claims an implausible size.
@@ -218,7 +232,8 @@ public:
     // Thumbnail of one picture fitted into width x height; null when the
     // picture cannot be read. The second argument is not used.
     QImage getScaledThumbImage(int id, int, int width, int height);
-    // Forgets every registered item and decoded thumbnail.
+    // Forgets every registered item and decoded thumbnail; a check of the
+    // open collection's folders still running is given up.
     void clearThumbImage();
     // clearThumbImage, then deletes every cache file of the cache folder.
     void fullRemoveCahce();
@@ -266,10 +281,6 @@ public:
         // Whether thumbFolder may be written, asked once per scan (-1: not
         // yet): every picture without a cache file would ask it again.
         int cacheFolderUsable = -1;
-        // The registration of every item, when the reader made it (on its
-        // worker): taken over in one step by adoptOpenRegistration.
-        bool registered = false;
-        CThumbNames thumbFileNames;
         // The cache files to make: key number << 32 | picture id.
         QVector<quint64> missing;
 
@@ -288,9 +299,10 @@ public:
     void beginOpenScan() { beginOpenScan(OpenScan()); }
     void endOpenScan();
     // syncThumbsFolderImage for given folders, thread-safe (files only);
-    // fills scan when it is not null.
+    // fills scan when it is not null. With stale, the stale cache files'
+    // names go there and are not removed.
     static void checkThumbFolders(const QString &imageFolder, const QString &thumbFolder,
-                                  CProgressSink *progress, OpenScan *scan);
+                                  CProgressSink *progress, OpenScan *scan, QStringList *stale = nullptr);
     // Registers one item's pictures from a scan alone (thread-safe: touches
     // no store): what loadThumbIcon does with checkOnly while a collection
     // opens. The item's cache files go into names (its earlier entries are
@@ -318,18 +330,33 @@ public:
     static void registerNoted(OpenScan &scan, const std::vector<NotedPicture> &noted,
                               CThumbNames &names, QVector<quint64> &missing, int keyPrefixes = -1,
                               int prefixedKeys = 0);
-    // Takes over the registration the reader made into scan (the cache
-    // files to make are queued for endOpenScan), when it was made for the
-    // store's folders; false when there is none and the items must be
-    // registered one by one. The scan's lists stay with the caller, who may
-    // free them elsewhere.
-    bool adoptOpenRegistration(OpenScan &scan);
+    // Opening a collection without waiting for the check of its folders:
+    // the check (checkThumbFolders), the registration of every item from
+    // what the read noted of its pictures (registerNoted) and the cache
+    // files it finds missing run in the background, in the store's folders,
+    // and the store takes them over once they end (thumbnailsMade follows
+    // when that changes what an item shows). Until then an item asked
+    // about (thumbFilesOf: a row painted, a card, the item's thumbnails) is
+    // registered by itself: one stat of each shown picture and one of its
+    // cache file, a missing cache file made first. The check's registration
+    // never replaces what was learnt of an item since: an item registered
+    // anew (an edit) or asked about once the check had read the pictures'
+    // times keeps its own; one asked about earlier is asked again. A
+    // removed item's place is taken into account.
+    void checkInBackground(std::vector<std::vector<NotedPicture>> noted, int items);
+    // Whether that check is still to be taken over.
+    bool isThumbCheckPending() const { return m_check != nullptr; }
+    // Waits for the check (the calling thread's event loop runs meanwhile,
+    // input waits) and takes it over; for what needs every item registered
+    // at once (a site export). Returns at once when none runs.
+    void waitForThumbCheck();
     // Picture file path of an id in a picture folder.
     static QString picturePathIn(const QString &imageFolder, int id);
     // Cache file path of a picture id with its key in a cache folder.
     static QString cachePathIn(const QString &thumbFolder, int id, const QString &key);
-    // Whether the worker still has cache files to make, or made files it has
-    // not yet reported (thumbnailsMade).
+    // Whether the open's check is still to be taken over, or the worker
+    // still has cache files to make, or made files it has not yet reported
+    // (thumbnailsMade).
     bool thumbnailsPending() const;
     // The cache files of pictures being shown that are not there (the cache
     // folder is new, or the picture files were replaced since they were
@@ -363,9 +390,26 @@ private:
     QString cachePathFor(int id, const QString &key) const;
 
     OpenScan m_scan;
-    // The cache files an adopted registration found missing, made once
-    // the open ends.
-    CThumbMaker::Batch m_deferredThumbs;
+
+    // The open's check in the background (checkInBackground), and what the
+    // store learnt of items meanwhile: by position, when an item was asked
+    // about by itself (CThumbCheck::now) or that it was registered anew
+    // (kEdited); the positions removed, in order.
+    std::shared_ptr<CThumbCheck> m_check;
+    quint64 m_checkNumber = 0;
+    static constexpr qint64 kEdited = -1;
+    QHash<int, qint64> m_learnt;
+    QVector<int> m_removedSinceOpen;
+    // The position an item had when the collection was read.
+    int positionAsRead(int itemIndex) const;
+    // Registers the item by itself into names from what the check's read
+    // noted: the shown pictures' cache files as they are now; the missing
+    // ones go to missing.
+    void registerAsNow(const CThumbCheck &check, int itemIndex, CThumbNames &names,
+                       CThumbMaker::Batch &missing) const;
+    void learnItem(int itemIndex);
+    void takeCheckOver(quint64 number);
+    void giveCheckUp();
     // The cache files makeMissingThumbs asked for, and the cache folder
     // they are in.
     QSet<QString> m_askedThumbs;

@@ -5,7 +5,10 @@
 #include "platform/cpucores.h"
 #include "platform/workpool.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
+
+#include <atomic>
 
 namespace {
 // How often finished files are reported: often enough to look live, seldom
@@ -16,6 +19,20 @@ int workerCount()
 {
     return qBound(1, CCpuCores::usable() / 2, 3);
 }
+
+std::function<void(const QString &)> &madeHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+std::atomic<bool> g_hasMadeHook{false};
+}
+
+void CThumbMaker::setMadeHook(std::function<void(const QString &cachePath)> hook)
+{
+    g_hasMadeHook = false;
+    madeHook() = std::move(hook);
+    g_hasMadeHook = bool(madeHook());
 }
 
 CThumbMaker::CThumbMaker(QObject *parent)
@@ -89,12 +106,63 @@ void CThumbMaker::start(const Batch &batch, const QSize &square)
         m_square = square;
         m_stop = false;
     }
-    // One file per step: other work handed to the pool meanwhile (an open,
-    // a sort) gets its turn between two files.
-    const int workers = qMin(workerCount(), batch.files.size());
-    for (int i = 0; i < workers; ++i)
-        m_workers.push_back(CWorkPool::instance().startSteps([this] { return makeNext(); }));
-    m_reportTimer.start();
+    runWorkers(batch.files.size());
+}
+
+void CThumbMaker::runWorkers(int files)
+{
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->isDone()) {
+            it->wait();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // One file per step: other work handed to the pool meanwhile (the
+    // open's check) gets its turn between two files.
+    const int workers = qMin(workerCount(), files);
+    while (int(m_workers.size()) < workers)
+        m_workers.push_back(CWorkPool::background().startSteps([this] { return makeNext(); }));
+    if (!m_reportTimer.isActive())
+        m_reportTimer.start();
+}
+
+void CThumbMaker::add(const Batch &batch, const QSize &square, bool first)
+{
+    if (batch.isEmpty())
+        return;
+    if (!isBusy() || batch.imageFolder != m_batch.imageFolder || batch.thumbFolder != m_batch.thumbFolder
+        || square != m_square) {
+        start(batch, square);
+        return;
+    }
+    int queued = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        prepareLocked();
+        QVector<int> renumbered(batch.keys.size());
+        for (int i = 0; i < batch.keys.size(); ++i)
+            renumbered[i] = m_batch.numberOf(batch.keys.at(i));
+        QVector<quint64> files;
+        files.reserve(batch.files.size());
+        for (const quint64 file : batch.files) {
+            const quint64 mine = Batch::fileOf(renumbered.at(int(file >> 32)), quint32(file));
+            if (m_pending.contains(mine))
+                continue;
+            m_pending.insert(mine);
+            files.append(mine);
+        }
+        if (first) {
+            for (auto it = files.crbegin(); it != files.crend(); ++it)
+                m_queue.push_front(*it);
+        } else {
+            m_queue.insert(m_queue.end(), files.cbegin(), files.cend());
+        }
+        queued = m_pending.size();
+    }
+    if (queued > 0)
+        runWorkers(queued);
 }
 
 void CThumbMaker::cancel()
@@ -210,7 +278,13 @@ bool CThumbMaker::makeNext()
         cachePath = CStorage::cachePathIn(m_batch.thumbFolder, id, m_batch.keys.at(int(file >> 32)));
         square = m_square;
     }
-    CStorage::makeCacheFile(picturePath, cachePath, square);
+    // A file made since it was queued (the list asked for it by itself
+    // while the open's check ran) is as good as one made here.
+    if (!QFileInfo::exists(cachePath)) {
+        CStorage::makeCacheFile(picturePath, cachePath, square);
+        if (g_hasMadeHook)
+            madeHook()(cachePath);
+    }
     QMutexLocker lock(&m_mutex);
     m_working.remove(file);
     if (m_pending.remove(file))

@@ -12,15 +12,18 @@
 #include <QVector>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/pooltask.h"
 
-// Makes missing thumbnail cache files on the program's pool, so that a
+// Makes missing thumbnail cache files in the background, so that a
 // collection opened without its cache shows its list at once and the
 // thumbnails fill in as they are made. Jobs are plain file work (read the
 // picture scaled while decoding, write the cache file); the owner is told on
-// its own thread, in batches, which cache files are ready.
+// its own thread, in batches, which cache files are ready. The work runs on
+// the background pool (CWorkPool::background), whose threads give way to the
+// window's: a command the user gives meanwhile is not slowed by it.
 class CThumbMaker : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,11 @@ public:
     // Stops any running work, then makes the batch's files in order into
     // squares of the given size.
     void start(const Batch &batch, const QSize &square);
+    // Adds the batch's files to the work under way (first: before what is
+    // queued, in the batch's order; else after it), or starts it when none
+    // is, or when the work under way is for other folders or another size.
+    // A file queued already keeps its place.
+    void add(const Batch &batch, const QSize &square, bool first);
     // Stops the worker and forgets every job not made yet; returns when the
     // worker has finished the file it was writing.
     void cancel();
@@ -70,6 +78,11 @@ public:
     bool isBusy() const;
     // Whether a cache file is still waiting to be made.
     bool isPending(const QString &cachePath);
+    // Test seam: hook(cachePath) runs on the thread that made a cache file,
+    // right after it was made (a test looks at that thread's priority and
+    // at the order the files are made in); null removes it. Set while no
+    // work runs.
+    static void setMadeHook(std::function<void(const QString &cachePath)> hook);
 
 signals:
     // Cache files made since the last report (owner's thread).
@@ -82,6 +95,9 @@ private:
     bool makeNext();
     void reportMade();
     void joinWorkers();
+    // Starts workers (one file per step) until there are as many as the
+    // work needs, after forgetting those that ended; the report timer runs.
+    void runWorkers(int files);
 
     // The file of the batch a cache path names; false for any other path.
     bool fileOfPath(const QString &cachePath, quint64 *file) const;

@@ -386,10 +386,11 @@ QStringList duListFolder(const QString &folder, EFolderEntries kinds, int nameLe
                 namesAt[i] = QFile::decodeName(localAt + nameAt.items[size_t(i)]);
         }
     };
-    // Parts small enough that threads freed from other work take the rest.
+    // Parts small enough that threads freed from other work take the rest,
+    // on the calling thread's pool (a listing in the background stays there).
     const int parts = count >= kListedInParts ? qMin(count, kAskPartsMax) : 1;
     if (parts > 1)
-        CWorkPool::instance().runRanges(count, parts, askRange);
+        CWorkPool::current().runRanges(count, parts, askRange);
     else
         askRange(0, 0, count);
     ::closedir(dir);

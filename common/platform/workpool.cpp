@@ -11,9 +11,15 @@
 
 #include <pthread.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 // The pool whose thread this is, if any.
-thread_local const CWorkPool *t_poolOfThread = nullptr;
+thread_local CWorkPool *t_poolOfThread = nullptr;
 
 std::shared_ptr<CPoolTask::SState> newState(std::function<bool()> step)
 {
@@ -90,8 +96,22 @@ CWorkPool &CWorkPool::instance()
     return pool;
 }
 
-CWorkPool::CWorkPool(int maxThreads)
+CWorkPool &CWorkPool::background()
+{
+    // Half the processors at most: the rest stay free for the window even
+    // when nothing else runs (and they are at the lowest priority anyway).
+    static CWorkPool pool(qBound(2, CCpuCores::usable() / 2, 3), EPriority::kLowest);
+    return pool;
+}
+
+CWorkPool &CWorkPool::current()
+{
+    return t_poolOfThread ? *t_poolOfThread : instance();
+}
+
+CWorkPool::CWorkPool(int maxThreads, EPriority priority)
     : m_maxThreads(qMax(1, maxThreads))
+    , m_priority(priority)
 {
     static const int registered = pthread_atfork(&CWorkPool::beforeFork, &CWorkPool::afterForkInParent,
                                                  &CWorkPool::afterForkInChild);
@@ -243,7 +263,11 @@ void CWorkPool::serve(SWorker *self)
 {
     t_poolOfThread = this;
 #ifdef Q_OS_LINUX
-    pthread_setname_np(pthread_self(), "pk pool");
+    pthread_setname_np(pthread_self(), m_priority == EPriority::kLowest ? "pk background" : "pk pool");
+    // A thread's nice value is its own on Linux. It is never raised again
+    // (without privileges it could not be): the thread stays in this pool.
+    if (m_priority == EPriority::kLowest)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #endif
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {

@@ -32,12 +32,26 @@
 class CWorkPool
 {
 public:
+    // How the pool's threads are scheduled.
+    enum class EPriority { kNormal, kLowest };
+
     // The program's pool: as many threads as the processors this process
     // may use (at least two), started as work first needs them and kept
     // until the program ends.
     static CWorkPool &instance();
+    // The pool of work that gives way to the window (the thumbnail maker,
+    // the open's check of the picture cache): a few threads that run at the
+    // lowest priority the system gives a thread (on Linux each lowers its
+    // own nice value to 19), so that a command the user gives, on the
+    // window's thread and the program's pool, takes the processors first.
+    // Its threads are kept for the program's life like the others.
+    static CWorkPool &background();
+    // The pool of the calling thread when it is one of a pool's, else
+    // instance(): work that a background job cuts into parts stays at its
+    // priority.
+    static CWorkPool &current();
 
-    explicit CWorkPool(int maxThreads);
+    explicit CWorkPool(int maxThreads, EPriority priority = EPriority::kNormal);
     // Lets the work handed in end, then ends the threads.
     ~CWorkPool();
     CWorkPool(const CWorkPool &) = delete;
@@ -72,6 +86,7 @@ public:
     }
 
     int maxThreads() const { return m_maxThreads; }
+    EPriority priority() const { return m_priority; }
     // Threads started so far.
     int threadCount() const;
     // Whether the calling thread is one of this pool's.
@@ -98,6 +113,7 @@ private:
     void serve(SWorker *self);
 
     const int m_maxThreads;
+    const EPriority m_priority;
     mutable std::mutex m_mutex;
     std::condition_variable m_quiet; // wakes waitForIdle
     std::deque<std::shared_ptr<CPoolTask::SState>> m_queue;

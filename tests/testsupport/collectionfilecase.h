@@ -804,6 +804,8 @@ public:
     // members the file does not hold.
     QByteArray fingerprint(CDataFile &d)
     {
+        // The open's check of the folders registers every item once it ends.
+        m_storage->waitForThumbCheck();
         const CStorageSettings s = m_storage->settings;
         const QString docFolder = d.local.docFolder;
         const QString baseName = d.doc.baseName;

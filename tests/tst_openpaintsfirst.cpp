@@ -1,0 +1,613 @@
+// The open shows the list before the check of the picture and cache
+// folders ends: the items the window shows meanwhile are registered by
+// themselves (rows, rows scrolled in, the item's thumbnails), the check's
+// registration never replaces what was learnt since (a picture changed, an
+// item edited or removed), closing or another open gives the check up, and
+// the thumbnails still to be made are made in the background, the rows
+// shown first, at the lowest priority. The category tree's titles are made
+// after the list was drawn.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "browse/itemtable.h"
+#include "browse/listwidget.h"
+#include "categories/categorylist.h"
+#include "categories/categorymodel.h"
+#include "collection/datafile.h"
+#include "collection/storage.h"
+#include "collection/thumbcheck.h"
+#include "collection/thumbmaker.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/vuzerized.h"
+#include "platform/workpool.h"
+#include "seams/uiseam.h"
+#include "settings/appsettings.h"
+#include "browsefixture.h"
+#include "collectionfiles.h"
+#include "coveredbooks.h"
+#include "testenv.h"
+
+namespace {
+
+// Holds the open's check at one stage (the first `checks` checks that come
+// there) until the test lets it go or the store gives the check up.
+class CCheckHold
+{
+public:
+    explicit CCheckHold(CThumbCheck::EStage at, int checks = 1) : m_at(at), m_checks(checks)
+    {
+        CThumbCheck::setHook([this](CThumbCheck::EStage stage, const std::atomic<bool> &canceled) {
+            hold(stage, canceled);
+        });
+    }
+    ~CCheckHold()
+    {
+        release();
+        CThumbCheck::setHook(nullptr);
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    // Waits (with a generous ceiling) until n checks came to the stage.
+    bool awaitHeld(int n = 1)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this, n] { return m_came >= n; });
+    }
+    int gaveUp() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_gaveUp;
+    }
+
+private:
+    void hold(CThumbCheck::EStage stage, const std::atomic<bool> &canceled)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (stage != m_at || m_came >= m_checks)
+            return;
+        ++m_came;
+        m_changed.notify_all();
+        while (!m_released && !canceled)
+            m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        if (canceled)
+            ++m_gaveUp;
+    }
+
+    const CThumbCheck::EStage m_at;
+    const int m_checks;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    int m_came = 0;
+    int m_gaveUp = 0;
+};
+
+void waitForThumbnails(CStorage *store)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), 60000);
+}
+
+// The pixels of the picture cell of a row as the list draws it now.
+QImage pictureCell(CItemTable *table, int row)
+{
+    table->viewport()->repaint();
+    return table->viewport()->grab(table->visualRect(table->model()->index(row, 1))).toImage();
+}
+
+} // namespace
+
+class TestOpenPaintsFirst : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+
+    QString folder() const { return m_dir->path() + QStringLiteral("/Books/"); }
+    QString file() const { return folder() + QStringLiteral("Books.qvd"); }
+    QString pictures() const { return folder() + QStringLiteral("Books/"); }
+    QString picture(int id) const { return pictures() + QStringLiteral("img%1.jpg").arg(id, 8, 16, QLatin1Char('0')); }
+
+    // Books.qvd with items items, item i showing picture i + 1 (dark red
+    // covers); the titles run backwards when reversed.
+    void writeBooks(int items, bool reversed = false)
+    {
+        CDataFile data(nullptr, nullptr, false);
+        pkBuildBooks(data, items, true);
+        if (reversed) {
+            const int title = data.indexByFieldID(QStringLiteral("title"));
+            for (int i = 0; i < items; ++i)
+                *data.doc.items[i]->values[title].text() =
+                    QStringLiteral("Book %1").arg(items - 1 - i, 4, 10, QLatin1Char('0'));
+        }
+        QVERIFY(saveCollection(data, file()));
+        QVERIFY(pkWriteCovers(pictures(), items));
+    }
+
+    // Loads Books.qvd into data (whose store is store) as the open does
+    // without the window; the load returns with the check started.
+    void load(CDataFile &data)
+    {
+        QFile in(file());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_6);
+        QCOMPARE(data.load(stream, folder(), QStringLiteral("Books.qvd"), nullptr), int(CDataFile::kLoadOk));
+    }
+
+    // Opens Books.qvd in the shown window.
+    void open(CVuzerized *c)
+    {
+        c->m_dataFile->fileName = QStringLiteral("Books.qvd");
+        c->m_dataFile->folder = QDir::cleanPath(folder());
+        c->OnOpenDoc(true);
+    }
+
+    std::unique_ptr<PK> shownWindow()
+    {
+        std::unique_ptr<PK> window(pkMakeBrowseWindow());
+        window->resize(1000, 700);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        CInfoDlgWin::setScriptedAnswers({});
+        CUiSeam::setScriptedPaths({});
+    }
+    void cleanup()
+    {
+        CThumbMaker::setMadeHook(nullptr);
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    // The load returns while the check is held back: an item asked about
+    // meanwhile is registered by itself (its cache file as the picture is
+    // now, a missing one made first, while the check still waits); the
+    // others wait for the check, whose registration gives each its own.
+    void itemsAskedAboutWhileTheCheckRunsAreRegisteredByThemselves()
+    {
+        writeBooks(40);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        load(data);
+        waitForThumbnails(&store);
+        const QString thumbs = store.settings.thumbFolder;
+        QCOMPARE(pkCacheFiles(thumbs).size(), 40);
+        for (int id = 6; id <= 9; ++id)
+            QVERIFY(QFile::remove(store.genNamebyID(id)));
+
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        load(data);
+        QVERIFY(hold.awaitHeld());
+        QVERIFY(store.isThumbCheckPending());
+        QVERIFY(store.thumbnailsPending());
+        QVERIFY(store.thumbFileNames.isEmpty());
+        QCOMPARE(store.thumbFilesOf(0), QList<QString>{store.genNamebyID(1)});
+        QCOMPARE(store.thumbPaths(2), QStringList{store.genNamebyID(3)});
+        QVERIFY(!store.getThumbImage(1).first().isNull());
+        // A row whose cache file is gone shows a stand-in until it is made,
+        // before the check lists anything.
+        QSignalSpy made(&store, &CStorage::thumbnailsMade);
+        QVERIFY(store.getThumbImage(5).first().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(made.count() > 0, 60000);
+        QVERIFY(QFileInfo::exists(store.genNamebyID(6)));
+        QVERIFY(!store.getThumbImage(5).first().isNull());
+        QVERIFY(!QFileInfo::exists(store.genNamebyID(7)));
+        QVERIFY(store.isThumbCheckPending());
+        QCOMPARE(store.thumbFileNames.size(), 4);
+
+        hold.release();
+        waitForThumbnails(&store);
+        QCOMPARE(store.thumbFileNames.size(), 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(i + 1)});
+        QCOMPARE(pkCacheFiles(thumbs).size(), 40);
+    }
+
+    // A picture replaced while the check runs: an item asked about before
+    // the check read the pictures' times is asked again when the check is
+    // taken over (its old thumbnail goes); one asked about after keeps
+    // what it learnt, and the cache file made for it then stays; a cache
+    // file the check listed as stale that fits its picture when the check
+    // removes files stays too.
+    void aPictureReplacedWhileTheCheckRunsIsShownAsItIsNow()
+    {
+        writeBooks(20);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        load(data);
+        waitForThumbnails(&store);
+        const QString thumbs = store.settings.thumbFolder;
+        const QDateTime later = QFileInfo(picture(1)).lastModified().addDays(2);
+
+        // Replaced before the check lists the folders.
+        {
+            CCheckHold hold(CThumbCheck::kBeforeListing);
+            load(data);
+            QVERIFY(hold.awaitHeld());
+            const QString before = store.genNamebyID(1);
+            const QImage red = store.getThumbImage(0).first();
+            QVERIFY(pkDarkRedPixels(red) > red.width() * red.height() / 2);
+            QVERIFY(pkWriteCover(pictures(), 1, Qt::blue, later));
+            QVERIFY(store.genNamebyID(1) != before);
+            QSignalSpy changed(&store, &CStorage::thumbnailsMade);
+            hold.release();
+            waitForThumbnails(&store);
+            QVERIFY(changed.count() > 0);
+            QCOMPARE(store.thumbFileNames.values(0), QList<QString>{store.genNamebyID(1)});
+            QVERIFY(!QFileInfo::exists(before));
+            const QImage shown = store.getThumbImage(0).first();
+            QVERIFY(pkPixelsNear(shown, Qt::blue) > shown.width() * shown.height() / 2);
+        }
+
+        // Replaced after the check read the times, before it removes files.
+        // Picture 5 has a cache file of a later time already, which the
+        // listing finds stale: the picture gets that time meanwhile.
+        const QDateTime time5 = QFileInfo(picture(5)).lastModified();
+        QVERIFY(pkWriteCover(pictures(), 5, Qt::darkRed, later.addDays(1)));
+        const QString valid5 = store.genNamebyID(5);
+        CStorage::makeCacheFile(picture(5), valid5, QSize(256, 256));
+        QVERIFY(pkWriteCover(pictures(), 5, Qt::darkRed, time5));
+        {
+            CCheckHold hold(CThumbCheck::kBeforeRemoval);
+            load(data);
+            QVERIFY(hold.awaitHeld());
+            QVERIFY(pkWriteCover(pictures(), 3, Qt::blue, later));
+            QFile touch(picture(5));
+            QVERIFY(touch.open(QIODevice::ReadWrite));
+            QVERIFY(touch.setFileTime(later.addDays(1), QFileDevice::FileModificationTime));
+            touch.close();
+            QCOMPARE(store.genNamebyID(5), valid5);
+            const QString made3 = store.genNamebyID(3);
+            QSignalSpy made(&store, &CStorage::thumbnailsMade);
+            QCOMPARE(store.thumbFilesOf(2), QList<QString>{made3});
+            QCOMPARE(store.thumbFilesOf(4), QList<QString>{valid5});
+            QTRY_VERIFY_WITH_TIMEOUT(made.count() > 0 && QFileInfo::exists(made3), 60000);
+            hold.release();
+            waitForThumbnails(&store);
+            QCOMPARE(store.thumbFileNames.values(2), QList<QString>{made3});
+            QCOMPARE(store.thumbFileNames.values(4), QList<QString>{valid5});
+            QVERIFY(QFileInfo::exists(made3));
+            QVERIFY(QFileInfo::exists(valid5));
+            const QImage shown = store.getThumbImage(2).first();
+            QVERIFY(pkPixelsNear(shown, Qt::blue) > shown.width() * shown.height() / 2);
+        }
+        // Every item as the pictures are now.
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(i + 1)});
+    }
+
+    // An item edited and one removed while the check runs: the edited item
+    // keeps its new pictures, the items after the removed one take their
+    // new places, and an item asked about after the removal is the right
+    // one.
+    void itemsEditedOrRemovedWhileTheCheckRunsKeepTheirPlaces()
+    {
+        writeBooks(40);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        load(data);
+        waitForThumbnails(&store);
+
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        load(data);
+        QVERIFY(hold.awaitHeld());
+        QCOMPARE(store.thumbFilesOf(12), QList<QString>{store.genNamebyID(13)});
+        store.loadThumbIcon(10, {}, 0, {idNameImg(30, QString(""))}, true, false);
+        store.delImageId(3);
+        delete data.doc.items.takeAt(3);
+        // Item 6 was the eighth as read.
+        QCOMPARE(store.thumbFilesOf(6), QList<QString>{store.genNamebyID(8)});
+        QCOMPARE(store.thumbFilesOf(11), QList<QString>{store.genNamebyID(13)});
+        hold.release();
+        store.waitForThumbCheck();
+        QVERIFY(!store.isThumbCheckPending());
+        QCOMPARE(store.thumbFileNames.size(), 39);
+        for (int i = 0; i < 39; ++i) {
+            const int shown = i < 3 ? i + 1 : (i == 9 ? 30 : i + 2);
+            QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(shown)});
+        }
+    }
+
+    // Closing (the store forgets its tables) or another open while the
+    // check is held gives it up: the call returns, the check removes and
+    // registers nothing, and the other open's check is the one taken over.
+    // A store that goes while its check runs waits for it.
+    void closingOrAnotherOpenGivesTheCheckUp()
+    {
+        writeBooks(30);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        {
+            CStorage store(nullptr, CStorageSettings());
+            CDataFile data(&store, &settings, false);
+            load(data);
+            waitForThumbnails(&store);
+        }
+        // A stale file the check would remove.
+        const auto plantStale = [](const QString &folder) {
+            const QString name = folder + QStringLiteral("ij%1%2").arg(QString(32, QLatin1Char('0'))).arg(7, 16, 16, QLatin1Char('0'));
+            QFile stale(name);
+            return stale.open(QIODevice::WriteOnly) && stale.write("x") == 1 ? name : QString();
+        };
+
+        CStorage store(nullptr, CStorageSettings());
+        CDataFile data(&store, &settings, false);
+        {
+            CCheckHold hold(CThumbCheck::kBeforeListing);
+            load(data);
+            QVERIFY(hold.awaitHeld());
+            const QString stale = plantStale(store.settings.thumbFolder);
+            QVERIFY(!stale.isEmpty());
+            QCOMPARE(store.thumbFilesOf(0).size(), 1);
+            store.clearThumbImage();
+            QCOMPARE(hold.gaveUp(), 1);
+            QVERIFY(!store.isThumbCheckPending());
+            QVERIFY(!store.thumbnailsPending());
+            QVERIFY(store.thumbFileNames.isEmpty());
+            QCoreApplication::processEvents();
+            QVERIFY(store.thumbFileNames.isEmpty());
+            QVERIFY(QFileInfo::exists(stale));
+        }
+        {
+            // Another collection (its own cache folder) opened over it.
+            CDataFile other(nullptr, nullptr, false);
+            pkBuildBooks(other, 5, true);
+            const int images = other.indexByFieldID(QStringLiteral("images"));
+            for (int i = 0; i < 5; ++i)
+                other.doc.items[i]->values[images].imageList()->images = {idNameImg(5 - i, QString(""))};
+            other.doc.identity = QStringLiteral("0ther");
+            const QString otherFile = folder() + QStringLiteral("Other.qvd");
+            QVERIFY(saveCollection(other, otherFile));
+            QVERIFY(pkWriteCovers(folder() + QStringLiteral("Other/"), 5));
+
+            CCheckHold hold(CThumbCheck::kBeforeListing);
+            load(data);
+            QVERIFY(hold.awaitHeld());
+            const QString stale = plantStale(store.settings.thumbFolder);
+            QFile in(otherFile);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QDataStream stream(&in);
+            stream.setVersion(QDataStream::Qt_4_6);
+            QCOMPARE(data.load(stream, folder(), QStringLiteral("Other.qvd"), nullptr), int(CDataFile::kLoadOk));
+            QCOMPARE(hold.gaveUp(), 1);
+            QVERIFY(QFileInfo::exists(stale));
+            waitForThumbnails(&store);
+            QCOMPARE(store.thumbFileNames.size(), 5);
+            for (int i = 0; i < 5; ++i)
+                QCOMPARE(store.thumbFileNames.values(i), QList<QString>{store.genNamebyID(5 - i)});
+            QVERIFY(store.genNamebyID(1).startsWith(store.settings.thumbFolder));
+            QVERIFY(!stale.startsWith(store.settings.thumbFolder));
+        }
+        {
+            CCheckHold hold(CThumbCheck::kBeforeListing);
+            {
+                CStorage going(nullptr, CStorageSettings());
+                CDataFile goingData(&going, &settings, false);
+                load(goingData);
+                QVERIFY(hold.awaitHeld());
+            }
+            QCOMPARE(hold.gaveUp(), 1);
+        }
+    }
+
+    // Through the main window, the check held back: the open returns and
+    // the list is drawn with every shown row's cover, rows scrolled in too;
+    // only the rows drawn are registered until the check ends.
+    void theWindowIsPaintedBeforeTheCheckEnds()
+    {
+        writeBooks(120);
+        std::unique_ptr<PK> window = shownWindow();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        open(c);
+        waitForThumbnails(c->m_storage);
+        CItemTable *table = c->m_listWidget->m_table;
+
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        open(c);
+        QVERIFY(hold.awaitHeld());
+        QCOMPARE(table->rowCount(), 120);
+        QVERIFY(c->m_storage->isThumbCheckPending());
+        QCoreApplication::processEvents();
+        const int shownRows = table->rowAt(table->viewport()->height() - 1) + 1;
+        QVERIFY2(shownRows > 2 && shownRows < 60, qPrintable(QString::number(shownRows)));
+        for (const int row : {0, shownRows - 1}) {
+            const int red = pkDarkRedPixels(pictureCell(table, row));
+            QVERIFY2(red > 20, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(red)));
+        }
+        QVERIFY(c->m_storage->thumbFileNames.size() <= shownRows + 2);
+        QVERIFY(!c->m_storage->thumbFileNames.contains(119));
+        table->scrollToBottom();
+        QCoreApplication::processEvents();
+        const int red = pkDarkRedPixels(pictureCell(table, 119));
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
+        QVERIFY(c->m_storage->isThumbCheckPending());
+
+        hold.release();
+        waitForThumbnails(c->m_storage);
+        QCOMPARE(c->m_storage->thumbFileNames.size(), 120);
+    }
+
+    // A first open (no cache), the check held back: the rows shown get
+    // their thumbnails made first, in the background, on threads at the
+    // lowest priority, and are drawn with them; the rest follow once the
+    // check is taken over.
+    void theShownRowsAreMadeFirstInTheBackground()
+    {
+        writeBooks(120);
+        std::unique_ptr<PK> window = shownWindow();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CItemTable *table = c->m_listWidget->m_table;
+        std::mutex lock;
+        QStringList made;
+        QList<int> niceness;
+        int offTheBackground = 0;
+        CThumbMaker::setMadeHook([&](const QString &path) {
+            const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+            const bool background = CWorkPool::background().isPoolThread();
+            std::lock_guard<std::mutex> locked(lock);
+            made << QFileInfo(path).fileName();
+            niceness << nice;
+            offTheBackground += background ? 0 : 1;
+        });
+
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        open(c);
+        QVERIFY(hold.awaitHeld());
+        QCoreApplication::processEvents();
+        const int shownRows = table->rowAt(table->viewport()->height() - 1) + 1;
+        QVERIFY(shownRows > 2 && shownRows < 60);
+        QSet<QString> shown;
+        for (int id = 1; id <= shownRows; ++id)
+            shown.insert(QFileInfo(c->m_storage->genNamebyID(id)).fileName());
+        const auto madeCount = [&] {
+            std::lock_guard<std::mutex> locked(lock);
+            return made.size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(madeCount() >= shown.size(), 60000);
+        {
+            std::lock_guard<std::mutex> locked(lock);
+            QCOMPARE(QSet<QString>(made.cbegin(), made.cend()), shown);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pkDarkRedPixels(pictureCell(table, shownRows - 1)) > 20, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(pkDarkRedPixels(pictureCell(table, 0)) > 20, 60000);
+        QVERIFY(c->m_storage->isThumbCheckPending());
+
+        hold.release();
+        waitForThumbnails(c->m_storage);
+        CThumbMaker::setMadeHook(nullptr);
+        QCOMPARE(pkCacheFiles(c->m_storage->settings.thumbFolder).size(), 120);
+        QCOMPARE(made.size(), 120);
+        QCOMPARE(offTheBackground, 0);
+        for (const int nice : qAsConst(niceness))
+            QCOMPARE(nice, 19);
+    }
+
+    // Through the main window: a picture replaced while the check is held
+    // shows as it is now once the check is taken over; a save meanwhile
+    // changes nothing of that.
+    void aPictureReplacedOrASaveDuringTheCheckInTheWindow()
+    {
+        writeBooks(60);
+        std::unique_ptr<PK> window = shownWindow();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        open(c);
+        waitForThumbnails(c->m_storage);
+        CItemTable *table = c->m_listWidget->m_table;
+
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        open(c);
+        QVERIFY(hold.awaitHeld());
+        QCoreApplication::processEvents();
+        QVERIFY(pkDarkRedPixels(pictureCell(table, 0)) > 20);
+        const QString before = c->m_storage->genNamebyID(1);
+        QVERIFY(pkWriteCover(pictures(), 1, Qt::blue, QFileInfo(picture(1)).lastModified().addDays(3)));
+        c->m_localRes->modified = true;
+        c->m_actSave->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->m_localRes->modified && !c->m_saveRunning, 60000);
+        QVERIFY(c->m_storage->isThumbCheckPending());
+
+        hold.release();
+        waitForThumbnails(c->m_storage);
+        QCoreApplication::processEvents();
+        const QImage cell = pictureCell(table, 0);
+        QVERIFY2(pkPixelsNear(cell, Qt::blue) > 20, qPrintable(QString::number(pkPixelsNear(cell, Qt::blue))));
+        QCOMPARE(pkDarkRedPixels(cell), 0);
+        QVERIFY(!QFileInfo::exists(before));
+        QVERIFY(pkDarkRedPixels(pictureCell(table, 1)) > 20);
+        QCOMPARE(pkCacheFiles(c->m_storage->settings.thumbFolder).size(), 60);
+    }
+
+    // The category tree's titles are made once the list was drawn: when
+    // the list first paints, no title order is made for the new items; the
+    // tree comes after, in title order. A grouping chosen while the titles
+    // are being made waits for them.
+    void theTreesTitlesAreMadeAfterTheListPaints()
+    {
+        writeBooks(80, true);
+        std::unique_ptr<PK> window = shownWindow();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CItemTable *table = c->m_listWidget->m_table;
+        CCategoryList *tree = c->m_categoryList;
+        bool titlesAtPaint = true;
+        bool painted = false;
+        struct CFirstPaint : QObject
+        {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && onPaint) {
+                    onPaint();
+                    onPaint = nullptr;
+                }
+                return false;
+            }
+        } firstPaint;
+        open(c);
+        QCOMPARE(table->rowCount(), 80);
+        // The open made no title order for the new items, nor started one.
+        QCOMPARE(tree->orderedTitleCount(), 0);
+        QVERIFY(tree->isUpdatePending());
+        QVERIFY(!tree->isWaitingForTitles());
+        // The window's next paint of the list comes before they are begun.
+        firstPaint.onPaint = [&] {
+            painted = true;
+            titlesAtPaint = tree->isWaitingForTitles() || tree->orderedTitleCount() > 0;
+        };
+        table->viewport()->installEventFilter(&firstPaint);
+        table->viewport()->update();
+        QTRY_VERIFY_WITH_TIMEOUT(painted, 60000);
+        QVERIFY(!titlesAtPaint);
+        // The grouping is chosen again as soon as the titles are being made.
+        QTRY_VERIFY_WITH_TIMEOUT(tree->isWaitingForTitles() || tree->orderedTitleCount() == 80, 60000);
+        tree->OnCatChange();
+        QCOMPARE(tree->orderedTitleCount(), 80);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->hasPendingOpenWork(), 60000);
+        QVERIFY(tree->categoryModel->nodeCount() >= 1);
+        // Leaves in title order: the items backwards.
+        const QVector<int> leaves = tree->categoryModel->node(0).leaves;
+        QVERIFY(!leaves.isEmpty());
+        for (int k = 1; k < leaves.size(); ++k)
+            QVERIFY(leaves.at(k) < leaves.at(k - 1));
+    }
+};
+
+QTEST_MAIN(TestOpenPaintsFirst)
+#include "tst_openpaintsfirst.moc"
