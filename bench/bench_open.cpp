@@ -19,9 +19,12 @@
 //          small collection read first (as bench_collection's "reader")
 //   open   a second open (thumbnail cache made): the time until the open
 //          returned, the events it posted were delivered and the window and
-//          the list were drawn ("painted"); the time until the work the open
-//          leaves for the turns after it (the category tree, the item pane's
-//          page, the entry form) is done and the window drawn again
+//          the list were drawn ("painted"), with the processor time of all
+//          the process's threads until then (beside the reader's: on a busy
+//          machine it tells the work apart from the waiting); the time
+//          until the work the open leaves for the turns after it (the
+//          category tree, the item pane's page, the entry form) is done and
+//          the window drawn again
 //          ("settled"), with the turn by which each step was done; the
 //          longest pause of the event loop until then (a 2 ms timer measures
 //          the gaps), and the peak memory above the start next to the file
@@ -91,12 +94,13 @@ int runBare(const QString &path)
 // first so that one-time costs of the process stay out, as for the window.
 int runReader(const QString &path, const QString &warm)
 {
-    const double seconds = pkbench::timeReaderAlone(path, warm);
+    double cpu = 0;
+    const double seconds = pkbench::timeReaderAlone(path, warm, &cpu);
     if (seconds < 0) {
         std::printf("failed: the reader could not read %s\n", qPrintable(path));
         return 1;
     }
-    std::printf("time=%.4f\n", seconds);
+    std::printf("time=%.4f cpu=%.4f\n", seconds, cpu);
     return 0;
 }
 
@@ -218,6 +222,7 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
     c->listenUPDParam(info.absoluteFilePath());
     steps.note(c, table, m.seconds());
     const double open = paintWindow(&window, table, m);
+    const SProcessorTime openCpu = m.processorTime();
     const double settled = settle(c, &window, table, m);
     steps.note(c, table, settled);
     running = nullptr;
@@ -261,10 +266,11 @@ int runOpen(const QString &path, bool cold, bool allThumbs)
         std::printf("failed: %s\n", failed.constData());
         return 1;
     }
-    std::printf("time=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f reopen=%.4f "
+    std::printf("time=%.4f cpu=%.4f pause=%.4f peak=%.1f file=%.1f rows=%d thumbs=%.3f pauseAll=%.4f reopen=%.4f "
                 "reopenPause=%.4f settled=%.4f reopenSettled=%.4f read=%.4f list=%.4f tree=%.4f page=%.4f "
                 "form=%.4f\n",
-                open, openPause, peak, info.size() / 1048576.0, table->rowCount(), thumbs, longestPause,
+                open, openCpu.user + openCpu.system, openPause, peak, info.size() / 1048576.0, table->rowCount(),
+                thumbs, longestPause,
                 reopen, reopenPause, settled, reopenSettled, steps.read, steps.list, steps.tree, steps.page,
                 steps.form);
     return 0;
@@ -364,6 +370,7 @@ int benchMain(int argc, char *argv[])
 
     QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
     QVector<double> settled, coldSettled, reopenSettled, read, list, tree, page, form, reader, checked;
+    QVector<double> readerCpu, openCpu;
     for (int r = 0; r < qMax(runs, bareRuns); ++r) {
         if (r < bareRuns) {
             const QByteArray b = runStep({"--step", "bare", path, home});
@@ -371,7 +378,9 @@ int benchMain(int argc, char *argv[])
         }
         if (r >= runs)
             continue;
-        reader << fieldOf(runStep({"--step", "reader", path, home}), "time=");
+        const QByteArray alone = runStep({"--step", "reader", path, home});
+        reader << fieldOf(alone, "time=");
+        readerCpu << fieldOf(alone, "cpu=");
         const QByteArray cold = runStep({"--step", allThumbs ? "coldall" : "cold", path, coldHome});
         coldOpen << fieldOf(cold, "time=");
         coldPause << fieldOf(cold, "pause=");
@@ -392,6 +401,7 @@ int benchMain(int argc, char *argv[])
         page << fieldOf(warm, "page=");
         form << fieldOf(warm, "form=");
         checked << fieldOf(warm, "thumbs=");
+        openCpu << fieldOf(warm, "cpu=");
     }
     const double fileMB = QFileInfo(path).size() / 1048576.0;
     const double floor = median(bare);
@@ -403,6 +413,8 @@ int benchMain(int argc, char *argv[])
     std::printf("%-44s %8.3f s  (%.2f x the reader alone)  settled %.2f x  cache checked after %.3f s\n",
                 "open, cache made, beside the reader", median(open), readers(median(open)),
                 readers(median(settled)), median(checked));
+    std::printf("%-44s %8.3f s  the reader's %.3f s (%.2f x)\n", "  processor time of all threads to painted",
+                median(openCpu), median(readerCpu), median(readerCpu) > 0 ? median(openCpu) / median(readerCpu) : 0.0);
     std::printf("%-44s %8.3f s  (%.2f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)  "
                 "settled %.3f s (%.2f x bare)\n",
                 "open, cache made: file to painted window", median(open), times(median(open)), median(pause),

@@ -43,8 +43,9 @@ inline bool readPlain(const QString &path, CDataFile &data)
 // The seconds the collection's reader alone takes for the file at path
 // (its items read in parts on several threads; no picture store, no
 // window), after the small collection at warm was read the same way, so
-// that one-time costs of the process stay out; -1 when it failed.
-inline double timeReaderAlone(const QString &path, const QString &warm)
+// that one-time costs of the process stay out; -1 when it failed. The
+// processor time of all threads meanwhile goes to cpu when given.
+inline double timeReaderAlone(const QString &path, const QString &warm, double *cpu = nullptr)
 {
     const auto read = [](const QString &file, CDataFile &data) {
         QFile in(file);
@@ -65,6 +66,8 @@ inline double timeReaderAlone(const QString &path, const QString &warm)
     CMeasure m;
     const bool ok = read(path, data);
     const double seconds = m.seconds();
+    if (cpu)
+        *cpu = m.processorTime().user + m.processorTime().system;
     return ok && !data.doc.items.isEmpty() ? seconds : -1;
 }
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <atomic>
@@ -19,10 +20,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
@@ -42,6 +39,7 @@
 #include "collectionfiles.h"
 #include "coveredbooks.h"
 #include "testenv.h"
+#include "workgate.h"
 
 namespace {
 
@@ -463,9 +461,8 @@ private slots:
     }
 
     // A first open (no cache), the check held back: the rows shown get
-    // their thumbnails made first, in the background, on threads at the
-    // lowest priority, and are drawn with them; the rest follow once the
-    // check is taken over.
+    // their thumbnails made first, on the background pool, and are drawn
+    // with them; the rest follow once the check is taken over.
     void theShownRowsAreMadeFirstInTheBackground()
     {
         writeBooks(120);
@@ -475,14 +472,11 @@ private slots:
         CItemTable *table = c->m_listWidget->m_table;
         std::mutex lock;
         QStringList made;
-        QList<int> niceness;
         int offTheBackground = 0;
         CThumbMaker::setMadeHook([&](const QString &path) {
-            const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
             const bool background = CWorkPool::background().isPoolThread();
             std::lock_guard<std::mutex> locked(lock);
             made << QFileInfo(path).fileName();
-            niceness << nice;
             offTheBackground += background ? 0 : 1;
         });
 
@@ -514,8 +508,42 @@ private slots:
         QCOMPARE(pkCacheFiles(c->m_storage->settings.thumbFolder).size(), 120);
         QCOMPARE(made.size(), 120);
         QCOMPARE(offTheBackground, 0);
-        for (const int nice : qAsConst(niceness))
-            QCOMPARE(nice, 19);
+    }
+
+    // The maker gives way to the window: while a command's work runs on
+    // the program's pool, no cache file is begun (the maker's pieces wait,
+    // counted as waiting); once it ends they are made.
+    void theMakerGivesWayToTheWindowsWork()
+    {
+        const QString thumbs = m_dir->path() + QStringLiteral("/cache.cch/");
+        QVERIFY(QDir().mkpath(thumbs));
+        QVERIFY(pkWriteCovers(pictures(), 12));
+        CStorageSettings storeSettings;
+        storeSettings.imageFolder = pictures();
+        storeSettings.thumbFolder = thumbs;
+        storeSettings.previewPictures = 1;
+        storeSettings.previewQuality = 1;
+        CStorage store(nullptr, storeSettings);
+        std::atomic<int> made{0};
+        CThumbMaker::setMadeHook([&made](const QString &) { ++made; });
+        CWorkPool::instance().waitForIdle();
+
+        CWorkGate command;
+        CPoolTask windowWork = CWorkPool::instance().start([&command] { command.pass(); });
+        command.awaitWaiting(1);
+        QList<int> ids;
+        for (int id = 1; id <= 12; ++id)
+            ids << id;
+        store.makeMissingThumbs(ids);
+        QVERIFY(store.thumbnailsPending());
+        QTRY_VERIFY_WITH_TIMEOUT(CWorkPool::background().givingWay() > 0, 60000);
+        QCOMPARE(made.load(), 0);
+        QVERIFY(pkCacheFiles(thumbs).isEmpty());
+        command.open();
+        windowWork.wait();
+        waitForThumbnails(&store);
+        QCOMPARE(made.load(), 12);
+        QCOMPARE(pkCacheFiles(thumbs).size(), 12);
     }
 
     // Through the main window: a picture replaced while the check is held
@@ -552,6 +580,47 @@ private slots:
         QVERIFY(!QFileInfo::exists(before));
         QVERIFY(pkDarkRedPixels(pictureCell(table, 1)) > 20);
         QCOMPARE(pkCacheFiles(c->m_storage->settings.thumbFolder).size(), 60);
+    }
+
+    // A site export while the check runs waits for it (the window goes on
+    // meanwhile) and gives every row its thumbnail, drawn from its cover.
+    void aSiteExportWaitsForTheCheck()
+    {
+        writeBooks(30);
+        std::unique_ptr<PK> window = shownWindow();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        open(c);
+        waitForThumbnails(c->m_storage);
+
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        open(c);
+        QVERIFY(hold.awaitHeld());
+        QVERIFY(c->m_storage->isThumbCheckPending());
+        const QString site = m_dir->path() + QStringLiteral("/site");
+        QVERIFY(QDir().mkpath(site));
+        CUiSeam::setScriptedPaths({{site}});
+        // No row chosen: every row goes, without a question.
+        c->m_listWidget->m_table->clearSelection();
+        bool released = false;
+        QTimer::singleShot(300, c, [&] {
+            released = true;
+            hold.release();
+        });
+        c->genHTMLReport(false);
+        QVERIFY2(released, CInfoDlgWin::askedBoxes().isEmpty() ? "" : qPrintable(CInfoDlgWin::askedBoxes().first().text));
+        QVERIFY(!c->m_storage->isThumbCheckPending());
+        QCOMPARE(c->m_storage->thumbFileNames.size(), 30);
+        const QString images = site + QStringLiteral("/items/images/");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(images + QStringLiteral("thumb290.jpg")), 60000);
+        for (int position = 0; position < 30; ++position) {
+            const QImage thumb(images + QStringLiteral("thumb%1%2.jpg").arg(position).arg(0));
+            QVERIFY2(pkDarkRedPixels(thumb) > thumb.width() * thumb.height() / 2, qPrintable(QString::number(position)));
+        }
+        // No row stands for an item without thumbnails.
+        QFile index(site + QStringLiteral("/index.html"));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QVERIFY(!index.readAll().contains("thumb-noimage"));
     }
 
     // The category tree's titles are made once the list was drawn: when

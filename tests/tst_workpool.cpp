@@ -22,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,52 +78,55 @@ private slots:
         QVERIFY(pool.threadCount() <= pool.maxThreads());
     }
 
-    // The background pool's threads run at the lowest priority (nice 19 on
-    // Linux), the program's pool's at the process's own; parts that
-    // background work cuts its work into stay on the background pool.
-    void backgroundThreadsGiveWay()
+    // Work on the background pool gives way to the program's pool: while
+    // work runs there, a piece handed to the background waits (and is
+    // counted as waiting) and then runs; parts that background work cuts
+    // its work into stay on the background pool; a waiter takes a piece
+    // that waits.
+    void backgroundWorkGivesWay()
     {
-        const auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
-        const int own = nice();
-        QVERIFY(own < 19);
         CWorkPool &background = CWorkPool::background();
-        QCOMPARE(background.priority(), CWorkPool::EPriority::kLowest);
-        QCOMPARE(CWorkPool::instance().priority(), CWorkPool::EPriority::kNormal);
+        QCOMPARE(background.givesWayTo(), &CWorkPool::instance());
+        QVERIFY(CWorkPool::instance().givesWayTo() == nullptr);
         QVERIFY(&CWorkPool::current() == &CWorkPool::instance());
-        std::mutex mutex;
-        QList<int> backgroundNice;
-        QList<int> normalNice;
-        bool partsStayed = true;
-        std::vector<CPoolTask> tasks;
-        for (int i = 0; i < 8; ++i) {
-            tasks.push_back(background.start([&] {
-                const int mine = nice();
-                bool stayed = &CWorkPool::current() == &CWorkPool::background();
-                std::atomic<int> inBackground{0};
-                CWorkPool::current().runParts(4, [&](int) {
-                    if (CWorkPool::background().isPoolThread())
-                        ++inBackground;
-                });
-                stayed = stayed && inBackground == 4;
-                std::lock_guard<std::mutex> lock(mutex);
-                backgroundNice << mine;
-                partsStayed = partsStayed && stayed;
-            }));
-            tasks.push_back(CWorkPool::instance().start([&] {
-                const int mine = nice();
-                std::lock_guard<std::mutex> lock(mutex);
-                normalNice << mine;
-            }));
-        }
-        for (CPoolTask &task : tasks)
-            QVERIFY(task.waitFor(-1));
-        QCOMPARE(backgroundNice.size(), 8);
-        for (const int n : qAsConst(backgroundNice))
-            QCOMPARE(n, 19);
-        for (const int n : qAsConst(normalNice))
-            QCOMPARE(n, own);
+        CWorkPool::instance().waitForIdle();
+
+        CWorkGate windowWork;
+        CPoolTask held = CWorkPool::instance().start([&windowWork] { windowWork.pass(); });
+        windowWork.awaitWaiting(1);
+        std::atomic<int> ran{0};
+        std::atomic<bool> partsStayed{true};
+        CPoolTask waiting = background.start([&] {
+            std::atomic<int> inBackground{0};
+            CWorkPool::current().runParts(4, [&](int) {
+                if (CWorkPool::background().isPoolThread())
+                    ++inBackground;
+            });
+            partsStayed = inBackground == 4;
+            ++ran;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(background.givingWay(), 1, 60000);
+        QCOMPARE(ran.load(), 0);
+        QVERIFY(!waiting.isDone());
+        windowWork.open();
+        QVERIFY(held.waitFor(-1));
+        QVERIFY(waiting.waitFor(-1));
+        QCOMPARE(ran.load(), 1);
         QVERIFY(partsStayed);
-        QCOMPARE(nice(), own);
+        QCOMPARE(background.givingWay(), 0);
+
+        // A piece that waits is done by whoever waits for it.
+        CWorkGate more;
+        CPoolTask again = CWorkPool::instance().start([&more] { more.pass(); });
+        more.awaitWaiting(1);
+        CPoolTask taken = background.start([&ran] { ++ran; });
+        QTRY_COMPARE_WITH_TIMEOUT(background.givingWay(), 1, 60000);
+        taken.wait();
+        QCOMPARE(ran.load(), 2);
+        more.open();
+        again.wait();
+        QTRY_COMPARE_WITH_TIMEOUT(background.givingWay(), 0, 60000);
+        QCOMPARE(ran.load(), 2);
     }
 
     // Ranges cover [0, count) once each, in part order, their sizes at most

@@ -5,19 +5,18 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include <pthread.h>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace {
+// How often work waiting for another pool to be quiet looks whether its own
+// pool is ending.
+const int kGiveWayCheckMs = 50;
 // The pool whose thread this is, if any.
 thread_local CWorkPool *t_poolOfThread = nullptr;
 
@@ -99,8 +98,9 @@ CWorkPool &CWorkPool::instance()
 CWorkPool &CWorkPool::background()
 {
     // Half the processors at most: the rest stay free for the window even
-    // when nothing else runs (and they are at the lowest priority anyway).
-    static CWorkPool pool(qBound(2, CCpuCores::usable() / 2, 3), EPriority::kLowest);
+    // when nothing else runs. (Made after the program's pool, it goes
+    // before it.)
+    static CWorkPool pool(qBound(2, CCpuCores::usable() / 2, 3), &instance());
     return pool;
 }
 
@@ -109,9 +109,9 @@ CWorkPool &CWorkPool::current()
     return t_poolOfThread ? *t_poolOfThread : instance();
 }
 
-CWorkPool::CWorkPool(int maxThreads, EPriority priority)
+CWorkPool::CWorkPool(int maxThreads, CWorkPool *givesWayTo)
     : m_maxThreads(qMax(1, maxThreads))
-    , m_priority(priority)
+    , m_givesWayTo(givesWayTo)
 {
     static const int registered = pthread_atfork(&CWorkPool::beforeFork, &CWorkPool::afterForkInParent,
                                                  &CWorkPool::afterForkInChild);
@@ -217,6 +217,19 @@ bool CWorkPool::isPoolThread() const
     return t_poolOfThread == this;
 }
 
+int CWorkPool::givingWay() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_givingWay;
+}
+
+bool CWorkPool::waitUntilQuiet(int msecs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_quiet.wait_for(lock, std::chrono::milliseconds(msecs),
+                            [this] { return m_queue.empty() && m_busy == 0; });
+}
+
 void CWorkPool::waitForIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -263,11 +276,7 @@ void CWorkPool::serve(SWorker *self)
 {
     t_poolOfThread = this;
 #ifdef Q_OS_LINUX
-    pthread_setname_np(pthread_self(), m_priority == EPriority::kLowest ? "pk background" : "pk pool");
-    // A thread's nice value is its own on Linux. It is never raised again
-    // (without privileges it could not be): the thread stays in this pool.
-    if (m_priority == EPriority::kLowest)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    pthread_setname_np(pthread_self(), m_givesWayTo ? "pk background" : "pk pool");
 #endif
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -288,6 +297,21 @@ void CWorkPool::serve(SWorker *self)
             continue;
         }
         lock.unlock();
+        // Work that gives way waits while the other pool has any. Meanwhile
+        // a waiter may take it (the step then finds it taken).
+        if (m_givesWayTo) {
+            {
+                std::lock_guard<std::mutex> counting(m_mutex);
+                ++m_givingWay;
+            }
+            while (!m_givesWayTo->waitUntilQuiet(kGiveWayCheckMs)) {
+                std::lock_guard<std::mutex> stopping(m_mutex);
+                if (m_stopping)
+                    break;
+            }
+            std::lock_guard<std::mutex> counting(m_mutex);
+            --m_givingWay;
+        }
         const CPoolTask::ERun run = CPoolTask::runStep(state, false);
         lock.lock();
         --m_busy;

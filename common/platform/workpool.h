@@ -32,26 +32,27 @@
 class CWorkPool
 {
 public:
-    // How the pool's threads are scheduled.
-    enum class EPriority { kNormal, kLowest };
-
     // The program's pool: as many threads as the processors this process
     // may use (at least two), started as work first needs them and kept
     // until the program ends.
     static CWorkPool &instance();
     // The pool of work that gives way to the window (the thumbnail maker,
-    // the open's check of the picture cache): a few threads that run at the
-    // lowest priority the system gives a thread (on Linux each lowers its
-    // own nice value to 19), so that a command the user gives, on the
-    // window's thread and the program's pool, takes the processors first.
-    // Its threads are kept for the program's life like the others.
+    // the open's check of the picture cache): a few threads, kept for the
+    // program's life like the others, that take a piece of work (a step)
+    // only while the program's pool is quiet (nothing queued, no thread
+    // busy): what a command the user gives hands to the pool (a sort, a
+    // filter, the pictures of the rows to draw) runs first, the pieces
+    // under way meanwhile (one thumbnail each) end, and the next waits for
+    // it. They keep the system's priority: on a machine busy with other
+    // programs a lower one would starve them.
     static CWorkPool &background();
     // The pool of the calling thread when it is one of a pool's, else
-    // instance(): work that a background job cuts into parts stays at its
-    // priority.
+    // instance(): work that a background job cuts into parts stays there.
     static CWorkPool &current();
 
-    explicit CWorkPool(int maxThreads, EPriority priority = EPriority::kNormal);
+    // givesWayTo: another pool that must be quiet before a piece of work
+    // here is taken.
+    explicit CWorkPool(int maxThreads, CWorkPool *givesWayTo = nullptr);
     // Lets the work handed in end, then ends the threads.
     ~CWorkPool();
     CWorkPool(const CWorkPool &) = delete;
@@ -86,7 +87,13 @@ public:
     }
 
     int maxThreads() const { return m_maxThreads; }
-    EPriority priority() const { return m_priority; }
+    // The pool this one gives way to (null for none).
+    const CWorkPool *givesWayTo() const { return m_givesWayTo; }
+    // Pieces of work taken here that wait for the other pool to be quiet.
+    int givingWay() const;
+    // Waits up to msecs for no work to be queued and no thread busy; true
+    // when that is so.
+    bool waitUntilQuiet(int msecs);
     // Threads started so far.
     int threadCount() const;
     // Whether the calling thread is one of this pool's.
@@ -113,7 +120,8 @@ private:
     void serve(SWorker *self);
 
     const int m_maxThreads;
-    const EPriority m_priority;
+    CWorkPool *const m_givesWayTo;
+    int m_givingWay = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_quiet; // wakes waitForIdle
     std::deque<std::shared_ptr<CPoolTask::SState>> m_queue;
