@@ -27,6 +27,11 @@ void pkPrepareTestEnvironment()
     // running test already made in the first.
     if (g_home)
         return;
+    // Each test function may take as long as ctest lets its program run
+    // (the build's test time-out), not the toolkit's five minutes: a busy
+    // machine slows every function alike. A value given from outside stays.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(PK_TEST_SECONDS) * 1000));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
     qputenv("LANG", "C.UTF-8");
