@@ -64,7 +64,7 @@ QJsonArray parsedByPython(const QStringList &addresses)
         "print(json.dumps(out))\n");
     QProcess python;
     python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + addresses);
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(kPkEventCeilingMs) || python.exitCode() != 0)
         return QJsonArray();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }

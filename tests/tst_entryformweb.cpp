@@ -68,7 +68,7 @@ QString viewHtml(CEntryDlg *dlg)
 bool waitLoaded(CEntryDlg *dlg)
 {
     QSignalSpy spy(dlg->m_webView, &QGraphicsWebView::loadFinished);
-    return spy.wait(15000) && spy.first().first().toBool();
+    return spy.wait(kPkEventCeilingMs) && spy.first().first().toBool();
 }
 
 // A mouse event of the web view at a point of the page.
@@ -115,13 +115,13 @@ private:
     QLineEdit *address() const { return qobject_cast<QLineEdit *>(m_dlg->m_webEdits.at(1)); }
     void waitSearch()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), kPkEventCeilingMs);
     }
     // The window shown on its "Web search" page.
     void showWebPage()
     {
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
     }
     // Opens path of the server with "Open URL" and waits for its load.
@@ -383,9 +383,9 @@ private slots:
         m_server->mode = CCannedServer::Silent;
         phrase()->setText(QStringLiteral("coin"));
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_eBayButton->click();
-        QTRY_VERIFY(!m_server->requests.isEmpty());
+        PK_TRY_VERIFY(!m_server->requests.isEmpty());
         QTest::keyClick(m_dlg, Qt::Key_Escape);
         QVERIFY(!m_win->isVisible());
         waitSearch();
@@ -442,7 +442,7 @@ private slots:
                        "</body></html>");
         m_server->page(QStringLiteral("/second.html"), "<html><body>second</body></html>");
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
         address()->setText(m_server->base() + QStringLiteral("/links.html"));
         m_dlg->m_openUrlButton->click();
@@ -1091,7 +1091,7 @@ private slots:
         frame.fill(QColor(0, 0, 250));
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_camera.push(frame));
-        QTRY_COMPARE(camera->lastFrame.size(), QSize(64, 48));
+        PK_TRY_COMPARE(camera->lastFrame.size(), QSize(64, 48));
 
         camera->OnCaptureCam();
         CImageManager *pictures = m_dlg->m_mainPictures;

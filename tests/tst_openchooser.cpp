@@ -293,7 +293,7 @@ private slots:
         m_settings->knownCollections = QStringList{path("a.qvd")};
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
         QCOMPARE(window->windowTitle(), QStringLiteral("DataBase Manager"));
         QCOMPARE(window->m_pDlg->size(), QSize(800, 530));
         QCOMPARE(window->minimumSize(), QSize(800, 530));
@@ -495,7 +495,7 @@ private slots:
         // The strip below the list shows the current entry's path: it is too
         // long for its room, and its file name stays readable.
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
         dlg->m_pList->setCurrentRow(1);
         QFont font;
         font.setPointSize(10);
