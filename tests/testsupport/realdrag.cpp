@@ -50,6 +50,8 @@ void pkRealDragAndDrop(QWindow *window, const QPoint &from, const QPoint &to)
     cancel.start(kPkEventCeilingMs);
     // This move starts the drag and returns when the drag is over.
     QTest::mouseMove(window, start);
-    // Where the drag began only with a later step, the steps end here.
-    QTest::qWaitFor([&]() { return next >= steps.size(); }, kPkEventCeilingMs);
+    // Where the drag began only with a later step, the steps end here (the
+    // caller's check of the drop tells whether they did).
+    if (!QTest::qWaitFor([&]() { return next >= steps.size(); }, kPkEventCeilingMs))
+        qWarning("the drag's steps did not all run");
 }
