@@ -36,6 +36,21 @@ int runPrepareTwiceChild()
 
 constexpr int kMB = 1024 * 1024;
 
+// Runs a copy of this program with env until it ends; false unless it ended
+// well (status 0). What it printed goes to said.
+bool runCopy(const QProcessEnvironment &env, QByteArray *said)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(kPkEventCeilingMs) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        return false;
+    *said = child.readAllStandardOutput();
+    return true;
+}
+
 // The time-out of a test program in this build, as ctest and test.sh take
 // it (seconds); -1 when the build does not say.
 qint64 buildTimeoutSeconds()
@@ -61,14 +76,9 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
         env.insert(QString::fromLatin1(kChildPreparesTwice), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(kPkEventCeilingMs));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        const QStringList homes = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+        QByteArray said;
+        QVERIFY(runCopy(env, &said));
+        const QStringList homes = QString::fromLocal8Bit(said).split('\n');
         QCOMPARE(homes.size(), 3);
         QVERIFY2(homes.at(0).startsWith(tmp.path() + QStringLiteral("/pktest-home-")), qPrintable(homes.at(0)));
         QCOMPARE(homes.at(1), homes.at(0));
@@ -92,14 +102,9 @@ private slots:
             if (!given.isEmpty())
                 env.insert(QString::fromLatin1(kFunctionCeiling), given);
             env.insert(QString::fromLatin1(kChildSaysCeiling), QStringLiteral("1"));
-            QProcess child;
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), QStringList());
-            QVERIFY(child.waitForFinished(kPkEventCeilingMs));
-            QCOMPARE(child.exitCode(), 0);
-            QCOMPARE(child.readAllStandardOutput().trimmed(),
-                     given.isEmpty() ? QByteArray::number(seconds * 1000) : given.toLatin1());
+            QByteArray said;
+            QVERIFY(runCopy(env, &said));
+            QCOMPARE(said.trimmed(), given.isEmpty() ? QByteArray::number(seconds * 1000) : given.toLatin1());
         }
     }
 
