@@ -84,7 +84,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_codeEdit->setText("9780000000002"); },
-            [](CAddDlg *dlg) { return dlg->resultLinks.size() == 1; }, 20000);
+            [](CAddDlg *dlg) { return dlg->resultLinks.size() == 1; }, kPkEventCeilingMs);
         QStringList shown;
         CModalDriver driver;
         driver.act(

@@ -250,7 +250,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_titleEdit->setText("First"); },
-            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, 30000);
+            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, kPkEventCeilingMs);
         CModalDriver driver;
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
         driver.start();
