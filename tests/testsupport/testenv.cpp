@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QTemporaryDir>
@@ -13,11 +14,14 @@
 
 namespace {
 QTemporaryDir *g_home = nullptr;
+QTemporaryDir *g_temp = nullptr;
 
 void removeHome()
 {
     delete g_home;
     g_home = nullptr;
+    delete g_temp;
+    g_temp = nullptr;
 }
 }
 
@@ -36,6 +40,13 @@ void pkPrepareTestEnvironment()
     qputenv("TZ", "UTC");
     qputenv("LANG", "C.UTF-8");
     qputenv("LC_ALL", "C.UTF-8");
+    // A temporary folder of its own: the program keeps its run records and
+    // work files in the temporary folder, and test programs running side by
+    // side must not see (or break) each other's. Programs a test starts
+    // share it, as one user's programs share the system's.
+    g_temp = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pktest-tmp-XXXXXX"));
+    if (g_temp->isValid())
+        qputenv("TMPDIR", QFile::encodeName(g_temp->path()));
     g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pktest-home-XXXXXX"));
     const QByteArray home = QFile::encodeName(g_home->path());
     qputenv("HOME", home);
