@@ -209,7 +209,7 @@ struct sLook
         if (wanted.isEmpty() || target == wanted)
             return true;
         const QFileInfo one(target), other(wanted);
-        return one.fileName() == other.fileName() && CFileIdentity::sameFile(one.absolutePath(), other.absolutePath());
+        return one.fileName() == other.fileName() && CSwapRecord::sameFolder(one.absolutePath(), other.absolutePath());
     }
     void noteNames(const CSwapRecord &r)
     {

@@ -356,7 +356,7 @@ bool CSwapRecord::rebase(const QString &here)
         return !here.isEmpty();
     // Its own folder by another path: the same folder on disk. A folder of
     // that path that is not this one holds the swap the record is of.
-    if (exists(was) && !CFileIdentity::sameFile(was, here))
+    if (exists(was) && !sameFolder(was, here))
         return false;
     for (QString *name : {&target, &pictures, &work, &workPictures, &old})
         *name = here + name->mid(was.size());
@@ -908,6 +908,13 @@ bool CSwapRecord::isOwnCopy(QFile &file, uint *owner)
     Q_UNUSED(owner);
     return file.isOpen();
 #endif
+}
+
+bool CSwapRecord::sameFolder(const QString &a, const QString &b)
+{
+    const CFileIdentity first = CFileIdentity::of(a);
+    const CFileIdentity second = CFileIdentity::of(b);
+    return first.exists && second.exists && first.device == second.device && first.inode == second.inode;
 }
 
 uint CSwapRecord::runningAccount()

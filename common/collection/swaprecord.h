@@ -171,6 +171,9 @@ public:
     // is a plain file of one link, and it is open for writing. owner gets
     // the account that owns it.
     static bool isOwnCopy(QFile &file, uint *owner = nullptr);
+    // Whether two paths reach one folder on disk (links followed): the same
+    // device and inode, whatever the paths' text.
+    static bool sameFolder(const QString &a, const QString &b);
     // The name of an account; its number where it has none.
     static QString accountName(uint account);
     static uint runningAccount();

@@ -58,13 +58,6 @@ CFileIdentity CFileIdentity::ofOpen(int fd)
     return CFileIdentity();
 }
 
-bool CFileIdentity::sameFile(const QString &a, const QString &b)
-{
-    const CFileIdentity first = of(a);
-    const CFileIdentity second = of(b);
-    return first.exists && second.exists && first.device == second.device && first.inode == second.inode;
-}
-
 bool CFileIdentity::operator==(const CFileIdentity &other) const
 {
     if (exists != other.exists)

@@ -30,10 +30,6 @@ public:
     // an entry's device and inode, whatever it is).
     static CFileIdentity ofEntry(const QString &path);
 
-    // Whether two paths reach one file or folder on disk (links followed):
-    // the same device and inode, whatever the paths' text.
-    static bool sameFile(const QString &a, const QString &b);
-
     bool operator==(const CFileIdentity &other) const;
     bool operator!=(const CFileIdentity &other) const { return !(*this == other); }
 };
