@@ -379,6 +379,19 @@ class TestCollectionSwap : public QObject
         return found && writeFile(record, lines.join('\n'));
     }
 
+    // The test's folder made anew below the machine's shared temporary
+    // folder, which every account reaches (this test's own temporary folder
+    // may lie in a private one). False when there is none.
+    bool inSharedFolder()
+    {
+        struct stat st;
+        if (::stat("/tmp", &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 01777) != 01777)
+            return false;
+        m_dir.reset(new QTemporaryDir(QStringLiteral("/tmp/pkswap-XXXXXX")));
+        CPartFile::setRecordFolder(records());
+        return m_dir->isValid();
+    }
+
     // The test's folder opened to another account: the documents folder
     // shared with the sticky bit (as a shared folder is), the other
     // account's records folder its own.
@@ -900,6 +913,8 @@ private slots:
         QFETCH(bool, otherAccount);
         if (otherAccount && ::geteuid() != 0)
             QSKIP("another account is played by a forked copy that changes its account, which takes root");
+        if (otherAccount && !inSharedFolder())
+            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
         makeFolder(QStringLiteral("over a pair with its previous version"));
         if (otherAccount)
             QVERIFY(shareWithOtherAccount());
@@ -971,6 +986,8 @@ private slots:
         QFETCH(bool, otherAccount);
         if (otherAccount && ::geteuid() != 0)
             QSKIP("another account is played by a forked copy that changes its account, which takes root");
+        if (otherAccount && !inSharedFolder())
+            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
         const Tree before = makeFolder(QStringLiteral("over a pair with its previous version"));
         const Tree expected = withoutRecords(stop >= S::kNewFile ? withNewPair(before) : before);
         if (otherAccount)
@@ -982,7 +999,7 @@ private slots:
         const QString old = swapName(QStringLiteral("old pictures"));
 
         if (otherAccount) {
-            const Tree stopped = treeOf(m_dir->path());
+            const Tree stopped = userTreeOfBothHomes();
             const int code = asOtherAccount([&]() {
                 CPartFile::setRecordFolder(otherRecords());
                 QList<S::sLeftSwap> left;
@@ -1004,7 +1021,7 @@ private slots:
                 return 0;
             });
             QCOMPARE(code, 0);
-            QCOMPARE(describe(treeOf(m_dir->path())), describe(stopped));
+            QCOMPARE(describe(userTreeOfBothHomes()), describe(stopped));
             QCOMPARE(S::recover(target()), 1);
             QCOMPARE(describe(userTreeOfBothHomes()), describe(expected));
             QCOMPARE(S::blockedReason(target()), QString());

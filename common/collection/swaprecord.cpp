@@ -378,7 +378,7 @@ QString digestOf(const QByteArray &mark)
 
 QString markPath(const CSwapRecord &r, const QString &folderPath, bool replaced)
 {
-    return folderPath + QStringLiteral("/.pkswap-") + r.key()
+    return folderPath + QLatin1Char('/') + CSwapRecord::kMarkPrefix + r.key()
            + (replaced ? QStringLiteral("-old") : QStringLiteral("-new"));
 }
 
@@ -451,6 +451,17 @@ bool CSwapRecord::carriesMark(const QString &folderPath, bool replaced) const
     Q_UNUSED(replaced);
     return false;
 #endif
+}
+
+bool CSwapRecord::holdsOnlyMarks(const QString &folderPath)
+{
+    const QStringList names =
+        QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(kMarkPrefix))
+            return false;
+    }
+    return true;
 }
 
 void CSwapRecord::removeMark(const QString &folderPath, bool replaced)

@@ -44,6 +44,8 @@ public:
     static constexpr QLatin1String kOldSuffix{"-old"};
     static constexpr QLatin1String kPreviousSuffix{".000"};
     static constexpr QLatin1String kRecordSuffix{".swap"};
+    // The start of a swap's mark's name inside a picture folder.
+    static constexpr QLatin1String kMarkPrefix{".pkswap-"};
 
     // How a copy's lock was taken.
     enum ELock {
@@ -127,6 +129,9 @@ public:
     bool writeMark(const QString &folderPath, bool replaced);
     bool carriesMark(const QString &folderPath, bool replaced) const;
     void removeMark(const QString &folderPath, bool replaced);
+    // Whether a folder holds nothing but swaps' marks: a work folder as
+    // begin() made it, still to be filled.
+    static bool holdsOnlyMarks(const QString &folderPath);
     // The swap's own part of its names ("<run>-<id>").
     QString key() const;
 
