@@ -675,6 +675,13 @@ private slots:
         QFETCH(int, stop);
         if (::geteuid() != 0)
             QSKIP("another account is played by a copy of this test that changes its account, which takes root");
+        // Below the machine's shared temporary folder, which every account
+        // reaches (this test's own may lie in a private one).
+        struct stat shared;
+        if (::stat("/tmp", &shared) != 0 || !S_ISDIR(shared.st_mode) || (shared.st_mode & 01777) != 01777)
+            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
+        m_out.reset(new QTemporaryDir(QStringLiteral("/tmp/pkswapstops-XXXXXX")));
+        QVERIFY(m_out->isValid());
         writePairs(6);
         // A folder shared as such folders are: every account writes in it.
         for (const QString &folder : {m_out->path(), out(QStringLiteral("x"))})

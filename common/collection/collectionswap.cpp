@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -751,6 +752,14 @@ void CCollectionSwap::abandon()
     r.close();
 }
 
+namespace {
+// What a recovery settled that the user must still hear of (pictures found
+// removed), kept when its caller takes no report (the start), until the
+// collection's next open asks.
+QMutex g_toTellLock;
+QList<CCollectionSwap::sLeftSwap> g_toTell;
+} // namespace
+
 int CCollectionSwap::recover(const QString &targetFile, QList<sLeftSwap> *left)
 {
     sLook look;
@@ -758,8 +767,23 @@ int CCollectionSwap::recover(const QString &targetFile, QList<sLeftSwap> *left)
     lookAtHome(look);
     if (!look.wanted.isEmpty())
         lookBeside(look);
-    if (left)
+    QMutexLocker locker(&g_toTellLock);
+    if (left) {
         *left = look.left;
+        for (auto it = g_toTell.begin(); !look.wanted.isEmpty() && it != g_toTell.end();) {
+            if (look.isWanted(it->target)) {
+                left->prepend(*it);
+                it = g_toTell.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    } else {
+        for (const sLeftSwap &swap : qAsConst(look.left)) {
+            if (swap.kind == sLeftSwap::kPicturesLost)
+                g_toTell.append(swap);
+        }
+    }
     return look.settled;
 }
 
