@@ -348,8 +348,9 @@ private:
     // (a save as, a restore) that a stopped program left half done, and
     // tells what was found where the record cannot prove what to do, what
     // another program is still swapping, and hidden swap names no record
-    // names.
-    void settleStoppedSwaps();
+    // names. False when the collection must not open: its picture folder
+    // holds the pictures of the pair that was to replace it.
+    bool settleStoppedSwaps();
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);
