@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "childruns.h"
@@ -231,7 +233,11 @@ int runNoteSite(const QString &path, const QString &home, int lines, const QStri
                             : "7\t16\t16\t" + number + "\titems/gone" + number + ".html\n";
         }
         QFile file(site + QLatin1Char('/') + CSiteManifest::kFileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size() || !file.flush())
+            return 1;
+        // On the disk before the clock starts: the site's own sync at its
+        // end would otherwise wait for the note's bytes.
+        if (::fsync(file.handle()) != 0)
             return 1;
     }
     PK window;
@@ -350,18 +356,18 @@ int benchMain(int argc, char *argv[])
         return 0;
     // The site of three rows beside a crafted note, each form in a process
     // of its own, the folder without a note as the same run's baseline.
-    QVector<double> bare, current, earlier;
+    QVector<double> noNote, current, earlier;
     for (int r = 0; r < runs; ++r) {
         const QString lines = QString::number(noteLines);
-        bare << fieldOf(runStep({"--step", "note", path, home, lines, "none"}), "note=");
+        noNote << fieldOf(runStep({"--step", "note", path, home, lines, "none"}), "note=");
         current << fieldOf(runStep({"--step", "note", path, home, lines, "current"}), "note=");
         earlier << fieldOf(runStep({"--step", "note", path, home, lines, "earlier"}), "note=");
     }
-    std::printf("%-46s %8.3f s\n", "HTML site of 3 rows, no note", median(bare));
+    std::printf("%-46s %8.3f s\n", "HTML site of 3 rows, no note", median(noNote));
     std::printf("%-46s %8.3f s  %.2f x, note of %d lines\n", "  beside a crafted note", median(current),
-                median(current) / qMax(1e-9, median(bare)), noteLines);
+                median(current) / qMax(1e-9, median(noNote)), noteLines);
     std::printf("%-46s %8.3f s  %.2f x\n", "  beside a crafted note of the earlier form", median(earlier),
-                median(earlier) / qMax(1e-9, median(bare)));
+                median(earlier) / qMax(1e-9, median(noNote)));
     return 0;
 }
 

@@ -166,16 +166,21 @@ private slots:
 
     // A crafted note of many lines naming files the folder does not hold:
     // reading it keeps only what the folder has (no entry, no look at the
-    // disk, for the others), in either form.
+    // disk, for the others), in either form; and it stops where the lines
+    // outnumber by far what the folder holds (the lines of the site's own
+    // files after them are not read: those files are asked about).
     void hugeNoteHoldsOnlyTheFolder_data()
     {
         QTest::addColumn<bool>("earlier");
-        QTest::newRow("current form") << false;
-        QTest::newRow("earlier form") << true;
+        QTest::addColumn<bool>("oursLast");
+        QTest::newRow("current form") << false << false;
+        QTest::newRow("current form, the site's files last") << false << true;
+        QTest::newRow("earlier form") << true << true;
     }
     void hugeNoteHoldsOnlyTheFolder()
     {
         QFETCH(bool, earlier);
+        QFETCH(bool, oursLast);
         if (pkHeapInUseMB() < 0)
             QSKIP("the allocator does not say what it holds here");
         {
@@ -186,11 +191,14 @@ private slots:
             QVERIFY(writer.finish());
         }
         const QString note = site() + QLatin1Char('/') + CSiteManifest::kFileName;
-        QByteArray text = earlier ? QByteArray("pk-site-files 1\n") : readFile(note);
+        const QByteArray written = readFile(note);
+        QByteArray text = earlier ? QByteArray("pk-site-files 1\n") : oursLast ? CSiteManifest::headLine() : written;
         text += craftedLines(600000, earlier);
         if (earlier) {
             text += earlierLine(site() + QStringLiteral("/index.html"), QStringLiteral("index.html"));
             text += earlierLine(site() + QStringLiteral("/items/item1.html"), QStringLiteral("items/item1.html"));
+        } else if (oursLast) {
+            text += written.mid(CSiteManifest::headLine().size());
         }
         QVERIFY(writeAll(note, text));
         text.clear();
@@ -201,10 +209,10 @@ private slots:
         const double held = pkHeapInUseMB() - start;
         QVERIFY2(held < 16, qPrintable(QStringLiteral("%1 MB held").arg(held)));
         const QStringList files{QStringLiteral("index.html"), QStringLiteral("items/item1.html")};
-        QCOMPARE(read.foreign(files), earlier ? files : QStringList());
+        QCOMPARE(read.foreign(files), oursLast ? files : QStringList());
         // Rewritten, the note names the folder's files only.
         const QByteArray rewritten = read.text({});
-        QCOMPARE(rewritten.count('\n'), earlier ? 1 : 3);
+        QCOMPARE(rewritten.count('\n'), oursLast ? 1 : 3);
     }
 
     // The same note through the window: the shipped sample's site goes into

@@ -28,12 +28,20 @@ const QByteArray kHead("pk-site-files 2");
 const qint64 kMaxNoteBytes = 32 * 1024 * 1024;
 const int kMaxEntries = 500000;
 const int kMaxNameChars = 4096;
+// Longest line read: four numbers and the longest name in UTF-8.
+const int kMaxLineBytes = 4 * 21 + 2 + 4 * kMaxNameChars;
 // Lines kept of one name: the versions of runs stopped one after another
 // before any ended and rewrote the note; the latest count.
 const int kMaxEntriesPerName = 8;
 // Names read from the folder and its subfolders to match the note's lines
 // against; the lines of a folder beyond prove nothing.
 const int kMaxListedNames = 1000000;
+// A note holds at most kMaxEntriesPerName lines a file the folder has, and
+// these few more (of files removed by hand since the last run): reading
+// stops there, so that a note costs no more than the folder's listing.
+const int kMaxLinesBeyond = 10000;
+// The note is read in blocks of this size.
+const int kBlockBytes = 256 * 1024;
 
 // The names in a folder, without "." and ".."; read false when it could not
 // be read.
@@ -65,11 +73,23 @@ SListing listNames(const QByteArray &folder, bool utf8Names)
     return listing;
 }
 
+// A decimal number of a note's line; false when it is none.
+bool readNumber(const char *from, const char *to, qint64 &value)
+{
+    if (from == to || to - from > 20)
+        return false;
+    bool ok = false;
+    value = QByteArray::fromRawData(from, int(to - from)).toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
 // The files and folders below a site folder, by their relative names as
 // the note writes them (UTF-8), each folder listed once when first asked
 // about, and only when its parent's listing holds it: a note's lines cost
 // a look-up each, however many name what is not there.
-class CFolderNames
+class CSiteManifest::CFolderNames
 {
 public:
     explicit CFolderNames(const QString &root) : m_root(QFile::encodeName(root)) {}
@@ -107,19 +127,11 @@ private:
     QByteArray m_root;
     QHash<QByteArray, SListing> m_folders;
     int m_listed = 0;
+
+public:
+    // The names read so far.
+    int listed() const { return m_listed; }
 };
-
-// A decimal number of a note's line; false when it is none.
-bool readNumber(const char *from, const char *to, qint64 &value)
-{
-    if (from == to || to - from > 20)
-        return false;
-    bool ok = false;
-    value = QByteArray::fromRawData(from, int(to - from)).toLongLong(&ok);
-    return ok;
-}
-
-} // namespace
 
 const QString CSiteManifest::kFileName = QStringLiteral(".pksite-files");
 
@@ -132,69 +144,108 @@ CSiteManifest::CSiteManifest(const QString &folder, const QString &noteName)
     if (fd < 0)
         return;
     struct stat st;
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return;
-    }
-    const QByteArray bytes = file.read(kMaxNoteBytes);
-    if (!bytes.startsWith(kHead + '\n'))
-        return;
-    // A note cut by the bound ends with a line that may be cut too.
-    readLines(bytes.size() == kMaxNoteBytes ? bytes.left(bytes.lastIndexOf('\n') + 1) : bytes, kHead.size() + 1);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        readNote(fd);
+    ::close(fd);
 }
 
-void CSiteManifest::readLines(const QByteArray &note, int from)
+void CSiteManifest::readNote(int fd)
 {
     CFolderNames names(m_folder);
-    const char *const end = note.constData() + note.size();
-    int read = 0;
-    const char *next = nullptr;
-    for (const char *line = note.constData() + from; line < end && read < kMaxEntries; line = next) {
-        const char *lineEnd = static_cast<const char *>(std::memchr(line, '\n', size_t(end - line)));
-        if (!lineEnd)
-            lineEnd = end;
-        next = lineEnd + 1;
-        // Four fields, then the name (which holds no tab).
-        const char *fieldEnds[4];
-        const char *at = line;
-        int fields = 0;
-        for (; fields < 4; ++fields) {
-            const char *tab = static_cast<const char *>(std::memchr(at, '\t', size_t(lineEnd - at)));
-            if (!tab)
-                break;
-            fieldEnds[fields] = tab;
-            at = tab + 1;
+    QByteArray block(kBlockBytes, Qt::Uninitialized);
+    QByteArray pending; // the lines read whose end is not yet
+    qint64 total = 0;
+    int lines = 0;
+    int entries = 0;
+    bool head = true;
+    bool skipping = false; // within a line too long to be the note's
+    for (;;) {
+        const qint64 wanted = qMin<qint64>(kBlockBytes, kMaxNoteBytes - total);
+        const ssize_t got = wanted > 0 ? ::read(fd, block.data(), size_t(wanted)) : 0;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return;
+        total += got;
+        pending.append(block.constData(), int(got));
+        int from = 0;
+        for (int newline; (newline = pending.indexOf('\n', from)) >= 0; from = newline + 1) {
+            const char *line = pending.constData() + from;
+            const char *lineEnd = pending.constData() + newline;
+            if (skipping) {
+                skipping = false;
+                continue;
+            }
+            if (head) {
+                if (QByteArray::fromRawData(line, int(lineEnd - line)) != kHead)
+                    return;
+                head = false;
+                continue;
+            }
+            if (readLine(line, lineEnd, names))
+                ++entries;
+            if (entries >= kMaxEntries || ++lines > kMaxEntriesPerName * qint64(names.listed()) + kMaxLinesBeyond)
+                return;
         }
-        if (fields < 4 || at == lineEnd || lineEnd - at > 4 * kMaxNameChars)
-            continue;
-        // Only a file the folder holds is looked at further.
-        if (!names.contains(QByteArray::fromRawData(at, int(lineEnd - at))))
-            continue;
-        SEntry entry;
-        const char *changed = fieldEnds[1] + 1;
-        entry.placed = changed < fieldEnds[2] && *changed != '>';
-        if (!entry.placed)
-            ++changed;
-        qint64 inode = 0;
-        if (!readNumber(line, fieldEnds[0], entry.size) || entry.size < 0
-            || !readNumber(fieldEnds[0] + 1, fieldEnds[1], entry.modifiedNs)
-            || !readNumber(changed, fieldEnds[2], entry.changedNs)
-            || !readNumber(fieldEnds[2] + 1, fieldEnds[3], inode) || inode < 0)
-            continue;
-        entry.inode = quint64(inode);
-        const QString name = QString::fromUtf8(at, int(lineEnd - at));
-        if (!isSafeName(name))
-            continue;
-        QVector<SEntry> &versions = m_entries[name];
-        if (versions.isEmpty())
-            m_order.append(name);
-        if (versions.size() >= kMaxEntriesPerName)
-            versions.removeFirst();
-        versions.append(entry);
-        ++read;
+        pending.remove(0, from);
+        if (pending.size() > kMaxLineBytes) {
+            if (head)
+                return;
+            pending.clear();
+            skipping = true;
+        }
+        if (got == 0) {
+            // A last line without its end, when the file ended there.
+            if (!head && !skipping && !pending.isEmpty())
+                readLine(pending.constData(), pending.constData() + pending.size(), names);
+            return;
+        }
+        // A note cut by the bound ends with a line that may be cut too.
+        if (total >= kMaxNoteBytes)
+            return;
     }
+}
+
+bool CSiteManifest::readLine(const char *line, const char *lineEnd, CFolderNames &names)
+{
+    // Four fields, then the name (which holds no tab).
+    const char *fieldEnds[4];
+    const char *at = line;
+    int fields = 0;
+    for (; fields < 4; ++fields) {
+        const char *tab = static_cast<const char *>(std::memchr(at, '\t', size_t(lineEnd - at)));
+        if (!tab)
+            break;
+        fieldEnds[fields] = tab;
+        at = tab + 1;
+    }
+    if (fields < 4 || at == lineEnd)
+        return false;
+    // Only a file the folder holds is looked at further.
+    if (!names.contains(QByteArray::fromRawData(at, int(lineEnd - at))))
+        return false;
+    SEntry entry;
+    const char *changed = fieldEnds[1] + 1;
+    entry.placed = changed < fieldEnds[2] && *changed != '>';
+    if (!entry.placed)
+        ++changed;
+    qint64 inode = 0;
+    if (!readNumber(line, fieldEnds[0], entry.size) || entry.size < 0
+        || !readNumber(fieldEnds[0] + 1, fieldEnds[1], entry.modifiedNs)
+        || !readNumber(changed, fieldEnds[2], entry.changedNs)
+        || !readNumber(fieldEnds[2] + 1, fieldEnds[3], inode) || inode < 0)
+        return false;
+    entry.inode = quint64(inode);
+    const QString name = QString::fromUtf8(at, int(lineEnd - at));
+    if (!isSafeName(name))
+        return false;
+    QVector<SEntry> &versions = m_entries[name];
+    if (versions.isEmpty())
+        m_order.append(name);
+    if (versions.size() >= kMaxEntriesPerName)
+        versions.removeFirst();
+    versions.append(entry);
+    return true;
 }
 
 QByteArray CSiteManifest::headLine()

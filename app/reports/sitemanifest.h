@@ -87,13 +87,18 @@ public:
     static QByteArray entryLine(const QString &relative, const SEntry &entry);
 
 private:
+    // The names the folder holds, read as the note's lines ask for them.
+    class CFolderNames;
+
     // What the file at path is now, when it is a plain file.
     static bool entryOf(const QString &path, SEntry &entry);
     // Whether the file now is the one noted says.
     static bool matches(const SEntry &noted, const SEntry &now);
-    // Reads the lines of note (its head taken off) that name files the
-    // folder holds.
-    void readLines(const QByteArray &note, int from);
+    // Reads the note open at fd, as far as the bounds allow.
+    void readNote(int fd);
+    // Takes the line (without its end) when it names a file the folder
+    // holds (names: the folder's listing); false when it does not.
+    bool readLine(const char *line, const char *lineEnd, CFolderNames &names);
 
     QString m_folder; // without a trailing "/"
     QString m_noteName;
