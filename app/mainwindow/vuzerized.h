@@ -763,7 +763,10 @@ private:
     void resumeQuickEdit();
     void discardItem(CDataFile::slinedata *item);
     // One search page per chosen item, at most 10; eBay or keyword form.
+    // The chosen items not looked up are named in a box.
     void openSearchPages(bool eBay, const QString &prefix);
+    // How that box names the item of a chosen row (null: not found).
+    QString lookUpName(int row, const CDataFile::slinedata *item, int titleField) const;
     // The look-up of a site: its pages, or the message that it is not configured.
     void lookUpSite(int site);
 
