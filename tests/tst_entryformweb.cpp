@@ -453,6 +453,39 @@ private slots:
         PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
     }
 
+    // The address box shows the address of the page shown: a followed
+    // link's, the one the back button returns to, the one an address typed
+    // without its scheme opened; a page the form makes itself leaves it be.
+    void addressBoxFollowsThePage()
+    {
+        m_server->page(QStringLiteral("/first.html"),
+                       "<html><body style=\"margin:0\"><a href=\"/second.html\" "
+                       "style=\"position:absolute;left:0;top:0;width:400px;height:200px;display:block\">go</a>"
+                       "</body></html>");
+        m_server->page(QStringLiteral("/second.html"), "<html><body>second</body></html>");
+        showWebPage();
+        address()->setText(m_server->host() + QStringLiteral("/first.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
+        PK_TRY_VERIFY(viewHtml(m_dlg).contains(QStringLiteral("go")));
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/first.html"));
+
+        const QPoint link = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
+        QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, link);
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/second.html"));
+
+        m_dlg->OnWebBack();
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/first.html"));
+
+        // The fill's empty page keeps the start address it put in the box.
+        configure(CWebSearchSites::StartPage, m_server->base() + QStringLiteral("/second.html?start"));
+        m_dlg->updateLayout(m_fx->data, m_fx->addItem(), false, 1, false, false);
+        QTest::qWait(50);
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/second.html?start"));
+    }
+
     // The browser's limits: a page that never comes is given up at the
     // deadline and when the form's window closes; a result page without
     // end is cut off long before the search's time-out.

@@ -648,7 +648,7 @@ private slots:
         m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(3 * 1024 * 1024));
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
-        QString title, afterDoubleClick, afterClick, cutHtml;
+        QString title, afterDoubleClick, afterClick, addressAfterClick, cutHtml;
         QStringList early, errors;
         QTemporaryDir dir;
         std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
@@ -677,6 +677,7 @@ private slots:
                 QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
                 QTRY_COMPARE_WITH_TIMEOUT(form->m_webView->url().path(), QStringLiteral("/next.html"), kPkEventCeilingMs);
                 afterClick = form->m_webView->url().path();
+                addressAfterClick = qobject_cast<QLineEdit *>(form->m_webEdits.value(1))->text();
             }
             // The page past the limit.
             page->network()->maxDocumentBytes = 1024 * 1024;
@@ -706,6 +707,8 @@ private slots:
         QCOMPARE(afterDoubleClick, QStringLiteral("/linked.html"));
         QVERIFY(!early.contains(QStringLiteral("/next.html")));
         QCOMPARE(afterClick, QStringLiteral("/next.html"));
+        // The address box shows where the link led.
+        QCOMPARE(addressAfterClick, m_server->base() + QStringLiteral("/next.html"));
         // The page past the limit kept what came and says so.
         QCOMPARE(cutNotices, QStringList{QStringLiteral("The page is larger than 1 MB and was cut.")});
         QVERIFY(!cutHtml.contains(QStringLiteral("last")));

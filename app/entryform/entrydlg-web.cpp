@@ -158,6 +158,16 @@ void CEntryDlg::showWebNotices()
     layoutForm();
 }
 
+void CEntryDlg::showPageAddress(const QUrl &url)
+{
+    // The pages the form makes itself have no address of their own, and
+    // an address the user is typing stays as typed.
+    if (!m_addressEdit || url.isEmpty() || !url.isValid() || url.scheme() == QLatin1String("about")
+        || url.scheme() == QLatin1String("data") || (m_addressEdit->hasFocus() && m_addressEdit->isModified()))
+        return;
+    m_addressEdit->setText(url.toString());
+}
+
 void CEntryDlg::setSearchButtonsEnabled(bool enabled)
 {
     for (QPushButton *button :
@@ -360,6 +370,8 @@ void CEntryDlg::OnGoogleSearch()
         address.prepend(QStringLiteral("http://"));
     }
     openingByUser();
+    // What was typed is opened: the box shows the page's address from now on.
+    m_addressEdit->setModified(false);
     m_webView->load(QUrl(address, QUrl::TolerantMode));
 }
 
