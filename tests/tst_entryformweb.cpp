@@ -860,6 +860,29 @@ private slots:
                  m_server->base() + QStringLiteral("/lazy/49.png"));
     }
 
+    // Scripts' text is read for names of pictures only so far: a script
+    // past what may be read is not looked at.
+    void scriptSignsBounded()
+    {
+        m_server->page(QStringLiteral("/signs.html"),
+                       "<html><body><p>text</p><script>var counter = '" + QByteArray(100, 'c')
+                           + "';</script><script>var cover = '/covers/1.jpg';</script></body></html>");
+        QWebPage plain;
+        plain.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+        QSignalSpy loaded(&plain, &QWebPage::loadFinished);
+        plain.mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/signs.html")));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        CWebSearchLazyPictures walk;
+        CWebSearchLazyPictures::sResult result = walk.reveal(plain.mainFrame());
+        QCOMPARE(result.scripts, 2);
+        QCOMPARE(result.pictureSigns, 1);
+        QCOMPARE(result.pictures, 0);
+        walk.maxScriptChars = 50;
+        result = walk.reveal(plain.mainFrame());
+        QCOMPARE(result.scripts, 2);
+        QCOMPARE(result.pictureSigns, 0);
+    }
+
     void lazyAddresses_data()
     {
         QTest::addColumn<QString>("value");
@@ -1016,25 +1039,28 @@ private slots:
     }
 
     // Pages whose pictures only their scripts would put there (a grid a
-    // script fills, results kept as data inside a script) are told; a page
-    // without scripts and pictures, or with a picture, is not. No script runs.
+    // script fills, results kept as data inside a script) are told so; a
+    // page whose scripts show no sign of pictures (an analytics script) is
+    // told only that its scripts do not run; a page without scripts and
+    // pictures, or with a picture, is told nothing. No script runs.
     void scriptOnlyPictures_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("grid a script fills") << "grid" << true;
-        QTest::newRow("results as data in a script") << "json" << true;
-        QTest::newRow("no script, no picture") << "plain" << false;
-        QTest::newRow("a script and a picture") << "pictured" << false;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("grid a script fills") << "grid" << CWebSearchPage::noScriptsText();
+        QTest::newRow("results as data in a script") << "json" << CWebSearchPage::noScriptsText();
+        QTest::newRow("text and an analytics script") << "analytics" << CWebSearchPage::scriptsNotRunText();
+        QTest::newRow("no script, no picture") << "plain" << QString();
+        QTest::newRow("a script and a picture") << "pictured" << QString();
     }
     void scriptOnlyPictures()
     {
         QFETCH(QString, name);
-        QFETCH(bool, told);
+        QFETCH(QString, told);
         pkServeScriptPages(*m_server);
         showWebPage();
         QVERIFY(openPage(QStringLiteral("/scripts/%1.html").arg(name)));
-        QCOMPARE(shownNotice(), told ? CWebSearchPage::noScriptsText() : QString());
+        QCOMPARE(shownNotice(), told);
         QCOMPARE(m_dlg->m_webView->title(), QStringLiteral("Scripts"));
         QVERIFY(!m_server->requests.contains(QStringLiteral("/scripts/app.js")));
     }

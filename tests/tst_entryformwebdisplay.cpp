@@ -766,12 +766,14 @@ private slots:
 
     // Pages whose pictures only their scripts would put there are told, above
     // the browser: a grid a script fills, results kept as data inside a
-    // script. A page without scripts or pictures, or with a picture, is not.
+    // script. A page whose script shows no sign of pictures (analytics) is
+    // told only that its scripts do not run. A page without scripts or
+    // pictures, or with a picture, is told nothing.
     void scriptPagesInTheForm()
     {
         pkServeScriptPages(*m_server);
-        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("plain"),
-                                   QStringLiteral("pictured")};
+        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("analytics"),
+                                   QStringLiteral("plain"), QStringLiteral("pictured")};
         QList<QStringList> notices;
         QStringList shots, titles, errors;
         QList<bool> shown;
@@ -794,9 +796,10 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         const QStringList told{CWebSearchPage::noScriptsText()};
-        QCOMPARE(notices, QList<QStringList>({told, told, QStringList(), QStringList()}));
-        QCOMPARE(shown, QList<bool>({true, true, false, false}));
-        QCOMPARE(shots, QStringList({QString(), QString()}));
+        const QStringList scriptsOnly{CWebSearchPage::scriptsNotRunText()};
+        QCOMPARE(notices, QList<QStringList>({told, told, scriptsOnly, QStringList(), QStringList()}));
+        QCOMPARE(shown, QList<bool>({true, true, true, false, false}));
+        QCOMPARE(shots, QStringList({QString(), QString(), QString()}));
         for (const QString &title : titles)
             QCOMPARE(title, QStringLiteral("Scripts"));
         QCOMPARE(titles.size(), names.size());
