@@ -7,9 +7,12 @@
 // happened. The test fails when that copy crashes, stays silent for long
 // (its window's thread is held) or cannot close the form. Picking pictures
 // from an opened page and capturing it work through real clicks, on plain,
-// linked, lazily loaded and SVG pictures; what the form says about a page
-// (also that only its scripts would show its pictures) stands above the
-// browser, where the user reads it.
+// linked, lazily loaded and SVG pictures, in every kind of box a result
+// grid puts them in, with their clear parts as the page shows them and no
+// selection in them; what the form says about a page (also that only its
+// scripts would show its pictures, or that it has scripts) stands above
+// the browser, where the user reads it, and the address box shows where a
+// followed link led.
 //
 // A page's script dialogs crashed the program only on a real X display
 // (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
@@ -43,6 +46,7 @@
 #include "entryform/entrydlgwin.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/websearchpicture.h"
 #include "entryform/wview.h"
 #include "lookup/lookuppage.h"
 #include "mainwindow/pk.h"
@@ -51,6 +55,7 @@
 #include "pictures/imagemanager.h"
 #include "seams/modaldriver.h"
 #include "browserpages.h"
+#include "picturecells.h"
 #include "cannedserver.h"
 #include "screenshot.h"
 #include "shippedsample.h"
@@ -762,6 +767,126 @@ private slots:
         QVERIFY(!m_server->requests.contains(QStringLiteral("/svg/next.html")));
         // The browser showed them.
         QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
+    }
+
+    // Pictures in every kind of box a result grid puts them in, taken by a
+    // real double-click and right-click in the Add Item form: whole, at
+    // their shown size, and the form says nothing about them.
+    void picturesInGridCellsInTheForm()
+    {
+        pkServePictureCells(*m_server);
+        const QList<sPkPictureCell> cells = pkPictureCells();
+        QList<QList<idNameImg>> added;
+        QList<QStringList> notices;
+        QStringList errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
+            CImageManager *pictures = form->m_mainPictures;
+            QWebFrame *frame = form->m_webView->page()->mainFrame();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            for (const sPkPictureCell &cell : cells) {
+                const int before = pictures->pictureRefs.size();
+                if (!openInBrowser(form, m_server->base() + cell.path)) {
+                    errors << cell.name + QStringLiteral(": not opened");
+                    break;
+                }
+                QPoint at;
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull(),
+                    kPkEventCeilingMs);
+                doubleClickAt(form, at);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                added << pictures->pictureRefs.mid(before);
+                notices << page->notices();
+                if (cell.id == QLatin1String("lazy"))
+                    pkSaveShot(form, QStringLiteral("entryform-web-result-cards.png"));
+            }
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+        QCOMPARE(added.size(), cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            const QByteArray name = cells.at(i).name.toUtf8();
+            QVERIFY2(added.at(i).size() == 2, name.constData());
+            QVERIFY2(notices.at(i).isEmpty(), (name + ": " + notices.at(i).join(' ').toUtf8()).constData());
+            for (const idNameImg &picture : added.at(i)) {
+                const QString fault = pkCellPictureFault(c->m_storage->getImage(picture.id), cells.at(i));
+                QVERIFY2(fault.isEmpty(), (name + ": " + fault.toUtf8()).constData());
+            }
+        }
+    }
+
+    // In the Add Item form: clear parts of a picture come out as the page
+    // showed them, and a double-click on a picture that carries words
+    // selects none of them; no selection shows in a taken picture.
+    void clearPartsAndSelectionInTheForm()
+    {
+        pkServeClearPictures(*m_server);
+        pkServeWordPictures(*m_server);
+        const QStringList clearIds = {QStringLiteral("svg-white"), QStringLiteral("png-white"),
+                                      QStringLiteral("svg-tinted"), QStringLiteral("png-tinted")};
+        QList<idNameImg> clear, words;
+        QString selectedAfterDoubleClick = QStringLiteral("not reached");
+        QStringList errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *) {
+            CImageManager *pictures = form->m_mainPictures;
+            QWebFrame *frame = form->m_webView->page()->mainFrame();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            int before = pictures->pictureRefs.size();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/clear/page.html"))) {
+                for (const QString &id : clearIds) {
+                    const sPkPictureCell cell{id, QString(), id, QSize(100, 150), Qt::white};
+                    QPoint at;
+                    QTRY_VERIFY_WITH_TIMEOUT(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found(),
+                                             kPkEventCeilingMs);
+                    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                }
+                pkSaveShot(form, QStringLiteral("entryform-web-clear-pictures.png"));
+            }
+            clear = pictures->pictureRefs.mid(before);
+            before = pictures->pictureRefs.size();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/words/page.html"))) {
+                const QPoint at = frame->findFirstElement(QStringLiteral("#inline")).geometry().topLeft() + QPoint(40, 45);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                doubleClickAt(form, at);
+                selectedAfterDoubleClick = form->m_webView->page()->selectedText();
+                pkSaveShot(form, QStringLiteral("entryform-web-word-picture.png"));
+                form->m_webView->page()->triggerAction(QWebPage::SelectAll);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+            }
+            words = pictures->pictureRefs.mid(before);
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+
+        QCOMPARE(clear.size(), clearIds.size());
+        for (int i = 0; i < clear.size(); ++i) {
+            const QImage picture = c->m_storage->getImage(clear.at(i).id);
+            const QColor background = i < 2 ? QColor(Qt::white) : pkTintColour();
+            QCOMPARE(picture.size(), QSize(100, 150));
+            QVERIFY2(pkNearColour(picture.pixel(0, 0), background), qPrintable(clearIds.at(i)));
+            QVERIFY2(pkNearColour(picture.pixel(99, 149), background), qPrintable(clearIds.at(i)));
+            QVERIFY2(pkNearColour(picture.pixel(50, 75), pkShapeColour()), qPrintable(clearIds.at(i)));
+        }
+
+        QCOMPARE(selectedAfterDoubleClick, QString());
+        QCOMPARE(words.size(), 3);
+        const QImage first = c->m_storage->getImage(words.at(0).id);
+        QCOMPARE(first.size(), QSize(120, 90));
+        QVERIFY(pkNearColour(first.pixel(5, 5), pkSvgColour()));
+        for (int i = 1; i < words.size(); ++i) {
+            const QImage again = c->m_storage->getImage(words.at(i).id);
+            QCOMPARE(again.size(), first.size());
+            int differ = 0;
+            for (int y = 0; y < first.height(); ++y) {
+                for (int x = 0; x < first.width(); ++x)
+                    differ += pkNearColour(first.pixel(x, y), again.pixel(x, y)) ? 0 : 1;
+            }
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("picture %1: %2 pixels differ").arg(i).arg(differ)));
+        }
     }
 
     // Pages whose pictures only their scripts would put there are told, above
