@@ -1166,21 +1166,11 @@ private slots:
         m_dlg->m_webView->page()->triggerAction(QWebPage::SelectAll);
         m_dlg->m_captureButton->click();
         QCOMPARE(pictures->pictureRefs.size(), 5);
-        auto differing = [](const QImage &a, const QImage &b) {
-            if (a.size() != b.size())
-                return -1;
-            int differ = 0;
-            for (int y = 0; y < a.height(); ++y) {
-                for (int x = 0; x < a.width(); ++x)
-                    differ += pkNearColour(a.pixel(x, y), b.pixel(x, y)) ? 0 : 1;
-            }
-            return differ;
-        };
         for (int i = 2; i < 4; ++i) {
-            const int differ = differing(first, m_fx->storage->getImage(pictures->pictureRefs.at(i).id));
+            const int differ = pkDifferingPixels(first, m_fx->storage->getImage(pictures->pictureRefs.at(i).id));
             QVERIFY2(differ == 0, qPrintable(QStringLiteral("picture %1: %2 pixels differ").arg(i).arg(differ)));
         }
-        const int differ = differing(capture, m_fx->storage->getImage(pictures->pictureRefs.at(4).id));
+        const int differ = pkDifferingPixels(capture, m_fx->storage->getImage(pictures->pictureRefs.at(4).id));
         QVERIFY2(differ == 0, qPrintable(QStringLiteral("capture: %1 pixels differ").arg(differ)));
     }
 

@@ -878,13 +878,7 @@ private slots:
         QCOMPARE(first.size(), QSize(120, 90));
         QVERIFY(pkNearColour(first.pixel(5, 5), pkSvgColour()));
         for (int i = 1; i < words.size(); ++i) {
-            const QImage again = c->m_storage->getImage(words.at(i).id);
-            QCOMPARE(again.size(), first.size());
-            int differ = 0;
-            for (int y = 0; y < first.height(); ++y) {
-                for (int x = 0; x < first.width(); ++x)
-                    differ += pkNearColour(first.pixel(x, y), again.pixel(x, y)) ? 0 : 1;
-            }
+            const int differ = pkDifferingPixels(first, c->m_storage->getImage(words.at(i).id));
             QVERIFY2(differ == 0, qPrintable(QStringLiteral("picture %1: %2 pixels differ").arg(i).arg(differ)));
         }
     }

@@ -213,3 +213,15 @@ QString pkCellPictureFault(const QImage &picture, const sPkPictureCell &cell, in
         return QStringLiteral("middle %1").arg(QColor(picture.pixel(w / 2, h / 2)).name());
     return QString();
 }
+
+int pkDifferingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differ += near(a.pixel(x, y), QColor(b.pixel(x, y))) ? 0 : 1;
+    }
+    return differ;
+}

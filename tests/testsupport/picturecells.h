@@ -60,4 +60,8 @@ QPoint pkShowCell(QWebFrame *frame, const sPkPictureCell &cell);
 // corners, its white middle.
 QString pkCellPictureFault(const QImage &picture, const sPkPictureCell &cell, int slack = 0);
 
+// How many pixels of two pictures differ by more than pkNearColour allows
+// (-1: their sizes differ).
+int pkDifferingPixels(const QImage &a, const QImage &b);
+
 #endif // PICTURECELLS_H
