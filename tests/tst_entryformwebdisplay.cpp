@@ -7,9 +7,12 @@
 // happened. The test fails when that copy crashes, stays silent for long
 // (its window's thread is held) or cannot close the form. Picking pictures
 // from an opened page and capturing it work through real clicks, on plain,
-// linked, lazily loaded and SVG pictures; what the form says about a page
-// (also that only its scripts would show its pictures) stands above the
-// browser, where the user reads it.
+// linked, lazily loaded and SVG pictures, in every kind of box a result
+// grid puts them in, with their clear parts as the page shows them and no
+// selection in them; what the form says about a page (also that only its
+// scripts would show its pictures, or that it has scripts) stands above
+// the browser, where the user reads it, and the address box shows where a
+// followed link led.
 //
 // A page's script dialogs crashed the program only on a real X display
 // (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
@@ -43,6 +46,7 @@
 #include "entryform/entrydlgwin.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/websearchpicture.h"
 #include "entryform/wview.h"
 #include "lookup/lookuppage.h"
 #include "mainwindow/pk.h"
@@ -51,6 +55,7 @@
 #include "pictures/imagemanager.h"
 #include "seams/modaldriver.h"
 #include "browserpages.h"
+#include "picturecells.h"
 #include "cannedserver.h"
 #include "screenshot.h"
 #include "shippedsample.h"
@@ -653,7 +658,7 @@ private slots:
         m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(3 * 1024 * 1024));
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
-        QString title, afterDoubleClick, afterClick, cutHtml;
+        QString title, afterDoubleClick, afterClick, addressAfterClick, cutHtml;
         QStringList early, errors;
         QTemporaryDir dir;
         std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
@@ -682,6 +687,7 @@ private slots:
                 QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
                 QTRY_COMPARE_WITH_TIMEOUT(form->m_webView->url().path(), QStringLiteral("/next.html"), kPkEventCeilingMs);
                 afterClick = form->m_webView->url().path();
+                addressAfterClick = qobject_cast<QLineEdit *>(form->m_webEdits.value(1))->text();
             }
             // The page past the limit.
             page->network()->maxDocumentBytes = 1024 * 1024;
@@ -711,6 +717,8 @@ private slots:
         QCOMPARE(afterDoubleClick, QStringLiteral("/linked.html"));
         QVERIFY(!early.contains(QStringLiteral("/next.html")));
         QCOMPARE(afterClick, QStringLiteral("/next.html"));
+        // The address box shows where the link led.
+        QCOMPARE(addressAfterClick, m_server->base() + QStringLiteral("/next.html"));
         // The page past the limit kept what came and says so.
         QCOMPARE(cutNotices, QStringList{QStringLiteral("The page is larger than 1 MB and was cut.")});
         QVERIFY(!cutHtml.contains(QStringLiteral("last")));
@@ -766,14 +774,130 @@ private slots:
         QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
     }
 
+    // Pictures in every kind of box a result grid puts them in, taken by a
+    // real double-click and right-click in the Add Item form: whole, at
+    // their shown size, and the form says nothing about them.
+    void picturesInGridCellsInTheForm()
+    {
+        pkServePictureCells(*m_server);
+        const QList<sPkPictureCell> cells = pkPictureCells();
+        QList<QList<idNameImg>> added;
+        QList<QStringList> notices;
+        QStringList errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
+            CImageManager *pictures = form->m_mainPictures;
+            QWebFrame *frame = form->m_webView->page()->mainFrame();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            for (const sPkPictureCell &cell : cells) {
+                const int before = pictures->pictureRefs.size();
+                if (!openInBrowser(form, m_server->base() + cell.path)) {
+                    errors << cell.name + QStringLiteral(": not opened");
+                    break;
+                }
+                QPoint at;
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull(),
+                    kPkEventCeilingMs);
+                doubleClickAt(form, at);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                added << pictures->pictureRefs.mid(before);
+                notices << page->notices();
+                if (cell.id == QLatin1String("lazy"))
+                    pkSaveShot(form, QStringLiteral("entryform-web-result-cards.png"));
+            }
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+        QCOMPARE(added.size(), cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            const QByteArray name = cells.at(i).name.toUtf8();
+            QVERIFY2(added.at(i).size() == 2, name.constData());
+            QVERIFY2(notices.at(i).isEmpty(), (name + ": " + notices.at(i).join(' ').toUtf8()).constData());
+            for (const idNameImg &picture : added.at(i)) {
+                const QString fault = pkCellPictureFault(c->m_storage->getImage(picture.id), cells.at(i));
+                QVERIFY2(fault.isEmpty(), (name + ": " + fault.toUtf8()).constData());
+            }
+        }
+    }
+
+    // In the Add Item form: clear parts of a picture come out as the page
+    // showed them, and a double-click on a picture that carries words
+    // selects none of them; no selection shows in a taken picture.
+    void clearPartsAndSelectionInTheForm()
+    {
+        pkServeClearPictures(*m_server);
+        pkServeWordPictures(*m_server);
+        const QStringList clearIds = {QStringLiteral("svg-white"), QStringLiteral("png-white"),
+                                      QStringLiteral("svg-tinted"), QStringLiteral("png-tinted")};
+        QList<idNameImg> clear, words;
+        QString selectedAfterDoubleClick = QStringLiteral("not reached");
+        QStringList errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *) {
+            CImageManager *pictures = form->m_mainPictures;
+            QWebFrame *frame = form->m_webView->page()->mainFrame();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            int before = pictures->pictureRefs.size();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/clear/page.html"))) {
+                for (const QString &id : clearIds) {
+                    const sPkPictureCell cell{id, QString(), id, QSize(100, 150), Qt::white};
+                    QPoint at;
+                    QTRY_VERIFY_WITH_TIMEOUT(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found(),
+                                             kPkEventCeilingMs);
+                    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                }
+                pkSaveShot(form, QStringLiteral("entryform-web-clear-pictures.png"));
+            }
+            clear = pictures->pictureRefs.mid(before);
+            before = pictures->pictureRefs.size();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/words/page.html"))) {
+                const QPoint at = frame->findFirstElement(QStringLiteral("#inline")).geometry().topLeft() + QPoint(40, 45);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                doubleClickAt(form, at);
+                selectedAfterDoubleClick = form->m_webView->page()->selectedText();
+                pkSaveShot(form, QStringLiteral("entryform-web-word-picture.png"));
+                form->m_webView->page()->triggerAction(QWebPage::SelectAll);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+            }
+            words = pictures->pictureRefs.mid(before);
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+
+        QCOMPARE(clear.size(), clearIds.size());
+        for (int i = 0; i < clear.size(); ++i) {
+            const QImage picture = c->m_storage->getImage(clear.at(i).id);
+            const QColor background = i < 2 ? QColor(Qt::white) : pkTintColour();
+            QCOMPARE(picture.size(), QSize(100, 150));
+            QVERIFY2(pkNearColour(picture.pixel(0, 0), background), qPrintable(clearIds.at(i)));
+            QVERIFY2(pkNearColour(picture.pixel(99, 149), background), qPrintable(clearIds.at(i)));
+            QVERIFY2(pkNearColour(picture.pixel(50, 75), pkShapeColour()), qPrintable(clearIds.at(i)));
+        }
+
+        QCOMPARE(selectedAfterDoubleClick, QString());
+        QCOMPARE(words.size(), 3);
+        const QImage first = c->m_storage->getImage(words.at(0).id);
+        QCOMPARE(first.size(), QSize(120, 90));
+        QVERIFY(pkNearColour(first.pixel(5, 5), pkSvgColour()));
+        for (int i = 1; i < words.size(); ++i) {
+            const int differ = pkDifferingPixels(first, c->m_storage->getImage(words.at(i).id));
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("picture %1: %2 pixels differ").arg(i).arg(differ)));
+        }
+    }
+
     // Pages whose pictures only their scripts would put there are told, above
     // the browser: a grid a script fills, results kept as data inside a
-    // script. A page without scripts or pictures, or with a picture, is not.
+    // script. A page whose script shows no sign of pictures (analytics) is
+    // told only that its scripts do not run. A page without scripts or
+    // pictures, or with a picture, is told nothing.
     void scriptPagesInTheForm()
     {
         pkServeScriptPages(*m_server);
-        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("plain"),
-                                   QStringLiteral("pictured")};
+        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("analytics"),
+                                   QStringLiteral("plain"), QStringLiteral("pictured")};
         QList<QStringList> notices;
         QStringList shots, titles, errors;
         QList<bool> shown;
@@ -796,9 +920,10 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         const QStringList told{CWebSearchPage::noScriptsText()};
-        QCOMPARE(notices, QList<QStringList>({told, told, QStringList(), QStringList()}));
-        QCOMPARE(shown, QList<bool>({true, true, false, false}));
-        QCOMPARE(shots, QStringList({QString(), QString()}));
+        const QStringList scriptsOnly{CWebSearchPage::scriptsNotRunText()};
+        QCOMPARE(notices, QList<QStringList>({told, told, scriptsOnly, QStringList(), QStringList()}));
+        QCOMPARE(shown, QList<bool>({true, true, true, false, false}));
+        QCOMPARE(shots, QStringList({QString(), QString(), QString()}));
         for (const QString &title : titles)
             QCOMPARE(title, QStringLiteral("Scripts"));
         QCOMPARE(titles.size(), names.size());
