@@ -69,7 +69,7 @@ public:
     bool awaitHeld(int n = 1)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [this, n] { return m_came >= n; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs), [this, n] { return m_came >= n; });
     }
     int gaveUp() const
     {
@@ -102,7 +102,7 @@ private:
 
 void waitForThumbnails(CStorage *store)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), 60000);
+    PK_TRY_VERIFY(!store->thumbnailsPending());
 }
 
 // The pixels of the picture cell of a row as the list draws it now.
@@ -216,7 +216,7 @@ private slots:
         // before the check lists anything.
         QSignalSpy made(&store, &CStorage::thumbnailsMade);
         QVERIFY(store.getThumbImage(5).first().isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(made.count() > 0, 60000);
+        PK_TRY_VERIFY(made.count() > 0);
         QVERIFY(QFileInfo::exists(store.genNamebyID(6)));
         QVERIFY(!store.getThumbImage(5).first().isNull());
         QVERIFY(!QFileInfo::exists(store.genNamebyID(7)));
@@ -291,7 +291,7 @@ private slots:
             QSignalSpy made(&store, &CStorage::thumbnailsMade);
             QCOMPARE(store.thumbFilesOf(2), QList<QString>{made3});
             QCOMPARE(store.thumbFilesOf(4), QList<QString>{valid5});
-            QTRY_VERIFY_WITH_TIMEOUT(made.count() > 0 && QFileInfo::exists(made3), 60000);
+            PK_TRY_VERIFY(made.count() > 0 && QFileInfo::exists(made3));
             hold.release();
             waitForThumbnails(&store);
             QCOMPARE(store.thumbFileNames.values(2), QList<QString>{made3});
@@ -493,13 +493,13 @@ private slots:
             std::lock_guard<std::mutex> locked(lock);
             return made.size();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(madeCount() >= shown.size(), 60000);
+        PK_TRY_VERIFY(madeCount() >= shown.size());
         {
             std::lock_guard<std::mutex> locked(lock);
             QCOMPARE(QSet<QString>(made.cbegin(), made.cend()), shown);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(pkDarkRedPixels(pictureCell(table, shownRows - 1)) > 20, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(pkDarkRedPixels(pictureCell(table, 0)) > 20, 60000);
+        PK_TRY_VERIFY(pkDarkRedPixels(pictureCell(table, shownRows - 1)) > 20);
+        PK_TRY_VERIFY(pkDarkRedPixels(pictureCell(table, 0)) > 20);
         QVERIFY(c->m_storage->isThumbCheckPending());
 
         hold.release();
@@ -536,7 +536,7 @@ private slots:
             ids << id;
         store.makeMissingThumbs(ids);
         QVERIFY(store.thumbnailsPending());
-        QTRY_VERIFY_WITH_TIMEOUT(CWorkPool::background().givingWay() > 0, 60000);
+        PK_TRY_VERIFY(CWorkPool::background().givingWay() > 0);
         QCOMPARE(made.load(), 0);
         QVERIFY(pkCacheFiles(thumbs).isEmpty());
         command.open();
@@ -568,7 +568,7 @@ private slots:
         QVERIFY(pkWriteCover(pictures(), 1, Qt::blue, QFileInfo(picture(1)).lastModified().addDays(3)));
         c->m_localRes->modified = true;
         c->m_actSave->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->m_localRes->modified && !c->m_saveRunning, 60000);
+        PK_TRY_VERIFY(!c->m_localRes->modified && !c->m_saveRunning);
         QVERIFY(c->m_storage->isThumbCheckPending());
 
         hold.release();
@@ -612,7 +612,7 @@ private slots:
         QVERIFY(!c->m_storage->isThumbCheckPending());
         QCOMPARE(c->m_storage->thumbFileNames.size(), 30);
         const QString images = site + QStringLiteral("/items/images/");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(images + QStringLiteral("thumb290.jpg")), 60000);
+        PK_TRY_VERIFY(QFileInfo::exists(images + QStringLiteral("thumb290.jpg")));
         for (int position = 0; position < 30; ++position) {
             const QImage thumb(images + QStringLiteral("thumb%1%2.jpg").arg(position).arg(0));
             QVERIFY2(pkDarkRedPixels(thumb) > thumb.width() * thumb.height() / 2, qPrintable(QString::number(position)));
@@ -662,13 +662,13 @@ private slots:
         };
         table->viewport()->installEventFilter(&firstPaint);
         table->viewport()->update();
-        QTRY_VERIFY_WITH_TIMEOUT(painted, 60000);
+        PK_TRY_VERIFY(painted);
         QVERIFY(!titlesAtPaint);
         // The grouping is chosen again as soon as the titles are being made.
-        QTRY_VERIFY_WITH_TIMEOUT(tree->isWaitingForTitles() || tree->orderedTitleCount() == 80, 60000);
+        PK_TRY_VERIFY(tree->isWaitingForTitles() || tree->orderedTitleCount() == 80);
         tree->OnCatChange();
         QCOMPARE(tree->orderedTitleCount(), 80);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->hasPendingOpenWork(), 60000);
+        PK_TRY_VERIFY(!c->hasPendingOpenWork());
         QVERIFY(tree->categoryModel->nodeCount() >= 1);
         // Leaves in title order: the items backwards.
         const QVector<int> leaves = tree->categoryModel->node(0).leaves;

@@ -105,7 +105,7 @@ private slots:
             partsStayed = inBackground == 4;
             ++ran;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(background.givingWay(), 1, 60000);
+        PK_TRY_COMPARE(background.givingWay(), 1);
         QCOMPARE(ran.load(), 0);
         QVERIFY(!waiting.isDone());
         windowWork.open();
@@ -120,12 +120,12 @@ private slots:
         CPoolTask again = CWorkPool::instance().start([&more] { more.pass(); });
         more.awaitWaiting(1);
         CPoolTask taken = background.start([&ran] { ++ran; });
-        QTRY_COMPARE_WITH_TIMEOUT(background.givingWay(), 1, 60000);
+        PK_TRY_COMPARE(background.givingWay(), 1);
         taken.wait();
         QCOMPARE(ran.load(), 2);
         more.open();
         again.wait();
-        QTRY_COMPARE_WITH_TIMEOUT(background.givingWay(), 0, 60000);
+        PK_TRY_COMPARE(background.givingWay(), 0);
         QCOMPARE(ran.load(), 2);
     }
 
