@@ -165,8 +165,20 @@ private:
         std::unique_ptr<PK> window(pkMakeBrowseWindow());
         window->resize(1000, 700);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!QTest::qWaitForWindowExposed(window.get(), kPkEventCeilingMs))
             return nullptr;
+        return window;
+    }
+
+    // The shown window with Books.qvd opened once and its thumbnails made:
+    // the open a test makes then finds the cache complete.
+    std::unique_ptr<PK> windowWithCache()
+    {
+        std::unique_ptr<PK> window = shownWindow();
+        if (window) {
+            open(window->m_controller);
+            waitForThumbnails(window->m_controller->m_storage);
+        }
         return window;
     }
 
@@ -428,11 +440,9 @@ private slots:
     void theWindowIsPaintedBeforeTheCheckEnds()
     {
         writeBooks(120);
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = windowWithCache();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
-        open(c);
-        waitForThumbnails(c->m_storage);
         CItemTable *table = c->m_listWidget->m_table;
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
@@ -552,11 +562,9 @@ private slots:
     void aPictureReplacedOrASaveDuringTheCheckInTheWindow()
     {
         writeBooks(60);
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = windowWithCache();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
-        open(c);
-        waitForThumbnails(c->m_storage);
         CItemTable *table = c->m_listWidget->m_table;
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
@@ -587,11 +595,9 @@ private slots:
     void aSiteExportWaitsForTheCheck()
     {
         writeBooks(30);
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = windowWithCache();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
-        open(c);
-        waitForThumbnails(c->m_storage);
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
         open(c);

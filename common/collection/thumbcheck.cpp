@@ -118,13 +118,13 @@ void CThumbCheck::run(const std::function<void()> &afterRemoval)
     const int prefixedKeys = scan.keys.size();
     const int keyPrefixes = m_names.addKeyPrefixes(m_thumbFolder, scan.keys);
     // A first open finds no cache file at all.
-    m_missing.reserve(int(pictures));
+    scan.missing.reserve(scan.missing.size() + int(pictures));
     for (const std::vector<CStorage::NotedPicture> &part : m_noted) {
         if (m_canceled)
             return;
-        CStorage::registerNoted(scan, part, m_names, m_missing, keyPrefixes, prefixedKeys);
+        CStorage::registerNoted(scan, part, m_names, scan.missing, keyPrefixes, prefixedKeys);
     }
-    m_keys = std::move(scan.keys);
+    m_missingBatch = scan.missingBatch();
     m_completed = true;
 }
 
@@ -177,12 +177,5 @@ QVector<quint32> CThumbCheck::picturesOf(int item, int *shown) const
 
 CThumbMaker::Batch CThumbCheck::missingBatch() const
 {
-    CThumbMaker::Batch batch;
-    if (m_missing.isEmpty())
-        return batch;
-    batch.imageFolder = m_imageFolder;
-    batch.thumbFolder = m_thumbFolder;
-    batch.keys = m_keys;
-    batch.files = m_missing;
-    return batch;
+    return m_missingBatch;
 }

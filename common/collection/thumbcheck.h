@@ -89,8 +89,8 @@ private:
     bool m_completed = false;
     qint64 m_listedAt = 0;
     CThumbNames m_names;
-    QVector<QString> m_keys;
-    QVector<quint64> m_missing;
+    // The cache files the registration found missing.
+    CThumbMaker::Batch m_missingBatch;
     CPoolTask m_task;
 };
 
