@@ -57,36 +57,6 @@ int drawnPixels(const QWidget *widget)
     return QFontInfo(widget->font()).pixelSize();
 }
 
-// The rows of the area where something stands out (by more than 60 grey
-// levels) from the area's commonest shade: the height of the text drawn there.
-int inkRows(const QImage &image, const QRect &area)
-{
-    const QRect inside = area.intersected(image.rect());
-    if (inside.isEmpty())
-        return 0;
-    int shades[256] = {};
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++shades[qGray(image.pixel(x, y))];
-    int background = 0;
-    for (int g = 1; g < 256; ++g)
-        if (shades[g] > shades[background])
-            background = g;
-    int top = -1;
-    int bottom = -1;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (qAbs(qGray(image.pixel(x, y)) - background) > 60) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-                break;
-            }
-        }
-    }
-    return top < 0 ? 0 : bottom - top + 1;
-}
-
 // The text part of a check box (its indicator left out), in its window.
 QRect checkBoxText(const QCheckBox *box, const QWidget *window)
 {
@@ -122,7 +92,7 @@ sBoxLook lookAtBox(QWidget *window, const QString &shot)
     if (!dlg)
         return look;
     look.textPixels = drawnPixels(dlg->m_label);
-    look.textInk = inkRows(image, dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0))));
+    look.textInk = pkInkRows(image, dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0))));
     for (const QPushButton *button : dlg->findChildren<QPushButton *>()) {
         if (!button->isVisible())
             continue;
@@ -131,7 +101,7 @@ sBoxLook lookAtBox(QWidget *window, const QString &shot)
             look.cutLabels << button->text();
     }
     const QRect ok = dlg->m_okButton->geometry().translated(dlg->mapTo(window, QPoint(0, 0)));
-    look.okInk = inkRows(image, ok.adjusted(2, 2, -2, -2));
+    look.okInk = pkInkRows(image, ok.adjusted(2, 2, -2, -2));
     look.okContrast = pkContrast(image, ok.adjusted(2, 2, -2, -2));
     return look;
 }
@@ -151,20 +121,14 @@ class TestTextScaleWindows : public QObject, public CShellCase
     // set, a 1400 x 900 window, the sample collection open.
     void openSampleAt(double scale, int paneLayout = 0)
     {
-        writeSettings([scale, paneLayout](CAppSettings &s) {
-            s.textScale = scale;
-            s.paneLayout = paneLayout;
-        });
-        makeWindow();
-        QCOMPARE(c()->m_settings->textScale, scale);
-        m_window->setWindowState(Qt::WindowNoState);
-        m_window->resize(1400, 900);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_dir.reset(new QTemporaryDir);
-        QVERIFY(!pkOpenShippedSample(c(), m_dir->path()).isEmpty());
-        QVERIFY(c()->m_listWidget->m_table->rowCount() > 0);
-        QApplication::processEvents();
+        openShippedSampleWith(
+            [scale, paneLayout](CAppSettings &s) {
+                s.textScale = scale;
+                s.paneLayout = paneLayout;
+            },
+            m_dir->path());
+        QCOMPARE(c()->m_settings->textScale, scale);
     }
 
     // The category tree built and shown, its root's children unfolded.
@@ -355,7 +319,7 @@ private slots:
             ++runs;
             CWizardContentList *w = window->m_dlg;
             window->show();
-            [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(window, kPkEventCeilingMs)); }();
             size = w->size();
             pixels.insert(QStringLiteral("Date"), drawnPixels(w->m_dateCheck));
             pixels.insert(QStringLiteral("Page Numbers"), drawnPixels(w->m_pageNumberCheck));
@@ -501,7 +465,7 @@ private slots:
                 return true;
             ++runs;
             window->show();
-            [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(window, kPkEventCeilingMs)); }();
             pkSaveShot(window, QStringLiteral("textscale-designer-%1.png").arg(scaleName(scale)));
             for (CTEPageItem *item : qAsConst(window->m_content->m_items)) {
                 if (item->m_isTitle || item->m_preview.isNull())
@@ -558,7 +522,7 @@ private slots:
             const QTreeView *view = tree()->categoryTree;
             const QRect root = view->visualRect(shownRows().value(0))
                                    .translated(view->viewport()->mapTo(tree(), QPoint(0, 0)));
-            return qMakePair(inkRows(image, root), pkContrast(image, root));
+            return qMakePair(pkInkRows(image, root), pkContrast(image, root));
         };
         const QPair<int, double> treeNormal = treeRootInk(QStringLiteral("textscale-grab-tree-normal.png"));
         const sBoxLook boxNormal = infoBox(QStringLiteral("textscale-grab-box-normal.png"));
