@@ -20,6 +20,9 @@ mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$build"
+# How long one test program may run: the build's time-out (PK_TEST_TIMEOUT),
+# which ctest gives each test and each test function takes as its ceiling.
+seconds="$(cat "$build/tests/timeout-seconds")"
 # The tests that need the window system's own machinery (real drag and drop,
 # the web engine's dialogs) run on a virtual X display, before the suite, so
 # that ctest's summary closes the output. Each kind, named by how its
@@ -29,7 +32,7 @@ run_on_display() { # name ending, flag
     for test in "$build"/bin/tst_*"$1"; do
         [ -x "$test" ] || continue
         log="$TMPDIR/$(basename "$test").log"
-        if ! env "$2=1" QT_QPA_PLATFORM=xcb timeout 300 \
+        if ! env "$2=1" QT_QPA_PLATFORM=xcb timeout "$seconds" \
             xvfb-run -a -s "-screen 0 1280x1024x24" "$test" > "$log" 2>&1; then
             cat "$log"
             echo "$(basename "$test") failed on the virtual display"
@@ -42,4 +45,5 @@ run_on_display drag PK_XVFB_DRAG_TEST
 run_on_display display PK_XVFB_DISPLAY_TEST
 # Most test programs spend half their time waiting on the disk's syncs and on
 # the child programs they start: two at once per core keep the cores busy.
-ctest --output-on-failure -j "$(( 2 * $(pk_jobs) ))" --timeout 600
+# Each test's time-out is the build's own.
+ctest --output-on-failure -j "$(( 2 * $(pk_jobs) ))"

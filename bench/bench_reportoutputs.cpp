@@ -6,9 +6,14 @@
 //   site   "Save to HTML" of the first N rows (default 1,000), against plain
 //          writes of the same files (and one sync, as the export ends with);
 //          per 1,000 items, with the longest pause of the event loop
+//   note   with --note-lines N: "Save to HTML" of 3 rows into a folder whose
+//          site note holds N lines of files the folder does not have (of
+//          the note's current form, and of its earlier one), against the
+//          same site into a folder without a note
 //
-//   bench_reportoutputs [items] [--site-items N] [--runs N] [--dir FOLDER]
+//   bench_reportoutputs [items] [--site-items N] [--note-lines N] [--runs N] [--dir FOLDER]
 //   bench_reportoutputs --step fill|table|site FILE HOME [site items]
+//   bench_reportoutputs --step note FILE HOME LINES none|current|earlier
 //
 // items defaults to 20000. Each run is a fresh process; medians are printed.
 // The thumbnail cache is completed once before the runs (the step "fill"),
@@ -30,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "childruns.h"
@@ -43,6 +50,7 @@
 #include "pausemeter.h"
 #include "platform/diskutils.h"
 #include "referencecollection.h"
+#include "reports/sitemanifest.h"
 #include "seams/uiseam.h"
 
 namespace {
@@ -208,6 +216,45 @@ int runSite(const QString &path, const QString &home, int items)
     return files > 0 ? 0 : 1;
 }
 
+// The site of the first three rows into a folder whose note holds lines
+// lines of files it does not have, in the form given ("none": no note).
+int runNoteSite(const QString &path, const QString &home, int lines, const QString &form)
+{
+    const QString site = home + QStringLiteral("/notesite");
+    QDir(site).removeRecursively();
+    QDir().mkpath(site);
+    if (form != QLatin1String("none")) {
+        const bool earlier = form == QLatin1String("earlier");
+        QByteArray note = earlier ? QByteArray("pk-site-files 1\n") : CSiteManifest::headLine();
+        note.reserve(lines * 40);
+        for (int i = 0; i < lines; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            note += earlier ? "7\t1600000000000\titems/gone" + number + ".html\n"
+                            : "7\t16\t16\t" + number + "\titems/gone" + number + ".html\n";
+        }
+        QFile file(site + QLatin1Char('/') + CSiteManifest::kFileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size() || !file.flush())
+            return 1;
+        // On the disk before the clock starts: the site's own sync at its
+        // end would otherwise wait for the note's bytes.
+        if (::fsync(file.handle()) != 0)
+            return 1;
+    }
+    PK window;
+    CVuzerized *c = openCollection(window, path);
+    c->m_reportRows = {0, 1, 2};
+    c->m_reportRowPos = 0;
+    CUiSeam::setScriptedPaths({{site}});
+    QElapsedTimer timer;
+    timer.start();
+    c->genHTMLReport(true);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const bool written = QFileInfo::exists(site + QStringLiteral("/index.html"));
+    QDir(site).removeRecursively();
+    std::printf("note=%.4f\n", seconds);
+    return written ? 0 : 1;
+}
+
 } // namespace
 
 using pkbench::fieldOf;
@@ -238,6 +285,8 @@ int benchMain(int argc, char *argv[])
             return runTable(path, home);
         if (kind == QLatin1String("site"))
             return runSite(path, home, args.value(step + 4, QStringLiteral("1000")).toInt());
+        if (kind == QLatin1String("note"))
+            return runNoteSite(path, home, args.value(step + 4).toInt(), args.value(step + 5));
         PK window;
         openCollection(window, path);
         return 0;
@@ -246,6 +295,7 @@ int benchMain(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int items = 20000;
     int siteItems = 1000;
+    int noteLines = 0;
     int runs = 3;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
@@ -253,6 +303,8 @@ int benchMain(int argc, char *argv[])
             runs = qMax(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--site-items") && i + 1 < args.size())
             siteItems = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--note-lines") && i + 1 < args.size())
+            noteLines = qMax(0, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
             folder = args.at(++i);
         else if (args.at(i).toInt() > 0)
@@ -300,6 +352,22 @@ int benchMain(int argc, char *argv[])
     std::printf("%-46s %8.3f s  per 1,000 items\n", "baseline: plain writes of the same files", per * median(plain));
     std::printf("%-46s %8.2f x   longest pause %.3f s\n", "HTML site / baseline", median(site) / qMax(1e-9, median(plain)),
                 median(sitePause));
+    if (noteLines <= 0)
+        return 0;
+    // The site of three rows beside a crafted note, each form in a process
+    // of its own, the folder without a note as the same run's baseline.
+    QVector<double> noNote, current, earlier;
+    for (int r = 0; r < runs; ++r) {
+        const QString lines = QString::number(noteLines);
+        noNote << fieldOf(runStep({"--step", "note", path, home, lines, "none"}), "note=");
+        current << fieldOf(runStep({"--step", "note", path, home, lines, "current"}), "note=");
+        earlier << fieldOf(runStep({"--step", "note", path, home, lines, "earlier"}), "note=");
+    }
+    std::printf("%-46s %8.3f s\n", "HTML site of 3 rows, no note", median(noNote));
+    std::printf("%-46s %8.3f s  %.2f x, note of %d lines\n", "  beside a crafted note", median(current),
+                median(current) / qMax(1e-9, median(noNote)), noteLines);
+    std::printf("%-46s %8.3f s  %.2f x\n", "  beside a crafted note of the earlier form", median(earlier),
+                median(earlier) / qMax(1e-9, median(noNote)));
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "addonrun.h"
 #include "cannedserver.h"
 #include "collectionfiles.h"
+#include "hangguard.h"
 #include "lookup/parserbundlecheck.h"
 #include "lookup/parserbundlereader.h"
 #include "lookup/parsermapping.h"
@@ -113,11 +114,10 @@ private slots:
     {
         QFETCH(QStringList, init);
         QFETCH(QString, problem);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(CParserBundleCheck::problem(bundle(init), 300), problem);
-        // The budget holds: a script that never ends is stopped.
-        QVERIFY(clock.elapsed() < 20000);
+        {
+            CHangGuard guard(QStringLiteral("trying a parser bundle"));
+            QCOMPARE(CParserBundleCheck::problem(bundle(init), 300), problem);
+        }
     }
 
     // The program's own bundle passes the same check.

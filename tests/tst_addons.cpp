@@ -19,6 +19,7 @@
 #include "cannedserver.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
+#include "hangguard.h"
 #include "itempane/templatemenu.h"
 #include "lookup/parserbundlereader.h"
 #include "mainwindow/pk.h"
@@ -703,7 +704,7 @@ private slots:
         CInfoDlgWin::clearScript();
         CModalDriver driver;
         sInfoBoxShot box;
-        pkShootNextInfoBox(driver, &box, "Update Add-ons", "addons-report.png", 30000);
+        pkShootNextInfoBox(driver, &box, "Update Add-ons", "addons-report.png", kPkEventCeilingMs);
         c()->onForcedUpdate();
         QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -751,10 +752,10 @@ private slots:
         }
         m_server->answer(path, never);
         CPeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
-        run(true);
-        QVERIFY(clock.elapsed() < 60000);
+        {
+            CHangGuard guard(QStringLiteral("an add-on run against a server that never ends its answer"));
+            run(true);
+        }
         QVERIFY2(memory.growthMB() < 100.0, qPrintable(QString::number(memory.growthMB())));
         QVERIFY(!c()->m_progress->isVisible());
         QVERIFY(!QFile::exists(templateFolder() + "big.html"));

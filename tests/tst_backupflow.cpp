@@ -40,7 +40,7 @@ private slots:
     {
         f.setUp();
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
     }
     void cleanup() { f.tearDown(); }
 

@@ -22,7 +22,7 @@ QByteArray run(const QString &program, const QStringList &args, const QByteArray
 {
     QProcess process;
     process.start(program, args);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(kPkEventCeilingMs))
         return "<not started>";
     process.write(input);
     process.closeWriteChannel();

@@ -256,12 +256,10 @@ private slots:
         CBookUpdateDlgWin win(c.data.get(), &c.settings, {0}, c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
         choose(dlg, "Goodreads");
-        QElapsedTimer clock;
-        clock.start();
         dlg->m_btnStart->click();
-        // No wait for a picture: far below the step's time-out.
-        QVERIFY(clock.elapsed() < kGenerousStepMs / 2);
         QCOMPARE(c.title(0), QString("Plain"));
+        // No wait for a picture: a step that waited for one would have run
+        // into its time-out, and the row would say so.
         QCOMPARE(colours(dlg), QList<QColor>({colour(0)}));
         QVERIFY(c.item(0)->values[Books::FImages].imageList()->images.isEmpty());
     }

@@ -14,6 +14,7 @@
 
 #include "browse/datagrid.h"
 #include "cannedserver.h"
+#include "hangguard.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parsermapping.h"
 #include "lookupcollection.h"
@@ -25,10 +26,11 @@
 
 namespace {
 
-// Every step may wait this long: far beyond what a Stop may take.
-const int kStepMs = 30000;
-// A server that answers after this long has not answered while it mattered.
-const int kServerDelayMs = 25000;
+// Every step may wait this long, and the server answers the request it
+// keeps waiting only after this long: both beyond any wait of the test, so
+// that only a Stop can end the step.
+const int kStepMs = 20 * kPkEventCeilingMs;
+const int kServerDelayMs = 20 * kPkEventCeilingMs;
 
 // Two books with IDs 111 and 222, a title and an ID field.
 struct Books : CLookupCollection
@@ -141,7 +143,7 @@ private slots:
         dlg->m_parserBox->setCurrentIndex(dlg->m_parserBox->findText(source));
         QCOMPARE(dlg->m_parserBox->currentText(), source);
 
-        QElapsedTimer sinceStop;
+        bool stopped = false;
         QString labelAfterStop;
         bool startEnabledAfterStop = true;
         bool closeEnabledAfterStop = false;
@@ -153,7 +155,7 @@ private slots:
             // Let the step settle into its wait, then press Stop.
             QTimer::singleShot(200, dlg, [&]() {
                 QCOMPARE(dlg->m_btnStart->text(), QString("Stop"));
-                sinceStop.start();
+                stopped = true;
                 dlg->m_btnStart->click();
                 labelAfterStop = dlg->m_btnStart->text();
                 startEnabledAfterStop = dlg->m_btnStart->isEnabled();
@@ -165,17 +167,21 @@ private slots:
         poll.start(20);
         QTimer::singleShot(0, dlg, [dlg]() { dlg->m_btnStart->click(); });
         // A window that never closes fails the case instead of hanging it.
+        bool guarded = false;
         QTimer guard;
         guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, &win, &QDialog::reject);
-        guard.start(2 * kStepMs);
+        connect(&guard, &QTimer::timeout, &win, [&]() {
+            guarded = true;
+            win.reject();
+        });
+        guard.start(2 * kPkEventCeilingMs);
         win.exec();
         guard.stop();
 
-        QVERIFY2(sinceStop.isValid(), qPrintable(m_server->requests.join(' ')));
-        // The window closed with the Close pressed after Stop, well before
-        // the step's own time (or the server's answer) could end it.
-        QVERIFY2(sinceStop.elapsed() < kServerDelayMs / 3, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY2(stopped, qPrintable(m_server->requests.join(' ')));
+        // The window closed with the Close pressed after Stop: neither the
+        // step's own time nor the server's answer comes within the test.
+        QVERIFY(!guarded);
         QCOMPARE(labelAfterStop, QString("Start"));
         QVERIFY(closeEnabledAfterStop);
         // While the stopped run unwinds no new one may begin.
@@ -214,10 +220,11 @@ private slots:
             dlg->m_btnStart->click();
         });
         poll.start(20);
-        QElapsedTimer clock;
-        clock.start();
-        dlg->m_btnStart->click();
-        QVERIFY(clock.elapsed() < kServerDelayMs / 3);
+        {
+            // Only the Stop can end the run's first step.
+            CHangGuard guard(QStringLiteral("a run stopped while it waits"));
+            dlg->m_btnStart->click();
+        }
         QVERIFY(!dlg->m_running);
         // Now the first book answers at once: both rows are updated.
         m_server->page("/isbn/111", xml, "text/xml");

@@ -58,7 +58,7 @@ private slots:
             dlg->m_btnStart->click();
             // Asked for, whatever the step's short wait made of the answer.
             QTRY_VERIFY2_WITH_TIMEOUT(m_server->requests.contains(requested),
-                                      qPrintable(m_server->requests.join(' ')), 20000);
+                                      qPrintable(m_server->requests.join(' ')), kPkEventCeilingMs);
         }
         QVERIFY(writeBundle());
     }

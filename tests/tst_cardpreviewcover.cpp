@@ -103,7 +103,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&]() { return !storage->thumbnailsPending(); }, kPkEventCeilingMs));
         f.window->resize(1200, 800);
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
         CItemTable *table = f.table();
         QVERIFY(table->rowCount() >= 3);
 

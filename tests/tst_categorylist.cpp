@@ -188,7 +188,7 @@ private slots:
         choose(0);
         m_window->resize(1000, 600);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         c()->m_outerSplitter->setSizes({220, 780});
         QTreeView *t = tree()->categoryTree;
         const QModelIndex fiction = nodeNamed(t, "Fiction");

@@ -73,7 +73,7 @@ private slots:
         fill(a, {"a1", "a2", "a3"});
         fill(b, {"b1", "b2"});
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitForWindowExposed(&host, kPkEventCeilingMs));
         QWindow *window = host.windowHandle();
         QVERIFY(window);
 
@@ -124,7 +124,7 @@ private slots:
         CWizardContentList *w = win.m_dlg;
         win.move(40, 40);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QWindow *window = win.windowHandle();
         QVERIFY(window);
         const auto names = [](CWCLContainer *list) {

@@ -13,6 +13,7 @@
 #include "collection/datafile.h"
 #include "collectionfiles.h"
 #include "fakecloudserver.h"
+#include "hangguard.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
 #include "sync/cloudsettings.h"
@@ -174,7 +175,7 @@ private slots:
         connect(m_engine.data(), &CDropBoxManager::signalTokenExpired, this,
                 [](const QString &link) { pkOpenUrl(QUrl(link)); });
         m_engine->getDataList();
-        QVERIFY(links.count() == 1 || links.wait(30000));
+        QVERIFY(links.count() == 1 || links.wait(kPkEventCeilingMs));
         QCOMPARE(m_settings->cloudToken, QString());
         QCOMPARE(m_settings->cloudTokenSecret, QString());
         QVERIFY(m_engine->linkIssued);
@@ -192,7 +193,7 @@ private slots:
         QNetworkAccessManager browser;
         QNetworkReply *page = browser.get(QNetworkRequest(link));
         QSignalSpy done(page, &QNetworkReply::finished);
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kPkEventCeilingMs));
         QVERIFY(m_fake->authorized);
         m_engine->reauthorize = false;
         m_engine->requestAccessToken();
@@ -244,14 +245,14 @@ private slots:
         QProcess process;
         process.start(python, QStringList{QStringLiteral("-c"), check, kKey, kSecret, m_fake->accessSecret}
                                   + m_fake->targets);
-        QVERIFY(process.waitForFinished(20000));
+        QVERIFY(process.waitForFinished(kPkEventCeilingMs));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
         QCOMPARE(process.readAllStandardOutput().trimmed(),
                  QByteArray("ok ") + QByteArray::number(m_fake->targets.size()));
         // The same oracle refuses a signature made with another secret.
         process.start(python, {QStringLiteral("-c"), check, kKey, QStringLiteral("other"),
                                m_fake->accessSecret, m_fake->targets.first()});
-        QVERIFY(process.waitForFinished(20000));
+        QVERIFY(process.waitForFinished(kPkEventCeilingMs));
         QVERIFY(process.exitCode() != 0);
     }
 
@@ -297,7 +298,7 @@ private slots:
 
         QSignalSpy links(m_engine.data(), &CDropBoxManager::signalTokenExpired);
         m_engine->logOut();
-        QVERIFY(links.count() == 1 || links.wait(30000));
+        QVERIFY(links.count() == 1 || links.wait(kPkEventCeilingMs));
         QCOMPARE(m_settings->cloudToken, QString());
         QCOMPARE(m_settings->cloudTokenSecret, QString());
         QVERIFY(m_fake->files.contains(kFolder + QStringLiteral("b.qvdsync")));
@@ -349,7 +350,7 @@ private slots:
         } else {
             QCOMPARE(m_settings->cloudToken, QString());
             QCOMPARE(m_settings->cloudTokenSecret, QString());
-            QVERIFY(links.count() == 1 || links.wait(30000));
+            QVERIFY(links.count() == 1 || links.wait(kPkEventCeilingMs));
             QVERIFY(errors.isEmpty());
             // A second refusal while the link is out changes nothing.
             const int before = m_fake->requests.size();
@@ -367,11 +368,10 @@ private slots:
         QSignalSpy errors(m_engine.data(), &CDropBoxManager::error);
         QSignalSpy reasons(m_engine.data(), &CDropBoxManager::errorReason);
         QSignalSpy progress(m_engine.data(), &CDropBoxManager::progress);
-        QElapsedTimer timer;
-        timer.start();
-        m_engine->getDataList();
-        // The ceiling only catches a wait that never ends.
-        QVERIFY(timer.elapsed() < 60000);
+        {
+            CHangGuard guard(QStringLiteral("a listing the cloud service never answers"));
+            m_engine->getDataList();
+        }
         QCOMPARE(errorsOf(errors), QStringList{QStringLiteral("Connection ERROR")});
         QCOMPARE(errorsOf(reasons), QStringList{QStringLiteral("The cloud service did not answer in time.")});
         QCOMPARE(progress.last().first().toDouble(), 100.0);

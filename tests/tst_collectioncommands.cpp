@@ -21,6 +21,7 @@
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
 #include "fakelauncher.h"
+#include "infoboxshot.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
@@ -64,7 +65,7 @@ QJsonArray parsedByPython(const QStringList &addresses)
         "print(json.dumps(out))\n");
     QProcess python;
     python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + addresses);
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(kPkEventCeilingMs) || python.exitCode() != 0)
         return QJsonArray();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
@@ -91,6 +92,17 @@ class TestCollectionCommands : public QObject
     Q_OBJECT
 
     CItemCommandsFixture f;
+
+    // How the look-ups' box names the item of a table row: its title in
+    // quotes, cut after 60 characters.
+    QString titleOfRow(int row)
+    {
+        QString title =
+            f.data()->fieldToText(f.data()->doc.items.at(f.c()->rowItemPosition(row)), F::FTitle, false).simplified();
+        if (title.size() > 60)
+            title = title.left(60) + QChar(0x2026);
+        return QLatin1Char('"') + title + QLatin1Char('"');
+    }
 
     void configureLookUps()
     {
@@ -708,16 +720,28 @@ private slots:
         f.writeAndOpen(12);
         configureLookUps();
         f.table()->selectAll();
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
         f.c()->OnLookAmazon();
         QCOMPARE(openedUrls().size(), 10);
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Web search: At most 10 items are looked up at a time.\r\n"
+                                                             "These chosen items were not looked up:\r\n")
+                                              + titleOfRow(10) + QStringLiteral("\r\n") + titleOfRow(11)});
 
-        // A row whose item is unknown ends the walk there.
+        // A row whose item is unknown ends the walk there; the rows from it
+        // on are named.
         CUiSeam::clear();
         CUiSeam::setScriptedPaths({});
+        CInfoDlgWin::setScriptedAnswers({A(0)});
         f.selectRows({0, 1, 2});
+        const QString third = titleOfRow(2);
         f.data()->doc.items.at(f.c()->rowItemPosition(1))->lineNo = 987654;
         f.c()->OnLookEBayEs();
         QCOMPARE(openedUrls().size(), 1);
+        QCOMPARE(F::askedTexts(),
+                 QStringList{QStringLiteral("Web search: An item of the list is no longer in the collection.\r\n"
+                                            "These chosen items were not looked up:\r\nrow 2\r\n")
+                             + third});
+        CInfoDlgWin::setScriptedAnswers({});
 
         // No chosen row: nothing.
         CUiSeam::clear();
@@ -726,6 +750,101 @@ private slots:
         f.c()->OnLookEBayCoUk();
         QVERIFY(openedUrls().isEmpty());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+    }
+
+    // "Find on Amazon" and "Find on eBay" with fifteen items chosen look up
+    // ten (at most ten a command) and name the five left, whether the
+    // browser took the ten pages or failed on them: one box, the failed
+    // addresses first, then the items not looked up.
+    void lookUpTellsTheItemsLeft_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<int>("status"); // the launcher's
+        QTest::newRow("Amazon, the browser takes them") << int(CLookUpSites::Amazon) << 0;
+        QTest::newRow("eBay, the browser takes them") << int(CLookUpSites::EBayCom) << 0;
+        QTest::newRow("Amazon, the browser failed (4)") << int(CLookUpSites::Amazon) << 4;
+        QTest::newRow("eBay, no browser (3)") << int(CLookUpSites::EBayCom) << 3;
+    }
+    void lookUpTellsTheItemsLeft()
+    {
+        QFETCH(int, site);
+        QFETCH(int, status);
+        f.writeAndOpen(15, [](CDataFile *data) {
+            // A title that must stay whole, and one that is cut.
+            *data->doc.items.at(11)->values[F::FTitle].text() = QStringLiteral("Red, Fox & \"Co\"");
+            *data->doc.items.at(12)->values[F::FTitle].text() = QString(80, QLatin1Char('w'));
+        });
+        configureLookUps();
+        CFakeLauncher launcher(status);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
+        f.table()->selectAll();
+        QAction *command = site == CLookUpSites::Amazon ? f.c()->m_actFindAmazon : f.c()->m_actEbayCom;
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        PK_TRY_VERIFY(!CInfoDlgWin::askedBoxes().isEmpty());
+        const QStringList opened = openedUrls();
+        QCOMPARE(opened.size(), 10);
+        QCOMPARE(launcher.arguments().size(), 10);
+
+        QStringList left;
+        for (int row = 10; row < 15; ++row)
+            left << titleOfRow(row);
+        QString told = QStringLiteral("At most 10 items are looked up at a time.\r\n"
+                                      "These chosen items were not looked up:\r\n")
+                       + left.join(QStringLiteral("\r\n"));
+        if (status != 0) {
+            QStringList shown;
+            for (const QString &address : opened)
+                shown << QUrl(address).toString(QUrl::PrettyDecoded);
+            told = (status == 3 ? QStringLiteral("No web browser was found.")
+                                : QStringLiteral("A web browser was found, but it failed."))
+                   + QStringLiteral("\r\nThe addresses are:\r\n") + shown.join(QStringLiteral("\r\n"))
+                   + QStringLiteral("\r\n\r\n") + told;
+        }
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Web search: ") + told});
+    }
+
+    // The same box as the user sees it: the real box, its text drawn, with
+    // the failed addresses and the items left.
+    void lookUpBoxIsShown()
+    {
+        f.writeAndOpen(15);
+        configureLookUps();
+        CFakeLauncher launcher(4);
+        QVERIFY(launcher.isReady());
+        CInfoDlgWin::clearScript();
+        f.table()->selectAll();
+        sInfoBoxShot box;
+        CModalDriver driver;
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Web search"), QStringLiteral("lookup-items-left.png"), 60000);
+        f.c()->m_actFindAmazon->trigger();
+        PK_TRY_VERIFY(driver.done());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.startsWith(QStringLiteral("A web browser was found, but it failed.")), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(QStringLiteral("These chosen items were not looked up:\r\n")
+                                   + QStringList({titleOfRow(10), titleOfRow(11), titleOfRow(12), titleOfRow(13),
+                                                  titleOfRow(14)})
+                                         .join(QStringLiteral("\r\n"))),
+                 qPrintable(box.text));
+    }
+
+    // A collection without a title field looks nothing up, and says why
+    // and which items.
+    void lookUpWithoutTitleField()
+    {
+        f.writeAndOpen(2, [](CDataFile *data) { data->doc.fields[F::FTitle].fieldId = QStringLiteral("name"); });
+        configureLookUps();
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        f.selectRows({0, 1});
+        f.c()->m_actFindAmazon->trigger();
+        QVERIFY(openedUrls().isEmpty());
+        QCOMPARE(F::askedTexts(),
+                 QStringList{QStringLiteral("Web search: The collection has no field with the ID \"title\" to look "
+                                            "items up by.\r\nThese chosen items were not looked up:\r\n")
+                             + titleOfRow(0) + QStringLiteral("\r\n") + titleOfRow(1)});
     }
 
     void lookUpNotConfigured()

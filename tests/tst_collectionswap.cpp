@@ -9,6 +9,11 @@
 // its record proves: a hidden leftover deleted by hand, a record that does
 // not prove what the names hold (crafted, or an earlier version's) never
 // cost the user a folder; what it cannot settle it keeps and reports.
+// Another account is played by a forked copy that changes its account: its
+// records are told, never acted on, by either side; a folder is the swap's
+// only with the swap's mark, whatever its identity says; the same folder
+// reached by a link is the same folder; names sharing a long start belong
+// to their own collection.
 #include <QDir>
 #include <QDirIterator>
 #include <QUrl>
@@ -22,13 +27,17 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "collection/collectionswap.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
+#include "platform/fileidentity.h"
 #include "platform/filereplace.h"
 #include "settings/failurereason.h"
 #include "collectionfiles.h"
@@ -94,6 +103,29 @@ int inChild(const std::function<int()> &body)
 bool killedDead(int status)
 {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The account another user of the machine has.
+const uid_t kOtherAccount = 4242;
+
+// Runs body in a forked copy of this process working for kOtherAccount;
+// its exit code (90 when the account could not be changed).
+int asOtherAccount(const std::function<int()> &body)
+{
+    const int status = inChild([&]() {
+        if (::setgid(kOtherAccount) != 0 || ::setuid(kOtherAccount) != 0)
+            return 90;
+        return body();
+    });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An identity as a record writes it.
+QByteArray identityLine(const QString &path)
+{
+    const CFileIdentity id = CFileIdentity::ofEntry(path);
+    return QByteArray::number(id.device) + ':' + QByteArray::number(id.inode) + ':' + QByteArray::number(id.size)
+           + ':' + QByteArray::number(id.modifiedNs);
 }
 
 // What a caller does: the record, the work pair (file first), the swap.
@@ -326,6 +358,64 @@ class TestCollectionSwap : public QObject
             }
         }
         return found && writeFile(file.fileName(), lines.join('\n'));
+    }
+
+    // Replaces field (0: target, 1: pictures, 2: work file, 3: work
+    // pictures, 4: previous version) of the proof in a record's copy.
+    static bool editProof(const QString &record, int field, const QByteArray &value)
+    {
+        QList<QByteArray> lines = readFile(record).split('\n');
+        bool found = false;
+        for (QByteArray &line : lines) {
+            if (!line.startsWith("proof="))
+                continue;
+            QList<QByteArray> fields = line.mid(6).split(';');
+            if (fields.size() != 6)
+                return false;
+            fields[field] = value;
+            line = "proof=" + fields.join(';');
+            found = true;
+        }
+        return found && writeFile(record, lines.join('\n'));
+    }
+
+    // The test's folder made anew below the machine's shared temporary
+    // folder, which every account reaches (this test's own temporary folder
+    // may lie in a private one). False when there is none.
+    bool inSharedFolder()
+    {
+        struct stat st;
+        if (::stat("/tmp", &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 01777) != 01777)
+            return false;
+        m_dir.reset(new QTemporaryDir(QStringLiteral("/tmp/pkswap-XXXXXX")));
+        CPartFile::setRecordFolder(records());
+        return m_dir->isValid();
+    }
+
+    // The test's folder opened to another account: the documents folder
+    // shared with the sticky bit (as a shared folder is), the other
+    // account's records folder its own.
+    bool shareWithOtherAccount()
+    {
+        return ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0
+               && ::chmod(QFile::encodeName(folder()).constData(), 01777) == 0 && QDir().mkpath(otherRecords())
+               && ::chown(QFile::encodeName(otherRecords()).constData(), kOtherAccount, kOtherAccount) == 0;
+    }
+    static QString accountOf(uid_t account)
+    {
+        const struct passwd *entry = ::getpwuid(account);
+        return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(account);
+    }
+    // A tree without the copies of records beside the target.
+    static Tree withoutBesideRecords(Tree tree)
+    {
+        for (auto it = tree.begin(); it != tree.end();) {
+            if (it.key().startsWith(QLatin1String("docs/.")) && it.key().contains(QLatin1String(".swap")))
+                it = tree.erase(it);
+            else
+                ++it;
+        }
+        return tree;
     }
 
 private slots:
@@ -799,6 +889,250 @@ private slots:
         QCOMPARE(S::recover(target()), 1);
         QCOMPARE(describe(userTree()), describe(withoutRecords(before)));
         QCOMPARE(S::unsettled(target()).size(), 0);
+    }
+
+    void forgedRecordActsOnNothing_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("otherAccount");
+        for (const char *state : {"back", "forward", "swap"}) {
+            QTest::addRow("%s, written by another account", state) << QByteArray(state) << true;
+            QTest::addRow("%s, identities read with stat", state) << QByteArray(state) << false;
+        }
+    }
+    // A record beside the collection whose proof names the collection's own
+    // picture folder as the work pictures and its previous version as the
+    // one to remove, by identities anyone reads with stat, in a state that
+    // would move or remove them. Written by another account into the shared
+    // folder (mode 0666), it is told with that account and acted on by
+    // nothing; written by this account, nothing without the swap's mark is
+    // moved and none of the collection's own names is removed.
+    void forgedRecordActsOnNothing()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, otherAccount);
+        if (otherAccount && ::geteuid() != 0)
+            QSKIP("another account is played by a forked copy that changes its account, which takes root");
+        if (otherAccount && !inSharedFolder())
+            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
+        makeFolder(QStringLiteral("over a pair with its previous version"));
+        if (otherAccount)
+            QVERIFY(shareWithOtherAccount());
+        // A record's head as this program writes it (a run's token, this
+        // host); the swap itself never got further.
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), S::kRecorded); })));
+        const QString beside = recordValue("workPictures") + QStringLiteral(".swap");
+        QByteArray forged = readFile(onlyRecord());
+        QVERIFY(QFile::remove(onlyRecord()));
+        QVERIFY(forged.startsWith("state=build   \n"));
+        forged.replace(0, 15, "state=" + state.leftJustified(8, ' ') + '\n');
+        forged += "proof=13:14:15:16;1:2:3:4;" + identityLine(target()) + ';' + identityLine(pictures()) + ';'
+                  + identityLine(target() + QStringLiteral(".000")) + ";end\n";
+        if (otherAccount) {
+            QCOMPARE(asOtherAccount([&]() {
+                         ::umask(0);
+                         const int fd = ::open(QFile::encodeName(beside).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                         return fd >= 0 && ::write(fd, forged.constData(), size_t(forged.size())) == forged.size()
+                                        && ::close(fd) == 0
+                                    ? 0
+                                    : 1;
+                     }),
+                     0);
+        } else {
+            QVERIFY(writeFile(beside, forged));
+        }
+        const Tree stopped = withoutBesideRecords(userTree());
+
+        QList<S::sLeftSwap> left;
+        S::recover(target(), &left);
+        S::recover();
+        QCOMPARE(describe(withoutBesideRecords(userTree())), describe(stopped));
+        QCOMPARE(readFile(target() + QStringLiteral(".000")), QByteArray("old previous file"));
+        QCOMPARE(readFile(pictures() + QStringLiteral("/img00000001.jpg")), QByteArray("old picture 1"));
+        if (otherAccount) {
+            // Told with the account that owns it; its claims kept as they are.
+            QVERIFY(QFileInfo::exists(beside));
+            QCOMPARE(left.size(), 1);
+            QCOMPARE(int(left.first().kind), int(S::sLeftSwap::kElsewhere));
+            QCOMPARE(left.first().user, accountOf(kOtherAccount));
+            QCOMPARE(left.first().record, beside);
+            QCOMPARE(S::blockedReason(target()).isEmpty(), state == "forward");
+        }
+    }
+
+    void stoppedSwapMetFromElsewhere_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<bool>("otherAccount"); // else the same account by a link, from another home
+        const QList<QPair<const char *, int>> stops = {
+            {"renames about to begin", S::kSwapping}, {"old pictures aside", S::kOldAside},
+            {"previous version aside", S::kPreviousAside}, {"new pictures in place", S::kNewPictures},
+            {"new file in place", S::kNewFile}};
+        for (const auto &stop : stops) {
+            QTest::addRow("%s, another account", stop.first) << stop.second << true;
+            QTest::addRow("%s, a link to the folder", stop.first) << stop.second << false;
+        }
+    }
+    // A swap stopped dead at each rename (made with a private umask), then
+    // the collection met by another account: it reads the record beside the
+    // collection, tells whose swap it is and which hidden folder holds which
+    // pictures, changes nothing and refuses saves; the account that made it
+    // settles it afterwards. The same account reaching the folder by a link,
+    // from a home whose records know nothing of it, settles it as from the
+    // folder's own path.
+    void stoppedSwapMetFromElsewhere()
+    {
+        QFETCH(int, stop);
+        QFETCH(bool, otherAccount);
+        if (otherAccount && ::geteuid() != 0)
+            QSKIP("another account is played by a forked copy that changes its account, which takes root");
+        if (otherAccount && !inSharedFolder())
+            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
+        const Tree before = makeFolder(QStringLiteral("over a pair with its previous version"));
+        const Tree expected = withoutRecords(stop >= S::kNewFile ? withNewPair(before) : before);
+        if (otherAccount)
+            QVERIFY(shareWithOtherAccount());
+        QVERIFY(killedDead(inChild([&]() {
+            ::umask(077);
+            return swapNewPair(target(), pictures(), stop);
+        })));
+        const QString old = swapName(QStringLiteral("old pictures"));
+
+        if (otherAccount) {
+            const Tree stopped = userTreeOfBothHomes();
+            const int code = asOtherAccount([&]() {
+                CPartFile::setRecordFolder(otherRecords());
+                QList<S::sLeftSwap> left;
+                S::recover(target(), &left);
+                if (left.size() != 1)
+                    return 10 + left.size();
+                const S::sLeftSwap &found = left.first();
+                if (found.kind != S::sLeftSwap::kElsewhere)
+                    return 20 + int(found.kind);
+                if (found.user != accountOf(0) || found.host.isEmpty())
+                    return 30;
+                if (!found.blocksSaves || S::blockedReason(target()).isEmpty())
+                    return 40;
+                // Once the new file is in, the new pictures are its own.
+                if (found.ownPictures != (stop == S::kSwapping || stop == S::kNewFile ? QString() : old))
+                    return 50;
+                if (stop == S::kNewPictures && found.otherPictures != pictures())
+                    return 51;
+                return 0;
+            });
+            QCOMPARE(code, 0);
+            QCOMPARE(describe(userTreeOfBothHomes()), describe(stopped));
+            QCOMPARE(S::recover(target()), 1);
+            QCOMPARE(describe(userTreeOfBothHomes()), describe(expected));
+            QCOMPARE(S::blockedReason(target()), QString());
+            return;
+        }
+        QVERIFY(QFile::link(folder(), path(QStringLiteral("link"))));
+        CPartFile::setRecordFolder(otherRecords());
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(path(QStringLiteral("link/Books.qvd")), &left), 1);
+        QCOMPARE(left.size(), 0);
+        Tree now = userTreeOfBothHomes();
+        now.remove(QStringLiteral("link/"));
+        QCOMPARE(describe(now), describe(expected));
+        CPartFile::setRecordFolder(records());
+        S::recover(QString(), &left);
+        QCOMPARE(left.size(), 0);
+        QCOMPARE(recordsLeft(), QStringList());
+    }
+
+    void handPlacedFolderWithTheSwapsIdentity_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("renames about to begin") << int(S::kSwapping);
+        QTest::newRow("old pictures aside") << int(S::kOldAside);
+    }
+    // After the proof is written the swap's work folder goes and the user
+    // puts a folder of their own under its hidden name, which the file
+    // system gives the freed inode number (played by writing that folder's
+    // identity into the record): without the swap's mark it is not the
+    // swap's, and stays with its contents; the record stays and is told.
+    void handPlacedFolderWithTheSwapsIdentity()
+    {
+        QFETCH(int, stop);
+        makeFolder(QStringLiteral("over a pair"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+        const QString work = swapName(QStringLiteral("work folder"));
+        QVERIFY(QDir(work).removeRecursively());
+        QVERIFY(writeFile(work + QStringLiteral("/mine.txt"), "the user's"));
+        QVERIFY(editProof(onlyRecord(), 3, identityLine(work)));
+        QCOMPARE(besideRecords().size(), 1);
+        QVERIFY(editProof(folder() + QLatin1Char('/') + besideRecords().first(), 3, identityLine(work)));
+
+        QList<S::sLeftSwap> left;
+        S::recover(target(), &left);
+        S::recover();
+        QCOMPARE(readFile(work + QStringLiteral("/mine.txt")), QByteArray("the user's"));
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().found.contains(work));
+        QCOMPARE(readFile(target()), QByteArray("old file"));
+    }
+
+    // Two collections whose names share their first 60 characters: a
+    // stopped swap of one, its records deleted by hand, is told at the open
+    // of that one only; the other opens and saves as usual.
+    void namesSharingTheirStart()
+    {
+        const QString start(60, QLatin1Char('n'));
+        const QString a = folder() + QLatin1Char('/') + start + QStringLiteral("Alpha.qvd");
+        const QString b = folder() + QLatin1Char('/') + start + QStringLiteral("Beta.qvd");
+        QVERIFY(writeFile(a, "a file"));
+        QVERIFY(writeFile(folder() + QLatin1Char('/') + start + QStringLiteral("Alpha/img00000001.jpg"), "a picture"));
+        QVERIFY(writeFile(b, "b file"));
+        QVERIFY(writeFile(folder() + QLatin1Char('/') + start + QStringLiteral("Beta/img00000001.jpg"), "b picture"));
+        QVERIFY(killedDead(inChild([&]() {
+            return swapNewPair(a, folder() + QLatin1Char('/') + start + QStringLiteral("Alpha"), S::kOldAside);
+        })));
+        const QString old = swapName(QStringLiteral("old pictures"));
+        QVERIFY(QFileInfo(old).isDir());
+        for (const QString &record : besideRecords())
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + record));
+        QVERIFY(QFile::remove(onlyRecord()));
+
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(b, &left), 0);
+        QCOMPARE(left.size(), 0);
+        QCOMPARE(S::blockedReason(b), QString());
+        QCOMPARE(S::recover(a, &left), 0);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().ownPictures, old);
+        QVERIFY(!S::blockedReason(a).isEmpty());
+    }
+
+    void picturesRemovedByHandAreTold_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("old pictures aside") << int(S::kOldAside);
+        QTest::newRow("previous version aside") << int(S::kPreviousAside);
+        QTest::newRow("new pictures in place") << int(S::kNewPictures);
+    }
+    // The hidden folder holding the collection's only pictures deleted by
+    // hand between a stop and the next start: the start settles the rest
+    // (the collection file and its previous version as they were) and says
+    // that the pictures are gone, and where they were.
+    void picturesRemovedByHandAreTold()
+    {
+        QFETCH(int, stop);
+        makeFolder(QStringLiteral("over a pair with its previous version"));
+        QVERIFY(killedDead(inChild([&]() { return swapNewPair(target(), pictures(), stop); })));
+        const QString old = swapName(QStringLiteral("old pictures"));
+        QVERIFY(QDir(old).removeRecursively());
+
+        QList<S::sLeftSwap> left;
+        QCOMPARE(S::recover(target(), &left), 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(int(left.first().kind), int(S::sLeftSwap::kPicturesLost));
+        QCOMPARE(left.first().ownPictures, old);
+        QCOMPARE(readFile(target()), QByteArray("old file"));
+        QCOMPARE(readFile(target() + QStringLiteral(".000")), QByteArray("old previous file"));
+        QVERIFY(!QFileInfo::exists(pictures()));
+        QCOMPARE(recordsLeft(), QStringList());
+        QCOMPARE(besideRecords(), QStringList());
     }
 
     void numbersCarriedOver_data()

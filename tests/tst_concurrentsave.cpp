@@ -165,10 +165,10 @@ void changeFileNow(CProgressSink &)
 // hook, while this one's save writes.
 CCollectionSaveLock *g_otherSaveLock = nullptr;
 // How long a progress window in front of a save, with another save holding
-// the lock, stays before it counts as the save waiting for that lock: far
-// above what the slowest machine takes to skip, far below the two minutes
+// the lock, stays before it counts as the save waiting for that lock: the
+// ceiling of any wait for an event in these tests, below the two minutes
 // the old way waited.
-const qint64 kWaitedBehindWindowMs = 30000;
+const qint64 kWaitedBehindWindowMs = kPkEventCeilingMs;
 
 void otherSaveBeginsNow(CProgressSink &)
 {
@@ -676,7 +676,7 @@ private slots:
         writePictureCollection(file, 3, 10);
         QVERIFY(open(file));
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         const QString title = m_window->windowTitle();
         QVERIFY2(title.startsWith(c()->m_windowTitle + QStringLiteral(" - ")), qPrintable(title));
         writePictureCollection(path("prepared.qvd"), 3, 20);

@@ -62,8 +62,9 @@ private slots:
     {
         f.writeAndOpen(0);
         QCOMPARE(importRows("\"a\",\"1\"\r\n"), 0); // too few cells
-        QVERIFY(F::askedTexts().last().contains(QStringLiteral("0 items successfully imported")));
-        QVERIFY(F::askedTexts().last().contains(QStringLiteral("skipped (wrong number of cells): 1")));
+        QVERIFY(F::askedWholeTexts().last().startsWith(
+            QStringLiteral("Import: 0 items imported; some of the file's values were left out:")));
+        QVERIFY(F::askedWholeTexts().last().contains(QStringLiteral("skipped (wrong number of cells): 1")));
         // Nothing imported, nothing changed.
         QVERIFY(!f.data()->local.modified);
         QByteArray row = "\"x\",\"1\",\"2\",\"01/02/2003\",\"n\",\"*\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"";
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(f.data()->doc.items.size(), 1);
         const SDTImageList *pictures = last()->values.at(F::FImages).imageList();
         QCOMPARE(pictures->images.size(), 1);
-        const QStringList asked = F::askedTexts();
+        const QStringList asked = F::askedWholeTexts();
         QVERIFY2(asked.join('|').contains(QStringLiteral("huge.png corrupted or is too large")), qPrintable(asked.join('|')));
         QVERIFY(asked.last().contains(QStringLiteral("outside the file's folder): 2")));
         QImage stored(f.c()->m_storage->getNamebyID(pictures->images.first().id, false));
@@ -175,9 +176,10 @@ private slots:
         QTest::newRow("titles in other case, a column of no field")
             << QByteArray("\"book title\",Shelf,HOW MANY\r\nAlpha,A1,1\r\nBeta,B2,2\r\n")
             << QStringList{"Alpha", "Beta"}
-            << two + "\r\nColumns not imported (no field of that ID or title): \"Shelf\"\r\n"
-                     "This collection's fields take these titles (IDs): Book Title (title), price, How Many (count), "
-                     "date, notes, rating, tags, Written By (authors), place, id, images";
+            << QString("Import: 2 items imported; some of the file's values were left out:\r\n"
+                       "Columns not imported (no field of that ID or title):\r\n\"Shelf\"\r\n"
+                       "This collection's fields take these titles (IDs):\r\nBook Title (title), price, How Many "
+                       "(count), date, notes, rating, tags, Written By (authors), place, id, images");
         QTest::newRow("IDs, then titles") << QByteArray("title,count\r\nBook Title,How Many\r\nAlpha,1\r\n")
                                           << QStringList{"Alpha"} << oneSkipped;
         QTest::newRow("titles, then titles again")
@@ -198,7 +200,7 @@ private slots:
         const QString path = f.path(QStringLiteral("head.csv"));
         writeFile(path, file);
         importFile(path);
-        QCOMPARE(F::askedTexts(), QStringList{message});
+        QCOMPARE(F::askedWholeTexts(), QStringList{message});
         QCOMPARE(f.data()->doc.items.size(), 1 + titles.size());
         QCOMPARE(f.table()->rowCount(), 1 + titles.size());
         for (int i = 0; i < titles.size(); ++i) {

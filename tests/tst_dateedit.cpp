@@ -424,7 +424,7 @@ private slots:
         m_settings->style->setWidgetStyle(edit, 5, 10);
         edit->setDate(event == "upmax" ? 9999 : 2012, 3, 7);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitForWindowExposed(&host, kPkEventCeilingMs));
         edit->setProperty(kMassEditProperty, start);
         restyleWidget(edit);
         edit->setCursorPosition(edit->text().size());
@@ -574,7 +574,7 @@ private slots:
         CDateEdit edit(dataFolder(), nullptr);
         edit.resize(200, 24);
         edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(QTest::qWaitForWindowExposed(&edit, kPkEventCeilingMs));
         QCOMPARE(edit.m_dropButton->geometry(), QRect(184, 1, 16, 22));
         edit.resize(10, 1);
         QCOMPARE(edit.m_dropButton->height(), 0);

@@ -34,7 +34,7 @@ private slots:
         CTmplEditor *d = win.m_content;
         d->init();
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QWindow *window = win.windowHandle();
         QVERIFY(window);
 

@@ -88,7 +88,7 @@ private:
         m_dlg->m_pageEditor->fileName = QStringLiteral("report1.pkr");
         m_dlg->init();
         m_win->show();
-        if (!QTest::qWaitForWindowExposed(m_win.data()))
+        if (!QTest::qWaitForWindowExposed(m_win.data(), kPkEventCeilingMs))
             qWarning("designer not exposed");
         return m_dlg;
     }

@@ -43,6 +43,31 @@ bool launchersDone()
 {
     return qApp->findChildren<CUrlLauncher *>().isEmpty();
 }
+
+// Every launcher this process started has ended (gone, or ended and not yet
+// collected), as the system's process list tells, without an event turn.
+bool launchersEnded()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!entry.at(0).isDigit() || !file.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ...": the name may hold anything; the
+        // last ")" ends it.
+        const QByteArray stat = file.readAll();
+        const int open = stat.indexOf('(');
+        const int close = stat.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (rest.size() >= 2 && rest.at(1) == self && stat.mid(open + 1, close - open - 1) == "xdg-open"
+            && rest.at(0) != "Z")
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 class TestDesktopHandOff : public QObject
@@ -357,17 +382,22 @@ private slots:
         const QString file = hostileFile();
         bool answered = false;
         bool taken = true;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         CDesktopHandOff::open(QUrl::fromLocalFile(file), QString(), nullptr, nullptr, [&](bool programTook) {
             answered = true;
             taken = programTook;
         });
-        // No event turns from here: the launcher runs and ends meanwhile.
+        // No event turns from here: the launcher runs and ends meanwhile
+        // (it is waited for, however long it takes), and the bound passes.
         QElapsedTimer clock;
         clock.start();
-        while (launcher.calls().isEmpty() && clock.elapsed() < 60000)
+        while ((launcher.calls().isEmpty() || !launchersEnded()) && clock.elapsed() < kPkEventCeilingMs)
             QThread::msleep(20);
         QVERIFY(!launcher.calls().isEmpty());
-        QThread::msleep(CUrlLauncher::kBoundMs + 500);
+        QVERIFY(launchersEnded());
+        while (sinceStart.elapsed() <= CUrlLauncher::kBoundMs + 500)
+            QThread::msleep(20);
         PK_TRY_VERIFY(answered);
         QVERIFY(!taken);
         QCOMPARE(askedTexts().size(), 1);

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "cannedserver.h"
+#include "hangguard.h"
 #include "net/download.h"
 #include "net/webaddress.h"
 #include "platform/partfile.h"
@@ -173,7 +174,7 @@ private slots:
         download.start(QUrl(url));
         // The end is announced after start() has returned, never inside it.
         QCOMPARE(finished.count(), 0);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kPkEventCeilingMs));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(download.result().outcome, outcome);
         if (outcome == CDownload::Unreachable)
@@ -211,13 +212,11 @@ private slots:
         const QString target = folder.filePath("file.bin");
         CDownload download(nullptr, limits(1024 * 1024, 20000, 3000));
         download.setTargetFile(target);
-        QElapsedTimer clock;
-        clock.start();
-        download.start(QUrl(m_server->base() + "/drip"));
-        QCOMPARE(download.wait().outcome, CDownload::Deadline);
-        // Far below the hour the body would take; the ceiling only guards
-        // against a request that never ends.
-        QVERIFY(clock.elapsed() < 60000);
+        {
+            CHangGuard guard(QStringLiteral("a download past its deadline"));
+            download.start(QUrl(m_server->base() + "/drip"));
+            QCOMPARE(download.wait().outcome, CDownload::Deadline);
+        }
         QVERIFY(download.result().timedOut());
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -319,7 +318,7 @@ private slots:
         CDownload download(nullptr, limits(1000, 600000, 600000));
         download.setTargetFile(folder.filePath("x"));
         download.start(QUrl(m_server->base() + "/stall"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/stall"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/stall"), kPkEventCeilingMs);
         QTimer::singleShot(0, &download, &CDownload::cancel);
         QCOMPARE(download.wait().outcome, CDownload::Cancelled);
         QCOMPARE(download.result().reason(), QStringLiteral("Cancelled"));

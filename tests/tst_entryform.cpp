@@ -592,7 +592,7 @@ private slots:
         CEntryDlgWin win(nullptr, fx.storage, fx.settings);
         CEntryDlg *dlg = fx.editItem(win, item);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QLineEdit *title = editor<QLineEdit>(dlg, F::FTitle);
         title->setText(QStringLiteral("Typed"));
 
@@ -618,7 +618,7 @@ private slots:
         // Escape leaves without saving; also from a Text editor.
         dlg->updateLayout(fx.data, item, false, 0, false, true);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         title->setText(QStringLiteral("Dropped"));
         QTest::keyClick(title, Qt::Key_Escape);
         QVERIFY(!win.isVisible());
@@ -628,7 +628,7 @@ private slots:
         // Control + Enter from the keypad inside the Text editor saves too.
         dlg->updateLayout(fx.data, item, false, 0, false, true);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         CTextEdit *notes = editor<CTextEdit>(dlg, F::FNotes);
         notes->setPlainText(QStringLiteral("note"));
         QTest::keyClick(notes, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
@@ -664,7 +664,7 @@ private slots:
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.resize(1000, 700);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         CImageManager *pictures = dlg->m_mainPictures;
         const QRect home = dlg->m_mainPictureRect;
         QCOMPARE(pictures->parentWidget(), dlg->m_pageWidgets.at(0));
@@ -699,7 +699,7 @@ private slots:
         CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         win.resize(1001, 700);
         QCoreApplication::processEvents();
         QCOMPARE(dlg->size(), QSize(1001, 700));
@@ -731,7 +731,7 @@ private slots:
         CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         PK_TRY_VERIFY(dlg->m_pageList->verticalScrollBar()->maximum() > 0);
         win.resize(win.width() + 1, win.height());
         QCoreApplication::processEvents();
@@ -791,7 +791,7 @@ private slots:
         dlg->updateLayout(fx.data, temp, false, 0, true, true);
         win.resize(1000, 640);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QCoreApplication::processEvents();
         // Showing brought the buttons back; painting hides them again.
         const QImage shot = dlg->grab().toImage();
@@ -827,7 +827,7 @@ private slots:
         CEntryDlg *dlg = fx.editItem(win, item);
         win.resize(1000, 640);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QCoreApplication::processEvents();
         const QImage shot = dlg->grab().toImage();
         QVERIFY(!shot.isNull());

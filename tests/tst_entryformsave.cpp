@@ -436,7 +436,7 @@ private slots:
         CEntryDlg *dlg = fx.buildForm(win);
         dlg->updateLayout(fx.data, temp, false, 0, true, true);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
 
         QVERIFY(dlg->m_severalItems);
         QVERIFY(dlg->m_pageList->item(2)->isHidden());
@@ -482,7 +482,7 @@ private slots:
         dlg->updateLayout(fx.data, fx.addItem(), false, 0, false, true);
         QVERIFY(!dlg->m_pageList->item(2)->isHidden());
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QCoreApplication::processEvents();
         QVERIFY(!dlg->m_applyButton->isHidden());
         QVERIFY(!dlg->m_editTemplateButton->isHidden());

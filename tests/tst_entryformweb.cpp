@@ -10,8 +10,12 @@
 // the load deadline or the automatic-load limit did; pictures a page leaves
 // to its scripts load without any script; a double-click on a linked
 // picture takes the picture. SVG pictures are taken as the page draws
-// them; a page whose pictures only its scripts would show is told; a page
-// that goes while it loads tells nobody anything.
+// them, in whatever box of a result grid they sit, at their shown size;
+// clear parts come out on what the page shows behind them, and no
+// selection is ever part of a picture. A page whose pictures only its
+// scripts would show is told so, one that only has scripts only that; the
+// address box follows the page shown; a page that goes while it loads
+// tells nobody anything.
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -40,6 +44,7 @@
 #include "entryform/entrydlgwin.h"
 #include "entryformfixture.h"
 #include "browserpages.h"
+#include "picturecells.h"
 #include "cannedserver.h"
 #include "fakeframesource.h"
 #include "screenshot.h"
@@ -68,7 +73,7 @@ QString viewHtml(CEntryDlg *dlg)
 bool waitLoaded(CEntryDlg *dlg)
 {
     QSignalSpy spy(dlg->m_webView, &QGraphicsWebView::loadFinished);
-    return spy.wait(15000) && spy.first().first().toBool();
+    return spy.wait(kPkEventCeilingMs) && spy.first().first().toBool();
 }
 
 // A mouse event of the web view at a point of the page.
@@ -115,13 +120,13 @@ private:
     QLineEdit *address() const { return qobject_cast<QLineEdit *>(m_dlg->m_webEdits.at(1)); }
     void waitSearch()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), kPkEventCeilingMs);
     }
     // The window shown on its "Web search" page.
     void showWebPage()
     {
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
     }
     // Opens path of the server with "Open URL" and waits for its load.
@@ -383,9 +388,9 @@ private slots:
         m_server->mode = CCannedServer::Silent;
         phrase()->setText(QStringLiteral("coin"));
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_eBayButton->click();
-        QTRY_VERIFY(!m_server->requests.isEmpty());
+        PK_TRY_VERIFY(!m_server->requests.isEmpty());
         QTest::keyClick(m_dlg, Qt::Key_Escape);
         QVERIFY(!m_win->isVisible());
         waitSearch();
@@ -442,7 +447,7 @@ private slots:
                        "</body></html>");
         m_server->page(QStringLiteral("/second.html"), "<html><body>second</body></html>");
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
         address()->setText(m_server->base() + QStringLiteral("/links.html"));
         m_dlg->m_openUrlButton->click();
@@ -451,6 +456,39 @@ private slots:
         const QPoint link = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
         QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, link);
         PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
+    }
+
+    // The address box shows the address of the page shown: a followed
+    // link's, the one the back button returns to, the one an address typed
+    // without its scheme opened; a page the form makes itself leaves it be.
+    void addressBoxFollowsThePage()
+    {
+        m_server->page(QStringLiteral("/first.html"),
+                       "<html><body style=\"margin:0\"><a href=\"/second.html\" "
+                       "style=\"position:absolute;left:0;top:0;width:400px;height:200px;display:block\">go</a>"
+                       "</body></html>");
+        m_server->page(QStringLiteral("/second.html"), "<html><body>second</body></html>");
+        showWebPage();
+        address()->setText(m_server->host() + QStringLiteral("/first.html"));
+        m_dlg->m_openUrlButton->click();
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
+        PK_TRY_VERIFY(viewHtml(m_dlg).contains(QStringLiteral("go")));
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/first.html"));
+
+        const QPoint link = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
+        QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, link);
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/second.html"));
+
+        m_dlg->OnWebBack();
+        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/first.html"));
+
+        // The fill's empty page keeps the start address it put in the box.
+        configure(CWebSearchSites::StartPage, m_server->base() + QStringLiteral("/second.html?start"));
+        m_dlg->updateLayout(m_fx->data, m_fx->addItem(), false, 1, false, false);
+        QTest::qWait(50);
+        QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/second.html?start"));
     }
 
     // The browser's limits: a page that never comes is given up at the
@@ -827,6 +865,29 @@ private slots:
                  m_server->base() + QStringLiteral("/lazy/49.png"));
     }
 
+    // Scripts' text is read for names of pictures only so far: a script
+    // past what may be read is not looked at.
+    void scriptSignsBounded()
+    {
+        m_server->page(QStringLiteral("/signs.html"),
+                       "<html><body><p>text</p><script>var counter = '" + QByteArray(100, 'c')
+                           + "';</script><script>var cover = '/covers/1.jpg';</script></body></html>");
+        QWebPage plain;
+        plain.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+        QSignalSpy loaded(&plain, &QWebPage::loadFinished);
+        plain.mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/signs.html")));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        CWebSearchLazyPictures walk;
+        CWebSearchLazyPictures::sResult result = walk.reveal(plain.mainFrame());
+        QCOMPARE(result.scripts, 2);
+        QCOMPARE(result.pictureSigns, 1);
+        QCOMPARE(result.pictures, 0);
+        walk.maxScriptChars = 50;
+        result = walk.reveal(plain.mainFrame());
+        QCOMPARE(result.scripts, 2);
+        QCOMPARE(result.pictureSigns, 0);
+    }
+
     void lazyAddresses_data()
     {
         QTest::addColumn<QString>("value");
@@ -982,26 +1043,160 @@ private slots:
         QCOMPARE(CWebSearchPicture::draw(QWebElement(), 100), QImage());
     }
 
+    // Every picture a result grid shows is taken, whatever box holds it: a
+    // double-click and a right-click take it whole, at its shown size (also
+    // at the searches' zoom, where boxes start and end part-way into
+    // pixels), and the form says nothing about it.
+    void picturesInGridCells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("zoom");
+        const QList<sPkPictureCell> cells = pkPictureCells();
+        for (double zoom : {1.0, 1.13}) {
+            for (int i = 0; i < cells.size(); ++i)
+                QTest::addRow("%s, zoom %g", qPrintable(cells.at(i).name), zoom) << i << zoom;
+        }
+    }
+    void picturesInGridCells()
+    {
+        QFETCH(int, row);
+        QFETCH(double, zoom);
+        sPkPictureCell cell = pkPictureCells().at(row);
+        pkServePictureCells(*m_server);
+        showWebPage();
+        QVERIFY(openPage(cell.path));
+        m_dlg->m_webView->setZoomFactor(zoom);
+        // A picture's shown size rounds one way or the other with where it starts.
+        const int slack = zoom == 1.0 ? 0 : 1;
+        cell.size = QSize(qRound(cell.size.width() * zoom), qRound(cell.size.height() * zoom));
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        QPoint at;
+        PK_TRY_VERIFY(!CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull());
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, at, Qt::LeftButton, false);
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, at, Qt::RightButton, true);
+        QCOMPARE(browserPage(m_dlg)->notices(), QStringList());
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        for (const idNameImg &added : pictures->pictureRefs) {
+            // A JPEG is taken as decoded, at its own size.
+            const bool decoded = cell.id == QLatin1String("jpeg");
+            const QString fault = pkCellPictureFault(m_fx->storage->getImage(added.id),
+                                                     decoded ? pkPictureCells().at(row) : cell, decoded ? 0 : slack);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+    }
+
+    // Clear parts of a picture are taken as the page shows them: on the
+    // page's white, or on the colour of the card behind the picture.
+    void clearPartsAsShown_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("SVG on white") << "svg-white" << QColor(Qt::white);
+        QTest::newRow("PNG on white") << "png-white" << QColor(Qt::white);
+        QTest::newRow("SVG on a tinted card") << "svg-tinted" << pkTintColour();
+        QTest::newRow("PNG on a tinted card") << "png-tinted" << pkTintColour();
+    }
+    void clearPartsAsShown()
+    {
+        QFETCH(QString, id);
+        QFETCH(QColor, background);
+        pkServeClearPictures(*m_server);
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/clear/page.html")));
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        const sPkPictureCell cell{id, QString(), id, QSize(100, 150), background};
+        QPoint at;
+        PK_TRY_VERIFY(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found());
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, at, Qt::RightButton, true);
+        QCOMPARE(m_dlg->m_mainPictures->pictureRefs.size(), 1);
+        const QImage picture = m_fx->storage->getImage(m_dlg->m_mainPictures->pictureRefs.first().id);
+        QCOMPARE(picture.size(), QSize(100, 150));
+        for (const QPoint &corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 149), QPoint(99, 149), QPoint(50, 20)})
+            QVERIFY2(pkNearColour(picture.pixel(corner), background), qPrintable(QColor(picture.pixel(corner)).name()));
+        QVERIFY(pkNearColour(picture.pixel(50, 75), pkShapeColour()));
+    }
+
+    // A double-click on a picture that carries words selects none of them,
+    // and no selection ever shows in a taken picture: the pictures taken
+    // after a double-click, and with the whole page selected, are the
+    // picture taken first; a capture of the page with all of it selected
+    // is the capture made before.
+    void noSelectionInPictures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("SVG inside a page") << "/words/page.html";
+        QTest::newRow("SVG page") << "/words/picture.svg";
+    }
+    void noSelectionInPictures()
+    {
+        QFETCH(QString, path);
+        pkServeWordPictures(*m_server);
+        showWebPage();
+        QVERIFY(openPage(path));
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        QWebElement svg = frame->findFirstElement(QStringLiteral("#inline"));
+        if (svg.isNull())
+            svg = frame->documentElement();
+        QCOMPARE(svg.attribute(QStringLiteral("id")), QStringLiteral("inline"));
+        // On the word.
+        const QPoint at = svg.geometry().topLeft() + QPoint(40, 45);
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        m_dlg->m_captureButton->click();
+        QCOMPARE(pictures->pictureRefs.size(), 1);
+        const QImage capture = m_fx->storage->getImage(pictures->pictureRefs.at(0).id);
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, at, Qt::RightButton, true);
+        QCOMPARE(pictures->pictureRefs.size(), 2);
+        const QImage first = m_fx->storage->getImage(pictures->pictureRefs.at(1).id);
+        QCOMPARE(first.size(), QSize(120, 90));
+        QVERIFY(pkNearColour(first.pixel(5, 5), pkSvgColour()));
+
+        QWidget *viewport = m_dlg->m_webGraphicsView->viewport();
+        const QPoint in = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(at)));
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QCOMPARE(m_dlg->m_webView->page()->selectedText(), QString());
+        QCOMPARE(pictures->pictureRefs.size(), 3);
+        m_dlg->m_webView->page()->triggerAction(QWebPage::SelectAll);
+        QVERIFY(!m_dlg->m_webView->page()->selectedText().isEmpty());
+        webMouse(m_dlg, QEvent::GraphicsSceneMousePress, at, Qt::RightButton, true);
+        m_dlg->m_webView->page()->triggerAction(QWebPage::SelectAll);
+        m_dlg->m_captureButton->click();
+        QCOMPARE(pictures->pictureRefs.size(), 5);
+        for (int i = 2; i < 4; ++i) {
+            const int differ = pkDifferingPixels(first, m_fx->storage->getImage(pictures->pictureRefs.at(i).id));
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("picture %1: %2 pixels differ").arg(i).arg(differ)));
+        }
+        const int differ = pkDifferingPixels(capture, m_fx->storage->getImage(pictures->pictureRefs.at(4).id));
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("capture: %1 pixels differ").arg(differ)));
+    }
+
     // Pages whose pictures only their scripts would put there (a grid a
-    // script fills, results kept as data inside a script) are told; a page
-    // without scripts and pictures, or with a picture, is not. No script runs.
+    // script fills, results kept as data inside a script) are told so; a
+    // page whose scripts show no sign of pictures (an analytics script) is
+    // told only that its scripts do not run; a page without scripts and
+    // pictures, or with a picture, is told nothing. No script runs.
     void scriptOnlyPictures_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("grid a script fills") << "grid" << true;
-        QTest::newRow("results as data in a script") << "json" << true;
-        QTest::newRow("no script, no picture") << "plain" << false;
-        QTest::newRow("a script and a picture") << "pictured" << false;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("grid a script fills") << "grid" << CWebSearchPage::noScriptsText();
+        QTest::newRow("results as data in a script") << "json" << CWebSearchPage::noScriptsText();
+        QTest::newRow("text and an analytics script") << "analytics" << CWebSearchPage::scriptsNotRunText();
+        QTest::newRow("no script, no picture") << "plain" << QString();
+        QTest::newRow("a script and a picture") << "pictured" << QString();
     }
     void scriptOnlyPictures()
     {
         QFETCH(QString, name);
-        QFETCH(bool, told);
+        QFETCH(QString, told);
         pkServeScriptPages(*m_server);
         showWebPage();
         QVERIFY(openPage(QStringLiteral("/scripts/%1.html").arg(name)));
-        QCOMPARE(shownNotice(), told ? CWebSearchPage::noScriptsText() : QString());
+        QCOMPARE(shownNotice(), told);
         QCOMPARE(m_dlg->m_webView->title(), QStringLiteral("Scripts"));
         QVERIFY(!m_server->requests.contains(QStringLiteral("/scripts/app.js")));
     }
@@ -1091,7 +1286,7 @@ private slots:
         frame.fill(QColor(0, 0, 250));
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_camera.push(frame));
-        QTRY_COMPARE(camera->lastFrame.size(), QSize(64, 48));
+        PK_TRY_COMPARE(camera->lastFrame.size(), QSize(64, 48));
 
         camera->OnCaptureCam();
         CImageManager *pictures = m_dlg->m_mainPictures;

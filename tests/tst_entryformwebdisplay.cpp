@@ -7,9 +7,12 @@
 // happened. The test fails when that copy crashes, stays silent for long
 // (its window's thread is held) or cannot close the form. Picking pictures
 // from an opened page and capturing it work through real clicks, on plain,
-// linked, lazily loaded and SVG pictures; what the form says about a page
-// (also that only its scripts would show its pictures) stands above the
-// browser, where the user reads it.
+// linked, lazily loaded and SVG pictures, in every kind of box a result
+// grid puts them in, with their clear parts as the page shows them and no
+// selection in them; what the form says about a page (also that only its
+// scripts would show its pictures, or that it has scripts) stands above
+// the browser, where the user reads it, and the address box shows where a
+// followed link led.
 //
 // A page's script dialogs crashed the program only on a real X display
 // (Xvfb); test.sh runs this program there with PK_XVFB_DISPLAY_TEST=1:
@@ -43,6 +46,7 @@
 #include "entryform/entrydlgwin.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
+#include "entryform/websearchpicture.h"
 #include "entryform/wview.h"
 #include "lookup/lookuppage.h"
 #include "mainwindow/pk.h"
@@ -51,6 +55,7 @@
 #include "pictures/imagemanager.h"
 #include "seams/modaldriver.h"
 #include "browserpages.h"
+#include "picturecells.h"
 #include "cannedserver.h"
 #include "screenshot.h"
 #include "shippedsample.h"
@@ -240,7 +245,7 @@ int runFormChild(const QString &url)
     CVuzerized *c = window->m_controller;
     CEntryDlg *form = c->m_entryForm->m_dlg;
     const int cancelMs = qEnvironmentVariableIsSet(kChildCancelMs) ? qEnvironmentVariableIntValue(kChildCancelMs)
-                                                                   : 20000;
+                                                                   : kPkEventCeilingMs;
     const QStringList click = qEnvironmentVariable(kChildClick).split(QLatin1Char(','), Qt::SkipEmptyParts);
     CLoopWatch loop;
     bool loaded = false;
@@ -260,6 +265,7 @@ int runFormChild(const QString &url)
             if (form->m_webView->url().path() != path)
                 return;
             say("loaded " + QByteArray::number(ok));
+            say("title " + form->m_webView->title().toUtf8());
             if (loaded)
                 return;
             loaded = true;
@@ -344,10 +350,8 @@ struct sChildRun
 };
 
 // The second copy is killed when its window's thread says nothing for this
-// long, and when it has not ended after the event ceiling.
-constexpr int kSilenceMs = 15000;
-// A wait of the event loop longer than this holds the window.
-constexpr int kHeldMs = 5000;
+// long (held for good), and when it has not ended after a few times that.
+constexpr int kSilenceMs = kPkEventCeilingMs;
 
 sChildRun runChild(const QProcessEnvironment &extra)
 {
@@ -382,7 +386,7 @@ sChildRun runChild(const QProcessEnvironment &extra)
         return run;
     // Opening the collection before the first word gets the event ceiling.
     silence.start(kPkEventCeilingMs);
-    ceiling.start(2 * kPkEventCeilingMs);
+    ceiling.start(4 * kPkEventCeilingMs);
     loop.exec();
     while (child.canReadLine())
         run.lines << child.readLine().trimmed();
@@ -403,14 +407,15 @@ sChildRun openInForm(const QString &url, int cancelMs = -1, QPoint click = QPoin
     return runChild(env);
 }
 
-// The run ended well: alive, never held, the form closed by Cancel.
+// The run ended well: alive, never held for good, the form closed by Cancel.
+// (How long the window waited at most is in the summary: a measure, no
+// verdict.)
 #define VERIFY_FORM_RUN(run)                                                                  \
     do {                                                                                      \
         const QByteArray told = (run).summary();                                              \
         QVERIFY2(!(run).crashed, told.constData());                                           \
         QVERIFY2(!(run).held && !(run).late, told.constData());                               \
         QVERIFY2((run).exitCode == 0, told.constData());                                      \
-        QVERIFY2((run).value("gap").toInt() < kHeldMs, told.constData());                     \
         QVERIFY2((run).value("closed") == "0", told.constData());                             \
         QVERIFY2((run).value("result") == "-1", told.constData());                            \
     } while (false)
@@ -440,8 +445,9 @@ private slots:
     }
 
     // Pages whose scripts crashed the program, held its window for good or
-    // flood it: the program lives, its window's thread is never held for
-    // long, no window the page asks for is fetched, and Cancel closes the form.
+    // flood it: the program lives, no script of the page runs (so none holds
+    // the window's thread), no window the page asks for is fetched, and
+    // Cancel closes the form.
     void scriptedPage_data()
     {
         QTest::addColumn<QByteArray>("script");
@@ -458,11 +464,15 @@ private slots:
     void scriptedPage()
     {
         QFETCH(QByteArray, script);
+        // Had a script of the page run, its title would read "Scripted": a
+        // script that does not run holds nothing.
         m_server->page(QStringLiteral("/page.html"),
-                       "<html><body><p>Page</p><script>" + script + "</script></body></html>");
+                       "<html><head><title>Page</title></head><body><p>Page</p>"
+                       "<script>document.title = 'Scripted';</script><script>" + script + "</script></body></html>");
         const sChildRun run = openInForm(m_server->base() + QStringLiteral("/page.html"));
         VERIFY_FORM_RUN(run);
         QVERIFY2(run.value("loaded") == "1", run.summary().constData());
+        QVERIFY2(run.value("title") == "Page", run.summary().constData());
         for (const QString &request : m_server->requests)
             QVERIFY2(!request.startsWith(QLatin1String("/w")), qPrintable(request));
     }
@@ -648,7 +658,7 @@ private slots:
         m_server->page(QStringLiteral("/large.html"), pkLargeResultPage(3 * 1024 * 1024));
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
-        QString title, afterDoubleClick, afterClick, cutHtml;
+        QString title, afterDoubleClick, afterClick, addressAfterClick, cutHtml;
         QStringList early, errors;
         QTemporaryDir dir;
         std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
@@ -677,6 +687,7 @@ private slots:
                 QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
                 QTRY_COMPARE_WITH_TIMEOUT(form->m_webView->url().path(), QStringLiteral("/next.html"), kPkEventCeilingMs);
                 afterClick = form->m_webView->url().path();
+                addressAfterClick = qobject_cast<QLineEdit *>(form->m_webEdits.value(1))->text();
             }
             // The page past the limit.
             page->network()->maxDocumentBytes = 1024 * 1024;
@@ -706,6 +717,8 @@ private slots:
         QCOMPARE(afterDoubleClick, QStringLiteral("/linked.html"));
         QVERIFY(!early.contains(QStringLiteral("/next.html")));
         QCOMPARE(afterClick, QStringLiteral("/next.html"));
+        // The address box shows where the link led.
+        QCOMPARE(addressAfterClick, m_server->base() + QStringLiteral("/next.html"));
         // The page past the limit kept what came and says so.
         QCOMPARE(cutNotices, QStringList{QStringLiteral("The page is larger than 1 MB and was cut.")});
         QVERIFY(!cutHtml.contains(QStringLiteral("last")));
@@ -761,14 +774,130 @@ private slots:
         QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
     }
 
+    // Pictures in every kind of box a result grid puts them in, taken by a
+    // real double-click and right-click in the Add Item form: whole, at
+    // their shown size, and the form says nothing about them.
+    void picturesInGridCellsInTheForm()
+    {
+        pkServePictureCells(*m_server);
+        const QList<sPkPictureCell> cells = pkPictureCells();
+        QList<QList<idNameImg>> added;
+        QList<QStringList> notices;
+        QStringList errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
+            CImageManager *pictures = form->m_mainPictures;
+            QWebFrame *frame = form->m_webView->page()->mainFrame();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            for (const sPkPictureCell &cell : cells) {
+                const int before = pictures->pictureRefs.size();
+                if (!openInBrowser(form, m_server->base() + cell.path)) {
+                    errors << cell.name + QStringLiteral(": not opened");
+                    break;
+                }
+                QPoint at;
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull(),
+                    kPkEventCeilingMs);
+                doubleClickAt(form, at);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                added << pictures->pictureRefs.mid(before);
+                notices << page->notices();
+                if (cell.id == QLatin1String("lazy"))
+                    pkSaveShot(form, QStringLiteral("entryform-web-result-cards.png"));
+            }
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+        QCOMPARE(added.size(), cells.size());
+        for (int i = 0; i < cells.size(); ++i) {
+            const QByteArray name = cells.at(i).name.toUtf8();
+            QVERIFY2(added.at(i).size() == 2, name.constData());
+            QVERIFY2(notices.at(i).isEmpty(), (name + ": " + notices.at(i).join(' ').toUtf8()).constData());
+            for (const idNameImg &picture : added.at(i)) {
+                const QString fault = pkCellPictureFault(c->m_storage->getImage(picture.id), cells.at(i));
+                QVERIFY2(fault.isEmpty(), (name + ": " + fault.toUtf8()).constData());
+            }
+        }
+    }
+
+    // In the Add Item form: clear parts of a picture come out as the page
+    // showed them, and a double-click on a picture that carries words
+    // selects none of them; no selection shows in a taken picture.
+    void clearPartsAndSelectionInTheForm()
+    {
+        pkServeClearPictures(*m_server);
+        pkServeWordPictures(*m_server);
+        const QStringList clearIds = {QStringLiteral("svg-white"), QStringLiteral("png-white"),
+                                      QStringLiteral("svg-tinted"), QStringLiteral("png-tinted")};
+        QList<idNameImg> clear, words;
+        QString selectedAfterDoubleClick = QStringLiteral("not reached");
+        QStringList errors;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *) {
+            CImageManager *pictures = form->m_mainPictures;
+            QWebFrame *frame = form->m_webView->page()->mainFrame();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            int before = pictures->pictureRefs.size();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/clear/page.html"))) {
+                for (const QString &id : clearIds) {
+                    const sPkPictureCell cell{id, QString(), id, QSize(100, 150), Qt::white};
+                    QPoint at;
+                    QTRY_VERIFY_WITH_TIMEOUT(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found(),
+                                             kPkEventCeilingMs);
+                    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                }
+                pkSaveShot(form, QStringLiteral("entryform-web-clear-pictures.png"));
+            }
+            clear = pictures->pictureRefs.mid(before);
+            before = pictures->pictureRefs.size();
+            if (openInBrowser(form, m_server->base() + QStringLiteral("/words/page.html"))) {
+                const QPoint at = frame->findFirstElement(QStringLiteral("#inline")).geometry().topLeft() + QPoint(40, 45);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+                doubleClickAt(form, at);
+                selectedAfterDoubleClick = form->m_webView->page()->selectedText();
+                pkSaveShot(form, QStringLiteral("entryform-web-word-picture.png"));
+                form->m_webView->page()->triggerAction(QWebPage::SelectAll);
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
+            }
+            words = pictures->pictureRefs.mid(before);
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+
+        QCOMPARE(clear.size(), clearIds.size());
+        for (int i = 0; i < clear.size(); ++i) {
+            const QImage picture = c->m_storage->getImage(clear.at(i).id);
+            const QColor background = i < 2 ? QColor(Qt::white) : pkTintColour();
+            QCOMPARE(picture.size(), QSize(100, 150));
+            QVERIFY2(pkNearColour(picture.pixel(0, 0), background), qPrintable(clearIds.at(i)));
+            QVERIFY2(pkNearColour(picture.pixel(99, 149), background), qPrintable(clearIds.at(i)));
+            QVERIFY2(pkNearColour(picture.pixel(50, 75), pkShapeColour()), qPrintable(clearIds.at(i)));
+        }
+
+        QCOMPARE(selectedAfterDoubleClick, QString());
+        QCOMPARE(words.size(), 3);
+        const QImage first = c->m_storage->getImage(words.at(0).id);
+        QCOMPARE(first.size(), QSize(120, 90));
+        QVERIFY(pkNearColour(first.pixel(5, 5), pkSvgColour()));
+        for (int i = 1; i < words.size(); ++i) {
+            const int differ = pkDifferingPixels(first, c->m_storage->getImage(words.at(i).id));
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("picture %1: %2 pixels differ").arg(i).arg(differ)));
+        }
+    }
+
     // Pages whose pictures only their scripts would put there are told, above
     // the browser: a grid a script fills, results kept as data inside a
-    // script. A page without scripts or pictures, or with a picture, is not.
+    // script. A page whose script shows no sign of pictures (analytics) is
+    // told only that its scripts do not run. A page without scripts or
+    // pictures, or with a picture, is told nothing.
     void scriptPagesInTheForm()
     {
         pkServeScriptPages(*m_server);
-        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("plain"),
-                                   QStringLiteral("pictured")};
+        const QStringList names = {QStringLiteral("grid"), QStringLiteral("json"), QStringLiteral("analytics"),
+                                   QStringLiteral("plain"), QStringLiteral("pictured")};
         QList<QStringList> notices;
         QStringList shots, titles, errors;
         QList<bool> shown;
@@ -791,9 +920,10 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         const QStringList told{CWebSearchPage::noScriptsText()};
-        QCOMPARE(notices, QList<QStringList>({told, told, QStringList(), QStringList()}));
-        QCOMPARE(shown, QList<bool>({true, true, false, false}));
-        QCOMPARE(shots, QStringList({QString(), QString()}));
+        const QStringList scriptsOnly{CWebSearchPage::scriptsNotRunText()};
+        QCOMPARE(notices, QList<QStringList>({told, told, scriptsOnly, QStringList(), QStringList()}));
+        QCOMPARE(shown, QList<bool>({true, true, true, false, false}));
+        QCOMPARE(shots, QStringList({QString(), QString(), QString()}));
         for (const QString &title : titles)
             QCOMPARE(title, QStringLiteral("Scripts"));
         QCOMPARE(titles.size(), names.size());

@@ -229,7 +229,7 @@ private slots:
         CModalDriver driver;
         driver.click("Cancel", "Edit Formula");
         if (opens)
-            driver.start(3000);
+            driver.start(kPkEventCeilingMs);
         m_ctrl = ctrl;
         if (event == "f")
             formula->m_formulaButton->click();

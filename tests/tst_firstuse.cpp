@@ -429,7 +429,7 @@ private slots:
             unreadable = dlg->m_unreadable;
             current = dlg->m_pList->currentRow();
             chooser->show();
-            if (QTest::qWaitForWindowExposed(chooser))
+            if (QTest::qWaitForWindowExposed(chooser, kPkEventCeilingMs))
                 pkSaveShot(chooser, QStringLiteral("first-start-chooser.png"));
             dlg->OnOpen();
             return true;
@@ -521,7 +521,7 @@ private slots:
         }
         // The item pane shows the first book's cover (Alice: green).
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
         PK_TRY_VERIFY(greenPixels(f.window->grab().toImage()) > 5000);
         pkSaveShot(f.window.get(), QStringLiteral("sample-collection.png"));
         QFile::remove(sample);

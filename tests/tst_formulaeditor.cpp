@@ -271,7 +271,7 @@ private slots:
         QFETCH(QString, left);
         CFormulaDlgWin win(m_file.data(), m_settings.data(), field, nullptr);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         win.m_dlg->m_formulaEdit->setPlainText(typed);
         win.m_dlg->m_okButton->click();
         QCOMPARE(win.m_dlg->m_result, 1);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "collection/datafile.h"
+#include "hangguard.h"
 #include "testenv.h"
 #include "testbuilders.h"
 
@@ -346,10 +347,10 @@ private slots:
         c.add(2, 3, QStringLiteral("x"), formula, formula);
         c.add(2, 3, QStringLiteral("x"), QStringLiteral("f_price * f_quantity"), QStringLiteral("f_quantity"));
 
-        QElapsedTimer clock;
-        clock.start();
-        c.df.calcFormula(c.df.doc.items.at(0), 0);
-        QVERIFY2(clock.elapsed() < kPkEventCeilingMs, qPrintable(QString::number(clock.elapsed())));
+        {
+            CHangGuard guard(QStringLiteral("a bad formula"));
+            c.df.calcFormula(c.df.doc.items.at(0), 0);
+        }
         QVERIFY(std::isnan(c.number(0)));
         QVERIFY(!c.text(0).isEmpty());
 

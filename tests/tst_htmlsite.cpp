@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include "browsefixture.h"
 #include "collection/storage.h"
 #include "itemcommandsfixture.h"
@@ -689,18 +691,21 @@ private slots:
     // inside the folder whose file is unchanged counts as the site's.
     void noteNamesAreChecked_data()
     {
-        QTest::addColumn<QString>("line"); // {size} and {time}: the file's own
+        QTest::addColumn<QString>("line"); // {size}, {time}, {changed} and {inode}: the file's own
         QTest::addColumn<QString>("name"); // the file asked about
         QTest::addColumn<bool>("ours");
-        QTest::newRow("the file as noted") << "{size}\t{time}\tindex.html" << "index.html" << true;
-        QTest::newRow("another size") << "1\t{time}\tindex.html" << "index.html" << false;
-        QTest::newRow("another time") << "{size}\t12\tindex.html" << "index.html" << false;
-        QTest::newRow("leading out") << "{size}\t{time}\t../outside.html" << "../outside.html" << false;
-        QTest::newRow("absolute") << "{size}\t{time}\t{abs}" << "{abs}" << false;
-        QTest::newRow("dot part") << "{size}\t{time}\titems/./a.html" << "items/./a.html" << false;
-        QTest::newRow("double slash") << "{size}\t{time}\titems//a.html" << "items//a.html" << false;
-        QTest::newRow("missing field") << "{size}\tindex.html" << "index.html" << false;
-        QTest::newRow("not a number") << "x\t{time}\tindex.html" << "index.html" << false;
+        const QString file = "{size}\t{time}\t{changed}\t{inode}\t";
+        QTest::newRow("the file as noted") << file + "index.html" << "index.html" << true;
+        QTest::newRow("another size") << "1\t{time}\t{changed}\t{inode}\tindex.html" << "index.html" << false;
+        QTest::newRow("another time") << "{size}\t12\t{changed}\t{inode}\tindex.html" << "index.html" << false;
+        QTest::newRow("another change time") << "{size}\t{time}\t12\t{inode}\tindex.html" << "index.html" << false;
+        QTest::newRow("leading out") << file + "../outside.html" << "../outside.html" << false;
+        QTest::newRow("absolute") << file + "{abs}" << "{abs}" << false;
+        QTest::newRow("dot part") << file + "items/./a.html" << "items/./a.html" << false;
+        QTest::newRow("double slash") << file + "items//a.html" << "items//a.html" << false;
+        QTest::newRow("missing field") << "{size}\t{time}\t{changed}\tindex.html" << "index.html" << false;
+        QTest::newRow("not a number") << "x\t{time}\t{changed}\t{inode}\tindex.html" << "index.html" << false;
+        QTest::newRow("a tab in the name") << file + "index.html\tx" << "index.html\tx" << false;
     }
     void noteNamesAreChecked()
     {
@@ -715,10 +720,15 @@ private slots:
         const QString target = QDir::isAbsolutePath(name) ? name : file;
         if (!QFileInfo::exists(target))
             writeFile(target, "a page");
-        const QFileInfo info(target);
-        line.replace(QStringLiteral("{size}"), QString::number(info.size()));
-        line.replace(QStringLiteral("{time}"), QString::number(info.lastModified().toMSecsSinceEpoch()));
-        writeFile(root + QLatin1Char('/') + CSiteManifest::kFileName, "pk-site-files 1\n" + line.toUtf8() + "\n");
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        line.replace(QStringLiteral("{size}"), QString::number(st.st_size));
+        line.replace(QStringLiteral("{time}"),
+                     QString::number(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec));
+        line.replace(QStringLiteral("{changed}"),
+                     QString::number(qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec));
+        line.replace(QStringLiteral("{inode}"), QString::number(quint64(st.st_ino)));
+        writeFile(root + QLatin1Char('/') + CSiteManifest::kFileName, CSiteManifest::headLine() + line.toUtf8() + "\n");
         const CSiteManifest note(root);
         QCOMPARE(note.isOurs(name), ours);
         // The program asks only about names inside the folder.
@@ -732,7 +742,8 @@ private slots:
     }
 
     // A site that fails part-way (the disk fills up among the item pages)
-    // leaves the earlier site as it was, byte for byte, and says it failed.
+    // leaves the earlier site as it was, byte for byte, still known as the
+    // site's, and says it failed.
     void failedSiteKeepsTheEarlierOne()
     {
         CSmallDisk disk(m_dir->path() + QStringLiteral("/small"), 4096);
@@ -767,8 +778,15 @@ private slots:
                  qPrintable(asked.first()));
         const QMap<QString, QByteArray> after = contents(target);
         QCOMPARE(after.keys(), earlier.keys());
-        for (auto it = earlier.constBegin(); it != earlier.constEnd(); ++it)
+        // The site's own note gives the pages put back with the change time
+        // their names gave them again: it still knows every one of them.
+        const CSiteManifest note(target);
+        for (auto it = earlier.constBegin(); it != earlier.constEnd(); ++it) {
+            if (it.key() == CSiteManifest::kFileName)
+                continue;
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(note.isOurs(it.key()), qPrintable(it.key()));
+        }
         QVERIFY(!f.c()->m_busy);
     }
 

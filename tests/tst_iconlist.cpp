@@ -64,7 +64,7 @@ private slots:
         for (const char *text : {"A", "B", "C"})
             m_list->addItem(QLatin1String(text), 0, nullptr);
         m_top->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_top.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_top.data(), kPkEventCeilingMs));
         CIconList::setPointerSource([this] { return m_pointer; });
     }
 

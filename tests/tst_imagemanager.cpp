@@ -203,7 +203,7 @@ private slots:
         QImage picture = pattern(20, 20);
         win.m_dlg->setImage(&picture);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QCOMPARE(win.windowTitle(), QStringLiteral("Edit Image"));
         QCOMPARE(win.size(), QSize(800, 640));
         for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
@@ -715,7 +715,7 @@ private slots:
         CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, 1.0);
         editor.resize(400, 200);
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, kPkEventCeilingMs));
         fill(editor, 3);
         const QList<idNameImg> before = editor.pictureRefs;
         editor.OnEditImageName();
@@ -787,7 +787,7 @@ private slots:
         CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, 1.0);
         editor.resize(600, 300);
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, kPkEventCeilingMs));
         fill(editor, 3);
         CEListWidget *list = editor.listWidget;
         const QRect target = list->visualItemRect(list->item(2));
@@ -872,7 +872,7 @@ private slots:
         CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, scale);
         editor.resize(size);
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, kPkEventCeilingMs));
         const int v = int(25 * scale);
         if (wide) {
             QCOMPARE(editor.delButton->pos(), QPoint(4, v + 4));

@@ -44,7 +44,7 @@ private slots:
         layout->addWidget(list);
         page.setStyleSheet(QStringLiteral("QWidget { background: transparent; border: none; }"));
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kPkEventCeilingMs));
 
         const QImage shot = page.grab().toImage();
         const QRect boxArea(box->mapTo(&page, QPoint(0, 0)), QSize(box->height(), box->height()));

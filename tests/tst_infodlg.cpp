@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(win->size(), dlg->size());
         // The last lines are drawn too, above the buttons.
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win));
+        QVERIFY(QTest::qWaitForWindowExposed(win, kPkEventCeilingMs));
         const QImage shot = pkSaveShot(win, QStringLiteral("long-message.png"));
         const QRect drawn = label->geometry().translated(dlg->mapTo(win, QPoint(0, 0)));
         QVERIFY(pkHasInk(shot, QRect(drawn.left(), drawn.bottom() - 30, drawn.width(), 30)));

@@ -308,7 +308,7 @@ private slots:
         driver.act([&](QWidget *w) {
             // On a real display the window gets the focus once the window
             // system has activated it.
-            QVERIFY(QTest::qWaitForWindowActive(w, 30000));
+            QVERIFY(QTest::qWaitForWindowActive(w, kPkEventCeilingMs));
             first = lineEdits(w).value(0);
             focused = QApplication::focusWidget();
             selected = first ? first->selectedText() : QString();

@@ -145,7 +145,7 @@ private slots:
         CInfoDlgWin::clearScript();
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QLineEdit *edit = installerEdit(win.m_dlg);
         QVERIFY(edit);
         const QString missing = tool("no-such-installer") + " --quiet";
@@ -158,7 +158,7 @@ private slots:
 
         CModalDriver driver;
         sInfoBoxShot box;
-        pkShootNextInfoBox(driver, &box, "Error", "preferences-installer-refused.png", 30000);
+        pkShootNextInfoBox(driver, &box, "Error", "preferences-installer-refused.png", kPkEventCeilingMs);
         win.m_dlg->OnOk();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(box.drawn);

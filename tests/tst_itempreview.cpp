@@ -119,7 +119,7 @@ struct Fixture
     {
         QSignalSpy loaded(pane->m_webView, &QWebView::loadFinished);
         pane->setCurrentItem(data.get(), it);
-        return loaded.count() > 0 || loaded.wait(10000);
+        return loaded.count() > 0 || loaded.wait(kPkEventCeilingMs);
     }
 
     QString pageHtml() const
@@ -150,7 +150,7 @@ bool showWithPicture(Fixture &fx, const idNameImg &stored)
     fx.pane->OnTemplateChange();
     fx.pane->resize(700, 600);
     fx.pane->show();
-    return QTest::qWaitForWindowExposed(fx.pane.get()) && fx.show(fx.item);
+    return QTest::qWaitForWindowExposed(fx.pane.get(), kPkEventCeilingMs) && fx.show(fx.item);
 }
 
 } // namespace
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(fx.data->doc.currentLayout, 1);
         QVERIFY(fx.pane->m_template.contains(QStringLiteral("%%%VARauth,1%%%")));
         QVERIFY(!fx.pane->m_template.contains(QStringLiteral("VARtitle")));
-        QVERIFY(loaded.count() > 0 || loaded.wait(10000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(kPkEventCeilingMs));
         QVERIFY(fx.pageHtml().contains(QStringLiteral("Authors")));
 
         // A live layout (layout manager) shows but does not become current.
@@ -358,7 +358,7 @@ private slots:
         Fixture fx;
         CItemPreview &p = *fx.pane;
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(QTest::qWaitForWindowExposed(&p, kPkEventCeilingMs));
         p.resize(400, 300);
         p.m_viewTop = 7;
         p.m_viewHeightCut = 4;
@@ -415,7 +415,7 @@ private slots:
         QWidget parent;
         CFastEdit *holder = new CFastEdit(&parent);
         parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, kPkEventCeilingMs));
         holder->move(30, 12);
         QCOMPARE(holder->pos(), QPoint(0, 12));
         holder->move(-40, 3);
@@ -423,7 +423,7 @@ private slots:
         // Without a parent it goes where it is put.
         CFastEdit alone;
         alone.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&alone));
+        QVERIFY(QTest::qWaitForWindowExposed(&alone, kPkEventCeilingMs));
         alone.move(30, 12);
         QCOMPARE(alone.pos(), QPoint(30, 12));
     }
@@ -540,7 +540,7 @@ private slots:
                                                    "<a id=\"js\" href=\"javascript:document.title='ran'\">SCRIPT LINK</a>")));
         fx.pane->resize(700, 500);
         fx.pane->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get(), kPkEventCeilingMs));
         QVERIFY(fx.show(fx.item));
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
         const QUrl before = frame->url();
@@ -752,7 +752,7 @@ private slots:
         fx.pane->OnTemplateChange();
         fx.pane->resize(800, 560);
         fx.pane->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get(), kPkEventCeilingMs));
         QVERIFY(fx.show(fx.item));
         QTest::qWait(200);
 

@@ -350,7 +350,7 @@ private slots:
         }
         grid.resize(300, 200);
         grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, kPkEventCeilingMs));
 
         int presses = 0;
         int currentRowSeen = -1;

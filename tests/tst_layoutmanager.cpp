@@ -815,7 +815,7 @@ private slots:
         CLayoutManagerDlgWin win(fx.data.get(), &fx.settings, &opener);
         select(chipOf(win.m_dlg, 3, 0));
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         // The chips glide into place: the picture is taken once they stand.
         for (CChipItem *chip : win.m_dlg->findChildren<CChipItem *>())
             PK_TRY_COMPARE(chip->pos(), QPoint(chip->m_targetX, chip->m_targetY));

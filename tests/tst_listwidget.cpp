@@ -108,7 +108,7 @@ private slots:
 
         list.resize(400, 300);
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, kPkEventCeilingMs));
         QCOMPARE(list.m_backdrop->geometry(), QRect(0, 7, 400, 292));
         QCOMPARE(list.m_table->geometry(), QRect(2, 8, 396, 290));
         QCOMPARE(list.m_cardsView->geometry(), QRect(0, 7, 400, 292));

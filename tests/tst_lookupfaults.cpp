@@ -315,14 +315,13 @@ private slots:
         site.serveSearch();
         m_server->page("/covers/c.png", CCannedServer::png(Qt::green), "image/png");
         m_server->answer("/title/4711", page);
+        // Told at once, not when the detail limit runs out: the limit lies
+        // beyond the wait for the message.
+        CLookupLimits::current().reviewMs = 10 * kPkEventCeilingMs;
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
-        QElapsedTimer clock;
-        clock.start();
         w.autoAdd();
         QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList({kUnread}), kPkEventCeilingMs);
-        // Told at once, not when the detail limit runs out.
-        QVERIFY(clock.elapsed() < 15000);
         QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
         QCOMPARE(w.dlg->m_result, -1);
         QVERIFY(!w.dlg->newItem);

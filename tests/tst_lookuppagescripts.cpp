@@ -1,8 +1,8 @@
 // Look-up pages whose own scripts misbehave: dialogs, endless loops at once
 // and later, window floods and printing, on the search page and on the
 // item's page, through the Add window and the main window's Add (Web). The
-// program stays alive, the window's thread is never held for long, and the
-// look-up ends with the item or a message.
+// program stays alive, no script of the page runs (so none holds the
+// window's thread), and the look-up ends with the item or a message.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 #include "collection/constructbasefile.h"
 #include "dialogs/infodlgwin.h"
 #include "itemcommandsfixture.h"
+#include "lookup/lookuplimits.h"
 #include "lookupcollection.h"
 #include "online/adddlg.h"
 #include "online/adddlgwin.h"
@@ -23,8 +24,11 @@
 #include "testenv.h"
 
 namespace {
-// Longer than this and a user would take the window for frozen.
-const qint64 kLongestHoldMs = 3000;
+// Put before a page's own script: had it run, every heading of the page
+// (the title the item takes, the hit the search lists) would read
+// "Scripted". A script that does not run holds nothing.
+const QByteArray kScriptMark = "<script>var h = document.querySelectorAll('h1, h2');"
+                               "for (var i = 0; i < h.length; ++i) h[i].textContent = 'Scripted';</script>";
 } // namespace
 
 class TestLookupPageScripts : public QObject
@@ -83,15 +87,13 @@ private slots:
         CShippedLookupSite site(m_server);
         site.serveSearch();
         m_server->page("/covers/c.png", CCannedServer::png(Qt::green), "image/png");
-        m_server->page("/title/4711", CShippedLookupSite::bookPage("/covers/c.png", script));
+        m_server->page("/title/4711", CShippedLookupSite::bookPage("/covers/c.png", kScriptMark + script));
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
         const int windows = QApplication::topLevelWidgets().size();
-        CThreadHoldMeter meter;
         w.autoAdd();
         QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
         QTest::qWait(800); // a script started later would run now
-        QVERIFY2(meter.longestMs() < kLongestHoldMs, qPrintable(QString::number(meter.longestMs())));
         QCOMPARE(title(w), QString("Dune"));
         QCOMPARE(popupRequests(), 0);
         QVERIFY(QApplication::topLevelWidgets().size() <= windows);
@@ -107,35 +109,30 @@ private slots:
     {
         QFETCH(QByteArray, script);
         CShippedLookupSite site(m_server);
-        site.serveSearch(script);
+        site.serveSearch(kScriptMark + script);
         CShippedAddWindow w(m_server);
-        CThreadHoldMeter meter;
         QVERIFY(w.searchDune());
         QTest::qWait(800);
-        QVERIFY2(meter.longestMs() < kLongestHoldMs, qPrintable(QString::number(meter.longestMs())));
         QCOMPARE(w.entries(), QStringList({"Dune / Frank Herbert"}));
         QCOMPARE(popupRequests(), 0);
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
     }
 
     // A page that only its own script would fill ends with a message and
-    // no item, at once rather than after the detail limit.
+    // no item, at once rather than after the detail limit (here beyond any
+    // wait of the test).
     void aPageMadeByItsScriptIsNotRead()
     {
         CShippedLookupSite site(m_server);
         site.serveSearch();
+        CLookupLimits::current().reviewMs = 10 * kPkEventCeilingMs;
         m_server->page("/title/4711",
                        "<html><body><script>document.body.innerHTML = \"<main><h1 data-testid='title'>"
                        "Dune</h1></main>\"; alert('x'); while (true) {}</script></body></html>");
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
-        CThreadHoldMeter meter;
-        QElapsedTimer clock;
-        clock.start();
         w.autoAdd();
         QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
-        QVERIFY(clock.elapsed() < 15000);
-        QVERIFY(meter.longestMs() < kLongestHoldMs);
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().text, QString("The item's page could not be read."));
@@ -148,11 +145,11 @@ private slots:
     void addWebThroughTheMainWindow()
     {
         CShippedLookupSite site(m_server);
-        site.serveSearch("<script>alert('search');</script>");
+        site.serveSearch(kScriptMark + "<script>alert('search');</script>");
         m_server->page("/covers/c.png", CCannedServer::png(Qt::green), "image/png");
         m_server->page("/title/4711", CShippedLookupSite::bookPage(
-            "/covers/c.png", "<script>alert('one'); confirm('two'); "
-                             "setTimeout(function () { while (true) {} }, 300);</script>"));
+            "/covers/c.png", kScriptMark + "<script>alert('one'); confirm('two'); "
+                                           "setTimeout(function () { while (true) {} }, 300);</script>"));
         CItemCommandsFixture f;
         pkOpenBooksForLookUp(f, m_server);
         int result = -2;
@@ -178,13 +175,11 @@ private slots:
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
         driver.start(kPkEventCeilingMs);
         CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
-        CThreadHoldMeter meter;
         f.c()->m_btnAddWeb->click();
         CUiSeam::clear();
         QTest::qWait(600);
         QCOMPARE(result, 1);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QVERIFY2(meter.longestMs() < kLongestHoldMs, qPrintable(QString::number(meter.longestMs())));
         QCOMPARE(f.data()->doc.items.size(), 1);
         QCOMPARE(*f.data()->doc.items.last()->values.at(f.data()->indexByFieldID("title")).text(),
                  QString("Dune"));

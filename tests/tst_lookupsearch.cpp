@@ -67,7 +67,7 @@ private slots:
         QSignalSpy status(&runner, &Script::statusMes);
         const int before = m_server->rawRequests.size();
         runner.setNameAndCode(QStringLiteral("Café crème"), QString(), "Amazon", "Veruz", "English");
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QCOMPARE(argList(results, 0, 1), QStringList({"First", "Second", "Third"}));
         QCOMPARE(argList(results, 0, 2), QStringList({"B1", "B2", "B3"}));
         QCOMPARE(argList(results, 0, 0),
@@ -94,7 +94,7 @@ private slots:
         runner.setNameAndCode(QString(), "9780000000002", "Amazon", "Veruz", "English");
         QCOMPARE(runner.getIdType(), QString("ISBN"));
         QCOMPARE(runner.getItemId(), QString("9780000000002"));
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QCOMPARE(m_server->requests.value(before), QString("/xml/ISBN?id=9780000000002"));
         QCOMPARE(argList(results, 0, 2).size(), 3);
         // A title search afterwards runs the title script; the type stays.
@@ -142,7 +142,7 @@ private slots:
         QSignalSpy status2(&runner, &Script::statusMes);
         runner.setNameAndCode("t", QString(), "Amazon", "Veruz", "English");
         if (!reported.isEmpty()) {
-            QVERIFY(results.wait(30000));
+            QVERIFY(results.wait(kPkEventCeilingMs));
             QVERIFY(argList(results, 0, 1).isEmpty());
             QCOMPARE(status2.last().first().toString(), reported);
         } else {
@@ -168,7 +168,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         QSignalSpy status(&runner, &Script::statusMes);
         runner.setNameAndCode("t", QString(), parser, "Veruz", "English");
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QVERIFY(argList(results, 0, 1).isEmpty());
         QCOMPARE(status.last().first().toString(), QStringLiteral("The site could not be reached."));
     }
@@ -256,7 +256,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("fir", QString(), "Amazon", "Veruz", "English");
         runner.setNameAndCode(QString(), "999", "Amazon", "Veruz", "English");
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QTest::qWait(1000);
         QCOMPARE(results.size(), 1);
         QCOMPARE(argList(results, 0, 1), QStringList({"Only the second"}));
@@ -272,7 +272,7 @@ private slots:
         runner.addWebId("B1");
         QCOMPARE(block.size(), 1);
         QCOMPARE(block.first().first().toBool(), true);
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         QCOMPARE(block.last().first().toBool(), false);
         QVERIFY(m_server->requests.contains("/xml/ASIN?id=B1"));
         const presData pres = runner.getPres();
@@ -297,7 +297,7 @@ private slots:
         runner.setTypeOperation("Amazon");
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("B9");
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         QVERIFY(runner.getPres().values.isEmpty());
         QVERIFY(runner.getPres().images.isEmpty());
     }
@@ -308,7 +308,7 @@ private slots:
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QCOMPARE(argList(results, 0, 1), QStringList({"Alpha", "Beta"}));
         QCOMPARE(argList(results, 0, 2), QStringList({"P1", "P2"}));
         QCOMPARE(argList(results, 0, 0).value(0), m_server->base() + "/img/red.png");
@@ -316,7 +316,7 @@ private slots:
         const int before = m_server->requests.size();
         runner.setNameAndCode(QString(), "12345", "Pages", "Veruz", "English");
         QCOMPARE(runner.getSearchName(), QString("12345"));
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QCOMPARE(m_server->requests.value(before), QString("/pages/search?q=12345"));
     }
 
@@ -328,7 +328,7 @@ private slots:
         QSignalSpy closed(&runner, &Script::fieldsClose);
         QSignalSpy block(&runner, &Script::blockInterface);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         QCOMPARE(block.size(), 1);
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("Alpha Book"));
@@ -347,12 +347,12 @@ private slots:
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         QVERIFY(runner.getDetailData().toMap().contains("Checked"));
         runner.setTypeOperation("Amazon");
         runner.addWebId("B2"); // its post-processing script sets nothing
         QVERIFY(runner.getPres().values.isEmpty());
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("First"));
         QVERIFY(!pres.values.contains("Checked"));
@@ -399,7 +399,7 @@ private slots:
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
-        QVERIFY(results.wait(10000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         const QString image = argList(results, 0, 0).value(0);
         if (expected.isEmpty())
             QVERIFY2(!image.startsWith("http"), qPrintable(image));
@@ -407,7 +407,7 @@ private slots:
             QCOMPARE(image, m_server->base() + expected);
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         QCOMPARE(runner.getPres().images.size(), pictures);
         if (pictures)
             QCOMPARE(pkCentreColour(runner.getPres().images.first()), QColor(Qt::blue));
@@ -424,7 +424,7 @@ private slots:
         runner.setTypeOperation("Colnect");
         QSignalSpy block(&runner, &Script::blockInterface);
         runner.addWebId("77");
-        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 2, kPkEventCeilingMs);
         QCOMPARE(runner.getRowsData(), QStringList({"a", "b", "", "c"}));
         presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Cells"), QString("a|b||c"));
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(pres.images.size(), 1);
         // The next item's page names no country: the last item's is not reused.
         runner.addWebId("78");
-        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 4, kPkEventCeilingMs);
         pres = runner.getPres();
         QCOMPARE(pres.values.value("Cells"), QString("d"));
         QCOMPARE(pres.values.value("Country"), QString());
@@ -473,7 +473,7 @@ private slots:
         const int before = m_server->requests.size();
         runner.setLang(lang);
         runner.setFieldsColnect("stamps");
-        QCOMPARE(done.wait(reported ? 30000 : 800), reported);
+        QCOMPARE(done.wait(reported ? kPkEventCeilingMs : 800), reported);
         QCOMPARE(m_server->requests.mid(before), QStringList({"/colnect/fields/stamps"}));
         QCOMPARE(runner.getListFields(), fields);
         if (reported)
@@ -517,7 +517,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         PkMessageLog log;
         runner.setNameAndCode(address, QString(), "Escape", "Veruz", "English");
-        QVERIFY(results.size() == 1 || results.wait(30000));
+        QVERIFY(results.size() == 1 || results.wait(kPkEventCeilingMs));
         const QString shown = argList(results, 0, 1).join(QString());
         QVERIFY2(shown.isEmpty(), qPrintable(shown));
         QCOMPARE(log.count("Refused request:"), 1);
@@ -552,7 +552,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         const int before = m_server->requests.size();
         runner.setNameAndCode("stamps of europe", QString(), "Worldcat", "Veruz", "English");
-        QVERIFY(results.wait(30000));
+        QVERIFY(results.wait(kPkEventCeilingMs));
         QCOMPARE(m_server->requests.value(before),
                  QString("/search?q=stamps%20of%20europe&itemSubTypeModified=book-printbook&lang=en"));
         QCOMPARE(argList(results, 0, 1), QStringList({"Stamps of Europe / A. Collector", "Coins"}));
@@ -560,7 +560,7 @@ private slots:
 
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("1001");
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(kPkEventCeilingMs));
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("Stamps of Europe"));
         QCOMPARE(pres.values.value("Authors"), QString("A. Collector"));

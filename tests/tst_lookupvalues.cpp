@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "cannedserver.h"
+#include "hangguard.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/script.h"
 #include "lookupfixture.h"
@@ -146,13 +147,11 @@ private slots:
         Script runner;
         runner.setScript(m_bundle);
         const int before = m_server->requests.size();
-        QElapsedTimer clock;
-        clock.start();
-        runner.getImg(withBase(url, m_server->base()));
-        runner.getImg2(withBase(url, m_server->base()));
-        // Each request ends within its limits; the ceiling only catches one
-        // that never ends.
-        QVERIFY(clock.elapsed() < 60000);
+        {
+            CHangGuard guard(QStringLiteral("pictures asked of a failing server"));
+            runner.getImg(withBase(url, m_server->base()));
+            runner.getImg2(withBase(url, m_server->base()));
+        }
         const presData pres = runner.getPres();
         QCOMPARE(pres.images.size(), 2 * added);
         for (const QImage &picture : pres.images)
@@ -315,13 +314,13 @@ private slots:
         QFETCH(QString, hex);
         QProcess base64;
         base64.start(QStringLiteral("base64"), {QStringLiteral("-w0")});
-        QVERIFY(base64.waitForStarted());
+        QVERIFY(base64.waitForStarted(kPkEventCeilingMs));
         QByteArray bytes;
         for (int i = 0; i + 1 < hex.size(); i += 2)
             bytes.append(char(hex.mid(i, 2).toInt(nullptr, 16)));
         base64.write(bytes);
         base64.closeWriteChannel();
-        QVERIFY(base64.waitForFinished());
+        QVERIFY(base64.waitForFinished(kPkEventCeilingMs));
         QString expected = QString::fromLatin1(base64.readAllStandardOutput()).trimmed();
         expected.replace("+", "%2B").replace("=", "%3D").replace("/", "%2F");
         Script runner;
@@ -339,7 +338,7 @@ private slots:
         auto dateNow = []() {
             QProcess date;
             date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("+%Y-%m-%dT%H%%3A%M%%3A%SZ")});
-            date.waitForFinished();
+            date.waitForFinished(kPkEventCeilingMs);
             return QString::fromLatin1(date.readAllStandardOutput()).trimmed();
         };
         const QString before = dateNow();
@@ -392,7 +391,7 @@ private slots:
         Script runner;
         QNetworkReply *reply = runner.networkManager()->get(QNetworkRequest(QUrl(withBase(url, m_server->base()))));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(reply->isFinished() || finished.wait(5000));
+        QVERIFY(reply->isFinished() || finished.wait(kPkEventCeilingMs));
         const QByteArray body = reply->readAll();
         QCOMPARE(reply->error() == QNetworkReply::NoError, allowed);
         QCOMPARE(body.isEmpty(), !allowed);

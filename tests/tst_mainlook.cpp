@@ -81,7 +81,7 @@ class TestMainLook : public QObject, public shellcase::CShellCase
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(width, height);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         QApplication::processEvents();
     }
 

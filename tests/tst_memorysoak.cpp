@@ -71,7 +71,7 @@ private slots:
         c->m_settings->backupsKept = 0;
         window->resize(1400, 900);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, kPkEventCeilingMs));
 
         CSoakCycle cycle(c, large, small);
         QString why = cycle.prepare();
@@ -117,7 +117,7 @@ private slots:
         c->m_settings->backupsKept = 0;
         m_case.m_window->resize(1400, 900);
         m_case.m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get(), kPkEventCeilingMs));
         CSoakCycle cycle(c, large, small);
         // Both once, so that what stays for the session (the thumbnails'
         // folders, fonts, the list's cells) is there before the measure.
@@ -156,7 +156,7 @@ private slots:
         c->m_settings->backupsKept = 0;
         m_case.m_window->resize(1400, 900);
         m_case.m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get(), kPkEventCeilingMs));
         const int kWarmUp = 5;
         QVector<double> inUseKB;
         for (int round = 0; round < kWarmUp + 30; ++round) {

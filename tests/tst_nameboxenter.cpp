@@ -51,7 +51,7 @@ private slots:
     {
         f.setUp();
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
         f.writeAndOpen(3);
         // The real boxes.
         CInfoDlgWin::clearScript();

@@ -44,8 +44,8 @@ private slots:
         QCOMPARE(dlg->m_langBox->currentText(), QString("English"));
         const int before = m_server->requests.size();
         QTest::keyClicks(dlg->m_codeEdit, "978-0-00-000000-2");
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"Dune / Frank Herbert"}), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"Dune / Frank Herbert"}), kPkEventCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, kPkEventCeilingMs);
         QVERIFY2(m_server->requests.mid(before).contains(
                      "/search?q=bn%3A9780000000002&itemSubTypeModified=book-printbook&lang=en"),
                  qPrintable(m_server->requests.mid(before).join(' ')));
@@ -58,7 +58,7 @@ private slots:
         // The subject the field's list lacks is named in a note.
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         dlg->m_btnAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
         const QList<CInfoDlgWin::sAsked> notes = CInfoDlgWin::askedBoxes();
         CInfoDlgWin::clearScript();
         QCOMPARE(notes.size(), 1);
@@ -84,7 +84,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_codeEdit->setText("9780000000002"); },
-            [](CAddDlg *dlg) { return dlg->resultLinks.size() == 1; }, 20000);
+            [](CAddDlg *dlg) { return dlg->resultLinks.size() == 1; }, kPkEventCeilingMs);
         QStringList shown;
         CModalDriver driver;
         driver.act(
@@ -95,7 +95,7 @@ private slots:
             },
             QStringLiteral("Edit Item"));
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
-        driver.start(30000);
+        driver.start(kPkEventCeilingMs);
         CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
         f.c()->m_btnAddWeb->click();
         CUiSeam::clear();
@@ -181,7 +181,7 @@ private slots:
             },
             QStringLiteral("Parser Settings"));
         driver.click(QStringLiteral("Done"), QStringLiteral("Parser Settings"));
-        driver.start(20000);
+        driver.start(kPkEventCeilingMs);
         win.m_dlg->m_btnSettings->click();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(checked);

@@ -51,11 +51,11 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         type(dlg, "review", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 2, kPkEventCeilingMs);
         const int before = m_server->requests.size();
         dlg->m_hitList->setCurrentRow(row);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
         const QStringList asked = m_server->requests.mid(before);
         QVERIFY2(asked.contains(page), qPrintable(asked.join(' ')));
         QVERIFY(!asked.join(' ').contains("ref=list"));
@@ -85,7 +85,7 @@ private slots:
         dlg->m_hitList->addItem("Stalled");
         dlg->m_hitList->setCurrentRow(0);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(CInfoDlgWin::askedBoxes().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(CInfoDlgWin::askedBoxes().size(), 1, kPkEventCeilingMs);
         QCOMPARE(CInfoDlgWin::askedBoxes().at(0).text, QString("Unable to connect and get data!"));
         // Back to searching: the window stays, nothing was taken, and a
         // late page or picture changes nothing.
@@ -104,7 +104,7 @@ private slots:
         c.data->doc.properties.insert("parsersName", "Web[#]English");
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         type(win.m_dlg, "none here", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), kPkEventCeilingMs);
     }
 
     void autoAddBuildsTheMappedItem()
@@ -115,11 +115,11 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         type(dlg, "First", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 3, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 3, kPkEventCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, kPkEventCeilingMs);
         dlg->m_hitList->setCurrentRow(0);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
         QVERIFY(dlg->newItem);
         const int title = c.fieldIndex("title");
         qDebug() << dlg->m_script->getPres().values;
@@ -175,7 +175,7 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(), CInfoDlgWin::sAnswer()});
         takeOneHit(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
         QTest::qWait(2000);
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         CInfoDlgWin::clearScript();
@@ -211,7 +211,7 @@ private slots:
         QProcess gen;
         gen.start("python3", {QStringLiteral(PK_TESTS_SOURCE_DIR) + "/fixtures/tst_camera_ean13.py",
                               "978000000000", png, "2", "80"});
-        QVERIFY(gen.waitForFinished(20000));
+        QVERIFY(gen.waitForFinished(kPkEventCeilingMs));
         const QString digits = QString::fromLatin1(gen.readAllStandardOutput()).trimmed();
         QCOMPARE(digits.size(), 13);
         // The barcode in the scanned centre of a camera-sized frame.
@@ -232,9 +232,9 @@ private slots:
             dlg->m_titleEdit->setText("typed");
             dlg->m_camScan->mirrorBox->setChecked(false);
             dlg->m_camScan->OnStartCam();
-            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_codeEdit->text(), digits, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_codeEdit->text(), digits, kPkEventCeilingMs);
             QCOMPARE(dlg->m_titleEdit->text(), QString());
-            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchedCode, digits, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchedCode, digits, kPkEventCeilingMs);
             win.close();
             QVERIFY(!fake.isRunning());
         }
@@ -250,7 +250,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_titleEdit->setText("First"); },
-            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, 30000);
+            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, kPkEventCeilingMs);
         CModalDriver driver;
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
         driver.start();

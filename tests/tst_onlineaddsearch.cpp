@@ -55,10 +55,10 @@ private slots:
         QCOMPARE(dlg->m_codeClear->isVisibleTo(dlg), false);
 
         type(dlg, QString(), "978-0-00-000000-2");
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 1, kPkEventCeilingMs);
         QCOMPARE(dlg->m_searchedCode, QString("9780000000002"));
         QVERIFY(dlg->m_codeClear->isVisibleTo(dlg));
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), kPkEventCeilingMs);
         const QImage shot = pkSaveShot(&win, "onlineadd-hits.png");
         QVERIFY(pkHasInk(shot, QRect(12, 85, 60, 20)));
         // Retyping the same terms starts nothing.
@@ -68,7 +68,7 @@ private slots:
         // A parser change empties the searched terms and stores the choice.
         dlg->m_langBox->setCurrentIndex(dlg->m_langBox->findText("English"));
         QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]English"));
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 2, kPkEventCeilingMs);
     }
 
     void scannedCodeReplacesTerms()
@@ -91,7 +91,7 @@ private slots:
         const int before = m_server->requests.size();
         type(dlg, "a&b #1", QString());
         // Three texts, two thumbnails (the second failed and keeps its place).
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), kPkEventCeilingMs);
         QVERIFY(m_server->requests.mid(before).contains("/web/search?q=a%26b+%231"));
         QVERIFY(!dlg->m_hitList->item(0)->icon().isNull());
         QVERIFY(dlg->m_hitList->item(1)->icon().isNull());
@@ -137,7 +137,7 @@ private slots:
         });
         dlg->searchResult({base + "/slow/1", base + "/slow/2", base + "/slow/3"},
                           {"First", "Second", "Third"}, {"B1", "B2", "B3"});
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
         QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
         QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
     }

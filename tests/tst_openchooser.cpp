@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QScopedPointer>
@@ -293,7 +295,7 @@ private slots:
         m_settings->knownCollections = QStringList{path("a.qvd")};
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
         QCOMPARE(window->windowTitle(), QStringLiteral("DataBase Manager"));
         QCOMPARE(window->m_pDlg->size(), QSize(800, 530));
         QCOMPARE(window->minimumSize(), QSize(800, 530));
@@ -495,7 +497,7 @@ private slots:
         // The strip below the list shows the current entry's path: it is too
         // long for its room, and its file name stays readable.
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
         dlg->m_pList->setCurrentRow(1);
         QFont font;
         font.setPointSize(10);
@@ -511,6 +513,93 @@ private slots:
         dlg->loadDBPreviews();
         QCOMPARE(dlg->m_pList->item(0)->toolTip(), QStringLiteral("Classic Books.qvd"));
         QCOMPARE(dlg->m_pList->item(1)->toolTip(), QStringLiteral("Classic Books copy.qvd"));
+    }
+
+    // A path kept whole in the folder that tells it from another known
+    // collection of the same file name, whatever else is shortened; the
+    // file name stays whole too. Never wider than asked.
+    void elidePathKeepsWhatTellsApart_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("telling");
+        const QString docs = "/Documents/Ostrel Pellinor Kavest Docs/Classic Books.qvd";
+        QTest::newRow("two homes") << "/tmp/tmp.home-3fA9xQ" + docs << QStringList{"/tmp/tmp.home-7bK2wZ" + docs}
+                                   << "tmp.home-3fA9xQ";
+        QTest::newRow("the other one") << "/tmp/tmp.home-7bK2wZ" + docs << QStringList{"/tmp/tmp.home-3fA9xQ" + docs}
+                                       << "tmp.home-7bK2wZ";
+        QTest::newRow("deeper than the other")
+            << "/home/owner/archive/older copies" + docs << QStringList{"/home/owner" + docs} << "older copies";
+        QTest::newRow("near the name") << "/home/owner/a rather long folder/Docs/first/Classic Books.qvd"
+                                       << QStringList{"/home/owner/a rather long folder/Docs/second/Classic Books.qvd",
+                                                      "/home/owner/elsewhere/Other.qvd"}
+                                       << "first";
+    }
+    void elidePathKeepsWhatTellsApart()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, others);
+        QFETCH(QString, telling);
+        QFont font;
+        font.setPointSize(10);
+        const QFontMetrics metrics(font);
+        const int limit = metrics.horizontalAdvance(QStringLiteral("/tmp/") + telling + QStringLiteral("/Docs/Classic Books.qvd"));
+        QVERIFY(metrics.horizontalAdvance(path) > limit);
+        const QString shown = COpenFileDlg::elidePath(path, limit, font, others);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= limit, qPrintable(shown));
+        QVERIFY2(shown.contains(QLatin1Char('/') + telling + QLatin1Char('/')), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("/Classic Books.qvd")), qPrintable(shown));
+        // Without the other, only the file name is sure to stay.
+        QVERIFY(metrics.horizontalAdvance(COpenFileDlg::elidePath(path, limit, font)) <= limit);
+    }
+
+    // The shipped sample in two home folders, as each first start copies
+    // it: the chooser's two entries read alike, and the path line below the
+    // list keeps for each the folder that tells them apart, where a cut in
+    // the middle of the path took exactly that; hovering the line shows the
+    // whole path.
+    void sameNameInTwoHomesToldApart()
+    {
+        const QString sample = pkTestDataFolder() + QStringLiteral("samples/Classic Books.qvd");
+        const QString docs = QStringLiteral("/Documents/Ostrel Pellinor Kavest Docs/Classic Books.qvd");
+        const QStringList homes{QStringLiteral("tmp.home-3fA9xQ"), QStringLiteral("tmp.home-7bK2wZ")};
+        QStringList files;
+        for (const QString &home : homes) {
+            files << path(home + docs);
+            QVERIFY(QDir().mkpath(QFileInfo(files.last()).path()));
+            QVERIFY(QFile::copy(sample, files.last()));
+        }
+        m_settings->knownCollections = files;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QCOMPARE(dlg->m_pList->count(), 2);
+        QCOMPARE(dlg->m_pList->item(0)->text(), dlg->m_pList->item(1)->text());
+        QFont font = dlg->font();
+        font.setPointSize(10);
+        const QFontMetrics metrics(font);
+        const QRect line = dlg->pathLineRect();
+        QVERIFY(metrics.horizontalAdvance(files.first()) > line.width());
+        QStringList shown;
+        for (int entry = 0; entry < 2; ++entry) {
+            dlg->m_pList->setCurrentRow(entry);
+            shown << dlg->pathLine(entry);
+            QVERIFY2(shown.last().contains(QLatin1Char('/') + homes.at(entry) + QLatin1Char('/')), qPrintable(shown.last()));
+            QVERIFY2(shown.last().endsWith(QStringLiteral("/Classic Books.qvd")), qPrintable(shown.last()));
+            QVERIFY2(metrics.horizontalAdvance(shown.last()) <= line.width(), qPrintable(shown.last()));
+            pkSaveShot(window.data(), QStringLiteral("openchooser-same-name-%1.png").arg(entry + 1));
+            // The whole path on hovering the line.
+            QHelpEvent hover(QEvent::ToolTip, line.center(), dlg->mapToGlobal(line.center()));
+            QApplication::sendEvent(dlg, &hover);
+            PK_TRY_COMPARE(QToolTip::text(), QDir::toNativeSeparators(files.at(entry)));
+            QToolTip::hideText();
+        }
+        QVERIFY(shown.first() != shown.last());
+
+        // Paths hidden by the preference: no line, nothing on hovering.
+        m_settings->hideDatabasePath = true;
+        QCOMPARE(dlg->pathLine(0), QString());
     }
 
     // ---- Buttons ----

@@ -633,7 +633,7 @@ private slots:
                             data->doc.categoryField = categoryIndex;
                         });
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         QVERIFY(open(QStringLiteral("v.qvd")));
         CVuzerized *ctl = c();
         QCOMPARE(ctl->m_rowHeight, expectedRowHeight);

@@ -149,7 +149,7 @@ int darkRedPixels(const QImage &cell)
 void waitForThumbnails(CStorage *store)
 {
     // Pending until the workers' last batch of made files has been reported.
-    QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), kPkEventCeilingMs);
 }
 
 } // namespace
@@ -229,7 +229,7 @@ private:
         CVuzerized *c = window->m_controller;
         window->resize(1000, 700);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, kPkEventCeilingMs));
         c->m_dataFile->fileName = QStringLiteral("Books.qvd");
         c->m_dataFile->folder = QDir::cleanPath(folder());
         c->OnOpenDoc(true);

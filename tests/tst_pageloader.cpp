@@ -50,7 +50,7 @@ class TestPageLoader : public QObject
         loader.setType(DetailRequest);
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
         loader.setPage(m_server->base() + path, pageBundle(script), 0, 1);
-        if (!details.wait(30000))
+        if (!details.wait(kPkEventCeilingMs))
             return Record{{"timed out", "yes"}};
         return details.first().first().value<Record>();
     }
@@ -176,7 +176,7 @@ private slots:
             "  out.push({name: PTools.getElements(0, i, 'span', '', '')[0],"
             "            id: PTools.getAtribute(0, i, 'a', 'href')});"
             "PTools.setRequest(out);")), 0, 1);
-        QVERIFY(rows.wait(30000));
+        QVERIFY(rows.wait(kPkEventCeilingMs));
         const QList<Record> list = rows.first().first().value<QList<Record>>();
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).value("name"), QString("Alpha"));
@@ -199,7 +199,7 @@ private slots:
         loader.setPage(m_server->base() + "/slow", bundle, 0, 1);
         QTest::qWait(50);
         loader.setPage(m_server->base() + "/search", bundle, 0, 1);
-        QVERIFY(details.wait(30000));
+        QVERIFY(details.wait(kPkEventCeilingMs));
         QTest::qWait(1000);
         QCOMPARE(details.size(), 1);
         QCOMPARE(details.first().first().value<Record>().value("hits"), QString("2"));
@@ -228,7 +228,7 @@ private slots:
         QProcess oracle;
         oracle.start(systemPython(),
                      {QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/css_select.py"), file, selector});
-        QVERIFY(oracle.waitForFinished(30000));
+        QVERIFY(oracle.waitForFinished(kPkEventCeilingMs));
         QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardError().constData());
         QStringList expected = QJsonDocument::fromJson(oracle.readAllStandardOutput())
                                          .object().value(selector).toVariant().toStringList();
@@ -278,7 +278,7 @@ private slots:
             "PTools.setRequest({body: PTools.getElements(0, 0, '*', '', '').join('')});")), 0, 1);
         // A refused address gives the empty page at once; a detail is then
         // not read at all, and says so.
-        QVERIFY(failed.size() == 1 || failed.wait(30000));
+        QVERIFY(failed.size() == 1 || failed.wait(kPkEventCeilingMs));
         QTest::qWait(200);
         QCOMPARE(details.size(), 0);
         QCOMPARE(failed.size(), 1);
@@ -306,8 +306,8 @@ private slots:
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
         PkMessageLog log;
         loader.setPage(m_server->base() + "/detail", pageBundle(script), 0, 1);
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY2_WITH_TIMEOUT(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')), 30000);
+        QVERIFY(finished.wait(kPkEventCeilingMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')), kPkEventCeilingMs);
         QCOMPARE(details.size(), 0);
     }
 };

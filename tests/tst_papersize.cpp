@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(dlg->m_unitsCombo->isEnabled(), custom);
 
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(win.data(), kPkEventCeilingMs));
         QTest::mouseClick(dlg->m_okButton, Qt::LeftButton);
         QCOMPARE(dlg->m_result, 0);
         QVERIFY(!win->isVisible());
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(dlg->m_widthEdit->text(), QStringLiteral("12")); // not shown yet
 
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(win.data(), kPkEventCeilingMs));
         emit dlg->m_widthEdit->editingFinished();
         QCOMPARE(dlg->m_widthEdit->text(), QStringLiteral("10"));
         QCOMPARE(dlg->m_heightEdit->text(), QStringLiteral("12"));
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(dlg->m_widthEdit->isEnabled());
         QVERIFY(dlg->m_unitsCombo->isEnabled());
         block->show();
-        QVERIFY(QTest::qWaitForWindowExposed(block.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(block.data(), kPkEventCeilingMs));
         QVERIFY(!dlg->m_paperCombo->isVisible());
         QVERIFY(!dlg->m_orientationCombo->isVisible());
         pkSaveShot(block.data(), "papersize-block.png");
@@ -238,7 +238,7 @@ private slots:
     {
         QScopedPointer<CPaperSizeDlgWin> win(newWindow());
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(win.data(), kPkEventCeilingMs));
         QTest::keyClick(win.data(), Qt::Key_Escape);
         QTest::keyClick(win->m_dlg->m_nameEdit, Qt::Key_Return);
         QVERIFY(win->isVisible());

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "hangguard.h"
 #include "lookup/parsermapping.h"
 #include "lookup/script.h"
 #include "lookupcollection.h"
@@ -188,10 +189,12 @@ private slots:
         QFETCH(QJsonObject, spec);
         QTemporaryDir dir;
         QVERIFY(pkWriteParserBundle(dir.filePath("parser.prb"), spec));
-        QElapsedTimer clock;
-        clock.start();
-        const scriptStruct bundle = Script::loadParsers(dir.path());
-        QVERIFY(clock.elapsed() < kPkEventCeilingMs); // refused, not read on and on
+        scriptStruct bundle;
+        {
+            // Refused, not read on and on.
+            CHangGuard guard(QStringLiteral("reading a damaged bundle"));
+            bundle = Script::loadParsers(dir.path());
+        }
         QVERIFY2(isEmptyRecord(bundle), qPrintable(describe(bundle)));
     }
 
@@ -209,14 +212,12 @@ private slots:
         QVERIFY(pkWriteParserBundle(path, goodSpec()));
         const QByteArray whole = fileBytes(path);
         QVERIFY(whole.size() > 100);
-        QElapsedTimer clock;
-        clock.start();
         for (int size = 0; size < whole.size(); ++size) {
             QVERIFY(writeBytes(path, whole.left(size)));
+            CHangGuard guard(QStringLiteral("reading a bundle cut at %1").arg(size));
             const scriptStruct bundle = Script::loadParsers(dir.path());
             QVERIFY2(isEmptyRecord(bundle), qPrintable(QStringLiteral("cut at %1").arg(size)));
         }
-        QVERIFY(clock.elapsed() < kPkEventCeilingMs + whole.size() * 20);
         QVERIFY(writeBytes(path, whole));
         QCOMPARE(Script::loadParsers(dir.path()).sections.size(), 2);
     }

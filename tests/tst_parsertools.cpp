@@ -144,7 +144,7 @@ private slots:
         page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
         QSignalSpy loaded(&page, &QWebPage::loadFinished);
         page.mainFrame()->load(QUrl(m_server->base() + "/fixture"));
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
         const QWebElement link = page.mainFrame()->findFirstElement("#lnk");
         QVERIFY(!link.isNull());
 
@@ -265,7 +265,7 @@ private slots:
         evaluate(tools, "PTools.getImg('" + m_server->base() + "/missing');"
                         "PTools.getImg('file:///etc/passwd')");
         QCOMPARE(tools.pendingPictures(), 2);
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
         QTest::qWait(100);
         QCOMPARE(loaded.count(), 1);
         QVERIFY(tools.pictures.isEmpty());
@@ -274,7 +274,7 @@ private slots:
         evaluate(tools, "PTools.getImg('" + m_server->base() + "/red');"
                         "PTools.getImg('" + m_server->base() + "/text');"
                         "PTools.getImg('" + m_server->base() + "/blue')");
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(tools.pictures.size(), 2);
         // Replies go once handled.
@@ -319,7 +319,7 @@ private slots:
         evaluate(tools, "PTools.getImg('" + address + "'); PTools.appendToAhrefi('" + address + "');"
                         " PTools.appendToAhrefpx()");
         // The picture may come while the thumbnail is awaited.
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kPkEventCeilingMs);
         tools.setCurrentElement(nullptr);
         const QStringList asked = m_server->requests.mid(before);
         if (requested.isEmpty()) {
@@ -461,10 +461,10 @@ private slots:
         tools.setPictureChannels(&first, nullptr);
         QSignalSpy loaded(&tools, &CParserTools::loadedImage);
         tools.getImg(m_server->base() + "/red");
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
         tools.getImg(m_server->base() + "/text");
         tools.getImg(m_server->base() + "/blue");
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(kPkEventCeilingMs));
         QCOMPARE(tools.pictures.size(), 2);
         tools.getFields(QString());
         QScopedPointer<CDataFile::slinedata> item(tools.newItem);

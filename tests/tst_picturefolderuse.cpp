@@ -4,10 +4,12 @@
 // numbers are taken without the lock), and a note of the folder's numbers
 // that cannot be written (the clean-up keeps the pictures it would have
 // deleted, and the window says so once).
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTimer>
 
 #include <atomic>
@@ -30,7 +32,6 @@
 #include "platform/workertask.h"
 #include "seams/modaldriver.h"
 #include "settings/translate.h"
-#include "shippedlookup.h"
 #include "testenv.h"
 
 namespace {
@@ -131,12 +132,6 @@ class TestPictureFolderUse : public QObject
 
     CItemCommandsFixture f;
 
-    // The longest pause of the window's events while pictures are added
-    // that still counts as none waited for a lock: half the wait the lock
-    // has, above what decoding and storing a small picture takes on the
-    // slowest build (the sanitizer's) of a busy machine.
-    static const qint64 kLongestPauseMs = 1000;
-
     QString pictures() const { return f.c()->m_storage->settings.imageFolder; }
 
 private slots:
@@ -153,10 +148,10 @@ private slots:
 
     // Another program took the picture folder's number lock and stands
     // still. Two pictures added through the entry form's picture list are
-    // both stored; the window's events go on all the while (its longest
-    // pause stays far below the wait for the lock, which runs off the
-    // window's thread, once: the second picture does not wait again), and
-    // the status line says once that numbers are taken without the lock.
+    // both stored; the window's events go on all the while (the wait for
+    // the lock runs off the window's thread, once: the second picture does
+    // not wait again), and the status line says once that numbers are
+    // taken without the lock.
     void picturesAddedWhileAnotherProgramHoldsTheNumberLock()
     {
         f.writeAndOpen(2);
@@ -170,13 +165,22 @@ private slots:
             files << f.path(QStringLiteral("new%1.png").arg(i));
             QVERIFY(image.save(files.last()));
         }
+        // Every wait for the numbers' lock goes through a worker task of
+        // this name. While one runs, the window's thread must turn its
+        // events: something posted to it from the worker is done before
+        // the wait goes on.
         std::atomic<int> waits{0};
-        CWorkerTask::setWorkHook([&waits](const QString &name) {
-            if (name == QLatin1String("picture numbers"))
-                ++waits;
+        std::atomic<int> windowTurned{0};
+        CWorkerTask::setWorkHook([&waits, &windowTurned](const QString &name) {
+            if (name != QLatin1String("picture numbers"))
+                return;
+            ++waits;
+            QSemaphore turned;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&turned]() { turned.release(); }, Qt::QueuedConnection);
+            if (turned.tryAcquire(1, kPkEventCeilingMs))
+                ++windowTurned;
         });
 
-        qint64 longest = -1;
         QList<idNameImg> added;
         CModalDriver driver;
         driver.act(
@@ -188,12 +192,8 @@ private slots:
                       if (!list)
                           return;
                       CUiSeam::setScriptedPaths({QStringList({files.at(0)}), QStringList({files.at(1)})});
-                      CThreadHoldMeter meter;
                       list->OnAddImage();
                       list->OnAddImage();
-                      // One more turn of the meter's timer after the last picture.
-                      QTest::qWait(120);
-                      longest = meter.longestMs();
                       added = list->pictureRefs;
                       // Ok from here: a step of its own would run inside the
                       // waits above, which let the window's events go on.
@@ -214,10 +214,10 @@ private slots:
         for (const idNameImg &picture : qAsConst(added))
             QVERIFY(QFile::exists(CStorage::picturePathIn(pictures(), picture.id)));
         QVERIFY(added.at(0).id != added.at(1).id);
-        // The wait for the lock held the window 2 s per picture; the
-        // picture's own work may take a few tenths on a slow machine.
-        QVERIFY2(longest >= 0 && longest < kLongestPauseMs, qPrintable(QString::number(longest)));
+        // One wait for the lock, off the window's thread, which went on
+        // meanwhile; the second picture did not wait again.
         QCOMPARE(waits.load(), 1);
+        QCOMPARE(windowTurned.load(), 1);
         const QString told = tr_("Another program holds the number lock of the picture folder %1 and does "
                                  "not let go: new pictures take their numbers without it.")
                                  .arg(QDir::toNativeSeparators(QDir::cleanPath(pictures())));

@@ -40,7 +40,7 @@ private slots:
     {
         f.setUp();
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
     }
     void cleanup() { f.tearDown(); }
 
@@ -54,7 +54,7 @@ private slots:
         pkTakeOverWindows<QPrintPreviewDialog>(
             [&seen](QPrintPreviewDialog *preview) {
                 preview->show();
-                QVERIFY(QTest::qWaitForWindowExposed(preview));
+                QVERIFY(QTest::qWaitForWindowExposed(preview, kPkEventCeilingMs));
                 QToolBar *bar = preview->findChild<QToolBar *>();
                 QVERIFY(bar);
                 seen.size = preview->size();

@@ -110,7 +110,7 @@ private slots:
     {
         CProgressDialog dialog;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kPkEventCeilingMs));
         QCOMPARE(dialog.m_label->geometry(), QRect(5, 5, 190, 20));
         QCOMPARE(dialog.m_bar->geometry(), QRect(5, 30, 190, 25));
         QCOMPARE(dialog.m_cancelButton->geometry(), QRect(135, 60, 60, 25));
@@ -126,7 +126,7 @@ private slots:
         CProgressDialog dialog(QStringLiteral("Export..."), QStringLiteral("Cancel"), 0, 100);
         QSignalSpy spy(&dialog, &CProgressDialog::canceled);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kPkEventCeilingMs));
         QTest::mouseClick(dialog.m_cancelButton, Qt::LeftButton);
         QVERIFY(dialog.m_canceled);
         QCOMPARE(spy.count(), 1);

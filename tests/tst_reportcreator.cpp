@@ -78,7 +78,7 @@ private slots:
         dlg->m_pageEditor->reportName = "Fresh";
         dlg->init();
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(win.data(), kPkEventCeilingMs));
         pkSaveShot(win.data(), "reportcreator.png");
         QTest::mouseClick(dlg->m_saveButton, Qt::LeftButton);
         QCOMPARE(dlg->m_result, 0);
@@ -216,7 +216,7 @@ private slots:
     {
         QScopedPointer<CReportCreatorWin> win(newCreator(0));
         win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(win.data(), kPkEventCeilingMs));
         QTest::keyClick(win.data(), Qt::Key_Escape);
         QTest::keyClick(win.data(), Qt::Key_Return);
         QVERIFY(win->isVisible());

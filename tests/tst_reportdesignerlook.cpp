@@ -101,7 +101,7 @@ private slots:
         pkTakeOverWindows<CReportCreatorWin>(
             [&](CReportCreatorWin *win) {
                 win->show();
-                QVERIFY(QTest::qWaitForWindowExposed(win));
+                QVERIFY(QTest::qWaitForWindowExposed(win, kPkEventCeilingMs));
                 lookAround(win->m_dlg);
                 if (edit)
                     placeContent(win->m_dlg->m_pageEditor->currentPage, CREPageItem::KindText, 40, 90, 150,
@@ -157,7 +157,7 @@ private slots:
         }
         win.m_dlg->init();
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         lookAround(win.m_dlg);
         QTest::mouseClick(win.m_dlg->m_closeButton, Qt::LeftButton);
         QVERIFY(!win.isVisible());

@@ -37,7 +37,7 @@ void showWithViewport(CReportPE &doc, QSize size)
     doc.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     doc.resize(size);
     doc.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&doc));
+    QVERIFY(QTest::qWaitForWindowExposed(&doc, kPkEventCeilingMs));
     QCOMPARE(doc.viewport()->size(), size);
 }
 

@@ -33,7 +33,7 @@ private slots:
         f.data()->local.modified = false;
         CReportDlgWin window(f.data(), f.c()->m_settings, f.c());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         // Escape, Return and Enter leave the hub open and choose nothing.
         for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
             QTest::keyClick(&window, Qt::Key(key));
@@ -73,7 +73,7 @@ private slots:
         for (int code = 1; code <= 6; ++code)
             QVERIFY(window.m_dlg->button(code)->isEnabled());
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         const QImage shot = pkSaveShot(&window, QStringLiteral("report-hub.png"));
         QVERIFY(pkHasInk(shot, QRect(16, 5, 300, 25)));
         QVERIFY(pkHasInk(shot, QRect(16, 168, 300, 25)));

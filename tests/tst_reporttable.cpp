@@ -28,7 +28,7 @@ private slots:
                                                      << storage->addImage(&tall, QStringLiteral("t.png"));
         storage->settings.previewPictures = 2;
         f.c()->reloadItemThumbs(3, true);
-        QTRY_COMPARE(storage->getThumbImage(3).size(), 2);
+        PK_TRY_COMPARE(storage->getThumbImage(3).size(), 2);
 
         // Price moves to the front; count is hidden.
         QHeaderView *header = f.table()->horizontalHeader();

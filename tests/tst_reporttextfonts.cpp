@@ -566,7 +566,7 @@ private slots:
         // The page view, for a person to look at.
         doc->resize(900, 700);
         doc->show();
-        QVERIFY(QTest::qWaitForWindowExposed(doc.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(doc.get(), kPkEventCeilingMs));
         const QImage shot = pkSaveShot(doc.get(), shotName(QStringLiteral("checklist-pageview")));
         QVERIFY(!shot.isNull());
     }

@@ -566,7 +566,7 @@ private slots:
         open(1);
         choose({"Title", "Bought"});
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
         w()->OnOk();
         QCOMPARE(askedTexts(), QStringList({"Error: Can't save report!"}));
         QCOMPARE(w()->m_result, -1);
@@ -602,7 +602,7 @@ private slots:
         open(0);
         QVERIFY(texts(w()->m_available).isEmpty());
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
         w()->OnOk();
         QCOMPARE(w()->m_result, -1);
         QVERIFY(!m_win->isVisible());
@@ -646,7 +646,7 @@ private slots:
         w()->m_pageWidth = width;
         w()->m_pageHeight = height;
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
         w()->OnOk();
         QCOMPARE(askedTexts(), QStringList({"Error: The page is too small for this layout."}));
         QCOMPARE(w()->m_result, -1);
@@ -676,7 +676,7 @@ private slots:
         open(0);
         choose({"Title"});
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
         QTest::mouseClick(w()->m_btnCancel, Qt::LeftButton);
         QCOMPARE(w()->m_result, -1);
         QVERIFY(!m_win->isVisible());
@@ -689,7 +689,7 @@ private slots:
         choose({"Title", "Code"});
         const QList<CWCLItem *> chips = w()->m_fieldOrder->m_area->wclItems();
         m_win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
         QTest::mousePress(chips.at(1), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
         QCOMPARE(w()->m_current, chips.at(1));
         QVERIFY(chips.at(1)->m_selected);
@@ -708,7 +708,7 @@ private slots:
             open(mode);
             choose({"Title", "Bought"});
             m_win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(m_win.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
             QTest::qWait(150);
             const QImage shot = pkSaveShot(m_win.get(), mode == 0 ? QStringLiteral("reportwizard-checklist.png")
                                                                   : QStringLiteral("reportwizard-cards.png"));

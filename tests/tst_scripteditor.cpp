@@ -15,6 +15,7 @@
 
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
+#include "hangguard.h"
 #include "screenshot.h"
 #include "seams/modaldriver.h"
 #include "settings/appsettings.h"
@@ -133,20 +134,22 @@ private slots:
         QCOMPARE(e.chip.m_script, script);
     }
 
-    // An endless script ends at the budget; Run during the run does nothing.
+    // A script that would run on far past the window's budget is stopped at
+    // it; Run during the run does nothing. Left alone the script would end
+    // by itself, with a value, before the default budget of a minute: the
+    // stop shows that the window's budget held.
     void endlessRunStopsAtTheBudget()
     {
-        Editor e(14, QStringLiteral("while(1){}"));
+        Editor e(14, QStringLiteral("var t = new Date().getTime();"
+                                    "while (new Date().getTime() - t < 40000) {}"
+                                    "DB.outRes(1);"));
         e.dlg()->m_budgetMs = 400;
         bool enabledDuringRun = true;
         QTimer::singleShot(100, [&]() {
             enabledDuringRun = e.dlg()->m_runButton->isEnabled();
             e.dlg()->slotRunScript();
         });
-        QElapsedTimer clock;
-        clock.start();
         e.dlg()->slotRunScript();
-        QVERIFY(clock.elapsed() < 30000); // half the default budget of a minute
         QVERIFY(!enabledDuringRun);
         QVERIFY(e.dlg()->m_runButton->isEnabled());
         const QStringList lines = e.dlg()->m_console->toPlainText().split('\n');
@@ -154,15 +157,17 @@ private slots:
         QVERIFY2(lines.first().contains(QStringLiteral("ran too long")), qPrintable(lines.first()));
     }
 
+    // Only closing the window can stop this run: its budget lies beyond the
+    // test.
     void closingStopsTheRun()
     {
         Editor e(14, QStringLiteral("while(1){}"));
+        e.dlg()->m_budgetMs = 20 * kPkEventCeilingMs;
         QTimer::singleShot(100, [&]() { e.window->close(); });
-        QElapsedTimer clock;
-        clock.start();
-        e.dlg()->slotRunScript();
-        // Far below the minute of the default budget.
-        QVERIFY(clock.elapsed() < 30000); // half the default budget of a minute
+        {
+            CHangGuard guard(QStringLiteral("a trial run when its window closes"));
+            e.dlg()->slotRunScript();
+        }
         QVERIFY(!e.dlg()->isRunning());
         QCOMPARE(e.chip.m_script, QStringLiteral("while(1){}"));
     }

@@ -247,7 +247,7 @@ private slots:
         if (c->m_startupTimer)
             c->m_startupTimer->stop();
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         QVERIFY(c->m_categoryList);
         QCOMPARE(c->m_settings->textScale, 1.0);
         QCOMPARE(c->m_categoryList->fieldButton->height(), 22);
@@ -561,7 +561,7 @@ private slots:
         CCloudSettings::setAppSecret(m_settings.data(), QStringLiteral("s3cr3t"));
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         QLineEdit *secret = nullptr;
         for (QLineEdit *edit : qAsConst(win.m_dlg->m_serviceEdits)) {
             if (edit->property("serviceKey").toString() == CCloudSettings::appSecretKey())
@@ -691,7 +691,7 @@ private slots:
     {
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(QTest::qWaitForWindowExposed(&win, kPkEventCeilingMs));
         const QImage shot = pkSaveShot(&win, "preferences.png");
         CSettingsDlg *dlg = win.m_dlg;
         // The choices, the Web services group and the buttons are drawn.

@@ -355,7 +355,11 @@ private slots:
 
         stays.send("quit");
         QVERIFY(stays.finish());
+        // A swap's mark is no picture: it stays whoever wrote it.
+        const QString mark = pictures + QStringLiteral(".pkswap-1-2-ab-0-old");
+        QVERIFY(writeFile(mark, "mark"));
         QVERIFY(saveWindow());
+        QVERIFY(QFileInfo::exists(mark));
         QCOMPARE(unnamedPictures(pictures, files), QStringList());
         for (const QString &name : unsaved + QStringList{shown})
             QVERIFY2(!QFileInfo::exists(pictures + name), qPrintable(name));

@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(controller->parentWidget(), &window);
         window.show();
         window.resize(1200, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         QCoreApplication::processEvents();
         const QRect area = controller->geometry();
         QVERIFY(!area.intersects(window.menuBar()->geometry()));
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(minimise);
         QCOMPARE(minimise->context(), Qt::WindowShortcut);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         emit minimise->activated();
         QVERIFY(window.isMinimized());
     }
@@ -301,7 +301,7 @@ private slots:
     {
         PK window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         window.hide();
         QVERIFY(!window.isMinimized());
         QVERIFY(window.isHidden());

@@ -149,7 +149,7 @@ private slots:
         if (maximised)
             m_window->setWindowState(Qt::WindowMaximized);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         const QSize size = m_window->size();
         const QPoint pos = m_window->pos();
         const QList<int> outer = c()->m_outerSplitter->sizes();
@@ -173,7 +173,7 @@ private slots:
         writeSettings([](CAppSettings &s) { s.savePosition = true; });
         makeWindow();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         const QSize before = m_window->size();
         m_window.reset();
         makeWindow();

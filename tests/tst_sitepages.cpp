@@ -2,7 +2,8 @@
 // made: a page is never in place before the pictures it names (a picture
 // another page copies too), no more than pagesAhead() pages are on their way
 // when a page is handed in, a cancel removes what the workers wrote, and the
-// site's note counts files as earlier notes did.
+// site's note knows a file by its inode, size and times, the change time
+// too.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include "collectionfiles.h"
 #include "reports/sitemanifest.h"
 #include "reports/sitewriter.h"
+#include "sitenotefiles.h"
 #include "testenv.h"
 
 namespace {
@@ -43,16 +45,13 @@ QString pagePath(const QString &site, int page)
     return site + QStringLiteral("/items/item%1.html").arg(page);
 }
 
-// Sets the file's modification time to msecs since 1970 (earlier too).
-bool setModified(const QString &path, qint64 msecs)
+// Another version of a file: the same name, other times.
+CSiteManifest::SEntry otherVersion(const CSiteManifest::SEntry &entry, int n)
 {
-    const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = time_t(seconds);
-    times[1].tv_nsec = long(msecs - seconds * 1000) * 1000000 + 123; // below a millisecond too
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    CSiteManifest::SEntry other = entry;
+    other.modifiedNs -= 1000 * (n + 1);
+    other.changedNs -= 1000 * (n + 1);
+    return other;
 }
 
 // Files that had their name before the site's note knew them, by the
@@ -342,7 +341,26 @@ private slots:
         const CSiteManifest note(site);
         QVERIFY(note.isOurs(QStringLiteral("index.html")));
         QVERIFY(note.isOurs(QStringLiteral("items/item1.html")));
-        QCOMPARE(readFile(site + QLatin1Char('/') + CSiteManifest::kFileName), before);
+        // The same files noted (the page put back under its name has the
+        // change time that gave it).
+        const QByteArray after = readFile(site + QLatin1Char('/') + CSiteManifest::kFileName);
+        QCOMPARE(after.count('\n'), before.count('\n'));
+        QCOMPARE(after, note.text({}));
+    }
+
+    // A page of the user's that a run replaced (the user said Yes) and then
+    // put back when cancelled stays the user's.
+    void cancelledRunKeepsTheUsersPageForeign()
+    {
+        const QString site = m_dir.path() + QStringLiteral("/cancel-users");
+        QVERIFY(writeFile(site + QStringLiteral("/index.html"), "the user's"));
+        {
+            CSiteWriter writer(site);
+            QVERIFY(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html>new</html>")));
+            writer.rollback();
+        }
+        QCOMPARE(readFile(site + QStringLiteral("/index.html")), QByteArray("the user's"));
+        QCOMPARE(CSiteManifest(site).foreign({QStringLiteral("index.html")}), QStringList({"index.html"}));
     }
 
     // The note takes lines only as a plain file of its own: one with a
@@ -396,56 +414,142 @@ private slots:
     }
 
     // Lines of one name from runs stopped one after another: the file is
-    // the site's while it is as one of them says; the note written at a
-    // run's end keeps one line a file.
+    // the site's while it is as one of them says, among the latest few; the
+    // note written at a run's end keeps one line a file.
+    void noteWithSeveralLinesOfOneName_data()
+    {
+        QTest::addColumn<int>("later"); // lines after the one of the file as it is
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("the latest line") << 0 << true;
+        QTest::newRow("among the latest eight") << 7 << true;
+        QTest::newRow("older than the latest eight") << 8 << false;
+    }
     void noteWithSeveralLinesOfOneName()
     {
-        const QString site = m_dir.path() + QStringLiteral("/several");
+        QFETCH(int, later);
+        QFETCH(bool, ours);
+        const QString site = m_dir.path() + QStringLiteral("/several-") + QString::number(later);
         const QString page = site + QStringLiteral("/index.html");
         QVERIFY(writeFile(page, "<html/>"));
-        QVERIFY(setModified(page, 1600000000000));
-        QByteArray lines = "pk-site-files 1\n";
-        for (int i = 0; i < 12; ++i)
-            lines += "7\t" + QByteArray::number(qint64(1500000000000) + i) + "\tindex.html\n";
-        lines += "7\t1600000000000\tindex.html\n";
+        const CSiteManifest::SEntry now = pkSiteEntryNow(page);
+        QByteArray lines = CSiteManifest::headLine();
+        for (int i = 0; i < 4; ++i)
+            lines += CSiteManifest::entryLine(QStringLiteral("index.html"), otherVersion(now, i));
+        lines += CSiteManifest::entryLine(QStringLiteral("index.html"), now);
+        for (int i = 0; i < later; ++i)
+            lines += CSiteManifest::entryLine(QStringLiteral("index.html"), otherVersion(now, 10 + i));
         QVERIFY(writeFile(site + QLatin1Char('/') + CSiteManifest::kFileName, lines));
         const CSiteManifest note(site);
-        QVERIFY(note.isOurs(QStringLiteral("index.html")));
-        QCOMPARE(note.text({}), QByteArray("pk-site-files 1\n7\t1600000000000\tindex.html\n"));
-        // An older version is no longer the site's after many later ones.
-        QVERIFY(setModified(page, 1500000000000));
+        QCOMPARE(note.isOurs(QStringLiteral("index.html")), ours);
+        QCOMPARE(note.text({}), ours ? CSiteManifest::headLine() + CSiteManifest::entryLine(QStringLiteral("index.html"), now)
+                                     : CSiteManifest::headLine());
+    }
+
+    // A file is the site's while it is the very file noted: its inode,
+    // size, modification time and change time. The change time is the
+    // system's: a page the user changed and gave the noted time back (as
+    // "touch -r" or a copy that keeps times would) is the user's; so is any
+    // file a note of the earlier form names by size and time alone, since
+    // such a line cannot tell the site's page from the user's. A line
+    // taken before the file had its name allows for the name's change.
+    void noteKnowsAFileByItsChangeTime_data()
+    {
+        QTest::addColumn<QString>("line"); // how the note gives the page
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("as it is") << "as it is" << true;
+        QTest::newRow("earlier form, size and time") << "earlier form" << false;
+        QTest::newRow("another change time") << "change time" << false;
+        QTest::newRow("another inode") << "inode" << false;
+        QTest::newRow("another time, in nanoseconds") << "time" << false;
+        QTest::newRow("before its name, a moment before") << "before" << true;
+        QTest::newRow("before its name, long before") << "long before" << false;
+        QTest::newRow("before its name, after it") << "after" << false;
+    }
+    void noteKnowsAFileByItsChangeTime()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, ours);
+        const QString site = m_dir.path() + QStringLiteral("/change-") + QString(line).replace(' ', '-');
+        const QString page = site + QStringLiteral("/index.html");
+        QVERIFY(writeFile(page, "<html/>"));
+        const CSiteManifest::SEntry now = pkSiteEntryNow(page);
+        CSiteManifest::SEntry noted = now;
+        QByteArray text = CSiteManifest::headLine();
+        if (line == QLatin1String("earlier form")) {
+            // As QFileInfo gives them, the way earlier notes were written.
+            const QFileInfo info(page);
+            text = "pk-site-files 1\n" + QByteArray::number(info.size()) + '\t'
+                   + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + "\tindex.html\n";
+        } else {
+            if (line == QLatin1String("change time"))
+                noted.changedNs -= 1;
+            else if (line == QLatin1String("inode"))
+                noted.inode += 1;
+            else if (line == QLatin1String("time"))
+                noted.modifiedNs += 1;
+            noted.placed = !line.contains(QLatin1String("before")) && line != QLatin1String("after");
+            if (line == QLatin1String("before"))
+                noted.changedNs -= 1000000000;
+            else if (line == QLatin1String("long before"))
+                noted.changedNs -= CSiteManifest::kPlacingNs + 1;
+            else if (line == QLatin1String("after"))
+                noted.changedNs += 1;
+            text += CSiteManifest::entryLine(QStringLiteral("index.html"), noted);
+        }
+        QVERIFY(writeFile(site + QLatin1Char('/') + CSiteManifest::kFileName, text));
+        const CSiteManifest note(site);
+        QCOMPARE(note.isOurs(QStringLiteral("index.html")), ours);
+        QCOMPARE(note.foreign({QStringLiteral("index.html")}), ours ? QStringList() : QStringList({"index.html"}));
+        // Noted again as the file is now, or not at all.
+        QCOMPARE(note.text({}), ours ? CSiteManifest::headLine() + CSiteManifest::entryLine(QStringLiteral("index.html"), now)
+                                     : CSiteManifest::headLine());
+        // A line taken before the name allows for a later change time (it
+        // is only left by a run that was stopped); one of a file in place
+        // does not.
+        if (!ours || !noted.placed)
+            return;
+        // Written anew in place with the noted size and given the noted
+        // time back: the user's. (The system's clock of change times moves
+        // in ticks: the change is made again until it lands in a later one.)
+        PK_TRY_VERIFY(writeFile(page, "<html?>") && pkSetModifiedNs(page, now.modifiedNs)
+                      && pkSiteEntryNow(page).changedNs != now.changedNs);
+        QCOMPARE(pkSiteEntryNow(page).modifiedNs, now.modifiedNs);
+        QCOMPARE(pkSiteEntryNow(page).inode, now.inode);
+        QCOMPARE(pkSiteEntryNow(page).size, now.size);
         QVERIFY(!CSiteManifest(site).isOurs(QStringLiteral("index.html")));
     }
 
-    // A file counts as the site's while its size and time are those the
-    // note holds, in the milliseconds QFileInfo gives: the notes earlier
-    // exports wrote still name their files.
-    void noteCountsAsEarlierNotes_data()
+    // The note a run leaves when it ends gives each file as it is in place,
+    // with the change time its name gave it, whatever the file's kind and
+    // the thread that wrote it.
+    void finishedNoteGivesFilesAsPlaced()
     {
-        QTest::addColumn<QDateTime>("modified");
-        QTest::newRow("whole seconds") << QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
-        QTest::newRow("part of a second") << QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 891), Qt::UTC);
-        QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 58, 250), Qt::UTC);
-    }
-    void noteCountsAsEarlierNotes()
-    {
-        QFETCH(QDateTime, modified);
-        const QString site = m_dir.path() + QStringLiteral("/note-") + QString::number(modified.toMSecsSinceEpoch());
-        const QString page = site + QStringLiteral("/index.html");
-        QVERIFY(writeFile(page, "<html/>"));
-        QVERIFY(setModified(page, modified.toMSecsSinceEpoch()));
-        const QFileInfo info(page);
-        const QByteArray line = QByteArray::number(info.size()) + '\t'
-                                + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + "\tindex.html\n";
-        QVERIFY(writeFile(site + QLatin1Char('/') + CSiteManifest::kFileName, "pk-site-files 1\n" + line));
-        const CSiteManifest note(site);
-        QVERIFY(note.isOurs(QStringLiteral("index.html")));
-        QCOMPARE(note.foreign({QStringLiteral("index.html")}), QStringList());
-        // Written again by this program: the same line.
-        QCOMPARE(note.text({page}), "pk-site-files 1\n" + line);
-        // A millisecond later is someone else's file.
-        QVERIFY(setModified(page, modified.toMSecsSinceEpoch() + 1));
-        QCOMPARE(CSiteManifest(site).foreign({QStringLiteral("index.html")}), QStringList({"index.html"}));
+        const QString site = m_dir.path() + QStringLiteral("/as-placed");
+        const QString pictures = m_dir.path() + QStringLiteral("/as-placed-pictures");
+        QVERIFY(writeFile(pictures + QStringLiteral("/pic.jpg"), QByteArray(4096, 'p')));
+        QVERIFY(smallPicture().save(pictures + QStringLiteral("/cache.jpg"), "JPG"));
+        QVERIFY(writeFile(site + QStringLiteral("/index.html"), "an earlier page"));
+        CSiteWriter writer(site);
+        QVERIFY(writer.makeFolder(QStringLiteral("items/images")));
+        QVERIFY(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html/>")));
+        QVERIFY(writer.writeImage(QStringLiteral("items/images/none.png"), smallPicture(), "PNG"));
+        writer.writeThumbLater(QStringLiteral("items/images/thumb1.jpg"), pictures + QStringLiteral("/cache.jpg"), 20);
+        const QString copied = writer.copyPicture(pictures + QStringLiteral("/pic.jpg"), QStringLiteral("items/images"));
+        writer.writePageLater(QStringLiteral("items/item1.html"), QStringLiteral("<img src=\"images/%1\"/>").arg(copied));
+        QVERIFY(writer.finish());
+        const QList<QByteArray> lines = readFile(site + QLatin1Char('/') + CSiteManifest::kFileName).split('\n');
+        QCOMPARE(lines.first() + '\n', CSiteManifest::headLine());
+        QStringList noted;
+        for (const QByteArray &line : lines.mid(1)) {
+            if (line.isEmpty())
+                continue;
+            const QString name = QString::fromUtf8(line.mid(line.lastIndexOf('\t') + 1));
+            noted << name;
+            QCOMPARE(line + '\n', CSiteManifest::entryLine(name, pkSiteEntryNow(site + QLatin1Char('/') + name)));
+        }
+        noted.sort();
+        QCOMPARE(noted, QStringList({"index.html", "items/images/none.png", "items/images/pic.jpg",
+                                     "items/images/thumb1.jpg", "items/item1.html"}));
     }
 };
 

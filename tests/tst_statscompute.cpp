@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "collection/datafile.h"
+#include "hangguard.h"
 #include "stats/interfacescriptdb.h"
 #include "stats/statscalculator.h"
 #include "statsfixture.h"
@@ -26,7 +27,7 @@ QJsonObject pythonExpectations()
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/stats_expect.py"), kFixture});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(kPkEventCeilingMs) || python.exitCode() != 0)
         return QJsonObject();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -483,10 +484,10 @@ private slots:
         c.calc.scriptHost->setBudgetMs(300);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error: broken")));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(c.calc.updateStat(true));
-        QVERIFY(clock.elapsed() < kPkEventCeilingMs);
+        {
+            CHangGuard guard(QStringLiteral("statistics with an endless script"));
+            QVERIFY(c.calc.updateStat(true));
+        }
         QCOMPARE(c.text(0), QStringLiteral("0"));
         bool error = false;
         c.calc.scriptHost->runScript(QStringLiteral("while (true) {}"), error);

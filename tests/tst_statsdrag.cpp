@@ -40,7 +40,7 @@ private slots:
         CStatsDlgWin window(&data, &settings, &panel, nullptr);
         window.move(40, 40);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPkEventCeilingMs));
         CStatsDlg *d = window.m_dlg;
         const int before = panel.calc.settings.currentSetting()->items.size();
 

@@ -80,7 +80,7 @@ void openMainWindow(CItemCommandsFixture &f, const QRect &place)
     f.setUp();
     f.window->setGeometry(place);
     f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
     f.writeAndOpen(3);
     CInfoDlgWin::clearScript();
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "hangguard.h"
 #include "itemcommandsfixture.h"
 #include "itempane/itempreview.h"
 #include "stats/interfacescriptdb.h"
@@ -299,7 +300,8 @@ private slots:
         const QString script = QStringLiteral("var s = 0; while (1) { s += DB.getItemNumber(f_price, 0); }");
         f.writeAndOpen(4, withSettings({"0", pkStatsEntry("S", {pkStatItem(14, "", "", "", 0, script), pkStatItem(0),
                                                           pkStatItem(11, "", "price")})}));
-        stats()->calc.scriptHost->setBudgetMs(10 * kPkEventCeilingMs);
+        // Only the open can stop the script: its budget lies beyond the test.
+        stats()->calc.scriptHost->setBudgetMs(20 * kPkEventCeilingMs);
         bool reopened = false;
         QTimer::singleShot(200, [&]() {
             QVERIFY(stats()->calc.isRunning());
@@ -307,11 +309,11 @@ private slots:
             reopened = true;
         });
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));
-        QElapsedTimer clock;
-        clock.start();
-        f.c()->m_btnStatistic->click();
+        {
+            CHangGuard guard(QStringLiteral("statistics whose collection is opened anew"));
+            f.c()->m_btnStatistic->click();
+        }
         QVERIFY(reopened);
-        QVERIFY2(clock.elapsed() < 2 * kPkEventCeilingMs, "the open did not stop the script");
         QVERIFY(!stats()->calc.isRunning());
         QCOMPARE(stats()->calc.settings.settings.at(0).name, QStringLiteral("After"));
         f.c()->m_btnStatistic->click();

@@ -153,7 +153,7 @@ private slots:
     {
         QScopedPointer<CStatusWidget> line(newLine());
         line->show();
-        QVERIFY(QTest::qWaitForWindowExposed(line.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(line.data(), kPkEventCeilingMs));
         CPaintCount count;
         line->installEventFilter(&count);
 

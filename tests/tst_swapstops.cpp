@@ -29,12 +29,17 @@
 #include "seams/modaldriver.h"
 #include "stoppedprogram.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 typedef CItemCommandsFixture F;
 typedef CCollectionSwap S;
 typedef CInfoDlgWin::sAnswer A;
 
 const QByteArray kSaid("stalled in the swap");
+// The account another user of the machine has.
+const uid_t kOtherAccount = 4242;
 
 int g_stop = 0;
 void stallAtStop(int step)
@@ -650,6 +655,180 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({A(0)});
         QVERIFY(!f.c()->OnSaveDoc());
         QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
+    }
+
+    // The hidden folder that held the collection's only pictures deleted by
+    // hand between the stop and the next start: the collection opens as it
+    // was, and the open says that its pictures are gone and where they were.
+    void picturesDeletedBeforeTheNextStartAreTold()
+    {
+        writePairs(6);
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, QStringLiteral("save as"), S::kOldAside));
+        QVERIFY(child.kill());
+        const QString old = swapNameBelow(m_out->path(), QStringLiteral("old pictures"));
+        QVERIFY(!old.isEmpty());
+        QVERIFY(QDir(old).removeRecursively());
+
+        f.tearDown();
+        f.setUp();
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        openHere(books());
+        QCOMPARE(f.data()->doc.title, QStringLiteral("Books"));
+        QCOMPARE(f.data()->doc.items.size(), 6);
+        const QStringList asked = askedTexts();
+        QVERIFY2(asked.size() == 1 && asked.first().contains(QStringLiteral("its pictures are missing"))
+                     && asked.first().contains(QDir::toNativeSeparators(old)),
+                 qPrintable(asked.join(QLatin1Char('|'))));
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+        QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap*")}, QDir::Files), QStringList());
+    }
+
+    void stoppedSwapReachedByALink_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("old pictures aside") << int(S::kOldAside);
+        QTest::newRow("new pictures in place") << int(S::kNewPictures);
+        QTest::newRow("new file in place") << int(S::kNewFile);
+    }
+    // A swap stopped dead, then its collection opened through a link to
+    // its folder (as another computer's mount reaches it) from a home whose
+    // records know nothing of it: the record beside the collection is the
+    // same file by either path, so the open settles the swap and shows the
+    // collection with its own pictures, without a question.
+    void stoppedSwapReachedByALink()
+    {
+        QFETCH(int, stop);
+        writePairs(3);
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, QStringLiteral("save as"), stop));
+        QVERIFY(child.kill());
+        QVERIFY(QFile::link(out(QStringLiteral("x")), out(QStringLiteral("link"))));
+
+        startInHome(out(QStringLiteral("other-home")));
+        openHere(out(QStringLiteral("link/Books/Books.qvd")));
+        if (stop >= S::kNewFile)
+            checkOpen(QStringLiteral("Veruz New"), 2, QStringLiteral("source"));
+        else
+            checkOpen(QStringLiteral("Books"), 3, QStringLiteral("books"));
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(swapNamesBelow(out(QStringLiteral("x"))), QStringList());
+        f.c()->m_localRes->modified = true;
+        QVERIFY(f.c()->OnSaveDoc());
+    }
+
+    void stoppedSwapOpenedByAnotherAccount_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("old pictures aside") << int(S::kOldAside);
+        QTest::newRow("new pictures in place") << int(S::kNewPictures);
+        QTest::newRow("new file in place") << int(S::kNewFile);
+    }
+    // A "Save as" stopped dead in a shared folder, then the collection
+    // opened by another account's program (this test started again under
+    // that account): it is told whose swap stands there and where the
+    // pictures are, never shows the other collection's pictures under this
+    // one's items, saves nothing over it, and changes nothing. The account
+    // that made the swap then opens the collection settled.
+    void stoppedSwapOpenedByAnotherAccount()
+    {
+        QFETCH(int, stop);
+        if (::geteuid() != 0)
+            QSKIP("another account is played by a copy of this test that changes its account, which takes root");
+        // Below the machine's shared temporary folder, which every account
+        // reaches (this test's own may lie in a private one).
+        struct stat shared;
+        if (::stat("/tmp", &shared) != 0 || !S_ISDIR(shared.st_mode) || (shared.st_mode & 01777) != 01777)
+            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
+        m_out.reset(new QTemporaryDir(QStringLiteral("/tmp/pkswapstops-XXXXXX")));
+        QVERIFY(m_out->isValid());
+        writePairs(6);
+        // A folder shared as such folders are: every account writes in it.
+        for (const QString &folder : {m_out->path(), out(QStringLiteral("x"))})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(out(QStringLiteral("x/Books"))).constData(), 01777) == 0);
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, QStringLiteral("save as"), stop));
+        QVERIFY(child.kill());
+        const QMap<QString, QByteArray> stopped = filesBelow(out(QStringLiteral("x")));
+
+        // The other account's home, temporary and runtime folders.
+        const QString home = out(QStringLiteral("other-account"));
+        for (const QString &sub : {QString(), QStringLiteral("/tmp"), QStringLiteral("/runtime")}) {
+            QVERIFY(QDir().mkpath(home + sub));
+            QVERIFY(::chown(QFile::encodeName(home + sub).constData(), kOtherAccount, kOtherAccount) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(home + QStringLiteral("/runtime")).constData(), 0700) == 0);
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PK_OTHER_ACCOUNT_FILE"), books());
+        environment.insert(QStringLiteral("PK_OTHER_ACCOUNT_STOP"), QString::number(stop));
+        environment.insert(QStringLiteral("PK_OTHER_ACCOUNT_HOME"), home);
+        // Its copy's first home goes where this test removes it.
+        environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+        other.setProcessEnvironment(environment);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("otherAccountChild")});
+        QVERIFY(other.waitForFinished(10 * kPkEventCeilingMs));
+        const QByteArray said = other.readAll();
+        QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0 && said.contains("PASS   : "),
+                 said.constData());
+        QCOMPARE(filesBelow(out(QStringLiteral("x"))), stopped);
+
+        f.tearDown();
+        f.setUp();
+        openHere(books());
+        if (stop >= S::kNewFile)
+            checkOpen(QStringLiteral("Veruz New"), 2, QStringLiteral("source"));
+        else
+            checkOpen(QStringLiteral("Books"), 6, QStringLiteral("books"));
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+    }
+
+    // The other account's part of stoppedSwapOpenedByAnotherAccount.
+    void otherAccountChild()
+    {
+        const QString file = qEnvironmentVariable("PK_OTHER_ACCOUNT_FILE");
+        if (file.isEmpty())
+            QSKIP("run by stoppedSwapOpenedByAnotherAccount in a child process");
+        const int stop = qEnvironmentVariableIntValue("PK_OTHER_ACCOUNT_STOP");
+        const QString home = qEnvironmentVariable("PK_OTHER_ACCOUNT_HOME");
+        f.tearDown();
+        m_out.reset();
+        QVERIFY(::setgid(kOtherAccount) == 0 && ::setuid(kOtherAccount) == 0);
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("TMPDIR", QFile::encodeName(home + QStringLiteral("/tmp")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/runtime")));
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qunsetenv(name);
+        f.setUp();
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+        f.data()->fileName = QFileInfo(file).fileName();
+        f.data()->folder = QFileInfo(file).absolutePath();
+        f.c()->OnOpenDoc(true);
+        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        const QStringList asked = askedTexts();
+        QVERIFY2(!asked.isEmpty() && asked.first().contains(QStringLiteral("stopped by another account"))
+                     && asked.first().contains(QStringLiteral("Started by the account root on the computer "))
+                     && asked.first().contains(QStringLiteral("Until this is settled, nothing is saved over the collection.")),
+                 qPrintable(asked.join(QLatin1Char('|'))));
+        if (stop == S::kNewPictures) {
+            // Its picture folder holds the other collection's pictures.
+            QVERIFY2(asked.first().contains(QStringLiteral("The collection is not opened")),
+                     qPrintable(asked.first()));
+            QVERIFY(f.c()->m_loadedFileName != QFileInfo(file).fileName());
+            return;
+        }
+        QCOMPARE(f.c()->m_loadedFileName, QFileInfo(file).fileName());
+        QCOMPARE(f.data()->doc.title, stop >= S::kNewFile ? QStringLiteral("Veruz New") : QStringLiteral("Books"));
+        f.c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        QVERIFY(!f.c()->OnSaveDoc());
+        QVERIFY2(askedTexts().last().startsWith(
+                     QStringLiteral("Error: Can't save DB!\r\nA save as or restore that replaces this collection "
+                                    "was stopped by another account")),
+                 qPrintable(askedTexts().last()));
     }
 
     void surroundingsOfASwap_data()

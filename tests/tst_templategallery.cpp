@@ -103,7 +103,7 @@ class TestTemplateGallery : public QObject
                                          "</body></html>");
         m_win.reset(new CLoadTemplateDlgWin(m_data.get(), m_settings.get(), &m_host, nullptr));
         m_win->show();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/"), kPkEventCeilingMs);
     }
 
     // A click on a link of the page, as the view reports it.
@@ -173,14 +173,14 @@ private slots:
         QCOMPARE(m_win->size(), QSize(1000, 820));
         QCOMPARE(m_win->minimumSize(), QSize(800, 570));
         QCOMPARE(gallery()->m_webView->size(), m_win->size());
-        QTRY_VERIFY_WITH_TIMEOUT(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("Books"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("Books"), kPkEventCeilingMs);
         pkSaveShot(m_win.get(), "templategallery.png");
 
         // A ".qvd" link without "?" is a page like any other.
         m_server->page("/qvdtemplates/more/Other.qvd", "<html><body>More templates</body></html>");
         click(link("more/Other.qvd"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/more/Other.qvd"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("More templates"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/more/Other.qvd"), kPkEventCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("More templates"), kPkEventCeilingMs);
 
         // Links to other servers and schemes are not followed.
         const int before = m_server->requests.size();
@@ -203,7 +203,7 @@ private slots:
         connect(gallery()->m_progress->m_bar, &QProgressBar::valueChanged, this,
                 [&](int value) { values << value; });
         click(link("t/Books.qvd?set1/img0000aa01.jpg,set1/img0000aa02.jpg,../x,a/img/../../x,/etc/x"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_host.calls, (QStringList{"downloaded", "new from template"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host.calls, (QStringList{"downloaded", "new from template"}), kPkEventCeilingMs);
         QCOMPARE(m_host.data, QByteArray("collection bytes"));
         QCOMPARE(m_host.pictures.size(), 2);
         QCOMPARE(m_host.pictures.at(0).fileName, QStringLiteral("img0000aa01.jpg"));
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(values.first(), 0.0);
         QCOMPARE(values.mid(1, 5), (QList<double>{16, 33, 50, 66, 83}));
         QCOMPARE(values.last(), 99.0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), kPkEventCeilingMs);
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
     }
 
@@ -246,9 +246,9 @@ private slots:
         m_server->page("/qvdtemplates/t/Books.qvd", "collection bytes", "application/octet-stream");
         m_server->answer(path, body, status);
         click(link("t/Books.qvd?set1/img0000aa01.jpg"));
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, kPkEventCeilingMs);
         QVERIFY(m_host.calls.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), kPkEventCeilingMs);
         if (path.endsWith(".jpg"))
             QCOMPARE(m_server->requests.count("/qvdtemplates/t/Books.qvd"), 0);
     }
@@ -258,7 +258,7 @@ private slots:
         openGallery();
         const QString port = QString::number(QUrl(m_server->base()).port());
         click("http://127.0.0.2:" + port + "/qvdtemplates/t/Books.qvd?set1/img0000aa01.jpg");
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, kPkEventCeilingMs);
         QCOMPARE(m_server->requests, QStringList{"/qvdtemplates/"});
         QVERIFY(m_host.calls.isEmpty());
     }
@@ -273,7 +273,7 @@ private slots:
         stall.body = QByteArray(1000, 'x');
         m_server->answer("/qvdtemplates/t/Books.qvd", stall);
         click(link("t/Books.qvd?"));
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, kPkEventCeilingMs);
         QVERIFY(m_host.calls.isEmpty());
     }
 
@@ -329,7 +329,7 @@ private slots:
         });
         poll.start(20);
         click(link("t/Books.qvd?set1/img0000aa01.jpg,set1/img0000aa02.jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), kPkEventCeilingMs);
         QTest::qWait(200);
         QCOMPARE(m_server->requests.count("/qvdtemplates/set1/img0000aa02.jpg"), 0);
         QCOMPARE(m_server->requests.count("/qvdtemplates/t/Books.qvd"), 0);
@@ -377,7 +377,7 @@ private slots:
         CModalDriver driver;
         driver.act([&](QWidget *w) {
                   CLoadTemplateDlgWin *win = qobject_cast<CLoadTemplateDlgWin *>(w);
-                  QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/"), 30000);
+                  QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/"), kPkEventCeilingMs);
                   emit win->m_content->m_webView->linkClicked(QUrl(url));
               }, "Load Template")
             .type(1, "fromweb", "New Collection")

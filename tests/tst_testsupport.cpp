@@ -1,12 +1,15 @@
 // The test programs' own environment and measures, which every other test
 // trusts: the temporary home is made once per program and gone when it
-// ends, and the memory measure sees what the code holds, in the ordinary
-// build and under the address sanitizer alike.
+// ends, each test function may run as long as the build lets a test
+// program run (under ctest and started by hand alike), and the memory
+// measure sees what the code holds, in the ordinary build and under the
+// address sanitizer alike.
 #include "peakmemory.h"
 #include "testenv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -15,6 +18,10 @@
 namespace {
 // Set in the copy of this program that prepares its environment again.
 const char kChildPreparesTwice[] = "PK_TEST_PREPARE_TWICE_CHILD";
+// Set in the copy of this program that says the ceiling of its test
+// functions.
+const char kChildSaysCeiling[] = "PK_TEST_SAYS_CEILING_CHILD";
+const char kFunctionCeiling[] = "QTEST_FUNCTION_TIMEOUT";
 
 // What a test that prepares again in initTestCase does: says its home before
 // and after, one line each.
@@ -28,6 +35,31 @@ int runPrepareTwiceChild()
 }
 
 constexpr int kMB = 1024 * 1024;
+
+// Runs a copy of this program with env until it ends; false unless it ended
+// well (status 0). What it printed goes to said.
+bool runCopy(const QProcessEnvironment &env, QByteArray *said)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(kPkEventCeilingMs) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        return false;
+    *said = child.readAllStandardOutput();
+    return true;
+}
+
+// The time-out of a test program in this build, as ctest and test.sh take
+// it (seconds); -1 when the build does not say.
+qint64 buildTimeoutSeconds()
+{
+    QFile file(QStringLiteral(PK_TESTS_BINARY_DIR "/timeout-seconds"));
+    bool ok = false;
+    const qint64 seconds = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong(&ok) : -1;
+    return ok ? seconds : -1;
+}
 } // namespace
 
 class TestTestSupport : public QObject
@@ -44,19 +76,36 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
         env.insert(QString::fromLatin1(kChildPreparesTwice), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(kPkEventCeilingMs));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        const QStringList homes = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+        QByteArray said;
+        QVERIFY(runCopy(env, &said));
+        const QStringList homes = QString::fromLocal8Bit(said).split('\n');
         QCOMPARE(homes.size(), 3);
         QVERIFY2(homes.at(0).startsWith(tmp.path() + QStringLiteral("/pktest-home-")), qPrintable(homes.at(0)));
         QCOMPARE(homes.at(1), homes.at(0));
         const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // The toolkit ends a test function after QTEST_FUNCTION_TIMEOUT (five
+    // minutes without it): here it is the time the build gives a test
+    // program, in this run and in a copy started without the variable (as
+    // test.sh starts the display tests); a value given from outside stays.
+    void eachFunctionMayRunAsLongAsItsProgram()
+    {
+        const qint64 seconds = buildTimeoutSeconds();
+        QVERIFY2(seconds > 0, "the build folder does not say its test time-out");
+        QCOMPARE(qgetenv(kFunctionCeiling).toLongLong(), seconds * 1000);
+
+        for (const QString &given : {QString(), QStringLiteral("1234000")}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QString::fromLatin1(kFunctionCeiling));
+            if (!given.isEmpty())
+                env.insert(QString::fromLatin1(kFunctionCeiling), given);
+            env.insert(QString::fromLatin1(kChildSaysCeiling), QStringLiteral("1"));
+            QByteArray said;
+            QVERIFY(runCopy(env, &said));
+            QCOMPARE(said.trimmed(), given.isEmpty() ? QByteArray::number(seconds * 1000) : given.toLatin1());
+        }
     }
 
     // A peak the code held for a moment counts; blocks freed and made again
@@ -92,6 +141,10 @@ int main(int argc, char *argv[])
     pkFinishTestEnvironment();
     if (qEnvironmentVariableIsSet(kChildPreparesTwice))
         return runPrepareTwiceChild();
+    if (qEnvironmentVariableIsSet(kChildSaysCeiling)) {
+        std::fputs((qgetenv(kFunctionCeiling) + '\n').constData(), stdout);
+        return 0;
+    }
     TestTestSupport tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

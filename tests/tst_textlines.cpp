@@ -428,7 +428,7 @@ private slots:
         table->horizontalHeader()->resizeSection(title, 10 * metrics.averageCharWidth());
         m_fx->window->resize(1000, 700);
         m_fx->window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_fx->window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_fx->window.get(), kPkEventCeilingMs));
 
         int cut = 0;
         for (int row = 0; row < table->model()->rowCount(); ++row) {

@@ -131,7 +131,7 @@ class TestTextScale : public QObject, public CShellCase
         m_window->setWindowState(Qt::WindowNoState);
         m_window->resize(1400, 900);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         m_dir.reset(new QTemporaryDir);
         QVERIFY(!pkOpenShippedSample(c(), m_dir->path()).isEmpty());
         QVERIFY(table()->rowCount() > 0);

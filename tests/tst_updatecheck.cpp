@@ -228,9 +228,9 @@ private slots:
         CInfoDlgWin::startRecording();
         makeWindow();
         if (sent) {
-            QTRY_COMPARE_WITH_TIMEOUT(versionRequests(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(versionRequests(), 1, kPkEventCeilingMs);
             // The reply is handled when the request is no longer held.
-            QTRY_VERIFY_WITH_TIMEOUT(!c()->m_versionCheck, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!c()->m_versionCheck, kPkEventCeilingMs);
             QVERIFY(m_server->rawRequests.first().contains("User-Agent: Check for updates"));
         } else {
             // The decision is made while the window is built: nothing is under way.
@@ -280,7 +280,7 @@ private slots:
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         QVERIFY(c()->m_actCheckForUpdates->isEnabled());
         c()->m_actCheckForUpdates->trigger();
-        QVERIFY(handled.wait(30000));
+        QVERIFY(handled.wait(kPkEventCeilingMs));
         const QStringList texts = askedTexts();
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().startsWith(shown), qPrintable(texts.first()));
@@ -332,7 +332,7 @@ private slots:
         CUiSeam::setScriptedPaths({});
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->onUpdate();
-        QVERIFY(handled.wait(30000));
+        QVERIFY(handled.wait(kPkEventCeilingMs));
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         const CInfoDlgWin::sAsked offer = CInfoDlgWin::askedBoxes().first();
         QCOMPARE(offer.title, QStringLiteral("Ostrel Veruz Pellinor Kavest Update"));
@@ -342,7 +342,7 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         c()->onUpdate();
-        QVERIFY(handled.wait(30000));
+        QVERIFY(handled.wait(kPkEventCeilingMs));
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         QCOMPARE(CUiSeam::calls().size(), 1);
         QVERIFY(!m_server->requests.contains(QStringLiteral("/files/ostrel-veruz-pk-update.pkg")));
@@ -439,10 +439,10 @@ private slots:
         configure(1, QDateTime::currentDateTimeUtc(), fakeInstaller(0) + " --install \"two words\"");
         makeWindow();
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1)});
         c()->onUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kPkEventCeilingMs);
         QCOMPARE(askedTexts().size(), 1); // the offer only
         const QString package = c()->lastUpdatePackage();
         QCOMPARE(recordedArguments(), (QStringList{"--install", "two words", package}));

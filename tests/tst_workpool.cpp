@@ -178,7 +178,7 @@ private slots:
         bool firstSawSecond = false;
         std::thread::id secondOn;
         const auto waitFor = [&](std::unique_lock<std::mutex> &lock, const bool &flag) {
-            return changed.wait_for(lock, std::chrono::seconds(20), [&flag] { return flag; });
+            return changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs), [&flag] { return flag; });
         };
         CWorkPool::instance().runParts(3, [&](int part) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -267,10 +267,10 @@ private slots:
         QVERIFY(pid >= 0);
         if (pid == 0) {
             // A hang ends the child by the alarm: its end tells.
-            alarm(60);
+            alarm(2 * kPkEventCeilingMs / 1000);
             std::atomic<int> done{0};
             CPoolTask one = CWorkPool::instance().start([&done] { ++done; });
-            const bool ranElsewhere = one.waitFor(30000);
+            const bool ranElsewhere = one.waitFor(kPkEventCeilingMs);
             CWorkPool::instance().runParts(4, [&done](int) { ++done; });
             CWorkerTask::run([&done](CProgressSink &) { ++done; }, nullptr, nullptr, QStringLiteral("child work"));
             _exit(ranElsewhere && done.load() == 6 ? 0 : 3);

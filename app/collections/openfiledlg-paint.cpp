@@ -96,9 +96,9 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
 
     if (m_pSettings && m_pSettings->hideDatabasePath)
         return;
-    const QString path = (row >= 0 && row < m_dbFiles.size()) ? m_dbFiles.at(row).path : QString();
     font.setPointSize(10);
     painter.setFont(font);
-    // Shortened in its folders: the file name tells collections of one title apart.
-    painter.drawText(QRect(95, h - 24, w - 410, 74), Qt::AlignLeft, elidePath(path, w - 410, font));
+    // Shortened in its folders: the file name, and the folder that tells
+    // collections of one name apart, stay whole.
+    painter.drawText(QRect(95, h - 24, w - 410, 74), Qt::AlignLeft, pathLine(row));
 }

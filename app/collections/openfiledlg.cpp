@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QSet>
+#include <QToolTip>
+#include <QVector>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidgetItem>
@@ -227,13 +231,103 @@ QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont
     return text;
 }
 
-QString COpenFileDlg::elidePath(const QString &path, int maxWidth, const QFont &font)
+namespace {
+
+// The parts of path (split at separator) that tell it apart from the other
+// paths of the same file name: for each, the nearest folder in which they
+// differ.
+QSet<int> tellingParts(const QStringList &parts, const QStringList &others, QChar separator)
+{
+    QSet<int> telling;
+    for (const QString &other : others) {
+        const QStringList otherParts = QDir::toNativeSeparators(other).split(separator);
+        if (otherParts.last() != parts.last() || otherParts == parts)
+            continue;
+        int i = parts.size() - 2;
+        int j = otherParts.size() - 2;
+        while (i >= 0 && j >= 0 && parts.at(i) == otherParts.at(j)) {
+            --i;
+            --j;
+        }
+        if (i >= 0 && !parts.at(i).isEmpty())
+            telling.insert(i);
+    }
+    return telling;
+}
+
+// The path of parts with the telling ones and the file name whole and the
+// folders between them shortened, widest first, until it fits maxWidth;
+// empty when even "…" for each run of them does not fit.
+QString elideAround(const QStringList &parts, const QSet<int> &telling, int maxWidth, const QFontMetrics &metrics,
+                    QChar separator)
+{
+    const QString dots(QChar(0x2026));
+    struct sPiece
+    {
+        QString text;
+        bool kept;
+    };
+    QVector<sPiece> pieces;
+    for (int i = 0; i < parts.size(); ++i) {
+        const bool kept = telling.contains(i) || i == parts.size() - 1;
+        if (kept || pieces.isEmpty() || pieces.last().kept)
+            pieces.append(sPiece{parts.at(i), kept});
+        else
+            pieces.last().text += separator + parts.at(i);
+    }
+    const auto joined = [&]() {
+        QStringList texts;
+        for (const sPiece &piece : qAsConst(pieces))
+            texts.append(piece.text);
+        return texts.join(separator);
+    };
+    for (;;) {
+        const QString shown = joined();
+        const int excess = metrics.horizontalAdvance(shown) - maxWidth;
+        if (excess <= 0)
+            return shown;
+        // The folders between first; then, when those are all "…", the
+        // telling folders themselves, in their middle (their ends differ
+        // as often as not); never the file name.
+        sPiece *widest = nullptr;
+        for (const bool keptToo : {false, true}) {
+            for (int i = 0; i + 1 < pieces.size(); ++i) {
+                sPiece &piece = pieces[i];
+                if ((piece.kept && !keptToo) || piece.text.isEmpty() || piece.text == dots)
+                    continue;
+                if (!widest || metrics.horizontalAdvance(piece.text) > metrics.horizontalAdvance(widest->text))
+                    widest = &piece;
+            }
+            if (widest)
+                break;
+        }
+        if (!widest)
+            return QString();
+        const int room = metrics.horizontalAdvance(widest->text) - excess;
+        const QString cut = metrics.elidedText(widest->text, Qt::ElideMiddle, room);
+        widest->text = cut.isEmpty() || cut.size() < 2 ? dots : cut;
+    }
+}
+
+} // namespace
+
+QString COpenFileDlg::elidePath(const QString &path, int maxWidth, const QFont &font, const QStringList &others)
 {
     const QFontMetrics metrics(font);
     const QString shown = QDir::toNativeSeparators(path);
     if (metrics.horizontalAdvance(shown) <= maxWidth)
         return shown;
-    const int cut = shown.lastIndexOf(QDir::separator()) + 1;
+    const QChar separator = QDir::separator();
+    const QStringList parts = shown.split(separator);
+    // The folder that tells two collections of one name apart stays
+    // readable: a cut in the middle may take exactly that.
+    const QSet<int> telling = tellingParts(parts, others, separator);
+    if (!telling.isEmpty()) {
+        const QString around = elideAround(parts, telling, maxWidth, metrics, separator);
+        if (!around.isEmpty())
+            return around;
+    }
+    const int cut = shown.lastIndexOf(separator) + 1;
     const QString fileName = shown.mid(cut);
     const int room = maxWidth - metrics.horizontalAdvance(fileName);
     if (cut > 0 && room > 0) {
@@ -244,6 +338,42 @@ QString COpenFileDlg::elidePath(const QString &path, int maxWidth, const QFont &
     }
     // Nothing of the folder fits beside the file name: the name alone.
     return metrics.elidedText(fileName, Qt::ElideMiddle, maxWidth);
+}
+
+QRect COpenFileDlg::pathLineRect() const
+{
+    return QRect(95, height() - 24, width() - 410, 24);
+}
+
+QString COpenFileDlg::pathLine(int entry) const
+{
+    if ((m_pSettings && m_pSettings->hideDatabasePath) || entry < 0 || entry >= m_dbFiles.size())
+        return QString();
+    // As the drawing sets it: the widget's font at 10 points.
+    QFont lineFont = font();
+    lineFont.setPointSize(10);
+    QStringList others;
+    for (int i = 0; i < m_dbFiles.size(); ++i) {
+        if (i != entry)
+            others.append(m_dbFiles.at(i).path);
+    }
+    return elidePath(m_dbFiles.at(entry).path, pathLineRect().width(), lineFont, others);
+}
+
+bool COpenFileDlg::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QHelpEvent *help = static_cast<QHelpEvent *>(event);
+        const int entry = currentEntry();
+        const QString line = pathLine(entry);
+        // The whole path of a shortened line, on hovering it.
+        if (!line.isEmpty() && pathLineRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), QDir::toNativeSeparators(m_dbFiles.at(entry).path), this,
+                               pathLineRect());
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 QString COpenFileDlg::rowToolTip(int entry) const

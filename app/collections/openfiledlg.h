@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QImage>
 #include <QList>
+#include <QRect>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -72,8 +74,16 @@ public:
     static QString cutToLength(const QString &text, int maxWidth, const QFont &font);
     // A path shortened in the middle of its folders, so that its file name
     // stays whole ("/home/a/Doc…/Books.qvd"); a file name wider than maxWidth
-    // is itself shortened in its middle.
-    static QString elidePath(const QString &path, int maxWidth, const QFont &font);
+    // is itself shortened in its middle. Where one of others (the other
+    // known collections) has the same file name, the nearest folder that
+    // tells the two apart stays whole too ("/tmp/…/home-2/…/Books.qvd").
+    static QString elidePath(const QString &path, int maxWidth, const QFont &font,
+                             const QStringList &others = QStringList());
+    // The path line below the list for an entry, as it is drawn; empty
+    // while the preference hides database paths.
+    QString pathLine(int entry) const;
+    // Where that line is drawn; hovering it shows the whole path.
+    QRect pathLineRect() const;
     // What the row of an entry tells on hovering: the full path, or only the
     // file name while the preference hides database paths.
     QString rowToolTip(int entry) const;
@@ -107,6 +117,7 @@ private slots:
     void slot_m_pHelp_leave();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -116,7 +116,7 @@ void CDesktopHandOff::open(const QUrl &url, const QString &title, CAppSettings *
 }
 
 void CDesktopHandOff::openEach(const QList<QUrl> &urls, const QString &title, CAppSettings *settings,
-                               QWidget *parent)
+                               QWidget *parent, const QString &untold)
 {
     struct sAnswers
     {
@@ -127,14 +127,17 @@ void CDesktopHandOff::openEach(const QList<QUrl> &urls, const QString &title, CA
     answers->outcomes.fill(Outcome::Taken, urls.size());
     answers->pending = urls.size();
     const sAsker asker(title, settings, parent);
+    if (urls.isEmpty() && !untold.isEmpty())
+        asker.tell(untold);
     for (int i = 0; i < urls.size(); ++i) {
         pkOpenUrl(urls.at(i), nullptr, [=](Outcome outcome) {
             answers->outcomes[i] = outcome;
             if (--answers->pending > 0)
                 return;
-            const QString text = refusedText(urls, answers->outcomes);
-            if (!text.isEmpty())
-                asker.tell(text);
+            QStringList told{refusedText(urls, answers->outcomes), untold};
+            told.removeAll(QString());
+            if (!told.isEmpty())
+                asker.tell(told.join(nextLine() + nextLine()));
         });
     }
 }

@@ -35,9 +35,11 @@ public:
                      const std::function<void(bool taken)> &done = std::function<void(bool)>());
     // Hands every address on at once; once each has its answer, one box
     // names every address that no program took: the user is told once, not
-    // once per page.
+    // once per page. untold, when given, is what the command left out
+    // (which items it did not look up): the box says it after the
+    // addresses, or alone when every one was taken.
     static void openEach(const QList<QUrl> &urls, const QString &title, CAppSettings *settings,
-                         QWidget *parent);
+                         QWidget *parent, const QString &untold = QString());
     // A file this program has just written: the box names it as saved.
     static void showWrittenFile(const QString &path, CAppSettings *settings, QWidget *parent);
     // What the box says when no program took url, as outcome tells (written:

@@ -1,7 +1,9 @@
 #ifndef INFODLG_H
 #define INFODLG_H
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +39,20 @@ public:
     // Asked before an accepting click takes effect; false keeps the box open
     // (the check tells the user why). Used by boxes that validate their fields.
     std::function<bool()> m_acceptCheck;
+
+    // A line of a box that names values: a name set apart (bold, in a
+    // column of its own), then lead and the values, each kept whole on its
+    // line; without values, a line of its own across the box; without a
+    // name, the values in their column.
+    struct sNamedValues
+    {
+        QString name;
+        QString lead;
+        QStringList values;
+    };
+    // Shows head (left-aligned) above rows, sizing the box to them (as
+    // far as the screen allows) and centring it again.
+    void setNamedValues(const QString &head, const QList<sNamedValues> &rows);
 
     void initStyle();
     // Grows the box to its message: wide enough for the longest word (as far

@@ -77,6 +77,17 @@ int CInfoDlgWin::showInfoMessageBox(QString title, QString text, CAppSettings *s
     return finish(win);
 }
 
+int CInfoDlgWin::showNamedValuesBox(QString title, QString head, QList<CInfoDlg::sNamedValues> rows,
+                                    CAppSettings *settings, QWidget *parent)
+{
+    CInfoDlgWin *win = new CInfoDlgWin(settings, parent, 0, 400);
+    win->setWindowTitle(title);
+    CInfoDlg *dlg = win->m_dlg;
+    dlg->m_cancelButton->hide();
+    dlg->setNamedValues(head, rows);
+    return finish(win);
+}
+
 int CInfoDlgWin::showAskMessageBox(QString title, QString text, CAppSettings *settings,
                                    QWidget *parent, bool *flag)
 {

@@ -8,8 +8,9 @@
 
 #include <climits>
 
+#include "dialogs/infodlg.h"
+
 class CAppSettings;
-class CInfoDlg;
 class QKeyEvent;
 class QLineEdit;
 
@@ -98,6 +99,12 @@ public:
     // ---- Common boxes ----
     static int showInfoMessageBox(QString title, QString text, CAppSettings *settings,
                                   QWidget *parent);
+    // An information box of lines that name values (a result with what was
+    // left out): head, then the rows (see CInfoDlg::sNamedValues). The
+    // record of a scripted run holds head as its text, and each row's
+    // name, lead and values line as further labels.
+    static int showNamedValuesBox(QString title, QString head, QList<CInfoDlg::sNamedValues> rows,
+                                  CAppSettings *settings, QWidget *parent);
     static int showAskMessageBox(QString title, QString text, CAppSettings *settings,
                                  QWidget *parent, bool *flag);
     // "Yes" (0) / "No" (-1) about saving changes before a command; closing the

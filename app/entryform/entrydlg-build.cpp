@@ -344,6 +344,7 @@ void CEntryDlg::buildWebPage(QWidget *page)
     showGeneratedPage(QStringLiteral("<html><body></body></html>"));
     connect(m_webView, &CWView::mouseDoubleClickEventSignal, this, &CEntryDlg::OnWebDoubleClick);
     connect(m_webView, &CWView::mousePressEventSignal, this, &CEntryDlg::OnWebClick);
+    connect(m_webView, &QGraphicsWebView::urlChanged, this, &CEntryDlg::showPageAddress);
 
     m_webGraphicsView = new QGraphicsView(m_webScene, page);
     m_webGraphicsView->setGeometry(8, 95, 640, 290);

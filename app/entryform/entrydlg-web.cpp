@@ -47,23 +47,6 @@ QString pictureAddress(const QString &text)
         return QString();
     return QString::fromLatin1(url.toEncoded());
 }
-
-// Whether a picture has a pixel that is not wholly clear: pages fill empty
-// picture boxes with clear stand-ins, which are no picture to add.
-bool showsAnything(const QImage &picture)
-{
-    if (!picture.hasAlphaChannel())
-        return true;
-    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < pixels.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            if (qAlpha(line[x]) != 0)
-                return true;
-        }
-    }
-    return false;
-}
 }
 
 QString CEntryDlg::searchQuery(const QString &phrase)
@@ -156,6 +139,16 @@ void CEntryDlg::showWebNotices()
     m_webNotice->setVisible(!text.isEmpty());
     m_webNotice->raise();
     layoutForm();
+}
+
+void CEntryDlg::showPageAddress(const QUrl &url)
+{
+    // The pages the form makes itself have no address of their own, and
+    // an address the user is typing stays as typed.
+    if (!m_addressEdit || url.isEmpty() || !url.isValid() || url.scheme() == QLatin1String("about")
+        || url.scheme() == QLatin1String("data") || (m_addressEdit->hasFocus() && m_addressEdit->isModified()))
+        return;
+    m_addressEdit->setText(url.toString());
 }
 
 void CEntryDlg::setSearchButtonsEnabled(bool enabled)
@@ -360,6 +353,8 @@ void CEntryDlg::OnGoogleSearch()
         address.prepend(QStringLiteral("http://"));
     }
     openingByUser();
+    // What was typed is opened: the box shows the page's address from now on.
+    m_addressEdit->setModified(false);
     m_webView->load(QUrl(address, QUrl::TolerantMode));
 }
 
@@ -419,7 +414,7 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent *event)
     }
     const CWebSearchPicture hit(m_webView->page()->mainFrame()->hitTestContent(event->pos().toPoint()));
     const QImage picture = hit.image();
-    if (picture.isNull() || !showsAnything(picture)) {
+    if (picture.isNull()) {
         // An empty picture box, or the clear stand-in a page shows until
         // its scripts put the picture there: say why nothing was added.
         CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_webView->page());
@@ -441,6 +436,9 @@ void CEntryDlg::OnWebCaptured()
     const QSize size = m_webView->page()->viewportSize();
     if (size.isEmpty())
         return;
+    // The engine draws the selection and the caret over the page: they are
+    // no part of a picture.
+    m_webView->page()->findText(QString());
     QImage picture(size, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);

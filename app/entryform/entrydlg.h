@@ -262,6 +262,8 @@ private:
     void showNotConfigured();
     // The browser page's sentences into m_webNotice.
     void showWebNotices();
+    // The address of the page the browser shows into the address box.
+    void showPageAddress(const QUrl &url);
 
     // Dropped files.
     void showDropError(const QString &text, const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWebElement>
 #include <QWebFrame>
@@ -38,6 +39,17 @@ bool isDescriptor(const QString &text)
     bool ok = false;
     const double number = text.left(text.size() - 1).toDouble(&ok);
     return ok && number > 0;
+}
+
+// Whether a script's code or data names a picture: a picture element it
+// would write, or the address of a picture file.
+bool namesPicture(const QString &text)
+{
+    if (text.contains(QLatin1String("<img"), Qt::CaseInsensitive))
+        return true;
+    static const QRegularExpression file(QStringLiteral("\\.(?:jpe?g|png|gif|webp|avif|svg)(?![a-z0-9])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return file.match(text).hasMatch();
 }
 
 bool hasWebSource(const QWebElement &element, const QUrl &base)
@@ -191,10 +203,17 @@ bool CWebSearchLazyPictures::revealOne(QWebElement &element, const QUrl &base, s
     return false;
 }
 
-void CWebSearchLazyPictures::count(const QWebElement &element, sResult &result)
+void CWebSearchLazyPictures::count(const QWebElement &element, sResult &result, qint64 &scriptChars)
 {
     if (isTag(element, "script")) {
         ++result.scripts;
+        // One sign is enough; a script loaded from elsewhere is not read.
+        if (result.pictureSigns == 0 && scriptChars > 0) {
+            const QString text = element.toPlainText();
+            scriptChars -= text.size();
+            if (namesPicture(text))
+                ++result.pictureSigns;
+        }
         return;
     }
     // Any address will do: a page whose pictures are all spacers is not
@@ -219,6 +238,7 @@ CWebSearchLazyPictures::sResult CWebSearchLazyPictures::reveal(QWebFrame *frame)
         return result;
     QElapsedTimer clock;
     clock.start();
+    qint64 scriptChars = maxScriptChars;
     QList<QWebFrame *> frames{frame};
     for (int f = 0; f < frames.size(); ++f) {
         QWebFrame *current = frames.at(f);
@@ -240,7 +260,7 @@ CWebSearchLazyPictures::sResult CWebSearchLazyPictures::reveal(QWebFrame *frame)
             ++result.visited;
             if (revealOne(walk.current(), base, result))
                 ++result.revealed;
-            count(walk.current(), result);
+            count(walk.current(), result, scriptChars);
         }
     }
     return result;

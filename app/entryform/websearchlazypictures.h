@@ -18,9 +18,11 @@ class QWebFrame;
 // address and taken only for http and https; each picture then loads
 // through the browser's own, bounded network access. The walk is bounded:
 // at most maxElements elements, maxPictures pictures changed, maxMs of the
-// window's time. The walk also counts the page's scripts and the pictures
-// it shows without them: a page that fills its grid from a script, or keeps
-// its results as data inside one, shows no picture here at all.
+// window's time. The walk also counts the page's scripts, those whose code
+// or data names a picture (at most maxScriptChars of their text read), and
+// the pictures the page shows without them: a page that fills its grid from
+// a script, or keeps its results as data inside one, shows no picture here
+// at all, while a page that only counts its visits has nothing to show.
 class CWebSearchLazyPictures
 {
 public:
@@ -30,6 +32,7 @@ public:
         int revealed = 0;    // pictures given an address
         int unresolved = 0;  // pictures left empty that a script would have filled
         int scripts = 0;     // script elements (code or data a script reads)
+        int pictureSigns = 0; // scripts whose code or data names a picture
         int pictures = 0;    // elements that show a picture without any script
         bool stoppedShort = false; // a bound ended the walk
     };
@@ -38,6 +41,7 @@ public:
     int maxPictures = 2000;
     int maxMs = 300;
     int maxFrames = 50;
+    int maxScriptChars = 2 * 1024 * 1024;
 
     // Walks frame and its child frames.
     sResult reveal(QWebFrame *frame) const;
@@ -52,8 +56,9 @@ public:
 private:
     // One element: true when it was given an address.
     bool revealOne(QWebElement &element, const QUrl &base, sResult &result) const;
-    // Counts element among the scripts or the pictures it shows (after revealOne).
-    static void count(const QWebElement &element, sResult &result);
+    // Counts element among the scripts or the pictures it shows (after
+    // revealOne); scriptChars is what may still be read of scripts' text.
+    static void count(const QWebElement &element, sResult &result, qint64 &scriptChars);
 };
 
 #endif // WEBSEARCHLAZYPICTURES_H

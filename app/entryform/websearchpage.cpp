@@ -113,6 +113,11 @@ QString CWebSearchPage::noScriptsText()
     return CTranslate::t("Some pictures of this page are shown only by its scripts, and this browser runs no page scripts.");
 }
 
+QString CWebSearchPage::scriptsNotRunText()
+{
+    return CTranslate::t("This page uses scripts, which this browser does not run.");
+}
+
 QString CWebSearchPage::notLoadedText()
 {
     return CTranslate::t("The picture under the pointer has not loaded.");
@@ -133,11 +138,16 @@ void CWebSearchPage::revealLazyPictures()
     const CWebSearchLazyPictures::sResult found = CWebSearchLazyPictures().reveal(mainFrame());
     if (found.revealed > 0 && !m_loadTimer->isActive())
         m_loadTimer->start();
-    // Empty pictures a script was to fill; or a page with scripts that
-    // shows no picture at all, whose scripts would have put them there (a
-    // walk cut short has not seen the whole page).
-    if (found.unresolved > 0 || (found.scripts > 0 && found.pictures == 0 && !found.stoppedShort))
+    // Signs of pictures only the page's scripts would show: empty pictures
+    // a script was to fill, or, on a page that shows no picture at all,
+    // scripts whose code or data names pictures. Of a page that shows none
+    // and has scripts without such signs, only that is known (a walk cut
+    // short has not seen the whole page).
+    const bool noneShown = found.pictures == 0 && !found.stoppedShort;
+    if (found.unresolved > 0 || (noneShown && found.pictureSigns > 0))
         addNotice(noScriptsText());
+    else if (noneShown && found.scripts > 0)
+        addNotice(scriptsNotRunText());
 }
 
 void CWebSearchPage::pressedOn(const QUrl &link)

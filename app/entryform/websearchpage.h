@@ -25,8 +25,9 @@ class QTimer;
 // and frames that load by themselves (at most maxAutoNavigations after each
 // page the user or the form opened), the bytes it brings (CWebSearchNetwork)
 // and the time one page may take to load (m_loadTimer stops it). When one
-// of these ends a page, or its pictures need its scripts, the page keeps a
-// sentence for the user (notices()).
+// of these ends a page, when its pictures need its scripts, or when it
+// shows nothing but has scripts, the page keeps a sentence for the user
+// (notices()).
 //
 // A click on a picture inside a link follows the link only when no second
 // click follows within the double-click time: a double-click takes the
@@ -59,7 +60,10 @@ public:
     static QString cutText(int cut, const CWebSearchNetwork *limits);
     static QString deadlineText();
     static QString autoLoadText(int count);
+    // Pictures that only the page's scripts would show.
     static QString noScriptsText();
+    // Scripts, and no sign of what they would show.
+    static QString scriptsNotRunText();
     static QString notLoadedText();
 
     // ---- For the view ----

@@ -1,6 +1,7 @@
 #ifndef WEBSEARCHPICTURE_H
 #define WEBSEARCHPICTURE_H
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QWebElement>
@@ -14,7 +15,9 @@ class QWebHitTestResult;
 // SVG <img> is drawn only once its file came whole (CWebSearchSvgPictures):
 // until then its box shows the engine's stand-in, which is no picture.
 // SVG drawn inside the page itself is taken whole, from its outermost
-// <svg> element.
+// <svg> element. Clear parts come out on the colour the page shows behind
+// the picture (white where it shows none), and the page's selection is
+// never part of a picture.
 class CWebSearchPicture
 {
 public:
@@ -26,16 +29,22 @@ public:
     bool found() const { return !m_decoded.isNull() || !m_drawn.isNull(); }
     // Whether the pointer is on a picture element (<img>), shown or not.
     bool onPictureElement() const { return m_pictureElement; }
-    // The picture (null: none).
+    // The picture (null: none, or a wholly clear one: the stand-in pages
+    // show in an empty picture box).
     QImage image() const;
 
     // element as the page draws it, at its shown size scaled down to at
-    // most maxSide pixels a side; clear where the element draws nothing.
+    // most maxSide pixels a side, on the colour behind it; the page's
+    // selection is cleared first.
     static QImage draw(const QWebElement &element, int maxSide = kMaxSide);
+    // The colour the page shows behind element: the first opaque
+    // background colour of it or its parents, white when there is none.
+    static QColor backdrop(const QWebElement &element);
 
 private:
     QPixmap m_decoded;
     QWebElement m_drawn;
+    QWebElement m_element;
     bool m_pictureElement = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QWebFrame>
 #include <QWebHitTestResult>
+#include <QWebPage>
 
 #include "entryform/websearchpage.h"
 #include "entryform/websearchpicture.h"
@@ -31,6 +32,14 @@ void CWView::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void CWView::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsWebView::mouseDoubleClickEvent(event);
+    // The engine selects the word under a double-click, also on a picture
+    // that carries words: a double-click on a picture takes the picture and
+    // selects nothing.
+    if (QWebPage *page = this->page()) {
+        const CWebSearchPicture hit(page->mainFrame()->hitTestContent(event->pos().toPoint()));
+        if (hit.found() || hit.onPictureElement())
+            page->findText(QString());
+    }
     // Before the form adds the picture: a box it shows must not let the
     // held link go.
     if (CWebSearchPage *searchPage = this->searchPage()) {

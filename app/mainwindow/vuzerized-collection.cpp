@@ -87,6 +87,8 @@ const char kCalcFieldId[] = "calcFieldId";
 const char kCalcFieldScript[] = "calcFieldScript";
 // At most this many search pages per look-up.
 const int kMaxLookUpPages = 10;
+// Characters of an item's title that name it in the look-up's message.
+const int kMaxLookUpName = 60;
 
 // A word as it may stand in a query: everything but the unreserved
 // characters escaped, so "&", "#", "+" and "%" stay part of the word.
@@ -716,27 +718,63 @@ void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
     CItemTable *table = m_listWidget ? m_listWidget->m_table : nullptr;
     if (!table)
         return;
+    const int titleField = m_dataFile->indexByFieldID(QStringLiteral("title"));
+    const int idField = m_dataFile->indexByFieldID(QStringLiteral("id"));
+    // The walk ends at the limit, at an item the collection does not hold
+    // or without a title to look for; the chosen items it leaves are
+    // named, so that the user knows which to look up again.
+    QString why;
+    QStringList untold;
     QList<QUrl> pages;
-    for (int row = 0; row < table->rowCount() && pages.size() < kMaxLookUpPages; ++row) {
+    for (int row = 0; row < table->rowCount(); ++row) {
         if (!table->isRowSelected(row))
             continue;
         const int position = rowItemPosition(row);
-        if (position < 0)
-            break;
-        const int titleField = m_dataFile->indexByFieldID(QStringLiteral("title"));
-        if (titleField < 0)
-            break;
-        const CDataFile::slinedata *item = m_doc->items.at(position);
+        const CDataFile::slinedata *item = position >= 0 ? m_doc->items.at(position) : nullptr;
+        if (why.isEmpty()) {
+            if (pages.size() >= kMaxLookUpPages)
+                why = tr_("At most %1 items are looked up at a time.").arg(kMaxLookUpPages);
+            else if (!item)
+                why = tr_("An item of the list is no longer in the collection.");
+            else if (titleField < 0)
+                why = tr_("The collection has no field with the ID \"title\" to look items up by.");
+        }
+        if (!why.isEmpty()) {
+            untold.append(lookUpName(row, item, titleField));
+            continue;
+        }
         const QString title = fieldText(m_dataFile, item, titleField);
-        const QString id =
-            fieldText(m_dataFile, item, m_dataFile->indexByFieldID(QStringLiteral("id")));
+        const QString id = fieldText(m_dataFile, item, idField);
         const QString address = eBay ? eBaySearchAddress(prefix, title, id)
                                      : keywordSearchAddress(prefix, title, id);
         // Every character that could change the address's meaning is escaped.
         pages.append(QUrl(address, QUrl::StrictMode));
     }
-    // Without a browser the user is told once, not once per item.
-    CDesktopHandOff::openEach(pages, tr_("Web search"), m_settings, this);
+    QString note;
+    if (!untold.isEmpty()) {
+        QStringList lines{why, tr_("These chosen items were not looked up:")};
+        lines += untold.mid(0, CDesktopHandOff::kNamedAtMost);
+        if (untold.size() > CDesktopHandOff::kNamedAtMost)
+            lines.append(tr_("and %1 more").arg(untold.size() - CDesktopHandOff::kNamedAtMost));
+        note = lines.join(QStringLiteral("\r\n"));
+    }
+    // Without a browser the user is told once, not once per item, in the
+    // same box as the items left.
+    CDesktopHandOff::openEach(pages, tr_("Web search"), m_settings, this, note);
+}
+
+QString CVuzerized::lookUpName(int row, const CDataFile::slinedata *item, int titleField) const
+{
+    if (!item)
+        return tr_("row %1").arg(row + 1);
+    QString title = titleField >= 0 ? fieldText(m_dataFile, item, titleField).simplified() : QString();
+    if (title.isEmpty() && !m_doc->fields.isEmpty())
+        title = m_dataFile->fieldToText(item, 0, false).simplified();
+    if (title.isEmpty())
+        return tr_("row %1").arg(row + 1);
+    if (title.size() > kMaxLookUpName)
+        title = title.left(kMaxLookUpName) + QChar(0x2026);
+    return QLatin1Char('"') + title + QLatin1Char('"');
 }
 
 void CVuzerized::lookUpSite(int site)

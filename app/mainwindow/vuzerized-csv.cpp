@@ -32,6 +32,7 @@
 #include "platform/partfile.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
+#include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
 #include "platform/diskutils.h"
 #include "platform/workertask.h"
@@ -71,11 +72,11 @@ const int kMaxNamedFields = 60;
 
 // The columns of the first record that fill no field, as the closing
 // message names them: the cell text in quotes, a nameless one by its number.
-QString unmatchedColumns(const QStringList &cells, const QList<int> &columns)
+QStringList unmatchedColumns(const QStringList &cells, const QList<int> &columns)
 {
     QStringList names;
     int count = 0;
-    for (int column = 0; column < columns.size() && column < cells.size(); ++column) {
+    for (int column = 0; column < cells.size() && column < columns.size(); ++column) {
         if (columns.at(column) >= 0)
             continue;
         if (++count > kMaxNamedColumns)
@@ -88,35 +89,35 @@ QString unmatchedColumns(const QStringList &cells, const QList<int> &columns)
     }
     if (count > kMaxNamedColumns)
         names << tr_("%1 more").arg(count - kMaxNamedColumns);
-    return names.join(QStringLiteral(", "));
+    return names;
 }
 
-// The values the fields did not take, one line per field as the closing
+// The values the fields did not take, one row per field as the closing
 // message names them: the field's title, in how many items, the first
 // values.
-QString leftValueLines(const CDataFile *data, const CCsvLeftValues &left)
+QList<CInfoDlg::sNamedValues> leftValueRows(const CDataFile *data, const CCsvLeftValues &left)
 {
-    QStringList lines;
+    QList<CInfoDlg::sNamedValues> rows;
     const QList<CCsvLeftValues::SField> fields = left.fields();
     for (int i = 0; i < fields.size() && i < kMaxNamedColumns; ++i) {
         const CCsvLeftValues::SField &field = fields.at(i);
-        QStringList values;
+        CInfoDlg::sNamedValues row;
         for (const QString &value : field.shown)
-            values << QLatin1Char('"') + value + QLatin1Char('"');
+            row.values << QLatin1Char('"') + value + QLatin1Char('"');
         const int more = field.different - field.shown.size();
         if (field.atLeast)
-            values << tr_("more than %1 more").arg(more);
+            row.values << tr_("more than %1 more").arg(more);
         else if (more > 0)
-            values << tr_("%1 more").arg(more);
-        const QString title = field.field < data->doc.fields.size()
-                                  ? data->doc.fields.at(field.field).title.simplified().left(kMaxColumnName)
-                                  : QString();
-        lines << tr_("%1 in %2 items:").arg(title).arg(field.items) + QLatin1Char(' ')
-                     + values.join(QStringLiteral(", "));
+            row.values << tr_("%1 more").arg(more);
+        row.name = field.field < data->doc.fields.size()
+                       ? data->doc.fields.at(field.field).title.simplified().left(kMaxColumnName)
+                       : QString();
+        row.lead = tr_("in %1 items:").arg(field.items);
+        rows << row;
     }
     if (fields.size() > kMaxNamedColumns)
-        lines << tr_("%1 more").arg(fields.size() - kMaxNamedColumns);
-    return lines.join(QStringLiteral("\r\n"));
+        rows << CInfoDlg::sNamedValues{tr_("%1 more").arg(fields.size() - kMaxNamedColumns), QString(), {}};
+    return rows;
 }
 
 // Runs the options dialog; false when it was not accepted.
@@ -678,30 +679,45 @@ void CVuzerized::OnImportCSV()
                 + CCsvHeader::fieldIds(m_dataFile, 12),
             m_settings, this);
     } else {
-        QString text = QString::number(imported.size()) + QLatin1Char(' ') + tr_("items successfully imported");
-        if (titleRows > 0)
-            text += QStringLiteral("\r\n") + tr_("Records skipped (field titles):") + QLatin1Char(' ')
-                    + QString::number(titleRows);
+        // What the file held that the collection did not take, each kind
+        // under its own line: the values a field does not take (so that
+        // the value list or the file can be put right), the columns that
+        // name no field (and what they could have named), the records and
+        // pictures skipped.
+        QList<CInfoDlg::sNamedValues> left;
+        const auto line = [&left](const QString &text) { left << CInfoDlg::sNamedValues{text, QString(), {}}; };
+        if (!leftValues.isEmpty()) {
+            line(tr_("Values not imported (not in the field's value list):"));
+            left += leftValueRows(m_dataFile, leftValues);
+        }
+        const QStringList unmatched = unmatchedColumns(headCells, columns);
+        if (!unmatched.isEmpty()) {
+            line(tr_("Columns not imported (no field of that ID or title):"));
+            left << CInfoDlg::sNamedValues{QString(), QString(), unmatched};
+            line(tr_("This collection's fields take these titles (IDs):"));
+            left << CInfoDlg::sNamedValues{QString(), QString(),
+                                           CCsvHeader::importedFieldNameList(m_dataFile, kMaxNamedFields)};
+        }
         if (dropped > 0)
-            text += QStringLiteral("\r\n") + tr_("Records skipped (wrong number of cells):")
-                    + QLatin1Char(' ') + QString::number(dropped);
+            line(tr_("Records skipped (wrong number of cells):") + QLatin1Char(' ') + QString::number(dropped));
         if (m_csvOutsidePictures > 0)
-            text += QStringLiteral("\r\n") + tr_("Pictures skipped (outside the file's folder):")
-                    + QLatin1Char(' ') + QString::number(m_csvOutsidePictures);
-        // A value its field does not take is left out of the item: say
-        // which, so that the value list or the file can be put right.
-        if (!leftValues.isEmpty())
-            text += QStringLiteral("\r\n") + tr_("Values not imported (not in the field's value list):")
-                    + QStringLiteral("\r\n") + leftValueLines(m_dataFile, leftValues);
-        // A column that names no field is read by nobody: say which.
-        const QString unmatched = unmatchedColumns(headCells, columns);
-        // And what it would have taken, so that the file can be put right.
-        if (!unmatched.isEmpty())
-            text += QStringLiteral("\r\n") + tr_("Columns not imported (no field of that ID or title):")
-                    + QLatin1Char(' ') + unmatched + QStringLiteral("\r\n")
-                    + tr_("This collection's fields take these titles (IDs):") + QLatin1Char(' ')
-                    + CCsvHeader::importedFieldNames(m_dataFile, kMaxNamedFields);
-        CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
+            line(tr_("Pictures skipped (outside the file's folder):") + QLatin1Char(' ')
+                 + QString::number(m_csvOutsidePictures));
+        const QString titles = tr_("Records skipped (field titles):") + QLatin1Char(' ') + QString::number(titleRows);
+        if (left.isEmpty()) {
+            QString text = QString::number(imported.size()) + QLatin1Char(' ') + tr_("items successfully imported");
+            if (titleRows > 0)
+                text += QStringLiteral("\r\n") + titles;
+            CInfoDlgWin::showInfoMessageBox(tr_("Import"), text, m_settings, this);
+        } else {
+            // The first line says that not all of the file came in.
+            if (titleRows > 0)
+                line(titles);
+            CInfoDlgWin::showNamedValuesBox(
+                tr_("Import"),
+                tr_("%1 items imported; some of the file's values were left out:").arg(imported.size()), left,
+                m_settings, this);
+        }
     }
 
     // An import that added nothing changed nothing.

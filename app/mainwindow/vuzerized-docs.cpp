@@ -186,7 +186,11 @@ void CVuzerized::closeOpenRoad()
 
 bool CVuzerized::loadDocument(bool showProgress)
 {
-    settleStoppedSwaps();
+    if (!settleStoppedSwaps()) {
+        m_dataFile->fileName = m_loadedFileName;
+        m_dataFile->folder = m_loadedFolder;
+        return false;
+    }
     offerPreviousVersions();
     const QString folder = m_dataFile->folder;
     const QString name = m_dataFile->fileName;

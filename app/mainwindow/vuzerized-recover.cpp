@@ -95,6 +95,16 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
     case CCollectionSwap::sLeftSwap::kUnderWay:
         text = tr_("Another program is replacing this collection now (Save as or a restore).");
         break;
+    case CCollectionSwap::sLeftSwap::kElsewhere:
+        text = tr_("A save or restore of this collection was stopped by another account or computer, or its record "
+                   "cannot be locked here, so it is not settled here. Its record says what follows; nothing was "
+                   "changed.");
+        break;
+    case CCollectionSwap::sLeftSwap::kPicturesLost:
+        text = tr_("A save or restore of this collection was stopped and has been settled: the collection was kept "
+                   "as it was, but the hidden folder that held its pictures was removed before, so its pictures "
+                   "are missing.");
+        break;
     case CCollectionSwap::sLeftSwap::kWithoutRecord:
         text = tr_("A save or restore of this collection was stopped and left hidden names beside it without "
                    "a record, so which pictures belong to which collection cannot be proven. Nothing was "
@@ -109,6 +119,11 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
     const QString who = CCollectionSwap::madeByText(swap);
     if (!who.isEmpty())
         text += line + who;
+    if (swap.kind == CCollectionSwap::sLeftSwap::kPicturesLost) {
+        text += line + tr_("The pictures were in the hidden folder:") + line + native(swap.ownPictures) + line
+                + tr_("If you have a backup of the collection, restore it to get its pictures back.");
+        return text;
+    }
     if (!swap.ownPictures.isEmpty())
         text += line + tr_("The collection's own pictures are in the hidden folder:") + line + native(swap.ownPictures);
     if (!swap.otherPictures.isEmpty()) {
@@ -134,6 +149,10 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
         text += line + tr_("Until this is settled, nothing is saved over the collection.");
     if (swap.kind == CCollectionSwap::sLeftSwap::kUnderWay)
         text += line + tr_("Open the collection again once that program has ended.");
+    else if (swap.kind == CCollectionSwap::sLeftSwap::kElsewhere)
+        text += line
+                + tr_("Open the collection from the account and computer that started it to settle it. Meanwhile "
+                      "Save as under another name keeps your changes.");
     else if (!swap.ownPictures.isEmpty() && !swap.record.isEmpty())
         text += line
                 + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
@@ -154,11 +173,11 @@ QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
 }
 } // namespace
 
-void CVuzerized::settleStoppedSwaps()
+bool CVuzerized::settleStoppedSwaps()
 {
     const QString name = m_dataFile->fileName;
     if (name.isEmpty() || m_dataFile->folder.isEmpty())
-        return;
+        return true;
     // A ".000" file opened is its collection's kept version: the swap to
     // settle is that collection's.
     QString collection = m_dataFile->folder + QLatin1Char('/') + name;
@@ -166,8 +185,20 @@ void CVuzerized::settleStoppedSwaps()
         collection.chop(kPrevious.size());
     QList<CCollectionSwap::sLeftSwap> left;
     CCollectionSwap::recover(collection, &left);
-    for (const CCollectionSwap::sLeftSwap &swap : qAsConst(left))
-        CInfoDlgWin::showInfoMessageBox(tr_("Warning"), leftSwapText(swap), m_settings, this);
+    bool opens = true;
+    for (const CCollectionSwap::sLeftSwap &swap : qAsConst(left)) {
+        QString text = leftSwapText(swap);
+        // Its items would show the other collection's pictures.
+        if (swap.blocksSaves && !swap.otherPictures.isEmpty()
+            && QDir::cleanPath(swap.otherPictures) == QDir::cleanPath(CCollectionPaths::pictureFolder(swap.target))) {
+            text += QStringLiteral("\r\n")
+                    + tr_("The collection is not opened while its picture folder holds the other collection's "
+                          "pictures.");
+            opens = false;
+        }
+        CInfoDlgWin::showInfoMessageBox(tr_("Warning"), text, m_settings, this);
+    }
+    return opens;
 }
 
 void CVuzerized::offerPreviousVersions()

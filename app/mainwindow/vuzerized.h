@@ -380,8 +380,9 @@ private:
     // (a save as, a restore) that a stopped program left half done, and
     // tells what was found where the record cannot prove what to do, what
     // another program is still swapping, and hidden swap names no record
-    // names.
-    void settleStoppedSwaps();
+    // names. False when the collection must not open: its picture folder
+    // holds the pictures of the pair that was to replace it.
+    bool settleStoppedSwaps();
     // Save (vuzerized-save.cpp).
     void writeViewState();
     void showSaveError(const QString &text);
@@ -794,7 +795,10 @@ private:
     void resumeQuickEdit();
     void discardItem(CDataFile::slinedata *item);
     // One search page per chosen item, at most 10; eBay or keyword form.
+    // The chosen items not looked up are named in a box.
     void openSearchPages(bool eBay, const QString &prefix);
+    // How that box names the item of a chosen row (null: not found).
+    QString lookUpName(int row, const CDataFile::slinedata *item, int titleField) const;
     // The look-up of a site: its pages, or the message that it is not configured.
     void lookUpSite(int site);
 

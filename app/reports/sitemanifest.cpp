@@ -7,60 +7,245 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/partfile.h"
 
 namespace {
 
-const QByteArray kHead("pk-site-files 1");
+// The form of the note: a line a file, "size, modification time, change
+// time, inode, name" separated by tabs, the times in nanoseconds. A change
+// time taken before the file had its name is written ">time". The earlier
+// form ("pk-site-files 1": size, time and name) knew a file by its size and
+// modification time only and proves nothing.
+const QByteArray kHead("pk-site-files 2");
 // A site of 20,000 items with thumbnails and pictures notes some 100,000
 // files; a note beyond these bounds is not read further.
 const qint64 kMaxNoteBytes = 32 * 1024 * 1024;
 const int kMaxEntries = 500000;
 const int kMaxNameChars = 4096;
+// Longest line read: four numbers and the longest name in UTF-8.
+const int kMaxLineBytes = 4 * 21 + 2 + 4 * kMaxNameChars;
 // Lines kept of one name: the versions of runs stopped one after another
 // before any ended and rewrote the note; the latest count.
 const int kMaxEntriesPerName = 8;
+// Names read from the folder and its subfolders to match the note's lines
+// against; the lines of a folder beyond prove nothing.
+const int kMaxListedNames = 1000000;
+// A note holds at most kMaxEntriesPerName lines a file the folder has, and
+// these few more (of files removed by hand since the last run): reading
+// stops there, so that a note costs no more than the folder's listing.
+const int kMaxLinesBeyond = 10000;
+// The note is read in blocks of this size.
+const int kBlockBytes = 256 * 1024;
+
+// The names in a folder, without "." and ".."; read false when it could not
+// be read.
+struct SListing
+{
+    bool read = false;
+    QSet<QByteArray> names;
+};
+
+// names as UTF-8, as the note and the program name them.
+SListing listNames(const QByteArray &folder, bool utf8Names)
+{
+    SListing listing;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        // A missing folder holds nothing.
+        listing.read = errno == ENOENT || errno == ENOTDIR;
+        return listing;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        listing.names.insert(utf8Names ? QFile::decodeName(name).toUtf8() : name);
+    }
+    listing.read = errno == 0;
+    ::closedir(dir);
+    return listing;
+}
+
+// A decimal number of a note's line; false when it is none.
+bool readNumber(const char *from, const char *to, qint64 &value)
+{
+    if (from == to || to - from > 20)
+        return false;
+    bool ok = false;
+    value = QByteArray::fromRawData(from, int(to - from)).toLongLong(&ok);
+    return ok;
+}
 
 } // namespace
+
+// The files and folders below a site folder, by their relative names as
+// the note writes them (UTF-8), each folder listed once when first asked
+// about, and only when its parent's listing holds it: a note's lines cost
+// a look-up each, however many name what is not there.
+class CSiteManifest::CFolderNames
+{
+public:
+    explicit CFolderNames(const QString &root) : m_root(QFile::encodeName(root)) {}
+
+    bool contains(const QByteArray &relative)
+    {
+        const int slash = relative.lastIndexOf('/');
+        const SListing *listing = folder(slash < 0 ? QByteArray() : relative.left(slash));
+        return listing && listing->names.contains(slash < 0 ? relative : relative.mid(slash + 1));
+    }
+
+private:
+    // The listing of the folder at relative ("" the root); null when it is
+    // not there or could not be read.
+    const SListing *folder(const QByteArray &relative)
+    {
+        const auto known = m_folders.constFind(relative);
+        if (known != m_folders.constEnd())
+            return known->read ? &known.value() : nullptr;
+        // Folders that are not there are not kept: a note may name a
+        // million of them.
+        if (!relative.isEmpty() && !contains(relative))
+            return nullptr;
+        SListing listing;
+        if (m_listed < kMaxListedNames) {
+            const QByteArray path =
+                relative.isEmpty() ? m_root : m_root + '/' + QFile::encodeName(QString::fromUtf8(relative));
+            listing = listNames(path, true);
+            m_listed += listing.names.size();
+        }
+        const auto added = m_folders.insert(relative, listing);
+        return added->read ? &added.value() : nullptr;
+    }
+
+    QByteArray m_root;
+    QHash<QByteArray, SListing> m_folders;
+    int m_listed = 0;
+
+public:
+    // The names read so far.
+    int listed() const { return m_listed; }
+};
 
 const QString CSiteManifest::kFileName = QStringLiteral(".pksite-files");
 
 CSiteManifest::CSiteManifest(const QString &folder, const QString &noteName)
     : m_folder(QDir::cleanPath(folder)), m_noteName(noteName)
 {
-    QFile file(m_folder + QLatin1Char('/') + m_noteName);
-    const QFileInfo info(file.fileName());
-    if (!info.isFile() || info.isSymLink() || !file.open(QIODevice::ReadOnly))
+    // Not through a link, and not waiting on a pipe put under the name.
+    const int fd = ::open(QFile::encodeName(m_folder + QLatin1Char('/') + m_noteName).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const QByteArray bytes = file.read(kMaxNoteBytes);
-    const QList<QByteArray> lines = bytes.split('\n');
-    if (lines.isEmpty() || lines.first() != kHead)
-        return;
-    // A note cut by the bound ends with a line that may be cut too.
-    const int usable = bytes.size() == kMaxNoteBytes ? lines.size() - 1 : lines.size();
-    int read = 0;
-    for (int i = 1; i < usable && read < kMaxEntries; ++i) {
-        const QList<QByteArray> fields = lines.at(i).split('\t');
-        if (fields.size() != 3)
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        readNote(fd);
+    ::close(fd);
+}
+
+void CSiteManifest::readNote(int fd)
+{
+    CFolderNames names(m_folder);
+    QByteArray block(kBlockBytes, Qt::Uninitialized);
+    QByteArray pending; // the lines read whose end is not yet
+    qint64 total = 0;
+    int lines = 0;
+    int entries = 0;
+    bool head = true;
+    bool skipping = false; // within a line too long to be the note's
+    for (;;) {
+        const qint64 wanted = qMin<qint64>(kBlockBytes, kMaxNoteBytes - total);
+        const ssize_t got = wanted > 0 ? ::read(fd, block.data(), size_t(wanted)) : 0;
+        if (got < 0 && errno == EINTR)
             continue;
-        bool sizeOk = false, timeOk = false;
-        SEntry entry;
-        entry.size = fields.at(0).toLongLong(&sizeOk);
-        entry.modified = fields.at(1).toLongLong(&timeOk);
-        const QString name = QString::fromUtf8(fields.at(2));
-        if (!sizeOk || !timeOk || entry.size < 0 || !isSafeName(name))
-            continue;
-        QVector<SEntry> &versions = m_entries[name];
-        if (versions.isEmpty())
-            m_order.append(name);
-        if (versions.size() >= kMaxEntriesPerName)
-            versions.removeFirst();
-        versions.append(entry);
-        ++read;
+        if (got < 0)
+            return;
+        total += got;
+        pending.append(block.constData(), int(got));
+        int from = 0;
+        for (int newline; (newline = pending.indexOf('\n', from)) >= 0; from = newline + 1) {
+            const char *line = pending.constData() + from;
+            const char *lineEnd = pending.constData() + newline;
+            if (skipping) {
+                skipping = false;
+                continue;
+            }
+            if (head) {
+                if (QByteArray::fromRawData(line, int(lineEnd - line)) != kHead)
+                    return;
+                head = false;
+                continue;
+            }
+            if (readLine(line, lineEnd, names))
+                ++entries;
+            if (entries >= kMaxEntries || ++lines > kMaxEntriesPerName * qint64(names.listed()) + kMaxLinesBeyond)
+                return;
+        }
+        pending.remove(0, from);
+        if (pending.size() > kMaxLineBytes) {
+            if (head)
+                return;
+            pending.clear();
+            skipping = true;
+        }
+        if (got == 0) {
+            // A last line without its end, when the file ended there.
+            if (!head && !skipping && !pending.isEmpty())
+                readLine(pending.constData(), pending.constData() + pending.size(), names);
+            return;
+        }
+        // A note cut by the bound ends with a line that may be cut too.
+        if (total >= kMaxNoteBytes)
+            return;
     }
+}
+
+bool CSiteManifest::readLine(const char *line, const char *lineEnd, CFolderNames &names)
+{
+    // Four fields, then the name (which holds no tab).
+    const char *fieldEnds[4];
+    const char *at = line;
+    int fields = 0;
+    for (; fields < 4; ++fields) {
+        const char *tab = static_cast<const char *>(std::memchr(at, '\t', size_t(lineEnd - at)));
+        if (!tab)
+            break;
+        fieldEnds[fields] = tab;
+        at = tab + 1;
+    }
+    if (fields < 4 || at == lineEnd)
+        return false;
+    // Only a file the folder holds is looked at further.
+    if (!names.contains(QByteArray::fromRawData(at, int(lineEnd - at))))
+        return false;
+    SEntry entry;
+    const char *changed = fieldEnds[1] + 1;
+    entry.placed = changed < fieldEnds[2] && *changed != '>';
+    if (!entry.placed)
+        ++changed;
+    qint64 inode = 0;
+    if (!readNumber(line, fieldEnds[0], entry.size) || entry.size < 0
+        || !readNumber(fieldEnds[0] + 1, fieldEnds[1], entry.modifiedNs)
+        || !readNumber(changed, fieldEnds[2], entry.changedNs)
+        || !readNumber(fieldEnds[2] + 1, fieldEnds[3], inode) || inode < 0)
+        return false;
+    entry.inode = quint64(inode);
+    const QString name = QString::fromUtf8(at, int(lineEnd - at));
+    if (!isSafeName(name))
+        return false;
+    QVector<SEntry> &versions = m_entries[name];
+    if (versions.isEmpty())
+        m_order.append(name);
+    if (versions.size() >= kMaxEntriesPerName)
+        versions.removeFirst();
+    versions.append(entry);
+    return true;
 }
 
 QByteArray CSiteManifest::headLine()
@@ -70,8 +255,9 @@ QByteArray CSiteManifest::headLine()
 
 QByteArray CSiteManifest::entryLine(const QString &relative, const SEntry &entry)
 {
-    return QByteArray::number(entry.size) + '\t' + QByteArray::number(entry.modified) + '\t' + relative.toUtf8()
-           + '\n';
+    return QByteArray::number(entry.size) + '\t' + QByteArray::number(entry.modifiedNs) + '\t'
+           + (entry.placed ? QByteArray() : QByteArray(">")) + QByteArray::number(entry.changedNs) + '\t'
+           + QByteArray::number(entry.inode) + '\t' + relative.toUtf8() + '\n';
 }
 
 bool CSiteManifest::isSafeName(const QString &relative)
@@ -95,8 +281,10 @@ bool entryOfStat(const struct stat &st, CSiteManifest::SEntry &entry)
     if (!S_ISREG(st.st_mode))
         return false;
     entry.size = st.st_size;
-    // As QFileInfo counts it, so that notes written before still match.
-    entry.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    entry.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    entry.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    entry.inode = quint64(st.st_ino);
+    entry.placed = true;
     return true;
 }
 
@@ -113,7 +301,24 @@ bool CSiteManifest::entryOf(const QString &path, SEntry &entry)
 bool CSiteManifest::entryOfOpen(int fd, SEntry &entry)
 {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && entryOfStat(st, entry);
+    if (::fstat(fd, &st) != 0 || !entryOfStat(st, entry))
+        return false;
+    entry.placed = false;
+    return true;
+}
+
+bool CSiteManifest::matches(const SEntry &noted, const SEntry &now)
+{
+    if (now.size != noted.size || now.modifiedNs != noted.modifiedNs || now.inode != noted.inode)
+        return false;
+    if (noted.placed)
+        return now.changedNs == noted.changedNs;
+    return now.changedNs >= noted.changedNs && now.changedNs - noted.changedNs <= kPlacingNs;
+}
+
+bool CSiteManifest::isAsWritten(const QString &path, const SEntry &written, SEntry &now)
+{
+    return entryOf(path, now) && matches(written, now);
 }
 
 bool CSiteManifest::isOurs(const QString &relative) const
@@ -125,44 +330,16 @@ bool CSiteManifest::isOurs(const QString &relative) const
     if (!entryOf(m_folder + QLatin1Char('/') + relative, now))
         return false;
     for (const SEntry &noted : it.value()) {
-        if (now.size == noted.size && now.modified == noted.modified)
+        if (matches(noted, now))
             return true;
     }
     return false;
 }
 
-namespace {
-
-// The names in a folder, read once: a site asks about every name it may
-// write, tens of thousands, most of them free.
-struct SListing
-{
-    bool read = false; // false: the folder could not be read, ask by name
-    QSet<QByteArray> names;
-};
-
-SListing listNames(const QByteArray &folder)
-{
-    SListing listing;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        // A missing folder holds nothing; one that cannot be read is
-        // asked about name by name.
-        listing.read = errno == ENOENT || errno == ENOTDIR;
-        return listing;
-    }
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir))
-        listing.names.insert(QByteArray(entry->d_name));
-    listing.read = errno == 0;
-    ::closedir(dir);
-    return listing;
-}
-
-} // namespace
-
 QStringList CSiteManifest::foreign(const QStringList &relatives) const
 {
+    // The names in a folder, read once: a site asks about every name it
+    // may write, tens of thousands, most of them free.
     QStringList found;
     QHash<QByteArray, SListing> folders;
     for (const QString &relative : relatives) {
@@ -172,11 +349,12 @@ QStringList CSiteManifest::foreign(const QStringList &relatives) const
         const QByteArray parent = path.left(slash);
         auto listing = folders.find(parent);
         if (listing == folders.end())
-            listing = folders.insert(parent, listNames(parent));
+            listing = folders.insert(parent, listNames(parent, false));
         bool there = false;
         if (listing->read) {
             there = listing->names.contains(path.mid(slash + 1));
         } else {
+            // A folder that cannot be read: asked about name by name.
             struct stat st;
             there = ::lstat(path.constData(), &st) == 0;
         }
@@ -194,9 +372,12 @@ QByteArray CSiteManifest::text(const QStringList &written, const QHash<QString, 
         SEntry now;
         if (listed.contains(relative) || relative == m_noteName || !isSafeName(relative))
             return;
-        if (known)
+        const QString path = m_folder + QLatin1Char('/') + relative;
+        // A file noted before it had its name is noted as it is now, when
+        // it is still that file.
+        if (known && known->placed)
             now = *known;
-        else if (!entryOf(m_folder + QLatin1Char('/') + relative, now))
+        else if (known ? !isAsWritten(path, *known, now) : !entryOf(path, now))
             return;
         listed.insert(relative, true);
         note += entryLine(relative, now);

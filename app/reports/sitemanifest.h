@@ -11,15 +11,21 @@
 // so that a later export into the same folder replaces its own earlier files
 // without a question and asks before it replaces anything else (a folder
 // chosen by mistake holds the user's own "index.html"). A file counts as
-// the site's while its size and modification time are still those the
-// export noted: one the user changed or put there since is the user's.
-// The item-view template folder keeps the same note, under a name of its
-// own, of the pages and pictures the program put there (the shipped
-// template, those of "Update Add-ons").
+// the site's while it is still the file the export noted: the same inode,
+// size, modification time and change time. The change time is set by the
+// system at every change and no user tool sets it back (unlike the
+// modification time, which "touch -r" and copying tools restore), so a
+// file the user changed, or put there since with the same size and time,
+// is the user's. A note of the earlier form, without change times, proves
+// nothing: its files are asked about. The item-view template folder keeps
+// the same note, under a name of its own, of the pages and pictures the
+// program put there (the shipped template, those of "Update Add-ons").
 //
 // The note is read as outside input: its size and number of entries are
-// bounded, and a name is taken only when it is a clean relative path that
-// stays inside the folder.
+// bounded, a name is taken only when it is a clean relative path that
+// stays inside the folder, and only the lines of files the folder's
+// listing holds are looked at, so that a note costs no more than the
+// folder's own listing however many lines it has.
 class CSiteManifest
 {
 public:
@@ -36,20 +42,34 @@ public:
     // Whether an earlier export wrote the file at the relative path and it
     // is unchanged since.
     bool isOurs(const QString &relative) const;
-    // A file as the note gives it: its size and modification time.
+    // A file as the note gives it.
     struct SEntry
     {
         qint64 size = -1;
-        qint64 modified = 0; // milliseconds since 1970, UTC
+        qint64 modifiedNs = 0; // since 1970, UTC
+        qint64 changedNs = 0;  // the inode's change time
+        quint64 inode = 0;
+        // false: taken of the open file before it had its name. Giving it
+        // the name changes its change time: the file is then the one noted
+        // while its change time is at or after changedNs, by at most
+        // kPlacingNs.
+        bool placed = true;
     };
-    // The file open at fd as the note would give it; false when it cannot
-    // be looked at.
+    // How long after it was noted a file noted before it had its name may
+    // have been given it.
+    static const qint64 kPlacingNs = 10LL * 60 * 1000000000;
+    // The file open at fd as the note would give it, before it has its
+    // name (placed false); false when it cannot be looked at.
     static bool entryOfOpen(int fd, SEntry &entry);
+    // Whether the file at path is the one written as written says; now
+    // gets it as it is (placed), for the note.
+    static bool isAsWritten(const QString &path, const SEntry &written, SEntry &now);
 
     // The note after a run that wrote the files written (absolute paths in
     // the folder): the earlier entries whose files are still unchanged, and
-    // the new ones as the run wrote them (asWritten, by absolute path) or,
-    // for those it does not hold, as they are on disk now.
+    // the new ones as the run wrote them (asWritten, by absolute path: a
+    // file no longer as written is left out) or, for those it does not
+    // hold, as they are on disk now.
     QByteArray text(const QStringList &written, const QHash<QString, SEntry> &asWritten = {}) const;
     // Puts text(written) in place of the note, whole or not at all (a part
     // beside it, renamed when complete); false when it could not, or when
@@ -67,8 +87,18 @@ public:
     static QByteArray entryLine(const QString &relative, const SEntry &entry);
 
 private:
+    // The names the folder holds, read as the note's lines ask for them.
+    class CFolderNames;
+
     // What the file at path is now, when it is a plain file.
     static bool entryOf(const QString &path, SEntry &entry);
+    // Whether the file now is the one noted says.
+    static bool matches(const SEntry &noted, const SEntry &now);
+    // Reads the note open at fd, as far as the bounds allow.
+    void readNote(int fd);
+    // Takes the line (without its end) when it names a file the folder
+    // holds (names: the folder's listing); false when it does not.
+    bool readLine(const char *line, const char *lineEnd, CFolderNames &names);
 
     QString m_folder; // without a trailing "/"
     QString m_noteName;

@@ -15,8 +15,9 @@
 // that are gone or changed.
 //
 // Lines are added only to a plain file with one link, opened without
-// following a link. A note of another form, or one with a second link (a
-// snapshot's), is first replaced by a new note of its own; a link, a
+// following a link. A note of another form (an earlier version's too, whose
+// lines prove nothing), or one with a second link (a snapshot's), is first
+// replaced by a new note of its own; a link, a
 // folder or anything else under the note's name takes nothing, and add()
 // fails.
 class CSiteNoteLog

@@ -54,6 +54,7 @@ void notePlaced(const QString &target)
 CSiteWriter::CSiteWriter(const QString &siteFolder)
     : m_folder(QDir::cleanPath(siteFolder))
     , m_noteLog(m_folder)
+    , m_before(m_folder)
 {
     m_workers.setMaxRunning(qBound(1, CCpuCores::usable() - 1, 4));
     m_pageRoom.release(kPagesPerWorker * m_workers.maxRunning());
@@ -133,9 +134,9 @@ void CSiteWriter::noteWritten(const QString &absolute, const CSiteManifest::SEnt
 }
 
 bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
-                            std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state,
-                            CSiteNoteLog &log)
+                            std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state)
 {
+    CSiteNoteLog &log = m_noteLog;
     // Written beside the target and put in place when whole: a stop at any
     // moment leaves the earlier file or this run's whole one under the
     // name. A name nothing has yet (a new site's) goes to a file that had
@@ -171,12 +172,20 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
             duStartWriteBack(part->handle());
         return true;
     };
+    // Once the file has its name, its change time is the one the run's
+    // note at the end gives (the note's line, taken before, allows for it).
+    const auto settle = [&]() {
+        *placed = true;
+        CSiteManifest::SEntry now;
+        if (state && CSiteManifest::isAsWritten(target, *state, now))
+            *state = now;
+        notePlaced(target);
+    };
     if (!fill())
         return false;
     if (part->isUnnamed()) {
         if (part->commitNew()) {
-            *placed = true;
-            notePlaced(target);
+            settle();
             return true;
         }
         if (!replace || part->error() != EEXIST)
@@ -187,9 +196,8 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
             return false;
     }
     if (!replace) {
-        *placed = part->commitNew();
-        if (*placed)
-            notePlaced(target);
+        if (part->commitNew())
+            settle();
         return *placed;
     }
     std::shared_ptr<CPartFile> keep;
@@ -197,11 +205,15 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
         keep = std::make_shared<CPartFile>(target);
         if (!keep->isReady())
             return false;
+        // Asked before the keep's link changes the file's change time.
+        if (m_before.isOurs(target.mid(m_folder.size() + 1))) {
+            QMutexLocker lock(&m_keptLock);
+            m_keptNoted.insert(target);
+        }
     }
     if (!part->commit(false, keep.get()))
         return false;
-    *placed = true;
-    notePlaced(target);
+    settle();
     if (keep && keep->isReady())
         *kept = keep;
     return true;
@@ -222,8 +234,7 @@ bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(in
     CSiteManifest::SEntry state;
     // The earlier file is kept once: a second write of the run replaces
     // the run's own first one.
-    const bool ok =
-        placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true, &state, m_noteLog);
+    const bool ok = placeFile(target, write, &placed, m_known.contains(target) ? nullptr : &kept, true, &state);
     if (placed) {
         noteKept(target, kept);
         noteWritten(target, state);
@@ -242,7 +253,7 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, CSiteNoteLog &log)
+                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state)
 {
     *opened = false;
     if (image.isNull())
@@ -256,7 +267,7 @@ bool CSiteWriter::saveImage(const QString &target, const QImage &image, const ch
             return buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, format).write(image)
                    && duWriteAll(fd, bytes);
         },
-        opened, kept, true, state, log);
+        opened, kept, true, state);
 }
 
 bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const char *format)
@@ -266,8 +277,7 @@ bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const
     bool opened = false;
     std::shared_ptr<CPartFile> kept;
     CSiteManifest::SEntry state;
-    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state,
-                              m_noteLog);
+    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state);
     if (opened) {
         noteKept(target, kept);
         noteWritten(target, state);
@@ -288,8 +298,8 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
             bool opened = false;
             std::shared_ptr<CPartFile> kept;
             CSiteManifest::SEntry state;
-            const bool ok = saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept,
-                                      &state, m_noteLog);
+            const bool ok =
+                saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept, &state);
             if (opened)
                 noteWorkerFile(target, kept, state);
             if (!ok)
@@ -315,8 +325,7 @@ void CSiteWriter::placeCopyOnWorker(const QString &source, const QString &target
     bool placed = false;
     CSiteManifest::SEntry state;
     const bool ok = placeFile(
-        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false, &state,
-        m_noteLog);
+        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false, &state);
     if (placed)
         noteWorkerFile(target, nullptr, state);
     if (!ok)
@@ -359,7 +368,7 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
                 CSiteManifest::SEntry state;
                 const bool ok = placeFile(
                     target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr,
-                    true, &state, m_noteLog);
+                    true, &state);
                 if (placed)
                     noteWorkerFile(target, kept, state);
                 if (!ok)
@@ -567,12 +576,16 @@ void CSiteWriter::rollback()
     m_pictureSources.clear();
     m_pageTargets.clear();
     // A file that was there before is put back; one this run made goes.
+    QStringList putBack;
     for (const QString &file : qAsConst(m_written)) {
         const std::shared_ptr<CPartFile> kept = m_kept.value(file);
         if (!kept || !kept->commit(false))
             QFile::remove(file);
+        else if (m_keptNoted.contains(file))
+            putBack.append(file);
     }
     m_kept.clear();
+    m_keptNoted.clear();
     m_written.clear();
     m_known.clear();
     m_states.clear();
@@ -581,10 +594,10 @@ void CSiteWriter::rollback()
     if (m_noteLog.added()) {
         m_noteLog.close();
         const CSiteManifest note(m_folder);
-        if (m_noteLog.madeNote() && note.text(QStringList()) == CSiteManifest::headLine())
+        if (m_noteLog.madeNote() && putBack.isEmpty() && note.text(QStringList()) == CSiteManifest::headLine())
             QFile::remove(path(CSiteManifest::kFileName));
         else
-            note.write(QStringList());
+            note.write(putBack);
     }
     // Innermost first; a folder that holds anything else stays.
     for (int i = m_created.size() - 1; i >= 0; --i)

@@ -131,14 +131,15 @@ private:
     // there until the run ends; without, a file that has the name stays
     // and the write fails. state (when not null) gets the file as written,
     // for the site's note.
-    static bool placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
-                          std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state,
-                          CSiteNoteLog &log);
+    // An earlier file the site's note knew as the site's is noted to be
+    // noted again if a rollback puts it back (m_keptNoted).
+    bool placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
+                   std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state);
     // opened tells whether the file was put in place (and so made or
     // replaced); kept and state: as placeFile's (null kept: the earlier
     // file is not kept).
-    static bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                          std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, CSiteNoteLog &log);
+    bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
+                   std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state);
     // Runs a worker's piece; what it throws counts as a failure of the run.
     void onWorker(const std::function<void()> &piece);
     // Waits for the workers, then notes their files and counts their failures.
@@ -177,6 +178,12 @@ private:
     QSet<QString> m_copiesDone;   // pictures the pages copied (or gave up)
     QSemaphore m_pageRoom;        // pages that may still be handed in
     CSiteNoteLog m_noteLog;       // the note, told of each file as it is written
+    // The note as the run found it, and the earlier files the run kept that
+    // it knew as the site's: put back by a rollback, their names give them
+    // a new change time, and the note has to know them again.
+    const CSiteManifest m_before;
+    QMutex m_keptLock;            // guards m_keptNoted
+    QSet<QString> m_keptNoted;
     CWorkGroup m_workers;         // last: destroyed (and waited for) first
 };
 

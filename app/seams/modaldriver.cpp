@@ -44,7 +44,7 @@ QList<QLineEdit *> typingFields(QWidget *window)
 }
 
 CModalDriver::CModalDriver(QObject *parent)
-    : QObject(parent), m_timeoutMs(5000), m_waitedMs(0), m_running(false)
+    : QObject(parent), m_timeoutMs(kDefaultTimeoutMs), m_waitedMs(0), m_running(false)
 {
 }
 

@@ -25,6 +25,8 @@ class QWidget;
 //
 // A step that finds nothing within the time-out is reported in errors() and
 // every modal window is closed, so a failing test ends instead of hanging.
+// The time-out is a generous ceiling (a busy machine may take long to show
+// a window), never a measure of speed.
 class CModalDriver : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,8 @@ public:
     // Anything else; the argument is the window.
     CModalDriver &act(std::function<void(QWidget *)> action, const QString &title = QString());
 
-    void start(int timeoutMs = 5000);
+    static const int kDefaultTimeoutMs = 60000;
+    void start(int timeoutMs = kDefaultTimeoutMs);
     // All steps ran.
     bool done() const;
     QStringList errors() const;

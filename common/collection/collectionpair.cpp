@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "collection/datafile.h"
+#include "collection/swaprecord.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
 
@@ -61,15 +62,15 @@ bool CCollectionPair::remove(const QString &file, const QString &pictures)
 }
 
 namespace {
-// A swap's work name as begin() makes it: an empty plain file or folder.
+// A swap's work name as begin() makes it: an empty plain file, or a folder
+// holding nothing but the swap's mark.
 bool isEmptyMade(const QString &path, bool folder)
 {
     const QFileInfo info(path);
     if (info.isSymLink())
         return false;
     if (folder)
-        return info.isDir()
-               && QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+        return info.isDir() && CSwapRecord::holdsOnlyMarks(path);
     return info.isFile() && info.size() == 0;
 }
 

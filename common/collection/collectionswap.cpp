@@ -3,11 +3,13 @@
 #include "collection/collectionswap.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -66,13 +68,26 @@ QString cleanAbsolute(const QString &path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The start of the target's part of its work names.
-QString stemOf(const QString &target)
+// The target's name cut to what work names keep of it.
+QString cutStemOf(const QString &target)
 {
     QString stem = CCollectionPaths::baseName(target).left(kStemChars);
     if (!stem.isEmpty() && stem.at(stem.size() - 1).isHighSurrogate())
         stem.chop(1);
     return stem;
+}
+
+// The target's part of its work names: its whole name, or a longer one cut,
+// with a digest of the whole name after it, so that names sharing their
+// start never share their leftovers (a stem of that form is longer than any
+// whole name kept as it is).
+QString stemOf(const QString &target)
+{
+    const QString base = CCollectionPaths::baseName(target);
+    if (base.size() <= kStemChars)
+        return base;
+    const QByteArray digest = QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return cutStemOf(target) + QLatin1Char('~') + QString::fromLatin1(digest.left(8));
 }
 
 // The run token in a record's file name ("<token>-<id>.swap", the token
@@ -88,24 +103,20 @@ QString tokenOfRecordName(const QString &name)
 // The user this run works for, as the record names who made a swap.
 QString userName()
 {
-#ifdef Q_OS_UNIX
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(::geteuid());
-#else
-    return qEnvironmentVariable("USERNAME");
-#endif
+    return CSwapRecord::accountName(CSwapRecord::runningAccount());
 }
 
-// Opens a record of this home's folder by name, its lock taken.
+// Opens a record of this home's folder by name, its lock taken: only this
+// account's own.
 CSwapRecord::ELock openHomeRecord(const QString &path, QFile &file)
 {
     file.setFileName(path);
     if (!file.open(QIODevice::ReadWrite))
         return CSwapRecord::kFailed;
+    if (!CSwapRecord::isOwnCopy(file)) {
+        file.close();
+        return CSwapRecord::kFailed;
+    }
     return CSwapRecord::lockOpen(file);
 }
 
@@ -139,6 +150,9 @@ struct sBeside
     QString record;     // the record's copy (".swap")
     QString unfinished; // a copy never finished (".swap-new")
     QStringList names;  // the work and old names
+    // Names an earlier version cut from a long target name: another
+    // collection's whose name starts alike, unless a record says whose.
+    bool cut = false;
 };
 
 QMap<QString, sBeside> swapsBeside(const QString &target)
@@ -146,18 +160,21 @@ QMap<QString, sBeside> swapsBeside(const QString &target)
     QMap<QString, sBeside> swaps;
     const QString folder = QFileInfo(target).absolutePath();
     const QString prefix = QLatin1Char('.') + stemOf(target) + kMark;
+    const QString cutPrefix = QLatin1Char('.') + cutStemOf(target) + kMark;
     static const QRegularExpression rest(QStringLiteral(
         "^([0-9]+-[0-9]+-[0-9a-f]+-[0-9a-f]+)(\\.qvd|-old|-old\\.qvd\\.000|\\.swap|\\.swap-new)?$"));
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (int seen = 0; it.hasNext() && seen < kMaxFolderEntries; ++seen) {
         it.next();
         const QString name = it.fileName();
-        if (!name.startsWith(prefix))
+        const bool whole = name.startsWith(prefix);
+        if (!whole && (cutPrefix == prefix || !name.startsWith(cutPrefix)))
             continue;
-        const QRegularExpressionMatch match = rest.match(name.mid(prefix.size()));
+        const QRegularExpressionMatch match = rest.match(name.mid(whole ? prefix.size() : cutPrefix.size()));
         if (!match.hasMatch())
             continue;
         sBeside &swap = swaps[match.captured(1)];
+        swap.cut = !whole;
         if (swaps.size() > kMaxRecords) {
             swaps.remove(match.captured(1));
             break;
@@ -177,26 +194,45 @@ QMap<QString, sBeside> swapsBeside(const QString &target)
 // acts, an inquiry (unsettled) only reads.
 struct sLook
 {
-    QString wanted, wantedReal;
+    QString wanted;
     bool act = true;
     QList<CCollectionSwap::sLeftSwap> left;
     int settled = 0;
     // The hidden names some record names, and the copies beside the target
-    // already looked at: the look at the target's folder passes them over.
+    // already looked at, by their names in the target's folder (reached by
+    // any path): the look at the target's folder passes them over.
     QSet<QString> named;
     QSet<QString> handled;
 
+    // The same collection file: its name in the same folder on disk,
+    // whatever path reaches that folder.
     bool isWanted(const QString &target) const
     {
-        return wanted.isEmpty() || target == wanted || duRealPath(target) == wantedReal;
+        if (wanted.isEmpty() || target == wanted)
+            return true;
+        const QFileInfo one(target), other(wanted);
+        return one.fileName() == other.fileName() && CSwapRecord::sameFolder(one.absolutePath(), other.absolutePath());
     }
     void noteNames(const CSwapRecord &r)
     {
         for (const QString &name : {r.work, r.workPictures, r.old, r.oldPrevious(), r.besidePath(),
                                     r.besidePath() + QStringLiteral("-new")})
-            named.insert(name);
+            named.insert(QFileInfo(name).fileName());
     }
+    bool isNamed(const QString &path) const { return named.contains(QFileInfo(path).fileName()); }
 };
+
+// A swap settled whose kept pair's pictures had been removed by hand.
+CCollectionSwap::sLeftSwap lostPictures(const CSwapRecord &r)
+{
+    CCollectionSwap::sLeftSwap left;
+    left.kind = CCollectionSwap::sLeftSwap::kPicturesLost;
+    left.target = r.target;
+    left.user = r.user;
+    left.host = r.host;
+    left.ownPictures = r.old;
+    return left;
+}
 
 CCollectionSwap::sLeftSwap underWay(const CSwapRecord &r)
 {
@@ -260,7 +296,7 @@ void lookAtHome(sLook &look)
             }
             if (!gone || lock == CSwapRecord::kBusy)
                 continue;
-            look.handled.insert(r.besidePath());
+            look.handled.insert(QFileInfo(r.besidePath()).fileName());
             if (exists(r.besidePath())) {
                 r.beside.path = r.besidePath();
                 const CSwapRecord::ELock besideLock =
@@ -269,7 +305,9 @@ void lookAtHome(sLook &look)
                 if (besideLock == CSwapRecord::kBusy)
                     continue;
                 CSwapRecord copy;
-                if (besideLock != CSwapRecord::kFailed && copy.parse(r.beside.file.read(kMaxRecordBytes))
+                // A copy another account put under its name is not this swap's.
+                if (besideLock != CSwapRecord::kFailed && CSwapRecord::isOwnCopy(r.beside.file)
+                    && copy.parse(r.beside.file.read(kMaxRecordBytes))
                     && copy.run == r.run && copy.workPictures == r.workPictures
                     && copy.target == r.target)
                     r.state = copy.state; // the copy may be further on
@@ -287,6 +325,8 @@ void lookAtHome(sLook &look)
         }
         if (r.settle()) {
             ++look.settled;
+            if (r.picturesLost)
+                look.left.append(lostPictures(r));
         } else if (r.besideKept && r.made && !exists(r.besidePath()) && r.namesFound().isEmpty()) {
             // Its copy stood beside the target before the work names were
             // made (noted in both): settled from the target's folder by
@@ -299,8 +339,45 @@ void lookAtHome(sLook &look)
     }
 }
 
+// What hidden names without a record (or with one that cannot be read)
+// suggest: where the collection's own pictures may be, and whether saves
+// wait.
+CCollectionSwap::sLeftSwap fromNames(const QString &target, const QStringList &names)
+{
+    CCollectionSwap::sLeftSwap left;
+    left.kind = CCollectionSwap::sLeftSwap::kWithoutRecord;
+    left.target = target;
+    left.found = names;
+    for (const QString &name : names) {
+        if (name.endsWith(kOldSuffix) || name.endsWith(kOldSuffix + kExt + kPreviousSuffix))
+            left.blocksSaves = true;
+        if (name.endsWith(kOldSuffix) && QFileInfo(name).isDir())
+            left.ownPictures = name;
+        else if (!name.endsWith(kExt) && !name.endsWith(kPreviousSuffix) && !name.endsWith(kRecordSuffix)
+                 && QFileInfo(name).isDir())
+            left.otherPictures = name;
+    }
+    return left;
+}
+
+// The account that owns a file (never followed); empty when not known.
+QString ownerOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return CSwapRecord::accountName(uint(st.st_uid));
+#else
+    Q_UNUSED(path);
+#endif
+    return QString();
+}
+
 // The copy beside the target of one swap: settled once its lock proves
-// that no run works on it, whoever made it.
+// that no run works on it, and only when the running account owns it.
+// Another account's record (or one this account cannot write) tells what it
+// says, and saves wait while it says the target's names may hold parts of
+// two pairs: only its own account can settle it.
 void lookAtBesideRecord(sLook &look, const QString &key, const sBeside &found)
 {
     CSwapRecord r;
@@ -308,26 +385,49 @@ void lookAtBesideRecord(sLook &look, const QString &key, const sBeside &found)
     const CSwapRecord::ELock lock = CSwapRecord::openAndLock(found.record, r.beside.file, kMaxRecordBytes);
     const bool read = lock != CSwapRecord::kFailed && r.parse(r.beside.file.read(kMaxRecordBytes));
     const QString token = key.section(QLatin1Char('-'), 0, 2);
-    const bool sound =
-        read && r.isSound() && r.besideKept && r.run == token && r.besidePath() == found.record;
+    // Its names are taken in the folder it stands in, reached by any path.
+    const bool sound = read && r.isSound() && r.besideKept && r.run == token
+                       && QFileInfo(r.besidePath()).fileName() == QFileInfo(found.record).fileName()
+                       && r.rebase(QFileInfo(found.record).absolutePath());
     if (sound)
         look.noteNames(r);
     // Another collection's swap (a name with the same start).
     if (sound && !look.isWanted(r.target))
         return;
     if (!sound) {
+        // A name an earlier version cut is another collection's as well as
+        // this one's: without a record that says whose, it is not told here.
+        if (found.cut)
+            return;
         // Not a record this program wrote for this target: told as names
-        // without a record.
-        CCollectionSwap::sLeftSwap left;
-        left.kind = CCollectionSwap::sLeftSwap::kWithoutRecord;
-        left.target = look.wanted;
-        left.found = found.names;
-        left.found << found.record;
+        // without a record. One this account cannot read is another's swap
+        // whose state is not known: saves wait.
+        QStringList names = found.names;
+        names << found.record;
+        CCollectionSwap::sLeftSwap left = fromNames(look.wanted, names);
+        if (lock == CSwapRecord::kFailed && QFileInfo(found.record).isFile()
+            && !QFileInfo(found.record).isReadable()) {
+            left.kind = CCollectionSwap::sLeftSwap::kElsewhere;
+            left.user = ownerOf(found.record);
+            left.record = found.record;
+            left.found = found.names;
+            left.blocksSaves = true;
+        }
         look.left.append(left);
         return;
     }
     if (lock == CSwapRecord::kBusy) {
         look.left.append(underWay(r));
+        return;
+    }
+    uint owner = 0;
+    if (!CSwapRecord::isOwnCopy(r.beside.file, &owner)) {
+        CCollectionSwap::sLeftSwap left = r.leftOver();
+        left.kind = CCollectionSwap::sLeftSwap::kElsewhere;
+        left.user = CSwapRecord::accountName(owner);
+        left.record = found.record;
+        left.besideRecord.clear();
+        look.left.append(left);
         return;
     }
     // Where the file system keeps no locks, nothing proves that no run works
@@ -343,10 +443,13 @@ void lookAtBesideRecord(sLook &look, const QString &key, const sBeside &found)
         if (openHomeRecord(home, r.home.file) != CSwapRecord::kLocked || !isStillNamed(r.home.file, home))
             r.home.file.close();
     }
-    if (r.settle())
+    if (r.settle()) {
         ++look.settled;
-    else
+        if (r.picturesLost)
+            look.left.append(lostPictures(r));
+    } else {
         look.left.append(r.leftOver());
+    }
 }
 
 // The target's folder: the copies of the records beside it, and the swap
@@ -357,21 +460,26 @@ void lookBeside(sLook &look)
     for (auto it = swaps.cbegin(); it != swaps.cend(); ++it) {
         const sBeside &found = it.value();
         if (!found.record.isEmpty()) {
-            if (!look.handled.contains(found.record))
+            if (!look.handled.contains(QFileInfo(found.record).fileName()))
                 lookAtBesideRecord(look, it.key(), found);
             continue;
         }
+        // Names an earlier version cut from a long name, without a record:
+        // whose they are cannot be told.
+        if (found.cut)
+            continue;
         QStringList names;
         for (const QString &name : found.names) {
-            if (!look.named.contains(name))
+            if (!look.isNamed(name))
                 names << name;
         }
-        if (!found.unfinished.isEmpty() && !look.named.contains(found.unfinished)) {
+        if (!found.unfinished.isEmpty() && !look.isNamed(found.unfinished)) {
             // A copy its run never finished: no work name was made after it.
             QFile unfinished;
             if (names.isEmpty() && look.act
                 && CSwapRecord::openAndLock(found.unfinished, unfinished, kMaxRecordBytes)
-                       == CSwapRecord::kLocked) {
+                       == CSwapRecord::kLocked
+                && CSwapRecord::isOwnCopy(unfinished)) {
                 QFile::remove(found.unfinished);
                 continue;
             }
@@ -381,19 +489,7 @@ void lookBeside(sLook &look)
             continue;
         // Hidden names of a swap without any record: which pair they belong
         // to cannot be proven, so nothing of them is taken or removed.
-        CCollectionSwap::sLeftSwap left;
-        left.kind = CCollectionSwap::sLeftSwap::kWithoutRecord;
-        left.target = look.wanted;
-        left.found = names;
-        for (const QString &name : qAsConst(names)) {
-            if (name.endsWith(kOldSuffix) || name.endsWith(kOldSuffix + kExt + kPreviousSuffix))
-                left.blocksSaves = true;
-            if (name.endsWith(kOldSuffix) && QFileInfo(name).isDir())
-                left.ownPictures = name;
-            else if (!name.endsWith(kExt) && !name.endsWith(kPreviousSuffix) && QFileInfo(name).isDir())
-                left.otherPictures = name;
-        }
-        look.left.append(left);
+        look.left.append(fromNames(look.wanted, names));
     }
 }
 
@@ -463,6 +559,7 @@ bool CCollectionSwap::begin()
     r.state = CSwapRecord::buildState();
     r.madeFolder = !exists(folder);
     r.besideKept = true;
+    r.makeMark();
 
     const QString records = CPartFile::recordFolderPath();
     if (!duMakePrivateFolder(records)) {
@@ -488,14 +585,19 @@ bool CCollectionSwap::begin()
 
     // Each copy is written whole under a name of its own, then given the
     // record's name, its lock held from the start.
-    auto writeCopy = [&r](CSwapRecord::sCopy &copy, const QString &path) {
+    // The copy beside the target is readable by every account that meets the
+    // collection (it tells them whose swap stands there), written by this
+    // one alone; the home's copy stays in its private folder.
+    auto writeCopy = [&r](CSwapRecord::sCopy &copy, const QString &path, bool shared) {
         copy.path = path + QStringLiteral("-new");
         copy.file.setFileName(copy.path);
         const QByteArray bytes = r.bytes();
         if (!copy.file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
             return errno != 0 ? errno : EACCES;
         int error = 0;
-        if (CSwapRecord::lockOpen(copy.file) == CSwapRecord::kBusy)
+        if (shared && ::fchmod(copy.file.handle(), 0644) != 0)
+            error = errno != 0 ? errno : EACCES;
+        else if (CSwapRecord::lockOpen(copy.file) == CSwapRecord::kBusy)
             error = EAGAIN;
         else if (copy.file.write(bytes) != bytes.size() || !copy.file.flush() || ::fsync(copy.file.handle()) != 0
                  || std::rename(QFile::encodeName(copy.path).constData(), QFile::encodeName(path).constData())
@@ -510,7 +612,7 @@ bool CCollectionSwap::begin()
         return duSyncFolder(QFileInfo(path).absolutePath()) ? 0 : (errno != 0 ? errno : EIO);
     };
     errno = 0;
-    if (const int error = writeCopy(r.home, records + QLatin1Char('/') + recordName)) {
+    if (const int error = writeCopy(r.home, records + QLatin1Char('/') + recordName, false)) {
         r.remove();
         m_recordsFolderFailed = true;
         return fail(records, error);
@@ -524,11 +626,14 @@ bool CCollectionSwap::begin()
         }
         duSyncFolder(QFileInfo(folder).absolutePath());
     }
-    int error = writeCopy(r.beside, r.besidePath());
-    // The work names are made here and their identities noted at once: the
-    // record proves them its own from their first moment.
+    int error = writeCopy(r.beside, r.besidePath(), true);
+    // The work names are made here and their identities noted at once, the
+    // folder with the swap's mark in it: the record proves them its own
+    // from their first moment.
     if (error == 0 && ::mkdir(QFile::encodeName(r.workPictures).constData(), 0777) != 0)
         error = errno;
+    if (error == 0 && !r.writeMark(r.workPictures, false))
+        error = r.error != 0 ? r.error : EIO;
     if (error == 0) {
         const int fd = ::open(QFile::encodeName(r.work).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 || ::close(fd) != 0)
@@ -565,10 +670,15 @@ bool CCollectionSwap::commit()
     const int replacedGiven = CPictureFolderUse::highestGiven(r.pictures);
     const int workGiven = CPictureFolderUse::highestGiven(r.workPictures);
     const int given = qMax(replacedGiven, workGiven);
-    // The work pair reaches the disk before any name points at it.
+    // The work pair reaches the disk before any name points at it. The
+    // target's picture folder gets the swap's mark before it is moved aside:
+    // a later recovery moves or removes no folder without it.
     int error = 0;
+    const QFileInfo replaced(r.pictures);
     if (!work.isFile() || work.isSymLink() || !workPictures.isDir() || workPictures.isSymLink())
         error = ENOENT;
+    else if (replaced.isDir() && !replaced.isSymLink() && !r.writeMark(r.pictures, true))
+        error = r.error != 0 ? r.error : EIO;
     else if (replacedGiven > workGiven && !CPictureFolderUse::noteGiven(r.workPictures, given))
         error = errno != 0 ? errno : EIO;
     else if (!duSyncFileSystem(folder))
@@ -618,25 +728,29 @@ bool CCollectionSwap::commit()
     // A program that may still show the replaced pictures (the pair was
     // swapped under it) keeps them: they step aside under a name no
     // recovery takes, before the record says what a recovery finishes.
-    QString replaced = r.old;
+    QString replacedNow = r.old;
     const bool keep = r.picturesId.exists && exists(r.old)
                       && CPictureFolderUse::othersUse(r.old) != CPictureFolderUse::kAlone;
     if (keep) {
         const QString aside = CKeptAside::pathFor(r.workPictures);
         if (!aside.isEmpty() && CSwapRecord::moveNoReplace(r.old, aside)) {
             duSyncFolder(folder);
-            replaced = m_kept = aside;
+            replacedNow = m_kept = aside;
             CSwapRecord::reached(kOldKept);
         }
     }
     // From here on a recovery only finishes it.
     r.writeState(CSwapRecord::forwardState());
     // Numbers another program gave in the replaced folder meanwhile.
-    const int later = CPictureFolderUse::highestGiven(replaced);
+    const int later = CPictureFolderUse::highestGiven(replacedNow);
     if (later > given)
         CPictureFolderUse::noteGiven(r.pictures, later);
     // Pictures that could not be kept aside stay with the record.
     if ((keep ? !exists(r.old) : CSwapRecord::removeOwn(r.old)) && CSwapRecord::removeOwn(r.oldPrevious())) {
+        r.removeMark(r.pictures, false);
+        // The kept folder is no longer the swap's: it goes by its use alone.
+        if (!m_kept.isEmpty())
+            r.removeMark(m_kept, true);
         CSwapRecord::reached(kOldRemoved);
         r.remove();
     }
@@ -658,16 +772,38 @@ void CCollectionSwap::abandon()
     r.close();
 }
 
+namespace {
+// What a recovery settled that the user must still hear of (pictures found
+// removed), kept when its caller takes no report (the start), until the
+// collection's next open asks.
+QMutex g_toTellLock;
+QList<CCollectionSwap::sLeftSwap> g_toTell;
+} // namespace
+
 int CCollectionSwap::recover(const QString &targetFile, QList<sLeftSwap> *left)
 {
     sLook look;
     look.wanted = cleanAbsolute(targetFile);
-    look.wantedReal = duRealPath(targetFile);
     lookAtHome(look);
     if (!look.wanted.isEmpty())
         lookBeside(look);
-    if (left)
+    QMutexLocker locker(&g_toTellLock);
+    if (left) {
         *left = look.left;
+        for (auto it = g_toTell.begin(); !look.wanted.isEmpty() && it != g_toTell.end();) {
+            if (look.isWanted(it->target)) {
+                left->prepend(*it);
+                it = g_toTell.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    } else {
+        for (const sLeftSwap &swap : qAsConst(look.left)) {
+            if (swap.kind == sLeftSwap::kPicturesLost)
+                g_toTell.append(swap);
+        }
+    }
     return look.settled;
 }
 
@@ -676,7 +812,6 @@ QList<CCollectionSwap::sLeftSwap> CCollectionSwap::unsettled(const QString &targ
     sLook look;
     look.act = false;
     look.wanted = cleanAbsolute(targetFile);
-    look.wantedReal = duRealPath(targetFile);
     if (look.wanted.isEmpty())
         return {};
     lookAtHome(look);
@@ -689,15 +824,21 @@ QString CCollectionSwap::blockedReason(const QString &targetFile)
     for (const sLeftSwap &swap : unsettled(targetFile)) {
         if (!swap.blocksSaves)
             continue;
-        QString reason =
-            swap.kind == sLeftSwap::kUnderWay
-                ? tr_("Another program is replacing this collection now (Save as or a restore); nothing is "
-                      "saved over it until that has ended.")
-                : tr_("A save as or restore that replaces this collection was stopped and is not settled; "
-                      "nothing is saved over it until it is. Open the collection again to see what was "
-                      "found.");
-        if (!swap.host.isEmpty())
-            reason += QStringLiteral("\r\n") + madeByText(swap);
+        QString reason;
+        if (swap.kind == sLeftSwap::kUnderWay)
+            reason = tr_("Another program is replacing this collection now (Save as or a restore); nothing is "
+                         "saved over it until that has ended.");
+        else if (swap.kind == sLeftSwap::kElsewhere)
+            reason = tr_("A save as or restore that replaces this collection was stopped by another account or "
+                         "computer and is not settled; nothing is saved over it until it is settled from there. "
+                         "Save as under another name keeps your changes.");
+        else
+            reason = tr_("A save as or restore that replaces this collection was stopped and is not settled; "
+                         "nothing is saved over it until it is. Open the collection again to see what was "
+                         "found.");
+        const QString who = madeByText(swap);
+        if (!who.isEmpty())
+            reason += QStringLiteral("\r\n") + who;
         return reason;
     }
     return QString();
@@ -706,7 +847,7 @@ QString CCollectionSwap::blockedReason(const QString &targetFile)
 QString CCollectionSwap::madeByText(const sLeftSwap &swap)
 {
     if (swap.host.isEmpty())
-        return QString();
+        return swap.user.isEmpty() ? QString() : tr_("Started by the account %1.").arg(swap.user);
     if (swap.user.isEmpty())
         return tr_("Started on the computer %1.").arg(swap.host);
     return tr_("Started by the account %1 on the computer %2.").arg(swap.user, swap.host);

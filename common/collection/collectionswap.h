@@ -34,9 +34,10 @@ class CSwapRecord;
 // A later run settles swaps no run works on any more (recover()) from what
 // the record proves, never from which name happens to be missing: once the
 // target's name holds the work file the new pair stays, while the work file
-// (or the target's own) is still there the old one comes back. It moves and
-// removes only entries whose identity the record proves to be the swap's
-// own (or that hold nothing). Where it cannot tell (the names hold something
+// (or the target's own) is still there the old one comes back. It acts only
+// on a record the running account owns, moves and removes only folders that
+// carry the swap's mark and files whose identity the record proves (or
+// entries that hold nothing), and never removes the target's own names. Where it cannot tell (the names hold something
 // else, the record of an earlier version has no identities, or hidden names
 // of a swap stand without any record) it changes nothing, and the caller
 // tells the user what was found and saves nothing over the target while its
@@ -45,7 +46,8 @@ class CSwapRecord;
 // on the same way the next time.
 //
 // The work pair and the replaced pictures carry hidden names of this run
-// beside the target (".<name>~swap-<token>-<id>", the file with ".qvd" added,
+// beside the target (".<name>~swap-<token>-<id>", a long name cut and its
+// whole name's digest added, the file with ".qvd" added,
 // the replaced pictures with "-old", the replaced previous version with
 // "-old.qvd.000", the record's copy with ".swap"): never a user's
 // collection, never a part file another clean-up takes.
@@ -114,16 +116,18 @@ public:
     struct sLeftSwap
     {
         enum EKind {
-            kCannotTell,   // a record the names do not hold what it proves of
-            kUnderWay,     // a program works on it now (its record's lock is held)
-            kWithoutRecord // hidden names of a swap that no record names
+            kCannotTell,    // a record the names do not hold what it proves of
+            kUnderWay,      // a program works on it now (its record's lock is held)
+            kWithoutRecord, // hidden names of a swap that no record names
+            kElsewhere,     // a record this account cannot settle: another account's, or one it cannot lock
+            kPicturesLost   // settled, but the kept pair's pictures were removed by hand before
         };
         EKind kind = kCannotTell;
         QString target;       // the collection file the swap was to replace
         QString record;       // the record kept (the home's copy when this home has one); empty: none
         QString besideRecord; // the copy beside the target, when record is the home's
         QStringList found;    // the swap's names that are on disk
-        QString user, host;   // who made the swap, as its record says
+        QString user, host;   // who made the swap: the account owning its record, the computer it names
         // The folder holding the target's own pictures when they are not
         // under the target's picture name (aside), and the one holding the
         // pictures of the pair that was to replace them; empty: not known.
@@ -138,7 +142,8 @@ public:
     // targetFile also those whose record stands beside the target, made by
     // any user or host, once their lock proves that no run works on them;
     // returns how many. Records that name anything but a swap's own names
-    // beside their target are left alone. left gets what stays: records of
+    // beside their target are left alone, and so is every record the running
+    // account does not own or cannot lock (told as kElsewhere). left gets what stays: records of
     // gone runs whose names hold what they do not prove, swaps a live run
     // works on, and (with targetFile) the target's hidden swap names that no
     // record names.

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "collection/swaprecord.h"
 #include "settings/appsettings.h"
 #include "platform/diskutils.h"
 #include "settings/translate.h"
@@ -364,8 +365,8 @@ bool CDataFile::cpDirInto(const QString &source, const QString &destination, CAp
     if (!error)
         error = &ignored;
     const QFileInfo info(destination);
-    if (!info.isDir() || info.isSymLink()
-        || !QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty()
+    // Empty but for a swap's mark (its work folder, made with the mark in it).
+    if (!info.isDir() || info.isSymLink() || !CSwapRecord::holdsOnlyMarks(destination)
         || !mayCopyFolder(source, destination))
         return false;
 

@@ -2,20 +2,25 @@
 // recovery that settles a swap from what the record proves.
 #include "collection/swaprecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "collection/collectionpaths.h"
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
+#include "collection/keptaside.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
 #include "platform/runrecord.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +276,8 @@ QByteArray CSwapRecord::bytes() const
     add("old", old);
     add("madeFolder", madeFolder ? QStringLiteral("1") : QStringLiteral("0"));
     add("beside", besideKept ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!markDigest.isEmpty())
+        add("mark", markDigest);
     out += "end=1\n";
     return out;
 }
@@ -297,6 +304,7 @@ bool CSwapRecord::parse(const QByteArray &bytes)
     old = values.value("old");
     madeFolder = values.value("madeFolder") == QLatin1String("1");
     besideKept = values.value("beside") == QLatin1String("1");
+    markDigest = values.value("mark");
     // Each later line is whole only with its closing "end": cut short, it
     // is not there.
     // "made=<file>;<folder>;<file's birth>;<folder's birth>;end".
@@ -329,7 +337,9 @@ bool CSwapRecord::isSound() const
 {
     static const QStringList states{kBuild, kSwap, kForward, kBack, kUndone};
     const QString name = QFileInfo(target).fileName();
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
     return states.contains(state) && CRunRecord::isMarkedToken(run) && !name.isEmpty()
+           && (markDigest.isEmpty() || digest.match(markDigest).hasMatch())
            && QDir::isAbsolutePath(target) && cleanAbsolute(target) == target
            && folder() != QLatin1String("/") && pictures == pictureFolderOf(target)
            && pictures != target && !isOwnName(target) && isOwnName(workPictures)
@@ -338,6 +348,127 @@ bool CSwapRecord::isSound() const
            && (!proven
                || (workId.exists && workPicturesId.exists && !sameEntry(workId, targetId)
                    && !sameEntry(workPicturesId, picturesId) && !sameEntry(workId, previousId)));
+}
+
+bool CSwapRecord::rebase(const QString &here)
+{
+    const QString was = folder();
+    if (here.isEmpty() || was == here)
+        return !here.isEmpty();
+    // Its own folder by another path: the same folder on disk. A folder of
+    // that path that is not this one holds the swap the record is of.
+    if (exists(was) && !sameFolder(was, here))
+        return false;
+    for (QString *name : {&target, &pictures, &work, &workPictures, &old})
+        *name = here + name->mid(was.size());
+    return isSound();
+}
+
+QString CSwapRecord::key() const
+{
+    const QString name = QFileInfo(workPictures).fileName();
+    const int at = name.lastIndexOf(kMark);
+    return at < 0 ? QString() : name.mid(at + kMark.size());
+}
+
+namespace {
+QString digestOf(const QByteArray &mark)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(mark, QCryptographicHash::Sha256).toHex());
+}
+
+QString markPath(const CSwapRecord &r, const QString &folderPath, bool replaced)
+{
+    return folderPath + QLatin1Char('/') + CSwapRecord::kMarkPrefix + r.key()
+           + (replaced ? QStringLiteral("-old") : QStringLiteral("-new"));
+}
+
+// The longest mark file read.
+const qint64 kMaxMarkBytes = 256;
+} // namespace
+
+void CSwapRecord::makeMark()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    mark = bytes.toHex();
+    markDigest = digestOf(mark);
+}
+
+bool CSwapRecord::writeMark(const QString &folderPath, bool replaced)
+{
+#ifdef Q_OS_UNIX
+    if (mark.isEmpty() || key().isEmpty()) {
+        error = EINVAL;
+        return false;
+    }
+    // Readable by this account alone: another cannot copy it into a folder.
+    const QString path = markPath(*this, folderPath, replaced);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    const bool written = ::write(fd, mark.constData(), size_t(mark.size())) == mark.size() && ::fsync(fd) == 0;
+    const int failed = errno;
+    if (::close(fd) != 0 || !written) {
+        error = written ? errno : failed;
+        ::unlink(QFile::encodeName(path).constData());
+        return false;
+    }
+    return true;
+#else
+    Q_UNUSED(folderPath);
+    Q_UNUSED(replaced);
+    error = ENOSYS;
+    return false;
+#endif
+}
+
+bool CSwapRecord::carriesMark(const QString &folderPath, bool replaced) const
+{
+#ifdef Q_OS_UNIX
+    if (markDigest.isEmpty() || key().isEmpty())
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(folderPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    const int fd = ::open(QFile::encodeName(markPath(*this, folderPath, replaced)).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == runningAccount()
+        && st.st_size <= kMaxMarkBytes) {
+        bytes.resize(int(kMaxMarkBytes));
+        const ssize_t got = ::read(fd, bytes.data(), size_t(bytes.size()));
+        bytes.resize(got > 0 ? int(got) : 0);
+    }
+    ::close(fd);
+    return !bytes.isEmpty() && digestOf(bytes) == markDigest;
+#else
+    Q_UNUSED(folderPath);
+    Q_UNUSED(replaced);
+    return false;
+#endif
+}
+
+bool CSwapRecord::holdsOnlyMarks(const QString &folderPath)
+{
+    const QStringList names =
+        QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(kMarkPrefix))
+            return false;
+    }
+    return true;
+}
+
+void CSwapRecord::removeMark(const QString &folderPath, bool replaced)
+{
+    if (carriesMark(folderPath, replaced))
+        QFile::remove(markPath(*this, folderPath, replaced));
 }
 
 bool CSwapRecord::append(const QByteArray &line)
@@ -434,7 +565,9 @@ void CSwapRecord::remove()
 }
 
 namespace {
-EPictures picturesAt(const CSwapRecord &r)
+// What the target's picture name holds as the record's identities say: to
+// tell the user, never to act on.
+EPictures picturesByIdentity(const CSwapRecord &r)
 {
     if (entryAt(r.pictures, r.workPicturesId, true) == kProven)
         return kPicturesNew;
@@ -446,6 +579,54 @@ EPictures picturesAt(const CSwapRecord &r)
     default:
         return kPicturesOther;
     }
+}
+
+// A folder of the work pictures: the swap's own only with its mark.
+EEntry workFolderAt(const CSwapRecord &r, const QString &path)
+{
+    if (!exists(path))
+        return kNothing;
+    return r.carriesMark(path, false) ? kProven : kOther;
+}
+
+// The target's pictures the swap replaces: a folder with the mark put in
+// before it was moved aside; a link (no folder, nothing of the user's goes
+// with it) by its own whole identity.
+EEntry replacedAt(const CSwapRecord &r, const QString &path)
+{
+    if (!exists(path))
+        return kNothing;
+    if (QFileInfo(path).isSymLink())
+        return entryAt(path, r.picturesId, false);
+    return r.carriesMark(path, true) ? kProven : kOther;
+}
+
+// What the target's picture name holds, as the swap's marks prove it.
+EPictures picturesAt(const CSwapRecord &r)
+{
+    if (workFolderAt(r, r.pictures) == kProven)
+        return kPicturesNew;
+    switch (replacedAt(r, r.pictures)) {
+    case kNothing:
+        return kPicturesNone;
+    case kProven:
+        return kPicturesOwn;
+    default:
+        return kPicturesOther;
+    }
+}
+
+// Whether a file the swap made is still the one it made: the running
+// account's plain file (never a link) of that inode.
+bool isOwnFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && st.st_uid == CSwapRecord::runningAccount();
+#else
+    return QFileInfo(path).isFile();
+#endif
 }
 } // namespace
 
@@ -470,8 +651,8 @@ int CSwapRecord::fileDirection() const
 bool CSwapRecord::backIsClear() const
 {
     const EPictures now = picturesAt(*this);
-    const EEntry workFolder = entryAt(workPictures, workPicturesId, true);
-    const EEntry replaced = entryAt(old, picturesId, true);
+    const EEntry workFolder = workFolderAt(*this, workPictures);
+    const EEntry replaced = replacedAt(*this, old);
     const EEntry replacedPrevious = entryAt(oldPrevious(), previousId, false);
     if (workFolder == kOther || replaced == kOther || replacedPrevious == kOther
         || entryAt(work, workId, false) == kOther)
@@ -489,15 +670,20 @@ bool CSwapRecord::backIsClear() const
 // the record does not prove.
 bool CSwapRecord::rollBack()
 {
-    if (!proven || !backIsClear())
+    if (!proven || markDigest.isEmpty() || !backIsClear())
         return false;
     const QString where = folder();
-    if (picturesAt(*this) == kPicturesNew) {
+    // The target had pictures, and neither their hidden name nor the
+    // target's holds them: removed by hand since the stop.
+    const EPictures now = picturesAt(*this);
+    if (picturesId.exists && !exists(old) && (now == kPicturesNone || now == kPicturesNew))
+        picturesLost = true;
+    if (now == kPicturesNew) {
         if (!moveNoReplace(pictures, workPictures))
             return false;
         duSyncFolder(where);
     }
-    if (entryAt(old, picturesId, true) == kProven) {
+    if (replacedAt(*this, old) == kProven) {
         if (!moveNoReplace(old, pictures))
             return false;
         duSyncFolder(where);
@@ -507,6 +693,7 @@ bool CSwapRecord::rollBack()
             return false;
         duSyncFolder(where);
     }
+    removeMark(pictures, true);
     reached(CCollectionSwap::kRecoveryPlaced);
     if (!writeState(kUndone))
         return false;
@@ -514,26 +701,28 @@ bool CSwapRecord::rollBack()
 }
 
 // The work names go (the work pair, the folder the swap made while it is
-// empty), then the record. Only the entries the record proves its own go
-// (by the proof, or by the identities noted as they were made, which were
-// being filled then), and entries that hold nothing: a folder someone put
-// under a work name stays, and so does the record.
+// empty), then the record. Only the entries the record proves its own go:
+// the work folder by its mark, the work file by the proof or by the
+// identity noted as it was made (filled since), and entries that hold
+// nothing. A folder someone put under a work name stays, and so does the
+// record.
 bool CSwapRecord::clearWork()
 {
-    auto clear = [this](const QString &name, const CFileIdentity &proof, const CFileIdentity &asMade,
-                        qint64 birth, bool folder) {
+    auto clearFile = [this](const QString &name) {
         EEntry entry = kOther;
-        if (proven) {
-            entry = entryAt(name, proof, folder);
-        } else if (made) {
-            // The entry made then (filled since), not one made anew with
-            // its inode.
-            entry = entryAt(name, asMade, true);
-            const qint64 now = entry == kProven ? birthOf(name) : -1;
-            if (entry == kProven && birth >= 0 && now >= 0 && now != birth)
-                entry = kOther;
-        } else if (!exists(name)) {
+        if (!exists(name)) {
             entry = kNothing;
+        } else if (!isOwnFile(name)) {
+            entry = kOther;
+        } else if (proven) {
+            entry = entryAt(name, workId, false);
+        } else if (made) {
+            // The file made then (filled since), not one made anew with
+            // its inode.
+            entry = entryAt(name, madeWorkId, true);
+            const qint64 now = entry == kProven ? birthOf(name) : -1;
+            if (entry == kProven && madeWorkBirth >= 0 && now >= 0 && now != madeWorkBirth)
+                entry = kOther;
         }
         if (entry == kNothing)
             return true;
@@ -543,9 +732,13 @@ bool CSwapRecord::clearWork()
     };
     if (exists(old) || exists(oldPrevious()))
         return false;
-    if (!clear(workPictures, workPicturesId, madeWorkPicturesId, madeWorkPicturesBirth, true)
-        || !clear(work, workId, madeWorkId, madeWorkBirth, false))
+    const EEntry workFolder = workFolderAt(*this, workPictures);
+    if (workFolder == kOther && !isEmptyEntry(workPictures))
         return false;
+    if ((workFolder != kNothing && !removeOwn(workPictures)) || !clearFile(work))
+        return false;
+    // The mark put into the target's pictures before a stop or a roll-back.
+    removeMark(pictures, true);
     reached(CCollectionSwap::kRecoveryCleared);
     if (madeFolder) {
         // The folder the swap made goes while it is empty: its copy of the
@@ -562,10 +755,15 @@ bool CSwapRecord::clearWork()
 
 bool CSwapRecord::forwardIsClear() const
 {
+    // The new pictures' mark goes once the rest is done: a picture folder
+    // without it is still the one the swap put in place when no work folder
+    // is left and its identity agrees (nothing is done to it).
     const EPictures now = picturesAt(*this);
-    if (now == kPicturesOwn || now == kPicturesOther || exists(work))
+    if (now == kPicturesOwn || exists(work)
+        || (now == kPicturesOther
+            && (exists(workPictures) || !sameEntry(CFileIdentity::ofEntry(pictures), workPicturesId))))
         return false;
-    return entryAt(workPictures, workPicturesId, true) != kOther && entryAt(old, picturesId, true) != kOther
+    return workFolderAt(*this, workPictures) != kOther && replacedAt(*this, old) != kOther
            && entryAt(oldPrevious(), previousId, false) != kOther;
 }
 
@@ -575,19 +773,25 @@ bool CSwapRecord::forwardIsClear() const
 // the record does not prove.
 bool CSwapRecord::rollForward()
 {
-    if (!proven || !forwardIsClear())
+    if (!proven || markDigest.isEmpty() || !forwardIsClear())
         return false;
-    if (picturesAt(*this) == kPicturesNone && entryAt(workPictures, workPicturesId, true) == kProven) {
+    if (picturesAt(*this) == kPicturesNone && workFolderAt(*this, workPictures) == kProven) {
         if (!moveNoReplace(workPictures, pictures))
             return false;
         duSyncFolder(folder());
     }
     reached(CCollectionSwap::kRecoveryPlaced);
-    // The replaced pair's previous version names the replaced pictures.
-    if ((entryAt(old, picturesId, true) == kProven && !removeOwn(old))
-        || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious()))
-        || (entryAt(previous(), previousId, false) == kProven && !QFile::remove(previous())))
+    // The replaced pair's previous version names the replaced pictures. The
+    // target's own names are never removed.
+    if ((replacedAt(*this, old) == kProven && !removeOwn(old))
+        || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious())))
         return false;
+    removeMark(pictures, false);
+    // Replaced pictures a program still used were kept aside (see
+    // CKeptAside): the swap's mark leaves them, they stay.
+    const QString kept = CKeptAside::pathFor(workPictures);
+    if (!kept.isEmpty())
+        removeMark(kept, true);
     reached(CCollectionSwap::kRecoveryCleared);
     remove();
     return true;
@@ -599,8 +803,9 @@ bool CSwapRecord::settle()
         return clearWork();
     // A record without its proof only says which names were meant: acting
     // on which of them happen to exist could give the target another's
-    // pictures, so it is kept.
-    if (!proven)
+    // pictures, so it is kept. So is one without a mark (an earlier
+    // version's): no folder is proven the swap's own.
+    if (!proven || markDigest.isEmpty())
         return false;
     if (state == kSwap) {
         const int direction = fileDirection();
@@ -644,10 +849,17 @@ CCollectionSwap::sLeftSwap CSwapRecord::leftOver() const
     left.host = host;
     left.blocksSaves = mayHoldMixedPair();
     // Where each pair's pictures are, as far as the record proves it (an
-    // earlier version's record: by the names alone).
+    // earlier version's record: by the names alone). Once the target's name
+    // holds the new file, the new pictures are the collection's own.
+    const bool newFileIn = proven && entryAt(target, workId, false) == kProven;
+    if (newFileIn) {
+        if (picturesByIdentity(*this) != kPicturesNew && exists(workPictures))
+            left.ownPictures = workPictures;
+        return left;
+    }
     if (proven ? entryAt(old, picturesId, true) == kProven : exists(old))
         left.ownPictures = old;
-    if (proven && picturesAt(*this) == kPicturesNew)
+    if (proven && picturesByIdentity(*this) == kPicturesNew)
         left.otherPictures = pictures;
     else if (exists(workPictures))
         left.otherPictures = workPictures;
@@ -673,14 +885,20 @@ CSwapRecord::ELock CSwapRecord::lockOpen(QFile &file)
 CSwapRecord::ELock CSwapRecord::openAndLock(const QString &path, QFile &file, qint64 maxBytes)
 {
 #ifdef Q_OS_UNIX
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const QByteArray name = QFile::encodeName(path);
+    QIODevice::OpenMode mode = QIODevice::ReadWrite;
+    int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // Another account's copy: read to tell what it says, never written.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        mode = QIODevice::ReadOnly;
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0)
         return kFailed;
     struct stat st;
     // Written in place later: never a name that is a second link of a file.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size > maxBytes
-        || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return kFailed;
     }
@@ -690,6 +908,53 @@ CSwapRecord::ELock CSwapRecord::openAndLock(const QString &path, QFile &file, qi
     Q_UNUSED(file);
     Q_UNUSED(maxBytes);
     return kFailed;
+#endif
+}
+
+bool CSwapRecord::isOwnCopy(QFile &file, uint *owner)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (!file.isOpen() || ::fstat(file.handle(), &st) != 0)
+        return false;
+    if (owner)
+        *owner = uint(st.st_uid);
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == runningAccount()
+           && file.openMode().testFlag(QIODevice::WriteOnly);
+#else
+    Q_UNUSED(owner);
+    return file.isOpen();
+#endif
+}
+
+bool CSwapRecord::sameFolder(const QString &a, const QString &b)
+{
+    const CFileIdentity first = CFileIdentity::of(a);
+    const CFileIdentity second = CFileIdentity::of(b);
+    return first.exists && second.exists && first.device == second.device && first.inode == second.inode;
+}
+
+uint CSwapRecord::runningAccount()
+{
+#ifdef Q_OS_UNIX
+    return uint(::geteuid());
+#else
+    return 0;
+#endif
+}
+
+QString CSwapRecord::accountName(uint account)
+{
+#ifdef Q_OS_UNIX
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid_t(account), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(account);
+#else
+    Q_UNUSED(account);
+    return qEnvironmentVariable("USERNAME");
 #endif
 }
 

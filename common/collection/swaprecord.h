@@ -25,6 +25,14 @@
 // learned later is added as lines of its own, each whole only with its
 // closing "end": "made=" (the work names' identities as soon as they were
 // made) and "proof=" (what every name held before the first rename).
+//
+// An identity read with stat proves nothing of who made an entry: anyone may
+// read it, and a freed inode number comes back under a new entry. So a
+// recovery acts only on a copy the running account owns (a plain file of one
+// link), and moves or removes a folder only when it carries the swap's mark:
+// a file of random bytes only the swapping account can read, which the swap
+// puts into the work folder as it makes it and into the replaced picture
+// folder before it moves it aside; the record keeps only a digest of it.
 class CSwapRecord
 {
 public:
@@ -36,10 +44,12 @@ public:
     static constexpr QLatin1String kOldSuffix{"-old"};
     static constexpr QLatin1String kPreviousSuffix{".000"};
     static constexpr QLatin1String kRecordSuffix{".swap"};
+    // The start of a swap's mark's name inside a picture folder.
+    static constexpr QLatin1String kMarkPrefix{".pkswap-"};
 
     // How a copy's lock was taken.
     enum ELock {
-        kLocked,  // this run holds it
+        kLocked,  // this run holds it (a copy another account may not write: opened to read)
         kBusy,    // another open file holds it: a run works on the swap
         kNoLocks, // the file system keeps no locks here
         kFailed   // the copy could not be opened
@@ -56,6 +66,11 @@ public:
 
     QString state, run, host, boot, user;
     QString target, pictures, work, workPictures, old;
+    // The digest of the swap's mark (hex); empty in a record of an earlier
+    // version, which proves no folder its own. The mark itself is known only
+    // to the run that swaps.
+    QString markDigest;
+    QByteArray mark;
     bool madeFolder = false;
     // The record has a copy beside the target (a swap of this version).
     bool besideKept = false;
@@ -74,6 +89,9 @@ public:
     CFileIdentity targetId, picturesId, workId, workPicturesId, previousId;
     // The system's error number of the step that failed last; 0 for none.
     int error = 0;
+    // A settle found the pictures of the pair it kept gone (their hidden
+    // folder removed by hand): the collection names missing pictures.
+    bool picturesLost = false;
 
     static QString buildState();
     static QString swapState();
@@ -97,6 +115,25 @@ public:
     bool isSound() const;
     // A name of this swap: hidden, beside the target, carrying its run.
     bool isOwnName(const QString &path) const;
+
+    // The record's names as found in here, the folder holding its copy:
+    // reached by another path (a link, another mount), the names are taken
+    // as they are here. False when its folder is another folder than here
+    // (a copy of a record moved away from its swap).
+    bool rebase(const QString &here);
+
+    // The swap's mark: made anew (begin), put into a folder, proven there,
+    // taken out again. replaced: the mark of the target's pictures moved
+    // aside, else of the work pictures.
+    void makeMark();
+    bool writeMark(const QString &folderPath, bool replaced);
+    bool carriesMark(const QString &folderPath, bool replaced) const;
+    void removeMark(const QString &folderPath, bool replaced);
+    // Whether a folder holds nothing but swaps' marks: a work folder as
+    // begin() made it, still to be filled.
+    static bool holdsOnlyMarks(const QString &folderPath);
+    // The swap's own part of its names ("<run>-<id>").
+    QString key() const;
 
     // Writes the new state over the old one in every open copy, on the disk
     // before any step that depends on it.
@@ -132,8 +169,19 @@ public:
     // Takes the lock of an open copy without waiting.
     static ELock lockOpen(QFile &file);
     // Opens a copy made by another run: a plain file of one link, never
-    // through a link, at most maxBytes long; then its lock.
+    // through a link, at most maxBytes long (to read alone when this account
+    // may not write it); then its lock.
     static ELock openAndLock(const QString &path, QFile &file, qint64 maxBytes);
+    // Whether an open copy may be acted on: the running account owns it, it
+    // is a plain file of one link, and it is open for writing. owner gets
+    // the account that owns it.
+    static bool isOwnCopy(QFile &file, uint *owner = nullptr);
+    // Whether two paths reach one folder on disk (links followed): the same
+    // device and inode, whatever the paths' text.
+    static bool sameFolder(const QString &a, const QString &b);
+    // The name of an account; its number where it has none.
+    static QString accountName(uint account);
+    static uint runningAccount();
 
     // Renames a swap's entry without ever replacing what has the new name.
     static bool moveNoReplace(const QString &from, const QString &to);

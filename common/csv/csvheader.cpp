@@ -68,9 +68,14 @@ QString CCsvHeader::fieldIds(const CDataFile *data, int count)
 
 QString CCsvHeader::importedFieldNames(const CDataFile *data, int count)
 {
+    return importedFieldNameList(data, count).join(QStringLiteral(", "));
+}
+
+QStringList CCsvHeader::importedFieldNameList(const CDataFile *data, int count)
+{
     QStringList names;
     if (!data)
-        return QString();
+        return names;
     for (const CDataFile::sdtype &field : data->doc.fields) {
         if (field.type == CDataFile::DT_NONE || field.type == CDataFile::DT_RESERVED
             || field.type == CDataFile::DT_FORMULA || field.type == CDataFile::DT_ICON)
@@ -86,5 +91,5 @@ QString CCsvHeader::importedFieldNames(const CDataFile *data, int count)
                          ? title
                          : title + QStringLiteral(" (") + field.fieldId + QLatin1Char(')'));
     }
-    return names.join(QStringLiteral(", "));
+    return names;
 }

@@ -32,6 +32,8 @@ public:
     // first record may name to fill them. Separators, formulas and the
     // thumbnail are left out: no column fills them.
     static QString importedFieldNames(const CDataFile *data, int count);
+    // The same names, one an entry.
+    static QStringList importedFieldNameList(const CDataFile *data, int count);
 };
 
 #endif // CSVHEADER_H

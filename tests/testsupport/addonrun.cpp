@@ -41,7 +41,7 @@ bool pkOpenAddOnWindow(std::unique_ptr<PK> &window, const QString &address)
     CVuzerized *c = window->m_controller;
     if (c->m_startupTimer)
         c->m_startupTimer->stop();
-    return QTest::qWaitFor([c]() { return !c->m_addOnRunning; }, 20000);
+    return QTest::qWaitFor([c]() { return !c->m_addOnRunning; }, kPkEventCeilingMs);
 }
 
 QString pkUpdateAddOnsFromMenu(CVuzerized *controller, const QString &shot, QString *text)
@@ -52,7 +52,7 @@ QString pkUpdateAddOnsFromMenu(CVuzerized *controller, const QString &shot, QStr
     controller->m_actUpdateAddOns->trigger();
     if (!QTest::qWaitFor([controller]() { return !controller->m_addOnRunning; }, 60000))
         return QStringLiteral("the add-on run did not end");
-    if (!QTest::qWaitFor([&box]() { return box.drawn; }, 30000))
+    if (!QTest::qWaitFor([&box]() { return box.drawn; }, kPkEventCeilingMs))
         return QStringLiteral("the report box was not drawn");
     if (!driver.errors().isEmpty())
         return driver.errors().join(QStringLiteral("; "));

@@ -104,6 +104,16 @@ void pkServeScriptPages(CCannedServer &server)
     server.page(QStringLiteral("/scripts/app.js"), "document.title = 'ran';", "text/javascript");
     server.page(QStringLiteral("/scripts/plain.html"),
                 head + "<h1>About</h1><p>Only text here.</p></body></html>");
+    // An analytics script as sites paste it: it loads a script of its own
+    // and counts the visit, and mentions no picture.
+    server.page(QStringLiteral("/scripts/analytics.html"),
+                head + "<h1>About us</h1><p>Only text here, and a script that counts visits.</p>"
+                       "<script>window.dataLayer = window.dataLayer || [];"
+                       "function gtag() { dataLayer.push(arguments); } gtag('js', new Date());"
+                       "gtag('config', 'G-TEST123');"
+                       "(function(d, s) { var e = d.createElement(s); e.async = true;"
+                       "e.src = '/scripts/count.js?id=G-TEST123'; d.head.appendChild(e); })"
+                       "(document, 'script'); document.title = 'ran';</script></body></html>");
     server.page(QStringLiteral("/scripts/pictured.html"),
                 head + "<h1>Results</h1><img src=\"/scripts/cover.png\">"
                        "<script>document.title = 'ran';</script></body></html>");

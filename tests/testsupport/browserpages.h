@@ -39,7 +39,8 @@ bool pkNearColour(const QColor &a, const QColor &b);
 // Pages with scripts and without pictures at "/scripts/<name>.html": "grid"
 // (a grid its script fills), "json" (results as data inside a script),
 // "plain" (text, no script, no picture), "pictured" (a script and a
-// picture). Its script would set the title: each is titled "Scripts".
+// picture), "analytics" (text and a script that counts visits, no sign of
+// a picture). Its script would set the title: each is titled "Scripts".
 void pkServeScriptPages(CCannedServer &server);
 
 // The page's clear stand-in picture, a 1 x 1 GIF.

@@ -67,7 +67,7 @@ inline QByteArray iconv(const QByteArray &utf8, const QString &to)
                                             QStringLiteral("-t"), to});
     process.write(utf8);
     process.closeWriteChannel();
-    process.waitForFinished();
+    process.waitForFinished(kPkEventCeilingMs);
     return process.readAllStandardOutput();
 }
 
@@ -253,7 +253,7 @@ struct CCsvCase
     // tree lines come back.
     void compareWithSynchronousRebuild(int count, QVector<int> &expected, QStringList &tree)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), kPkEventCeilingMs);
         syncRefresh(f.c(), expected, tree);
         QCOMPARE(expected.size(), count);
         QCOMPARE(listedPositions(f.c()), expected);

@@ -91,7 +91,7 @@ public:
     void showAndWait(QWidget *widget)
     {
         widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(widget->window(), kPkEventCeilingMs));
     }
 
     // Adds the common columns of every marking table.

@@ -230,6 +230,19 @@ public:
             texts << asked.title + QStringLiteral(": ") + asked.text;
         return texts;
     }
+    // The same with the further labels of each box, a line each (a label's
+    // own line breaks, which follow its width, as blanks).
+    static QStringList askedWholeTexts()
+    {
+        QStringList texts;
+        for (const CInfoDlgWin::sAsked &asked : CInfoDlgWin::askedBoxes()) {
+            QString text = asked.title + QStringLiteral(": ") + asked.text;
+            for (const QString &label : asked.labels)
+                text += QStringLiteral("\r\n") + QString(label).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            texts << text;
+        }
+        return texts;
+    }
 };
 
 #endif // ITEMCOMMANDSFIXTURE_H

@@ -10,7 +10,8 @@ bool pkRealDragWanted();
 
 // Presses on from, moves to to and releases there (window coordinates); every
 // step after the first runs from a timer inside the drag's own event loop.
-// Escape cancels a drag still running after 8 seconds, so it never hangs.
+// Escape cancels a drag still running long after (a generous ceiling), so
+// it never hangs.
 void pkRealDragAndDrop(QWindow *window, const QPoint &from, const QPoint &to);
 
 // The main() of a real-drag test: the test environment runs headless

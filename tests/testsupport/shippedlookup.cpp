@@ -61,16 +61,6 @@ void CShippedLookupSite::serveSearch(const QByteArray &extra, const QByteArray &
     server->page("/covers/thumb.png", CCannedServer::png(Qt::yellow), "image/png");
 }
 
-CThreadHoldMeter::CThreadHoldMeter()
-{
-    m_clock.start();
-    m_timer.setInterval(50);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this]() {
-        m_longest = qMax(m_longest, m_clock.restart());
-    });
-    m_timer.start();
-}
-
 CShippedAddWindow::CShippedAddWindow(CCannedServer *server)
 {
     collection = new CLookupCollection(true);

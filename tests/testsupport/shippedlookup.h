@@ -48,20 +48,6 @@ private:
 // main window, the look-up site setting pointing at server.
 void pkOpenBooksForLookUp(CItemCommandsFixture &f, CCannedServer *server);
 
-// Measures how long the window's thread is held: the longest time between
-// two turns of a 50 ms timer while it lives.
-class CThreadHoldMeter : public QObject
-{
-public:
-    CThreadHoldMeter();
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 // The Add window on the standard book collection, its site setting pointing
 // at the server.
 struct CShippedAddWindow

@@ -28,8 +28,15 @@
 #include "widgets/fastsearch.h"
 
 namespace {
-// A generous ceiling for anything the window leaves for later.
-const int kSettleMs = 120000;
+// A generous ceiling for anything the window leaves for later; in a test,
+// as long as the test function may run (a busy machine slows the work
+// left for later as much as everything else).
+const qint64 kSettleMs = 120000;
+
+qint64 settleCeilingMs()
+{
+    return qMax<qint64>(kSettleMs, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT"));
+}
 } // namespace
 
 CSoakCycle::CSoakCycle(CVuzerized *c, const QString &largeFile, const QString &smallFile)
@@ -52,7 +59,7 @@ bool CSoakCycle::settle()
                           || (m_c->m_storage && m_c->m_storage->thumbnailsPending());
         if (!busy)
             break;
-        if (waited.elapsed() > kSettleMs)
+        if (waited.elapsed() > settleCeilingMs())
             return false;
     }
     // What the last events posted (repaints, deferred deletes) is done too,

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QTemporaryDir>
@@ -13,11 +14,14 @@
 
 namespace {
 QTemporaryDir *g_home = nullptr;
+QTemporaryDir *g_temp = nullptr;
 
 void removeHome()
 {
     delete g_home;
     g_home = nullptr;
+    delete g_temp;
+    g_temp = nullptr;
 }
 }
 
@@ -27,10 +31,22 @@ void pkPrepareTestEnvironment()
     // running test already made in the first.
     if (g_home)
         return;
+    // Each test function may take as long as ctest lets its program run
+    // (the build's test time-out), not the toolkit's five minutes: a busy
+    // machine slows every function alike. A value given from outside stays.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(PK_TEST_SECONDS) * 1000));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
     qputenv("LANG", "C.UTF-8");
     qputenv("LC_ALL", "C.UTF-8");
+    // A temporary folder of its own: the program keeps its run records and
+    // work files in the temporary folder, and test programs running side by
+    // side must not see (or break) each other's. Programs a test starts
+    // share it, as one user's programs share the system's.
+    g_temp = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pktest-tmp-XXXXXX"));
+    if (g_temp->isValid())
+        qputenv("TMPDIR", QFile::encodeName(g_temp->path()));
     g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pktest-home-XXXXXX"));
     const QByteArray home = QFile::encodeName(g_home->path());
     qputenv("HOME", home);
