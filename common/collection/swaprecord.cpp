@@ -13,6 +13,7 @@
 #include "collection/collectionpaths.h"
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
+#include "collection/keptaside.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
 #include "platform/runrecord.h"
@@ -786,6 +787,11 @@ bool CSwapRecord::rollForward()
         || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious())))
         return false;
     removeMark(pictures, false);
+    // Replaced pictures a program still used were kept aside (see
+    // CKeptAside): the swap's mark leaves them, they stay.
+    const QString kept = CKeptAside::pathFor(workPictures);
+    if (!kept.isEmpty())
+        removeMark(kept, true);
     reached(CCollectionSwap::kRecoveryCleared);
     remove();
     return true;
