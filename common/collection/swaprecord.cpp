@@ -565,13 +565,11 @@ void CSwapRecord::remove()
 }
 
 namespace {
-// What the target's picture name holds as the record's identities say: to
-// tell the user, never to act on.
-EPictures picturesByIdentity(const CSwapRecord &r)
+// The target's picture name, once it does not hold the new pictures: empty,
+// the target's own (replaced) pictures, or something else.
+EPictures replacedPictures(EEntry replaced)
 {
-    if (entryAt(r.pictures, r.workPicturesId, true) == kProven)
-        return kPicturesNew;
-    switch (entryAt(r.pictures, r.picturesId, true)) {
+    switch (replaced) {
     case kNothing:
         return kPicturesNone;
     case kProven:
@@ -579,6 +577,15 @@ EPictures picturesByIdentity(const CSwapRecord &r)
     default:
         return kPicturesOther;
     }
+}
+
+// What the target's picture name holds as the record's identities say: to
+// tell the user, never to act on.
+EPictures picturesByIdentity(const CSwapRecord &r)
+{
+    if (entryAt(r.pictures, r.workPicturesId, true) == kProven)
+        return kPicturesNew;
+    return replacedPictures(entryAt(r.pictures, r.picturesId, true));
 }
 
 // A folder of the work pictures: the swap's own only with its mark.
@@ -606,14 +613,7 @@ EPictures picturesAt(const CSwapRecord &r)
 {
     if (workFolderAt(r, r.pictures) == kProven)
         return kPicturesNew;
-    switch (replacedAt(r, r.pictures)) {
-    case kNothing:
-        return kPicturesNone;
-    case kProven:
-        return kPicturesOwn;
-    default:
-        return kPicturesOther;
-    }
+    return replacedPictures(replacedAt(r, r.pictures));
 }
 
 // Whether a file the swap made is still the one it made: the running
