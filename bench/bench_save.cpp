@@ -2,12 +2,14 @@
 // the template designer's Ok (apply, save, read back, views rebuilt), each
 // with the longest pause of the event loop, beside same-run baselines.
 //
-//   bench_save [items] [--covers] [--runs N] [--dir FOLDER]
+//   bench_save [items] [--covers] [--kept-note] [--runs N] [--dir FOLDER]
 //   bench_save --step bare|save|apply|designer|fill FILE HOME   (one run in this process)
 //
 // items defaults to 20000 (the reference collection); --covers gives every
 // item a ~100 KB cover file (so the clean-up after a save has a full picture
-// folder to look through). Each run is a fresh process; medians of N runs
+// folder to look through); --kept-note puts a crafted 42 MB note of kept
+// pictures (a picture no item names, then two million names the folder does
+// not hold) and that picture into the picture folder before each Save run. Each run is a fresh process; medians of N runs
 // (default 3) are printed:
 //   writer + sync   the collection's writer into a file and its sync alone
 //                   (the collection read without the window first)
@@ -137,6 +139,28 @@ int runWindow(const QString &kind, const QString &path)
 using pkbench::fieldOf;
 using pkbench::runStep;
 
+// The crafted note of kept pictures and a picture no item names, in the
+// picture folder of the collection at path.
+bool writeCraftedKeptNote(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString pictures = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('/');
+    QDir().mkpath(pictures);
+    // The picture no item names is noted first: the clean-up takes it.
+    QByteArray note = "kept img3fffffff.jpg\n";
+    const int lines = 2000000;
+    note.reserve(lines * 21 + 32);
+    char line[32];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "kept img%08x.jpg\n", 0x40000000 + i);
+        note += line;
+    }
+    QFile noteFile(pictures + QStringLiteral(".pkkept"));
+    QFile unnamed(pictures + QStringLiteral("img3fffffff.jpg"));
+    return noteFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && noteFile.write(note) == note.size()
+           && unnamed.open(QIODevice::WriteOnly | QIODevice::Truncate) && unnamed.write("jpg") == 3;
+}
+
 int benchMain(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -167,10 +191,13 @@ int benchMain(int argc, char *argv[])
     int items = 20000;
     int runs = 3;
     bool covers = false;
+    bool keptNote = false;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--covers"))
             covers = true;
+        else if (args.at(i) == QLatin1String("--kept-note"))
+            keptNote = true;
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
@@ -191,14 +218,19 @@ int benchMain(int argc, char *argv[])
         std::printf("could not write the reference collection\n");
         return 1;
     }
-    std::printf("items %d, fields %d, covers %s, file %.1f MB, %d runs (medians)\n", items,
-                reference::kFields, covers ? "yes" : "no", QFileInfo(path).size() / 1048576.0, runs);
+    std::printf("items %d, fields %d, covers %s%s, file %.1f MB, %d runs (medians)\n", items,
+                reference::kFields, covers ? "yes" : "no", keptNote ? ", crafted note of kept pictures" : "",
+                QFileInfo(path).size() / 1048576.0, runs);
     const QByteArray filled = runStep({"--step", "fill", path, home});
     std::printf("thumbnail cache complete after %.1f s\n", fieldOf(filled, "time="));
 
     QVector<double> bare, save, savePause, apply, designer, designerPause;
     for (int r = 0; r < runs; ++r) {
         bare << fieldOf(runStep({"--step", "bare", path, home}), "time=");
+        if (keptNote && !writeCraftedKeptNote(path)) {
+            std::printf("could not write the note of kept pictures\n");
+            return 1;
+        }
         const QByteArray s = runStep({"--step", "save", path, home});
         save << fieldOf(s, "time=");
         savePause << fieldOf(s, "pause=");

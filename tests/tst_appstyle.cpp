@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -655,6 +656,66 @@ private slots:
         QVERIFY(target.isNull());
         QVERIFY(CAppStyle::loadImage(pkTestDataFolder() + QStringLiteral("images/repimage.png"), target));
         QVERIFY(!target.isNull());
+    }
+
+    // A sheet at a text scale: every pixel font size and both markers, each
+    // once (a marker's size is not scaled a second time); other sizes stay.
+    void scaleSheet_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sizes at 1 stay") << "a { font-size: 12px; } b { font-size:10px; }" << 1.0
+                                         << "a { font-size: 12px; } b { font-size:10px; }";
+        QTest::newRow("sizes at 2") << "a { font-size: 12px; } b { font-size:10px; }" << 2.0
+                                    << "a { font-size: 24px; } b { font-size:20px; }";
+        QTest::newRow("sizes at 1.5") << "a { font-size: 15px; }" << 1.5 << "a { font-size: 22.5px; }";
+        QTest::newRow("fraction") << "a { font-size: 10.5px; }" << 2.0 << "a { font-size: 21px; }";
+        QTest::newRow("marker at 1") << "a { /*FONT_SCALE_12PX*/ }" << 1.0 << "a { font-size: 12px; }";
+        QTest::newRow("marker and size at 2, each once")
+            << "a { /*FONT_SCALE_12PX*/ } b { font-size: 12px; }" << 2.0
+            << "a { font-size: 24px; } b { font-size: 24px; }";
+        QTest::newRow("tree height at 1.5") << "i { height: 22px; /*TREE_ITEM_HEIGHT_22PX*/ }" << 1.5
+                                            << "i { height: 22px; height: 33px; }";
+        QTest::newRow("other sizes stay") << "a { height: 13px; width: 17px; font-size: 9pt; }" << 2.0
+                                          << "a { height: 13px; width: 17px; font-size: 9pt; }";
+        QTest::newRow("no scale is 1") << "a { font-size: 12px; }" << 0.0 << "a { font-size: 12px; }";
+    }
+    void scaleSheet()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(double, scale);
+        QFETCH(QString, expected);
+        QCOMPARE(CAppStyle::scaleSheet(sheet, scale), expected);
+    }
+
+    // A window styled at a text scale draws its widgets' text at 12 px times
+    // the scale, those whose rules name no size as well as those that do.
+    void scaledWidgetStyle_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+    void scaledWidgetStyle()
+    {
+        QFETCH(double, scale);
+        QWidget box;
+        QLineEdit edit(QStringLiteral("Text"), &box);
+        QCheckBox check(QStringLiteral("Check"), &box);
+        QPushButton ok(QStringLiteral("Ok"), &box);
+        m_style->setWidgetStyle(&box, 2, 0, scale);
+        m_style->setWidgetStyle(&ok, 2, 23, scale);
+        box.ensurePolished();
+        for (QWidget *widget : {static_cast<QWidget *>(&edit), static_cast<QWidget *>(&check),
+                                static_cast<QWidget *>(&ok)}) {
+            widget->ensurePolished();
+            QCOMPARE(QFontInfo(widget->font()).pixelSize(), qRound(12 * scale));
+        }
+        // Without a scale the sheets stay as written.
+        m_style->setWidgetStyle(&ok, 2, 23);
+        QCOMPARE(ok.styleSheet(), m_style->acceptButtonSheet);
     }
 
     // Marker comments left in a sheet change nothing.

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "settings/appsettings.h"
 #include "collection/collectionlock.h"
 #include "collectionchild.h"
@@ -135,6 +137,18 @@ class TestBackupManager : public QObject
         for (int i = 0; i < dlg->m_list->count(); ++i) {
             if (dlg->m_list->item(i)->text().startsWith(title + QLatin1Char('(')))
                 dlg->m_list->setCurrentRow(i);
+        }
+    }
+
+    // file (three items naming pictures 1 to 3) and its backup (two items
+    // naming pictures 1 and 2), with their pictures.
+    void writeCollectionAndBackup(const QString &file)
+    {
+        writePictureCollection(file, 3, 5, {{1}, {2}, {3}});
+        writePictureCollection(path("backups/veruz.qvd0/veruz.qvd"), 2, 5, {{1}, {2}});
+        for (int id = 1; id <= 3; ++id) {
+            QVERIFY(writeFile(path("c/veruz/") + pictureName(id), "current"));
+            QVERIFY(id > 2 || writeFile(path("backups/veruz.qvd0/veruz/") + pictureName(id), "backup"));
         }
     }
 
@@ -337,12 +351,7 @@ private slots:
     {
         QFETCH(int, answer);
         const QString file = path("c/veruz.qvd");
-        writePictureCollection(file, 3, 5, {{1}, {2}, {3}});
-        writePictureCollection(path("backups/veruz.qvd0/veruz.qvd"), 2, 5, {{1}, {2}});
-        for (int id = 1; id <= 3; ++id) {
-            QVERIFY(writeFile(path("c/veruz/") + pictureName(id), "current"));
-            QVERIFY(id > 2 || writeFile(path("backups/veruz.qvd0/veruz/") + pictureName(id), "backup"));
-        }
+        writeCollectionAndBackup(file);
         CVuzerized *c = openMainWindow(QStringList{file});
         QVERIFY(c->m_collectionLock && c->m_collectionLock->held());
         CCollectionChild other;
@@ -365,8 +374,8 @@ private slots:
         const int restored = CVuzerized::restoreBackup(c->m_dataFile, path("backups/veruz.qvd0/veruz.qvd"));
         QCOMPARE(askedTexts(), QStringList({QStringLiteral("Warning: This collection is already open in another program.\r\n"
                                                            "Its picture folder is in use there.\r\n"
-                                                           "Changes saved in one program will replace those saved in the other.\r\n"
-                                                           "Would you like to replace it anyway?")}));
+                                                           "Changes saved in one program will replace those saved in the other.\r\n")
+                                                           + pkReplaceAnswers() + QStringLiteral("\r\nWould you like to replace it anyway?")}));
         if (answer != 0) {
             QCOMPARE(restored, -1);
             QCOMPARE(fileTree(path("c")), files);
@@ -384,6 +393,41 @@ private slots:
         }
         other.send("quit");
         QVERIFY(other.finish());
+    }
+
+    void restoreOverAUseThatCannotBeTold_data()
+    {
+        QTest::addColumn<bool>("pipes");
+        QTest::newRow("folders") << false;
+        QTest::newRow("pipes") << true;
+    }
+    // The window holds the collection's lock, but its picture folder's note
+    // and lock file are no plain files: whether another program opened the
+    // collection anyway cannot be told. A restore over it asks first,
+    // saying so; No leaves everything as it was.
+    void restoreOverAUseThatCannotBeTold()
+    {
+        QFETCH(bool, pipes);
+        const QString file = path("c/veruz.qvd");
+        writeCollectionAndBackup(file);
+        for (const char *name : {".pknumbers", ".pknumbers-lock"}) {
+            const QString at = path("c/veruz/") + QLatin1String(name);
+            QVERIFY(pipes ? ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0 : QDir().mkpath(at));
+        }
+        CVuzerized *c = openMainWindow(QStringList{file});
+        QVERIFY(c->m_collectionLock && c->m_collectionLock->held());
+        const QStringList files = fileTree(path("c"));
+        const QByteArray before = readFile(file);
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        QCOMPARE(CVuzerized::restoreBackup(c->m_dataFile, path("backups/veruz.qvd0/veruz.qvd")), -1);
+        QCOMPARE(askedTexts(),
+                 QStringList({QStringLiteral("Warning: Whether another program has this collection open cannot be "
+                                             "told: the lock files of its picture folder cannot be used.\r\n"
+                                             "Changes saved in one program will replace those saved in the other.\r\n")
+                              + pkReplaceAnswers() + QStringLiteral("\r\nWould you like to replace it anyway?")}));
+        QCOMPARE(fileTree(path("c")), files);
+        QCOMPARE(readFile(file), before);
     }
 
     void restoreOverACollectionOpenElsewhere_data()

@@ -607,8 +607,8 @@ private slots:
                                                "Would you like to proceed with previous DB restoration?");
         const QString question = QStringLiteral("Warning: This collection is already open in another program.\r\n"
                                                 "Its picture folder is in use there.\r\n"
-                                                "Changes saved in one program will replace those saved in the other.\r\n"
-                                                "Would you like to replace it anyway?");
+                                                "Changes saved in one program will replace those saved in the other.\r\n")
+                                                + pkReplaceAnswers() + QStringLiteral("\r\nWould you like to replace it anyway?");
         if (answer == 0) {
             QCOMPARE(askedTexts(), (QStringList{proceed, question, QStringLiteral("Message: Synchronization successful")}));
             QCOMPARE(readFile(other), readFile(path("src/Books.qvd")));

@@ -504,25 +504,26 @@ private slots:
         QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("expected");
 
-        const QString ts = "font-family: 'Arial'; font-size:12px; color:#112233";
+        // A title is kept whole and on one line with the value's start.
+        const QString ts = "font-family: 'Arial'; font-size:12px; color:#112233; white-space: nowrap";
         const QString vs = "font-family: 'Arial'; font-size:10px; color:#445566";
         const QString open = "<div align=\"left\"><span style=\"" + vs + "\"><span style=\"" + ts + "\">";
         const QString mid = "</span><span style=\"" + vs + "\">";
         const QString end = "</span></span></div>";
 
         QTest::newRow("string") << "name" << 0 << true << true << "none" << "hide" << 1.0
-                                << open + "%%%VARname,0%%%: " + mid + "%%%VARname,1%%%<br />\r\n" + end;
+                                << open + "%%%VARname,0%%%:&#160;" + mid + "%%%VARname,1%%%<br />\r\n" + end;
         QTest::newRow("bold title") << "name" << 1 << true << true << "none" << "hide" << 1.0
-                                    << open + "<b>%%%VARname,0%%%: </b>" + mid + "%%%VARname,1%%%<br />\r\n" + end;
+                                    << open + "<b>%%%VARname,0%%%:&#160;</b>" + mid + "%%%VARname,1%%%<br />\r\n" + end;
         QTest::newRow("bold italic underline") << "name" << 7 << true << false << "none" << "hide" << 1.0
-                                               << open + "<b><i><u>%%%VARname,0%%%: </b></i></u>" + mid + "<br />\r\n" + end;
+                                               << open + "<b><i><u>%%%VARname,0%%%:&#160;</b></i></u>" + mid + "<br />\r\n" + end;
         QTest::newRow("both hidden") << "name" << 0 << false << false << "none" << "hide" << 1.0 << open + mid + end;
         QTest::newRow("above") << "name" << 0 << false << true << "above" << "hide" << 1.0
                                << open + "<br />\r\n" + mid + "%%%VARname,1%%%<br />\r\n" + end;
         QTest::newRow("below") << "name" << 0 << false << true << "below" << "hide" << 1.0
                                << open + mid + "%%%VARname,1%%%<br />\r\n<br />\r\n" + end;
         QTest::newRow("rating") << "rate" << 0 << true << true << "none" << "hide" << 1.0
-                                << open + "%%%VARrate,0%%%:  " + mid
+                                << open + "%%%VARrate,0%%%:&#160;" + mid
                                        + "<span class=\"ratingstyle\">%%%VARrate,1%%%</span><br />\r\n" + end;
         QTest::newRow("pictures bottom") << "pics" << 0 << false << true << "none" << "bottom" << 1.0
                                          << open + mid + "%%%VARpics,1,1,200,200,,bottom,<br />%%%\r\n<br />%%%VARpics,2%%%<br />\r\n" + end;
@@ -534,7 +535,7 @@ private slots:
         ts2.replace("12px", "24px");
         vs2.replace("10px", "20px");
         QTest::newRow("scale 2") << "name" << 0 << true << false << "none" << "hide" << 2.0
-                                 << "<div align=\"left\"><span style=\"" + vs2 + "\"><span style=\"" + ts2 + "\">%%%VARname,0%%%: </span><span style=\"" + vs2 + "\"><br />\r\n" + end;
+                                 << "<div align=\"left\"><span style=\"" + vs2 + "\"><span style=\"" + ts2 + "\">%%%VARname,0%%%:&#160;</span><span style=\"" + vs2 + "\"><br />\r\n" + end;
     }
 
     void zoneHtml()
@@ -626,7 +627,7 @@ private slots:
         fx.pane->OnTemplateChange(&full);
         QString shown;
         fx.pane->genItemHTML(shown, fx.data.get(), fx.item);
-        QVERIFY(shown.contains(QStringLiteral("Q&amp;A &lt;Name&gt;: ")));
+        QVERIFY(shown.contains(QStringLiteral("Q&amp;A &lt;Name&gt;:&#160;")));
     }
 
     void mapLink_data()

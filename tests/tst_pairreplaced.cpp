@@ -1,9 +1,11 @@
 // What two running programs show when one puts another pair in place of the
-// collection the other has open ("Save as" over it, answered Yes to both
-// questions): each shows, in its item pane, the pictures that are on disk
-// now, also after the other program's saves over it; the program whose
-// collection was replaced says so plainly when it saves, and its new picture
-// gets a number the replaced folder never gave.
+// collection the other has open ("Save as" over it, a restore, answered Yes
+// to every question): each shows its own pictures for its own items, also
+// after the other program's saves over it, never the other's under the same
+// numbers; the program whose collection was replaced says so plainly, asks
+// before it saves, and its Yes puts its own collection back with its own
+// pictures.
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,9 @@
 
 #include "collection/datafile.h"
 #include "collection/storage.h"
+#include "mainwindow/pk.h"
+#include "mainwindow/statuswidget.h"
+#include "settings/appsettings.h"
 #include "collectionchild.h"
 #include "collectionfiles.h"
 #include "collectionwindowcase.h"
@@ -69,6 +74,35 @@ void writeCollectionWithPictures(const QString &path, const QString &identity, i
     }
 }
 
+// The MD5 of a file's bytes (hex); empty when it cannot be read.
+QByteArray md5Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+}
+
+// What a program shows as item's first picture: the MD5 of the file it
+// reads it from ("bytes").
+QByteArray shownBy(CCollectionChild &program, int item)
+{
+    program.send("bytes " + QByteArray::number(item));
+    const QByteArray said = program.nextLine();
+    return said.startsWith("bytes ") ? said.mid(6) : said;
+}
+
+// The hidden names a swap or a folder kept aside left in folder.
+QStringList hiddenLeftovers(const QString &folder)
+{
+    QStringList left;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.contains(QStringLiteral("~kept-")) || name.contains(QStringLiteral("~swap-")))
+            left << name;
+    }
+    return left;
+}
+
 // The file's modification time a minute on, its bytes as they are.
 bool touch(const QString &path)
 {
@@ -98,8 +132,9 @@ private slots:
     }
     // The window saves Alpha as Beta, which another program has open; that
     // program then gives an item a new picture and saves (the collection was
-    // replaced: asked, Yes), the file is touched, and it saves again. After
-    // each step both show, for every item, the picture on disk.
+    // replaced: asked, Yes, its collection is put back), the file is
+    // touched, and it saves again. After each step both show, for every
+    // item, the picture their store reads.
     void bothProgramsShowThePicturesOnDisk()
     {
         QFETCH(bool, otherHome);
@@ -127,7 +162,7 @@ private slots:
         other.send("cover 0");
         const QByteArray covered = other.nextLine();
         QVERIFY2(covered.startsWith("covered "), covered.constData());
-        // Above every number either folder gave.
+        // A number its own folder never gave.
         QVERIFY2(pictureIdOf(QString::fromUtf8(covered.mid(8))) > 3, covered.constData());
         other.send("save");
         QCOMPARE(other.nextLine(), QByteArray("saved"));
@@ -146,6 +181,184 @@ private slots:
         // The window reads what the other program saved.
         QVERIFY(open(path("b/Beta.qvd")));
         QCOMPARE(pkPanePictureFaults(c()), QStringList());
+        other.send("quit");
+        QVERIFY(other.finish());
+    }
+
+    // What each program shows and saves of its own pictures: the MD5 of
+    // the file the window's store reads item's first picture from.
+    QByteArray shownHere(int item)
+    {
+        const SDTImageList *list = c()->m_doc->items.value(item) ? c()->m_doc->items[item]->values[1].imageList() : nullptr;
+        return list && !list->images.isEmpty() ? md5Of(c()->m_storage->getNamebyID(list->images.first().id, false))
+                                               : QByteArray();
+    }
+
+    void replacedProgramKeepsItsOwnPictures_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("save as over it") << false;
+        QTest::newRow("a restore over it") << true;
+    }
+    // Another program (of another home) has Beta open and saved a picture
+    // of its own for item 0. The window replaces Beta (Save as over it, or a
+    // restore of Beta's backup), Yes to every question, which say what Yes
+    // does to the other program's pictures. The other program goes on
+    // showing its own pictures for its items (never the window's, whatever
+    // their numbers); its save asks what Yes does, and puts back its items
+    // with its own pictures. Then the window is the one replaced: it shows
+    // its own pictures, asks, and its Yes puts its collection back. Nothing
+    // stays aside once no program uses it.
+    void replacedProgramKeepsItsOwnPictures()
+    {
+        QFETCH(bool, restore);
+        writeCollectionWithPictures(path("b/Beta.qvd"), QStringLiteral("b2"), 3, 240, 3600);
+        if (restore)
+            writeCollectionWithPictures(path("backups/Beta.qvd0/Beta.qvd"), QStringLiteral("b2"), 5, 0, 7200);
+        else
+            writeCollectionWithPictures(path("a/Alpha.qvd"), QStringLiteral("a1"), 5, 0, 7200);
+        CCollectionChild other;
+        QVERIFY(other.start(path("b/Beta.qvd"), QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+        other.send("cover 0");
+        const QByteArray covered = other.nextLine();
+        QVERIFY2(covered.startsWith("covered "), covered.constData());
+        other.send("save");
+        QCOMPARE(other.nextLine(), QByteArray("saved"));
+        // Thumbnails are known by their picture's time in whole seconds: the
+        // cover is older than the copies the window makes of its own.
+        QVERIFY(backdate(path("b/Beta/") + QString::fromUtf8(covered.mid(8)), 1800));
+        const sRead otherSaved = readBack(path("b/Beta.qvd"));
+        QList<QByteArray> otherOwn;
+        for (int item = 0; item < 3; ++item) {
+            otherOwn << shownBy(other, item);
+            QVERIFY(!otherOwn.last().isEmpty() && otherOwn.last() != "none");
+        }
+
+        // The window replaces Beta.
+        QStringList asked;
+        if (restore) {
+            CInfoDlgWin::setScriptedAnswers({Answer(0)});
+            QVERIFY(open(path("b/Beta.qvd")));
+            c()->m_settings->knownCollections = QStringList{path("b/Beta.qvd")};
+            CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+            QCOMPARE(CVuzerized::restoreBackup(c()->m_dataFile, path("backups/Beta.qvd0/Beta.qvd")), 0);
+            asked = askedTexts();
+            CInfoDlgWin::setScriptedAnswers({Answer(0)});
+            QVERIFY(open(path("b/Beta.qvd")));
+        } else {
+            QVERIFY(open(path("a/Alpha.qvd")));
+            CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
+            QVERIFY(c()->saveCopy(path("b/Beta.qvd"), false));
+            asked = askedTexts();
+        }
+        QVERIFY(!asked.isEmpty());
+        QVERIFY2(asked.first().contains(QStringLiteral("the other program keeps showing its own pictures")),
+                 qPrintable(asked.first()));
+        QCOMPARE(c()->m_doc->items.size(), 5);
+        QList<QByteArray> windowOwn;
+        for (int item = 0; item < 5; ++item)
+            windowOwn << shownHere(item);
+
+        // The other program shows its own pictures, not the window's.
+        for (int item = 0; item < 3; ++item)
+            QCOMPARE(shownBy(other, item), otherOwn.at(item));
+        other.send("pane");
+        QCOMPARE(other.nextLine(), QByteArray("pane"));
+        other.send("save");
+        QCOMPARE(other.nextLine(), QByteArray("saved"));
+        other.send("asked");
+        const QByteArray otherAsked = other.nextLine();
+        QVERIFY2(otherAsked.contains("The collection was replaced by another program since you opened it"),
+                 otherAsked.constData());
+        // Its items with its own pictures under Beta's name again.
+        const sRead putBack = readBack(path("b/Beta.qvd"));
+        QCOMPARE(putBack.itemPictures, otherSaved.itemPictures);
+        QCOMPARE(missingPictures(path("b/Beta/"), putBack.pictures), QStringList());
+        for (int item = 0; item < 3; ++item)
+            QCOMPARE(md5Of(CStorage::picturePathIn(path("b/Beta/"), putBack.itemPictures.at(item).first())),
+                     otherOwn.at(item));
+        for (int item = 0; item < 3; ++item)
+            QCOMPARE(shownBy(other, item), otherOwn.at(item));
+
+        // Now the window's collection was replaced: it shows its own
+        // pictures, and says what its Yes does.
+        QVERIFY(c()->checkPairReplaced());
+        for (int item = 0; item < 5; ++item)
+            QCOMPARE(shownHere(item), windowOwn.at(item));
+        const QStringList faults = pkPanePictureFaults(c());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(" | "))));
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        c()->m_localRes->modified = true;
+        QVERIFY(!c()->OnSaveDoc());
+        QCOMPARE(askedTexts().size(), 1);
+        QVERIFY2(askedTexts().first().contains(QStringLiteral("Yes puts the collection open here back in its place")),
+                 qPrintable(askedTexts().first()));
+        QCOMPARE(readBack(path("b/Beta.qvd")).itemPictures, otherSaved.itemPictures);
+
+        other.send("quit");
+        QVERIFY(other.finish());
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(!c()->m_pairReplaced);
+        const sRead windowBack = readBack(path("b/Beta.qvd"));
+        QCOMPARE(windowBack.itemPictures.size(), 5);
+        QCOMPARE(missingPictures(path("b/Beta/"), windowBack.pictures), QStringList());
+        for (int item = 0; item < 5; ++item) {
+            QCOMPARE(md5Of(CStorage::picturePathIn(path("b/Beta/"), windowBack.itemPictures.at(item).first())),
+                     windowOwn.at(item));
+            QCOMPARE(shownHere(item), windowOwn.at(item));
+        }
+        QCOMPARE(hiddenLeftovers(path("b")), QStringList());
+    }
+
+    // The window's collection is replaced by another program's Save as:
+    // the window says so in its title and status line as soon as it looks
+    // (every few seconds), and keeps saying it after a save answered No and
+    // an auto-save, which says why it skipped; a save answered Yes ends it.
+    void replacedStateStaysSaid()
+    {
+        writeCollectionWithPictures(path("b/Beta.qvd"), QStringLiteral("b2"), 3, 240, 3600);
+        writeCollectionWithPictures(path("a/Alpha.qvd"), QStringLiteral("a1"), 3, 0, 7200);
+        QVERIFY(open(path("b/Beta.qvd")));
+        CCollectionChild other;
+        QVERIFY(other.start(path("a/Alpha.qvd"), QString(), m_dir->path(), path("other-home")));
+        QVERIFY(other.waitReady());
+        other.send("saveas " + path("b/Beta.qvd").toUtf8());
+        QCOMPARE(other.nextLine(), QByteArray("saved as"));
+
+        const QString replaced = QStringLiteral("replaced by another program");
+        // The title is set as the window paints.
+        m_window->show();
+        auto title = [this] {
+            c()->update();
+            return m_window->windowTitle();
+        };
+        auto newest = [this](int age) {
+            const auto &messages = c()->m_statusWidget->m_messages;
+            return age < messages.size() ? messages.at(age).text : QString();
+        };
+        PK_TRY_VERIFY(title().contains(replaced));
+        QVERIFY2(newest(0).contains(QStringLiteral("The collection was replaced by another program")),
+                 qPrintable(newest(0)));
+
+        CInfoDlgWin::setScriptedAnswers({Answer(-1)});
+        c()->m_localRes->modified = true;
+        QVERIFY(!c()->OnSaveDoc());
+        QVERIFY2(newest(0).contains(QStringLiteral("The collection was replaced by another program")),
+                 qPrintable(newest(0)));
+        QCOMPARE(newest(1), QStringLiteral("Saving canceled"));
+        PK_TRY_VERIFY(title().contains(replaced));
+
+        c()->OnAutoSave();
+        QCOMPARE(newest(0), QStringLiteral("Auto saving...skipped: the collection was replaced by another program"));
+        PK_TRY_VERIFY(title().contains(replaced));
+        QCOMPARE(askedTexts().size(), 1);
+
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(newest(0), QStringLiteral("Saving database...done"));
+        PK_TRY_VERIFY(!title().contains(replaced));
         other.send("quit");
         QVERIFY(other.finish());
     }

@@ -464,17 +464,18 @@ private slots:
         QTest::addColumn<QString>("sibling");     // a file beside them, or none
         QTest::addColumn<QString>("siblingHolds"); // "text", "cut short", "picture 3"
         QTest::addColumn<bool>("picture3Stays");
-        QTest::newRow("b.qvd.000 saved") << "b.qvd.000" << "" << "" << false;
-        QTest::newRow("b.other.qvd saved") << "b.other.qvd" << "" << "" << false;
+        QTest::addColumn<bool>("picture4Stays");
+        QTest::newRow("b.qvd.000 saved") << "b.qvd.000" << "" << "" << false << false;
+        QTest::newRow("b.other.qvd saved") << "b.other.qvd" << "" << "" << false << false;
         QTest::newRow("b.qvd saved beside an unreadable b.broken.qvd")
-            << "b.qvd" << "b.broken.qvd" << "text" << true;
-        QTest::newRow("b.qvd saved beside notes in b.qvd.txt") << "b.qvd" << "b.qvd.txt" << "text" << false;
+            << "b.qvd" << "b.broken.qvd" << "text" << true << true;
+        QTest::newRow("b.qvd saved beside notes in b.qvd.txt") << "b.qvd" << "b.qvd.txt" << "text" << false << false;
         QTest::newRow("b.qvd saved beside an earlier version's cut-short b.qvd.tmp")
-            << "b.qvd" << "b.qvd.tmp" << "cut short" << false;
+            << "b.qvd" << "b.qvd.tmp" << "cut short" << false << false;
         QTest::newRow("b.qvd saved beside a whole b.qvd.tmp that names picture 3")
-            << "b.qvd" << "b.qvd.tmp" << "picture 3" << true;
+            << "b.qvd" << "b.qvd.tmp" << "picture 3" << true << false;
         QTest::newRow("b.qvd saved beside a cut-short copy b.qvd.bak")
-            << "b.qvd" << "b.qvd.bak" << "cut short" << true;
+            << "b.qvd" << "b.qvd.bak" << "cut short" << true << true;
     }
     // "b.qvd" uses pictures 1 and 2; its siblings only picture 1; the opened
     // file also names picture 3, which the collection then drops. Saving a
@@ -483,13 +484,16 @@ private slots:
     // beside them that is a collection (by its name, or by its first bytes)
     // names it or cannot be read; a file that is no collection, or a
     // temporary file a save never finished, changes nothing. Picture 4,
-    // which no file ever named, stays.
+    // which no file names, goes too (the save is made alone: no other
+    // program uses the folder), unless a collection beside them cannot be
+    // read.
     void cleanUpKeepsSiblingPictures()
     {
         QFETCH(QString, opened);
         QFETCH(QString, sibling);
         QFETCH(QString, siblingHolds);
         QFETCH(bool, picture3Stays);
+        QFETCH(bool, picture4Stays);
         writeCollection(path("b.qvd"), {"One", "Two"}, {{1}, {2}});
         writeCollection(path("b.qvd.000"), {"One"}, {{1}});
         writeCollection(path("b.other.qvd"), {"One"}, {{1}});
@@ -522,7 +526,7 @@ private slots:
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(1)));
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(2)));
         QCOMPARE(QFileInfo::exists(path("b/") + pictureName(3)), picture3Stays);
-        QVERIFY(QFileInfo::exists(path("b/") + pictureName(4)));
+        QCOMPARE(QFileInfo::exists(path("b/") + pictureName(4)), picture4Stays);
         QCOMPARE(titlesIn(path("b.qvd")), opened == QLatin1String("b.qvd")
                                               ? QStringList({"Changed", "Two"})
                                               : QStringList({"One", "Two"}));

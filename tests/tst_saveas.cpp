@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "settings/appsettings.h"
 #include "collectionchild.h"
@@ -203,6 +204,29 @@ class TestSaveAs : public QObject
             return false;
         m_mounts << folder;
         return true;
+    }
+
+    // x/abc/abc.qvd: three items naming pictures 1 to 3, which are there.
+    void writeThreePictures(const QString &target)
+    {
+        writePictureCollection(target, 3, 5, {{1}, {2}, {3}});
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(writePicture(path("x/abc/abc/") + pictureName(id), Qt::green));
+    }
+
+    // Another program (of another home) opens target anyway while the
+    // window holds its lock, and stays without the lock: it holds only the
+    // use of the picture folder.
+    void openedAnywayElsewhere(CCollectionChild &program, const QString &target)
+    {
+        c()->m_dataFile->fileName = QFileInfo(target).fileName();
+        c()->m_dataFile->folder = QFileInfo(target).absolutePath();
+        c()->OnOpenDoc(true);
+        QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        QVERIFY(program.start(target, QString(), m_dir->path(), path("other-home")));
+        QVERIFY(program.waitReady());
+        program.send("no-retry");
+        QCOMPARE(program.nextLine(), QByteArray("not held"));
     }
 
 private slots:
@@ -615,18 +639,9 @@ private slots:
     {
         QFETCH(int, answer);
         const QString target = path("x/abc/abc.qvd");
-        writePictureCollection(target, 3, 5, {{1}, {2}, {3}});
-        for (int id = 1; id <= 3; ++id)
-            QVERIFY(writePicture(path("x/abc/abc/") + pictureName(id), Qt::green));
-        c()->m_dataFile->fileName = QStringLiteral("abc.qvd");
-        c()->m_dataFile->folder = path("x/abc");
-        c()->OnOpenDoc(true);
-        QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        writeThreePictures(target);
         CCollectionChild program;
-        QVERIFY(program.start(target, QString(), m_dir->path(), path("other-home")));
-        QVERIFY(program.waitReady());
-        program.send("no-retry");
-        QCOMPARE(program.nextLine(), QByteArray("not held"));
+        openedAnywayElsewhere(program, target);
         program.send("cover 0");
         const QByteArray covered = program.nextLine();
         QVERIFY2(covered.startsWith("covered "), covered.constData());
@@ -643,8 +658,8 @@ private slots:
 
         const QString question = QStringLiteral("Warning: This collection is already open in another program.\r\n"
                                                 "Its picture folder is in use there.\r\n"
-                                                "Changes saved in one program will replace those saved in the other.\r\n"
-                                                "Would you like to replace it anyway?");
+                                                "Changes saved in one program will replace those saved in the other.\r\n")
+                                                + pkReplaceAnswers() + QStringLiteral("\r\nWould you like to replace it anyway?");
         if (answer != 0) {
             // The real box, answered No.
             CInfoDlgWin::clearScript();
@@ -671,6 +686,75 @@ private slots:
             image.fill(Qt::yellow);
             const idNameImg added = c()->m_storage->addImage(&image, QStringLiteral("new"));
             QVERIFY2(added.id > given, qPrintable(QString::number(added.id)));
+        }
+        program.send("quit");
+        QVERIFY(program.finish());
+    }
+
+    void saveAsOverAUseThatCannotBeTold_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("folders, No") << "folders" << -1;
+        QTest::newRow("pipes, No") << "pipes" << -1;
+        QTest::newRow("a folder and a link, No") << "folder and link" << -1;
+        QTest::newRow("folders, Yes") << "folders" << 0;
+    }
+    // Another program (of another home) opened the collection anyway and
+    // holds no lock; the picture folder's note and lock file are no plain
+    // files (folders, pipes, a folder and a link), so whether a program
+    // uses the folder cannot be told. "Save as" over the collection asks
+    // first, saying so; No changes nothing. Yes replaces it, and the
+    // replaced pictures, which a program may still show, stay aside.
+    void saveAsOverAUseThatCannotBeTold()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, answer);
+        const QString target = path("x/abc/abc.qvd");
+        writeThreePictures(target);
+        const QString note = path("x/abc/abc/") + CPictureFolderUse::fileName();
+        const QString lock = path("x/abc/abc/") + CPictureFolderUse::lockFileName();
+        if (kind == QLatin1String("pipes")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(note).constData(), 0644), 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
+        } else {
+            QVERIFY(QDir().mkpath(note));
+            if (kind == QLatin1String("folders"))
+                QVERIFY(QDir().mkpath(lock));
+            else
+                QVERIFY(writeFile(path("elsewhere"), "") && QFile::link(path("elsewhere"), lock));
+        }
+        QCOMPARE(CPictureFolderUse::othersUse(path("x/abc/abc")), CPictureFolderUse::kUnknown);
+        CCollectionChild program;
+        openedAnywayElsewhere(program, target);
+        openCollection(path("c"));
+        const QStringList files = tree(path("x"));
+        const sOpenState before = sOpenState::of(c());
+
+        CInfoDlgWin::setScriptedAnswers({Answer(answer), Answer(0)});
+        QCOMPARE(c()->saveCopy(target, false), answer == 0);
+        const QString question =
+            QStringLiteral("Warning: Whether another program has this collection open cannot be told: the lock "
+                           "files of its picture folder cannot be used.\r\n"
+                           "Changes saved in one program will replace those saved in the other.\r\n")
+            + pkReplaceAnswers() + QStringLiteral("\r\nWould you like to replace it anyway?");
+        if (answer != 0) {
+            QCOMPARE(askedTexts(), QStringList({question}));
+            QCOMPARE(tree(path("x")), files);
+            QVERIFY(sOpenState::of(c()) == before);
+        } else {
+            QCOMPARE(askedTexts(), QStringList({question, "Warning: Files or folders for new collection already "
+                                                          "exists!\r\nWould you like to replace them?"}));
+            QCOMPARE(header(target).title, QStringLiteral("Veruz New"));
+            // The replaced pictures stay aside, whole.
+            QStringList aside;
+            for (const QString &name : QDir(path("x/abc")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                if (name.contains(QStringLiteral("~kept-")))
+                    aside << name;
+            }
+            QCOMPARE(aside.size(), 1);
+            for (int id = 1; id <= 3; ++id)
+                QVERIFY(QFileInfo::exists(path("x/abc/") + aside.first() + QLatin1Char('/') + pictureName(id)));
         }
         program.send("quit");
         QVERIFY(program.finish());

@@ -16,6 +16,7 @@
 #include "collectionchild.h"
 #include "collectionfiles.h"
 #include "collectionwindowcase.h"
+#include "collection/keptpictures.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/vuzerized.h"
@@ -302,6 +303,106 @@ private slots:
         for (const QString &file : files)
             QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
         QCOMPARE(askedTexts(), QStringList());
+    }
+
+    void unsavedPicturesGoWithASaveMadeAlone_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("closed without saving") << false;
+        QTest::newRow("killed") << true;
+    }
+    // A program of another home gives two items new pictures and ends
+    // without saving them (closed, or killed); another of a third home
+    // gives one too and stays. The window's saves keep what the program
+    // that stays may show; once it has ended too, the window's save made
+    // alone takes every picture no collection file names, whoever stored
+    // it, and none that one names.
+    void unsavedPicturesGoWithASaveMadeAlone()
+    {
+        QFETCH(bool, killed);
+        const QString pictures = path("c/");
+        writeShared(path("c.qvd"), pictures);
+        const QStringList files = {path("c.qvd"), path("c.qvd.000")};
+        sGiven given;
+        CCollectionChild gone;
+        QVERIFY(gone.start(path("c.qvd"), QString(), m_dir->path(), path("gone-home")));
+        QVERIFY(gone.waitReady());
+        const QStringList unsaved = {coverIn(gone, 2, given), coverIn(gone, 3, given)};
+        QVERIFY(!unsaved.contains(QString()));
+        if (killed) {
+            gone.kill();
+        } else {
+            gone.send("quit");
+            QVERIFY(gone.finish());
+        }
+        CCollectionChild stays;
+        QVERIFY(stays.start(path("c.qvd"), QString(), m_dir->path(), path("stays-home")));
+        QVERIFY(stays.waitReady());
+        const QString shown = coverIn(stays, 4, given);
+        QVERIFY(!shown.isEmpty());
+
+        // Opened anyway.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QVERIFY(open(path("c.qvd")));
+        QVERIFY(!coverInWindow(1, given).isEmpty());
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        // Another program uses the folder: what it may show stays.
+        QVERIFY(QFileInfo::exists(pictures + shown));
+        stays.send("check");
+        const QByteArray check = stays.nextLine();
+        QVERIFY2(given.faultOfShown(check).isEmpty(), qPrintable(given.faultOfShown(check)));
+
+        stays.send("quit");
+        QVERIFY(stays.finish());
+        // A swap's mark is no picture: it stays whoever wrote it.
+        const QString mark = pictures + QStringLiteral(".pkswap-1-2-ab-0-old");
+        QVERIFY(writeFile(mark, "mark"));
+        QVERIFY(saveWindow());
+        QVERIFY(QFileInfo::exists(mark));
+        QCOMPARE(unnamedPictures(pictures, files), QStringList());
+        for (const QString &name : unsaved + QStringList{shown})
+            QVERIFY2(!QFileInfo::exists(pictures + name), qPrintable(name));
+        for (const QString &file : files)
+            QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    // The folder's note of kept pictures is outside input: one of a million
+    // lines naming pictures the folder never held, junk, and two pictures
+    // that are there. No more of it is read than the folder's listing holds
+    // (the pictures noted past that count as not noted), and the window's
+    // save made alone takes the pictures no file names and leaves a note of
+    // nothing (none).
+    void craftedNoteOfKeptPictures()
+    {
+        const QString pictures = path("c/");
+        writeShared(path("c.qvd"), pictures);
+        const QStringList extra = {pictureName(kItems + 1), pictureName(kItems + 2)};
+        for (const QString &name : extra)
+            QVERIFY(writeFile(pictures + name, "jpg"));
+        QByteArray note = "kept " + extra.first().toLatin1() + "\njunk\nkept img.jpg\n";
+        note.reserve(22 * 1000000);
+        for (int i = 0; i < 1000000; ++i)
+            note += "kept " + pictureName(0x100000 + i).toLatin1() + '\n';
+        note += "kept " + extra.last().toLatin1() + '\n';
+        QVERIFY(writeFile(pictures + CKeptPictures::fileName(), note));
+
+        const int listed = QDir(pictures).entryList(QDir::Files | QDir::Hidden).size();
+        const QSet<int> read = CKeptPictures::read(pictures, listed);
+        QVERIFY2(read.size() <= listed, qPrintable(QString::number(read.size())));
+        QVERIFY(read.contains(pictureIdOf(extra.first())));
+        QVERIFY(!read.contains(pictureIdOf(extra.last())));
+        QCOMPARE(CKeptPictures::read(pictures, 1), QSet<int>({pictureIdOf(extra.first())}));
+        QCOMPARE(CKeptPictures::read(pictures, 0), QSet<int>());
+
+        QVERIFY(open(path("c.qvd")));
+        QVERIFY(saveWindow());
+        for (const QString &name : extra)
+            QVERIFY2(!QFileInfo::exists(pictures + name), qPrintable(name));
+        QVERIFY(!QFileInfo::exists(pictures + CKeptPictures::fileName()));
+        QCOMPARE(unnamedPictures(pictures, {path("c.qvd"), path("c.qvd.000")}), QStringList());
+        QCOMPARE(missingPictures(pictures, readBack(path("c.qvd")).pictures), QStringList());
     }
 
     void manyRounds_data()

@@ -248,6 +248,17 @@ class TestSwapStops : public QObject
                 QStringLiteral("backup"), targetItems, 2};
     }
 
+    // Opens the target of an operation: the new pair when the swap was to
+    // stay (replaced), else the old one, each with its own pictures.
+    void openSettled(const sTarget &target, bool replaced)
+    {
+        openHere(target.file);
+        if (replaced)
+            checkOpen(target.newTitle, target.newItems, target.newTag);
+        else
+            checkOpen(target.oldTitle, target.oldItems, target.oldTag);
+    }
+
 private slots:
     void initTestCase() { m_ownDataHome = qgetenv("XDG_DATA_HOME"); }
 
@@ -348,6 +359,59 @@ private slots:
         }
         QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
         QCOMPARE(QDir(records()).entryList({QStringLiteral("*.swap*")}, QDir::Files), QStringList());
+    }
+
+    void stoppedSwapWhileAnotherProgramShowsThePictures_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("stop");
+        for (const char *operation : {"save as", "restore"}) {
+            QTest::addRow("%s, new pictures in place", operation) << operation << int(S::kNewPictures);
+            QTest::addRow("%s, old pictures kept aside", operation) << operation << int(S::kOldKept);
+            QTest::addRow("%s, swap done", operation) << operation << int(S::kOldRemoved);
+        }
+    }
+    // Another program (this one, by another name of the folder) uses the
+    // target's picture folder while a swap over the target is killed at a
+    // step. The next start finds one whole pair under the target's names;
+    // once the new pair stays, the replaced pictures are kept aside, whole,
+    // still the folder that program uses, and nothing of the swap is left.
+    void stoppedSwapWhileAnotherProgramShowsThePictures()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, stop);
+        writePairs(3);
+        const sTarget target = targetOf(operation, 3);
+        const QString pictures = CCollectionPaths::pictureFolder(target.file);
+        const QString link = out(QStringLiteral("pictures-link"));
+        QVERIFY(QFile::link(QDir::cleanPath(pictures), link));
+        CPictureFolderUse use(link);
+        QVERIFY(use.holdsLockFile());
+
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, operation, stop));
+        QVERIFY(child.kill());
+        f.tearDown();
+        f.setUp();
+        const bool replaced = stop >= S::kNewFile;
+        openSettled(target, replaced);
+        QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
+        QStringList kept;
+        for (const QString &name : QDir(QFileInfo(target.file).absolutePath())
+                                       .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (name.contains(QLatin1String("~kept-")))
+                kept << QFileInfo(target.file).absolutePath() + QLatin1Char('/') + name;
+        }
+        if (!replaced) {
+            QCOMPARE(kept, QStringList());
+            QVERIFY(use.holdsLockFileIn(pictures));
+            return;
+        }
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(use.holdsLockFileIn(kept.first()));
+        for (int id = 1; id <= target.oldItems; ++id)
+            QCOMPARE(readFile(CStorage::picturePathIn(kept.first() + QLatin1Char('/'), id)),
+                     pictureBytes(target.oldTag, id));
     }
 
     void leftoverDeletedBeforeTheNextStart_data()
@@ -482,11 +546,7 @@ private slots:
 
         startInHome(out(QStringLiteral("other-home")));
         const bool replaced = stop >= S::kNewFile;
-        openHere(t.file);
-        if (replaced)
-            checkOpen(t.newTitle, t.newItems, t.newTag);
-        else
-            checkOpen(t.oldTitle, t.oldItems, t.oldTag);
+        openSettled(t, replaced);
         QCOMPARE(askedTexts(), QStringList());
         QCOMPARE(swapNamesBelow(m_out->path()), QStringList());
         // Saved and read again: still its own pictures.

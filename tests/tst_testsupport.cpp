@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -67,8 +68,8 @@ class TestTestSupport : public QObject
     Q_OBJECT
 
 private slots:
-    // A second call keeps the first home; when the program ends, no home of
-    // it is left in the temporary folder.
+    // A second call keeps the first home; when the program ends, neither
+    // its home nor its own temporary folder is left in the temporary folder.
     void homeMadeOnceAndRemoved()
     {
         QTemporaryDir tmp;
@@ -80,7 +81,12 @@ private slots:
         QVERIFY(runCopy(env, &said));
         const QStringList homes = QString::fromLocal8Bit(said).split('\n');
         QCOMPARE(homes.size(), 3);
-        QVERIFY2(homes.at(0).startsWith(tmp.path() + QStringLiteral("/pktest-home-")), qPrintable(homes.at(0)));
+        // The home lies in the program's own temporary folder, itself in
+        // the one it was given.
+        const QFileInfo home(homes.at(0));
+        QVERIFY2(home.fileName().startsWith(QStringLiteral("pktest-home-")), qPrintable(homes.at(0)));
+        QVERIFY2(home.path().startsWith(tmp.path() + QStringLiteral("/pktest-tmp-")), qPrintable(homes.at(0)));
+        QCOMPARE(QFileInfo(home.path()).path(), tmp.path());
         QCOMPARE(homes.at(1), homes.at(0));
         const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));

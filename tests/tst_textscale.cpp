@@ -125,17 +125,9 @@ class TestTextScale : public QObject, public CShellCase
     // Preferences, a 1400 x 900 window, the sample collection open.
     void openSampleAt(double scale)
     {
-        writeSettings([scale](CAppSettings &s) { s.textScale = scale; });
-        makeWindow();
-        QCOMPARE(c()->m_settings->textScale, scale);
-        m_window->setWindowState(Qt::WindowNoState);
-        m_window->resize(1400, 900);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         m_dir.reset(new QTemporaryDir);
-        QVERIFY(!pkOpenShippedSample(c(), m_dir->path()).isEmpty());
-        QVERIFY(table()->rowCount() > 0);
-        QApplication::processEvents();
+        openShippedSampleWith([scale](CAppSettings &s) { s.textScale = scale; }, m_dir->path());
+        QCOMPARE(c()->m_settings->textScale, scale);
     }
 
     // What the list shows fits the text scale: the header draws in the

@@ -6,6 +6,7 @@
 #include "platform/workertask.h"
 #include "platform/workpool.h"
 #include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "settings/translate.h"
 
 #include <QAction>
@@ -685,8 +686,7 @@ void CCategoryList::slotSaveCollapseState(const QModelIndex &entry)
 void CCategoryList::sizeUpdate()
 {
     const double s = settings ? settings->textScale : 1.0;
-    fieldMenu->setStyleSheet(QStringLiteral("font-size: ") + QString::number(12 * s, 'g', 6)
-                             + QStringLiteral("px;"));
+    fieldMenu->setStyleSheet(CAppStyle::fontSizeRule(s));
     const int w = width();
     const int h = height();
     const int button = int(22 * s);

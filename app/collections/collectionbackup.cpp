@@ -423,10 +423,10 @@ bool CCollectionBackup::mayReplace(const QString &collectionFile, std::unique_pt
         return g_replaceQuestion(collectionFile, lock);
     lock.reset(new CCollectionLock(collectionFile));
     // A program that opened the collection anyway holds no lock, only the
-    // use of its picture folder.
+    // use of its picture folder; a use that cannot be told may be one.
     const bool elsewhere = lock->take() == CCollectionLock::kHeldElsewhere
                            || CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(collectionFile))
-                                  == CPictureFolderUse::kOthers;
+                                  != CPictureFolderUse::kAlone;
     if (!lock->held() || elsewhere)
         lock.reset();
     return !elsewhere;

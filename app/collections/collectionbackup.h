@@ -52,8 +52,9 @@ public:
     // picture folder after opening it anyway) would go on with files that
     // are no longer there, so the host asks about replacing it then; a free
     // lock is taken into lock, for the caller to hold until the collection
-    // is in place. Without a host a collection another program has open is
-    // not replaced.
+    // is in place. Without a host a collection another program has open (or
+    // may have: the use of its picture folder cannot be told) is not
+    // replaced.
     using ReplaceQuestion =
         std::function<bool(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock)>;
     static bool mayReplace(const QString &collectionFile, std::unique_ptr<CCollectionLock> &lock);

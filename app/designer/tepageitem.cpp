@@ -1,5 +1,6 @@
 #include "designer/tepageitem.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -17,6 +18,37 @@
 
 namespace {
 const char kStyleMarker[] = "/*STYLE_MOD*/";
+// Room between the chip and what the sample draws beside it.
+const int kChipGap = 2;
+
+// The columns of the picture's rows top..bottom where the picture draws
+// something: a pixel that stands out from the band's commonest shade (text,
+// a border, an arrow). Transparent pixels show the canvas and draw nothing.
+QVector<bool> inkColumns(const QImage &picture, int top, int bottom)
+{
+    QVector<bool> ink(picture.width(), false);
+    top = qMax(0, top);
+    bottom = qMin(picture.height() - 1, bottom);
+    if (picture.isNull() || top > bottom)
+        return ink;
+    int shades[256] = {};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (qAlpha(pixel) >= 128)
+                ++shades[qGray(pixel)];
+        }
+    int background = 255;
+    for (int g = 0; g < 256; ++g)
+        if (shades[g] > shades[background])
+            background = g;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = top; y <= bottom && !ink[x]; ++y) {
+            const QRgb pixel = picture.pixel(x, y);
+            ink[x] = qAlpha(pixel) >= 128 && qAbs(qGray(pixel) - background) > 64;
+        }
+    return ink;
+}
 }
 
 CTEPageItem::CTEPageItem(QWidget *parent, CAppSettings *settings, CDataFile *dataFile, bool isTitle)
@@ -227,15 +259,81 @@ void CTEPageItem::drawItem(QPainter *painter, bool frame, bool fill)
                           m_align | Qt::AlignVCenter, m_text);
         return;
     }
-    const int tw = painter->fontMetrics().horizontalAdvance(m_text);
+    QString text;
+    const QRect chip = chipRect(painter->fontMetrics(), &text);
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(220, 220, 255, 200));
-    painter->drawRoundedRect(QRect((w - tw) / 2 - 4, h / 2 - 8, tw + 8, 16), 4, 4,
-                             Qt::AbsoluteSize);
+    painter->drawRoundedRect(chip, 4, 4, Qt::AbsoluteSize);
     painter->restore();
-    painter->drawText(QRect(QPoint(1, 1), QPoint(w - 2, h - 2)), Qt::AlignHCenter | Qt::AlignVCenter,
-                      m_text);
+    painter->drawText(chip, Qt::AlignCenter, text);
+}
+
+QRect CTEPageItem::chipRect(const QFontMetrics &metrics, QString *text) const
+{
+    const int w = width();
+    const int h = height();
+    const int chipH = qMax(16, metrics.height() + 2);
+    const int top = h / 2 - chipH / 2;
+    QString shown = m_text;
+    int chipW = metrics.horizontalAdvance(shown) + 8;
+    const int centred = (w - chipW) / 2;
+
+    if (m_preview.isNull()) {
+        if (text)
+            *text = shown;
+        return QRect(centred, top, chipW, chipH);
+    }
+    // The sample's own text (its type label "Text", "Category", ...) stays
+    // readable: the chip goes where the sample draws nothing in its rows.
+    const QVector<bool> ink = inkColumns(m_preview, top, top + chipH - 1);
+    QVector<QPair<int, int>> clear; // [from, to) stretches without ink
+    for (int x = 0; x < ink.size();) {
+        if (ink.at(x)) {
+            ++x;
+            continue;
+        }
+        const int from = x;
+        while (x < ink.size() && !ink.at(x))
+            ++x;
+        const int start = from == 0 ? 0 : from + kChipGap;
+        const int end = x == ink.size() ? x : x - kChipGap;
+        if (end > start)
+            clear.append({start, end});
+    }
+    int bestX = -1;
+    int bestDistance = 0;
+    int widest = -1;
+    for (int i = 0; i < clear.size(); ++i) {
+        const int from = clear.at(i).first;
+        const int to = clear.at(i).second;
+        if (widest < 0 || to - from > clear.at(widest).second - clear.at(widest).first)
+            widest = i;
+        if (to - from < chipW)
+            continue;
+        // As near the middle as the stretch allows.
+        const int x = qBound(from, centred, to - chipW);
+        const int distance = qAbs(x - centred);
+        if (bestX < 0 || distance < bestDistance) {
+            bestX = x;
+            bestDistance = distance;
+        }
+    }
+    if (bestX < 0 && widest >= 0) {
+        // No stretch takes the whole name: the widest takes it cut short.
+        const int room = clear.at(widest).second - clear.at(widest).first;
+        const QString cut = metrics.elidedText(shown, Qt::ElideRight, room - 8);
+        if (!cut.isEmpty() && cut != QStringLiteral("\u2026")) {
+            shown = cut;
+            chipW = metrics.horizontalAdvance(shown) + 8;
+            bestX = clear.at(widest).first + (room - chipW) / 2;
+        }
+    }
+    if (bestX < 0)
+        bestX = centred; // no room beside the sample at all
+    if (text)
+        *text = shown;
+    return QRect(bestX, top, chipW, chipH);
 }
 
 void CTEPageItem::setItemShown(bool shown)

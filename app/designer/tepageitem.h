@@ -10,6 +10,7 @@ class CAppSettings;
 class CDataFile;
 class CTEPageItemHandle;
 class CTESampleCache;
+class QFontMetrics;
 class QPainter;
 
 // A field on the designer's canvas: its title label (m_isTitle) or a picture
@@ -55,6 +56,10 @@ public:
     // Moves the handles onto the item's frame.
     void updateGeometry();
     void drawItem(QPainter *painter, bool frame, bool fill);
+    // Where an editor item shows the chip with the field's name, drawn with
+    // metrics' font, and the name it shows there (cut short when the sample
+    // leaves too little room beside its own text).
+    QRect chipRect(const QFontMetrics &metrics, QString *text) const;
     void setItemShown(bool shown);
 
 protected:

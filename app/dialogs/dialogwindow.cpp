@@ -21,6 +21,29 @@ void fixDialogWindow(QWidget *window, const QString &title, int w, int h)
                            | Qt::WindowCloseButtonHint);
 }
 
+void scaleDialogChildren(QWidget *content, double scale)
+{
+    if (!content || !(scale > 0) || scale == 1)
+        return;
+    const auto scaled = [scale](int value) { return qRound(value * scale); };
+    for (QObject *object : content->children()) {
+        QWidget *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isWindow())
+            continue;
+        // Limits the child was given (a fixed size) grow with it.
+        const QSize minimum = child->minimumSize();
+        const QSize maximum = child->maximumSize();
+        if (!minimum.isNull())
+            child->setMinimumSize(scaled(minimum.width()), scaled(minimum.height()));
+        if (maximum.width() < QWIDGETSIZE_MAX || maximum.height() < QWIDGETSIZE_MAX)
+            child->setMaximumSize(maximum.width() < QWIDGETSIZE_MAX ? scaled(maximum.width()) : QWIDGETSIZE_MAX,
+                                  maximum.height() < QWIDGETSIZE_MAX ? scaled(maximum.height())
+                                                                      : QWIDGETSIZE_MAX);
+        const QRect g = child->geometry();
+        child->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+    }
+}
+
 void centreDialogWindow(QWidget *window, int w, int h)
 {
     QRect over;

@@ -15,6 +15,11 @@ class QWidget;
 // that the user can't change, and a title bar with only the close button.
 void fixDialogWindow(QWidget *window, const QString &title, int w, int h);
 
+// For a window that follows the text scale: the places and sizes of the
+// content's own widgets, laid out at scale 1, multiplied by scale (their text
+// grows through the window's sheets at that scale).
+void scaleDialogChildren(QWidget *content, double scale);
+
 // Centres the window over its opener's parent, or on the desktop when the
 // opener or its parent is missing; never at a negative position.
 void centreDialogWindow(QWidget *window, int w, int h);

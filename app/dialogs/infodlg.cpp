@@ -71,12 +71,12 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int wi
 
 QString CInfoDlg::fontSizeText(double scale)
 {
-    return QString::number(12 * scale, 'g', 6);
+    return CAppStyle::scaledNumber(12, scale);
 }
 
 QString CInfoDlg::fontSizeSheet(double scale)
 {
-    return QStringLiteral("font-size: ") + fontSizeText(scale) + QStringLiteral("px;");
+    return CAppStyle::fontSizeRule(scale);
 }
 
 QString CInfoDlg::changeLogAddress()
@@ -92,9 +92,10 @@ void CInfoDlg::setChangeLogAddress(const QString &address)
 void CInfoDlg::initStyle()
 {
     if (m_settings && m_settings->style) {
-        m_settings->style->setWidgetStyle(this, 2, 0);
-        m_settings->style->setWidgetStyle(m_okButton, 2, 23);
-        m_settings->style->setWidgetStyle(m_cancelButton, 2, 24);
+        // The box's sheets at its scale: the buttons' labels grow with its text.
+        m_settings->style->setWidgetStyle(this, 2, 0, m_scale);
+        m_settings->style->setWidgetStyle(m_okButton, 2, 23, m_scale);
+        m_settings->style->setWidgetStyle(m_cancelButton, 2, 24, m_scale);
     }
     m_label->setStyleSheet(fontSizeSheet(m_scale));
 

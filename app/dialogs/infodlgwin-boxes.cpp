@@ -59,7 +59,7 @@ QPushButton *addButton(CInfoDlg *dlg, const QString &text, WidgetType type, BoxS
     QPushButton *button = new QPushButton(text, dlg);
     button->resize(int(115 * s), int(20 * s));
     if (dlg->m_settings && dlg->m_settings->style)
-        dlg->m_settings->style->setWidgetStyle(button, 2, type);
+        dlg->m_settings->style->setWidgetStyle(button, 2, type, s);
     QObject::connect(button, &QPushButton::clicked, dlg, slot);
     button->show();
     return button;

@@ -32,7 +32,7 @@ CInfoDlgWin *newInputBox(CAppSettings *settings, QWidget *parent, double scale,
 }
 
 // A line edit of the box at (10, y) in unscaled units, width unscaled.
-QLineEdit *addEdit(CInfoDlg *dlg, int y, int width, bool masked, bool scaleFont = true)
+QLineEdit *addEdit(CInfoDlg *dlg, int y, int width, bool masked)
 {
     const double s = dlg->m_scale;
     QLineEdit *edit = new QLineEdit(dlg);
@@ -40,12 +40,7 @@ QLineEdit *addEdit(CInfoDlg *dlg, int y, int width, bool masked, bool scaleFont 
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     if (dlg->m_settings && dlg->m_settings->style)
-        dlg->m_settings->style->setWidgetStyle(edit, 2, 10);
-    if (scaleFont) {
-        QString sheet = edit->styleSheet();
-        sheet.replace(QStringLiteral("font-size: 12px;"), CInfoDlg::fontSizeSheet(s));
-        edit->setStyleSheet(sheet);
-    }
+        dlg->m_settings->style->setWidgetStyle(edit, 2, 10, s);
     return edit;
 }
 
@@ -137,7 +132,7 @@ int CInfoDlgWin::showReqSearchDlg(CAppSettings *settings, QString &text, QString
                                    CTranslate::t("Enter search text and category"));
     CInfoDlg *dlg = win->m_dlg;
     dlg->m_label->setGeometry(dlg->m_label->x(), 30, 380, 40);
-    QLineEdit *edit = addEdit(dlg, 70, 380, false, false);
+    QLineEdit *edit = addEdit(dlg, 70, 380, false);
     QComboBox *combo = new QComboBox(dlg);
     combo->setGeometry(125, 102, 150, 22);
     combo->addItems(categories);
@@ -170,7 +165,7 @@ int CInfoDlgWin::showAskBokupFolder(QString title, CAppSettings *settings, QWidg
     browse->setGeometry(int(310 * s), int(70 * s), dlg->m_okButton->width(),
                         dlg->m_okButton->height());
     if (settings && settings->style)
-        settings->style->setWidgetStyle(browse, 2, 1);
+        settings->style->setWidgetStyle(browse, 2, 1, s);
     QObject::connect(browse, &QPushButton::clicked, dlg, &CInfoDlg::OnBrowseBackUp);
 
     // An empty folder would become "/" once normalised: ask again instead.

@@ -108,7 +108,10 @@ QString CItemPreview::genTemplateField(int zone, const CDataFile::layoutType *la
             continue;
         const int type = m_collection->doc.fields.at(f).type;
         const QString &id = block.fieldId;
-        const QString ts = blockStyle(block.titleFont, block.titleColor, scale);
+        // A title never breaks, nor parts from the value's first word: in a
+        // narrow column ("R.Year: 1818" at a large text scale) the column
+        // takes the width of both instead.
+        const QString ts = blockStyle(block.titleFont, block.titleColor, scale) + QStringLiteral("; white-space: nowrap");
         const QString vs = blockStyle(block.valueFont, block.valueColor, scale);
 
         html += QStringLiteral("<div align=\"") + block.alignment.toHtmlEscaped() + QStringLiteral("\">");
@@ -120,7 +123,7 @@ QString CItemPreview::genTemplateField(int zone, const CDataFile::layoutType *la
             if (block.titleVisible) {
                 html += openTags(block.titleFont);
                 html += QStringLiteral("%%%VAR") + id
-                        + (type == CDataFile::DT_RATING ? QStringLiteral(",0%%%:  ") : QStringLiteral(",0%%%: "));
+                        + QStringLiteral(",0%%%:&#160;");
                 html += closeTags(block.titleFont);
             }
             html += QStringLiteral("</span>");

@@ -31,7 +31,7 @@ bool CVuzerized::mayReplaceCollection(const QString &file, std::unique_ptr<CColl
     if (m_collectionLock && m_collectionLock->held()
         && CCollectionPair::realPath(m_collectionLock->collectionFile())
                == CCollectionPair::realPath(file)) {
-        return !isUsedElsewhere(file) || askToReplaceUsedCollection();
+        return !isUsedElsewhere(file) || askToReplaceUsedCollection(file);
     }
     return lockBeforeOpening(file, lock, true);
 }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
 #include "browse/listwidget.h"
@@ -26,13 +27,6 @@ QString tr_(const char *text)
 
 // Narrower columns are stored at this width.
 const int kMinColumnWidth = 8;
-
-// "font-size: <12 x scale>px;" for the pop-up menus.
-QString menuFontSheet(double scale)
-{
-    return QStringLiteral("font-size: ") + QString::number(12 * scale, 'g', 6)
-           + QStringLiteral("px;");
-}
 }
 
 // ---- Columns, sorting and sub-sorting ----
@@ -155,7 +149,7 @@ void CVuzerized::OnGridMouseClick(QMouseEvent *event)
     delete m_alignGroup;
     m_alignGroup = nullptr;
 
-    const QString sheet = menuFontSheet(m_settings->textScale);
+    const QString sheet = CAppStyle::fontSizeRule(m_settings->textScale);
     m_columnMenu = new QMenu(QStringLiteral("Fields"), this);
     m_alignMenu = new QMenu(tr_("Alignment"), this);
     m_alignMenu->setStyleSheet(sheet);

@@ -320,15 +320,33 @@ bool CVuzerized::loadDocument(bool showProgress)
 
 bool CVuzerized::isUsedElsewhere(const QString &file)
 {
-    return CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) == CPictureFolderUse::kOthers;
+    // A use that cannot be told may be one.
+    return CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) != CPictureFolderUse::kAlone;
 }
 
-bool CVuzerized::askToReplaceUsedCollection()
+namespace {
+// What each answer to replacing a collection another program has open does
+// to whose pictures, and the question.
+QString replaceAnswers()
 {
-    const QString text = tr_("This collection is already open in another program.") + QStringLiteral("\r\n")
-                         + tr_("Its picture folder is in use there.") + QStringLiteral("\r\n")
-                         + tr_("Changes saved in one program will replace those saved in the other.")
-                         + QStringLiteral("\r\n") + tr_("Would you like to replace it anyway?");
+    return tr_("Yes puts the new collection and its pictures in its place; the other program keeps showing its "
+               "own pictures (set aside in a hidden folder), and its next save asks whether to put them back. "
+               "No changes nothing.")
+           + QStringLiteral("\r\n") + tr_("Would you like to replace it anyway?");
+}
+} // namespace
+
+bool CVuzerized::askToReplaceUsedCollection(const QString &file)
+{
+    const bool known =
+        CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) == CPictureFolderUse::kOthers;
+    const QString text =
+        (known ? tr_("This collection is already open in another program.") + QStringLiteral("\r\n")
+                     + tr_("Its picture folder is in use there.")
+               : tr_("Whether another program has this collection open cannot be told: the lock files of its "
+                     "picture folder cannot be used."))
+        + QStringLiteral("\r\n") + tr_("Changes saved in one program will replace those saved in the other.")
+        + QStringLiteral("\r\n") + replaceAnswers();
     return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0;
 }
 
@@ -337,15 +355,14 @@ bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollect
     const QString question = QStringLiteral("\r\n")
                              + tr_("Changes saved in one program will replace those saved in the other.")
                              + QStringLiteral("\r\n")
-                             + (toReplace ? tr_("Would you like to replace it anyway?")
-                                          : tr_("Would you like to open it anyway?"));
+                             + (toReplace ? replaceAnswers() : tr_("Would you like to open it anyway?"));
     lock.reset(new CCollectionLock(file));
     if (lock->take() != CCollectionLock::kHeldElsewhere) {
         if (!lock->held())
             lock.reset();
         // A program that opened the collection anyway holds no lock, only
         // the use of its picture folder.
-        if (!toReplace || !isUsedElsewhere(file) || askToReplaceUsedCollection())
+        if (!toReplace || !isUsedElsewhere(file) || askToReplaceUsedCollection(file))
             return true;
         lock.reset();
         return false;

@@ -392,6 +392,10 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                       + tr_("Use another file name!"));
     if (CCollectionPair::existsOrLink(folder) && !QFileInfo(folder).isDir())
         return refuse(tr_("Can't save DB!"));
+    // Replaced under this program with its own pictures gone, a copy would
+    // give its items the pictures of the collection that replaced it.
+    if (!isTemplate && checkPairReplaced() && m_ownPicturesAside.isEmpty())
+        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), ownPicturesGoneText()));
     // Another collection keeping its pictures in the same folder would be
     // left naming the copy's pictures.
     const QStringList sharing = CCollectionSwap::sharingCollections(file);
@@ -444,42 +448,18 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     const QString identity = newCollectionIdentity();
     const QString title =
         m_doc->title + QLatin1Char(' ') + (isTemplate ? tr_("Template") : tr_("New"));
-    bool written = false;
-    QString writeReason;
-    {
-        const QString keptIdentity = m_doc->identity;
-        const QString keptTitle = m_doc->title;
-        const QString keptBase = m_doc->baseName;
-        const QString keptDocFolder = m_localRes->docFolder;
-        CStorage *store = m_dataFile->storage;
-        m_dataFile->storage = nullptr;
-        m_doc->identity = identity;
-        m_doc->title = title;
-        // The work file the swap made (and noted) is written in place.
-        QFile out(work);
-        if (out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly)) {
-            QDataStream stream(&out);
-            written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, isTemplate, true);
-            written = written && out.flush();
-            out.close();
-            written = written && out.error() == QFileDevice::NoError;
-        }
-        if (!written)
-            writeReason = CFailureReason::textOf(out);
-        m_dataFile->storage = store;
-        m_doc->identity = keptIdentity;
-        m_doc->title = keptTitle;
-        m_doc->baseName = keptBase;
-        m_localRes->docFolder = keptDocFolder;
-    }
-    if (!written)
-        return failed(writeReason.isEmpty() ? CFailureReason::ofWrite(work) : writeReason);
+    const QString writeReason = writeCollectionAs(work, folder, name, identity, title, isTemplate);
+    if (!writeReason.isEmpty())
+        return failed(writeReason);
 
     // Pictures: "Save as" takes them all into the work folder the swap
-    // made; a template starts without any.
+    // made (from where they were kept aside, when the collection was
+    // replaced under this program); a template starts without any.
     const QString sourcePictures =
-        withoutSlash(CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/')
-                                                     + m_dataFile->fileName));
+        !m_ownPicturesAside.isEmpty()
+            ? m_ownPicturesAside
+            : withoutSlash(CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/')
+                                                           + m_dataFile->fileName));
     const QFileInfo sourceInfo(sourcePictures);
     int pictureError = 0;
     if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink()
@@ -526,4 +506,39 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     tellNoLocking();
     updateControlStatus(false);
     return true;
+}
+
+QString CVuzerized::writeCollectionAs(const QString &work, const QString &folder, const QString &name,
+                                      const QString &identity, const QString &title, bool withoutItems)
+{
+    const QString keptIdentity = m_doc->identity;
+    const QString keptTitle = m_doc->title;
+    const QString keptBase = m_doc->baseName;
+    const QString keptDocFolder = m_localRes->docFolder;
+    CStorage *store = m_dataFile->storage;
+    m_dataFile->storage = nullptr;
+    m_doc->identity = identity;
+    m_doc->title = title;
+    bool written = false;
+    QString reason;
+    // The file the swap made (and noted) is written in place.
+    QFile out(work);
+    if (out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly)) {
+        QDataStream stream(&out);
+        written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, withoutItems, true);
+        written = written && out.flush();
+        out.close();
+        written = written && out.error() == QFileDevice::NoError;
+    }
+    if (!written) {
+        reason = CFailureReason::textOf(out);
+        if (reason.isEmpty())
+            reason = CFailureReason::ofWrite(work);
+    }
+    m_dataFile->storage = store;
+    m_doc->identity = keptIdentity;
+    m_doc->title = keptTitle;
+    m_doc->baseName = keptBase;
+    m_localRes->docFolder = keptDocFolder;
+    return reason;
 }

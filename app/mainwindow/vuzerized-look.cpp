@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
@@ -38,7 +39,9 @@ const WidgetType kRoleItemPane = 15;
 const WidgetType kRoleListPane = 16;
 const WidgetType kRoleTreePane = 17;
 const WidgetType kRolePanel = 21;
+const WidgetType kRoleButton = 2;
 const WidgetType kRoleCancelButton = 24;
+const WidgetType kRoleTree = 25;
 const DialogsID kMainWindow = 0;
 
 // The bottom buttons draw only their icon and text on the window background.
@@ -46,12 +49,6 @@ const char kBottomButtonSheet[] =
     "QToolButton { background: transparent; border: none; color: #111111; font-size: 12px; }"
     "            QToolButton:disabled {color: #888888;}"
     "            QToolButton:hover {color: #dddddd;}";
-
-// A size at text scale 1 for the current text scale, as sheets write it.
-QString scaledNumber(double size, double scale)
-{
-    return QString::number(size * scale, 'g', 6);
-}
 
 // Setting a sheet re-polishes the widget and everything inside it, even
 // when the text is the same: a sheet that did not change is left alone (an
@@ -73,10 +70,10 @@ QString CVuzerized::scaleSheetMarkers(const QString &sheet, double scale, bool t
 {
     QString scaled = sheet;
     scaled.replace(QStringLiteral("/*FONT_SCALE_12PX*/"),
-                   QStringLiteral("font-size: ") + scaledNumber(12, scale) + QStringLiteral("px;"));
+                   CAppStyle::fontSizeRule(scale));
     if (treeItems)
         scaled.replace(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/"),
-                       QStringLiteral("height: ") + scaledNumber(22, scale) + QStringLiteral("px;"));
+                       QStringLiteral("height: ") + CAppStyle::scaledNumber(22, scale) + QStringLiteral("px;"));
     return scaled;
 }
 
@@ -118,8 +115,14 @@ void CVuzerized::initStyle()
         setLayoutProperty(list->m_table, "isPLayout");
         setLayoutProperty(list->m_backdrop, "isPLayout");
     }
-    // (The tree widget and the tree's buttons are styled here once they join
-    // the panes.)
+    CCategoryList *tree = m_categoryList;
+    if (tree) {
+        setLayoutProperty(tree->categoryTree, "isPLayout");
+        for (QWidget *button : {static_cast<QWidget *>(tree->fieldButton),
+                                static_cast<QWidget *>(tree->expandButton),
+                                static_cast<QWidget *>(tree->collapseButton)})
+            setLayoutProperty(button, "isRectButton");
+    }
 
     // The shared progress window of downloads and exports.
     setSheet(m_progress, style->progressBarSheet);
@@ -166,10 +169,22 @@ void CVuzerized::initStyle()
     if (list) {
         style->setWidgetStyle(list->m_cardsView, kMainWindow, kRoleNoSheet);
         style->setWidgetStyle(list->m_table, kMainWindow, kRoleNoSheet);
-        setSheet(list->m_table,
-                 QStringLiteral("font-size: ") + scaledNumber(12, scale) + QStringLiteral("px;"));
+        setSheet(list->m_table, CAppStyle::fontSizeRule(scale));
         list->m_table->horizontalHeader()->setMinimumHeight(int(25 * scale));
         style->setWidgetStyle(list->m_backdrop, kMainWindow, kRolePanel);
+    }
+
+    // The category tree and its buttons: dark text on light rows and
+    // buttons, at the text scale like the list beside it.
+    if (tree) {
+        for (QWidget *button : {static_cast<QWidget *>(tree->fieldButton),
+                                static_cast<QWidget *>(tree->expandButton),
+                                static_cast<QWidget *>(tree->collapseButton)})
+            style->setWidgetStyle(button, kMainWindow, kRoleButton, scale);
+        const int icon = qRound(16 * scale);
+        tree->expandButton->setIconSize(QSize(icon, icon));
+        tree->collapseButton->setIconSize(QSize(icon, icon));
+        style->setWidgetStyle(tree->categoryTree, kMainWindow, kRoleTree, scale);
     }
 
     if (pane)
@@ -198,6 +213,9 @@ void CVuzerized::refreshWindowTitle()
     QString title = m_windowTitle + QStringLiteral(" - ") + m_doc->title;
     if (m_localRes->modified)
         title += QLatin1Char('*');
+    // Until it is saved (put back) or read again.
+    if (m_pairReplaced)
+        title += QStringLiteral(" (") + CTranslate::t(QStringLiteral("replaced by another program")) + QLatin1Char(')');
     if (!m_autoSaveSkipped.isEmpty())
         title += QStringLiteral(" (") + CTranslate::t(QStringLiteral("auto-save skipped"))
                  + QStringLiteral(": ") + m_autoSaveSkipped + QLatin1Char(')');

@@ -112,10 +112,22 @@ bool CVuzerized::saveDocument(bool withoutItems)
     // (a copy without items goes to a file of its own), or put another pair
     // in its place.
     const bool pairReplaced = !withoutItems && checkPairReplaced();
+    // Replaced, with its own pictures gone: saved, its items would show the
+    // other collection's pictures.
+    if (pairReplaced && m_ownPicturesAside.isEmpty()) {
+        if (m_autoSaving)
+            m_saveSkipped = true;
+        else
+            showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), ownPicturesGoneText()));
+        return false;
+    }
     const bool otherSave =
         !withoutItems && (pairReplaced || changedMeanwhile || m_versions.changedSince(target, replaced));
     if (otherSave && !mayReplaceOtherSave())
         return false;
+    // Its own pair goes back in place, with its own pictures.
+    if (pairReplaced)
+        return putBackOwnPair();
 
     // An auto-save never waits for another program's save of the folder
     // (nor shows a window while it would): it tries again at the next round.
@@ -271,14 +283,19 @@ bool CVuzerized::mayReplaceOtherSave()
         m_saveSkipped = true;
         return false;
     }
-    // A pair put in its place is said as plainly: the pictures this
-    // collection's items name may be missing there, or another's.
-    const QString text = (m_pairReplaced ? tr_("The collection was replaced by another program since you opened "
-                                               "it (Save as, a restore or a cloud download): its picture folder "
-                                               "is another one now, and the pictures shown are those on disk.")
-                                         : tr_("The collection was saved by another program since you opened it."))
-                         + QStringLiteral("\r\n")
-                         + tr_("Would you like to replace it with the collection open here?");
+    // A pair put in its place is said as plainly, with what each answer
+    // does to whose pictures.
+    const QString text =
+        (m_pairReplaced
+             ? tr_("The collection was replaced by another program since you opened it (Save as, a restore or a "
+                   "cloud download); the pictures of the collection open here were kept aside, and are shown "
+                   "from there.")
+                   + QStringLiteral("\r\n")
+                   + tr_("Yes puts the collection open here back in its place, with its own pictures; the "
+                         "collection that replaced it goes, its pictures kept aside while a program shows them. "
+                         "No saves nothing.")
+             : tr_("The collection was saved by another program since you opened it."))
+        + QStringLiteral("\r\n") + tr_("Would you like to replace it with the collection open here?");
     if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0)
         return true;
     m_saveCanceled = true;
@@ -289,6 +306,8 @@ QString CVuzerized::saveStatusText(const QString &started, bool saved) const
 {
     if (saved)
         return started + tr_("done");
+    if (m_saveSkipped && m_pairReplaced)
+        return started + tr_("skipped: the collection was replaced by another program");
     if (m_saveSkipped)
         return started + tr_("skipped: the collection was saved by another program");
     if (m_saveLockBusy)
@@ -399,8 +418,14 @@ bool CVuzerized::OnSaveDoc()
     // The quick-edit form's changes are saved with the rest.
     flushQuickEdit();
     m_statusWidget->addStatus(tr_("Saving database..."));
+    // A collection replaced under this program is said after the save's
+    // own line, which would write over it.
+    m_tellAfterSave = true;
     const bool saved = saveDocument(false);
+    m_tellAfterSave = false;
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Saving database..."), saved));
+    if (m_pairReplaced)
+        tellPairReplaced();
     tellNoLocking();
     return saved;
 }
@@ -412,11 +437,17 @@ void CVuzerized::OnAutoSave()
     bool saved = true;
     if (!m_dataFile->isDocEmpty() && !m_dataFile->isNewDoc()) {
         m_autoSaving = true;
+        // Its own line says why, should the collection have been replaced.
+        m_tellAfterSave = true;
         saved = saveDocument(false);
+        m_tellAfterSave = false;
         m_autoSaving = false;
     }
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
-    if (!saved && m_saveSkipped)
+    if (m_pairReplaced)
+        m_pairReplacedTold = true;
+    // The title says a replaced collection already.
+    if (!saved && m_saveSkipped && !m_pairReplaced)
         showAutoSaveSkipped(tr_("the collection was saved by another program"));
     else if (!saved && m_saveLockBusy)
         showAutoSaveSkipped(tr_("another program was saving in the collection's folder"));
@@ -459,52 +490,4 @@ void CVuzerized::startTmr()
         if (interval > 0)
             m_autoSaveTimer->start(interval);
     }
-}
-
-void CVuzerized::notePictureFolder()
-{
-    m_pairReplaced = false;
-    m_pictureFolderRead = m_storage->settings.imageFolder.isEmpty()
-                              ? CFileIdentity()
-                              : CFileIdentity::ofEntry(QDir::cleanPath(m_storage->settings.imageFolder));
-}
-
-bool CVuzerized::checkPairReplaced()
-{
-    if (m_pairReplaced)
-        return true;
-    // The folder this program read its pictures from, by device and inode
-    // (pictures come and go in it; a swap puts another folder there).
-    const CFileIdentity now = m_storage->settings.imageFolder.isEmpty()
-                                  ? CFileIdentity()
-                                  : CFileIdentity::ofEntry(QDir::cleanPath(m_storage->settings.imageFolder));
-    if (!m_pictureFolderRead.exists || !now.exists
-        || (now.device == m_pictureFolderRead.device && now.inode == m_pictureFolderRead.inode))
-        return false;
-    m_pairReplaced = true;
-    m_statusWidget->addStatus(tr_("The collection was replaced by another program: the pictures shown are "
-                                  "those on disk now"));
-    // What the list and the item pane show comes from the pictures there.
-    registerThumbnailsAgain();
-    return true;
-}
-
-void CVuzerized::registerThumbnailsAgain()
-{
-    const QVector<QPair<int, int>> pairs = CDataFile::thumbnailPairs(m_doc->fields);
-    QVector<QPair<int, QList<idNameImg>>> pictures;
-    for (int i = 0; i < m_doc->items.size(); ++i) {
-        const CDataFile::slinedata *item = m_doc->items.at(i);
-        for (const QPair<int, int> &pair : pairs) {
-            if (!item || pair.second >= item->values.size())
-                continue;
-            const SDTImageList *list = item->values.at(pair.second).imageList();
-            if (list && !list->images.isEmpty())
-                pictures.append(qMakePair(i, list->images));
-        }
-    }
-    m_storage->registerThumbsAgain(pictures);
-    update();
-    if (m_itemPreview)
-        m_itemPreview->updateDetails();
 }

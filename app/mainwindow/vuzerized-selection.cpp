@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "pictures/camwidget.h"
 #include "browse/itemtable.h"
 #include "browse/itemtablemodel.h"
@@ -21,15 +22,6 @@
 #include "itempane/itempreview.h"
 #include "browse/listview.h"
 #include "browse/listwidget.h"
-
-namespace {
-// "font-size: <12 x scale>px;" for the pop-up menus.
-QString menuFontSheet(double scale)
-{
-    return QStringLiteral("font-size: ") + QString::number(12 * scale, 'g', 6)
-           + QStringLiteral("px;");
-}
-}
 
 // ---- Current item and selection ----
 
@@ -234,7 +226,7 @@ void CVuzerized::selectAllEnd()
 
 void CVuzerized::OnGridListMouseClick(QMouseEvent *event)
 {
-    m_itemMenu->setStyleSheet(menuFontSheet(m_settings->textScale));
+    m_itemMenu->setStyleSheet(CAppStyle::fontSizeRule(m_settings->textScale));
     if (event->button() != Qt::RightButton)
         return;
     CItemTable *table = m_listWidget->m_table;

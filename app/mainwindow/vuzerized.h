@@ -204,11 +204,12 @@ public:
     // collection anyway).
     bool lockBeforeOpening(const QString &file, std::unique_ptr<CCollectionLock> &lock, bool toReplace = false);
     // Whether another program uses the picture folder of the collection
-    // file (this program's own use does not count).
+    // file, or may (its use cannot be told); this program's own use does
+    // not count.
     static bool isUsedElsewhere(const QString &file);
-    // The question before replacing a collection another program uses
-    // without its lock; true for yes.
-    bool askToReplaceUsedCollection();
+    // The question before replacing a collection another program uses (or
+    // may use) without its lock; true for yes.
+    bool askToReplaceUsedCollection(const QString &file);
     // Before a restore or a cloud download replaces the collection file:
     // the question about replacing it when another program has it open or
     // uses its picture folder (this program's own open collection and its
@@ -228,19 +229,50 @@ public:
     // Notes the open collection's file as this program's own, as it is on
     // disk now (after a save under a new name put it there).
     void noteCollectionOnDisk();
-    // The open collection's picture folder (device and inode) as this
-    // program last read or saved the pair: another program's swap (Save as
-    // over it, a restore, a cloud download) puts another folder under its
-    // name. m_pairReplaced is set once that was found, until the next save
-    // or open.
+    // The open collection's picture folder (device and inode, and its
+    // name) as this program last read or saved the pair: another program's
+    // swap (Save as over it, a restore, a cloud download) puts another
+    // folder under its name. m_pairReplaced is set once that was found,
+    // until the next save or open; the title says so meanwhile.
     CFileIdentity m_pictureFolderRead;
+    QString m_pictureFolderName;
     bool m_pairReplaced = false;
+    // Where the swap kept this collection's own pictures aside (see
+    // CKeptAside), found by the folder's identity and the locks' file this
+    // program's use holds: the store shows and stores its pictures there
+    // until the collection is put back, saved elsewhere or left. Empty while
+    // they were not found.
+    QString m_ownPicturesAside;
+    // Whether the status line said so since it was found; while a save
+    // command runs it says so after its own line (m_tellAfterSave).
+    bool m_pairReplacedTold = false;
+    bool m_tellAfterSave = false;
+    // Looks every few seconds whether the pair was replaced.
+    QTimer *m_pairCheckTimer = nullptr;
     void notePictureFolder();
     // Whether another program put another pair in the open collection's
-    // place; the first time it is found the status line says so and the
-    // thumbnails are registered again, so the list and the item pane show
-    // the pictures on disk.
+    // place. Once found, the store is pointed at the collection's own
+    // pictures where the swap kept them (the thumbnails are registered
+    // again, so the list, the item pane and the entry form show this
+    // collection's own pictures, never the other's under the same numbers)
+    // and the status line says so.
     bool checkPairReplaced();
+    void tellPairReplaced();
+    // Why a collection replaced under this program cannot be saved over
+    // the one that replaced it: its own pictures are not on disk any more.
+    QString ownPicturesGoneText() const;
+    // A save answered Yes over a collection replaced under this program:
+    // its own pair goes back in place through a swap (its file, and a copy
+    // of its own pictures from where they were kept), the pictures of the
+    // collection that replaced it kept aside while a program shows them.
+    // False (with the message shown) when it cannot.
+    bool putBackOwnPair();
+    // Writes the open collection into work (an existing empty file: a swap's
+    // work file) as the collection name in folder with identity and title
+    // (without items: a template); the collection in memory keeps its own.
+    // Empty when written, else why not.
+    QString writeCollectionAs(const QString &work, const QString &folder, const QString &name,
+                              const QString &identity, const QString &title, bool withoutItems);
     // Registers every item's thumbnails again against the picture folder
     // and cache folder of now (after a swap of the pair).
     void registerThumbnailsAgain();

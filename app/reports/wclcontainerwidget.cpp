@@ -26,6 +26,7 @@ CWCLItem *CWCLContainerWidget::appendChip(int fieldIndex, const QString &text, i
     chip->m_type = type;
     chip->m_value1 = 0;
     chip->m_value2 = 1;
+    chip->m_scale = m_chipScale;
     chip->resize(m_chipWidth, m_chipHeight);
     chip->show();
     connect(chip, &CChipItem::itemSel, this, &CChipContainerWidget::OnItemSel);

@@ -56,14 +56,17 @@ CWizardContentList::CWizardContentList(CDataFile *file, CAppSettings *settings, 
       m_stepY(7.5),
       m_pageWidth(863.6),
       m_pageHeight(1117.6),
-      m_reportName(CTranslate::t("Untitled"))
+      m_reportName(CTranslate::t("Untitled")),
+      m_scale(settings && settings->textScale > 0 ? settings->textScale : 1.0)
 {
     buildControls();
     buildLists();
     loadField();
+    // Laid out at scale 1; initStyle scales the whole window.
+    const int h = m_mode == 1 ? kCardsHeight : kChecklistHeight;
+    m_btnOk->setGeometry(kWidth / 2 + 10, h - 30, 80, 20);
+    m_btnCancel->setGeometry(kWidth / 2 - 90, h - 30, 80, 20);
     initStyle();
-    m_btnOk->setGeometry(width() / 2 + 10, height() - 30, 80, 20);
-    m_btnCancel->setGeometry(width() / 2 - 90, height() - 30, 80, 20);
 }
 
 void CWizardContentList::buildControls()
@@ -119,6 +122,8 @@ void CWizardContentList::buildLists()
         picture->setGeometry(places[i]);
         picture->setStyleSheet(QStringLiteral("QWidget, QLabel { background: transparent; border: none; }"));
         picture->setAlignment(Qt::AlignCenter);
+        // The list's frame grows with the window at a text scale.
+        picture->setScaledContents(true);
         if (m_settings && m_settings->style)
             picture->setPixmap(m_settings->style->chipListPixmapFor(places[i].height()));
         picture->lower();
@@ -170,20 +175,26 @@ void CWizardContentList::loadField()
 
 void CWizardContentList::initStyle()
 {
+    // The wizard follows the text scale: its sheets size the text, its
+    // widgets and chip lists grow by the same factor.
+    const double s = m_scale;
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
-        style->setWidgetStyle(this, kStyleId, 0);
-        style->setWidgetStyle(m_btnOk, kStyleId, 23);
-        style->setWidgetStyle(m_btnCancel, kStyleId, 24);
-        style->setWidgetStyle(m_pageSettingsButton, kStyleId, 1);
-        style->setWidgetStyle(m_titleCombo, kStyleId, 14);
-        style->setWidgetStyle(m_layoutCombo, kStyleId, 14);
+        style->setWidgetStyle(this, kStyleId, 0, s);
+        style->setWidgetStyle(m_btnOk, kStyleId, 23, s);
+        style->setWidgetStyle(m_btnCancel, kStyleId, 24, s);
+        style->setWidgetStyle(m_pageSettingsButton, kStyleId, 1, s);
+        style->setWidgetStyle(m_titleCombo, kStyleId, 14, s);
+        style->setWidgetStyle(m_layoutCombo, kStyleId, 14, s);
     }
-    const int h = m_mode == 1 ? kCardsHeight : kChecklistHeight;
-    resize(kWidth, h);
+    scaleDialogChildren(this, s);
+    m_fieldOrder->m_area->scaleChips(s);
+    m_available->m_area->scaleChips(s);
+    const int w = qRound(kWidth * s);
+    const int h = qRound((m_mode == 1 ? kCardsHeight : kChecklistHeight) * s);
+    resize(w, h);
     if (QWidget *window = parentWidget())
-        fixDialogWindow(window, CTranslate::t(m_mode == 1 ? "Cards Wizard" : "Checklist Wizard"),
-                        kWidth, h);
+        fixDialogWindow(window, CTranslate::t(m_mode == 1 ? "Cards Wizard" : "Checklist Wizard"), w, h);
 }
 
 void CWizardContentList::paintEvent(QPaintEvent *)
@@ -193,6 +204,8 @@ void CWizardContentList::paintEvent(QPaintEvent *)
         return;
     CAppStyle *style = m_settings->style;
     style->drawMainDlg(painter, this, 1, false);
+    // The captions are placed at scale 1, like the widgets before initStyle.
+    painter.scale(m_scale, m_scale);
     style->setTextStyle(painter, kStyleId);
     painter.drawText(QRect(20, 5, 160, 20), Qt::AlignCenter, CTranslate::t("Field order"));
     painter.drawText(QRect(205, 5, 160, 20), Qt::AlignCenter, CTranslate::t("Available fields"));

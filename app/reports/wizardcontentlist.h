@@ -69,6 +69,7 @@ public:
     double m_pageWidth;           // quarter millimetres
     double m_pageHeight;
     QString m_reportName;
+    double m_scale;               // the text scale the wizard is shown at
 
     // Whether a field type may be placed by the wizard in this mode.
     bool isEligibleType(int type) const;

@@ -504,11 +504,8 @@ void CStatsDlg::slotAddSetting()
     dlg->m_label->setGeometry(dlg->m_label->x(), int(50 * s), int(380 * s), int(40 * s));
     QLineEdit *edit = new QLineEdit(dlg);
     edit->setGeometry(int(10 * s), int(90 * s), int(380 * s), int(22 * s));
-    if (m_settings && m_settings->style) {
-        m_settings->style->setWidgetStyle(edit, 2, 10);
-        edit->setStyleSheet(edit->styleSheet().replace(QStringLiteral("font-size: 12px;"),
-                                                       CInfoDlg::fontSizeSheet(s)));
-    }
+    if (m_settings && m_settings->style)
+        m_settings->style->setWidgetStyle(edit, 2, 10, s);
     box->setEnterAccepts(edit);
     const int result = box->run();
     const QString name = edit->text();

@@ -32,6 +32,7 @@ CChipContainerWidget::CChipContainerWidget(CAppSettings *settings, int rowHeight
       m_rowHeight(rowHeight),
       m_chipWidth(chipWidth),
       m_chipHeight(chipHeight),
+      m_chipScale(1.0),
       m_keep(true),
       m_acceptDrag(true),
       m_reportDragEnd(false),
@@ -51,6 +52,24 @@ void CChipContainerWidget::setDragRunner(const DragRunner &runner)
 void CChipContainerWidget::OnItemSel(void *item)
 {
     emit itemSel(item);
+}
+
+void CChipContainerWidget::scaleChips(double scale)
+{
+    if (!(scale > 0) || scale == m_chipScale)
+        return;
+    const double factor = scale / m_chipScale;
+    m_rowHeight = qRound(m_rowHeight * factor);
+    m_chipWidth = qRound(m_chipWidth * factor);
+    m_chipHeight = qRound(m_chipHeight * factor);
+    m_chipScale = scale;
+    for (CChipItem *item : qAsConst(m_items)) {
+        if (!item)
+            continue;
+        item->m_scale = scale;
+        item->resize(m_chipWidth, m_chipHeight);
+    }
+    updateContainer();
 }
 
 void CChipContainerWidget::updateContainer()
@@ -240,6 +259,7 @@ bool CChipContainerWidget::dropPayload(const QMimeData *data, const QPoint &pos,
         removeGap();
         updateContainer();
     } else {
+        item->m_scale = m_chipScale;
         item->resize(m_chipWidth, m_chipHeight);
         item->show();
         connect(item, &CChipItem::itemSel, this, &CChipContainerWidget::OnItemSel);

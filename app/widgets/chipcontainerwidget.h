@@ -53,11 +53,15 @@ public:
     int m_rowHeight;
     int m_chipWidth;
     int m_chipHeight;
+    double m_chipScale;         // the text scale the chips are drawn at (1 unless scaleChips)
     bool m_keep;
     bool m_acceptDrag;
     bool m_reportDragEnd;
     bool m_reportDrops;
 
+    // Draws the list at a text scale: rows, chips and their pictures grow
+    // by it (the chips' text follows the window's sheet).
+    void scaleChips(double scale);
     // Lays the list out: its size ((entries + 1) rows, at least the viewport)
     // and every chip's target (6, row * row height + 4).
     void updateContainer();

@@ -35,7 +35,8 @@ CChipItem::CChipItem(CAppSettings *settings, QWidget *parent)
       m_targetX(0),
       m_targetY(0),
       m_timerOnlyWhileMoving(false),
-      m_placed(false)
+      m_placed(false),
+      m_scale(1.0)
 {
 }
 
@@ -109,8 +110,8 @@ void CChipItem::drawItem(QPainter *painter, bool background)
 {
     painter->setPen(m_selected ? kSelectedColor : kNormalColor);
     if (background && m_settings && m_settings->style)
-        painter->drawPixmap(0, 0, m_settings->style->chipPixmap);
-    painter->drawText(QRect(1, 1, width() - 2, height() - 5), Qt::AlignCenter, m_text);
+        painter->drawPixmap(0, 0, chipPicture());
+    painter->drawText(QRect(1, 1, width() - 2, height() - qRound(5 * m_scale)), Qt::AlignCenter, m_text);
 }
 
 void CChipItem::drawItem(QPixmap *pixmap)
@@ -132,7 +133,11 @@ void CChipItem::drawItem(QPixmap *pixmap)
 
 QPixmap CChipItem::chipPicture() const
 {
-    if (m_settings && m_settings->style)
-        return m_settings->style->chipPixmap;
-    return QPixmap();
+    if (!m_settings || !m_settings->style)
+        return QPixmap();
+    const QPixmap &picture = m_settings->style->chipPixmap;
+    if (m_scale == 1.0 || picture.isNull())
+        return picture;
+    return picture.scaled(qRound(picture.width() * m_scale), qRound(picture.height() * m_scale),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

@@ -43,6 +43,7 @@ public:
     // running for the chip's whole life.
     bool m_timerOnlyWhileMoving;
     bool m_placed;           // the chip has had its first placement
+    double m_scale;          // the chip picture's scale (its list's text scale)
 
     // Sets the target; a chip without a running timer jumps there and starts
     // its timer, one with a timer glides there.

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include "collection/collectionpaths.h"
+#include "collection/keptaside.h"
 #include "collection/picturefolderuse.h"
 #include "collection/swaprecord.h"
 #include "platform/diskutils.h"
@@ -724,19 +725,38 @@ bool CCollectionSwap::commit()
     // The new pair is in place even should the folder's sync fail.
     duSyncFolder(folder);
     CSwapRecord::reached(kNewFile);
+    // A program that may still show the replaced pictures (the pair was
+    // swapped under it) keeps them: they step aside under a name no
+    // recovery takes, before the record says what a recovery finishes.
+    QString replacedNow = r.old;
+    const bool keep = r.picturesId.exists && exists(r.old)
+                      && CPictureFolderUse::othersUse(r.old) != CPictureFolderUse::kAlone;
+    if (keep) {
+        const QString aside = CKeptAside::pathFor(r.workPictures);
+        if (!aside.isEmpty() && CSwapRecord::moveNoReplace(r.old, aside)) {
+            duSyncFolder(folder);
+            replacedNow = m_kept = aside;
+            CSwapRecord::reached(kOldKept);
+        }
+    }
     // From here on a recovery only finishes it.
     r.writeState(CSwapRecord::forwardState());
     // Numbers another program gave in the replaced folder meanwhile.
-    const int later = CPictureFolderUse::highestGiven(r.old);
+    const int later = CPictureFolderUse::highestGiven(replacedNow);
     if (later > given)
         CPictureFolderUse::noteGiven(r.pictures, later);
-    if (CSwapRecord::removeOwn(r.old) && CSwapRecord::removeOwn(r.oldPrevious())) {
+    // Pictures that could not be kept aside stay with the record.
+    if ((keep ? !exists(r.old) : CSwapRecord::removeOwn(r.old)) && CSwapRecord::removeOwn(r.oldPrevious())) {
         r.removeMark(r.pictures, false);
+        // The kept folder is no longer the swap's: it goes by its use alone.
+        if (!m_kept.isEmpty())
+            r.removeMark(m_kept, true);
         CSwapRecord::reached(kOldRemoved);
         r.remove();
     }
     // Otherwise the record stays: a later run removes the replaced pair.
     r.close();
+    CKeptAside::dropUnused(folder);
     return true;
 }
 

@@ -67,7 +67,8 @@ public:
         kWorkNamed,     // the record's copy stands beside the target, the work names are made and noted
         kRecoveryMarked = 11, // a recovery has written its direction
         kRecoveryPlaced,      // one pair is whole under the target's names
-        kRecoveryCleared      // the work and old names are gone, the record not yet
+        kRecoveryCleared,     // the work and old names are gone, the record not yet
+        kOldKept              // the replaced pictures, still in use elsewhere, have their kept name
     };
 
     // targetPictures is the picture folder that belongs to targetFile (its
@@ -89,10 +90,17 @@ public:
     QString workFile() const;
     QString workPictures() const;
     // Puts the filled work pair in place and removes the replaced pictures
-    // (the replaced file goes with the rename). False when the work pair is
-    // not what begin() made or a step failed: the target's pair is then as it
-    // was and the work pair is gone; failureReason() says why.
+    // (the replaced file goes with the rename). Replaced pictures that
+    // another program may still show (it uses their folder, or whether one
+    // does cannot be told) are kept aside instead (see CKeptAside), and
+    // kept folders beside the target that no program uses any more go.
+    // False when the work pair is not what begin() made or a step failed:
+    // the target's pair is then as it was and the work pair is gone;
+    // failureReason() says why.
     bool commit();
+    // Where commit() kept the replaced pictures; empty when they went (or
+    // there were none).
+    QString keptPictures() const { return m_kept; }
     // Gives up a begun swap: the work pair, the folder begin() made and the
     // record go.
     void abandon();
@@ -171,6 +179,7 @@ private:
     bool m_begun = false;
     int m_error = 0;
     QString m_failedAt;
+    QString m_kept;
     bool m_recordsFolderFailed = false;
 };
 

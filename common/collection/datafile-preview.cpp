@@ -116,6 +116,10 @@ void collectItemsIds(const QVector<CDataFile::slinedata *> &items, const CDataFi
 }
 
 namespace {
+// Lines another program's clean-up may have added to the note of kept
+// pictures since the plan listed the folder: read beyond the listing's size.
+const int kNotedSinceListing = 4096;
+
 // Adds the picture ids a collection file names; false when it cannot be read.
 // identity, when given, is the file as it was read.
 bool collectFileIds(const QString &path, QSet<int> &ids, CFileIdentity *identity = nullptr)
@@ -180,16 +184,18 @@ bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
 
 // The folder's note of kept pictures after a clean-up that read every
 // collection file there (plan.referenced names what they name): what it
-// kept that nothing names is added, and what is gone or named now leaves
-// the note. Read again first: another program's clean-up may have noted
-// since the plan read it (clean-ups of one folder take turns).
-void noteKept(const CDataFile::sCleanUpPlan &plan)
+// kept that nothing names is added, and what is named now, was removed
+// (removed), or is not in the folder leaves the note. Read now: another
+// program's clean-up may have noted since (clean-ups of one folder take
+// turns). Whether a noted picture is there the plan's listing tells: a note
+// costs no more than the listing.
+void noteKept(const CDataFile::sCleanUpPlan &plan, const QSet<int> &removed)
 {
-    const QSet<int> was = CKeptPictures::read(plan.imageFolder);
+    const QSet<int> was = CKeptPictures::read(plan.imageFolder, plan.filesListed + kNotedSinceListing);
     QSet<int> noted = was + plan.kept;
     for (auto it = noted.begin(); it != noted.end();) {
-        if (plan.referenced.contains(*it)
-            || !duExistsOrLink(CStorage::picturePathIn(plan.imageFolder, *it)))
+        const int id = *it;
+        if (!plan.listedUnused.contains(id) || removed.contains(id) || plan.referenced.contains(id))
             it = noted.erase(it);
         else
             ++it;
@@ -284,6 +290,7 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             collectIds(&p.photos, plan.referenced);
         // The names alone, without a look at each of many files.
         const QStringList names = duPlainFiles(imageFolder);
+        plan.filesListed = names.size();
         for (const QString &name : names) {
             // Only the usual picture names are files the store wrote;
             // anything else in the folder belongs to the user.
@@ -291,16 +298,21 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             if (!CStorage::pictureIdOfName(name, &id) || id > quint32(INT_MAX))
                 continue;
             plan.highestId = qMax(plan.highestId, int(id));
-            if (!plan.referenced.contains(int(id)))
+            if (!plan.referenced.contains(int(id))) {
                 plan.unusedPictures.append({name, int(id)});
+                plan.listedUnused.insert(int(id));
+            }
         }
         for (int id : qAsConst(plan.referenced))
             plan.highestId = qMax(plan.highestId, id);
-        // Of those, only the ones a replaced version named, or that this
-        // run wrote itself (a picture added and dropped again unsaved), or
-        // that a run now gone noted; never one a live run noted. The notes
-        // are read after the listing: a live run notes a picture before it
-        // writes it.
+        // Of those, the ones a replaced version named, or that this run
+        // wrote itself (a picture added and dropped again unsaved), or that
+        // a run now gone noted, may go whenever the clean-up runs; any other
+        // (named only by another program's version, or stored by a program
+        // that ended without saving it, from whatever home folder or
+        // account) only while no other program uses the folder. Never one a
+        // live run noted. The notes are read after the listing: a live run
+        // notes a picture before it writes it.
         CRunRecord::SFileNotes notes;
         if (!replaced.isEmpty()) {
             notes = CRunRecord::fileNotesIn(imageFolder);
@@ -310,9 +322,6 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             const QSet<int> made = storage->picturesMadeIn(imageFolder);
             QSet<int> named = made + notedIds(notes.ofGoneRuns) + storage->picturesKeptIn(imageFolder);
             const QSet<int> held = notedIds(notes.ofOtherRuns);
-            // What other programs' versions name, or their clean-ups kept.
-            plan.notedKept = CKeptPictures::read(imageFolder);
-            QSet<int> others = plan.notedKept;
             // A picture this run stored that no saved version named is in
             // no other program's hands.
             plan.sharedSafe = made - storage->picturesSavedIn(imageFolder);
@@ -327,8 +336,6 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
                 }
                 if (!ownVersions || ownVersions->contains(version.identity))
                     named.unite(version.ids);
-                else
-                    others.unite(version.ids);
                 for (int id : qAsConst(version.ids))
                     plan.highestId = qMax(plan.highestId, id);
                 plan.readVersions.append(version);
@@ -338,12 +345,9 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
                 for (const auto &picture : qAsConst(plan.unusedPictures)) {
                     if (held.contains(picture.second))
                         continue;
-                    if (named.contains(picture.second)) {
-                        unused.append(picture);
-                    } else if (others.contains(picture.second)) {
-                        unused.append(picture);
+                    unused.append(picture);
+                    if (!named.contains(picture.second))
                         plan.othersOnly.insert(picture.second);
-                    }
                 }
             } else {
                 plan.goneRunNotes.clear();
@@ -406,9 +410,12 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
         // A number whose picture goes stays given: no program hands it out
         // again while another may still name it. Nothing goes when that
         // cannot be noted.
+        QSet<int> removed;
         if (going.isEmpty() || CPictureFolderUse::noteGiven(plan.imageFolder, highest)) {
             for (const auto &picture : qAsConst(going)) {
-                if (!QFile::remove(dir.filePath(picture.first)))
+                if (QFile::remove(dir.filePath(picture.first)))
+                    removed.insert(picture.second);
+                else
                     plan.kept.insert(picture.second);
             }
             done = true;
@@ -416,7 +423,7 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
             for (const auto &picture : qAsConst(going))
                 plan.kept.insert(picture.second);
         }
-        noteKept(plan);
+        noteKept(plan, removed);
     }
     if (!done) {
         for (const auto &picture : qAsConst(plan.unusedPictures))

@@ -506,13 +506,18 @@ public:
         // ever named, which no other program can hold.
         QSet<int> sharedSafe;
         // Of unusedPictures, those that may go only while no other program
-        // uses the folder at all (alone): pictures only a version another
-        // program saved names, and those the folder's note of kept
-        // pictures names (CKeptPictures), which another program's
-        // clean-up kept.
+        // uses the folder at all (alone): every picture no version this
+        // program read or saved names and this run did not store, whoever
+        // stored it (another program's version names it, another
+        // program's clean-up kept it, or a program that ended without
+        // saving stored it).
         QSet<int> othersOnly;
-        // What that note named when the plan read it.
-        QSet<int> notedKept;
+        // The pictures the folder's listing held that the collection does
+        // not name (before any was left out), and how many plain files it
+        // held: what the folder's note of kept pictures (CKeptPictures) may
+        // name, and how much of it is read.
+        QSet<int> listedUnused;
+        int filesListed = 0;
         // The highest picture number the plan met (the folder's pictures,
         // the collection, the versions read): noted as given before
         // anything is deleted (see CPictureFolderUse).
@@ -541,11 +546,12 @@ public:
     // named by no file yet, and is noted in its record. Nothing goes when
     // one of them cannot be read. With ownVersions, only a replaced file
     // that is one of them counts as this program's (a version this program
-    // read or saved): the pictures only a version another program saved
-    // names go only while no program but this one has the folder open (that
-    // program may still hold them), as do those the folder's note of kept
-    // pictures names. The pictures an earlier clean-up of this run kept
-    // (CStorage::picturesKeptIn) may go too.
+    // read or saved). Any other picture no file names (only a version
+    // another program saved names it, the folder's note of kept pictures
+    // does, or a program that ended without saving stored it, from any home
+    // folder or account) goes only while no program but this one has the
+    // folder open (that program may still hold it). The pictures an earlier
+    // clean-up of this run kept (CStorage::picturesKeptIn) may go too.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
                              const QStringList &replaced = QStringList(),
                              const QVector<CFileIdentity> *ownVersions = nullptr) const;

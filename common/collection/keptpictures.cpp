@@ -21,7 +21,9 @@
 namespace {
 const QLatin1String kName(".pkkept");
 const QByteArray kKey("kept ");
-// A folder of a million pictures is a large one: more of the note is not read.
+// One line of the note: "kept img0000001a.jpg\n".
+const qint64 kLineBytes = 21;
+// A folder of a million pictures is a large one: more of the note is never read.
 const qint64 kMaxBytes = 32 << 20;
 
 QString pathIn(const QString &imageFolder)
@@ -41,9 +43,11 @@ QString CKeptPictures::fileName()
     return kName;
 }
 
-QSet<int> CKeptPictures::read(const QString &imageFolder)
+QSet<int> CKeptPictures::read(const QString &imageFolder, int maxEntries)
 {
     QSet<int> numbers;
+    if (maxEntries <= 0)
+        return numbers;
 #ifdef Q_OS_UNIX
     // Never through a link, never a pipe waited on.
     const int fd = ::open(QFile::encodeName(pathIn(imageFolder)).constData(),
@@ -57,10 +61,10 @@ QSet<int> CKeptPictures::read(const QString &imageFolder)
         ::close(fd);
         return numbers;
     }
-    const QByteArray text = file.read(kMaxBytes);
+    const QByteArray text = file.read(qMin(kMaxBytes, (qint64(maxEntries) + 1) * kLineBytes));
     for (const QByteArray &line : text.split('\n')) {
         quint32 id = 0;
-        if (line.startsWith(kKey)
+        if (numbers.size() < maxEntries && line.startsWith(kKey)
             && CStorage::pictureIdOfName(QString::fromLatin1(line.mid(kKey.size())), &id)
             && id <= quint32(INT_MAX))
             numbers.insert(int(id));

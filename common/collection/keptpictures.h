@@ -14,13 +14,17 @@
 // a clean-up, which holds the folder's save lock, as a new file renamed
 // into place. The note is outside content: a bounded part of it is read,
 // only lines of the exact form count, a link or anything but a plain file
-// under its name is neither read nor written nor removed.
+// under its name is neither read nor written nor removed. A note written
+// here names only pictures in the folder, so no more of it is read than a
+// line per file the folder's listing holds.
 class CKeptPictures
 {
 public:
     static QString fileName();
-    // The picture numbers noted in imageFolder; none when there is no note.
-    static QSet<int> read(const QString &imageFolder);
+    // The picture numbers noted in imageFolder, at most maxEntries of them
+    // (the number of files the folder's listing holds): no more of the note
+    // is read. None when there is no note.
+    static QSet<int> read(const QString &imageFolder, int maxEntries);
     // The note becomes numbers (in place of what read gave, was): written
     // only when they differ, removed when they are none. False when it
     // could not be written.

@@ -60,8 +60,15 @@ struct SHeld
 {
     SFile lock;
     SFile note;
+    // Locks' files that left the folder's name while still named elsewhere
+    // (a swap put the folder aside, and another in its place): their use
+    // stays held, so that the folder aside counts as used by this program
+    // until it lets go of the folder.
+    QVector<SFile> moved;
     int holders = 0;
 };
+// Bounds the locks' files a use keeps after they left its folder's name.
+const int kMaxMoved = 4;
 
 QMutex g_mutex; // guards what follows; numbers of this process are taken one at a time
 QHash<QString, SHeld> g_held;
@@ -151,12 +158,24 @@ void closeFile(SFile &open)
     open = SFile();
 }
 
+// Whether an open file still has a name somewhere.
+bool stillLinked(const SFile &open)
+{
+    struct stat st;
+    return open.fd >= 0 && ::fstat(open.fd, &st) == 0 && st.st_nlink > 0;
+}
+
 // A held file opened (again) when it is missing or replaced, with the use
-// taken on it.
-void refreshFile(const QString &path, SFile &open)
+// taken on it. One that left the name but is still named elsewhere goes to
+// keep (when given), its use held on.
+void refreshFile(const QString &path, SFile &open, QVector<SFile> *keep = nullptr)
 {
     if (stillNamed(path, open))
         return;
+    if (keep && stillLinked(open) && keep->size() < kMaxMoved) {
+        keep->append(open);
+        open = SFile();
+    }
     closeFile(open);
     if (!openFile(path, true, open))
         return;
@@ -169,12 +188,55 @@ void refreshFile(const QString &path, SFile &open)
 void refreshHeld(const QString &key, SHeld &held)
 {
     if (!QFileInfo(key).isDir()) {
+        if (stillLinked(held.lock) && held.moved.size() < kMaxMoved) {
+            held.moved.append(held.lock);
+            held.lock = SFile();
+        }
         closeFile(held.lock);
         closeFile(held.note);
         return;
     }
-    refreshFile(lockPath(key), held.lock);
+    refreshFile(lockPath(key), held.lock, &held.moved);
     refreshFile(notePath(key), held.note);
+}
+
+void closeHeld(SHeld &held)
+{
+    closeFile(held.lock);
+    closeFile(held.note);
+    for (SFile &moved : held.moved)
+        closeFile(moved);
+    held.moved.clear();
+}
+
+// The file at path when this process holds it open for the use of a folder
+// under another name (the folder was renamed since): its use there is this
+// program's own, not another's. Caller holds g_mutex.
+bool heldAs(const QString &path, SFile &into)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const auto same = [&st](const SFile &file) {
+        return file.fd >= 0 && file.device == quint64(st.st_dev) && file.inode == quint64(st.st_ino);
+    };
+    for (auto it = g_held.cbegin(); it != g_held.cend(); ++it) {
+        if (it->holders <= 0)
+            continue;
+        for (const SFile &file : {it->lock, it->note}) {
+            if (same(file)) {
+                into = file;
+                return true;
+            }
+        }
+        for (const SFile &file : it->moved) {
+            if (same(file)) {
+                into = file;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The files of a folder for one look: the held ones while this process
@@ -185,6 +247,9 @@ struct SLook
     SFile lock;
     SFile note;
     bool held = false;
+    // Files this process holds for the folder under another name.
+    bool lockHeld = false;
+    bool noteHeld = false;
 };
 
 SLook lookAt(const QString &key, bool create)
@@ -197,8 +262,12 @@ SLook lookAt(const QString &key, bool create)
         look.note = held->note;
         look.held = true;
     } else {
-        openFile(lockPath(key), create, look.lock);
-        openFile(notePath(key), create, look.note);
+        look.lockHeld = heldAs(lockPath(key), look.lock);
+        if (!look.lockHeld)
+            openFile(lockPath(key), create, look.lock);
+        look.noteHeld = heldAs(notePath(key), look.note);
+        if (!look.noteHeld)
+            openFile(notePath(key), create, look.note);
     }
     if (look.lock.fd < 0 && nameHolds(lockPath(key)) == kOther)
         notice(CPictureFolderUse::kLockFileNotPlainFile, lockPath(key));
@@ -207,10 +276,10 @@ SLook lookAt(const QString &key, bool create)
 
 void endLook(SLook &look)
 {
-    if (!look.held) {
+    if (!look.held && !look.lockHeld)
         closeFile(look.lock);
+    if (!look.held && !look.noteHeld)
         closeFile(look.note);
-    }
     look = SLook();
 }
 
@@ -427,6 +496,11 @@ CPictureFolderUse::CPictureFolderUse(const QString &imageFolder)
     ++held.holders;
 #ifdef Q_OS_UNIX
     refreshHeld(m_key, held);
+    // A new use takes the folder as it is now: a locks' file that left its
+    // name goes (the use that kept it is the one this replaces).
+    for (SFile &moved : held.moved)
+        closeFile(moved);
+    held.moved.clear();
 #endif
 }
 
@@ -439,8 +513,7 @@ CPictureFolderUse::~CPictureFolderUse()
     if (found == g_held.end() || --found->holders > 0)
         return;
 #ifdef Q_OS_UNIX
-    closeFile(found->lock);
-    closeFile(found->note);
+    closeHeld(*found);
 #endif
     g_held.erase(found);
 }
@@ -457,6 +530,59 @@ void CPictureFolderUse::refresh()
     QMutexLocker lock(&g_mutex);
 #ifdef Q_OS_UNIX
     refreshHeld(m_key, g_held[m_key]);
+#endif
+}
+
+bool CPictureFolderUse::holdsLockFile() const
+{
+#ifdef Q_OS_UNIX
+    QMutexLocker lock(&g_mutex);
+    const auto held = g_held.constFind(m_key);
+    return held != g_held.cend() && (held->lock.fd >= 0 || !held->moved.isEmpty());
+#else
+    return false;
+#endif
+}
+
+bool CPictureFolderUse::holdsLockFileIn(const QString &folder) const
+{
+    const QString key = keyOf(folder);
+    if (key.isEmpty() || m_key.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    QMutexLocker lock(&g_mutex);
+    struct stat st;
+    const auto held = g_held.constFind(m_key);
+    if (held == g_held.cend() || ::lstat(QFile::encodeName(lockPath(key)).constData(), &st) != 0
+        || !S_ISREG(st.st_mode))
+        return false;
+    const auto same = [&st](const SFile &file) {
+        return file.fd >= 0 && file.device == quint64(st.st_dev) && file.inode == quint64(st.st_ino);
+    };
+    if (same(held->lock))
+        return true;
+    for (const SFile &moved : held->moved) {
+        if (same(moved))
+            return true;
+    }
+#endif
+    return false;
+}
+
+bool CPictureFolderUse::usedHere(const QString &imageFolder)
+{
+    const QString key = keyOf(imageFolder);
+    if (key.isEmpty())
+        return false;
+    QMutexLocker lock(&g_mutex);
+    const auto held = g_held.constFind(key);
+    if (held != g_held.cend() && held->holders > 0)
+        return true;
+#ifdef Q_OS_UNIX
+    SFile file;
+    return heldAs(lockPath(key), file) || heldAs(notePath(key), file);
+#else
+    return false;
 #endif
 }
 

@@ -60,15 +60,29 @@ public:
     // Whether the object holds the use of that folder (however written).
     bool isFor(const QString &imageFolder) const;
     // Takes the use again where the folder or its files are new (made since,
-    // or replaced by a swap of the pair).
+    // or replaced by a swap of the pair). A locks' file that left the
+    // folder's name but is named elsewhere (a swap put the folder aside)
+    // stays held too, until the use ends or a new use of the folder starts.
     void refresh();
+
+    // Whether this object's use holds a locks' file open (there is one that
+    // can be used), and whether the one in folder is it (or one that left
+    // this object's folder: a swap put the folder aside under another name,
+    // where this use keeps holding it until it lets go).
+    bool holdsLockFile() const;
+    bool holdsLockFileIn(const QString &folder) const;
 
     enum EOthers {
         kAlone,  // no other program has one of the folder's collections open
         kOthers, // another program has
         kUnknown // cannot be told here (no locks, or the files cannot be read)
     };
+    // This process's own use does not count, also where it holds the
+    // folder under another name.
     static EOthers othersUse(const QString &imageFolder);
+    // Whether this process holds the use of imageFolder (under that name or,
+    // the folder renamed since, under another).
+    static bool usedHere(const QString &imageFolder);
 
     // The number of a new picture in imageFolder: above every number the
     // folder gave and at least floor, counted as given from now on. -1

@@ -13,6 +13,7 @@
 #include "collection/collectionpaths.h"
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
+#include "collection/keptaside.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
 #include "platform/runrecord.h"
@@ -564,13 +565,11 @@ void CSwapRecord::remove()
 }
 
 namespace {
-// What the target's picture name holds as the record's identities say: to
-// tell the user, never to act on.
-EPictures picturesByIdentity(const CSwapRecord &r)
+// The target's picture name, once it does not hold the new pictures: empty,
+// the target's own (replaced) pictures, or something else.
+EPictures replacedPictures(EEntry replaced)
 {
-    if (entryAt(r.pictures, r.workPicturesId, true) == kProven)
-        return kPicturesNew;
-    switch (entryAt(r.pictures, r.picturesId, true)) {
+    switch (replaced) {
     case kNothing:
         return kPicturesNone;
     case kProven:
@@ -578,6 +577,15 @@ EPictures picturesByIdentity(const CSwapRecord &r)
     default:
         return kPicturesOther;
     }
+}
+
+// What the target's picture name holds as the record's identities say: to
+// tell the user, never to act on.
+EPictures picturesByIdentity(const CSwapRecord &r)
+{
+    if (entryAt(r.pictures, r.workPicturesId, true) == kProven)
+        return kPicturesNew;
+    return replacedPictures(entryAt(r.pictures, r.picturesId, true));
 }
 
 // A folder of the work pictures: the swap's own only with its mark.
@@ -605,14 +613,7 @@ EPictures picturesAt(const CSwapRecord &r)
 {
     if (workFolderAt(r, r.pictures) == kProven)
         return kPicturesNew;
-    switch (replacedAt(r, r.pictures)) {
-    case kNothing:
-        return kPicturesNone;
-    case kProven:
-        return kPicturesOwn;
-    default:
-        return kPicturesOther;
-    }
+    return replacedPictures(replacedAt(r, r.pictures));
 }
 
 // Whether a file the swap made is still the one it made: the running
@@ -786,6 +787,11 @@ bool CSwapRecord::rollForward()
         || (entryAt(oldPrevious(), previousId, false) == kProven && !removeOwn(oldPrevious())))
         return false;
     removeMark(pictures, false);
+    // Replaced pictures a program still used were kept aside (see
+    // CKeptAside): the swap's mark leaves them, they stay.
+    const QString kept = CKeptAside::pathFor(workPictures);
+    if (!kept.isEmpty())
+        removeMark(kept, true);
     reached(CCollectionSwap::kRecoveryCleared);
     remove();
     return true;

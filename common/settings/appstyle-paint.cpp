@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -114,7 +115,65 @@ QString CAppStyle::widgetSheet(WidgetType type)
     return currentSheet(slot);
 }
 
+QString CAppStyle::widgetSheet(WidgetType type, double scale)
+{
+    const QString sheet = widgetSheet(type);
+    if (sheet.isEmpty())
+        return sheet;
+    // Widgets whose rules name no size (check boxes, spin boxes, painted
+    // texts) take the window's ordinary size, not the desktop's.
+    return QStringLiteral("QWidget { ") + fontSizeRule(scale > 0 ? scale : 1) + QStringLiteral(" }\n")
+           + scaleSheet(sheet, scale);
+}
+
+QString CAppStyle::scaledNumber(double size, double scale)
+{
+    return QString::number(size * scale, 'g', 6);
+}
+
+QString CAppStyle::fontSizeRule(double scale)
+{
+    return QStringLiteral("font-size: ") + scaledNumber(12, scale) + QStringLiteral("px;");
+}
+
+QString CAppStyle::scaleSheet(const QString &sheet, double scale)
+{
+    if (!(scale > 0))
+        scale = 1;
+    QString scaled;
+    if (scale == 1) {
+        scaled = sheet;
+    } else {
+        // The sizes the sheet names first, then the markers (already sized).
+        static const QRegularExpression size(QStringLiteral("font-size:\\s*(\\d+(?:\\.\\d+)?)px"));
+        scaled.reserve(sheet.size() + 32);
+        int from = 0;
+        QRegularExpressionMatchIterator it = size.globalMatch(sheet);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            scaled += sheet.midRef(from, match.capturedStart(1) - from);
+            scaled += scaledNumber(match.captured(1).toDouble(), scale);
+            from = match.capturedEnd(1);
+        }
+        scaled += sheet.midRef(from);
+    }
+    scaled.replace(QStringLiteral("/*FONT_SCALE_12PX*/"), fontSizeRule(scale));
+    scaled.replace(QStringLiteral("/*TREE_ITEM_HEIGHT_22PX*/"),
+                   QStringLiteral("height: ") + scaledNumber(22, scale) + QStringLiteral("px;"));
+    return scaled;
+}
+
 void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
+{
+    applyWidgetStyle(widget, type, widgetSheet(type));
+}
+
+void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type, double scale)
+{
+    applyWidgetStyle(widget, type, widgetSheet(type, scale));
+}
+
+void CAppStyle::applyWidgetStyle(QWidget *widget, WidgetType type, const QString &sheet)
 {
     if (!widget)
         return;
@@ -137,7 +196,6 @@ void CAppStyle::setWidgetStyle(QWidget *widget, DialogsID, WidgetType type)
         if (!qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()))
             combo->setItemDelegate(new QStyledItemDelegate(combo));
     }
-    const QString sheet = widgetSheet(type);
     if (widget->styleSheet() != sheet)
         widget->setStyleSheet(sheet);
 }

@@ -34,7 +34,9 @@ QString scrollAndCheckRules()
         "QScrollBar::handle:vertical:hover { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #A0A0A0, stop:1 #A3A3A3); }\n"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { border: none; background: transparent; height: 0px; width: 0px; subcontrol-position: top; subcontrol-origin: margin; }\n"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }\n"
-        "QCheckBox { background: transparent; border: none; /*STYLE_MOD*/ }\n");
+        "QCheckBox { background: transparent; border: none; /*STYLE_MOD*/ }\n"
+        // Dark enough to read on the lightest and the darkest panel shade.
+        "QCheckBox:disabled, QRadioButton:disabled { color: #444444; }\n");
 }
 
 // Common controls: line and text edits.
@@ -119,8 +121,8 @@ QString paneRules()
     return QStringLiteral(
         "QWidget { color: white; font-size: 12px; background: transparent; border: none; }\n"
         "QSplitter::handle { background: transparent; }\n"
-        "QTreeWidget, QListWidget, QListView { color: black; background: #ffffff; border: 0px solid #ababab; border-radius: 0px; /*STYLE_MOD*/ }\n"
-        "QListWidget::corner, QTreeWidget::corner { background: none; border: none; }\n"
+        "QTreeView, QListWidget, QListView { color: black; background: #ffffff; border: 0px solid #ababab; border-radius: 0px; /*STYLE_MOD*/ }\n"
+        "QListWidget::corner, QTreeView::corner { background: none; border: none; }\n"
         "QWebView, QGraphicsView { color:black; background: #ffffff; border: 0px solid #99C701; border-radius: 0px; }\n");
 }
 
@@ -175,16 +177,16 @@ QString flatButtonText()
         "QPushButton:pressed, QToolButton:pressed { background: #888888; border-radius: 0px; }\n");
 }
 
-// Trees with 22 px items.
+// Trees with 22 px items (tree views and tree widgets alike).
 QString treeText()
 {
     return QStringLiteral(
-        "QTreeWidget { show-decoration-selected: 1; selection-background-color: transparent; border-radius: 0px; /*FONT_SCALE_12PX*/ }\n"
-        "QTreeWidget::item { height: 22px; /*TREE_ITEM_HEIGHT_22PX*/ border: 0px solid #d9d9d9; border-top-color: transparent; border-bottom-color: transparent; }\n"
-        "QTreeWidget::item:hover { background: #d8eafd; border: 0px solid #bfcde4; }\n"
-        "QTreeWidget::item:selected { border: 0px solid #8fbae7; background: #8fbae7; }\n"
-        "QTreeWidget::item:selected:active { background: #8fbae7; }\n"
-        "QTreeWidget::item::has-children { margin: 2px 2px 2px 2px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #CCCCCC, stop:1 #EEEEEE); border: 0px solid #BBBBBB; border-radius: 0px; }\n");
+        "QTreeView { show-decoration-selected: 1; selection-background-color: transparent; border-radius: 0px; /*FONT_SCALE_12PX*/ }\n"
+        "QTreeView::item { height: 22px; /*TREE_ITEM_HEIGHT_22PX*/ border: 0px solid #d9d9d9; border-top-color: transparent; border-bottom-color: transparent; }\n"
+        "QTreeView::item:hover { background: #d8eafd; border: 0px solid #bfcde4; }\n"
+        "QTreeView::item:selected { color: #111111; border: 0px solid #8fbae7; background: #8fbae7; }\n"
+        "QTreeView::item:selected:active { background: #8fbae7; }\n"
+        "QTreeView::item::has-children { margin: 2px 2px 2px 2px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #CCCCCC, stop:1 #EEEEEE); border: 0px solid #BBBBBB; border-radius: 0px; }\n");
 }
 
 // Bold white title labels.

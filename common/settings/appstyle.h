@@ -160,8 +160,26 @@ public:
     // that has that sheet already keeps it: setting a sheet re-polishes the
     // widget and everything inside it, even when the text is the same.
     void setWidgetStyle(QWidget *widget, DialogsID id, WidgetType type);
+    // The same for a window shown at a text scale (1, 1.5, 2): the role's
+    // sheet through scaleSheet. A window that follows the text scale passes
+    // the scale it is built at; the form without a scale keeps the sheet as
+    // written (for windows of a fixed size).
+    void setWidgetStyle(QWidget *widget, DialogsID id, WidgetType type, double scale);
     // The sheet setWidgetStyle gives a role (none for role 3).
     QString widgetSheet(WidgetType type);
+    QString widgetSheet(WidgetType type, double scale);
+
+    // A sheet at a text scale: every font size in pixels multiplied, and the
+    // size markers ("/*FONT_SCALE_12PX*/", "/*TREE_ITEM_HEIGHT_22PX*/") made
+    // declarations. This one rule sizes the text of every window that follows
+    // the text scale, so that its parts grow together; widgetSheet(type,
+    // scale) puts first a rule that gives widgets naming no size 12 px times
+    // the scale.
+    static QString scaleSheet(const QString &sheet, double scale);
+    // "font-size: <12 x scale>px;": the size of a window's ordinary text.
+    static QString fontSizeRule(double scale);
+    // 12 x scale in the shortest form with up to six significant digits.
+    static QString scaledNumber(double size, double scale);
     // Font and pen of titles and captions that dialogs draw themselves.
     void setTitleStyle(QPainter &painter, DialogsID id);
     void setTextStyle(QPainter &painter, DialogsID id);
@@ -184,6 +202,7 @@ public:
     QString &currentSheet(int slot);
 
 private:
+    void applyWidgetStyle(QWidget *widget, WidgetType type, const QString &sheet);
     void loadPictures();
     void buildStyles();
     void loadPage();

@@ -164,9 +164,9 @@ bool CDropBoxManager::mayReplace(const QString &file, std::unique_ptr<CCollectio
         return replaceQuestion(file, held);
     held.reset(new CCollectionLock(file));
     // A program that opened the collection anyway holds no lock, only the
-    // use of its picture folder.
+    // use of its picture folder; a use that cannot be told may be one.
     if (held->take() != CCollectionLock::kHeldElsewhere
-        && CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) != CPictureFolderUse::kOthers)
+        && CPictureFolderUse::othersUse(CCollectionPaths::pictureFolder(file)) == CPictureFolderUse::kAlone)
         return true;
     held.reset();
     return false;

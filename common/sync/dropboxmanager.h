@@ -140,7 +140,8 @@ private:
     bool downloadInto(const QString &target, const QString &baseName);
     void dropTarget(const QString &target);
     // replaceQuestion, or without one: false while another program holds
-    // the collection's lock.
+    // the collection's lock or uses its picture folder (or may: its use
+    // cannot be told).
     bool mayReplace(const QString &file, std::unique_ptr<CCollectionLock> &held);
 
     QPointer<QDropbox> m_client;

@@ -1,6 +1,7 @@
 #include "collectionchild.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -254,6 +255,8 @@ bool CCollectionChild::runIfChild(int *exitCode)
             say(c->m_loadedFileName == info.fileName() && !c->m_dataFile->isDocEmpty() ? "reopened"
                                                                                       : "cannot open");
         } else if (command == "check") {
+            // As the window looks every few seconds.
+            c->checkPairReplaced();
             const QString folder = c->m_storage->settings.imageFolder;
             QByteArray shows = "shows";
             QByteArray missing;
@@ -282,6 +285,22 @@ bool CCollectionChild::runIfChild(int *exitCode)
                 QObject::disconnect(c->m_lockRetryTimer, &QTimer::timeout, nullptr, nullptr);
             }
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
+        } else if (command.startsWith("saveas ")) {
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0),
+                                             CInfoDlgWin::sAnswer(0)});
+            say(c->saveCopy(QString::fromUtf8(command.mid(7)), false) ? "saved as" : "failed");
+        } else if (command.startsWith("bytes ")) {
+            c->checkPairReplaced();
+            const int item = command.mid(6).toInt();
+            const auto &items = c->m_doc->items;
+            const SDTImageList *list =
+                item >= 0 && item < items.size() ? items[item]->values[1].imageList() : nullptr;
+            QFile picture(list && !list->images.isEmpty()
+                              ? c->m_storage->getNamebyID(list->images.first().id, false)
+                              : QString());
+            say(picture.open(QIODevice::ReadOnly)
+                    ? "bytes " + QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Md5).toHex()
+                    : QByteArray("bytes none"));
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "parts") {
@@ -327,7 +346,15 @@ QString pkReplaceQuestion(const QString &openQuestion)
     const QString open = QStringLiteral("Would you like to open it anyway?");
     if (!openQuestion.endsWith(open))
         return QString();
-    return openQuestion.left(openQuestion.size() - open.size()) + QStringLiteral("Would you like to replace it anyway?");
+    return openQuestion.left(openQuestion.size() - open.size()) + pkReplaceAnswers()
+           + QStringLiteral("\r\nWould you like to replace it anyway?");
+}
+
+QString pkReplaceAnswers()
+{
+    return QStringLiteral("Yes puts the new collection and its pictures in its place; the other program keeps "
+                          "showing its own pictures (set aside in a hidden folder), and its next save asks whether "
+                          "to put them back. No changes nothing.");
 }
 
 namespace {
@@ -345,6 +372,9 @@ bool sameColour(const QImage &a, const QImage &b)
 
 QStringList pkPanePictureFaults(CVuzerized *window)
 {
+    // As the window looks every few seconds: a pair swapped under it is
+    // known before its items are shown.
+    window->checkPairReplaced();
     QStringList faults;
     CItemPreview *pane = window->m_itemPreview;
     CStorage *store = window->m_storage;

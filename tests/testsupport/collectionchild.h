@@ -35,7 +35,8 @@
 //   "reopen"   opens the collection again (reading what is on disk now,
 //              answering "Yes" when told it is open elsewhere); says
 //              "reopened" or "cannot open"
-//   "check"    says "shows" + " <item>:<picture file name>" for each
+//   "check"    looks whether the collection was replaced under it, then
+//              says "shows" + " <item>:<picture file name>" for each
 //              picture an item names, then " missing:<name>" for each of
 //              those that is not in the picture folder
 //   "pane"     shows every item in the item pane and says "pane", then
@@ -44,6 +45,12 @@
 //   "no-retry" stops trying to take the collection's lock (a program that
 //              opened it anyway and stays without it); says "held" or
 //              "not held"
+//   "saveas F" saves the open collection as the collection file F (every
+//              question answered Yes); says "saved as" or "failed"
+//   "bytes N"  looks whether the collection was replaced under it (as the
+//              window does every few seconds), then says "bytes " + the
+//              MD5 (hex) of the file item N's first picture is read from,
+//              or "bytes none"
 // The collection needs a picture list as its second field.
 class CCollectionChild
 {
@@ -100,10 +107,13 @@ class CVuzerized;
 // asked and it says the collection is open in another program.
 QString pkOpenQuestion(CVuzerized *window, const QString &file);
 // That question as a command that puts another pair in the collection's
-// place asks it: about replacing it, not opening it.
+// place asks it: about replacing it, not opening it, with what each answer
+// does to whose pictures (pkReplaceAnswers) before the question.
 QString pkReplaceQuestion(const QString &openQuestion);
+QString pkReplaceAnswers();
 
-// Shows each item of window's collection in its item pane (waiting, with
+// Looks whether window's collection was replaced under it (as the window
+// does every few seconds), then shows each item in its item pane (waiting, with
 // the ceiling, until the pane has every picture's cache file) and returns
 // each picture the page does not show as the picture file on disk looks:
 // "<item>:<picture file name> <why>". The pictures must be plain colours.

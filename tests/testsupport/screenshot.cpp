@@ -20,12 +20,11 @@ QImage pkSaveShot(QWidget *widget, const QString &name)
     return image;
 }
 
-bool pkHasInk(const QImage &image, const QRect &area)
+namespace {
+// The grey levels of the area's pixels counted in histogram; returns the
+// commonest level (the area's background).
+int greyHistogram(const QImage &image, const QRect &inside, int (&histogram)[256])
 {
-    const QRect inside = area.intersected(image.rect());
-    if (inside.isEmpty())
-        return false;
-    int histogram[256] = {};
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             ++histogram[qGray(image.pixel(x, y))];
@@ -33,12 +32,45 @@ bool pkHasInk(const QImage &image, const QRect &area)
     for (int g = 1; g < 256; ++g)
         if (histogram[g] > histogram[background])
             background = g;
+    return background;
+}
+}
+
+bool pkHasInk(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(image.rect());
+    if (inside.isEmpty())
+        return false;
+    int histogram[256] = {};
+    const int background = greyHistogram(image, inside, histogram);
     int marked = 0;
     for (int g = 0; g < 256; ++g)
         if (qAbs(g - background) > 40)
             marked += histogram[g];
     const int pixels = inside.width() * inside.height();
     return marked >= qMax(4, pixels / 200);
+}
+
+int pkInkRows(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(image.rect());
+    if (inside.isEmpty())
+        return 0;
+    int histogram[256] = {};
+    const int background = greyHistogram(image, inside, histogram);
+    int top = -1;
+    int bottom = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qAbs(qGray(image.pixel(x, y)) - background) > 60) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
 }
 
 namespace {

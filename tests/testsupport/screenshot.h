@@ -16,6 +16,11 @@ QImage pkSaveShot(QWidget *widget, const QString &name);
 // out (by more than 40 grey levels) from the area's most common shade.
 bool pkHasInk(const QImage &image, const QRect &area);
 
+// The height of the rows of the area where something stands out (by more
+// than 60 grey levels) from the area's commonest shade: the height of the
+// text drawn there, first ink row to last.
+int pkInkRows(const QImage &image, const QRect &area);
+
 // The contrast ratio (1 to 21, as for readable text) between the area's most
 // common shade and the shade that differs most from it: what text drawn there
 // reads against its background.

@@ -36,6 +36,7 @@
 #include "mainwindow/pk.h"
 #include "widgets/progressdialog.h"
 #include "settingsfile.h"
+#include "shippedsample.h"
 #include "mainwindow/statuswidget.h"
 #include "collection/storage.h"
 #include "testenv.h"
@@ -43,6 +44,8 @@
 #include "seams/uiseam.h"
 #include "itempane/templatemenu.h"
 #include "mainwindow/vuzerized.h"
+#include "browse/itemtable.h"
+#include "browse/listwidget.h"
 
 namespace shellcase {
 
@@ -111,6 +114,22 @@ struct CShellCase
         // Keep the start-up timer from running on its own while a test steps it.
         if (c()->m_startupTimer)
             c()->m_startupTimer->stop();
+    }
+
+    // The program as a user starts it with the settings change made, a
+    // 1400 x 900 window, the shipped sample collection copied into folder
+    // and open.
+    void openShippedSampleWith(const std::function<void(CAppSettings &)> &change, const QString &folder)
+    {
+        writeSettings(change);
+        makeWindow();
+        m_window->setWindowState(Qt::WindowNoState);
+        m_window->resize(1400, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
+        QVERIFY(!pkOpenShippedSample(c(), folder).isEmpty());
+        QVERIFY(c()->m_listWidget->m_table->rowCount() > 0);
+        QApplication::processEvents();
     }
 
     static void setMakerSite(CVuzerized *ctl, const QString &address)
