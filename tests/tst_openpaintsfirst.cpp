@@ -71,6 +71,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs), [this, n] { return m_came >= n; });
     }
+    // Checks that came to the stage so far.
+    int came() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_came;
+    }
     int gaveUp() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -447,7 +453,8 @@ private slots:
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
         open(c);
-        QVERIFY(hold.awaitHeld());
+        // The window starts it once the list was drawn.
+        PK_TRY_VERIFY(hold.came() >= 1);
         QCOMPARE(table->rowCount(), 120);
         QVERIFY(c->m_storage->isThumbCheckPending());
         QCoreApplication::processEvents();
@@ -465,6 +472,48 @@ private slots:
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
         QVERIFY(c->m_storage->isThumbCheckPending());
 
+        hold.release();
+        waitForThumbnails(c->m_storage);
+        QCOMPARE(c->m_storage->thumbFileNames.size(), 120);
+    }
+
+    // The open leaves the check of the picture cache for after the list's
+    // paint: it does not compete with the first drawing of the window.
+    void theCheckStartsAfterTheListPaints()
+    {
+        writeBooks(120);
+        std::unique_ptr<PK> window = windowWithCache();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CItemTable *table = c->m_listWidget->m_table;
+        CCheckHold hold(CThumbCheck::kBeforeListing);
+        // The checks started when the list was first drawn with the items.
+        int checksAtPaint = -1;
+        struct CListPaint : QObject
+        {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    onPaint();
+                return false;
+            }
+        } listPaint;
+        listPaint.onPaint = [&] {
+            if (checksAtPaint < 0 && table->rowCount() == 120)
+                checksAtPaint = hold.came();
+        };
+        table->viewport()->installEventFilter(&listPaint);
+        open(c);
+        QCOMPARE(table->rowCount(), 120);
+        QVERIFY(c->m_storage->isThumbCheckPending());
+        // The open drew the list before it returned, and left the check
+        // for the event loop's next turn.
+        QCOMPARE(checksAtPaint, 0);
+        QCOMPARE(hold.came(), 0);
+        table->viewport()->removeEventFilter(&listPaint);
+        // Then it starts by itself, and registers every item.
+        PK_TRY_VERIFY(hold.came() >= 1);
         hold.release();
         waitForThumbnails(c->m_storage);
         QCOMPARE(c->m_storage->thumbFileNames.size(), 120);
@@ -492,7 +541,8 @@ private slots:
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
         open(c);
-        QVERIFY(hold.awaitHeld());
+        // The window starts it once the list was drawn.
+        PK_TRY_VERIFY(hold.came() >= 1);
         QCoreApplication::processEvents();
         const int shownRows = table->rowAt(table->viewport()->height() - 1) + 1;
         QVERIFY(shownRows > 2 && shownRows < 60);
@@ -569,7 +619,8 @@ private slots:
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
         open(c);
-        QVERIFY(hold.awaitHeld());
+        // The window starts it once the list was drawn.
+        PK_TRY_VERIFY(hold.came() >= 1);
         QCoreApplication::processEvents();
         QVERIFY(pkDarkRedPixels(pictureCell(table, 0)) > 20);
         const QString before = c->m_storage->genNamebyID(1);
@@ -601,7 +652,8 @@ private slots:
 
         CCheckHold hold(CThumbCheck::kBeforeListing);
         open(c);
-        QVERIFY(hold.awaitHeld());
+        // The window starts it once the list was drawn.
+        PK_TRY_VERIFY(hold.came() >= 1);
         QVERIFY(c->m_storage->isThumbCheckPending());
         const QString site = m_dir->path() + QStringLiteral("/site");
         QVERIFY(QDir().mkpath(site));

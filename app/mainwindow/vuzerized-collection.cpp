@@ -321,8 +321,10 @@ void CVuzerized::applyTemplateChange()
     const bool saved = saveDocument(false);
     if (!saved)
         m_localRes->modified = true;
-    if (saved && loadDocument(true))
+    if (saved && loadDocument(true)) {
         m_statusWidget->updateLastStatus(tr_("Loading database...") + tr_("done"));
+        m_storage->startThumbCheckSoon();
+    }
     else
         m_dataFile->genLocalData();
     // Each heavy step lets the window paint and its timers run in between.

@@ -175,6 +175,8 @@ void CVuzerized::closeOpenRoad()
     if (m_localRes->currentItem < 0)
         seamItemPaneWelcome();
     updateControlStatus(false);
+    // The store checks the picture cache once the list was drawn.
+    m_storage->startThumbCheckSoon();
     // The item page and the entry form an open left for later are made once
     // the window has shown the list (a zero timer fires after the paint the
     // open asked for), after the category tree.
@@ -266,6 +268,8 @@ bool CVuzerized::loadDocument(bool showProgress)
             },
             Qt::QueuedConnection);
     }
+    // The check of the picture cache waits until the list was drawn.
+    m_storage->holdNextThumbCheck();
     const int status = CCollectionReadTask::run(*m_dataFile, &file,
                                                 info.absolutePath() + QLatin1Char('/'),
                                                 info.fileName(), showProgress ? &progress : nullptr,
@@ -280,6 +284,7 @@ bool CVuzerized::loadDocument(bool showProgress)
         if (showProgress)
             progress.setValue(100);
     }
+    m_storage->holdNextThumbCheck(false);
     progress.hide();
     if (status == CDataFile::kLoadCanceled) {
         m_dataFile->fileName = m_loadedFileName;

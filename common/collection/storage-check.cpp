@@ -9,13 +9,33 @@
 #include "platform/workpool.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 void CStorage::checkInBackground(std::vector<std::vector<NotedPicture>> noted, int items)
 {
     giveCheckUp();
     m_check = std::make_shared<CThumbCheck>(settings.imageFolder, settings.thumbFolder, std::move(noted),
                                             items);
-    const quint64 number = ++m_checkNumber;
+    ++m_checkNumber;
+    m_checkStarted = false;
+    const bool hold = m_holdNextCheck;
+    m_holdNextCheck = false;
+    if (!hold)
+        startThumbCheck();
+}
+
+void CStorage::startThumbCheckSoon()
+{
+    if (m_check && !m_checkStarted)
+        QTimer::singleShot(0, this, &CStorage::startThumbCheck);
+}
+
+void CStorage::startThumbCheck()
+{
+    if (!m_check || m_checkStarted)
+        return;
+    m_checkStarted = true;
+    const quint64 number = m_checkNumber;
     const QString thumbFolder = settings.thumbFolder;
     // The store waits for the check before it goes (giveCheckUp): the check
     // may post to it and list the cache folder for it.
@@ -44,6 +64,7 @@ void CStorage::waitForThumbCheck()
     const std::shared_ptr<CThumbCheck> check = m_check;
     if (!check)
         return;
+    startThumbCheck();
     if (!check->isDone())
         CWorkerTask::run([check](CProgressSink &) { check->wait(); }, nullptr, nullptr,
                          QStringLiteral("picture cache check"));

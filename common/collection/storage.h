@@ -343,7 +343,18 @@ public:
     // anew (an edit) or asked about once the check had read the pictures'
     // times keeps its own; one asked about earlier is asked again. A
     // removed item's place is taken into account.
+    // The check starts at once, unless the store was asked to hold it
+    // (holdNextThumbCheck): it then starts with startThumbCheckSoon, or
+    // when something waits for it.
     void checkInBackground(std::vector<std::vector<NotedPicture>> noted, int items);
+    // The window asks the store, before it reads a collection, to start
+    // the check of the collection taken over next only once the list was
+    // drawn: until then it would compete with the first paint. False
+    // takes the request back (the read failed).
+    void holdNextThumbCheck(bool hold = true) { m_holdNextCheck = hold; }
+    // Starts a held check in the event loop's next turn (after the paint
+    // the open asked for).
+    void startThumbCheckSoon();
     // Whether that check is still to be taken over.
     bool isThumbCheckPending() const { return m_check != nullptr; }
     // Waits for the check (the calling thread's event loop runs meanwhile,
@@ -397,6 +408,9 @@ private:
     // (kEdited); the positions removed, in order.
     std::shared_ptr<CThumbCheck> m_check;
     quint64 m_checkNumber = 0;
+    bool m_checkStarted = false;
+    bool m_holdNextCheck = false;
+    void startThumbCheck();
     static constexpr qint64 kEdited = -1;
     QHash<int, qint64> m_learnt;
     QVector<int> m_removedSinceOpen;
