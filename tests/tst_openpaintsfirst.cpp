@@ -106,6 +106,18 @@ private:
     int m_gaveUp = 0;
 };
 
+// Calls onPaint at each paint of the widget it watches.
+struct CPaintWatch : QObject
+{
+    std::function<void()> onPaint;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && onPaint)
+            onPaint();
+        return false;
+    }
+};
+
 void waitForThumbnails(CStorage *store)
 {
     PK_TRY_VERIFY(!store->thumbnailsPending());
@@ -489,16 +501,7 @@ private slots:
         CCheckHold hold(CThumbCheck::kBeforeListing);
         // The checks started when the list was first drawn with the items.
         int checksAtPaint = -1;
-        struct CListPaint : QObject
-        {
-            std::function<void()> onPaint;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    onPaint();
-                return false;
-            }
-        } listPaint;
+        CPaintWatch listPaint;
         listPaint.onPaint = [&] {
             if (checksAtPaint < 0 && table->rowCount() == 120)
                 checksAtPaint = hold.came();
@@ -695,18 +698,7 @@ private slots:
         CCategoryList *tree = c->m_categoryList;
         bool titlesAtPaint = true;
         bool painted = false;
-        struct CFirstPaint : QObject
-        {
-            std::function<void()> onPaint;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint && onPaint) {
-                    onPaint();
-                    onPaint = nullptr;
-                }
-                return false;
-            }
-        } firstPaint;
+        CPaintWatch firstPaint;
         open(c);
         QCOMPARE(table->rowCount(), 80);
         // The open made no title order for the new items, nor started one.
@@ -715,6 +707,8 @@ private slots:
         QVERIFY(!tree->isWaitingForTitles());
         // The window's next paint of the list comes before they are begun.
         firstPaint.onPaint = [&] {
+            if (painted)
+                return;
             painted = true;
             titlesAtPaint = tree->isWaitingForTitles() || tree->orderedTitleCount() > 0;
         };
