@@ -4,7 +4,7 @@
 // registration never replaces what was learnt since (a picture changed, an
 // item edited or removed), closing or another open gives the check up, and
 // the thumbnails still to be made are made in the background, the rows
-// shown first, at the lowest priority. The category tree's titles are made
+// shown first, giving way to the work of the program's pool. The category tree's titles are made
 // after the list was drawn.
 #include <QDir>
 #include <QFile>

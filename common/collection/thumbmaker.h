@@ -22,8 +22,9 @@
 // thumbnails fill in as they are made. Jobs are plain file work (read the
 // picture scaled while decoding, write the cache file); the owner is told on
 // its own thread, in batches, which cache files are ready. The work runs on
-// the background pool (CWorkPool::background), whose threads give way to the
-// window's: a command the user gives meanwhile is not slowed by it.
+// the background pool (CWorkPool::background), whose threads take the next
+// file only while the program's pool has no work: what a command hands to
+// the pool goes first.
 class CThumbMaker : public QObject
 {
     Q_OBJECT
@@ -79,8 +80,8 @@ public:
     // Whether a cache file is still waiting to be made.
     bool isPending(const QString &cachePath);
     // Test seam: hook(cachePath) runs on the thread that made a cache file,
-    // right after it was made (a test looks at that thread's priority and
-    // at the order the files are made in); null removes it. Set while no
+    // right after it was made (a test looks at which pool's thread that is
+    // and at the order the files are made in); null removes it. Set while no
     // work runs.
     static void setMadeHook(std::function<void(const QString &cachePath)> hook);
 
