@@ -5,6 +5,7 @@
 // even when every other thread is busy); work of several steps lets other
 // work in between its steps; groups keep their limit and order; failures
 // reach the waiter; the window-side runner keeps its event loop going.
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <QSet>
@@ -105,6 +106,9 @@ private slots:
             partsStayed = inBackground == 4;
             ++ran;
         });
+        // A failed check leaves with the gate open: the tasks' ends are
+        // waited for on the way out.
+        const auto openWindowWork = qScopeGuard([&windowWork] { windowWork.open(); });
         PK_TRY_COMPARE(background.givingWay(), 1);
         QCOMPARE(ran.load(), 0);
         QVERIFY(!waiting.isDone());
@@ -120,6 +124,7 @@ private slots:
         CPoolTask again = CWorkPool::instance().start([&more] { more.pass(); });
         more.awaitWaiting(1);
         CPoolTask taken = background.start([&ran] { ++ran; });
+        const auto openMore = qScopeGuard([&more] { more.open(); });
         PK_TRY_COMPARE(background.givingWay(), 1);
         taken.wait();
         QCOMPARE(ran.load(), 2);

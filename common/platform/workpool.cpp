@@ -20,6 +20,13 @@ const int kGiveWayCheckMs = 50;
 // The pool whose thread this is, if any.
 thread_local CWorkPool *t_poolOfThread = nullptr;
 
+// Whether no thread has taken the work yet (a waiter may have run it).
+bool stillQueued(CPoolTask::SState &state)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.stage == CPoolTask::SState::kQueued;
+}
+
 std::shared_ptr<CPoolTask::SState> newState(std::function<bool()> step)
 {
     auto state = std::make_shared<CPoolTask::SState>();
@@ -298,13 +305,14 @@ void CWorkPool::serve(SWorker *self)
         }
         lock.unlock();
         // Work that gives way waits while the other pool has any. Meanwhile
-        // a waiter may take it (the step then finds it taken).
-        if (m_givesWayTo) {
+        // a waiter may take it: the thread stops waiting for work done
+        // elsewhere (the step then finds it taken).
+        if (m_givesWayTo && stillQueued(*state)) {
             {
                 std::lock_guard<std::mutex> counting(m_mutex);
                 ++m_givingWay;
             }
-            while (!m_givesWayTo->waitUntilQuiet(kGiveWayCheckMs)) {
+            while (stillQueued(*state) && !m_givesWayTo->waitUntilQuiet(kGiveWayCheckMs)) {
                 std::lock_guard<std::mutex> stopping(m_mutex);
                 if (m_stopping)
                     break;
