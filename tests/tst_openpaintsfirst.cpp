@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -245,7 +246,14 @@ private slots:
         // A row whose cache file is gone shows a stand-in until it is made,
         // before the check lists anything.
         QSignalSpy made(&store, &CStorage::thumbnailsMade);
-        QVERIFY(store.getThumbImage(5).first().isNull());
+        {
+            // The program's pool busy: the maker gives way, the file waits.
+            CWorkGate poolWork;
+            CPoolTask busy = CWorkPool::instance().start([&poolWork] { poolWork.pass(); });
+            poolWork.awaitWaiting(1);
+            const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
+            QVERIFY(store.getThumbImage(5).first().isNull());
+        }
         PK_TRY_VERIFY(made.count() > 0);
         QVERIFY(QFileInfo::exists(store.genNamebyID(6)));
         QVERIFY(!store.getThumbImage(5).first().isNull());

@@ -158,8 +158,12 @@ bool CCategoryList::titlesReady()
         QMetaObject::invokeMethod(
             this,
             [this, job] {
-                if (job == m_startedTitleJob)
+                // Posted as the sort's last act: its handle ends at once, and
+                // the rebuild must find it ended (it does not come again).
+                if (job == m_startedTitleJob) {
+                    m_startedTitleOrder.wait();
                     m_pendingTimer->start();
+                }
             },
             Qt::QueuedConnection);
     });
