@@ -17,8 +17,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 #include "collection/storage.h"
 #include "entryform/entrydlg.h"
 #include "entryform/entrydlgwin.h"
+#include "immutablefile.h"
 #include "itemcommandsfixture.h"
 #include "pictures/imagemanager.h"
 #include "platform/workertask.h"
@@ -108,22 +107,6 @@ int timesSaid(CVuzerized *c, const QString &text)
     return said;
 }
 
-// Sets or clears the immutable flag of a file (a note nobody may write, not
-// even root); false where the file system or the rights do not allow it.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
 } // namespace
 
 class TestPictureFolderUse : public QObject
@@ -245,6 +228,7 @@ private slots:
         const QString note = pictures() + CPictureFolderUse::fileName();
         const QString elsewhere = f.path(QStringLiteral("elsewhere"));
         QFile::remove(note);
+        CImmutableFile immutable;
         if (kind == QLatin1String("link")) {
             QFile out(elsewhere);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -259,14 +243,9 @@ private slots:
             QFile out(note);
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.close();
-            if (!setImmutable(note, true))
+            if (!immutable.set(note))
                 QSKIP("this file system (or these rights) keeps no immutable files");
         }
-        struct SMutable
-        {
-            QString path;
-            ~SMutable() { setImmutable(path, false); }
-        } writableAgain{kind == QLatin1String("read-only") ? note : QString()};
 
         // A picture stored and dropped again before any save names it.
         QImage image(8, 8, QImage::Format_RGB32);
