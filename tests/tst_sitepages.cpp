@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "collectionfiles.h"
+#include "immutablefile.h"
 #include "reports/sitemanifest.h"
 #include "reports/sitewriter.h"
 #include "sitenotefiles.h"
@@ -27,6 +29,8 @@
 namespace {
 
 const int kPages = 120;
+// An account other than the test's (root's).
+const uid_t kOtherAccount = 65534;
 
 // Every fifth page names the picture of the page before it (one file that
 // two pages share); the others a picture of their own.
@@ -363,54 +367,95 @@ private slots:
         QCOMPARE(CSiteManifest(site).foreign({QStringLiteral("index.html")}), QStringList({"index.html"}));
     }
 
-    // The note takes lines only as a plain file of its own: one with a
-    // second link (a snapshot's) or of another form is replaced by a note of
-    // its own first, the other link left as it was; under a link or a
-    // folder nothing is written, and the run fails saying so.
+    // The note takes lines only as a plain file of the account's own with
+    // one link that no other account may write: one of the account's with
+    // a second link (a snapshot's), writable by others or of another form
+    // is replaced by a note of its own first, the other link left as it
+    // was. Another account's file, a link, a folder or a note that cannot
+    // be written is left as it is: the run goes on without noting its
+    // files, says why, and its files are not the site's to the next run.
     void noteOnlyAsItsOwnFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("a second link") << "hard link" << true;
-        QTest::newRow("another form") << "other form" << true;
-        QTest::newRow("empty") << "empty" << true;
-        QTest::newRow("a link") << "symbolic link" << false;
-        QTest::newRow("a folder") << "folder" << false;
+        QTest::addColumn<int>("notNoted");
+        QTest::newRow("a second link") << "hard link" << int(CSiteNoteLog::kNoted);
+        QTest::newRow("another form") << "other form" << int(CSiteNoteLog::kNoted);
+        QTest::newRow("empty") << "empty" << int(CSiteNoteLog::kNoted);
+        QTest::newRow("writable by the group") << "group" << int(CSiteNoteLog::kNoted);
+        QTest::newRow("writable by anyone") << "anyone" << int(CSiteNoteLog::kNoted);
+        QTest::newRow("another account's") << "other account" << int(CSiteNoteLog::kOthersFile);
+        QTest::newRow("another account's, writable by anyone") << "other account, anyone"
+                                                                 << int(CSiteNoteLog::kOthersFile);
+        QTest::newRow("a link") << "symbolic link" << int(CSiteNoteLog::kNotPlainFile);
+        QTest::newRow("a folder") << "folder" << int(CSiteNoteLog::kNotPlainFile);
+        QTest::newRow("immutable") << "immutable" << int(CSiteNoteLog::kNotWritable);
     }
     void noteOnlyAsItsOwnFile()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, written);
-        const QString root = m_dir.path() + QStringLiteral("/own-") + QString(kind).replace(' ', '-');
+        QFETCH(int, notNoted);
+        const QString root =
+            m_dir.path() + QStringLiteral("/own-") + QString(kind).replace(QRegularExpression("\\W+"), "-");
         const QString site = root + QStringLiteral("/site");
         const QString note = site + QLatin1Char('/') + CSiteManifest::kFileName;
         const QString other = root + QStringLiteral("/other");
         const QByteArray otherBytes("pk-site-files 1\n");
         QVERIFY(writeFile(other, otherBytes));
         QVERIFY(QDir().mkpath(site));
-        if (kind == QLatin1String("hard link"))
+        const QByteArray noteBytes = CSiteManifest::headLine();
+        CImmutableFile immutable;
+        if (kind == QLatin1String("hard link")) {
             QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(note).constData()), 0);
-        else if (kind == QLatin1String("symbolic link"))
+        } else if (kind == QLatin1String("symbolic link")) {
             QVERIFY(QFile::link(other, note));
-        else if (kind == QLatin1String("folder"))
+        } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(note));
-        else
+        } else if (kind == QLatin1String("other form") || kind == QLatin1String("empty")) {
             QVERIFY(writeFile(note, kind == QLatin1String("empty") ? QByteArray() : QByteArray("other 1\n")));
+        } else {
+            QVERIFY(writeFile(note, noteBytes));
+            const mode_t mode =
+                kind.endsWith(QLatin1String("anyone")) ? 0666 : kind == QLatin1String("group") ? 0664 : 0644;
+            QCOMPARE(::chmod(QFile::encodeName(note).constData(), mode), 0);
+            if (kind.startsWith(QLatin1String("other account")))
+                QCOMPARE(::chown(QFile::encodeName(note).constData(), kOtherAccount, kOtherAccount), 0);
+            if (kind == QLatin1String("immutable") && !immutable.set(note))
+                QSKIP("this file system (or these rights) keeps no immutable files");
+        }
+        struct stat before;
+        QCOMPARE(::lstat(QFile::encodeName(note).constData(), &before), 0);
 
         CSiteWriter writer(site);
-        QCOMPARE(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html/>")), written);
-        QCOMPARE(writer.noteRefused(), !written);
+        QVERIFY(writer.writeText(QStringLiteral("index.html"), QStringLiteral("<html/>")));
+        QCOMPARE(int(writer.noteNotNoted()), notNoted);
         QCOMPARE(readFile(other), otherBytes);
-        if (!written) {
-            QVERIFY(!QFileInfo::exists(site + QStringLiteral("/index.html")));
-            writer.rollback();
+        QVERIFY(QFileInfo::exists(site + QStringLiteral("/index.html")));
+        if (notNoted == CSiteNoteLog::kNoted) {
+            QVERIFY(QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
+            QVERIFY(CSiteManifest(site).isOurs(QStringLiteral("index.html")));
+            QVERIFY(writer.notNotedText().isEmpty());
+            QVERIFY(writer.finish());
+            QCOMPARE(readFile(other), otherBytes);
+            const CSiteManifest after(site);
+            QCOMPARE(after.holder(), CSiteManifest::kOwnNote);
+            QVERIFY(after.isOurs(QStringLiteral("index.html")));
             return;
         }
-        QVERIFY(QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
-        QVERIFY(CSiteManifest(site).isOurs(QStringLiteral("index.html")));
+        // Left as it was, and nothing of the run taken for the site's.
+        QVERIFY(!CSiteManifest(site).isOurs(QStringLiteral("index.html")));
         QVERIFY(writer.finish());
+        QVERIFY(!CSiteManifest(site).isOurs(QStringLiteral("index.html")));
+        const QString told = writer.notNotedText();
+        QVERIFY2(told.contains(CSiteManifest::kFileName) && told.contains(QStringLiteral("\r\nThat file ")),
+                 qPrintable(told));
+        struct stat after;
+        QCOMPARE(::lstat(QFile::encodeName(note).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (S_ISREG(after.st_mode))
+            QCOMPARE(readFile(note), noteBytes);
         QCOMPARE(readFile(other), otherBytes);
-        QVERIFY(CSiteManifest(site).isOurs(QStringLiteral("index.html")));
     }
 
     // Lines of one name from runs stopped one after another: the file is

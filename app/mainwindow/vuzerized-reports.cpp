@@ -256,9 +256,8 @@ void CVuzerized::genHTMLReport(bool presetRows)
             end = Failed;
         // Why, before the rollback gives the run's room on the disk back.
         QString why;
-        if (end == Failed && site.noteRefused())
-            why = tr_("The folder's hidden file %1 is not a plain file: the site cannot note its files there.")
-                      .arg(CSiteManifest::kFileName);
+        if (end == Failed && site.noteFailed())
+            why = site.noteFailureText();
         else if (end == Failed)
             why = CFailureReason::ofWrite(site.path(QStringLiteral("index.html")));
         if (end != Done)
@@ -284,7 +283,8 @@ void CVuzerized::genHTMLReport(bool presetRows)
                     + (site.m_missing > 0 ? QStringLiteral("\r\n")
                                                 + tr_("Pictures not found in the collection's folder:")
                                                 + QLatin1Char(' ') + QString::number(site.m_missing)
-                                          : QString()),
+                                          : QString())
+                    + (site.notNotedText().isEmpty() ? QString() : QStringLiteral("\r\n") + site.notNotedText()),
                 m_settings, this);
     };
 
@@ -389,7 +389,8 @@ bool CVuzerized::confirmSiteReplaces(const QString &folder, const QList<int> &ro
     names += CSiteItemPage::templateFiles(m_dataFile);
     // Those an earlier export wrote (and nobody changed since) are the
     // site's own; any other is the user's.
-    const QStringList foreign = CSiteManifest(folder).foreign(names);
+    const CSiteManifest note(folder);
+    const QStringList foreign = note.foreign(names);
     if (foreign.isEmpty())
         return true;
     QStringList shown;
@@ -399,7 +400,11 @@ bool CVuzerized::confirmSiteReplaces(const QString &folder, const QList<int> &ro
         shown.append(tr_("and %1 more").arg(foreign.size() - kNamedForeignFiles));
     const QString text = tr_("The folder already holds files that the site would replace:") + QStringLiteral("\r\n")
                          + shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")
-                         + tr_("This program did not write them. Replace them?");
+                         + (note.holder() == CSiteManifest::kOthersFile || note.holder() == CSiteManifest::kNotPlainFile
+                                ? tr_("The folder's note of the site's files, %1, is not a file of this account's "
+                                      "own: whether this program wrote them cannot be told. Replace them?")
+                                      .arg(CSiteManifest::kFileName)
+                                : tr_("This program did not write them. Replace them?"));
     return CInfoDlgWin::showAskMessageBox(tr_("Save to HTML"), text, m_settings, this, nullptr) == 0;
 }
 // ---- end of HTML site export ----

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/diskutils.h"
 #include "platform/partfile.h"
 
 namespace {
@@ -135,17 +136,40 @@ public:
 
 const QString CSiteManifest::kFileName = QStringLiteral(".pksite-files");
 
+CSiteManifest::EHolder CSiteManifest::holderOf(const struct stat &st)
+{
+    if (!S_ISREG(st.st_mode))
+        return kNotPlainFile;
+    if (st.st_uid != ::geteuid())
+        return kOthersFile;
+    // A line another account could add, or a link another account may
+    // hold, would be taken for the account's own.
+    if (st.st_nlink != 1 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return kOwnOther;
+    return kOwnNote;
+}
+
 CSiteManifest::CSiteManifest(const QString &folder, const QString &noteName)
     : m_folder(QDir::cleanPath(folder)), m_noteName(noteName)
 {
     // Not through a link, and not waiting on a pipe put under the name.
-    const int fd = ::open(QFile::encodeName(m_folder + QLatin1Char('/') + m_noteName).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/') + m_noteName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        readNote(fd);
+    if (fd < 0) {
+        // What could not be opened is still told: a link, or a file the
+        // account may not read.
+        if (::lstat(path.constData(), &st) == 0)
+            m_holder = holderOf(st);
+        return;
+    }
+    if (::fstat(fd, &st) == 0) {
+        m_holder = holderOf(st);
+        if (m_holder == kOwnNote)
+            readNote(fd);
+    } else {
+        m_holder = kNotPlainFile;
+    }
     ::close(fd);
 }
 
@@ -399,21 +423,40 @@ QByteArray CSiteManifest::text(const QStringList &written, const QHash<QString, 
     return note;
 }
 
+bool CSiteManifest::keepOthersOut(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const mode_t mode = st.st_mode & 07777;
+    return (mode & (S_IWGRP | S_IWOTH)) == 0 || ::fchmod(fd, mode & ~mode_t(S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool CSiteManifest::write(const QStringList &written) const
 {
     // A part is written through a link at its target: a link or a folder
-    // under the note's name is left alone.
+    // under the note's name is left alone, and so is another account's file.
     const QString target = m_folder + QLatin1Char('/') + m_noteName;
+    const QByteArray targetName = QFile::encodeName(target);
     struct stat st;
-    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    bool othersMayWrite = false;
+    if (::lstat(targetName.constData(), &st) == 0) {
+        const EHolder holder = holderOf(st);
+        if (holder == kOthersFile || holder == kNotPlainFile)
+            return false;
+        othersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    } else if (errno != ENOENT) {
         return false;
+    }
     const QByteArray note = text(written);
-    CPartFile part(target);
-    if (!part.isReady())
+    CPartFile part(target, true);
+    if (!part.isReady() || part.handle() < 0 || !duWriteAll(part.handle(), note) || !keepOthersOut(part.handle()))
         return false;
-    QFile file(part.path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size() || !file.flush())
+    if (!othersMayWrite)
+        return part.commit();
+    // A part put over a file takes that file's mode: one others may write
+    // goes first, and the note takes the name afresh.
+    if (::fsync(part.handle()) != 0 || (::unlink(targetName.constData()) != 0 && errno != ENOENT))
         return false;
-    file.close();
-    return file.error() == QFileDevice::NoError && part.commit();
+    return part.commitNew();
 }

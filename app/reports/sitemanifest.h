@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+struct stat;
+
 // The note an HTML site keeps in its folder of the files its exports wrote,
 // so that a later export into the same folder replaces its own earlier files
 // without a question and asks before it replaces anything else (a folder
@@ -21,6 +23,11 @@
 // the same note, under a name of its own, of the pages and pictures the
 // program put there (the shipped template, those of "Update Add-ons").
 //
+// A site folder may be shared with other accounts: the note proves
+// something only as the running account's own file (a plain file with one
+// link that no other account may write). Any other note proves nothing, and
+// another account's is never written, replaced or removed.
+//
 // The note is read as outside input: its size and number of entries are
 // bounded, a name is taken only when it is a clean relative path that
 // stays inside the folder, and only the lines of files the folder's
@@ -32,9 +39,20 @@ public:
     // The note's file name in the site folder (hidden).
     static const QString kFileName;
 
+    // What has a note's name: nothing, the running account's own note, a
+    // plain file of the account's that proves nothing as it is (a second
+    // link, a snapshot's, or writable by other accounts), another account's
+    // plain file, or something other than a plain file (a link, a folder, a
+    // pipe).
+    enum EHolder { kNothing, kOwnNote, kOwnOther, kOthersFile, kNotPlainFile };
+    static EHolder holderOf(const struct stat &st);
+
     // Reads the note of folder (noteName: a hidden plain file name); a
-    // missing or unreadable note, or one that is a link, is empty.
+    // missing or unreadable note, or one that is not the account's own
+    // (holder()), is empty.
     explicit CSiteManifest(const QString &folder, const QString &noteName = kFileName);
+    // What had the note's name when it was read.
+    EHolder holder() const { return m_holder; }
 
     // Of the paths (relative to the folder), those that name something in
     // the folder that an earlier export did not write, in their order.
@@ -72,9 +90,14 @@ public:
     // hold, as they are on disk now.
     QByteArray text(const QStringList &written, const QHash<QString, SEntry> &asWritten = {}) const;
     // Puts text(written) in place of the note, whole or not at all (a part
-    // beside it, renamed when complete); false when it could not, or when
-    // something other than a plain file has the note's name.
+    // beside it, renamed when complete), as a note of the account's own;
+    // false when it could not, or when another account's file or something
+    // other than a plain file has the note's name (left as it is).
     bool write(const QStringList &written) const;
+    // Takes the right to write the file open at fd from other accounts, so
+    // that a note written there is the account's own; false when it could
+    // not.
+    static bool keepOthersOut(int fd);
 
     // Whether a name from a note may be used: relative, clean, without
     // ".." or control characters.
@@ -102,6 +125,7 @@ private:
 
     QString m_folder; // without a trailing "/"
     QString m_noteName;
+    EHolder m_holder = kNothing;
     QHash<QString, QVector<SEntry>> m_entries; // the latest few of each name
     QStringList m_order; // the names in the note's order
 };

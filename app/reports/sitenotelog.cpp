@@ -42,15 +42,27 @@ bool CSiteNoteLog::madeNote() const
     return m_made;
 }
 
-bool CSiteNoteLog::refused() const
+CSiteNoteLog::ENotNoted CSiteNoteLog::notNoted() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_refused;
+    return m_notNoted;
+}
+
+int CSiteNoteLog::error() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_error;
+}
+
+bool CSiteNoteLog::failed(int error)
+{
+    m_error = error;
+    return false;
 }
 
 bool CSiteNoteLog::openNote()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 || m_notNoted != kNoted)
         return true;
     const QByteArray path = QFile::encodeName(m_folder + QLatin1Char('/') + m_noteName);
     const QByteArray head = CSiteManifest::headLine();
@@ -60,37 +72,52 @@ bool CSiteNoteLog::openNote()
         struct stat st;
         if (::lstat(path.constData(), &st) != 0) {
             if (errno != ENOENT)
-                return false;
+                return failed(errno);
+            // Writable by this account alone (the umask may take more).
             const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  0666);
+                                  0644);
             if (fd < 0) {
                 if (errno == EEXIST)
                     continue;
-                return false;
+                return failed(errno);
             }
             if (!duWriteAll(fd, head)) {
+                const int error = errno;
                 ::close(fd);
                 ::unlink(path.constData());
-                return false;
+                return failed(error);
             }
             m_fd = fd;
             m_made = true;
             return true;
         }
-        if (!S_ISREG(st.st_mode)) {
-            m_refused = true;
-            return false;
+        // Another account's file is not opened for writing at all.
+        const CSiteManifest::EHolder holder = CSiteManifest::holderOf(st);
+        if (holder == CSiteManifest::kOthersFile || holder == CSiteManifest::kNotPlainFile) {
+            m_notNoted = holder == CSiteManifest::kOthersFile ? kOthersFile : kNotPlainFile;
+            return true;
         }
         // Not blocking: a pipe put under the name meanwhile is not waited on.
         const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT)
                 continue;
-            m_refused = errno == ELOOP;
-            return false;
+            if (errno == ELOOP) {
+                m_notNoted = kNotPlainFile;
+                return true;
+            }
+            // The account's own note made read-only or immutable.
+            if (errno == EACCES || errno == EPERM || errno == EROFS) {
+                m_notNoted = kNotWritable;
+                m_error = errno;
+                return true;
+            }
+            return failed(errno);
         }
         struct stat opened;
-        bool usable = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1;
+        const CSiteManifest::EHolder openedHolder =
+            ::fstat(fd, &opened) == 0 ? CSiteManifest::holderOf(opened) : CSiteManifest::kNotPlainFile;
+        bool usable = openedHolder == CSiteManifest::kOwnNote;
         if (usable && opened.st_size == 0) {
             // A note a stopped run made and had not begun.
             usable = duWriteAll(fd, head);
@@ -103,12 +130,16 @@ bool CSiteNoteLog::openNote()
             return true;
         }
         ::close(fd);
-        // Another form, or a second link: a note of its own in its place,
-        // with what the old one knew of the files still there.
+        // Replaced meanwhile by what is not the account's: looked at again.
+        if (openedHolder != CSiteManifest::kOwnOther && openedHolder != CSiteManifest::kOwnNote)
+            continue;
+        // Another form, a second link, or writable by others: a note of
+        // its own in its place, with what the old one knew of the files
+        // still there (nothing, unless it was the account's own note).
         if (!CSiteManifest(m_folder, m_noteName).write(QStringList()))
-            return false;
+            return failed(errno);
     }
-    return false;
+    return failed(0);
 }
 
 bool CSiteNoteLog::add(const QString &path, const CSiteManifest::SEntry &entry)
@@ -123,9 +154,13 @@ bool CSiteNoteLog::add(const QString &path, const CSiteManifest::SEntry &entry)
         return false;
     const QByteArray line = CSiteManifest::entryLine(relative, entry);
     QMutexLocker lock(&m_mutex);
-    // One write a line: a line is never mixed with another program's.
-    if (!openNote() || !duWriteAll(m_fd, line))
+    if (!openNote())
         return false;
+    if (m_notNoted != kNoted)
+        return true;
+    // One write a line: a line is never mixed with another program's.
+    if (!duWriteAll(m_fd, line))
+        return failed(errno);
     m_added = true;
     return true;
 }

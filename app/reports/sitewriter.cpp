@@ -22,8 +22,15 @@
 #include "platform/partfile.h"
 #include "platform/workpool.h"
 #include "reports/sitemanifest.h"
+#include "settings/failurereason.h"
+#include "settings/translate.h"
 
 namespace {
+
+QString tr_(const char *text)
+{
+    return CTranslate::t(QString::fromUtf8(text));
+}
 
 // Pages the workers may have in hand per worker: writing a page and its
 // pictures takes longer than making it, so that the workers write several
@@ -162,8 +169,12 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
             *state = known ? written : CSiteManifest::SEntry();
         // The note knows the file before the file has its name: a stop in
         // between leaves a line too many, never a file the note lacks.
-        if (!known || !log.add(target, written))
+        if (!known)
             return false;
+        if (!log.add(target, written)) {
+            m_noteFailed = true;
+            return false;
+        }
         // A picture on its way to the disk while the next files are made:
         // the run's sync then waits for little more than the last ones.
         // Small files are left to the sync: starting each costs more than
@@ -536,8 +547,15 @@ bool CSiteWriter::finish()
     // folder replaces it without a question: rewritten whole, without the
     // lines of files gone or changed since.
     m_noteLog.close();
-    if (!writeText(CSiteManifest::kFileName, QString::fromUtf8(CSiteManifest(m_folder).text(m_written, m_states))))
-        return false;
+    if (m_noteLog.notNoted() == CSiteNoteLog::kNoted) {
+        const QByteArray note = CSiteManifest(m_folder).text(m_written, m_states);
+        if (!replaceFile(path(CSiteManifest::kFileName), [&note](int fd) {
+                return duWriteAll(fd, note) && CSiteManifest::keepOthersOut(fd);
+            })) {
+            m_noteFailed = true;
+            return false;
+        }
+    }
     // The sync waits for everything the disk still has to write, other
     // programs' writes too: it runs on the pool while the window goes on
     // answering.
@@ -557,6 +575,40 @@ bool CSiteWriter::finish()
     // The run is whole: the earlier files it replaced go.
     m_kept.clear();
     return true;
+}
+
+QString CSiteWriter::notNotedText() const
+{
+    QString why;
+    switch (m_noteLog.notNoted()) {
+    case CSiteNoteLog::kNoted:
+        return QString();
+    case CSiteNoteLog::kOthersFile:
+        why = tr_("That file belongs to another account.");
+        break;
+    case CSiteNoteLog::kNotPlainFile:
+        why = tr_("That file is not a plain file.");
+        break;
+    case CSiteNoteLog::kNotWritable:
+        why = tr_("That file cannot be written.");
+        break;
+    }
+    return CFailureReason::withReason(tr_("The site's files are not noted in the folder's hidden file %1: the next "
+                                          "site saved in this folder asks before it replaces them.")
+                                          .arg(CSiteManifest::kFileName),
+                                      why);
+}
+
+QString CSiteWriter::noteFailureText() const
+{
+    // "Cannot be written" says it all unless the disk is full or failed.
+    const int error = m_noteLog.error();
+    return CFailureReason::withReason(
+        tr_("The folder's hidden file %1, where the site notes its files, cannot be written.")
+            .arg(CSiteManifest::kFileName),
+        error == EACCES || error == EPERM || error == EROFS
+            ? QString()
+            : error != 0 ? CFailureReason::text(error) : CFailureReason::ofWrite(path(CSiteManifest::kFileName)));
 }
 
 void CSiteWriter::rollback()

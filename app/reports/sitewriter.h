@@ -98,9 +98,19 @@ public:
     // files that went.
     void rollback();
 
-    // Whether files could not be written because the site's note has its
-    // name taken by something other than a plain file (see CSiteNoteLog).
-    bool noteRefused() const { return m_noteLog.refused(); }
+    // Whether this run's files are noted in the site's note, and when not,
+    // why (see CSiteNoteLog): the run goes on, and the next export asks
+    // about them.
+    CSiteNoteLog::ENotNoted noteNotNoted() const { return m_noteLog.notNoted(); }
+    // Whether the run failed because the site's note could not be written
+    // (a line, or the note's rewrite at the end).
+    bool noteFailed() const { return m_noteFailed; }
+    // For the closing message: that this run's files are not noted and
+    // why; empty while they are.
+    QString notNotedText() const;
+    // For the failure's message, when the note is the reason (noteFailed()):
+    // which file, and why when known. Ask before rollback().
+    QString noteFailureText() const;
 
     // For tests: called on the thread that put it there, after each file
     // of a run has its name (absolute path).
@@ -184,6 +194,7 @@ private:
     const CSiteManifest m_before;
     QMutex m_keptLock;            // guards m_keptNoted
     QSet<QString> m_keptNoted;
+    std::atomic<bool> m_noteFailed{false}; // a file failed for the note, or its rewrite did
     CWorkGroup m_workers;         // last: destroyed (and waited for) first
 };
 
