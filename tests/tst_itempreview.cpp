@@ -759,19 +759,21 @@ private slots:
         fx.pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get(), kPkEventCeilingMs));
         QVERIFY(fx.show(fx.item));
-        // The cover is drawn once its picture is decoded.
-        const auto coverPixelsOf = [](const QImage &image) {
+        // The cover thumbnail and dark text are on the page, the cover once
+        // its picture is decoded: the pixels of each in a picture of it.
+        const auto pixelsOf = [](const QImage &image, bool dark) {
             int pixels = 0;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor c(image.pixel(x, y));
-                    if (qAbs(c.red() - 0xc8) < 12 && qAbs(c.green() - 0x55) < 12 && qAbs(c.blue() - 0x3d) < 12)
+                    if (dark ? c.lightness() < 80
+                             : qAbs(c.red() - 0xc8) < 12 && qAbs(c.green() - 0x55) < 12 && qAbs(c.blue() - 0x3d) < 12)
                         ++pixels;
                 }
             }
             return pixels;
         };
-        PK_TRY_WORK_VERIFY(coverPixelsOf(fx.pane->m_webView->grab().toImage()) > 5000);
+        PK_TRY_WORK_VERIFY(pixelsOf(fx.pane->m_webView->grab().toImage(), false) > 5000);
 
         const QImage shot = fx.pane->m_webView->grab().toImage();
         QCOMPARE(shot.size(), QSize(800, 556));
@@ -779,20 +781,9 @@ private slots:
         QVERIFY(shot.save(path));
         qInfo("item page rendered to %s", qPrintable(path));
 
-        // The cover thumbnail and dark text are on the page.
-        int coverPixels = 0;
-        int darkPixels = 0;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c(shot.pixel(x, y));
-                if (qAbs(c.red() - 0xc8) < 12 && qAbs(c.green() - 0x55) < 12 && qAbs(c.blue() - 0x3d) < 12)
-                    ++coverPixels;
-                if (c.lightness() < 80)
-                    ++darkPixels;
-            }
-        }
+        const int coverPixels = pixelsOf(shot, false);
         QVERIFY2(coverPixels > 5000, qPrintable(QString::number(coverPixels)));
-        QVERIFY(darkPixels > 500);
+        QVERIFY(pixelsOf(shot, true) > 500);
         const QString html = fx.pageHtml();
         QVERIFY(html.contains(QStringLiteral("Dune &amp; Sons &lt;1965&gt;")));
         QVERIFY(html.contains(QStringLiteral("https://maps.example.test/maps?f=q&amp;q=48.8588,2.29435")));

@@ -37,6 +37,16 @@ int runPrepareTwiceChild()
 
 constexpr int kMB = 1024 * 1024;
 
+// This process's environment with its temporary folder set to tmp and the
+// variable set.
+QProcessEnvironment environmentWith(const QString &tmp, const char *variable)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    return env;
+}
+
 // Runs a copy of this program with env until it ends; false unless it ended
 // well (status 0). What it printed goes to said.
 bool runCopy(const QProcessEnvironment &env, QByteArray *said)
@@ -74,11 +84,8 @@ private slots:
     {
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tmp.path());
-        env.insert(QString::fromLatin1(kChildPreparesTwice), QStringLiteral("1"));
         QByteArray said;
-        QVERIFY(runCopy(env, &said));
+        QVERIFY(runCopy(environmentWith(tmp.path(), kChildPreparesTwice), &said));
         const QStringList homes = QString::fromLocal8Bit(said).split('\n');
         QCOMPARE(homes.size(), 3);
         // The home lies in the program's own temporary folder, itself in
@@ -106,11 +113,8 @@ private slots:
             const QString program = QFileInfo(source).completeBaseName();
             QTemporaryDir tmp;
             QVERIFY(tmp.isValid());
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TMPDIR"), tmp.path());
-            env.insert(QString::fromLatin1(kPkSayEnvironment), QStringLiteral("1"));
             QProcess child;
-            child.setProcessEnvironment(env);
+            child.setProcessEnvironment(environmentWith(tmp.path(), kPkSayEnvironment));
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             // A program that does not prepare its environment lists its
             // test functions and ends instead of running them.
