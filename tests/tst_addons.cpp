@@ -4,7 +4,6 @@
 // cancel and silence. Bundles come from the independent generator.
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -117,7 +116,7 @@ class TestAddOns : public QObject
             c()->onForcedUpdate();
         else
             c()->onUpdateAddOns();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        PK_TRY_WORK_VERIFY(!c()->m_addOnRunning);
     }
 
     // The texts of the message boxes shown so far.
@@ -516,9 +515,11 @@ private slots:
         QVERIFY(!c()->m_progress->isVisible());
         QVERIFY(!QFile::exists(templateFolder() + "slow.html"));
 
-        // A slow index that keeps sending is not silence: every byte starts
-        // the wait again (the gaps are a small part of it).
-        COnlineLimits::current().addOnIndex.idleMs = 1500;
+        // A slow index that keeps sending is not silence. Each gap is one
+        // event of the server's that follows at once: the idle time is the
+        // ceiling of such an event, so that no stalled turn of a busy
+        // machine turns a gap into silence.
+        COnlineLimits::current().addOnIndex.idleMs = kPkEventCeilingMs;
         CCannedServer::Answer drip;
         drip.body = "slow.html[#]" + QByteArray(12, ' ');
         drip.type = "text/plain";
@@ -704,9 +705,10 @@ private slots:
         CInfoDlgWin::clearScript();
         CModalDriver driver;
         sInfoBoxShot box;
-        pkShootNextInfoBox(driver, &box, "Update Add-ons", "addons-report.png", kPkEventCeilingMs);
+        // The box ends the run: long work.
+        pkShootNextInfoBox(driver, &box, "Update Add-ons", "addons-report.png", pkWorkCeilingMs());
         c()->onForcedUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        PK_TRY_WORK_VERIFY(!c()->m_addOnRunning);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(box.drawn);
         const QString &shown = box.text;

@@ -107,7 +107,8 @@ class TestAddOnStopped : public QObject
         child.start(QCoreApplication::applicationFilePath(), {function});
         QVERIFY(child.waitForStarted(kPkEventCeilingMs));
         while (!said->contains("stalled in the download") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(kPkEventCeilingMs);
+            // The child runs an update up to its stall: long work.
+            child.waitForReadyRead(pkWorkCeilingMs());
             *said += child.readAllStandardOutput();
         }
         QVERIFY2(child.state() == QProcess::Running, said->right(2000).constData());
@@ -211,7 +212,7 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1), CInfoDlgWin::sAnswer(0)});
         c->m_actUpdateAddOns->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->m_addOnRunning, kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!c->m_addOnRunning);
         const QList<CInfoDlgWin::sAsked> boxes = CInfoDlgWin::askedBoxes();
         QCOMPARE(boxes.size(), 2);
         QVERIFY2(boxes.first().text.contains("Garden.html"), qPrintable(boxes.first().text));
@@ -238,7 +239,7 @@ private slots:
         serveGarden(server, "<html><body>%%POS0%% garden one</body></html>", Qt::green);
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         c->m_actUpdateAddOns->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->m_addOnRunning, kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!c->m_addOnRunning);
         QVERIFY2(CInfoDlgWin::askedBoxes().size() == 1
                      && CInfoDlgWin::askedBoxes().first().text.contains("Garden (added)"),
                  qPrintable(askedTexts().join('\n')));
@@ -253,7 +254,8 @@ private slots:
                 stallHere();
         });
         c->m_actUpdateAddOns->trigger();
-        QTest::qWait(2 * kPkEventCeilingMs);
+        // The hook stops the update for good; an update that ends fails.
+        QVERIFY(QTest::qWaitFor([c] { return !c->m_addOnRunning; }, pkWorkCeilingMs()));
         duSetReplaceHook(nullptr);
         QFAIL("the update was not stopped");
     }
@@ -319,6 +321,9 @@ private slots:
         // to be killed.
         const QString templates = CTemplateMenu::templateFolder(c->m_settings);
         const QString folder = bundle ? user : step == QLatin1String("page") ? templates : templates + "Fresh";
+        // The slow body comes in two thousand pieces, each sent from a turn
+        // of this event loop, which looks for the file at every turn: the
+        // look comes while the body arrives however slow the machine.
         QTimer watch;
         if (slowBody) {
             connect(&watch, &QTimer::timeout, [&folder]() {
@@ -334,7 +339,9 @@ private slots:
             });
         }
         c->onUpdateAddOns();
-        QTest::qWait(2 * kPkEventCeilingMs);
+        // The hook or the watch stops the update for good; an update that
+        // ends fails.
+        QVERIFY(QTest::qWaitFor([c] { return !c->m_addOnRunning; }, pkWorkCeilingMs()));
         duSetReplaceHook(nullptr);
         QFAIL("the update was not stopped");
     }

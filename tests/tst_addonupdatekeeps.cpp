@@ -87,7 +87,7 @@ class TestAddOnUpdateKeeps : public QObject
     {
         CInfoDlgWin::setScriptedAnswers(answers);
         c()->m_actUpdateAddOns->trigger();
-        if (!QTest::qWaitFor([this]() { return !c()->m_addOnRunning; }, kPkEventCeilingMs))
+        if (!QTest::qWaitFor([this]() { return !c()->m_addOnRunning; }, pkWorkCeilingMs()))
             return {};
         return CInfoDlgWin::askedBoxes();
     }
@@ -291,9 +291,10 @@ private slots:
             .click("No", title)
             .act([&report](QWidget *w) { report = pkShootInfoBox(w, "addons-update-changed-report.png"); }, title)
             .click("Ok", title);
-        driver.start(kPkEventCeilingMs);
+        // Each box follows a part of the run's downloads: long work.
+        driver.start(pkWorkCeilingMs());
         c()->m_actUpdateAddOns->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning && driver.done(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!c()->m_addOnRunning && driver.done());
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(question.drawn && report.drawn);
         QVERIFY2(question.text.contains("Classic") && question.text.contains("Classic.html")
@@ -380,7 +381,7 @@ private slots:
         m_server->page("/qvd/layouts/Classic/banner.png", CCannedServer::png(Qt::red), "image/png");
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         c()->m_actUpdateAddOns->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!c()->m_addOnRunning, 60000);
+        PK_TRY_WORK_VERIFY(!c()->m_addOnRunning);
         QCOMPARE(contents(folder), before);
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         const QString text = CInfoDlgWin::askedBoxes().first().text;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "collection/storage.h"
+#include "collectionfiles.h"
 #include "itemcommandsfixture.h"
 #include "persons/personsdlg.h"
 #include "persons/personsdlgwin.h"
@@ -269,14 +270,13 @@ private slots:
                 dlg->closeButton->click();
             },
             &runs);
-        const QDateTime before = QFileInfo(f.file()).lastModified();
-        QTest::qWait(20);
+        const QByteArray before = readFile(f.file());
         f.c()->m_actAuthorsManager->trigger();
         QCOMPARE(runs, 1);
         QVERIFY(photoId > 0);
         QVERIFY(!f.c()->m_busy);
         QVERIFY(!f.data()->autoSavePending);
-        QVERIFY(QFileInfo(f.file()).lastModified() > before);
+        QVERIFY(readFile(f.file()) != before);
         QVERIFY(QFile::exists(f.c()->m_storage->getNamebyID(photoId, false)));
         // Reopened, the person still holds it.
         f.open();

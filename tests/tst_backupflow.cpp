@@ -88,7 +88,7 @@ private slots:
             },
             QStringLiteral("Backup Manager"));
         driver.close(QStringLiteral("Backup Manager"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         f.c()->OnBackupManager();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());

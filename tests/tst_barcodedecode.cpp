@@ -26,7 +26,7 @@ QByteArray run(const QString &program, const QStringList &args, const QByteArray
         return "<not started>";
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(pkWorkCeilingMs()))
         return "<timeout>";
     return process.readAllStandardOutput();
 }

@@ -188,6 +188,8 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1)});
         f.c()->OnExit();
+        // Posted: it ends the loop at the loop's first turn, whenever that
+        // comes; no clock is involved.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         QCOMPARE(CItemCommandsFixture::askedTexts(), QStringList({QStringLiteral("Warning: Save changes?")}));

@@ -168,7 +168,8 @@ private slots:
         QFETCH(int, outcome);
         if (mode == 1) {
             CCannedServer::Answer never;
-            never.delayMs = 60000;
+            // Beyond the test: only the step's own time ends the wait.
+            never.delayMs = pkWorkCeilingMs();
             m_server->answer(path, never);
             // The step that waits for the silent server is short; the steps
             // before it must complete and keep the generous one (each step

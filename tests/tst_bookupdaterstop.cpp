@@ -3,7 +3,6 @@
 // the page load, the picture), the button says "Start" again, and Close
 // closes the window then, not when the step's time runs out.
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProgressBar>
@@ -14,6 +13,7 @@
 
 #include "browse/datagrid.h"
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "hangguard.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parsermapping.h"
@@ -25,12 +25,6 @@
 #include "testenv.h"
 
 namespace {
-
-// Every step may wait this long, and the server answers the request it
-// keeps waiting only after this long: both beyond any wait of the test, so
-// that only a Stop can end the step.
-const int kStepMs = 20 * kPkEventCeilingMs;
-const int kServerDelayMs = 20 * kPkEventCeilingMs;
 
 // Two books with IDs 111 and 222, a title and an ID field.
 struct Books : CLookupCollection
@@ -104,8 +98,12 @@ private slots:
     }
     void init()
     {
+        // Every step may wait as long as the test program may run, and the
+        // server never answers the request it keeps waiting (its answer is
+        // held), so that only a Stop can end the step.
         CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().updaterStepMs = kStepMs;
+        pkGenerousLookupLimits();
+        m_server->onRequest = nullptr;
         m_server->requests.clear();
     }
 
@@ -133,7 +131,7 @@ private slots:
                                            + "/img/cover.png'></body></html>");
         m_server->page("/img/cover.png", CCannedServer::png(Qt::red), "image/png");
         CCannedServer::Answer late;
-        late.delayMs = kServerDelayMs;
+        late.held = true;
         late.body = "<html></html>";
         m_server->answer(waitsAt, late);
 
@@ -147,26 +145,29 @@ private slots:
         QString labelAfterStop;
         bool startEnabledAfterStop = true;
         bool closeEnabledAfterStop = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&]() {
-            if (!m_server->requests.contains(waitsAt))
+        // Once the request is out, the step waits for its answer: Stop is
+        // pressed in the window's next turn, within that wait.
+        m_server->onRequest = [&](const QString &seen) {
+            if (seen != waitsAt)
                 return;
-            poll.stop();
-            // Let the step settle into its wait, then press Stop.
-            QTimer::singleShot(200, dlg, [&]() {
-                QCOMPARE(dlg->m_btnStart->text(), QString("Stop"));
-                stopped = true;
-                dlg->m_btnStart->click();
-                labelAfterStop = dlg->m_btnStart->text();
-                startEnabledAfterStop = dlg->m_btnStart->isEnabled();
-                closeEnabledAfterStop = dlg->m_btnClose->isEnabled();
-                pkSaveShot(&win, "bookupdater-stopped.png");
-                dlg->m_btnClose->click();
-            });
-        });
-        poll.start(20);
+            QMetaObject::invokeMethod(
+                dlg,
+                [&]() {
+                    QCOMPARE(dlg->m_btnStart->text(), QString("Stop"));
+                    stopped = true;
+                    dlg->m_btnStart->click();
+                    labelAfterStop = dlg->m_btnStart->text();
+                    startEnabledAfterStop = dlg->m_btnStart->isEnabled();
+                    closeEnabledAfterStop = dlg->m_btnClose->isEnabled();
+                    pkSaveShot(&win, "bookupdater-stopped.png");
+                    dlg->m_btnClose->click();
+                },
+                Qt::QueuedConnection);
+        };
+        // Posted: Start is pressed in the window's first turn, no clock.
         QTimer::singleShot(0, dlg, [dlg]() { dlg->m_btnStart->click(); });
-        // A window that never closes fails the case instead of hanging it.
+        // A window that never closes fails the case instead of hanging it:
+        // the run up to the Stop is long work.
         bool guarded = false;
         QTimer guard;
         guard.setSingleShot(true);
@@ -174,9 +175,10 @@ private slots:
             guarded = true;
             win.reject();
         });
-        guard.start(2 * kPkEventCeilingMs);
+        guard.start(pkWorkCeilingMs());
         win.exec();
         guard.stop();
+        m_server->onRequest = nullptr;
 
         QVERIFY2(stopped, qPrintable(m_server->requests.join(' ')));
         // The window closed with the Close pressed after Stop: neither the
@@ -203,7 +205,7 @@ private slots:
     {
         const QByteArray xml = "<?xml version=\"1.0\"?><ItemLookupResponse><Items><Item><Title>New</Title></Item></Items></ItemLookupResponse>";
         CCannedServer::Answer late;
-        late.delayMs = kServerDelayMs;
+        late.held = true;
         late.type = "text/xml";
         late.body = xml;
         m_server->answer("/isbn/111", late);
@@ -212,19 +214,16 @@ private slots:
         CBookUpdateDlgWin win(c.data.get(), &c.settings, {0, 1}, c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = win.m_dlg;
         dlg->m_parserBox->setCurrentIndex(dlg->m_parserBox->findText("Amazon"));
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&]() {
-            if (!m_server->requests.contains("/isbn/111"))
-                return;
-            poll.stop();
-            dlg->m_btnStart->click();
-        });
-        poll.start(20);
+        m_server->onRequest = [&](const QString &seen) {
+            if (seen == "/isbn/111")
+                QMetaObject::invokeMethod(dlg, [dlg]() { dlg->m_btnStart->click(); }, Qt::QueuedConnection);
+        };
         {
             // Only the Stop can end the run's first step.
             CHangGuard guard(QStringLiteral("a run stopped while it waits"));
             dlg->m_btnStart->click();
         }
+        m_server->onRequest = nullptr;
         QVERIFY(!dlg->m_running);
         // Now the first book answers at once: both rows are updated.
         m_server->page("/isbn/111", xml, "text/xml");

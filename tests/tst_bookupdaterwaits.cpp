@@ -56,9 +56,8 @@ private slots:
             choose(dlg, parser);
             QCOMPARE(dlg->m_parserBox->currentText(), parser);
             dlg->m_btnStart->click();
-            // Asked for, whatever the step's short wait made of the answer.
-            QTRY_VERIFY2_WITH_TIMEOUT(m_server->requests.contains(requested),
-                                      qPrintable(m_server->requests.join(' ')), kPkEventCeilingMs);
+            // Asked for during the run the click ran.
+            PK_TRY_VERIFY2(m_server->requests.contains(requested), qPrintable(m_server->requests.join(' ')));
         }
         QVERIFY(writeBundle());
     }
@@ -78,26 +77,37 @@ private slots:
                  qPrintable(m_server->requests.join(' ')));
     }
 
+    // Stop pressed while a step waits for its answer (one that never comes
+    // within the test: only the Stop ends the step).
     void stopDuringAWait()
     {
-        CCannedServer::Answer slow;
-        slow.delayMs = 500;
-        slow.body = "<html><body><a class='book' href='/gr/book/111'>B</a></body></html>";
-        m_server->answer("/gr/search/111", slow);
+        CCannedServer::Answer never;
+        never.held = true;
+        never.body = "<html><body><a class='book' href='/gr/book/111'>B</a></body></html>";
+        m_server->answer("/gr/search/111", never);
         Books c;
         CBookUpdateDlgWin win(c.data.get(), &c.settings, allRows(), c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
         choose(dlg, "Goodreads");
         bool readStart = false;
         bool startDisabled = false;
-        QTimer::singleShot(150, dlg, [&]() {
-            dlg->m_btnStart->click();
-            readStart = dlg->m_btnStart->text() == QLatin1String("Start");
-            startDisabled = !dlg->m_btnStart->isEnabled();
-            // Pressed again while the stopped run unwinds: nothing happens.
-            dlg->OnOk();
-        });
+        m_server->onRequest = [&](const QString &seen) {
+            if (seen != "/gr/search/111")
+                return;
+            // Pressed from the window's own turn, once the request is out.
+            QMetaObject::invokeMethod(
+                dlg,
+                [&]() {
+                    dlg->m_btnStart->click();
+                    readStart = dlg->m_btnStart->text() == QLatin1String("Start");
+                    startDisabled = !dlg->m_btnStart->isEnabled();
+                    // Pressed again while the stopped run unwinds: nothing happens.
+                    dlg->OnOk();
+                },
+                Qt::QueuedConnection);
+        };
         dlg->m_btnStart->click();
+        m_server->onRequest = nullptr;
         QVERIFY(readStart);
         QVERIFY(startDisabled);
         QVERIFY(dlg->m_btnStart->isEnabled());
@@ -109,26 +119,38 @@ private slots:
     }
 
     // Row 2 runs out of time: item 2 keeps its values, item 3 gets its own.
+    // Row 2's answer is held until row 3 has asked: it comes late, while
+    // row 3 waits (before row 3's own answer), and lands nowhere.
     void timeOutOnRowTwo()
     {
         CCannedServer::Answer late;
         late.type = "text/xml";
         late.body = detailXml("Late", QString());
-        late.delayMs = kStepMs + 400;
+        late.held = true;
         m_server->answer("/isbn/222", late);
+        CCannedServer::Answer third;
+        third.type = "text/xml";
+        third.body = detailXml("New 333", m_server->base() + "/img/red.png");
+        third.held = true;
+        m_server->answer("/isbn/333", third);
         // Only row 2 meets the short time-out: set while row 1 waits, taken
         // back once row 2's request is out.
-        m_server->onRequest = [](const QString &seen) {
-            if (seen == "/isbn/111")
+        m_server->onRequest = [this](const QString &seen) {
+            if (seen == "/isbn/111") {
                 CLookupLimits::current().updaterStepMs = kStepMs;
-            else if (seen == "/isbn/222")
-                CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+            } else if (seen == "/isbn/222") {
+                CLookupLimits::current().updaterStepMs = pkWorkCeilingMs();
+            } else if (seen == "/isbn/333") {
+                m_server->release("/isbn/222");
+                m_server->release("/isbn/333");
+            }
         };
         Books c;
         CBookUpdateDlgWin win(c.data.get(), &c.settings, allRows(), c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
         choose(dlg, "Amazon");
         dlg->m_btnStart->click();
+        m_server->onRequest = nullptr;
         QCOMPARE(colours(dlg), QList<QColor>({colour(0), colour(3), colour(0)}));
         const QImage shot = pkSaveShot(&win, "bookupdater-outcomes.png");
         // The picture column draws the row's colour as well.
@@ -137,40 +159,44 @@ private slots:
         QVERIFY(near(shot.pixelColor(inside), colour(3)));
         QCOMPARE(c.title(1), QString("Old 2"));
         QCOMPARE(c.title(2), QString("New 333"));
-        QTest::qWait(600);
-        QCOMPARE(c.title(1), QString("Old 2"));
     }
 
-    // A picture that comes after its row ended lands in no item.
+    // A picture that comes after its row ended lands in no item: row 1's
+    // picture is held until row 2 asks for its own, which is held in turn
+    // until row 1's late one was sent.
     void latePictureLandsNowhere()
     {
         const QByteArray base = m_server->base().toLatin1();
         CCannedServer::Answer slowRed;
         slowRed.type = "image/png";
         slowRed.body = CCannedServer::png(Qt::red);
-        slowRed.delayMs = kStepMs + 300;
+        slowRed.held = true;
         m_server->answer("/img/slowred.png", slowRed);
         m_server->page("/gr/book/111", "<html><body><h1>One</h1><img src='" + base
                                            + "/img/slowred.png'></body></html>");
         CCannedServer::Answer slowBlue;
         slowBlue.type = "image/png";
         slowBlue.body = CCannedServer::png(Qt::blue);
-        slowBlue.delayMs = 600;
+        slowBlue.held = true;
         m_server->answer("/img/blue.png", slowBlue);
         // Only row 1's picture meets the short time-out.
-        m_server->onRequest = [](const QString &seen) {
-            if (seen == "/gr/book/111")
+        m_server->onRequest = [this](const QString &seen) {
+            if (seen == "/gr/book/111") {
                 CLookupLimits::current().updaterStepMs = kStepMs;
-            else if (seen == "/img/slowred.png")
-                CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+            } else if (seen == "/img/slowred.png") {
+                CLookupLimits::current().updaterStepMs = pkWorkCeilingMs();
+            } else if (seen == "/img/blue.png") {
+                m_server->release("/img/slowred.png");
+                m_server->release("/img/blue.png");
+            }
         };
         Books c;
         CBookUpdateDlgWin win(c.data.get(), &c.settings, {0, 1}, c.storage.get(), nullptr);
         CBookUpdateDlg *dlg = dialog(win);
         choose(dlg, "Goodreads");
         dlg->m_btnStart->click();
+        m_server->onRequest = nullptr;
         QCOMPARE(colours(dlg), QList<QColor>({colour(3), colour(0)}));
-        QTest::qWait(600);
         QCOMPARE(c.title(0), QString("Old 1"));
         QVERIFY(c.item(0)->values[Books::FImages].imageList()->images.isEmpty());
         const QList<idNameImg> second = c.item(1)->values[Books::FImages].imageList()->images;

@@ -539,7 +539,7 @@ private slots:
 
         if (how == QLatin1String("search")) {
             QTest::keyClicks(ctl->m_fastSearch->searchEdit, narrow);
-            QTRY_COMPARE_WITH_TIMEOUT(ctl->m_searchTimerId, -1, kPkEventCeilingMs);
+            PK_TRY_COMPARE(ctl->m_searchTimerId, -1);
         } else if (how == QLatin1String("tree")) {
             const QAbstractItemModel *model = ctl->m_categoryList->categoryTree->model();
             const QModelIndex root = model->index(0, 0);

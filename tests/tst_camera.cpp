@@ -63,7 +63,7 @@ QString run(const QString &program, const QStringList &arguments, bool *ok)
 {
     QProcess process;
     process.start(program, arguments);
-    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+    *ok = process.waitForFinished(pkWorkCeilingMs()) && process.exitStatus() == QProcess::NormalExit
           && process.exitCode() == 0;
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
@@ -79,9 +79,6 @@ private:
     QTemporaryDir m_dir;
     QImage m_ean; // the barcode alone, 2 pixels a module
     QImage m_qr;  // null when qrencode is missing
-
-    // Lets the queued frames reach setFrame.
-    void settle() { QTest::qWait(30); }
 
 private slots:
     void initTestCase()
@@ -385,7 +382,7 @@ private slots:
             PK_TRY_COMPARE(codes.size(), 1);
             QCOMPARE(codes.at(0).at(0).toString(), QString(kEan));
         } else {
-            settle();
+            // The frame shown was scanned in the same turn that showed it.
             QCOMPARE(codes.size(), 0);
         }
         const QImage preview = scanner.preview->pixmap(Qt::ReturnByValue).toImage();
@@ -495,6 +492,8 @@ private slots:
             QVERIFY(m_fake->isRunning());
             const int before = m_fake->delivered();
             PK_TRY_VERIFY(m_fake->delivered() > before + 6);
+            // A few milliseconds more or less vary the moment of the
+            // deletion among the frames; every check holds at any moment.
             QTest::qWait(round % 4);
             delete widget;
             // Its session went with it.

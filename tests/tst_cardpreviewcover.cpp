@@ -100,7 +100,7 @@ private slots:
     {
         QVERIFY(!pkOpenShippedSample(f.c(), f.path(QStringLiteral("docs/"))).isEmpty());
         CStorage *storage = f.data()->storage;
-        QVERIFY(QTest::qWaitFor([&]() { return !storage->thumbnailsPending(); }, kPkEventCeilingMs));
+        QVERIFY(QTest::qWaitFor([&]() { return !storage->thumbnailsPending(); }, pkWorkCeilingMs()));
         f.window->resize(1200, 800);
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
@@ -191,7 +191,7 @@ private slots:
     {
         QVERIFY(!pkOpenShippedSample(f.c(), f.path(QStringLiteral("docs/"))).isEmpty());
         CStorage *storage = f.data()->storage;
-        QVERIFY(QTest::qWaitFor([&]() { return !storage->thumbnailsPending(); }, kPkEventCeilingMs));
+        QVERIFY(QTest::qWaitFor([&]() { return !storage->thumbnailsPending(); }, pkWorkCeilingMs()));
         const QImage cover = firstCover();
         QVERIFY(!cover.isNull());
         const QColor coverInk = meanInk(cover, cover.rect());

@@ -223,7 +223,7 @@ private slots:
         c()->slotOnSearch(QStringLiteral("Emma"));
         PK_TRY_COMPARE(c()->m_searchTimerId, -1);
         // The tree follows the list in the next turn of the event loop.
-        PK_TRY_VERIFY(!c()->hasPendingListWork());
+        PK_TRY_WORK_VERIFY(!c()->hasPendingListWork());
         QCOMPARE(pkTreeLines(tree()->categoryTree), QStringList({"All (1)", "Fiction (1): Emma"}));
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
         tree()->updateMenu(nullptr);
@@ -314,6 +314,8 @@ private slots:
         CWorkPool::instance().waitForIdle();
         QObject guard;
         bool turned = false;
+        // Posted: it runs at the event loop's next turn, so it tells whether
+        // one came; no clock is involved.
         QTimer::singleShot(0, &guard, [&turned] { turned = true; });
         tree()->prepareTitleOrderOffThread(data());
         QVERIFY(!turned);
@@ -352,7 +354,7 @@ private slots:
         QVERIFY(c()->hasPendingListWork());
         // Beta goes before the tree follows.
         delete data()->doc.items.takeFirst();
-        PK_TRY_VERIFY(!c()->hasPendingListWork());
+        PK_TRY_WORK_VERIFY(!c()->hasPendingListWork());
         QCOMPARE(pkTreeLines(tree()->categoryTree),
                  QStringList({"All (2)", "Fiction (1): Delta", "Science Fiction (1): Gamma"}));
 
@@ -382,8 +384,10 @@ private slots:
         tree()->updateMenu(data());
         QVERIFY(tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Science Fiction")));
         // The field menu forgets the state even when closed without a choice.
-        QTimer::singleShot(50, tree()->fieldMenu, &QMenu::close);
+        const QMetaObject::Connection closeOnShow = connect(tree()->fieldMenu, &QMenu::aboutToShow, tree()->fieldMenu,
+                                                            &QMenu::close, Qt::QueuedConnection);
         tree()->OnSort();
+        disconnect(closeOnShow);
         QVERIFY(tree()->expandState.isEmpty());
         tree()->updateMenu(data());
         QVERIFY(!tree()->categoryTree->isExpanded(nodeNamed(tree()->categoryTree, "Fiction")));
@@ -453,7 +457,7 @@ private slots:
         QCOMPARE(tree()->checkedFieldPos, 1);
         QCOMPARE(tree()->fieldButton->text(), QStringLiteral("Kind"));
         // The tree itself is built in the turn after the list shows.
-        PK_TRY_VERIFY(!c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!c()->hasPendingOpenWork());
         QCOMPARE(pkTreeLines(tree()->categoryTree),
                  QStringList({"All (2)", "Novel (1): A", "Uncategorized (1): B"}));
         QVERIFY(tree()->expandState.isEmpty());
@@ -524,5 +528,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCategoryList)
+PK_TEST_MAIN(TestCategoryList)
 #include "tst_categorylist.moc"

@@ -98,6 +98,8 @@ private slots:
         QCOMPARE(b->m_area->lmItems().at(1)->m_fieldIndex, 1);
 
         // Within b: the first chip to the free row below the last.
+        // A pause between real drags on the X display, as a hand makes;
+        // each verdict waits for the drop itself.
         QTest::qWait(200);
         CLMItem *b1 = b->m_area->lmItems().at(0);
         const QPoint from2 = b1->mapTo(&host, QPoint(30, 11));
@@ -108,6 +110,8 @@ private slots:
         QCOMPARE(texts(a->m_area), QStringList({"a1", "a3"}));
 
         // Released outside both lists: the chip comes back.
+        // A pause between real drags on the X display, as a hand makes;
+        // each verdict waits for the drop itself.
         QTest::qWait(200);
         CLMItem *a1 = a->m_area->lmItems().at(0);
         const QPoint from3 = a1->mapTo(&host, QPoint(30, 11));
@@ -137,12 +141,18 @@ private slots:
         QVERIFY(pool.size() >= 3);
 
         // From "Available fields" into "Field order": copied, the pool keeps it.
+        // A pause between real drags on the X display, as a hand makes;
+        // each verdict waits for the drop itself.
         QTest::qWait(200);
         CWCLItem *second = w->m_available->m_area->wclItems().at(1);
         pkRealDragAndDrop(window, second->mapTo(&win, QPoint(30, 11)),
                           w->m_fieldOrder->m_area->mapTo(&win, QPoint(40, 10)));
         PK_TRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1)}));
         QCOMPARE(names(w->m_available), pool);
+
+        // A pause between real drags on the X display, as a hand makes;
+
+        // each verdict waits for the drop itself.
 
         QTest::qWait(200);
         CWCLItem *first = w->m_available->m_area->wclItems().at(0);
@@ -151,6 +161,8 @@ private slots:
         PK_TRY_COMPARE(names(w->m_fieldOrder), QStringList({pool.at(1), pool.at(0)}));
 
         // Back onto the pool: gone from "Field order", the pool unchanged.
+        // A pause between real drags on the X display, as a hand makes;
+        // each verdict waits for the drop itself.
         QTest::qWait(300);
         CWCLItem *chosen = w->m_fieldOrder->m_area->wclItems().at(0);
         pkRealDragAndDrop(window, chosen->mapTo(&win, QPoint(30, 11)),

@@ -90,6 +90,17 @@ private:
         return rows;
     }
 
+    // Whether the engine's client has a request under way: a request sent
+    // shows here, or at the fake server once it ended, with no waiting.
+    bool requestUnderWay() const
+    {
+        for (const QNetworkReply *reply : m_engine->client()->findChildren<QNetworkReply *>()) {
+            if (!reply->isFinished())
+                return true;
+        }
+        return false;
+    }
+
     QStringList errorsOf(QSignalSpy &spy)
     {
         QStringList texts;
@@ -156,7 +167,7 @@ private slots:
         QCOMPARE(errors.count(), 4);
         QVERIFY(errors.first().first().toString().startsWith(QStringLiteral("Cloud storage is not configured.")));
         QCOMPARE(m_engine->getLink(), QString());
-        QTest::qWait(50);
+        QVERIFY(!requestUnderWay());
         QVERIFY(m_fake->requests.isEmpty());
         QCOMPARE(m_settings->cloudToken, m_fake->accessToken);
     }
@@ -245,14 +256,14 @@ private slots:
         QProcess process;
         process.start(python, QStringList{QStringLiteral("-c"), check, kKey, kSecret, m_fake->accessSecret}
                                   + m_fake->targets);
-        QVERIFY(process.waitForFinished(kPkEventCeilingMs));
+        QVERIFY(process.waitForFinished(pkWorkCeilingMs()));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
         QCOMPARE(process.readAllStandardOutput().trimmed(),
                  QByteArray("ok ") + QByteArray::number(m_fake->targets.size()));
         // The same oracle refuses a signature made with another secret.
         process.start(python, {QStringLiteral("-c"), check, kKey, QStringLiteral("other"),
                                m_fake->accessSecret, m_fake->targets.first()});
-        QVERIFY(process.waitForFinished(kPkEventCeilingMs));
+        QVERIFY(process.waitForFinished(pkWorkCeilingMs()));
         QVERIFY(process.exitCode() != 0);
     }
 
@@ -345,7 +356,8 @@ private slots:
                                                : QStringLiteral("The server answered: %1").arg(status);
             QCOMPARE(reasons.count(), 1);
             QVERIFY2(errorsOf(reasons).first().startsWith(reason), qPrintable(errorsOf(reasons).first()));
-            QTest::qWait(100);
+            // A link would follow a request for a token.
+            QVERIFY(!requestUnderWay());
             QCOMPARE(links.count(), 0);
         } else {
             QCOMPARE(m_settings->cloudToken, QString());
@@ -355,7 +367,7 @@ private slots:
             // A second refusal while the link is out changes nothing.
             const int before = m_fake->requests.size();
             emit m_engine->client()->tokenExpired();
-            QTest::qWait(50);
+            QVERIFY(!requestUnderWay());
             QCOMPARE(m_fake->requests.size(), before);
         }
     }
@@ -528,10 +540,11 @@ private slots:
         QDropboxFile *file = prepareDownload(QStringLiteral("renamed.qvdsync"), target,
                                              QStringLiteral("Books"), true);
         QVERIFY(file->open(QIODevice::ReadOnly));
-        QTest::qWait(50);
         QVERIFY(!file->aborted);
         QVERIFY(errors.isEmpty());
         QVERIFY(m_engine->reader().finish());
+        QVERIFY(!file->aborted);
+        QVERIFY(errors.isEmpty());
         QVERIFY(QDir(target).isEmpty());
         CDataFile::sDBFile preview;
         const QByteArray header = m_engine->reader().receivedCollection();

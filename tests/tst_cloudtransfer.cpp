@@ -298,7 +298,7 @@ private slots:
         QVERIFY(m_fake->files.isEmpty());
         QCOMPARE(m_settings->cloudToken.isEmpty(), !tokensKept);
         if (!tokensKept)
-            QTRY_COMPARE_WITH_TIMEOUT(expired.count(), 1, kPkEventCeilingMs);
+            PK_TRY_COMPARE(expired.count(), 1);
     }
 
     // "My.veruz.qvd" keeps its attached files in "My.veruz/custom-files":

@@ -65,7 +65,7 @@ QJsonArray parsedByPython(const QStringList &addresses)
         "print(json.dumps(out))\n");
     QProcess python;
     python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + addresses);
-    if (!python.waitForFinished(kPkEventCeilingMs) || python.exitCode() != 0)
+    if (!python.waitForFinished(pkWorkCeilingMs()) || python.exitCode() != 0)
         return QJsonArray();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
@@ -468,7 +468,7 @@ private slots:
             driver.close();
         else
             driver.click(button);
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         f.c()->m_actDefaultValues->trigger();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
@@ -782,7 +782,8 @@ private slots:
         QAction *command = site == CLookUpSites::Amazon ? f.c()->m_actFindAmazon : f.c()->m_actEbayCom;
         QVERIFY(command->isEnabled());
         command->trigger();
-        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        // Each address goes to a launcher, a child program judged by its end.
+        PK_TRY_WORK_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
         PK_TRY_VERIFY(!CInfoDlgWin::askedBoxes().isEmpty());
         const QStringList opened = openedUrls();
         QCOMPARE(opened.size(), 10);
@@ -818,9 +819,11 @@ private slots:
         f.table()->selectAll();
         sInfoBoxShot box;
         CModalDriver driver;
-        pkShootNextInfoBox(driver, &box, QStringLiteral("Web search"), QStringLiteral("lookup-items-left.png"), 60000);
+        // The box follows the launchers' runs: long work.
+        pkShootNextInfoBox(driver, &box, QStringLiteral("Web search"), QStringLiteral("lookup-items-left.png"),
+                           pkWorkCeilingMs());
         f.c()->m_actFindAmazon->trigger();
-        PK_TRY_VERIFY(driver.done());
+        PK_TRY_WORK_VERIFY(driver.done());
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(box.drawn);
         QVERIFY2(box.text.startsWith(QStringLiteral("A web browser was found, but it failed.")), qPrintable(box.text));
@@ -895,7 +898,7 @@ private slots:
                                                            : f.c()->m_actEbayDe;
         QVERIFY(command->isEnabled());
         command->trigger();
-        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        PK_TRY_WORK_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
         const QStringList opened = openedUrls();
         QCOMPARE(opened.size(), 6);
         QStringList handed = launcher.arguments();

@@ -93,7 +93,7 @@ qint64 goneProcess()
     QProcess process;
     process.start(QStringLiteral("true"), QStringList());
     const qint64 pid = process.waitForStarted(kPkEventCeilingMs) ? process.processId() : 0;
-    process.waitForFinished(kPkEventCeilingMs);
+    process.waitForFinished(pkWorkCeilingMs());
     return pid;
 }
 

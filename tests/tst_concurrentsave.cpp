@@ -16,7 +16,6 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -25,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 #include <cerrno>
@@ -164,16 +164,28 @@ void changeFileNow(CProgressSink &)
 // Another program's save takes the folder's save lock from the writer's
 // hook, while this one's save writes.
 CCollectionSaveLock *g_otherSaveLock = nullptr;
-// How long a progress window in front of a save, with another save holding
-// the lock, stays before it counts as the save waiting for that lock: the
-// ceiling of any wait for an event in these tests, below the two minutes
-// the old way waited.
-const qint64 kWaitedBehindWindowMs = kPkEventCeilingMs;
+// While the other save holds the lock: the lock file's inode, and how often
+// a save of this program looked at the lock (the lock hook counts them). A
+// save that met the other's lock and looks again is waiting for it.
+std::atomic<bool> g_otherHolds{false};
+std::atomic<qulonglong> g_saveLockInode{0};
+std::atomic<int> g_looksWhileHeld{0};
+
+int countLooksWhileHeld(int fd, bool exclusive)
+{
+    struct stat info;
+    if (!exclusive || !g_otherHolds.load() || ::fstat(fd, &info) != 0
+        || qulonglong(info.st_ino) != g_saveLockInode.load())
+        return 0;
+    // A second look is a wait: the save is let through without the lock, so
+    // that it shows at once by saving.
+    return ++g_looksWhileHeld > 1 ? ENOLCK : 0;
+}
 
 void otherSaveBeginsNow(CProgressSink &)
 {
-    if (g_otherSaveLock)
-        g_otherSaveLock->acquire(nullptr);
+    if (g_otherSaveLock && g_otherSaveLock->acquire(nullptr) == CCollectionSaveLock::kLocked)
+        g_otherHolds = true;
 }
 
 // A file system that, as NFS does, refuses an exclusive lock of anything
@@ -814,41 +826,37 @@ private slots:
 
         CCollectionSaveLock other(path("b.qvd"));
         g_otherSaveLock = &other;
-        if (whileWriting)
+        g_looksWhileHeld = 0;
+        g_otherHolds = false;
+        struct sLookCount
+        {
+            sLookCount() { duSetLockHook(countLooksWhileHeld); }
+            ~sLookCount()
+            {
+                duSetLockHook(nullptr);
+                g_otherHolds = false;
+            }
+        } lookCount;
+        if (whileWriting) {
+            // The lock file is made here, so that its inode is known before
+            // the other save takes the lock.
+            QVERIFY(CCollectionSaveLock(path("b.qvd")).acquire(nullptr) == CCollectionSaveLock::kLocked);
             CCollectionWriteTask::setWrittenHook(otherSaveBeginsNow);
-        else
+        } else {
             QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
-        // A progress window that stays in front of a save while the other
-        // save holds the lock is a save waiting for it: the lock goes then
-        // (the old way ends only after two minutes). A slow machine may show
-        // the window while the file is written, and the skip comes at once
-        // after: only a window kept that long counts.
-        bool waitedBehindWindow = false;
-        QElapsedTimer shownWhileLocked;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, c(), [&] {
-            bool shown = false;
-            for (CProgressDialog *progress : c()->findChildren<CProgressDialog *>())
-                shown = shown || !progress->isHidden();
-            if (!shown || !other.locked()) {
-                shownWhileLocked.invalidate();
-                return;
-            }
-            if (!shownWhileLocked.isValid())
-                shownWhileLocked.start();
-            else if (shownWhileLocked.elapsed() > kWaitedBehindWindowMs) {
-                waitedBehindWindow = true;
-                other.release();
-            }
-        });
-        watch.start();
+            g_otherHolds = true;
+        }
+        g_saveLockInode = inodeOf(CCollectionSaveLock::lockPath(path("b.qvd")));
+        // The other save holds the lock to the end: one look at it, and the
+        // auto-save gives up. A save that waited would look again.
         CInfoDlgWin::setScriptedAnswers({});
         c()->OnAutoSave();
-        watch.stop();
         CCollectionWriteTask::setWrittenHook(nullptr);
         g_otherSaveLock = nullptr;
-        QVERIFY(!waitedBehindWindow);
+        // Counted no more: the other save ends below.
+        const bool otherHeld = g_otherHolds.exchange(false);
+        QVERIFY(otherHeld);
+        QCOMPARE(g_looksWhileHeld.load(), 1);
         QVERIFY(other.locked());
         QCOMPARE(askedTexts(), QStringList());
         QCOMPARE(readFile(file), before);

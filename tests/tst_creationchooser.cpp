@@ -117,7 +117,7 @@ private:
         QProcess gen;
         gen.start("python3", {QString(PK_TESTS_SOURCE_DIR) + "/fixtures/gen_qvd.py", "--version",
                               "535", "--variant", "full", "--out", m_template});
-        QVERIFY2(gen.waitForFinished(60000) && gen.exitCode() == 0,
+        QVERIFY2(gen.waitForFinished(pkWorkCeilingMs()) && gen.exitCode() == 0,
                  "python3 and fixtures/gen_qvd.py are needed");
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::red);

@@ -154,6 +154,8 @@ private slots:
                 return true;
             ++held;
             holding = true;
+            // Two turns of the window's loop decide; the event ceiling only
+            // ends a wait for turns that never come.
             QElapsedTimer waited;
             waited.start();
             while (ticks < 2 && waited.elapsed() < kPkEventCeilingMs)

@@ -265,8 +265,8 @@ private slots:
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("importUnderMemoryLimit")});
-        QVERIFY(child.waitForStarted(60000));
-        QVERIFY(child.waitForFinished(600000));
+        QVERIFY(child.waitForStarted(kPkEventCeilingMs));
+        QVERIFY(child.waitForFinished(pkWorkCeilingMs()));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("PASS   : TestCsvImportGuards::importUnderMemoryLimit()"), output.constData());

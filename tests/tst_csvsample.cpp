@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(f.data()->doc.persons.size(), 2);
         // The new items' thumbnails are made by the workers after the import.
         QVERIFY(QDir(storage->settings.thumbFolder).exists());
-        QTRY_VERIFY_WITH_TIMEOUT(!storage->thumbnailsPending(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!storage->thumbnailsPending());
         for (int i = 0; i < 2; ++i)
             QVERIFY(QFile::exists(storage->genNamebyID(copies->images.at(i).id)));
         const QImage thumb = storage->getThumbImage(2).value(0);

@@ -98,7 +98,8 @@ class TestCsvUnmatchedColumns : public QObject
                 },
                 QStringLiteral("Import"))
             .click(QStringLiteral("Ok"), QStringLiteral("Import"));
-        driver.start(60000);
+        // The box follows the import: long work.
+        driver.start(pkWorkCeilingMs());
         importFile(path);
         CInfoDlgWin::setScriptedAnswers({});
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));

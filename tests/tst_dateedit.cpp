@@ -446,7 +446,9 @@ private slots:
             marked.clear();
             QTest::keyClick(edit, Qt::Key_Up);
         } else if (event == "pick") {
-            QTimer::singleShot(0, [&]() {
+            // Posted: it runs at the first turn of the calendar's own loop,
+            // whenever that comes; no clock is involved.
+            QTimer::singleShot(0, edit, [&]() {
                 QWidget *menu = QApplication::activePopupWidget();
                 QVERIFY(menu);
                 QCalendarWidget *calendar = menu->findChild<QCalendarWidget *>();
@@ -518,7 +520,9 @@ private slots:
         edit.currentDateChecked = checkedBefore;
         edit.currentDateText = label;
         bool seen = false;
-        QTimer::singleShot(0, [&]() {
+        // Posted: it runs at the first turn of the calendar's own loop,
+        // whenever that comes; no clock is involved.
+        QTimer::singleShot(0, &edit, [&]() {
             QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
             QCalendarWidget *calendar = menu->findChild<QCalendarWidget *>();
@@ -552,7 +556,9 @@ private slots:
         edit.setDisplayFormat("dd/MM/yyyy");
         edit.setDate(0, 0, 0);
         QDate shown;
-        QTimer::singleShot(0, [&]() {
+        // Posted: it runs at the first turn of the calendar's own loop,
+        // whenever that comes; no clock is involved.
+        QTimer::singleShot(0, &edit, [&]() {
             QWidget *menu = QApplication::activePopupWidget();
             QVERIFY(menu);
             QCalendarWidget *calendar = menu->findChild<QCalendarWidget *>();

@@ -384,7 +384,7 @@ private slots:
         python.start(QStringLiteral("python3"),
                      {QStringLiteral(PK_TESTS_SOURCE_DIR) + "/fixtures/gen_qvd.py", "--version",
                       "533", "--variant", "full", "--out", m.file()});
-        QVERIFY2(python.waitForFinished(kPkEventCeilingMs) && python.exitCode() == 0, "python3 is needed");
+        QVERIFY2(python.waitForFinished(pkWorkCeilingMs()) && python.exitCode() == 0, "python3 is needed");
         int dialogs = 0;
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
             if (qobject_cast<CDBStructureDlgWin *>(dialog)) {

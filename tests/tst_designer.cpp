@@ -672,7 +672,7 @@ private slots:
                 pkSaveShot(w, QStringLiteral("entryform-moved.png"));
             })
             .click(QStringLiteral("Cancel"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         m.c()->OnDataDefValues();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(scale > 0);

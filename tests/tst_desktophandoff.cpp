@@ -158,11 +158,13 @@ private slots:
         QTimer turn;
         connect(&turn, &QTimer::timeout, this, [&turns]() { ++turns; });
         turn.start(1);
-        PK_TRY_VERIFY(answered);
+        PK_TRY_WORK_VERIFY(answered);
         QVERIFY(turns > 0);
         QCOMPARE(taken, told.isEmpty());
         if (hang) {
             // Not before the bound: a launcher that waits is not judged early.
+            // A lower bound only (a coarse timer may fire a little early): a
+            // slow machine lengthens the time, never fails the check.
             QVERIFY2(clock.elapsed() >= CUrlLauncher::kBoundMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
         }
         QCOMPARE(launcher.calls(), QList<QStringList>{QStringList{path}});
@@ -201,7 +203,7 @@ private slots:
         bool answered = false;
         CDesktopHandOff::open(QUrl(address, QUrl::TolerantMode), QString(), nullptr, nullptr,
                               [&answered](bool) { answered = true; });
-        PK_TRY_VERIFY(answered);
+        PK_TRY_WORK_VERIFY(answered);
         QCOMPARE(launcher.arguments(), argument.isEmpty() ? QStringList() : QStringList{argument});
         QCOMPARE(askedTexts(), QStringList{told});
         QVERIFY(!anythingRan());
@@ -222,7 +224,7 @@ private slots:
             answered = true;
             taken = programTook;
         });
-        PK_TRY_VERIFY(answered);
+        PK_TRY_WORK_VERIFY(answered);
         qputenv("PATH", path);
         QVERIFY(!taken);
         QCOMPARE(askedTexts(), QStringList{QStringLiteral("Information: No program to show this file was found.\r\n"
@@ -242,7 +244,7 @@ private slots:
         window->show();
         CDesktopHandOff::showWrittenFile(file, nullptr, window);
         delete window;
-        PK_TRY_VERIFY(launchersDone());
+        PK_TRY_WORK_VERIFY(launchersDone());
         QCOMPARE(askedTexts(), QStringList{QStringLiteral("Information: No program to show this file was found.\r\n"
                                                           "The file is saved as: ")
                                            + file});
@@ -290,7 +292,7 @@ private slots:
                                   nullptr);
             where = QStringLiteral("The address is: http://127.0.0.1:9/find?q=red fox");
         }
-        PK_TRY_VERIFY(launchersDone());
+        PK_TRY_WORK_VERIFY(launchersDone());
         QCOMPARE(launcher.calls().size(), 1);
         QCOMPARE(askedTexts(), QStringList{QStringLiteral("Information: ") + told + QStringLiteral("\r\n") + where});
     }
@@ -323,7 +325,7 @@ private slots:
             urls << QUrl(addresses.last());
         }
         CDesktopHandOff::openEach(urls, QStringLiteral("Web search"), nullptr, nullptr);
-        PK_TRY_VERIFY(launchersDone());
+        PK_TRY_WORK_VERIFY(launchersDone());
         QCOMPARE(launcher.calls().size(), pages);
         QString expected = QStringLiteral("Web search: ") + told;
         if (pages == 1) {
@@ -354,7 +356,7 @@ private slots:
         for (const QString &address : addresses)
             urls << QUrl(address);
         CDesktopHandOff::openEach(urls, QStringLiteral("Web search"), nullptr, nullptr);
-        PK_TRY_VERIFY(launchersDone());
+        PK_TRY_WORK_VERIFY(launchersDone());
         QCOMPARE(launcher.calls().size(), addresses.size());
         QCOMPARE(askedTexts(), QStringList{QStringLiteral("Web search: No web browser was found.\r\n"
                                                           "The addresses are:\r\n")
@@ -366,7 +368,7 @@ private slots:
         // All taken: no box.
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         CDesktopHandOff::openEach({urls.at(0), urls.at(4)}, QStringLiteral("Web search"), nullptr, nullptr);
-        PK_TRY_VERIFY(launchersDone());
+        PK_TRY_WORK_VERIFY(launchersDone());
         QCOMPARE(launcher.calls().size(), addresses.size() + 2);
         QCOMPARE(askedTexts(), QStringList());
     }
@@ -390,15 +392,20 @@ private slots:
         });
         // No event turns from here: the launcher runs and ends meanwhile
         // (it is waited for, however long it takes), and the bound passes.
+        // The launcher's end decides; the work ceiling only ends a wait for
+        // an end that never comes.
         QElapsedTimer clock;
         clock.start();
-        while ((launcher.calls().isEmpty() || !launchersEnded()) && clock.elapsed() < kPkEventCeilingMs)
+        while ((launcher.calls().isEmpty() || !launchersEnded()) && clock.elapsed() < pkWorkCeilingMs())
             QThread::msleep(20);
         QVERIFY(!launcher.calls().isEmpty());
         QVERIFY(launchersEnded());
+        // The event under test, the bound passed while the window is busy,
+        // is made to happen: the window stays busy at least that long (a
+        // slow machine only makes it longer).
         while (sinceStart.elapsed() <= CUrlLauncher::kBoundMs + 500)
             QThread::msleep(20);
-        PK_TRY_VERIFY(answered);
+        PK_TRY_WORK_VERIFY(answered);
         QVERIFY(!taken);
         QCOMPARE(askedTexts().size(), 1);
     }
@@ -412,7 +419,7 @@ private slots:
         bool answered = false;
         pkOpenUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")), context, [&answered](bool) { answered = true; });
         delete context;
-        PK_TRY_VERIFY(launchersDone());
+        PK_TRY_WORK_VERIFY(launchersDone());
         QCoreApplication::processEvents();
         QVERIFY(!answered);
         QCOMPARE(launcher.calls().size(), 1);

@@ -5,7 +5,6 @@
 // memory, and file targets that keep the old file until a new one is
 // complete and checked.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,11 +22,13 @@ Q_DECLARE_METATYPE(CDownload::Outcome)
 
 namespace {
 
-// Short limits for the failures the tests provoke; waits that must end well
-// stay generous.
-CDownloadLimits limits(qint64 maxBytes = 1000, int idleMs = 20000, int deadlineMs = 60000, int redirects = 0)
+// Short limits for the failures the tests provoke, where the server never
+// ends the request by itself; a wait that must end well takes the work
+// ceiling (-1), so that no busy machine runs into it.
+CDownloadLimits limits(qint64 maxBytes = 1000, int idleMs = -1, int deadlineMs = -1, int redirects = 0)
 {
-    return CDownloadLimits::of(maxBytes, idleMs, deadlineMs, false, redirects);
+    return CDownloadLimits::of(maxBytes, idleMs < 0 ? pkWorkCeilingMs() : idleMs,
+                               deadlineMs < 0 ? pkWorkCeilingMs() : deadlineMs, false, redirects);
 }
 
 QByteArray readFile(const QString &path)
@@ -137,7 +138,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, sent);
         // Only the stall needs the idle time-out to be short.
-        const CDownloadLimits bounds = limits(1000, path == "/stall" ? 300 : 20000, 60000, redirects);
+        const CDownloadLimits bounds = limits(1000, path == "/stall" ? 300 : -1, -1, redirects);
         const CDownload::Result result = CDownload::get(nullptr, QNetworkRequest(QUrl(m_server->base() + path)), bounds);
         QCOMPARE(result.outcome, outcome);
         if (status)
@@ -185,7 +186,8 @@ private slots:
     // A slow transfer that keeps moving is not cut by the idle time-out:
     // every byte starts it again. The whole transfer lasts more than twice
     // the idle time, yet each gap is a sixteenth of it, so a busy machine
-    // does not turn the gaps into silence.
+    // does not turn the gaps into silence. (The downloader's own clock is
+    // what is tested here; it has no seam that would let the test move it.)
     void idleTimeOutRestartsWithBytes()
     {
         CCannedServer::Answer drip;
@@ -199,8 +201,9 @@ private slots:
         QCOMPARE(result.body, QByteArray(40, 'd'));
     }
 
-    // A server sending one byte a second keeps the idle time-out from ever
-    // firing: the deadline ends the request, and nothing is stored.
+    // A server sending one byte a second never ends the request: the
+    // deadline does (the idle time-out lies beyond the test), and nothing is
+    // stored.
     void dripFeedEndsAtTheDeadline()
     {
         CCannedServer::Answer drip;
@@ -210,7 +213,7 @@ private slots:
         m_server->answer("/drip", drip);
         QTemporaryDir folder;
         const QString target = folder.filePath("file.bin");
-        CDownload download(nullptr, limits(1024 * 1024, 20000, 3000));
+        CDownload download(nullptr, limits(1024 * 1024, -1, 3000));
         download.setTargetFile(target);
         {
             CHangGuard guard(QStringLiteral("a download past its deadline"));
@@ -236,7 +239,7 @@ private slots:
         const QString target = folder.filePath("package.bin");
         QVERIFY(QFile(target).open(QIODevice::WriteOnly));
         CPeakMemory memory;
-        CDownload download(nullptr, limits(cap, 20000, 600000));
+        CDownload download(nullptr, limits(cap));
         download.setTargetFile(target);
         qint64 seen = 0;
         connect(&download, &CDownload::progress, this, [&seen](qint64 received, qint64) { seen = received; });
@@ -315,10 +318,11 @@ private slots:
     void cancelEndsTheWait()
     {
         QTemporaryDir folder;
-        CDownload download(nullptr, limits(1000, 600000, 600000));
+        CDownload download(nullptr, limits(1000));
         download.setTargetFile(folder.filePath("x"));
         download.start(QUrl(m_server->base() + "/stall"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/stall"), kPkEventCeilingMs);
+        PK_TRY_VERIFY(m_server->requests.contains("/stall"));
+        // Posted: Cancel comes at the first turn of the wait's own loop.
         QTimer::singleShot(0, &download, &CDownload::cancel);
         QCOMPARE(download.wait().outcome, CDownload::Cancelled);
         QCOMPARE(download.result().reason(), QStringLiteral("Cancelled"));

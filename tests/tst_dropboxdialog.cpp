@@ -236,7 +236,7 @@ private slots:
             return true; // not accepted: Cancel
         });
         window.m_pDlg->OnLogOut();
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kPkEventCeilingMs);
+        PK_TRY_VERIFY(!shown.isEmpty());
         QCOMPARE(title, QStringLiteral("Dropbox"));
         QVERIFY(shown.startsWith(QStringLiteral("<font size=\"4\"><p>Allow access to your Dropbox<br>"
                                                 "Click or open this link: </p><a href=\"")));

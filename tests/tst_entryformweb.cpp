@@ -73,7 +73,7 @@ QString viewHtml(CEntryDlg *dlg)
 bool waitLoaded(CEntryDlg *dlg)
 {
     QSignalSpy spy(dlg->m_webView, &QGraphicsWebView::loadFinished);
-    return spy.wait(kPkEventCeilingMs) && spy.first().first().toBool();
+    return spy.wait(pkWorkCeilingMs()) && spy.first().first().toBool();
 }
 
 // A mouse event of the web view at a point of the page.
@@ -120,7 +120,7 @@ private:
     QLineEdit *address() const { return qobject_cast<QLineEdit *>(m_dlg->m_webEdits.at(1)); }
     void waitSearch()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_dlg->isSearching(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!m_dlg->isSearching());
     }
     // The window shown on its "Web search" page.
     void showWebPage()
@@ -135,7 +135,7 @@ private:
         QSignalSpy loaded(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
         address()->setText(m_server->base() + path);
         m_dlg->m_openUrlButton->click();
-        return loaded.wait(kPkEventCeilingMs);
+        return loaded.wait(pkWorkCeilingMs());
     }
     // The sentence above the browser, checked to be where the user reads it.
     QString shownNotice()
@@ -419,7 +419,7 @@ private slots:
         QSignalSpy moved(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
         address()->setText(m_server->host() + QStringLiteral("/moved.html"));
         m_dlg->m_openUrlButton->click();
-        QVERIFY(moved.wait(kPkEventCeilingMs));
+        QVERIFY(moved.wait(pkWorkCeilingMs()));
         QCOMPARE(moved.first().first().toBool(), true);
         QCOMPARE(m_dlg->m_webView->url(), QUrl(m_server->base() + QStringLiteral("/page.html?moved")));
         QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("page")));
@@ -451,11 +451,11 @@ private slots:
         m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
         address()->setText(m_server->base() + QStringLiteral("/links.html"));
         m_dlg->m_openUrlButton->click();
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/links.html"));
-        PK_TRY_VERIFY(m_dlg->m_webView->page()->mainFrame()->toHtml().contains(QStringLiteral("go")));
+        PK_TRY_WORK_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/links.html"));
+        PK_TRY_WORK_VERIFY(m_dlg->m_webView->page()->mainFrame()->toHtml().contains(QStringLiteral("go")));
         const QPoint link = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
         QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, link);
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
+        PK_TRY_WORK_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
     }
 
     // The address box shows the address of the page shown: a followed
@@ -471,23 +471,24 @@ private slots:
         showWebPage();
         address()->setText(m_server->host() + QStringLiteral("/first.html"));
         m_dlg->m_openUrlButton->click();
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
-        PK_TRY_VERIFY(viewHtml(m_dlg).contains(QStringLiteral("go")));
+        PK_TRY_WORK_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
+        PK_TRY_WORK_VERIFY(viewHtml(m_dlg).contains(QStringLiteral("go")));
         QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/first.html"));
 
         const QPoint link = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(100, 50)));
         QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, link);
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
+        PK_TRY_WORK_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/second.html"));
         QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/second.html"));
 
         m_dlg->OnWebBack();
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
+        PK_TRY_WORK_COMPARE(m_dlg->m_webView->url().path(), QStringLiteral("/first.html"));
         QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/first.html"));
 
         // The fill's empty page keeps the start address it put in the box.
         configure(CWebSearchSites::StartPage, m_server->base() + QStringLiteral("/second.html?start"));
+        QSignalSpy emptyPage(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
         m_dlg->updateLayout(m_fx->data, m_fx->addItem(), false, 1, false, false);
-        QTest::qWait(50);
+        QVERIFY(emptyPage.count() > 0 || emptyPage.wait(pkWorkCeilingMs()));
         QCOMPARE(address()->text(), m_server->base() + QStringLiteral("/second.html?start"));
     }
 
@@ -504,7 +505,7 @@ private slots:
     {
         QFETCH(bool, closeWindow);
         CCannedServer::Answer never;
-        never.delayMs = 10 * 60 * 1000;
+        never.held = true;
         m_server->answer(QStringLiteral("/slow.html"), never);
         CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_dlg->m_webView->page());
         QVERIFY(page);
@@ -541,17 +542,18 @@ private slots:
                                  + QByteArray("<p>padding</p>\n").repeated(400);
         slow.body = first + "<p>second</p></body></html>";
         slow.dripBytes = first.size();
-        slow.dripIntervalMs = 10 * 60 * 1000;
+        // The rest never comes within the test.
+        slow.dripIntervalMs = pkWorkCeilingMs();
         m_server->answer(QStringLiteral("/slow.html"), slow);
         showWebPage();
         CWebSearchPage *page = browserPage(m_dlg);
         address()->setText(m_server->base() + QStringLiteral("/slow.html"));
         m_dlg->m_openUrlButton->click();
-        PK_TRY_VERIFY(!pictureAt(m_dlg, QPoint(50, 40)).isNull());
+        PK_TRY_WORK_VERIFY(!pictureAt(m_dlg, QPoint(50, 40)).isNull());
         QVERIFY(page->m_loadTimer->isActive());
         QSignalSpy finished(page, &QWebPage::loadFinished);
         page->m_loadTimer->start(1);
-        QVERIFY(finished.wait(kPkEventCeilingMs));
+        QVERIFY(finished.wait(pkWorkCeilingMs()));
         page->m_loadTimer->setInterval(CWebSearchPage::kLoadDeadlineMs);
         QCOMPARE(shownNotice(), CWebSearchPage::deadlineText());
         QVERIFY(viewHtml(m_dlg).contains(QStringLiteral("first")));
@@ -596,7 +598,7 @@ private slots:
         QSignalSpy loaded(m_dlg->m_webView, &QGraphicsWebView::loadFinished);
         address()->setText(m_server->base() + QStringLiteral("/large.html"));
         m_dlg->m_openUrlButton->click();
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         // Loaded as a page, never the engine's error page.
         QCOMPARE(loaded.first().first().toBool(), true);
         const QString html = viewHtml(m_dlg);
@@ -608,7 +610,7 @@ private slots:
         if (!notice.isEmpty())
             pkSaveShot(m_win, QStringLiteral("entryform-web-notice-cut-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
         // The picture that came first is there and can be added.
-        PK_TRY_VERIFY(!pictureAt(m_dlg, QPoint(50, 40)).isNull());
+        PK_TRY_WORK_VERIFY(!pictureAt(m_dlg, QPoint(50, 40)).isNull());
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 40), Qt::LeftButton, false);
         QCOMPARE(m_dlg->m_mainPictures->pictureRefs.size(), 1);
         QCOMPARE(QColor(m_fx->storage->getImage(m_dlg->m_mainPictures->pictureRefs.first().id).pixel(100, 50)).green(), 200);
@@ -651,8 +653,8 @@ private slots:
         showWebPage();
         address()->setText(m_server->base() + QStringLiteral("/again.html"));
         m_dlg->m_openUrlButton->click();
-        PK_TRY_COMPARE(shownNotice(),
-                       QStringLiteral("The page loaded more than 20 pages or frames by itself; the rest was not loaded."));
+        PK_TRY_WORK_COMPARE(shownNotice(),
+                            QStringLiteral("The page loaded more than 20 pages or frames by itself; the rest was not loaded."));
         QVERIFY(m_server->requests.size() <= 22);
         pkSaveShot(m_win, QStringLiteral("entryform-web-notice-autoload.png"));
     }
@@ -673,7 +675,7 @@ private slots:
         QVERIFY(m_dlg->isSearching());
         // Only the cut-off can end this search.
         m_dlg->m_pageTimer->start(10 * 60 * 1000);
-        PK_TRY_VERIFY(!m_dlg->isSearching());
+        PK_TRY_WORK_VERIFY(!m_dlg->isSearching());
         // What arrived was searched, and the form says the page was cut.
         QVERIFY(!viewHtml(m_dlg).contains(QStringLiteral("Unable to complete request!")));
         QCOMPARE(m_dlg->m_pictureAddresses.size(), 0);
@@ -785,7 +787,7 @@ private slots:
         QVERIFY(openPage(QStringLiteral("/lazy/grid.html")));
         // Every picture of the grid comes, through the browser's network.
         for (int i = 0; i < 5; ++i) {
-            PK_TRY_COMPARE(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).size(), QSize(80, 80));
+            PK_TRY_WORK_COMPARE(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).size(), QSize(80, 80));
             QCOMPARE(QColor(pictureAt(m_dlg, QPoint(i * 120 + 50, 50)).pixel(40, 40)).red(), pkLazyGridRed(i));
         }
         // Each once (the copy for browsers without scripts loads by itself too).
@@ -847,7 +849,7 @@ private slots:
         plain.settings()->setAttribute(QWebSettings::AutoLoadImages, false);
         QSignalSpy loaded(&plain, &QWebPage::loadFinished);
         plain.mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/many.html")));
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         CWebSearchLazyPictures walk;
         walk.maxPictures = 10;
         CWebSearchLazyPictures::sResult result = walk.reveal(plain.mainFrame());
@@ -876,7 +878,7 @@ private slots:
         plain.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
         QSignalSpy loaded(&plain, &QWebPage::loadFinished);
         plain.mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/signs.html")));
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         CWebSearchLazyPictures walk;
         CWebSearchLazyPictures::sResult result = walk.reveal(plain.mainFrame());
         QCOMPARE(result.scripts, 2);
@@ -951,7 +953,7 @@ private slots:
         showWebPage();
         QVERIFY(openPage(path));
         QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
-        PK_TRY_VERIFY(CWebSearchPicture(frame->hitTestContent(at)).found());
+        PK_TRY_WORK_VERIFY(CWebSearchPicture(frame->hitTestContent(at)).found());
         CImageManager *pictures = m_dlg->m_mainPictures;
         QWidget *viewport = m_dlg->m_webGraphicsView->viewport();
         const QPoint in = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(at)));
@@ -966,8 +968,9 @@ private slots:
         const QImage added = m_fx->storage->getImage(pictures->pictureRefs.first().id);
         QCOMPARE(added.size(), size);
         QVERIFY(pkNearColour(added.pixel(10, 10), colour));
-        // Long past the double-click time the page is still there.
-        QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        // No follow of the link waits for the double-click time to pass,
+        // and none went out: the page stays.
+        QVERIFY(!browserPage(m_dlg)->m_linkTimer->isActive());
         QVERIFY(!m_server->requests.contains(next));
         QCOMPARE(m_dlg->m_webView->url().path(), path);
         QCOMPARE(browserPage(m_dlg)->notices(), QStringList());
@@ -975,7 +978,7 @@ private slots:
         // A single click follows the link, once no second click came.
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, in);
         QVERIFY(browserPage(m_dlg)->m_linkTimer->isActive());
-        PK_TRY_COMPARE(m_dlg->m_webView->url().path(), next);
+        PK_TRY_WORK_COMPARE(m_dlg->m_webView->url().path(), next);
         QCOMPARE(pictures->pictureRefs.size(), 1);
     }
 
@@ -1071,7 +1074,7 @@ private slots:
         cell.size = QSize(qRound(cell.size.width() * zoom), qRound(cell.size.height() * zoom));
         QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
         QPoint at;
-        PK_TRY_VERIFY(!CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull());
+        PK_TRY_WORK_VERIFY(!CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull());
         CImageManager *pictures = m_dlg->m_mainPictures;
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, at, Qt::LeftButton, false);
         webMouse(m_dlg, QEvent::GraphicsSceneMousePress, at, Qt::RightButton, true);
@@ -1107,7 +1110,7 @@ private slots:
         QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
         const sPkPictureCell cell{id, QString(), id, QSize(100, 150), background};
         QPoint at;
-        PK_TRY_VERIFY(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found());
+        PK_TRY_WORK_VERIFY(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found());
         webMouse(m_dlg, QEvent::GraphicsSceneMousePress, at, Qt::RightButton, true);
         QCOMPARE(m_dlg->m_mainPictures->pictureRefs.size(), 1);
         const QImage picture = m_fx->storage->getImage(m_dlg->m_mainPictures->pictureRefs.first().id);
@@ -1224,8 +1227,8 @@ private slots:
         });
         QSignalSpy finished(page, &QWebPage::loadFinished);
         page->mainFrame()->load(QUrl(m_server->base() + QStringLiteral("/loading.html")));
-        PK_TRY_VERIFY(m_server->requests.contains(QStringLiteral("/stalled.png"))
-                      && !page->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
+        PK_TRY_WORK_VERIFY(m_server->requests.contains(QStringLiteral("/stalled.png"))
+                           && !page->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
         QCOMPARE(finished.count(), 0);
         going = true;
         delete page;
@@ -1240,7 +1243,7 @@ private slots:
         });
         address()->setText(m_server->base() + QStringLiteral("/loading.html"));
         m_dlg->m_openUrlButton->click();
-        PK_TRY_VERIFY(!view->page()->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
+        PK_TRY_WORK_VERIFY(!view->page()->mainFrame()->findFirstElement(QStringLiteral("#empty")).isNull());
         QObject::disconnect(watch);
         QVERIFY(!loaded);
         delete m_win;

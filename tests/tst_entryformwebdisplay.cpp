@@ -125,7 +125,7 @@ bool openInBrowser(CEntryDlg *form, const QString &url)
     address->clear();
     QTest::keyClicks(address, url);
     QTest::mouseClick(form->m_openUrlButton, Qt::LeftButton);
-    while (loaded.wait(kPkEventCeilingMs)) {
+    while (loaded.wait(pkWorkCeilingMs())) {
         if (form->m_webView->url() == QUrl(url))
             return true;
     }
@@ -194,8 +194,8 @@ std::unique_ptr<PK> runInForm(const QString &folder, const std::function<void(CE
 }
 
 // The longest wait of the event loop while watching, measured by a timer
-// that fires every 50 ms; every 250 ms it also says "tick", so that the test
-// sees the window's thread run.
+// that fires every 50 ms (a measure for the log, no verdict); every 250 ms
+// it also says "tick", so that the test sees the window's thread run.
 class CLoopWatch
 {
 public:
@@ -245,7 +245,7 @@ int runFormChild(const QString &url)
     CVuzerized *c = window->m_controller;
     CEntryDlg *form = c->m_entryForm->m_dlg;
     const int cancelMs = qEnvironmentVariableIsSet(kChildCancelMs) ? qEnvironmentVariableIntValue(kChildCancelMs)
-                                                                   : kPkEventCeilingMs;
+                                                                   : pkWorkCeilingMs();
     const QStringList click = qEnvironmentVariable(kChildClick).split(QLatin1Char(','), Qt::SkipEmptyParts);
     CLoopWatch loop;
     bool loaded = false;
@@ -271,6 +271,7 @@ int runFormChild(const QString &url)
             loaded = true;
             if (click.size() == 2) {
                 const QPointF at(click.at(0).toInt(), click.at(1).toInt());
+                // Posted: the click comes in the turn after the load.
                 QTimer::singleShot(0, form, [form, at]() {
                     QTest::mouseClick(form->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier,
                                       viewportPoint(form, at));
@@ -278,12 +279,15 @@ int runFormChild(const QString &url)
                 });
             }
             // Long enough for what the page does a moment after its load.
+            // No verdict of a sound program rests on it: the page's own
+            // scripts never run, so nothing comes after the load but this.
             QTimer::singleShot(2000, form, [form]() { QTest::mouseClick(form->m_cancelButton, Qt::LeftButton); });
         });
         loop.watch(true);
         QTest::mouseClick(form->m_openUrlButton, Qt::LeftButton);
         say("opened");
-        // A page that does not finish loading: Cancel works all the same.
+        // A page that does not finish loading: Cancel works all the same
+        // (by default only for a page that never loads: the work ceiling).
         QTimer::singleShot(cancelMs, form, [form]() { QTest::mouseClick(form->m_cancelButton, Qt::LeftButton); });
     });
     driver.start(kPkEventCeilingMs);
@@ -312,7 +316,7 @@ int runScriptChild(const QString &url)
     page.settings()->setAttribute(QWebSettings::JavascriptEnabled, true);
     QSignalSpy loaded(&page, &QWebPage::loadFinished);
     page.mainFrame()->load(QUrl(url));
-    if (!loaded.wait(kPkEventCeilingMs))
+    if (!loaded.wait(pkWorkCeilingMs()))
         return 4;
     say("alerted");
     return 0;
@@ -384,9 +388,10 @@ sChildRun runChild(const QProcessEnvironment &extra)
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     if (!child.waitForStarted(kPkEventCeilingMs))
         return run;
-    // Opening the collection before the first word gets the event ceiling.
-    silence.start(kPkEventCeilingMs);
-    ceiling.start(4 * kPkEventCeilingMs);
+    // Opening the collection before the first word is long work, and so is
+    // the whole run; the window's ticks each follow at once.
+    silence.start(pkWorkCeilingMs());
+    ceiling.start(pkWorkCeilingMs());
     loop.exec();
     while (child.canReadLine())
         run.lines << child.readLine().trimmed();
@@ -528,7 +533,7 @@ private slots:
     void cancelWhileLoading()
     {
         CCannedServer::Answer never;
-        never.delayMs = 10 * 60 * 1000;
+        never.held = true;
         m_server->answer(QStringLiteral("/never.html"), never);
         const sChildRun run = openInForm(m_server->base() + QStringLiteral("/never.html"), 1000);
         VERIFY_FORM_RUN(run);
@@ -608,12 +613,14 @@ private slots:
             address->clear();
             QTest::keyClicks(address, m_server->base() + QStringLiteral("/pictures.html"));
             QObject::connect(form->m_webView, &QGraphicsWebView::loadFinished, form, [&](bool ok) {
+                // Posted: the picking comes in the turn after the load.
                 if (ok && form->m_webView->url().path() == QLatin1String("/pictures.html"))
                     QTimer::singleShot(0, form, pick);
             });
             QTest::mouseClick(form->m_openUrlButton, Qt::LeftButton);
-            // A page that never loads ends the run.
-            QTimer::singleShot(kPkEventCeilingMs, form, [form]() { form->m_cancelButton->click(); });
+            // Only a page that never loads ends the run so (at the work
+            // ceiling): the load decides, not the clock.
+            QTimer::singleShot(pkWorkCeilingMs(), form, [form]() { form->m_cancelButton->click(); });
         });
         driver.start(kPkEventCeilingMs);
         c->OnAddItemNoWeb();
@@ -659,6 +666,7 @@ private slots:
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
         QString title, afterDoubleClick, afterClick, addressAfterClick, cutHtml;
+        bool followWaits = true;
         QStringList early, errors;
         QTemporaryDir dir;
         std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
@@ -668,8 +676,7 @@ private slots:
             // The grid.
             if (openInBrowser(form, m_server->base() + QStringLiteral("/lazy/grid.html"))) {
                 for (int i = 0; i < 5; ++i)
-                    QTRY_COMPARE_WITH_TIMEOUT(pictureAt(form, QPointF(i * 120 + 50, 50)).size(), QSize(80, 80),
-                                              kPkEventCeilingMs);
+                    PK_TRY_WORK_COMPARE(pictureAt(form, QPointF(i * 120 + 50, 50)).size(), QSize(80, 80));
                 doubleClickAt(form, QPointF(50, 50));
                 QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(4 * 120 + 50, 50)));
                 gridNotices = page->notices();
@@ -678,14 +685,15 @@ private slots:
             }
             // The linked picture.
             if (openInBrowser(form, m_server->base() + QStringLiteral("/linked.html"))) {
-                QTRY_VERIFY_WITH_TIMEOUT(!pictureAt(form, QPointF(150, 100)).isNull(), kPkEventCeilingMs);
+                PK_TRY_WORK_VERIFY(!pictureAt(form, QPointF(150, 100)).isNull());
                 linkedNotices = page->notices();
                 doubleClickAt(form, QPointF(150, 100));
-                QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                // No follow of the link waits for the double-click time.
+                followWaits = page->m_linkTimer->isActive();
                 afterDoubleClick = form->m_webView->url().path();
                 early = m_server->requests;
                 QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
-                QTRY_COMPARE_WITH_TIMEOUT(form->m_webView->url().path(), QStringLiteral("/next.html"), kPkEventCeilingMs);
+                PK_TRY_WORK_COMPARE(form->m_webView->url().path(), QStringLiteral("/next.html"));
                 afterClick = form->m_webView->url().path();
                 addressAfterClick = qobject_cast<QLineEdit *>(form->m_webEdits.value(1))->text();
             }
@@ -715,6 +723,7 @@ private slots:
         QCOMPARE(c->m_storage->getImage(added.at(2).id).size(), QSize(300, 200));
         QCOMPARE(linkedNotices, QStringList());
         QCOMPARE(afterDoubleClick, QStringLiteral("/linked.html"));
+        QVERIFY(!followWaits);
         QVERIFY(!early.contains(QStringLiteral("/next.html")));
         QCOMPARE(afterClick, QStringLiteral("/next.html"));
         // The address box shows where the link led.
@@ -735,6 +744,7 @@ private slots:
         QList<idNameImg> added;
         QStringList notices, errors;
         QString afterDoubleClick;
+        bool followWaits = true;
         QImage shot;
         QPoint inShot;
         QTemporaryDir dir;
@@ -746,7 +756,8 @@ private slots:
                 QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(60, 45)));
                 doubleClickAt(form, QPointF(310, 10));
                 QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(25, 175)));
-                QTest::qWait(3 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                // No follow of a link waits for the double-click time.
+                followWaits = page->m_linkTimer->isActive();
                 afterDoubleClick = form->m_webView->url().path();
                 notices = page->notices();
                 shot = pkSaveShot(form, QStringLiteral("entryform-web-svg.png"));
@@ -769,6 +780,7 @@ private slots:
         }
         QCOMPARE(notices, QStringList());
         QCOMPARE(afterDoubleClick, QStringLiteral("/svg/page.html"));
+        QVERIFY(!followWaits);
         QVERIFY(!m_server->requests.contains(QStringLiteral("/svg/next.html")));
         // The browser showed them.
         QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
@@ -796,9 +808,8 @@ private slots:
                     break;
                 }
                 QPoint at;
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    !CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull(),
-                    kPkEventCeilingMs);
+                PK_TRY_WORK_VERIFY(
+                    !CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).image().isNull());
                 doubleClickAt(form, at);
                 QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
                 added << pictures->pictureRefs.mid(before);
@@ -844,8 +855,7 @@ private slots:
                 for (const QString &id : clearIds) {
                     const sPkPictureCell cell{id, QString(), id, QSize(100, 150), Qt::white};
                     QPoint at;
-                    QTRY_VERIFY_WITH_TIMEOUT(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found(),
-                                             kPkEventCeilingMs);
+                    PK_TRY_WORK_VERIFY(CWebSearchPicture(frame->hitTestContent(at = pkShowCell(frame, cell))).found());
                     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, at));
                 }
                 pkSaveShot(form, QStringLiteral("entryform-web-clear-pictures.png"));

@@ -386,7 +386,8 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("partsChild")});
         QVERIFY(child.waitForStarted(kPkEventCeilingMs));
         const qint64 pid = child.processId();
-        PK_TRY_COMPARE(partsIn(folder, pid).size(), 2);
+        // The child starts and makes them: long work.
+        PK_TRY_WORK_COMPARE(partsIn(folder, pid).size(), 2);
         // Our own part beside them.
         CPartFile mine(folder + QStringLiteral("/mine.pdf"));
         QVERIFY(mine.isReady());
@@ -421,8 +422,8 @@ private slots:
         CPartFile::setRecordFolder(qEnvironmentVariable("PK_PARTS_CHILD_RECORDS"));
         CPartFile first(folder + QStringLiteral("/a.pdf")), second(folder + QStringLiteral("/b.csv"));
         QVERIFY(first.isReady() && second.isReady());
-        // Waits to be killed.
-        QTest::qWait(10 * kPkEventCeilingMs);
+        // Waits to be killed, however long the test takes to come to it.
+        QVERIFY(!QTest::qWaitFor([] { return false; }, pkWorkCeilingMs()));
     }
 
     // ---- kill -9 in the middle of each export ----
@@ -470,7 +471,7 @@ private slots:
         // of the machine.
         QByteArray said;
         while (!said.contains("stalled in the export") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(kPkEventCeilingMs);
+            child.waitForReadyRead(pkWorkCeilingMs());
             said += child.readAllStandardOutput();
         }
         QVERIFY2(child.state() == QProcess::Running, said.right(2000).constData());
@@ -554,7 +555,7 @@ private slots:
             CUiSeam::setScriptedPaths({{target}});
             CInfoDlgWin::setScriptedAnswers({Answer(0)});
             c->OnGenFullPDFReport();
-            QTRY_VERIFY_WITH_TIMEOUT(!c->m_reportRunning, 10 * kPkEventCeilingMs);
+            PK_TRY_WORK_VERIFY(!c->m_reportRunning);
         } else if (kind == QLatin1String("csv")) {
             f.writeAndOpen(2000, longNotes);
             pkTakeOverWindows<CCSVTransferDlgWin>([](CCSVTransferDlgWin *window) { window->m_dlg->OnOk(); });
@@ -633,7 +634,7 @@ private slots:
         CUiSeam::setScriptedPaths({{path}});
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->OnGenFullPDFReport();
-        PK_TRY_VERIFY(!c->m_reportRunning);
+        PK_TRY_WORK_VERIFY(!c->m_reportRunning);
         QCOMPARE(c->m_reportRowPos, 2);
         QCOMPARE(readAll(path), kEarlier);
         QCOMPARE(partsIn(out(QString())), QStringList());
@@ -644,7 +645,7 @@ private slots:
         CUiSeam::setScriptedPaths({{path}});
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->OnGenFullPDFReport();
-        PK_TRY_VERIFY(!c->m_reportRunning);
+        PK_TRY_WORK_VERIFY(!c->m_reportRunning);
         QVERIFY(readAll(path).startsWith("%PDF"));
         QCOMPARE(partsIn(out(QString())), QStringList());
     }
@@ -689,7 +690,9 @@ private slots:
         const QString path = out(QStringLiteral("report.pdf"));
         writeFile(path, kEarlier);
         bool clicked = false;
-        QTimer::singleShot(0, [&]() {
+        // Posted: it runs at the first turn of the run's loop, its progress
+        // window shown; no clock is involved.
+        QTimer::singleShot(0, win.get(), [&]() {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 auto *progress = qobject_cast<CProgressDialog *>(widget);
                 QPushButton *cancel = progress && progress->isVisible()
@@ -737,7 +740,7 @@ private slots:
         CUiSeam::setScriptedPaths({{items}});
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         c->OnGenFullPDFReport();
-        PK_TRY_VERIFY(!c->m_reportRunning);
+        PK_TRY_WORK_VERIFY(!c->m_reportRunning);
         pkTakeOverWindows<CCSVTransferDlgWin>([](CCSVTransferDlgWin *window) { window->m_dlg->OnOk(); });
         CUiSeam::setScriptedPaths({{csv}});
         c->OnExportCSV();
@@ -746,7 +749,7 @@ private slots:
         for (const QString &pdf : {table, items}) {
             QProcess info;
             info.start(QStringLiteral("pdfinfo"), {pdf});
-            QVERIFY(info.waitForFinished(kPkEventCeilingMs));
+            QVERIFY(info.waitForFinished(pkWorkCeilingMs()));
             const QByteArray said = info.readAllStandardOutput() + info.readAllStandardError();
             QVERIFY2(info.exitCode() == 0 && said.contains("Pages:"), said.constData());
         }

@@ -128,7 +128,7 @@ private slots:
         sInfoBoxShot box;
         pkShootNextInfoBox(driver, &box, QStringLiteral("Error"),
                            site ? QStringLiteral("html-site-read-only.png") : QStringLiteral("csv-export-read-only.png"),
-                           kPkEventCeilingMs);
+                           pkWorkCeilingMs());
         if (site) {
             f.selectRows({0, 1});
             CUiSeam::setScriptedPaths({{small.path()}});
@@ -245,7 +245,7 @@ private slots:
             f.selectRows({0});
             CUiSeam::setScriptedPaths({{target + QStringLiteral("/pages.pdf")}});
             c->OnSavePDFItem();
-            PK_TRY_VERIFY(!c->m_reportRunning);
+            PK_TRY_WORK_VERIFY(!c->m_reportRunning);
             break;
         case PdfTable:
             CUiSeam::setScriptedPaths({{target + QStringLiteral("/table.pdf")}});

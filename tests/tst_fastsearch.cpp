@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFastSearch)
+PK_TEST_MAIN(TestFastSearch)
 #include "tst_fastsearch.moc"

@@ -319,7 +319,7 @@ private slots:
             },
             QStringLiteral("Filter Editor"));
         driver.close(QStringLiteral("Filter Editor"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         c()->m_btnFilter->click();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
@@ -344,7 +344,7 @@ private slots:
             QStringLiteral("New Filter"));
         driver.click(QStringLiteral("Ok"), QStringLiteral("New Filter"));
         driver.close(QStringLiteral("Filter Editor"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         c()->m_btnFilter->click();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());

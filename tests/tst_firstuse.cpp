@@ -324,7 +324,8 @@ private slots:
         QFETCH(int, style);
         f.c()->m_styleActions.at(style)->trigger();
         int spread = -1;
-        CUiSeam::setDialogHandler([&spread](QDialog *dialog) {
+        bool popupShown = false;
+        CUiSeam::setDialogHandler([&spread, &popupShown](QDialog *dialog) {
             CSettingsDlgWin *window = qobject_cast<CSettingsDlgWin *>(dialog);
             if (!window)
                 return false;
@@ -332,7 +333,7 @@ private slots:
             QComboBox *combo = window->m_dlg->m_autoSaveCombo;
             combo->showPopup();
             QAbstractItemView *view = combo->view();
-            QTest::qWait(50);
+            popupShown = QTest::qWaitForWindowExposed(view->window(), kPkEventCeilingMs);
             // The row as the popup shows it: its background is the colour
             // most of its pixels have; the text must stand out from it.
             const QRect row =
@@ -355,6 +356,7 @@ private slots:
             return true;
         });
         f.c()->m_actPreferences->trigger();
+        QVERIFY(popupShown);
         QVERIFY2(spread > 120, qPrintable(QString::number(spread)));
     }
 
@@ -368,11 +370,15 @@ private slots:
         QVERIFY(!preferences.m_dlg->styleSheet().isEmpty());
         bool seen = false;
         QStringList sheets;
-        QTimer::singleShot(100, [&] {
+        // Looks at each turn of the chooser's loop until the chooser shows.
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, &preferences, [&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 QFileDialog *chooser = qobject_cast<QFileDialog *>(top);
                 if (!chooser || !chooser->isVisible())
                     continue;
+                look.stop();
                 seen = true;
                 for (QWidget *w = chooser; w; w = w->parentWidget())
                     if (!w->styleSheet().isEmpty())
@@ -381,8 +387,10 @@ private slots:
                 if (!chooser->frameGeometry().intersects(over))
                     sheets << QStringLiteral("not over its window");
                 chooser->reject();
+                return;
             }
         });
+        look.start();
         QCOMPARE(pkGetExistingDirectory(preferences.m_dlg, QStringLiteral("Backup folder"), pkTestHome()),
                  QString());
         QVERIFY(seen);
@@ -443,7 +451,7 @@ private slots:
         QCOMPARE(current, 0);
         QCOMPARE(f.data()->fileName, QStringLiteral("Classic Books.qvd"));
         QCOMPARE(f.data()->doc.items.size(), 6);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        PK_TRY_WORK_VERIFY(!f.c()->m_storage->thumbnailsPending());
         QCoreApplication::processEvents();
         QVERIFY(!f.c()->m_localRes->modified);
         QVERIFY(f.c()->askToSaveChanges(QStringLiteral("Save changes?")));
@@ -522,7 +530,7 @@ private slots:
         // The item pane shows the first book's cover (Alice: green).
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get(), kPkEventCeilingMs));
-        PK_TRY_VERIFY(greenPixels(f.window->grab().toImage()) > 5000);
+        PK_TRY_WORK_VERIFY(greenPixels(f.window->grab().toImage()) > 5000);
         pkSaveShot(f.window.get(), QStringLiteral("sample-collection.png"));
         QFile::remove(sample);
         QDir(docs + QStringLiteral("Classic Books")).removeRecursively();

@@ -2,7 +2,6 @@
 // watchdog and numbers read out of free text. Arithmetic is checked against an
 // independent ECMAScript engine (node) when one is installed.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,7 +135,7 @@ private slots:
 
         QProcess proc;
         proc.start(node, {QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/tst_formulas-node.js"), in.fileName()});
-        QVERIFY(proc.waitForFinished(60000));
+        QVERIFY(proc.waitForFinished(pkWorkCeilingMs()));
         QCOMPARE(proc.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                                          Qt::SkipEmptyParts);

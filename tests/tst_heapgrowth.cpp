@@ -488,5 +488,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHeapGrowth)
+PK_TEST_MAIN(TestHeapGrowth)
 #include "tst_heapgrowth.moc"

@@ -639,7 +639,7 @@ private slots:
                 },
                 QStringLiteral("Save to HTML"))
             .click(QStringLiteral("No"), QStringLiteral("Save to HTML"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         exportSelected(f.c(), site());
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(drawn);

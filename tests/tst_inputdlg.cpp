@@ -321,7 +321,7 @@ private slots:
             afterTyping = first ? first->text() : QString();
         });
         driver.click(cancel);
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
 
         QString one = preset, two, three, text;
         int index = 0;
@@ -362,7 +362,7 @@ private slots:
         CModalDriver driver;
         driver.act([&](QWidget *w) { edited = QApplication::focusWidget() == lineEdits(w).value(0); });
         driver.click("Cancel");
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         CInfoDlgWin window(m_settings.data(), nullptr, 1.0, 400);
         QLineEdit *edit = new QLineEdit(window.m_dlg);
         edit->setText("fixed");

@@ -490,7 +490,8 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         QVERIFY(f.c()->OnExit());
         // Exit asked the application's event loop to end, which would end
-        // every later modal loop at once: one round of the loop takes that back.
+        // every later modal loop at once: one round of the loop takes that back
+        // (posted: it ends the loop at its first turn; no clock is involved).
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
         QCOMPARE(F::askedTexts(), QStringList({QStringLiteral("Warning: Save changes?")}));

@@ -526,7 +526,8 @@ private slots:
             positions = allPositions(*m_data);
         model.setContent(m_data->local.listColumns, positions, reverseAuthors);
         // An order worked out ahead and ended is taken as it is, without a
-        // turn of the event loop (where input could act on the list).
+        // turn of the event loop (where input could act on the list). The
+        // posted call runs at the loop's next turn: it tells whether one came.
         QObject guard;
         bool turned = false;
         QTimer::singleShot(0, &guard, [&turned] { turned = true; });

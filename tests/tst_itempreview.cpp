@@ -119,7 +119,7 @@ struct Fixture
     {
         QSignalSpy loaded(pane->m_webView, &QWebView::loadFinished);
         pane->setCurrentItem(data.get(), it);
-        return loaded.count() > 0 || loaded.wait(kPkEventCeilingMs);
+        return loaded.count() > 0 || loaded.wait(pkWorkCeilingMs());
     }
 
     QString pageHtml() const
@@ -185,7 +185,7 @@ private slots:
     {
         Fixture fx;
         fx.pane->setDefaulText();
-        PK_TRY_VERIFY(fx.pageHtml().contains(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!")));
+        PK_TRY_WORK_VERIFY(fx.pageHtml().contains(QStringLiteral("Welcome to Ostrel Veruz Pellinor Kavest!")));
         fx.pane->m_template = QStringLiteral("previous");
         fx.data->doc.currentLayout = 3;
         QSignalSpy applied(fx.pane.get(), &CItemPreview::signalLoadTemplate);
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(fx.data->doc.currentLayout, 1);
         QVERIFY(fx.pane->m_template.contains(QStringLiteral("%%%VARauth,1%%%")));
         QVERIFY(!fx.pane->m_template.contains(QStringLiteral("VARtitle")));
-        QVERIFY(loaded.count() > 0 || loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.count() > 0 || loaded.wait(pkWorkCeilingMs()));
         QVERIFY(fx.pageHtml().contains(QStringLiteral("Authors")));
 
         // A live layout (layout manager) shows but does not become current.
@@ -578,6 +578,10 @@ private slots:
         checkSettings();
         QVERIFY(fx.show(fx.item));
         checkSettings();
+        // A sound page runs no script at any pace; the pause only gives a
+        // script that would run after the load (the picture's error
+        // handler) the time to show. No verdict of a sound program rests
+        // on it.
         QTest::qWait(100);
         const QString title = fx.pane->m_webView->page()->mainFrame()->title();
         QVERIFY2(title != QLatin1String("ran") && title != QLatin1String("ran2"), qPrintable(title));
@@ -624,7 +628,7 @@ private slots:
         QVERIFY(showWithPicture(fx, stored));
 
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
-        PK_TRY_VERIFY(!frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().isEmpty());
+        PK_TRY_WORK_VERIFY(!frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().isEmpty());
         const QRect shown = frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry();
         QVERIFY2(shown.width() > 100, qPrintable(QString::number(shown.width())));
         QTest::mouseDClick(fx.pane->m_webView, Qt::LeftButton, Qt::NoModifier, shown.center());
@@ -671,7 +675,7 @@ private slots:
         QVERIFY(!fx.pane->m_picturesWaiting);
         QCOMPARE(fx.pane->m_item, fx.item);
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
-        PK_TRY_VERIFY(frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().width() > 100);
+        PK_TRY_WORK_VERIFY(frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().width() > 100);
     }
 
     void autoSaveSuspendedAroundModalWindows()
@@ -687,6 +691,7 @@ private slots:
         connect(pane, &CItemPreview::signalStopTmr, [&log]() { log << QStringLiteral("stop"); });
         connect(pane, &CItemPreview::signalStartTmr, [&log]() { log << QStringLiteral("start"); });
         QDialog window(pane);
+        // Posted: it runs at the first turn of the window's own loop.
         QTimer::singleShot(0, &window, [&]() {
             log << QStringLiteral("running");
             window.done(7);
@@ -701,7 +706,7 @@ private slots:
     {
         Fixture fx;
         fx.pane->setDefaulText();
-        PK_TRY_VERIFY(fx.pageHtml().contains(QStringLiteral("<h3>Welcome to Ostrel Veruz Pellinor Kavest!</h3>")));
+        PK_TRY_WORK_VERIFY(fx.pageHtml().contains(QStringLiteral("<h3>Welcome to Ostrel Veruz Pellinor Kavest!</h3>")));
         // Rendering before any layout was applied gives an empty page.
         QVERIFY(fx.show(fx.item));
         QVERIFY(!fx.pageHtml().contains(QStringLiteral("Welcome")));
@@ -754,7 +759,21 @@ private slots:
         fx.pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(fx.pane.get(), kPkEventCeilingMs));
         QVERIFY(fx.show(fx.item));
-        QTest::qWait(200);
+        // The cover thumbnail and dark text are on the page, the cover once
+        // its picture is decoded: the pixels of each in a picture of it.
+        const auto pixelsOf = [](const QImage &image, bool dark) {
+            int pixels = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    if (dark ? c.lightness() < 80
+                             : qAbs(c.red() - 0xc8) < 12 && qAbs(c.green() - 0x55) < 12 && qAbs(c.blue() - 0x3d) < 12)
+                        ++pixels;
+                }
+            }
+            return pixels;
+        };
+        PK_TRY_WORK_VERIFY(pixelsOf(fx.pane->m_webView->grab().toImage(), false) > 5000);
 
         const QImage shot = fx.pane->m_webView->grab().toImage();
         QCOMPARE(shot.size(), QSize(800, 556));
@@ -762,20 +781,9 @@ private slots:
         QVERIFY(shot.save(path));
         qInfo("item page rendered to %s", qPrintable(path));
 
-        // The cover thumbnail and dark text are on the page.
-        int coverPixels = 0;
-        int darkPixels = 0;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c(shot.pixel(x, y));
-                if (qAbs(c.red() - 0xc8) < 12 && qAbs(c.green() - 0x55) < 12 && qAbs(c.blue() - 0x3d) < 12)
-                    ++coverPixels;
-                if (c.lightness() < 80)
-                    ++darkPixels;
-            }
-        }
+        const int coverPixels = pixelsOf(shot, false);
         QVERIFY2(coverPixels > 5000, qPrintable(QString::number(coverPixels)));
-        QVERIFY(darkPixels > 500);
+        QVERIFY(pixelsOf(shot, true) > 500);
         const QString html = fx.pageHtml();
         QVERIFY(html.contains(QStringLiteral("Dune &amp; Sons &lt;1965&gt;")));
         QVERIFY(html.contains(QStringLiteral("https://maps.example.test/maps?f=q&amp;q=48.8588,2.29435")));

@@ -15,7 +15,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "lookup/parsermapping.h"
 #include "parserbundles.h"
 #include "dialogs/infodlgwin.h"
@@ -68,7 +71,7 @@ struct PageRoadBundle
                                     QJsonArray({QJsonArray({"Init", init}),
                                                 QJsonArray({"Web[#]English", QJsonArray({base + "/web/search?q="})}),
                                                 QJsonArray({CAddDlg::pageWalkSectionKey(), walk})}));
-        CLookupLimits::current().reviewMs = 30000;
+        CLookupLimits::current().reviewMs = pkWorkCeilingMs();
     }
     ~PageRoadBundle()
     {
@@ -120,6 +123,32 @@ class TestLookupFaults : public QObject
         QVERIFY2(asked.first().startsWith(kCoverNote), qPrintable(asked.first()));
         QVERIFY(!asked.join(' ').contains("Unable to connect"));
     }
+    // The detail look-up's wait is ended, as its time-out ends it, once the
+    // server is asked for path (the nth time from now): what had to arrive
+    // first has, and what is asked then never comes. The look-up's own
+    // time-out is the work ceiling, so that only this ends the wait.
+    void endDetailWaitAt(CAddDlg *dlg, const QString &path, int nth = 1)
+    {
+        CLookupLimits::current().reviewMs = pkWorkCeilingMs();
+        auto seen = std::make_shared<int>(0);
+        m_server->onRequest = [dlg, path, nth, seen](const QString &asked) {
+            if (asked == path && ++*seen == nth)
+                endDetailWait(dlg);
+        };
+    }
+    static void endDetailWait(CAddDlg *dlg)
+    {
+        QMetaObject::invokeMethod(
+            dlg,
+            [dlg] {
+                for (QTimer *timer : dlg->findChildren<QTimer *>()) {
+                    if (timer->isActive() && timer->isSingleShot() && timer->interval() == pkWorkCeilingMs())
+                        timer->start(0);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     static QStringList askedTexts()
     {
         QStringList out;
@@ -133,10 +162,17 @@ private slots:
     void cleanupTestCase() { delete m_server; }
     void init()
     {
+        CLookupLimits::current() = CLookupLimits();
+        pkGenerousLookupLimits();
+        m_server->onRequest = nullptr;
         m_server->requests.clear();
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
     }
-    void cleanup() { CInfoDlgWin::clearScript(); }
+    void cleanup()
+    {
+        m_server->onRequest = nullptr;
+        CInfoDlgWin::clearScript();
+    }
 
     // ---- A search without an answer ----
 
@@ -144,7 +180,7 @@ private slots:
     {
         QTest::addColumn<CCannedServer::Answer>("search");
         CCannedServer::Answer never;
-        never.delayMs = 600000;
+        never.held = true;
         CCannedServer::Answer stalled = answer(200, QByteArray(4000, 'x'));
         stalled.stall = true;
         CCannedServer::Answer drip = answer(200, QByteArray(100000, 'x'));
@@ -159,14 +195,16 @@ private slots:
         QFETCH(CCannedServer::Answer, search);
         CShippedLookupSite site(m_server);
         m_server->answer("/search", search);
+        // The server never ends the search: its time-out is the only end.
         CLookupLimits::current().reviewMs = 1500;
         CShippedAddWindow w(m_server);
         w.dlg->m_codeEdit->setText("9780000000002");
-        QTRY_COMPARE_WITH_TIMEOUT(w.entries(), QStringList({"The site did not answer."}), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(w.entries(), QStringList({"The site did not answer."}));
         if (QTest::currentDataTag() == QLatin1String("never answers"))
             pkSaveShot(w.win, "webadd-search-no-answer.png");
-        // The search is given up: nothing arrives later to replace the message.
-        QTest::qWait(2500);
+        // The search is given up: its connection ends, so nothing arrives
+        // later to replace the message.
+        PK_TRY_VERIFY(m_server->closedConnections >= m_server->requests.size());
         QCOMPARE(w.entries(), QStringList({"The site did not answer."}));
         QVERIFY(w.dlg->m_titleEdit->isEnabled());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
@@ -178,7 +216,7 @@ private slots:
     {
         QTest::addColumn<CCannedServer::Answer>("cover");
         CCannedServer::Answer never;
-        never.delayMs = 600000;
+        never.held = true;
         CCannedServer::Answer stalled = answer(200, CCannedServer::png(Qt::green), "image/png");
         stalled.stall = true;
         QTest::newRow("never arrives") << never;
@@ -200,9 +238,12 @@ private slots:
         m_server->page("/title/4711", CShippedLookupSite::bookPage("/covers/c.png"));
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
-        CLookupLimits::current().reviewMs = 1500;
+        // A cover that never comes: the detail's time-out ends the wait once
+        // it is asked for.
+        if (cover.held || cover.stall)
+            endDetailWaitAt(w.dlg, "/covers/c.png");
         w.autoAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(w.dlg->m_result, 1);
         checkAddedWithoutCover(w);
     }
 
@@ -222,33 +263,33 @@ private slots:
         CShippedLookupSite site(m_server);
         site.serveSearch(QByteArray(), "/covers/hung.png");
         CCannedServer::Answer never;
-        never.delayMs = 600000;
+        never.held = true;
         m_server->answer("/covers/hung.png", never);
         m_server->page("/title/4711", CShippedLookupSite::bookPage("/covers/hung.png"));
+        // The list's thumbnail never comes: its time-out is its only end.
         CLookupLimits::current().thumbnailMs = 3000;
         CShippedAddWindow w(m_server);
         if (whileListing) {
             // The first request of the picture is the list's: Auto-Add
-            // goes while it waits.
-            bool pressed = false;
+            // goes while it waits; a second is the detail's, whose wait the
+            // detail's time-out then ends.
+            int asked = 0;
             m_server->onRequest = [&](const QString &path) {
-                if (path != QLatin1String("/covers/hung.png") || pressed)
+                if (path != QLatin1String("/covers/hung.png"))
                     return;
-                pressed = true;
-                QTimer::singleShot(0, [&]() {
-                    CLookupLimits::current().reviewMs = 1500;
-                    w.autoAdd();
-                });
+                if (++asked == 1)
+                    QMetaObject::invokeMethod(w.dlg, [&]() { w.autoAdd(); }, Qt::QueuedConnection);
+                else if (asked == 2)
+                    endDetailWait(w.dlg);
             };
             w.dlg->m_codeEdit->setText("9780000000002");
-            QTRY_VERIFY2_WITH_TIMEOUT(pressed && w.dlg->m_result == 1,
-                                      qPrintable(askedTexts().join(QStringLiteral(" | "))), kPkEventCeilingMs);
+            PK_TRY_WORK_VERIFY2(asked >= 1 && w.dlg->m_result == 1, qPrintable(askedTexts().join(QStringLiteral(" | "))));
             m_server->onRequest = nullptr;
         } else {
             QVERIFY(w.searchDune());
-            CLookupLimits::current().reviewMs = 1500;
+            endDetailWaitAt(w.dlg, "/covers/hung.png");
             w.autoAdd();
-            QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
+            PK_TRY_WORK_COMPARE(w.dlg->m_result, 1);
         }
         checkAddedWithoutCover(w);
     }
@@ -278,7 +319,7 @@ private slots:
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
         w.autoAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(w.dlg->m_result, 1);
         QCOMPARE(images(w).size(), 1);
         const QColor stored = pkCentreColour(w.collection->data->storage->getImage(images(w).first().id));
         QVERIFY2(stored.green() > 200 && stored.red() < 50, qPrintable(stored.name()));
@@ -315,14 +356,13 @@ private slots:
         site.serveSearch();
         m_server->page("/covers/c.png", CCannedServer::png(Qt::green), "image/png");
         m_server->answer("/title/4711", page);
-        // Told at once, not when the detail limit runs out: the limit lies
-        // beyond the wait for the message.
-        CLookupLimits::current().reviewMs = 10 * kPkEventCeilingMs;
+        // Told at once, not when the detail limit runs out: the limit (the
+        // work ceiling, from init) lies beyond the wait for the message.
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
         w.autoAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList({kUnread}), kPkEventCeilingMs);
-        QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(askedTexts(), QStringList({kUnread}));
+        PK_TRY_VERIFY(w.dlg->m_titleEdit->isEnabled());
         QCOMPARE(w.dlg->m_result, -1);
         QVERIFY(!w.dlg->newItem);
         QVERIFY(w.win->isVisible());
@@ -353,7 +393,7 @@ private slots:
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
         w.autoAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(w.dlg->m_result, 1);
         const int subject = w.collection->fieldIndex("subj");
         const QVector<QString> &list = w.collection->data->doc.fields.at(subject).values;
         QList<int> known{list.indexOf("Fiction")};
@@ -377,8 +417,9 @@ private slots:
         PageRoadBundle bundle(m_server->base());
         QVERIFY(bundle.written);
         CCannedServer::Answer never;
-        never.delayMs = 600000;
+        never.held = true;
         m_server->answer("/web/search", never);
+        // The server never ends the search: its time-out is the only end.
         CLookupLimits::current().reviewMs = 1500;
         CLookupCollection c(true);
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
@@ -386,7 +427,7 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         QCOMPARE(dlg->m_parserBox->currentText(), QString("Web"));
         dlg->m_titleEdit->setText("review");
-        QTRY_COMPARE_WITH_TIMEOUT(onlyHit(dlg), QString("The site did not answer."), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(onlyHit(dlg), QString("The site did not answer."));
         QVERIFY(dlg->m_titleEdit->isEnabled());
     }
 
@@ -412,10 +453,10 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         dlg->m_titleEdit->setText("review");
-        QTRY_COMPARE_WITH_TIMEOUT(onlyHit(dlg), QString("One"), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(onlyHit(dlg), QString("One"));
         dlg->m_hitList->setCurrentRow(0);
         dlg->m_btnAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(askedTexts().size(), 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(askedTexts().size(), 1);
         QCOMPARE(askedTexts().first(), kUnread);
         QCOMPARE(dlg->m_result, -1);
         QVERIFY(!dlg->newItem);
@@ -431,18 +472,20 @@ private slots:
         servePageRoadHit("/web/book");
         m_server->page("/web/book", "<html><body><h1>One in detail</h1><img src='/web/late.png'></body></html>");
         CCannedServer::Answer never;
-        never.delayMs = 600000;
+        never.held = true;
         m_server->answer("/web/late.png", never);
         CLookupCollection c(true);
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         win.show();
         CAddDlg *dlg = win.m_dlg;
         dlg->m_titleEdit->setText("review");
-        QTRY_COMPARE_WITH_TIMEOUT(onlyHit(dlg), QString("One"), kPkEventCeilingMs);
-        CLookupLimits::current().reviewMs = 1500;
+        PK_TRY_WORK_COMPARE(onlyHit(dlg), QString("One"));
+        // The cover never comes: the detail's time-out ends the wait once it
+        // is asked for.
+        endDetailWaitAt(dlg, "/web/late.png");
         dlg->m_hitList->setCurrentRow(0);
         dlg->m_btnAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_result, 1);
         QCOMPARE(*dlg->newItem->values.at(c.fieldIndex("title")).text(), QString("One in detail"));
         QVERIFY(dlg->newItem->values.at(c.fieldIndex("images")).imageList()->images.isEmpty());
         QCOMPARE(askedTexts(), QStringList({kCoverNote}));
@@ -463,9 +506,9 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            pkShootNextInfoBox(driver, &box, "Add", "webadd-autoadd-notes.png", kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Add", "webadd-autoadd-notes.png", pkWorkCeilingMs());
             w.autoAdd();
-            QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
+            PK_TRY_WORK_COMPARE(w.dlg->m_result, 1);
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
             QVERIFY(box.drawn);
             QVERIFY2(box.text.contains(kCoverNote) && box.text.contains("Space opera"), qPrintable(box.text));
@@ -478,9 +521,9 @@ private slots:
             QVERIFY(w.searchDune());
             CModalDriver driver;
             sInfoBoxShot box;
-            pkShootNextInfoBox(driver, &box, "Error", "webadd-page-not-read.png", kPkEventCeilingMs);
+            pkShootNextInfoBox(driver, &box, "Error", "webadd-page-not-read.png", pkWorkCeilingMs());
             w.autoAdd();
-            QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
+            PK_TRY_WORK_VERIFY(w.dlg->m_titleEdit->isEnabled());
             QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
             QVERIFY(box.drawn);
             QCOMPARE(box.text, kUnread);

@@ -92,8 +92,11 @@ private slots:
         QVERIFY(w.searchDune());
         const int windows = QApplication::topLevelWidgets().size();
         w.autoAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(w.dlg->m_result, 1, kPkEventCeilingMs);
-        QTest::qWait(800); // a script started later would run now
+        PK_TRY_WORK_COMPARE(w.dlg->m_result, 1);
+        // No script of a page runs, at any pace: a sound program passes
+        // whatever the pause; it only gives a script that a fault let start
+        // later (a timer of the page's) the time to show.
+        QTest::qWait(800);
         QCOMPARE(title(w), QString("Dune"));
         QCOMPARE(popupRequests(), 0);
         QVERIFY(QApplication::topLevelWidgets().size() <= windows);
@@ -112,6 +115,9 @@ private slots:
         site.serveSearch(kScriptMark + script);
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
+        // No script of a page runs, at any pace: a sound program passes
+        // whatever the pause; it only gives a script that a fault let start
+        // later (a timer of the page's) the time to show.
         QTest::qWait(800);
         QCOMPARE(w.entries(), QStringList({"Dune / Frank Herbert"}));
         QCOMPARE(popupRequests(), 0);
@@ -125,14 +131,14 @@ private slots:
     {
         CShippedLookupSite site(m_server);
         site.serveSearch();
-        CLookupLimits::current().reviewMs = 10 * kPkEventCeilingMs;
+        CLookupLimits::current().reviewMs = pkWorkCeilingMs();
         m_server->page("/title/4711",
                        "<html><body><script>document.body.innerHTML = \"<main><h1 data-testid='title'>"
                        "Dune</h1></main>\"; alert('x'); while (true) {}</script></body></html>");
         CShippedAddWindow w(m_server);
         QVERIFY(w.searchDune());
         w.autoAdd();
-        QTRY_VERIFY_WITH_TIMEOUT(w.dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(w.dlg->m_titleEdit->isEnabled());
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().text, QString("The item's page could not be read."));
@@ -160,23 +166,26 @@ private slots:
             window->show();
             CAddDlg *dlg = window->m_dlg;
             dlg->m_codeEdit->setText("9780000000002");
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < kPkEventCeilingMs && (dlg->resultLinks.size() != 1 || dlg->m_filling))
-                QTest::qWait(20);
-            dlg->m_hitList->setCurrentRow(0);
-            dlg->m_btnAdd->click();
-            while (clock.elapsed() < kPkEventCeilingMs && dlg->m_result < 0)
-                QTest::qWait(20);
+            // The search and the detail are long work.
+            if (QTest::qWaitFor([dlg] { return dlg->resultLinks.size() == 1 && !dlg->m_filling; },
+                                pkWorkCeilingMs())) {
+                dlg->m_hitList->setCurrentRow(0);
+                dlg->m_btnAdd->click();
+                (void)QTest::qWaitFor([dlg] { return dlg->m_result >= 0; }, pkWorkCeilingMs());
+            }
             result = dlg->m_result;
             return true;
         });
         CModalDriver driver;
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
-        driver.start(kPkEventCeilingMs);
+        // The Edit Item window follows the look-up: long work.
+        driver.start(pkWorkCeilingMs());
         CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
         f.c()->m_btnAddWeb->click();
         CUiSeam::clear();
+        // The page's later loop never runs: a sound program passes whatever
+        // the pause, which only gives a loop a fault let start the time to
+        // hold the window.
         QTest::qWait(600);
         QCOMPARE(result, 1);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));

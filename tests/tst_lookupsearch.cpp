@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/script.h"
 #include "lookupfixture.h"
@@ -51,8 +52,9 @@ private slots:
     void cleanupTestCase() { delete m_server; }
     void init()
     {
-        // Generous limits: only the tests of a time-out shorten them.
         CLookupLimits::current() = CLookupLimits();
+        pkGenerousLookupLimits();
+        m_server->onRequest = nullptr;
         serveReply("/xml/search", "search.xml");
         serveReply("/xml/ISBN", "search.xml");
         serveReply("/xml/ASIN", "detail.xml");
@@ -67,7 +69,7 @@ private slots:
         QSignalSpy status(&runner, &Script::statusMes);
         const int before = m_server->rawRequests.size();
         runner.setNameAndCode(QStringLiteral("Café crème"), QString(), "Amazon", "Veruz", "English");
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         QCOMPARE(argList(results, 0, 1), QStringList({"First", "Second", "Third"}));
         QCOMPARE(argList(results, 0, 2), QStringList({"B1", "B2", "B3"}));
         QCOMPARE(argList(results, 0, 0),
@@ -94,7 +96,7 @@ private slots:
         runner.setNameAndCode(QString(), "9780000000002", "Amazon", "Veruz", "English");
         QCOMPARE(runner.getIdType(), QString("ISBN"));
         QCOMPARE(runner.getItemId(), QString("9780000000002"));
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         QCOMPARE(m_server->requests.value(before), QString("/xml/ISBN?id=9780000000002"));
         QCOMPARE(argList(results, 0, 2).size(), 3);
         // A title search afterwards runs the title script; the type stays.
@@ -142,10 +144,12 @@ private slots:
         QSignalSpy status2(&runner, &Script::statusMes);
         runner.setNameAndCode("t", QString(), "Amazon", "Veruz", "English");
         if (!reported.isEmpty()) {
-            QVERIFY(results.wait(kPkEventCeilingMs));
+            QVERIFY(results.wait(pkWorkCeilingMs()));
             QVERIFY(argList(results, 0, 1).isEmpty());
             QCOMPARE(status2.last().first().toString(), reported);
         } else {
+            // A sound runner reports nothing at any pace; the pause only gives a
+            // report that a fault would send the time to come.
             QTest::qWait(800);
             QCOMPARE(results.size(), 0);
         }
@@ -168,7 +172,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         QSignalSpy status(&runner, &Script::statusMes);
         runner.setNameAndCode("t", QString(), parser, "Veruz", "English");
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         QVERIFY(argList(results, 0, 1).isEmpty());
         QCOMPARE(status.last().first().toString(), QStringLiteral("The site could not be reached."));
     }
@@ -216,14 +220,14 @@ private slots:
         CPeakMemory memory;
         if (request == "search") {
             runner.setNameAndCode("t", QString(), "Amazon", "Veruz", "English");
-            QVERIFY(results.wait(60000));
+            QVERIFY(results.wait(pkWorkCeilingMs()));
             QVERIFY(argList(results, 0, 1).isEmpty());
             QVERIFY(!status.last().first().toString().isEmpty());
         } else if (request == "detail") {
             runner.setTypeOperation("Amazon");
             runner.addWebId("B1");
             // The reason is given; no cut reply passes for a detail.
-            QVERIFY(status.wait(60000));
+            QVERIFY(status.wait(pkWorkCeilingMs()));
             QVERIFY(!status.last().first().toString().isEmpty());
             QCOMPARE(closed.size(), 0);
             QCOMPARE(block.size(), 1);
@@ -231,32 +235,43 @@ private slots:
         } else {
             runner.setTypeOperation("Colnect");
             runner.setFieldsColnect("stamps");
-            QTRY_VERIFY_WITH_TIMEOUT(m_server->closedConnections > ended, 60000);
+            PK_TRY_WORK_VERIFY(m_server->closedConnections > ended);
             QCOMPARE(fields.size(), 0);
             QVERIFY(runner.getListFields().isEmpty());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->closedConnections > ended, 60000);
+        PK_TRY_WORK_VERIFY(m_server->closedConnections > ended);
         QVERIFY2(memory.growthMB() < 100.0, qPrintable(QString::number(memory.growthMB())));
     }
 
     // Search as you type: the first search's reply arrives first, after the
     // second search was sent; it is dropped, and the second's is shown.
+    // Both answers are held until the second search has asked, then sent in
+    // that order.
     void twoQuickSearchesShowOnlyTheSecond()
     {
-        CCannedServer::Answer slow;
-        slow.body = m_server->fixtureText("lookup-replies/search.xml");
-        slow.delayMs = 200;
-        m_server->answer("/xml/search", slow);
-        CCannedServer::Answer slower;
-        slower.body = m_server->fixtureText("lookup-replies/second.xml");
-        slower.delayMs = 600;
-        m_server->answer("/xml/ISBN", slower);
+        CCannedServer::Answer first;
+        first.body = m_server->fixtureText("lookup-replies/search.xml");
+        first.held = true;
+        m_server->answer("/xml/search", first);
+        CCannedServer::Answer second;
+        second.body = m_server->fixtureText("lookup-replies/second.xml");
+        second.held = true;
+        m_server->answer("/xml/ISBN", second);
+        m_server->onRequest = [this](const QString &path) {
+            if (path != QLatin1String("/xml/ISBN"))
+                return;
+            m_server->release("/xml/search");
+            m_server->release("/xml/ISBN");
+        };
         Script runner;
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("fir", QString(), "Amazon", "Veruz", "English");
         runner.setNameAndCode(QString(), "999", "Amazon", "Veruz", "English");
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
+        m_server->onRequest = nullptr;
+        // The dropped reply never shows: a sound runner passes whatever the
+        // pause, which only gives a reply a fault would show the time to come.
         QTest::qWait(1000);
         QCOMPARE(results.size(), 1);
         QCOMPARE(argList(results, 0, 1), QStringList({"Only the second"}));
@@ -272,7 +287,7 @@ private slots:
         runner.addWebId("B1");
         QCOMPARE(block.size(), 1);
         QCOMPARE(block.first().first().toBool(), true);
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         QCOMPARE(block.last().first().toBool(), false);
         QVERIFY(m_server->requests.contains("/xml/ASIN?id=B1"));
         const presData pres = runner.getPres();
@@ -297,7 +312,7 @@ private slots:
         runner.setTypeOperation("Amazon");
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("B9");
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         QVERIFY(runner.getPres().values.isEmpty());
         QVERIFY(runner.getPres().images.isEmpty());
     }
@@ -308,7 +323,7 @@ private slots:
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         QCOMPARE(argList(results, 0, 1), QStringList({"Alpha", "Beta"}));
         QCOMPARE(argList(results, 0, 2), QStringList({"P1", "P2"}));
         QCOMPARE(argList(results, 0, 0).value(0), m_server->base() + "/img/red.png");
@@ -316,7 +331,7 @@ private slots:
         const int before = m_server->requests.size();
         runner.setNameAndCode(QString(), "12345", "Pages", "Veruz", "English");
         QCOMPARE(runner.getSearchName(), QString("12345"));
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         QCOMPARE(m_server->requests.value(before), QString("/pages/search?q=12345"));
     }
 
@@ -328,7 +343,7 @@ private slots:
         QSignalSpy closed(&runner, &Script::fieldsClose);
         QSignalSpy block(&runner, &Script::blockInterface);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         QCOMPARE(block.size(), 1);
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("Alpha Book"));
@@ -347,12 +362,12 @@ private slots:
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         QVERIFY(runner.getDetailData().toMap().contains("Checked"));
         runner.setTypeOperation("Amazon");
         runner.addWebId("B2"); // its post-processing script sets nothing
         QVERIFY(runner.getPres().values.isEmpty());
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("First"));
         QVERIFY(!pres.values.contains("Checked"));
@@ -399,7 +414,7 @@ private slots:
         runner.setScript(m_bundle);
         QSignalSpy results(&runner, &Script::searchResult);
         runner.setNameAndCode("alpha", QString(), "Pages", "Veruz", "English");
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         const QString image = argList(results, 0, 0).value(0);
         if (expected.isEmpty())
             QVERIFY2(!image.startsWith("http"), qPrintable(image));
@@ -407,7 +422,7 @@ private slots:
             QCOMPARE(image, m_server->base() + expected);
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("P1");
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         QCOMPARE(runner.getPres().images.size(), pictures);
         if (pictures)
             QCOMPARE(pkCentreColour(runner.getPres().images.first()), QColor(Qt::blue));
@@ -424,7 +439,7 @@ private slots:
         runner.setTypeOperation("Colnect");
         QSignalSpy block(&runner, &Script::blockInterface);
         runner.addWebId("77");
-        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 2, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(block.size(), 2);
         QCOMPARE(runner.getRowsData(), QStringList({"a", "b", "", "c"}));
         presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Cells"), QString("a|b||c"));
@@ -434,7 +449,7 @@ private slots:
         QCOMPARE(pres.images.size(), 1);
         // The next item's page names no country: the last item's is not reused.
         runner.addWebId("78");
-        QTRY_COMPARE_WITH_TIMEOUT(block.size(), 4, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(block.size(), 4);
         pres = runner.getPres();
         QCOMPARE(pres.values.value("Cells"), QString("d"));
         QCOMPARE(pres.values.value("Country"), QString());
@@ -473,7 +488,10 @@ private slots:
         const int before = m_server->requests.size();
         runner.setLang(lang);
         runner.setFieldsColnect("stamps");
-        QCOMPARE(done.wait(reported ? kPkEventCeilingMs : 800), reported);
+        // A list that is not reported: a sound runner passes whatever the
+        // short wait, which only gives a report a fault would send the time
+        // to come.
+        QCOMPARE(done.wait(reported ? pkWorkCeilingMs() : 800), reported);
         QCOMPARE(m_server->requests.mid(before), QStringList({"/colnect/fields/stamps"}));
         QCOMPARE(runner.getListFields(), fields);
         if (reported)
@@ -497,9 +515,10 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         PkMessageLog log;
         runner.setNameAndCode("t", QString(), parser, "Veruz", "English");
-        QTest::qWait(500);
+        // The error (a throw, or the budget's stop of a script that runs on
+        // until it) is the event waited for.
+        PK_TRY_VERIFY2(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')));
         QCOMPARE(results.size(), 0);
-        QVERIFY2(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')));
     }
 
     void scriptAddressesOutsideTheWebAreRefused_data()
@@ -517,7 +536,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         PkMessageLog log;
         runner.setNameAndCode(address, QString(), "Escape", "Veruz", "English");
-        QVERIFY(results.size() == 1 || results.wait(kPkEventCeilingMs));
+        QVERIFY(results.size() == 1 || results.wait(pkWorkCeilingMs()));
         const QString shown = argList(results, 0, 1).join(QString());
         QVERIFY2(shown.isEmpty(), qPrintable(shown));
         QCOMPARE(log.count("Refused request:"), 1);
@@ -531,6 +550,8 @@ private slots:
         const int before = m_server->requests.size();
         runner.setNameAndCode("t", QString(), "Amazon", "Veruz", "English");
         runner.getDetailDataAmazon("B1", "ASIN");
+        // A sound runner sends and reports nothing at any pace; the pause
+        // only gives a request a fault would send the time to show.
         QTest::qWait(300);
         QCOMPARE(results.size() + block.size(), 0);
         QCOMPARE(m_server->requests.size(), before);
@@ -552,7 +573,7 @@ private slots:
         QSignalSpy results(&runner, &Script::searchResult);
         const int before = m_server->requests.size();
         runner.setNameAndCode("stamps of europe", QString(), "Worldcat", "Veruz", "English");
-        QVERIFY(results.wait(kPkEventCeilingMs));
+        QVERIFY(results.wait(pkWorkCeilingMs()));
         QCOMPARE(m_server->requests.value(before),
                  QString("/search?q=stamps%20of%20europe&itemSubTypeModified=book-printbook&lang=en"));
         QCOMPARE(argList(results, 0, 1), QStringList({"Stamps of Europe / A. Collector", "Coins"}));
@@ -560,7 +581,7 @@ private slots:
 
         QSignalSpy closed(&runner, &Script::fieldsClose);
         runner.addWebId("1001");
-        QVERIFY(closed.wait(kPkEventCeilingMs));
+        QVERIFY(closed.wait(pkWorkCeilingMs()));
         const presData pres = runner.getPres();
         QCOMPARE(pres.values.value("Title"), QString("Stamps of Europe"));
         QCOMPARE(pres.values.value("Authors"), QString("A. Collector"));

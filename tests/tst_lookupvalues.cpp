@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "hangguard.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/script.h"
@@ -84,10 +85,10 @@ private slots:
     void cleanupTestCase() { delete m_server; }
     void init()
     {
-        // Generous waits: only the tests of a time-out shorten them, and
-        // only against servers that stall or drip.
+        // A drip's request, too, only its time-out ends: the drip needs more
+        // of the server's turns than the time-out lets pass.
         CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().thumbnailMs = 30000;
+        pkGenerousLookupLimits();
         CLookupLimits::current().maxPictureBytes = 64 * 1024;
     }
 
@@ -256,9 +257,7 @@ private slots:
     {
         // The size cap, not the clock, must end these downloads, however
         // busy the machine: the server has the whole body ready at once and
-        // the waits are far longer than reading 4 MB takes anywhere.
-        CLookupLimits::current().downloadMs = 120000;
-        CLookupLimits::current().deadlineMs = 600000;
+        // the waits are the work ceiling.
         QByteArray huge(50 * 1024 * 1024, 'x');
         huge.prepend("<b>Bigland</b> rating: 3.5 of 5 ");
         huge.append("<b>Tail</b> rating: 1.5 of 5");
@@ -320,7 +319,7 @@ private slots:
             bytes.append(char(hex.mid(i, 2).toInt(nullptr, 16)));
         base64.write(bytes);
         base64.closeWriteChannel();
-        QVERIFY(base64.waitForFinished(kPkEventCeilingMs));
+        QVERIFY(base64.waitForFinished(pkWorkCeilingMs()));
         QString expected = QString::fromLatin1(base64.readAllStandardOutput()).trimmed();
         expected.replace("+", "%2B").replace("=", "%3D").replace("/", "%2F");
         Script runner;
@@ -338,7 +337,7 @@ private slots:
         auto dateNow = []() {
             QProcess date;
             date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("+%Y-%m-%dT%H%%3A%M%%3A%SZ")});
-            date.waitForFinished(kPkEventCeilingMs);
+            date.waitForFinished(pkWorkCeilingMs());
             return QString::fromLatin1(date.readAllStandardOutput()).trimmed();
         };
         const QString before = dateNow();
@@ -391,7 +390,7 @@ private slots:
         Script runner;
         QNetworkReply *reply = runner.networkManager()->get(QNetworkRequest(QUrl(withBase(url, m_server->base()))));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(reply->isFinished() || finished.wait(kPkEventCeilingMs));
+        QVERIFY(reply->isFinished() || finished.wait(pkWorkCeilingMs()));
         const QByteArray body = reply->readAll();
         QCOMPARE(reply->error() == QNetworkReply::NoError, allowed);
         QCOMPARE(body.isEmpty(), !allowed);

@@ -161,7 +161,7 @@ private slots:
         QVector<double> inUseKB;
         for (int round = 0; round < kWarmUp + 30; ++round) {
             QVERIFY(m_case.open(small));
-            QTRY_VERIFY_WITH_TIMEOUT(!c->hasPendingOpenWork(), 60000);
+            PK_TRY_WORK_VERIFY(!c->hasPendingOpenWork());
             QVERIFY(c->m_entryForm);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (round >= kWarmUp)

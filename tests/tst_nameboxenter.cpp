@@ -87,7 +87,7 @@ private slots:
         driver.key(Qt::Key_Return, kEditor);
         driver.act([](QWidget *w) { QVERIFY(w->isVisible()); }, kEditor);
         driver.close(kEditor);
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         f.c()->m_btnFilter->click();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
@@ -129,6 +129,7 @@ private slots:
             [](QWidget *w) {
                 CDataFilterDlg *dlg = qobject_cast<CDataFilterDlgWin *>(w)->m_dlg;
                 dlg->filterList->setCurrentRow(2);
+                // Posted: the rename box opens in the editor's next turn.
                 QTimer::singleShot(0, dlg->m_renameButton, &QPushButton::click);
             },
             kEditor);
@@ -143,7 +144,7 @@ private slots:
         driver.key(Qt::Key_Return, QStringLiteral("Edit name"));
         driver.act([&state](QWidget *w) { readEditor(w, &state); }, kEditor);
         driver.close(kEditor);
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         f.c()->m_btnFilter->click();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
@@ -171,7 +172,7 @@ private slots:
             },
             QStringLiteral("Statistic Manager"));
         driver.click(QStringLiteral("Ok"), QStringLiteral("Statistic Manager"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         f.c()->m_itemPreview->slotStatsDialog();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
@@ -188,7 +189,7 @@ private slots:
         driver.key(Qt::Key_Return, QStringLiteral("Password request"));
         driver.act([](QWidget *w) { QVERIFY(w->isVisible()); }, QStringLiteral("Password request"));
         driver.click(QStringLiteral("Cancel"), QStringLiteral("Password request"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         QString password;
         QCOMPARE(CInfoDlgWin::showReqPasswordDlg(f.c()->m_settings, password, f.window.get()), -1);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));

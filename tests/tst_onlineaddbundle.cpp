@@ -44,8 +44,8 @@ private slots:
         QCOMPARE(dlg->m_langBox->currentText(), QString("English"));
         const int before = m_server->requests.size();
         QTest::keyClicks(dlg->m_codeEdit, "978-0-00-000000-2");
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"Dune / Frank Herbert"}), kPkEventCeilingMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(entries(dlg), QStringList({"Dune / Frank Herbert"}));
+        PK_TRY_WORK_VERIFY(!dlg->m_filling);
         QVERIFY2(m_server->requests.mid(before).contains(
                      "/search?q=bn%3A9780000000002&itemSubTypeModified=book-printbook&lang=en"),
                  qPrintable(m_server->requests.mid(before).join(' ')));
@@ -58,7 +58,7 @@ private slots:
         // The subject the field's list lacks is named in a note.
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         dlg->m_btnAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_result, 1);
         const QList<CInfoDlgWin::sAsked> notes = CInfoDlgWin::askedBoxes();
         CInfoDlgWin::clearScript();
         QCOMPARE(notes.size(), 1);
@@ -84,7 +84,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_codeEdit->setText("9780000000002"); },
-            [](CAddDlg *dlg) { return dlg->resultLinks.size() == 1; }, kPkEventCeilingMs);
+            [](CAddDlg *dlg) { return dlg->resultLinks.size() == 1; }, pkWorkCeilingMs());
         QStringList shown;
         CModalDriver driver;
         driver.act(
@@ -95,7 +95,8 @@ private slots:
             },
             QStringLiteral("Edit Item"));
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
-        driver.start(kPkEventCeilingMs);
+        // The Edit Item window follows the look-up: long work.
+        driver.start(pkWorkCeilingMs());
         CInfoDlgWin::addScriptedAnswer(CInfoDlgWin::sAnswer(0));
         f.c()->m_btnAddWeb->click();
         CUiSeam::clear();
@@ -268,6 +269,8 @@ private slots:
             const QString style = dlg->styleSheet();
             dlg->runScript(hostile);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The window stays at any pace; the pause only gives what a
+            // fault let the script post the time to act.
             QTest::qWait(50);
             QVERIFY(dlg);
             QVERIFY(win.isVisible());
@@ -287,6 +290,8 @@ private slots:
             QPointer<CBookUpdateDlg> dlg = win.m_dlg;
             dlg->runScript(hostile);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The window stays at any pace; the pause only gives what a
+            // fault let the script post the time to act.
             QTest::qWait(50);
             QVERIFY(dlg);
             QVERIFY(win.isVisible());

@@ -51,11 +51,11 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         type(dlg, "review", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 2, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_hitList->count(), 2);
         const int before = m_server->requests.size();
         dlg->m_hitList->setCurrentRow(row);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_result, 1);
         const QStringList asked = m_server->requests.mid(before);
         QVERIFY2(asked.contains(page), qPrintable(asked.join(' ')));
         QVERIFY(!asked.join(' ').contains("ref=list"));
@@ -85,12 +85,14 @@ private slots:
         dlg->m_hitList->addItem("Stalled");
         dlg->m_hitList->setCurrentRow(0);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(CInfoDlgWin::askedBoxes().size(), 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         QCOMPARE(CInfoDlgWin::askedBoxes().at(0).text, QString("Unable to connect and get data!"));
         // Back to searching: the window stays, nothing was taken, and a
         // late page or picture changes nothing.
         QCOMPARE(dlg->m_result, -1);
         QVERIFY(dlg->m_titleEdit->isEnabled());
+        // A sound window stays as it is at any pace; the pause only gives
+        // what a fault would let come late the time to show.
         QTest::qWait(2000);
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         QCOMPARE(dlg->m_result, -1);
@@ -104,7 +106,7 @@ private slots:
         c.data->doc.properties.insert("parsersName", "Web[#]English");
         CAddDlgWin win(c.data.get(), &c.settings, nullptr);
         type(win.m_dlg, "none here", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(entries(win.m_dlg), QStringList({"Not found"}), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(entries(win.m_dlg), QStringList({"Not found"}));
     }
 
     void autoAddBuildsTheMappedItem()
@@ -115,11 +117,11 @@ private slots:
         win.show();
         CAddDlg *dlg = win.m_dlg;
         type(dlg, "First", QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_hitList->count(), 3, kPkEventCeilingMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!dlg->m_filling, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_hitList->count(), 3);
+        PK_TRY_WORK_VERIFY(!dlg->m_filling);
         dlg->m_hitList->setCurrentRow(0);
         dlg->OnAdd();
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_result, 1);
         QVERIFY(dlg->newItem);
         const int title = c.fieldIndex("title");
         qDebug() << dlg->m_script->getPres().values;
@@ -160,6 +162,8 @@ private slots:
             QCOMPARE(dlg->m_result, -1);
             delete win;
         }
+        // A sound program ignores what comes late at any pace; the pause
+        // only gives a late reply a fault would take the time to show.
         QTest::qWait(300);
         m_server->mode = CCannedServer::Serve;
     }
@@ -175,7 +179,9 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(), CInfoDlgWin::sAnswer()});
         takeOneHit(dlg);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->m_titleEdit->isEnabled(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(dlg->m_titleEdit->isEnabled());
+        // A sound window stays as it is at any pace; the pause only gives
+        // what a fault would let come late the time to show.
         QTest::qWait(2000);
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         CInfoDlgWin::clearScript();
@@ -186,10 +192,11 @@ private slots:
 
     void lateReplyAfterCloseChangesNothing()
     {
+        // The reply is held until the window has closed.
         CCannedServer::Answer slow;
         slow.type = "text/xml";
         slow.body = m_server->fixtureText("lookup-replies/detail.xml");
-        slow.delayMs = 400;
+        slow.held = true;
         m_server->answer("/xml/ASIN", slow);
         CLookupCollection c(true);
         c.data->doc.properties.insert("parsersName", "Amazon[#]English");
@@ -198,6 +205,9 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         takeOneHit(dlg);
         win.close();
+        m_server->release("/xml/ASIN");
+        // A sound window ignores the late reply at any pace; the pause only
+        // gives a fault the time to show.
         QTest::qWait(1200);
         QCOMPARE(dlg->m_result, -1);
         QVERIFY(!dlg->newItem);
@@ -211,7 +221,7 @@ private slots:
         QProcess gen;
         gen.start("python3", {QStringLiteral(PK_TESTS_SOURCE_DIR) + "/fixtures/tst_camera_ean13.py",
                               "978000000000", png, "2", "80"});
-        QVERIFY(gen.waitForFinished(kPkEventCeilingMs));
+        QVERIFY(gen.waitForFinished(pkWorkCeilingMs()));
         const QString digits = QString::fromLatin1(gen.readAllStandardOutput()).trimmed();
         QCOMPARE(digits.size(), 13);
         // The barcode in the scanned centre of a camera-sized frame.
@@ -232,9 +242,9 @@ private slots:
             dlg->m_titleEdit->setText("typed");
             dlg->m_camScan->mirrorBox->setChecked(false);
             dlg->m_camScan->OnStartCam();
-            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_codeEdit->text(), digits, kPkEventCeilingMs);
+            PK_TRY_WORK_COMPARE(dlg->m_codeEdit->text(), digits);
             QCOMPARE(dlg->m_titleEdit->text(), QString());
-            QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchedCode, digits, kPkEventCeilingMs);
+            PK_TRY_WORK_COMPARE(dlg->m_searchedCode, digits);
             win.close();
             QVERIFY(!fake.isRunning());
         }
@@ -250,7 +260,7 @@ private slots:
         int result = -2;
         autoAddInWindow(
             &result, [](CAddDlg *dlg) { dlg->m_titleEdit->setText("First"); },
-            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, kPkEventCeilingMs);
+            [](CAddDlg *dlg) { return dlg->m_hitList->count() == 3; }, pkWorkCeilingMs());
         CModalDriver driver;
         driver.click(QStringLiteral("Ok"), QStringLiteral("Edit Item"));
         driver.start();

@@ -49,26 +49,30 @@ private slots:
         QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]Deutsch"));
 
         type(dlg, "x", QString());
+        // Too short for a search: a sound window never starts one, at any
+        // pace; the pause only gives one a fault would start the time.
         QTest::qWait(1200);
         QCOMPARE(dlg->m_searchCount, 0);
         QVERIFY(dlg->m_titleClear->isVisible() || !win.isVisible());
         QCOMPARE(dlg->m_codeClear->isVisibleTo(dlg), false);
 
         type(dlg, QString(), "978-0-00-000000-2");
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_searchCount, 1);
         QCOMPARE(dlg->m_searchedCode, QString("9780000000002"));
         QVERIFY(dlg->m_codeClear->isVisibleTo(dlg));
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"First", "Second", "Third"}), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(entries(dlg), QStringList({"First", "Second", "Third"}));
         const QImage shot = pkSaveShot(&win, "onlineadd-hits.png");
         QVERIFY(pkHasInk(shot, QRect(12, 85, 60, 20)));
         // Retyping the same terms starts nothing.
         type(dlg, QString(), "978-0-00-000000-2");
+        // The same: nothing starts at any pace; the pause only gives a
+        // search a fault would start the time.
         QTest::qWait(1200);
         QCOMPARE(dlg->m_searchCount, 1);
         // A parser change empties the searched terms and stores the choice.
         dlg->m_langBox->setCurrentIndex(dlg->m_langBox->findText("English"));
         QCOMPARE(c.data->doc.properties.value("parsersName"), QString("Amazon[#]English"));
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_searchCount, 2, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_searchCount, 2);
     }
 
     void scannedCodeReplacesTerms()
@@ -91,7 +95,7 @@ private slots:
         const int before = m_server->requests.size();
         type(dlg, "a&b #1", QString());
         // Three texts, two thumbnails (the second failed and keeps its place).
-        QTRY_COMPARE_WITH_TIMEOUT(entries(dlg), QStringList({"One", "Two\\"}), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(entries(dlg), QStringList({"One", "Two\\"}));
         QVERIFY(m_server->requests.mid(before).contains("/web/search?q=a%26b+%231"));
         QVERIFY(!dlg->m_hitList->item(0)->icon().isNull());
         QVERIFY(dlg->m_hitList->item(1)->icon().isNull());
@@ -130,14 +134,26 @@ private slots:
         CAddDlg *dlg = win.m_dlg;
         const QString base = m_server->base();
         const int before = m_server->requests.size();
-        QTimer::singleShot(150, dlg, [dlg] {
-            QVERIFY(dlg->m_filling);
-            dlg->m_hitList->setCurrentRow(0);
-            dlg->OnItemDoubleClicked(dlg->m_hitList->item(0));
-        });
+        // Double-clicked while the first thumbnail is on its way (asked for,
+        // its answer late), from the window's next turn.
+        bool filling = false;
+        m_server->onRequest = [&](const QString &path) {
+            if (path != QLatin1String("/slow/1"))
+                return;
+            QMetaObject::invokeMethod(
+                dlg,
+                [&] {
+                    filling = dlg->m_filling;
+                    dlg->m_hitList->setCurrentRow(0);
+                    dlg->OnItemDoubleClicked(dlg->m_hitList->item(0));
+                },
+                Qt::QueuedConnection);
+        };
         dlg->searchResult({base + "/slow/1", base + "/slow/2", base + "/slow/3"},
                           {"First", "Second", "Third"}, {"B1", "B2", "B3"});
-        QTRY_COMPARE_WITH_TIMEOUT(dlg->m_result, 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(dlg->m_result, 1);
+        m_server->onRequest = nullptr;
+        QVERIFY(filling);
         QVERIFY(!m_server->requests.mid(before).contains("/slow/2"));
         QCOMPARE(*dlg->newItem->values[c.fieldIndex("title")].text(), QString("First"));
     }

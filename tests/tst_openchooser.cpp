@@ -573,7 +573,7 @@ private slots:
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         COpenFileDlg *dlg = window->m_pDlg;
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
         QCOMPARE(dlg->m_pList->count(), 2);
         QCOMPARE(dlg->m_pList->item(0)->text(), dlg->m_pList->item(1)->text());
         QFont font = dlg->font();

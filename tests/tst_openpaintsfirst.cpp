@@ -253,6 +253,11 @@ private slots:
             poolWork.awaitWaiting(1);
             const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
             QVERIFY(store.getThumbImage(5).first().isNull());
+            // Its piece waits for the pool; a maker that did not give way
+            // would make the file now.
+            PK_TRY_VERIFY(CWorkPool::background().givingWay() > 0 || QFileInfo::exists(store.genNamebyID(6)));
+            QVERIFY(!QFileInfo::exists(store.genNamebyID(6)));
+            QCOMPARE(made.count(), 0);
         }
         PK_TRY_VERIFY(made.count() > 0);
         QVERIFY(QFileInfo::exists(store.genNamebyID(6)));
@@ -601,6 +606,8 @@ private slots:
 
         CWorkGate command;
         CPoolTask windowWork = CWorkPool::instance().start([&command] { command.pass(); });
+        // A failed check below returns: the gate opens on the way out.
+        const auto openCommand = qScopeGuard([&command] { command.open(); });
         command.awaitWaiting(1);
         QList<int> ids;
         for (int id = 1; id <= 12; ++id)
@@ -738,5 +745,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOpenPaintsFirst)
+PK_TEST_MAIN(TestOpenPaintsFirst)
 #include "tst_openpaintsfirst.moc"

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(pane()->m_item, first);
         QVERIFY(pane()->isPagePending());
 
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         QVERIFY(nodesBelow(tree()->categoryModel) > 1);
         QVERIFY2(pageText().contains(title(first)), qPrintable(pageText()));
         QCOMPARE(pane()->m_item, first);
@@ -92,7 +92,7 @@ private slots:
     void reopenShowsNoTreeOfTheCollectionThatWent()
     {
         openSample();
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         const int nodes = nodesBelow(tree()->categoryModel);
         QVERIFY(nodes > 1);
 
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(tree()->isUpdatePending());
         // Only the root stands until the tree of the read collection is made.
         QVERIFY(nodesBelow(tree()->categoryModel) <= 1);
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         QCOMPARE(nodesBelow(tree()->categoryModel), nodes);
     }
 
@@ -114,12 +114,12 @@ private slots:
         QCOMPARE(pane()->m_item, second);
         QVERIFY(!pane()->isPagePending());
 
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         QCOMPARE(pane()->m_item, second);
         QVERIFY2(pageText().contains(title(second)), qPrintable(pageText()));
         QVERIFY(!pageText().contains(title(rowItem(0))));
     }
 };
 
-QTEST_MAIN(TestOpenPanesAfterList)
+PK_TEST_MAIN(TestOpenPanesAfterList)
 #include "tst_openpanesafterlist.moc"

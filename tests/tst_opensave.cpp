@@ -409,7 +409,7 @@ private slots:
         CModalDriver driver;
         sInfoBoxShot box;
         pkShootNextInfoBox(driver, &box, QStringLiteral("Error"), QStringLiteral("save-failure-reason.png"),
-                           kPkEventCeilingMs);
+                           pkWorkCeilingMs());
         c()->m_actSave->trigger();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
         QVERIFY(box.drawn);

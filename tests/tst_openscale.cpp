@@ -35,6 +35,7 @@
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/fileidentity.h"
 #include "platform/progresssink.h"
 #include "platform/workertask.h"
 #include "seams/uiseam.h"
@@ -95,7 +96,7 @@ int fieldIndex(const CDataFile &data, const QString &id)
 void waitForThumbnails(CStorage *store)
 {
     // Pending until the workers' last batch of made files has been reported.
-    QTRY_VERIFY_WITH_TIMEOUT(!store->thumbnailsPending(), kPkEventCeilingMs);
+    PK_TRY_WORK_VERIFY(!store->thumbnailsPending());
 }
 
 } // namespace
@@ -275,8 +276,10 @@ private slots:
         // Picture 1 has its cache file already.
         store.loadThumbIcon(0, {}, 0, {idNameImg(1, QString(""))}, false, false);
         const QString made1 = store.genNamebyID(1);
-        const QDateTime madeAt = QFileInfo(made1).lastModified();
-        QTest::qWait(1100);
+        // Made again, it would be another file (or the same with another
+        // time or size): its identity tells, with no clock to wait for.
+        const CFileIdentity madeFirst = CFileIdentity::of(made1);
+        const QByteArray madeBytes = readFile(made1);
 
         QSignalSpy ready(&store, &CStorage::thumbnailsMade);
         store.beginOpenScan();
@@ -293,7 +296,8 @@ private slots:
         QVERIFY(ready.count() >= 1);
 
         QCOMPARE(pkCacheFiles(thumbs).size(), 30);
-        QCOMPARE(QFileInfo(made1).lastModified(), madeAt);
+        QVERIFY(CFileIdentity::of(made1) == madeFirst);
+        QCOMPARE(readFile(made1), madeBytes);
         QCOMPARE(QImageReader(store.genNamebyID(30), "jpeg").size(),
                  QSize(300, 200).scaled(256, 256, Qt::KeepAspectRatio));
         const QList<QImage> shown = store.getThumbImage(29);
@@ -647,6 +651,8 @@ private slots:
         store.fullRemoveCahce();
         QVERIFY(!store.thumbnailsPending());
         const QStringList left = pkCacheFiles(thumbs);
+        // Nothing more is made: a sound store passes at any pace; the pause
+        // only gives a file a fault would still make the time to show.
         QTest::qWait(200);
         QCOMPARE(pkCacheFiles(thumbs), left);
         QVERIFY(left.isEmpty());
@@ -856,6 +862,8 @@ private slots:
                 readGate.pass();
         });
         bool clicked = false;
+        // The event ceiling only ends a wait for a progress window that
+        // never shows.
         QElapsedTimer waited;
         waited.start();
         QTimer watch;
@@ -868,7 +876,7 @@ private slots:
                     clicked = true;
                 }
             }
-            if (clicked || waited.elapsed() > 60000) {
+            if (clicked || waited.elapsed() > kPkEventCeilingMs) {
                 watch.stop();
                 readGate.open();
             }

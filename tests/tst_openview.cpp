@@ -165,7 +165,7 @@ class TestOpenView : public QObject
         f.c()->OnOpenDoc(true);
     }
 
-    void settle() { PK_TRY_VERIFY(!f.c()->hasPendingOpenWork()); }
+    void settle() { PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork()); }
 
     void newWindow()
     {

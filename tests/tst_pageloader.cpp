@@ -50,7 +50,7 @@ class TestPageLoader : public QObject
         loader.setType(DetailRequest);
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
         loader.setPage(m_server->base() + path, pageBundle(script), 0, 1);
-        if (!details.wait(kPkEventCeilingMs))
+        if (!details.wait(pkWorkCeilingMs()))
             return Record{{"timed out", "yes"}};
         return details.first().first().value<Record>();
     }
@@ -78,6 +78,8 @@ private slots:
         QSignalSpy rows(&loader, &ParserHtml::finishParserCommon);
         const int before = m_server->requests.size();
         loader.setPage(m_server->base() + "/detail", pageBundle("PTools.setRequest({a: 1});"), 0, 1);
+        // A sound loader loads nothing at any pace; the pause only gives a
+        // load a fault would start the time to show.
         QTest::qWait(300);
         QCOMPARE(started.size(), 0);
         QCOMPARE(details.size() + rows.size(), 0);
@@ -176,7 +178,7 @@ private slots:
             "  out.push({name: PTools.getElements(0, i, 'span', '', '')[0],"
             "            id: PTools.getAtribute(0, i, 'a', 'href')});"
             "PTools.setRequest(out);")), 0, 1);
-        QVERIFY(rows.wait(kPkEventCeilingMs));
+        QVERIFY(rows.wait(pkWorkCeilingMs()));
         const QList<Record> list = rows.first().first().value<QList<Record>>();
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).value("name"), QString("Alpha"));
@@ -184,11 +186,12 @@ private slots:
     }
 
     // A newer page replaces one still loading: the script runs once, on it.
+    // The first page's answer is held until the newer page was asked for.
     void aReplacedLoadRunsNoScript()
     {
         CCannedServer::Answer slow;
         slow.body = m_server->fixtureText("lookup-pages/nohits.html");
-        slow.delayMs = 600;
+        slow.held = true;
         m_server->answer("/slow", slow);
         ParserHtml loader;
         loader.setNetworkAccessManager(m_manager);
@@ -197,9 +200,12 @@ private slots:
         const scriptStruct bundle = pageBundle(QStringLiteral(
             "PTools.setRequest({hits: PTools.findAllElements('li.hit', '', '')});"));
         loader.setPage(m_server->base() + "/slow", bundle, 0, 1);
-        QTest::qWait(50);
+        PK_TRY_VERIFY(m_server->requests.contains(QStringLiteral("/slow")));
         loader.setPage(m_server->base() + "/search", bundle, 0, 1);
-        QVERIFY(details.wait(kPkEventCeilingMs));
+        m_server->release(QStringLiteral("/slow"));
+        QVERIFY(details.wait(pkWorkCeilingMs()));
+        // The replaced page's script never runs: a sound loader passes at any
+        // pace; the pause only gives a run a fault would start the time.
         QTest::qWait(1000);
         QCOMPARE(details.size(), 1);
         QCOMPARE(details.first().first().value<Record>().value("hits"), QString("2"));
@@ -228,7 +234,7 @@ private slots:
         QProcess oracle;
         oracle.start(systemPython(),
                      {QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/css_select.py"), file, selector});
-        QVERIFY(oracle.waitForFinished(kPkEventCeilingMs));
+        QVERIFY(oracle.waitForFinished(pkWorkCeilingMs()));
         QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardError().constData());
         QStringList expected = QJsonDocument::fromJson(oracle.readAllStandardOutput())
                                          .object().value(selector).toVariant().toStringList();
@@ -278,7 +284,9 @@ private slots:
             "PTools.setRequest({body: PTools.getElements(0, 0, '*', '', '').join('')});")), 0, 1);
         // A refused address gives the empty page at once; a detail is then
         // not read at all, and says so.
-        QVERIFY(failed.size() == 1 || failed.wait(kPkEventCeilingMs));
+        QVERIFY(failed.size() == 1 || failed.wait(pkWorkCeilingMs()));
+        // No detail comes after: a sound loader passes at any pace; the
+        // pause only gives one a fault would send the time.
         QTest::qWait(200);
         QCOMPARE(details.size(), 0);
         QCOMPARE(failed.size(), 1);
@@ -306,8 +314,10 @@ private slots:
         QSignalSpy details(&loader, &ParserHtml::finishParserDetail);
         PkMessageLog log;
         loader.setPage(m_server->base() + "/detail", pageBundle(script), 0, 1);
-        QVERIFY(finished.wait(kPkEventCeilingMs));
-        QTRY_VERIFY2_WITH_TIMEOUT(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')), kPkEventCeilingMs);
+        QVERIFY(finished.wait(pkWorkCeilingMs()));
+        // The error (a throw, or the budget's stop of a script that runs on
+        // until it) is the event waited for.
+        PK_TRY_VERIFY2(log.lines.join('\n').contains(error), qPrintable(log.lines.join('\n')));
         QCOMPARE(details.size(), 0);
     }
 };

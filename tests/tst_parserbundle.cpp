@@ -3,7 +3,6 @@
 // fixtures come from the independent generator fixtures/gen_prb.py.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,6 @@
 // The parser-script runner: installing a bundle, selecting sections, running
 // numbered scripts under a time budget, and what scripts find on "PTools".
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include "hangguard.h"

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "collection/storage.h"
 #include "lookup/lookuplimits.h"
 #include "lookup/parsermapping.h"
@@ -79,7 +80,7 @@ private slots:
         m_server->page("/red", CCannedServer::png(Qt::red), "image/png");
         m_server->page("/blue", CCannedServer::png(Qt::blue), "image/png");
         m_server->page("/text", "not a picture", "image/png");
-        CLookupLimits::current().thumbnailMs = 30000;
+        pkGenerousLookupLimits();
     }
     void cleanupTestCase() { delete m_server; }
 
@@ -144,7 +145,7 @@ private slots:
         page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
         QSignalSpy loaded(&page, &QWebPage::loadFinished);
         page.mainFrame()->load(QUrl(m_server->base() + "/fixture"));
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         const QWebElement link = page.mainFrame()->findFirstElement("#lnk");
         QVERIFY(!link.isNull());
 
@@ -265,7 +266,9 @@ private slots:
         evaluate(tools, "PTools.getImg('" + m_server->base() + "/missing');"
                         "PTools.getImg('file:///etc/passwd')");
         QCOMPARE(tools.pendingPictures(), 2);
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
+        // One answer for both: a sound channel sends no second at any pace;
+        // the pause only gives one a fault would send the time to come.
         QTest::qWait(100);
         QCOMPARE(loaded.count(), 1);
         QVERIFY(tools.pictures.isEmpty());
@@ -274,13 +277,11 @@ private slots:
         evaluate(tools, "PTools.getImg('" + m_server->base() + "/red');"
                         "PTools.getImg('" + m_server->base() + "/text');"
                         "PTools.getImg('" + m_server->base() + "/blue')");
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(tools.pictures.size(), 2);
-        // Replies go once handled.
-        QTest::qWait(50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(first.findChildren<QNetworkReply *>().size(), 0);
+        // Replies go once handled (the waits let deferred deletions run).
+        PK_TRY_COMPARE(first.findChildren<QNetworkReply *>().size(), 0);
     }
 
     // A picture address that the walked page names relative to itself is
@@ -307,7 +308,7 @@ private slots:
         page.settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
         QSignalSpy pageLoaded(&page, &QWebPage::loadFinished);
         page.mainFrame()->load(QUrl(m_server->base() + "/dir/fixture"));
-        QVERIFY(pageLoaded.wait(kPkEventCeilingMs));
+        QVERIFY(pageLoaded.wait(pkWorkCeilingMs()));
         const QWebElement link = page.mainFrame()->findFirstElement("#lnk");
 
         CParserTools tools;
@@ -319,7 +320,7 @@ private slots:
         evaluate(tools, "PTools.getImg('" + address + "'); PTools.appendToAhrefi('" + address + "');"
                         " PTools.appendToAhrefpx()");
         // The picture may come while the thumbnail is awaited.
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(loaded.count(), 1);
         tools.setCurrentElement(nullptr);
         const QStringList asked = m_server->requests.mid(before);
         if (requested.isEmpty()) {
@@ -461,10 +462,10 @@ private slots:
         tools.setPictureChannels(&first, nullptr);
         QSignalSpy loaded(&tools, &CParserTools::loadedImage);
         tools.getImg(m_server->base() + "/red");
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         tools.getImg(m_server->base() + "/text");
         tools.getImg(m_server->base() + "/blue");
-        QVERIFY(loaded.wait(kPkEventCeilingMs));
+        QVERIFY(loaded.wait(pkWorkCeilingMs()));
         QCOMPARE(tools.pictures.size(), 2);
         tools.getFields(QString());
         QScopedPointer<CDataFile::slinedata> item(tools.newItem);

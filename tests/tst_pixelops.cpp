@@ -75,7 +75,7 @@ QImage magick(const QImage &input, const QStringList &operations, QString *error
     process.start(convert, QStringList{in} + operations + QStringList{QStringLiteral("-depth"),
                                                                        QStringLiteral("8"),
                                                                        QStringLiteral("PNG24:") + out});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(pkWorkCeilingMs()) || process.exitCode() != 0) {
         *error = QString::fromLocal8Bit(process.readAllStandardError());
         return QImage();
     }

@@ -52,7 +52,7 @@ QByteArray runGenerator(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("python3"), QStringList() << kGenerator << args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(pkWorkCeilingMs()) || p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
     return p.readAllStandardOutput();
 }

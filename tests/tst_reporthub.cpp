@@ -172,7 +172,7 @@ private slots:
         QVERIFY(c->m_reportRunning);
         QVERIFY(c->m_busy);
         c->OnSaveAfterClosing();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->m_reportRunning, 60000);
+        PK_TRY_WORK_VERIFY(!c->m_reportRunning);
         QVERIFY(!c->m_busy);
         QVERIFY(!f.data()->autoSavePending);
         QCOMPARE(pdfPages(pages), 3);

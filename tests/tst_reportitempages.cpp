@@ -170,6 +170,8 @@ private slots:
         f.c()->m_itemPreview->m_template = guarded;
         const QString path = f.path(QStringLiteral("guard.pdf"));
         runItemPages([this]() { f.c()->OnSavePDFItem(); }, path);
+        // A sound run asks the server nothing at any pace; the pause only
+        // gives a request a fault would send the time to arrive.
         QTest::qWait(200);
         QCOMPARE(server.requests, QStringList());
         const QString text = pdfText(path);

@@ -152,5 +152,5 @@ void TestReportMath::truncation()
     QCOMPARE(truncToInt(value), expected);
 }
 
-QTEST_APPLESS_MAIN(TestReportMath)
+PK_TEST_MAIN(TestReportMath)
 #include "tst_reportmath.moc"

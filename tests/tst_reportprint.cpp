@@ -99,7 +99,7 @@ QList<QStringList> pageCodes(const QString &pdf, const QList<QRectF> &regions = 
     render.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), pdf,
                   dir.path() + QStringLiteral("/p")});
-    render.waitForFinished(120000);
+    render.waitForFinished(pkWorkCeilingMs());
     QList<QStringList> pages;
     const QStringList files = QDir(dir.path()).entryList({"p-*.png"}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
@@ -121,7 +121,7 @@ QString pdfInfo(const QString &pdf, const QString &key)
 {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
-    info.waitForFinished(60000);
+    info.waitForFinished(pkWorkCeilingMs());
     for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split('\n')) {
         if (line.startsWith(key + ":"))
             return line.mid(key.size() + 1).trimmed();
@@ -133,7 +133,7 @@ QString pdfText(const QString &pdf)
 {
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    text.waitForFinished(60000);
+    text.waitForFinished(pkWorkCeilingMs());
     return QString::fromUtf8(text.readAllStandardOutput()).trimmed();
 }
 
@@ -511,7 +511,7 @@ private slots:
         QVERIFY(launcher.isReady());
         runPdf(win->m_dlg, pdf, {}, {CInfoDlgWin::sAnswer(0)});
         QCOMPARE(pdfInfo(pdf, "Pages").toInt(), 1);
-        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        PK_TRY_WORK_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
         QCOMPARE(launcher.arguments(), QStringList{pdf});
         const QStringList asked = askedTitles();
         QCOMPARE(asked.size(), told.isEmpty() ? 1 : 2); // the margins, then the note
@@ -547,7 +547,9 @@ private slots:
         for (int i = 0; i < kItems; ++i)
             win->m_dlg->m_records << i;
         bool clicked = false;
-        QTimer::singleShot(0, [&]() {
+        // Posted: it runs at the first turn of the run's loop, its progress
+        // window shown; no clock is involved.
+        QTimer::singleShot(0, win.data(), [&]() {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *progress = qobject_cast<CProgressDialog *>(w);
                 if (!progress || !progress->isVisible())

@@ -28,7 +28,7 @@ private slots:
                                                      << storage->addImage(&tall, QStringLiteral("t.png"));
         storage->settings.previewPictures = 2;
         f.c()->reloadItemThumbs(3, true);
-        PK_TRY_COMPARE(storage->getThumbImage(3).size(), 2);
+        PK_TRY_WORK_COMPARE(storage->getThumbImage(3).size(), 2);
 
         // Price moves to the front; count is hidden.
         QHeaderView *header = f.table()->horizontalHeader();
@@ -160,7 +160,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
         f.c()->m_actReport->trigger();
         QVERIFY(pdfText(path).contains(QStringLiteral("Item 02")));
-        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        PK_TRY_WORK_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
         QCOMPARE(launcher.arguments(), QStringList{path});
         const QList<CInfoDlgWin::sAsked> asked = CInfoDlgWin::askedBoxes();
         QCOMPARE(asked.size(), told ? 2 : 1); // the margins, then the note

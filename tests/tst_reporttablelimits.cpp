@@ -300,7 +300,7 @@ private slots:
         QFETCH(int, pagesPerPart);
         const QString folder = f.path(QStringLiteral("sample"));
         QVERIFY(!pkOpenShippedSample(f.c(), folder).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        PK_TRY_WORK_VERIFY(!f.c()->m_storage->thumbnailsPending());
         f.table()->clearSelection();
         const int rows = f.table()->rowCount();
         QVERIFY(rows > 0);
@@ -411,7 +411,7 @@ private slots:
             f.selectRows({0, 1, 2});
             CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
             f.c()->OnSavePDFItem();
-            QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_reportRunning, 60000);
+            PK_TRY_WORK_VERIFY(!f.c()->m_reportRunning);
         }
         QCOMPARE(F::askedTexts().last(), QStringLiteral("Error: Can't create file!\r\nThere is no room left on the disk."));
         QCOMPARE(openUrlCalls(), 0);

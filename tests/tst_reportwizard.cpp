@@ -37,6 +37,7 @@
 #include "reports/papersizedlg.h"
 #include "reports/papersizedlgwin.h"
 #include "reports/wclcontainer.h"
+#include "widgets/chipitem.h"
 #include "reports/wclcontainerwidget.h"
 #include "reports/wclitem.h"
 #include "reports/wizardcontentlist.h"
@@ -79,6 +80,15 @@ class TestReportWizard : public QObject
     std::unique_ptr<CWizardContentListWin> m_win;
 
     CWizardContentList *w() const { return m_win->m_dlg; }
+    // Every shown chip of the window stands where its list puts it.
+    bool chipsInPlace() const
+    {
+        for (const CChipItem *chip : m_win->findChildren<CChipItem *>()) {
+            if (chip->isVisible() && chip->pos() != QPoint(chip->m_targetX, chip->m_targetY))
+                return false;
+        }
+        return true;
+    }
     QString folder() const { return m_fx->dir.path() + QStringLiteral("/coll/"); }
 
     void open(int mode)
@@ -475,7 +485,7 @@ private slots:
         render.start(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
                       QStringLiteral("-singlefile"), pdf, out.path() + QStringLiteral("/page")});
-        QVERIFY(render.waitForFinished(120000));
+        QVERIFY(render.waitForFinished(pkWorkCeilingMs()));
         const QImage page(out.path() + QStringLiteral("/page.png"));
         QVERIFY(!page.isNull());
         if (!shots.isEmpty())
@@ -709,7 +719,9 @@ private slots:
             choose({"Title", "Bought"});
             m_win->show();
             QVERIFY(QTest::qWaitForWindowExposed(m_win.get(), kPkEventCeilingMs));
-            QTest::qWait(150);
+            // The chips glide to their places: the shot waits until every
+            // one stands there.
+            PK_TRY_VERIFY(chipsInPlace());
             const QImage shot = pkSaveShot(m_win.get(), mode == 0 ? QStringLiteral("reportwizard-checklist.png")
                                                                   : QStringLiteral("reportwizard-cards.png"));
             // The painted list titles and the field labels.

@@ -442,7 +442,7 @@ private slots:
         CModalDriver driver;
         sInfoBoxShot box;
         pkShootNextInfoBox(driver, &box, QStringLiteral("Warning"), QStringLiteral("save-folder-not-synced.png"),
-                           kPkEventCeilingMs);
+                           pkWorkCeilingMs());
 
         c()->m_actSave->trigger();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));

@@ -198,7 +198,7 @@ private slots:
         f.c()->OnOpenDoc(true);
         QCOMPARE(f.c()->m_loadedFileName, QFileInfo(collection()).fileName());
         QCOMPARE(f.data()->doc.items.size(), 3);
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         f.c()->m_localRes->modified = true;
         QVERIFY(f.c()->saveDocument(false));
         QCOMPARE(readAll(collection() + QStringLiteral(".000")), before);
@@ -292,7 +292,7 @@ private slots:
         c->m_dataFile->folder = QFileInfo(path).absolutePath();
         c->OnOpenDoc(true);
         QCOMPARE(c->m_loadedFileName, QFileInfo(path).fileName());
-        PK_TRY_VERIFY(!c->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!c->hasPendingOpenWork());
         *c->m_doc->items.at(0)->values[F::FTitle].text() = QStringLiteral("Changed");
         c->m_localRes->modified = true;
         if (stop == QLatin1String("written"))

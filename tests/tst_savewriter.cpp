@@ -36,25 +36,27 @@ typedef CItemCommandsFixture F;
 std::atomic<bool> g_windowTurned{false};
 std::atomic<bool> g_turnSeenByWorker{false};
 
-// The worker waits (with a generous ceiling) until the window's thread has
-// run an event of its own: only then does the exchange go on.
+// The worker waits until the window's thread has run an event of its own:
+// only then does the exchange go on. The turn decides; the event ceiling
+// only ends a wait for a turn that never comes.
 void waitForWindowTurn(int step)
 {
     if (step != 0)
         return;
     QElapsedTimer waited;
     waited.start();
-    while (!g_windowTurned.load() && waited.elapsed() < 60000)
+    while (!g_windowTurned.load() && waited.elapsed() < kPkEventCeilingMs)
         QThread::msleep(1);
     g_turnSeenByWorker.store(g_windowTurned.load());
 }
 
-// The worker waits until the shown progress's Cancel reached it.
+// The worker waits until the shown progress's Cancel reached it (the event
+// ceiling only ends a wait for a Cancel that never comes).
 void waitForCancel(CProgressSink &progress)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!progress.progressCanceled() && waited.elapsed() < 60000)
+    while (!progress.progressCanceled() && waited.elapsed() < kPkEventCeilingMs)
         QThread::msleep(1);
 }
 
@@ -122,6 +124,8 @@ private slots:
         *m.data()->doc.items.at(0)->values[F::FTitle].text() = QStringLiteral("Changed");
         c->m_localRes->modified = true;
         bool busyMeanwhile = false;
+        // Posted: it runs at the first turn of the window's loop during the
+        // save, whenever that comes; no clock is involved.
         QTimer::singleShot(0, c, [&] {
             busyMeanwhile = c->m_busy && c->m_saveRunning;
             g_windowTurned.store(true);
@@ -152,6 +156,8 @@ private slots:
         c->m_localRes->modified = true;
         int rowsMeanwhile = -1;
         bool pausePending = false;
+        // Posted: it runs at the first turn of the window's loop during the
+        // save; no clock is involved.
         QTimer::singleShot(0, c, [&] {
             c->slotOnSearch(QStringLiteral("Item 02"));
             QTimerEvent pause(c->m_searchTimerId);
@@ -351,7 +357,7 @@ private slots:
         QVERIFY2(labels.contains(QStringLiteral("Shelf")), qPrintable(labels.join(", ")));
         QVERIFY2(!labels.contains(QStringLiteral("price")), qPrintable(labels.join(", ")));
         // The category tree offers the new Category field.
-        PK_TRY_VERIFY(!c->hasPendingListWork());
+        PK_TRY_WORK_VERIFY(!c->hasPendingListWork());
         QVERIFY(c->m_categoryList->fieldTitles.contains(QStringLiteral("Shelf")));
     }
 };

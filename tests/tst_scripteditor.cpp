@@ -25,6 +25,7 @@
 #include "statistics/sdlcontainerwidget.h"
 #include "statistics/sdlitem.h"
 #include "statistics/stats.h"
+#include "turnwatch.h"
 #include "statistics/statsdlg.h"
 #include "statistics/statsdlgwin.h"
 #include "statsfixture.h"
@@ -134,22 +135,26 @@ private slots:
         QCOMPARE(e.chip.m_script, script);
     }
 
-    // A script that would run on far past the window's budget is stopped at
-    // it; Run during the run does nothing. Left alone the script would end
-    // by itself, with a value, before the default budget of a minute: the
-    // stop shows that the window's budget held.
+    // A run is stopped once the window's budget is spent, and Run during
+    // the run does nothing. The budget here is spent at the run's first
+    // look at its clock, in the event processing where the test lets the
+    // script end by itself with a value: a run under the default budget of
+    // a minute would end with that value instead of the stop.
     void endlessRunStopsAtTheBudget()
     {
-        Editor e(14, QStringLiteral("var t = new Date().getTime();"
-                                    "while (new Date().getTime() - t < 40000) {}"
+        Editor e(14, QStringLiteral("while (DB.getItemString(f_title, 0) == 'One') {}"
                                     "DB.outRes(1);"));
-        e.dlg()->m_budgetMs = 400;
+        e.dlg()->m_budgetMs = 0;
         bool enabledDuringRun = true;
-        QTimer::singleShot(100, [&]() {
-            enabledDuringRun = e.dlg()->m_runButton->isEnabled();
-            e.dlg()->slotRunScript();
-        });
+        const CTurnWatch duringRun([&]() { return e.dlg()->isRunning(); },
+                                   [&]() {
+                                       enabledDuringRun = e.dlg()->m_runButton->isEnabled();
+                                       e.dlg()->slotRunScript();
+                                       *e.data.doc.items[0]->values[e.data.indexByFieldID(QStringLiteral("title"))].text() =
+                                           QStringLiteral("Gate");
+                                   });
         e.dlg()->slotRunScript();
+        QVERIFY(duringRun.fired());
         QVERIFY(!enabledDuringRun);
         QVERIFY(e.dlg()->m_runButton->isEnabled());
         const QStringList lines = e.dlg()->m_console->toPlainText().split('\n');
@@ -158,16 +163,17 @@ private slots:
     }
 
     // Only closing the window can stop this run: its budget lies beyond the
-    // test.
+    // test. The window closes from the run's own event processing.
     void closingStopsTheRun()
     {
         Editor e(14, QStringLiteral("while(1){}"));
-        e.dlg()->m_budgetMs = 20 * kPkEventCeilingMs;
-        QTimer::singleShot(100, [&]() { e.window->close(); });
+        e.dlg()->m_budgetMs = pkWorkCeilingMs();
+        const CTurnWatch closing([&]() { return e.dlg()->isRunning(); }, [&]() { e.window->close(); });
         {
             CHangGuard guard(QStringLiteral("a trial run when its window closes"));
             e.dlg()->slotRunScript();
         }
+        QVERIFY(closing.fired());
         QVERIFY(!e.dlg()->isRunning());
         QCOMPARE(e.chip.m_script, QStringLiteral("while(1){}"));
     }

@@ -396,7 +396,7 @@ private slots:
 
             // The tree: "All" and every Tags node count the shown items.
             CCategoryList *tree = c()->m_categoryList;
-            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            PK_TRY_WORK_VERIFY(!c()->hasPendingListWork());
             const QAbstractItemModel *model = tree->categoryTree->model();
             const QModelIndex all = model->index(0, 0);
             QCOMPARE(all.data().toString(), QStringLiteral("All (%1)").arg(shown.size()));
@@ -503,7 +503,7 @@ private slots:
         // The tree groups every item the search admits, whichever category
         // is chosen.
         auto checkTree = [&](const QString &text) {
-            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            PK_TRY_WORK_VERIFY(!c()->hasPendingListWork());
             int found = 0;
             for (const sBrowseItem &item : qAsConst(items))
                 found += item.title.contains(text, Qt::CaseInsensitive) ? 1 : 0;

@@ -101,7 +101,7 @@ private slots:
         file.close();
         QProcess sum;
         sum.start(tool, {path});
-        QVERIFY(sum.waitForFinished(60000));
+        QVERIFY(sum.waitForFinished(pkWorkCeilingMs()));
         QCOMPARE(sum.exitCode(), 0);
         const QByteArray hex = sum.readAllStandardOutput().left(40);
         QCOMPARE(CFileFingerprint::ofFile(path).toHex(), hex);

@@ -33,6 +33,7 @@ private slots:
         ctl->m_localRes->modified = true;
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
         m_window->show();
+        // Posted: it runs at the loop's first turn; no clock is involved.
         QTimer::singleShot(0, m_window.get(), [this, viaMenu]() {
             if (viaMenu)
                 c()->m_actExit->trigger();
@@ -88,7 +89,9 @@ private slots:
             driver.close(QStringLiteral("Warning"));
         driver.start();
         bool quit = false;
-        QTimer::singleShot(0, [&]() {
+        // Posted: it runs at the loop's first turn, and the quit after the
+        // command's own loop has ended; no clock is involved.
+        QTimer::singleShot(0, m_window.get(), [&]() {
             if (command == QLatin1String("exit"))
                 quit = ctl->OnExit();
             else if (command == QLatin1String("close window"))
@@ -128,6 +131,7 @@ private slots:
         if (items >= 0)
             openCollection(c(), items);
         c()->m_localRes->modified = modified;
+        // Posted: Exit runs at the loop's first turn; no clock is involved.
         QTimer::singleShot(0, c(), &CVuzerized::OnExit);
         QCOMPARE(QApplication::exec(), 0);
         QCoreApplication::removePostedEvents(qApp, QEvent::Quit);

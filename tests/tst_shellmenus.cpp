@@ -78,7 +78,7 @@ private slots:
         QVERIFY(c()->m_startupTimer->isActive());
         QCOMPARE(c()->m_startupTimer->interval(), 15);
         QCOMPARE(c()->m_startupTicks, 0);
-        PK_TRY_VERIFY(!c()->m_startupTimer);
+        PK_TRY_WORK_VERIFY(!c()->m_startupTimer);
         QCOMPARE(c()->m_startupTicks, 5);
     }
 

@@ -246,7 +246,7 @@ private slots:
         QVERIFY(launcher.isReady());
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         c()->m_actSupport->trigger();
-        PK_TRY_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
+        PK_TRY_WORK_VERIFY(qApp->findChildren<CUrlLauncher *>().isEmpty());
         QCOMPARE(launcher.calls().size(), 1);
         QVERIFY2(launcher.arguments().first().startsWith(QStringLiteral("mailto:") + kSupportMail),
                  qPrintable(launcher.arguments().first()));

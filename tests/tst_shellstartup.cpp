@@ -273,7 +273,9 @@ private slots:
             s.lastUpdateCheck = QDateTime::currentDateTimeUtc().addYears(-2);
         });
         m_window.reset(new PK);
-        PK_TRY_VERIFY(!c()->m_startupTimer);
+        PK_TRY_WORK_VERIFY(!c()->m_startupTimer);
+        // A sound start-up sends nothing at any pace; the pause only gives a
+        // request a fault would send the time to reach the listener.
         QTest::qWait(300);
         QCOMPARE(connections, 0);
         QVERIFY(!c()->m_autoUpdateCheck);

@@ -17,6 +17,7 @@
 #include "stats/statscalculator.h"
 #include "statsfixture.h"
 #include "testbuilders.h"
+#include "turnwatch.h"
 #include "testenv.h"
 
 namespace {
@@ -27,7 +28,7 @@ QJsonObject pythonExpectations()
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/stats_expect.py"), kFixture});
-    if (!python.waitForFinished(kPkEventCeilingMs) || python.exitCode() != 0)
+    if (!python.waitForFinished(pkWorkCeilingMs()) || python.exitCode() != 0)
         return QJsonObject();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -509,10 +510,10 @@ private slots:
         data.doc.statsVersion = QStringLiteral("1");
         data.doc.statsSettings = QStringList{"0", "After[NAM]" + CStatsSettings::itemToString(pkStatItem(0))};
         c.calc.selection = {1, 2, 3};
-        bool fired = false;
-        QTimer::singleShot(100, [&]() {
-            fired = true;
-            QVERIFY(c.calc.isRunning());
+        // Only the reload stops the script: its budget lies beyond the test.
+        c.calc.scriptHost->setBudgetMs(pkWorkCeilingMs());
+        // At the first turn of the running script's loop.
+        const CTurnWatch reload([&]() { return c.calc.isRunning(); }, [&]() {
             // What opening another collection does, and the commands after it.
             for (CDataFile::slinedata *item : data.doc.items)
                 delete item;
@@ -524,7 +525,7 @@ private slots:
         });
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));
         QVERIFY(c.calc.updateStat(true));
-        QVERIFY(fired);
+        QVERIFY(reload.fired());
         // The deferred reload and computation ran after the script.
         QCOMPARE(c.calc.settings.settings.at(0).name, QStringLiteral("After"));
         QCOMPARE(c.calc.results.size(), 1);

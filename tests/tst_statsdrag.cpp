@@ -46,6 +46,8 @@ private slots:
 
         CSDLItem *pie = d->m_available->m_area->sdlItems().at(CStatsSettings::PieChart);
         d->m_available->ensureWidgetVisible(pie);
+        // A pause between real drags on the X display, as a hand makes;
+        // each verdict waits for the drop itself.
         QTest::qWait(200);
         const QPoint from = pie->mapTo(&window, QPoint(60, 22));
         const QPoint to = d->m_fieldOrder->m_area->mapTo(&window, QPoint(40, 48 + 10));

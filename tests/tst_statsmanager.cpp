@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QDataStream>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -38,6 +37,7 @@
 #include "statistics/statsdlg.h"
 #include "statistics/statsdlgwin.h"
 #include "statsfixture.h"
+#include "turnwatch.h"
 
 namespace {
 const QString kFixture = QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/stats-collection.json");
@@ -88,7 +88,7 @@ void openMainWindow(CItemCommandsFixture &f, const QRect &place)
 // Runs the manager from the item pane's command while driver acts on it.
 void runManager(CItemCommandsFixture &f, CModalDriver &driver)
 {
-    driver.start(60000);
+    driver.start(kPkEventCeilingMs);
     f.c()->m_itemPreview->slotStatsDialog();
     QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
 }
@@ -307,7 +307,7 @@ private slots:
             QTest::keyClicks(focused, QStringLiteral("By year"));
         });
         driver.click(QStringLiteral("Ok"));
-        driver.start(60000);
+        driver.start(kPkEventCeilingMs);
         d->m_btnNew->click();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(driver.done());
@@ -403,26 +403,33 @@ private slots:
 
     // A drop while a script of the panel runs: the recomputation waits for
     // the run, and the panel then shows the setting with the dropped item.
+    // The script runs until the test, called from the run's own event
+    // processing, has dropped and changes what the script waits for.
     void dropWhileThePanelsScriptRuns()
     {
         Manager m;
         CStatsDlg *d = m.dlg();
         statsSetting *setting = m.panel.calc.settings.currentSetting();
-        itemStats slow = m.panel.calc.settings.catalogue.at(CStatsSettings::Script);
-        slow.script = QStringLiteral("var t = new Date().getTime(); while (new Date().getTime() - t < 300) {} DB.outRes(5);");
-        setting->items.append(slow);
+        itemStats waiting = m.panel.calc.settings.catalogue.at(CStatsSettings::Script);
+        waiting.script = QStringLiteral("while (DB.getItemString(f_title, 0) == 'One') {} DB.outRes(5);");
+        setting->items.append(waiting);
         const int count = setting->items.size();
         d->slotSelectSetting(0);
         QCOMPARE(d->m_fieldOrder->m_area->sdlItems().size(), count);
-        bool dropped = false;
-        QTimer::singleShot(100, [&]() {
-            QVERIFY(m.panel.calc.isRunning());
-            moveChip(d->m_available->m_area->sdlItems().at(CStatsSettings::LineChart), d->m_fieldOrder, 0);
-            dropped = true;
-        });
+        // Only the gate ends the script: its budget lies beyond the test.
+        m.panel.calc.scriptHost->setBudgetMs(pkWorkCeilingMs());
+        // At the first turn of the running script's loop: the drop, then the
+        // gate.
+        const CTurnWatch drop([&]() { return m.panel.calc.isRunning(); },
+                              [&]() {
+                                  moveChip(d->m_available->m_area->sdlItems().at(CStatsSettings::LineChart),
+                                           d->m_fieldOrder, 0);
+                                  *m.data.doc.items[0]->values[m.data.indexByFieldID(QStringLiteral("title"))].text() =
+                                      QStringLiteral("Gate");
+                              });
         m.panel.clearCache(true);
         m.panel.updateStat();
-        QVERIFY(dropped);
+        QVERIFY(drop.fired());
         QVERIFY(!m.panel.calc.isRunning());
         QCOMPARE(m.panel.calc.settings.currentSetting()->items.size(), count + 1);
         QCOMPARE(m.panel.calc.results.size(), count + 1);
@@ -525,7 +532,8 @@ private slots:
             .act([&](QWidget *w) {
                 CStatsDlgWin *manager = qobject_cast<CStatsDlgWin *>(w);
                 QVERIFY(manager);
-                // The box runs inside; the next steps act on it.
+                // The box runs inside; the next steps act on it. Posted:
+                // the click comes in the manager's next turn, no clock.
                 QTimer::singleShot(0, manager->m_dlg->m_btnNew, &QPushButton::click);
             }, QStringLiteral("Statistic Manager"))
             .act([&](QWidget *w) {

@@ -2,7 +2,6 @@
 // refresh command, the settings menu, opening a collection, the stored view,
 // statistics of selected rows, an endless script and an open that arrives
 // while a script runs.
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "screenshot.h"
 #include "statsfixture.h"
 #include "testenv.h"
+#include "turnwatch.h"
 
 namespace {
 typedef CItemCommandsFixture F;
@@ -301,19 +301,17 @@ private slots:
         f.writeAndOpen(4, withSettings({"0", pkStatsEntry("S", {pkStatItem(14, "", "", "", 0, script), pkStatItem(0),
                                                           pkStatItem(11, "", "price")})}));
         // Only the open can stop the script: its budget lies beyond the test.
-        stats()->calc.scriptHost->setBudgetMs(20 * kPkEventCeilingMs);
-        bool reopened = false;
-        QTimer::singleShot(200, [&]() {
-            QVERIFY(stats()->calc.isRunning());
+        stats()->calc.scriptHost->setBudgetMs(pkWorkCeilingMs());
+        // At the first turn of the running script's loop.
+        const CTurnWatch reopen([&]() { return stats()->calc.isRunning(); }, [&]() {
             f.writeAndOpen(6, withSettings({"0", pkStatsEntry("After", {pkStatItem(0), pkStatItem(11, "", "price")})}));
-            reopened = true;
         });
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Script error:")));
         {
             CHangGuard guard(QStringLiteral("statistics whose collection is opened anew"));
             f.c()->m_btnStatistic->click();
         }
-        QVERIFY(reopened);
+        QVERIFY(reopen.fired());
         QVERIFY(!stats()->calc.isRunning());
         QCOMPARE(stats()->calc.settings.settings.at(0).name, QStringLiteral("After"));
         f.c()->m_btnStatistic->click();

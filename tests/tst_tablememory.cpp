@@ -24,7 +24,7 @@ int pdfPages(const QString &path)
 {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {path});
-    info.waitForFinished(60000);
+    info.waitForFinished(pkWorkCeilingMs());
     for (const QByteArray &line : info.readAllStandardOutput().split('\n')) {
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();

@@ -84,7 +84,7 @@ class TestTagFilter : public QObject
         pkTakeOverWindows<CTagsDlgWin>(
             [act](CTagsDlgWin *win) {
                 // The counts are made on a worker; the user waits for them.
-                PK_TRY_VERIFY(win->m_dlg->countsShown());
+                PK_TRY_WORK_VERIFY(win->m_dlg->countsShown());
                 act(win->m_dlg);
             },
             &m_runs);
@@ -165,7 +165,7 @@ private slots:
             QVERIFY2(action, id);
             action->setChecked(true);
             list->OnCatChange();
-            PK_TRY_VERIFY(!c()->hasPendingListWork());
+            PK_TRY_WORK_VERIFY(!c()->hasPendingListWork());
             const QAbstractItemModel *model = list->categoryTree->model();
             const QModelIndex root = model->index(0, 0);
             QCOMPARE(root.data().toString(), QStringLiteral("All (5)"));
@@ -383,7 +383,7 @@ private slots:
         QVERIFY(!win.m_dlg->countsShown());
         QVERIFY(!win.m_dlg->m_doneButton->isEnabled());
         QVERIFY(!win.m_dlg->m_clearButton->isEnabled());
-        PK_TRY_VERIFY(win.m_dlg->countsShown());
+        PK_TRY_WORK_VERIFY(win.m_dlg->countsShown());
         QVERIFY(win.m_dlg->m_doneButton->isEnabled());
         QTreeWidget *tree = win.m_dlg->tagTree;
         QCOMPARE(tree->topLevelItemCount(), 3);
@@ -477,7 +477,7 @@ private slots:
         QVERIFY(!grouped.isEmpty());
 
         CTagsDlgWin win(&file, &settings, nullptr);
-        PK_TRY_VERIFY(win.m_dlg->countsShown());
+        PK_TRY_WORK_VERIFY(win.m_dlg->countsShown());
         CCategoryList list(&settings, nullptr);
         list.updateMenu(&file);
         QCOMPARE(list.fieldActions.size(), grouped.size());
@@ -542,7 +542,7 @@ private slots:
         file.doc.tagFilterOn = true;
         {
             CTagsDlgWin win(&file, &settings, nullptr);
-            PK_TRY_VERIFY(win.m_dlg->countsShown());
+            PK_TRY_WORK_VERIFY(win.m_dlg->countsShown());
             QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 0);
             win.m_dlg->OnNone();
         }
@@ -551,7 +551,7 @@ private slots:
         file.doc.fields << makeTitledField(CDataFile::DT_TAGS, "Genre", "genre", {"A"});
         {
             CTagsDlgWin win(&file, &settings, nullptr);
-            PK_TRY_VERIFY(win.m_dlg->countsShown());
+            PK_TRY_WORK_VERIFY(win.m_dlg->countsShown());
             QCOMPARE(win.m_dlg->tagTree->topLevelItemCount(), 1);
             QCOMPARE(win.m_dlg->tagTree->topLevelItem(0)->childCount(), 0);
             // A stale field index in a node is skipped.

@@ -152,7 +152,7 @@ private slots:
         QProcess python;
         python.start(QStringLiteral("python3"),
                      {QStringLiteral(PK_TESTS_SOURCE_DIR) + "/fixtures/template_conversions.py"});
-        QVERIFY2(python.waitForFinished(kPkEventCeilingMs), "python3 is needed");
+        QVERIFY2(python.waitForFinished(pkWorkCeilingMs()), "python3 is needed");
         QCOMPARE(python.exitCode(), 0);
         const QStringList lines =
             QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

@@ -193,7 +193,7 @@ private slots:
         QVERIFY(titleField >= 0);
         const QString title = *pane()->m_item->values.at(titleField).text();
         QVERIFY(!title.isEmpty());
-        PK_TRY_VERIFY(pane()->m_webView->page()->mainFrame()->toPlainText().contains(title));
+        PK_TRY_WORK_VERIFY(pane()->m_webView->page()->mainFrame()->toPlainText().contains(title));
         pkSaveShot(f.window.get(), QStringLiteral("itempane-after-template-change.png"));
     }
 };

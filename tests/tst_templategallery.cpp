@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "collectionfiles.h"
 #include "collection/datafile.h"
 #include "collections/creationhost.h"
@@ -56,7 +57,7 @@ QByteArray templateCollection()
     QProcess gen;
     gen.start("python3", {QString(PK_TESTS_SOURCE_DIR) + "/fixtures/gen_qvd.py", "--version", "535",
                           "--variant", "full", "--out", path});
-    if (!gen.waitForFinished(60000) || gen.exitCode() != 0)
+    if (!gen.waitForFinished(pkWorkCeilingMs()) || gen.exitCode() != 0)
         return QByteArray();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -103,7 +104,7 @@ class TestTemplateGallery : public QObject
                                          "</body></html>");
         m_win.reset(new CLoadTemplateDlgWin(m_data.get(), m_settings.get(), &m_host, nullptr));
         m_win->show();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/"), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(m_server->requests.contains("/qvdtemplates/"));
     }
 
     // A click on a link of the page, as the view reports it.
@@ -112,6 +113,7 @@ class TestTemplateGallery : public QObject
 private slots:
     void init()
     {
+        pkGenerousOnlineLimits();
         CInfoDlgWin::setScriptedAnswers({});
         m_server.reset(new CCannedServer);
         m_settings.reset(new CAppSettings);
@@ -173,19 +175,21 @@ private slots:
         QCOMPARE(m_win->size(), QSize(1000, 820));
         QCOMPARE(m_win->minimumSize(), QSize(800, 570));
         QCOMPARE(gallery()->m_webView->size(), m_win->size());
-        QTRY_VERIFY_WITH_TIMEOUT(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("Books"), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("Books"));
         pkSaveShot(m_win.get(), "templategallery.png");
 
         // A ".qvd" link without "?" is a page like any other.
         m_server->page("/qvdtemplates/more/Other.qvd", "<html><body>More templates</body></html>");
         click(link("more/Other.qvd"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/more/Other.qvd"), kPkEventCeilingMs);
-        QTRY_VERIFY_WITH_TIMEOUT(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("More templates"), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(m_server->requests.contains("/qvdtemplates/more/Other.qvd"));
+        PK_TRY_WORK_VERIFY(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("More templates"));
 
         // Links to other servers and schemes are not followed.
         const int before = m_server->requests.size();
         click("http://127.0.0.2:" + QString::number(QUrl(m_server->base()).port()) + "/qvdtemplates/x.html");
         click("file:///etc/passwd");
+        // A sound gallery follows neither at any pace; the pause only gives
+        // a request a fault would send the time to arrive.
         QTest::qWait(200);
         QCOMPARE(m_server->requests.size(), before);
         QVERIFY(gallery()->m_webView->page()->mainFrame()->toPlainText().contains("More templates"));
@@ -203,7 +207,7 @@ private slots:
         connect(gallery()->m_progress->m_bar, &QProgressBar::valueChanged, this,
                 [&](int value) { values << value; });
         click(link("t/Books.qvd?set1/img0000aa01.jpg,set1/img0000aa02.jpg,../x,a/img/../../x,/etc/x"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_host.calls, (QStringList{"downloaded", "new from template"}), kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(m_host.calls, (QStringList{"downloaded", "new from template"}));
         QCOMPARE(m_host.data, QByteArray("collection bytes"));
         QCOMPARE(m_host.pictures.size(), 2);
         QCOMPARE(m_host.pictures.at(0).fileName, QStringLiteral("img0000aa01.jpg"));
@@ -220,7 +224,7 @@ private slots:
         QCOMPARE(values.first(), 0.0);
         QCOMPARE(values.mid(1, 5), (QList<double>{16, 33, 50, 66, 83}));
         QCOMPARE(values.last(), 99.0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!m_win->isVisible());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
     }
 
@@ -246,9 +250,9 @@ private slots:
         m_server->page("/qvdtemplates/t/Books.qvd", "collection bytes", "application/octet-stream");
         m_server->answer(path, body, status);
         click(link("t/Books.qvd?set1/img0000aa01.jpg"));
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(askedMessages(), QStringList{kError});
         QVERIFY(m_host.calls.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!m_win->isVisible());
         if (path.endsWith(".jpg"))
             QCOMPARE(m_server->requests.count("/qvdtemplates/t/Books.qvd"), 0);
     }
@@ -258,7 +262,7 @@ private slots:
         openGallery();
         const QString port = QString::number(QUrl(m_server->base()).port());
         click("http://127.0.0.2:" + port + "/qvdtemplates/t/Books.qvd?set1/img0000aa01.jpg");
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(askedMessages(), QStringList{kError});
         QCOMPARE(m_server->requests, QStringList{"/qvdtemplates/"});
         QVERIFY(m_host.calls.isEmpty());
     }
@@ -273,7 +277,7 @@ private slots:
         stall.body = QByteArray(1000, 'x');
         m_server->answer("/qvdtemplates/t/Books.qvd", stall);
         click(link("t/Books.qvd?"));
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, kPkEventCeilingMs);
+        PK_TRY_WORK_COMPARE(askedMessages(), QStringList{kError});
         QVERIFY(m_host.calls.isEmpty());
     }
 
@@ -305,7 +309,7 @@ private slots:
         m_server->answer("/qvdtemplates/t/Books.qvd", never);
         CPeakMemory memory;
         click(link("t/Books.qvd?"));
-        QTRY_COMPARE_WITH_TIMEOUT(askedMessages(), QStringList{kError}, 60000);
+        PK_TRY_WORK_COMPARE(askedMessages(), QStringList{kError});
         QVERIFY(m_host.calls.isEmpty());
         QVERIFY2(memory.growthMB() < 100.0, qPrintable(QString::number(memory.growthMB())));
     }
@@ -329,7 +333,9 @@ private slots:
         });
         poll.start(20);
         click(link("t/Books.qvd?set1/img0000aa01.jpg,set1/img0000aa02.jpg"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!m_win->isVisible());
+        // Nothing more is asked at any pace; the pause only gives a request
+        // a fault would still send the time to arrive.
         QTest::qWait(200);
         QCOMPARE(m_server->requests.count("/qvdtemplates/set1/img0000aa02.jpg"), 0);
         QCOMPARE(m_server->requests.count("/qvdtemplates/t/Books.qvd"), 0);
@@ -377,7 +383,7 @@ private slots:
         CModalDriver driver;
         driver.act([&](QWidget *w) {
                   CLoadTemplateDlgWin *win = qobject_cast<CLoadTemplateDlgWin *>(w);
-                  QTRY_VERIFY_WITH_TIMEOUT(m_server->requests.contains("/qvdtemplates/"), kPkEventCeilingMs);
+                  PK_TRY_WORK_VERIFY(m_server->requests.contains("/qvdtemplates/"));
                   emit win->m_content->m_webView->linkClicked(QUrl(url));
               }, "Load Template")
             .type(1, "fromweb", "New Collection")

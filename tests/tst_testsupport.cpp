@@ -1,6 +1,6 @@
 // The test programs' own environment and measures, which every other test
-// trusts: the temporary home is made once per program and gone when it
-// ends, each test function may run as long as the build lets a test
+// trusts: every test program, whatever its main, has a temporary home and
+// temporary folder of its own, made once and gone when it ends, each test function may run as long as the build lets a test
 // program run (under ctest and started by hand alike), and the memory
 // measure sees what the code holds, in the ordinary build and under the
 // address sanitizer alike.
@@ -37,6 +37,16 @@ int runPrepareTwiceChild()
 
 constexpr int kMB = 1024 * 1024;
 
+// This process's environment with its temporary folder set to tmp and the
+// variable set.
+QProcessEnvironment environmentWith(const QString &tmp, const char *variable)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    return env;
+}
+
 // Runs a copy of this program with env until it ends; false unless it ended
 // well (status 0). What it printed goes to said.
 bool runCopy(const QProcessEnvironment &env, QByteArray *said)
@@ -45,7 +55,7 @@ bool runCopy(const QProcessEnvironment &env, QByteArray *said)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!child.waitForFinished(kPkEventCeilingMs) || child.exitStatus() != QProcess::NormalExit
+    if (!child.waitForFinished(pkWorkCeilingMs()) || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
         return false;
     *said = child.readAllStandardOutput();
@@ -74,11 +84,8 @@ private slots:
     {
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), tmp.path());
-        env.insert(QString::fromLatin1(kChildPreparesTwice), QStringLiteral("1"));
         QByteArray said;
-        QVERIFY(runCopy(env, &said));
+        QVERIFY(runCopy(environmentWith(tmp.path(), kChildPreparesTwice), &said));
         const QStringList homes = QString::fromLocal8Bit(said).split('\n');
         QCOMPARE(homes.size(), 3);
         // The home lies in the program's own temporary folder, itself in
@@ -90,6 +97,50 @@ private slots:
         QCOMPARE(homes.at(1), homes.at(0));
         const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // Every test program of the build (one per tst_*.cpp) makes its home
+    // and temporary folder inside the temporary folder it was given, before
+    // its first test, and leaves neither behind: programs running side by
+    // side never share the suite's.
+    void everyProgramHasItsOwnHome()
+    {
+        const QStringList sources = QDir(QStringLiteral(PK_TESTS_SOURCE_DIR))
+                                        .entryList({QStringLiteral("tst_*.cpp")}, QDir::Files, QDir::Name);
+        QVERIFY(sources.contains(QStringLiteral("tst_testsupport.cpp")));
+        QStringList faults;
+        for (const QString &source : sources) {
+            const QString program = QFileInfo(source).completeBaseName();
+            QTemporaryDir tmp;
+            QVERIFY(tmp.isValid());
+            QProcess child;
+            child.setProcessEnvironment(environmentWith(tmp.path(), kPkSayEnvironment));
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            // A program that does not prepare its environment lists its
+            // test functions and ends instead of running them.
+            child.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + program,
+                        {QStringLiteral("-functions")});
+            if (!child.waitForFinished(pkWorkCeilingMs()) || child.exitStatus() != QProcess::NormalExit
+                || child.exitCode() != 0) {
+                faults << program + QStringLiteral(": did not end well (") + child.errorString() + ')';
+                continue;
+            }
+            const QStringList said = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+            const QString home = said.value(0).mid(5);
+            const QString ownTmp = said.value(1).mid(4);
+            const QStringList left =
+                QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const bool ownHome = said.value(0).startsWith(QStringLiteral("home "))
+                                 && said.value(1).startsWith(QStringLiteral("tmp "))
+                                 && QFileInfo(ownTmp).path() == tmp.path()
+                                 && QFileInfo(ownTmp).fileName().startsWith(QStringLiteral("pktest-tmp-"))
+                                 && QFileInfo(home).path() == ownTmp
+                                 && QFileInfo(home).fileName().startsWith(QStringLiteral("pktest-home-"));
+            if (!ownHome || !left.isEmpty())
+                faults << program + QStringLiteral(": said \"") + said.mid(0, 2).join(QStringLiteral("\", \""))
+                              + QStringLiteral("\", left ") + left.join(' ');
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     // The toolkit ends a test function after QTEST_FUNCTION_TIMEOUT (five

@@ -194,7 +194,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(kPkEventCeilingMs) || process.exitCode() != 0)
+    if (!process.waitForFinished(pkWorkCeilingMs()) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -135,7 +135,7 @@ class TestTextScaleWindows : public QObject, public CShellCase
     void waitForTree()
     {
         c()->m_layoutActions.at(0)->trigger();
-        PK_TRY_VERIFY(!tree()->isUpdatePending() && tree()->categoryModel->rowCount() > 0);
+        PK_TRY_WORK_VERIFY(!tree()->isUpdatePending() && tree()->categoryModel->rowCount() > 0);
         tree()->categoryTree->expandAll();
         QApplication::processEvents();
         QVERIFY(tree()->categoryTree->isVisible());
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(row >= 0);
         table->selectRow(row);
         QWebFrame *frame = pane()->m_webView->page()->mainFrame();
-        PK_TRY_VERIFY(frame->toPlainText().contains(QStringLiteral("1818")));
+        PK_TRY_WORK_VERIFY(frame->toPlainText().contains(QStringLiteral("1818")));
         QApplication::processEvents();
         pkSaveShot(m_window.get(), QStringLiteral("textscale-itempane-%1-%2.png").arg(scaleName(scale)).arg(paneLayout));
 

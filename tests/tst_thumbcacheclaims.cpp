@@ -45,7 +45,7 @@ int pdfImageCount(const QString &path)
 {
     QProcess images;
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
-    if (!images.waitForFinished(60000))
+    if (!images.waitForFinished(pkWorkCeilingMs()))
         return -1;
     // Two heading lines, then one line per image.
     return QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() - 2;
@@ -206,7 +206,7 @@ private slots:
         f.setUp();
         const QString folder = f.path(QStringLiteral("sample"));
         QVERIFY(!pkOpenShippedSample(f.c(), folder).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_storage->thumbnailsPending(), 60000);
+        PK_TRY_WORK_VERIFY(!f.c()->m_storage->thumbnailsPending());
         f.table()->clearSelection();
         const int rows = f.table()->rowCount();
         QVERIFY(rows > 0);
@@ -235,7 +235,7 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         CPeakMemory peak;
         f.c()->OnReport();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_reportRunning, 60000);
+        PK_TRY_WORK_VERIFY(!f.c()->m_reportRunning);
         QVERIFY2(peak.growthMB() < 300, qPrintable(QString::number(peak.growthMB())));
         QVERIFY(QFileInfo(path).size() > 0);
         QCOMPARE(pdfImageCount(path), 0);

@@ -101,7 +101,7 @@ private slots:
             maker.prioritize(QStringList(foreign) << last);
             QCOMPARE(maker.isPending(last), true);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(finished.count() > 0);
 
         QSet<QString> reported;
         for (const QList<QVariant> &signal : qAsConst(made)) {
@@ -157,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestThumbMaker)
+PK_TEST_MAIN(TestThumbMaker)
 #include "tst_thumbmaker.moc"

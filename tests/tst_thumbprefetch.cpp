@@ -14,6 +14,7 @@
 #include "busypool.h"
 #include "collection/storage.h"
 #include "platform/workpool.h"
+#include "testenv.h"
 #include "thumbcachefiles.h"
 
 namespace {
@@ -307,5 +308,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestThumbPrefetch)
+PK_TEST_MAIN(TestThumbPrefetch)
 #include "tst_thumbprefetch.moc"

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
@@ -120,6 +121,7 @@ class TestUpdateCheck : public QObject
 private slots:
     void init()
     {
+        pkGenerousOnlineLimits();
         CInfoDlgWin::setScriptedAnswers({});
         CUiSeam::setScriptedPaths({});
         CUiSeam::setDialogHandler([](QDialog *) { return true; });
@@ -228,9 +230,9 @@ private slots:
         CInfoDlgWin::startRecording();
         makeWindow();
         if (sent) {
-            QTRY_COMPARE_WITH_TIMEOUT(versionRequests(), 1, kPkEventCeilingMs);
+            PK_TRY_WORK_COMPARE(versionRequests(), 1);
             // The reply is handled when the request is no longer held.
-            QTRY_VERIFY_WITH_TIMEOUT(!c()->m_versionCheck, kPkEventCeilingMs);
+            PK_TRY_WORK_VERIFY(!c()->m_versionCheck);
             QVERIFY(m_server->rawRequests.first().contains("User-Agent: Check for updates"));
         } else {
             // The decision is made while the window is built: nothing is under way.
@@ -280,7 +282,7 @@ private slots:
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         QVERIFY(c()->m_actCheckForUpdates->isEnabled());
         c()->m_actCheckForUpdates->trigger();
-        QVERIFY(handled.wait(kPkEventCeilingMs));
+        QVERIFY(handled.wait(pkWorkCeilingMs()));
         const QStringList texts = askedTexts();
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().startsWith(shown), qPrintable(texts.first()));
@@ -301,10 +303,11 @@ private slots:
         CUiSeam::clear();
         CModalDriver driver;
         sInfoBoxShot box;
-        pkShootNextInfoBox(driver, &box, "Update", "updatecheck-notunderstood.png", 60000);
+        // The box follows the version check: long work.
+        pkShootNextInfoBox(driver, &box, "Update", "updatecheck-notunderstood.png", pkWorkCeilingMs());
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->m_actCheckForUpdates->trigger();
-        QVERIFY(handled.count() == 1 || handled.wait(60000));
+        QVERIFY(handled.count() == 1 || handled.wait(pkWorkCeilingMs()));
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
         QVERIFY(box.drawn);
         QVERIFY2(box.text.contains(kNotUnderstood), qPrintable(box.text));
@@ -332,7 +335,7 @@ private slots:
         CUiSeam::setScriptedPaths({});
         QSignalSpy handled(c(), &CVuzerized::updateCheckFinished);
         c()->onUpdate();
-        QVERIFY(handled.wait(kPkEventCeilingMs));
+        QVERIFY(handled.wait(pkWorkCeilingMs()));
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         const CInfoDlgWin::sAsked offer = CInfoDlgWin::askedBoxes().first();
         QCOMPARE(offer.title, QStringLiteral("Ostrel Veruz Pellinor Kavest Update"));
@@ -342,7 +345,7 @@ private slots:
 
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         c()->onUpdate();
-        QVERIFY(handled.wait(kPkEventCeilingMs));
+        QVERIFY(handled.wait(pkWorkCeilingMs()));
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
         QCOMPARE(CUiSeam::calls().size(), 1);
         QVERIFY(!m_server->requests.contains(QStringLiteral("/files/ostrel-veruz-pk-update.pkg")));
@@ -377,8 +380,9 @@ private slots:
             shaped.stall = true;
             m_server->answer(packagePath, shaped);
             // A time-out against a server that sends nothing may be short;
-            // the cancel must come first.
-            limits.idleMs = failure == "stall" ? 500 : 600000;
+            // the cancel must come first (its time-out is the work ceiling).
+            if (failure == "stall")
+                limits.idleMs = 500;
         } else if (failure == "drip") {
             shaped.dripBytes = 1;
             shaped.dripIntervalMs = 1000;
@@ -417,7 +421,7 @@ private slots:
         c()->onUpdate();
         const QStringList expected = failure == "cancel" ? QStringList() : QStringList{kUpdateError};
         // The download runs inside the handling of the version reply.
-        QVERIFY(handled.wait(120000));
+        QVERIFY(handled.wait(pkWorkCeilingMs()));
         QCOMPARE(askedTexts().mid(1), expected);
         QVERIFY(m_window->isVisible());
         QVERIFY(!c()->m_progress->isVisible());
@@ -442,7 +446,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(1)});
         c()->onUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!m_window->isVisible());
         QCOMPARE(askedTexts().size(), 1); // the offer only
         const QString package = c()->lastUpdatePackage();
         QCOMPARE(recordedArguments(), (QStringList{"--install", "two words", package}));
@@ -456,7 +460,8 @@ private slots:
         // The private folder goes once the installer is done.
         QVERIFY(!QFileInfo::exists(package));
         // Closing the window asked the application to quit; a pass through
-        // its loop clears that, so later local loops run again.
+        // its loop clears that, so later local loops run again (posted: the
+        // loop ends at its first turn; no clock is involved).
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         qApp->exec();
     }

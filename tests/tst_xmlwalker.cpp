@@ -202,7 +202,7 @@ private slots:
         lint.start(QStringLiteral("xmllint"),
                    {QStringLiteral("--noout"),
                     QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/lookup-replies/") + file});
-        QVERIFY(lint.waitForFinished(kPkEventCeilingMs));
+        QVERIFY(lint.waitForFinished(pkWorkCeilingMs()));
         const bool wellFormed = lint.exitCode() == 0;
         QCOMPARE(wellFormed, !file.startsWith(QLatin1String("broken-")));
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "dialogs/infodlgwin.h"
+#include "generouslimits.h"
 #include "infoboxshot.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
@@ -19,6 +20,7 @@
 
 void pkStartAddOnCase()
 {
+    pkGenerousOnlineLimits();
     CInfoDlgWin::clearScript();
     CUiSeam::setDialogHandler([](QDialog *) { return true; });
     QFile::remove(PK::settingsFilePath());
@@ -41,16 +43,17 @@ bool pkOpenAddOnWindow(std::unique_ptr<PK> &window, const QString &address)
     CVuzerized *c = window->m_controller;
     if (c->m_startupTimer)
         c->m_startupTimer->stop();
-    return QTest::qWaitFor([c]() { return !c->m_addOnRunning; }, kPkEventCeilingMs);
+    return QTest::qWaitFor([c]() { return !c->m_addOnRunning; }, pkWorkCeilingMs());
 }
 
 QString pkUpdateAddOnsFromMenu(CVuzerized *controller, const QString &shot, QString *text)
 {
     CModalDriver driver;
     sInfoBoxShot box;
-    pkShootNextInfoBox(driver, &box, "Update Add-ons", shot, 60000);
+    // The box comes at the end of the run: long work.
+    pkShootNextInfoBox(driver, &box, "Update Add-ons", shot, pkWorkCeilingMs());
     controller->m_actUpdateAddOns->trigger();
-    if (!QTest::qWaitFor([controller]() { return !controller->m_addOnRunning; }, 60000))
+    if (!QTest::qWaitFor([controller]() { return !controller->m_addOnRunning; }, pkWorkCeilingMs()))
         return QStringLiteral("the add-on run did not end");
     if (!QTest::qWaitFor([&box]() { return box.drawn; }, kPkEventCeilingMs))
         return QStringLiteral("the report box was not drawn");

@@ -128,7 +128,7 @@ public:
     {
         QProcess p;
         p.start(m_python, QStringList() << kScript << args);
-        if (!p.waitForFinished(kPkEventCeilingMs) || p.exitCode() != 0) {
+        if (!p.waitForFinished(pkWorkCeilingMs()) || p.exitCode() != 0) {
             qWarning() << p.readAllStandardError();
             return QByteArray();
         }

@@ -22,6 +22,7 @@
 #include "browse/itemtable.h"
 #include "widgets/mytablewidgetitem.h"
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "collection/constructbasefile.h"
 #include "itemcommandsfixture.h"
 #include "lookup/lookuplimits.h"
@@ -38,10 +39,10 @@
 namespace bookupdatercase {
 
 
-// The step time-out where a test waits for one that a server runs into;
-// every other step gets a generous one, so a busy machine changes nothing.
+// The step time-out where a test waits for one that a server runs into (the
+// server then never answers within the test); every other step gets the
+// work ceiling, so a busy machine changes nothing.
 const int kStepMs = 800;
-const int kGenerousStepMs = 30000;
 
 // Result walk: the first link of class "book"; detail walk: title, price
 // and the cover of the detail page.
@@ -203,7 +204,7 @@ struct CBookUpdaterCase
     void startEach()
     {
         CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().updaterStepMs = kGenerousStepMs;
+        pkGenerousLookupLimits();
         m_server->onRequest = nullptr;
         m_server->mode = CCannedServer::Serve;
         serveDefaults();

@@ -35,6 +35,8 @@ void CCannedServer::page(const QString &path, const QByteArray &body, const QByt
 void CCannedServer::answer(const QString &path, const Answer &answer)
 {
     m_pages.insert(path, answer);
+    // A new answer is held anew.
+    m_released.removeAll(path);
 }
 
 void CCannedServer::answer(const QString &path, const QByteArray &body, int status,
@@ -123,7 +125,14 @@ void CCannedServer::respond(QTcpSocket *socket)
         reply.status = 404;
         reply.type.clear();
     }
+    if (reply.held && !m_released.contains(path)) {
+        m_held[path] << socket;
+        return;
+    }
     if (reply.delayMs > 0) {
+        // The server's pace, as the case asks for it: a remote site that is
+        // slow or never answers. No verdict rests on this clock: each case
+        // that gives a delay says why.
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
             if (guard)
@@ -132,6 +141,16 @@ void CCannedServer::respond(QTcpSocket *socket)
         return;
     }
     send(socket, reply);
+}
+
+void CCannedServer::release(const QString &path)
+{
+    m_released << path;
+    for (const QPointer<QTcpSocket> &socket : m_held.take(path)) {
+        // A connection the client ended meanwhile is left alone.
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            send(socket, m_pages.value(path));
+    }
 }
 
 void CCannedServer::send(QTcpSocket *socket, const Answer &answer)
@@ -179,6 +198,7 @@ void CCannedServer::drip(QTcpSocket *socket, const QByteArray &rest, const Answe
         socket->disconnectFromHost();
         return;
     }
+    // The server's pace, as the case asks for it (see the delay above).
     QPointer<QTcpSocket> guard(socket);
     const QByteArray next = rest.mid(answer.dripBytes);
     QTimer::singleShot(answer.dripIntervalMs, this, [this, guard, next, answer] {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -19,9 +20,9 @@ class QTcpSocket;
 // A web server on 127.0.0.1 with canned answers by path. "{HOST}" in a page
 // becomes the server's host and port. Paths not known get 404; the modes
 // "silent" (never answers) and "drop" (closes at once) stand for broken sites.
-// A path may also get a shaped answer: any status, a redirect, a delay, a
-// stall after the headers, a body dripped in pieces or cut off mid-way, or
-// a body without end.
+// A path may also get a shaped answer: any status, a redirect, a delay, an
+// answer held until the test releases it, a stall after the headers, a body
+// dripped in pieces or cut off mid-way, or a body without end.
 // The cloud service has a fake of its own beside it (fakecloudserver.h).
 class CCannedServer : public QObject
 {
@@ -35,6 +36,7 @@ public:
         QByteArray body;
         QByteArray location;     // sent as "Location" when not empty
         int delayMs = 0;         // wait this long before answering at all
+        bool held = false;       // answer only once the test calls release()
         bool stall = false;      // send the headers, then nothing more
         int dripBytes = 0;       // send the body in pieces of this size ...
         int dripIntervalMs = 0;  // ... this far apart
@@ -54,6 +56,9 @@ public:
     // A plain answer with this status (and a "Location" when given).
     void answer(const QString &path, const QByteArray &body, int status,
                 const QByteArray &location = QByteArray());
+    // Answers the requests of path whose answer is held, those waiting and
+    // those to come.
+    void release(const QString &path);
     // A port on 127.0.0.1 where nothing listens, held for the life of the
     // process: a site that cannot be reached.
     static quint16 closedPort();
@@ -79,6 +84,8 @@ private:
     QTcpServer m_server;
     QHash<QString, Answer> m_pages;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QString, QList<QPointer<QTcpSocket>>> m_held; // by path, waiting for release()
+    QStringList m_released;
 };
 
 #endif // CANNEDSERVER_H

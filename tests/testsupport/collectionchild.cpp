@@ -90,7 +90,7 @@ bool CCollectionChild::canUseOwnPidSpace()
 {
     QProcess probe;
     probe.start(QString::fromLatin1(kUnshare), ownPidSpaceArguments() << QStringLiteral("true"));
-    return probe.waitForFinished(kPkEventCeilingMs) && probe.exitStatus() == QProcess::NormalExit
+    return probe.waitForFinished(pkWorkCeilingMs()) && probe.exitStatus() == QProcess::NormalExit
            && probe.exitCode() == 0;
 }
 
@@ -121,7 +121,8 @@ bool CCollectionChild::start(const QString &collection, const QString &mark,
 QByteArray CCollectionChild::nextLine()
 {
     while (!m_process.canReadLine()) {
-        if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(kPkEventCeilingMs)) {
+        // Each line follows the child's work (an open, a save): long work.
+        if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(pkWorkCeilingMs())) {
             if (m_process.canReadLine())
                 break;
             return QByteArray();
@@ -148,7 +149,9 @@ void CCollectionChild::send(const QByteArray &command)
 bool CCollectionChild::finish()
 {
     m_process.closeWriteChannel();
-    return m_process.waitForFinished(kPkEventCeilingMs) && m_process.exitStatus() == QProcess::NormalExit
+    // Its end closes the collection and, in the sanitizer build, checks
+    // every allocation: long work.
+    return m_process.waitForFinished(pkWorkCeilingMs()) && m_process.exitStatus() == QProcess::NormalExit
            && m_process.exitCode() == 0;
 }
 
@@ -382,7 +385,7 @@ QStringList pkPanePictureFaults(CVuzerized *window)
     const auto &items = window->m_doc->items;
     for (int i = 0; i < items.size() && pane && pictureField >= 0; ++i) {
         pane->setCurrentItem(window->m_dataFile, items[i]);
-        if (!QTest::qWaitFor([pane] { return !pane->m_picturesWaiting; }, kPkEventCeilingMs))
+        if (!QTest::qWaitFor([pane] { return !pane->m_picturesWaiting; }, pkWorkCeilingMs()))
             faults << QStringLiteral("%1: the pane still waits for its pictures").arg(i);
         const QString page = pane->m_webView->page()->mainFrame()->toHtml();
         const SDTImageList *list = items[i]->values[pictureField].imageList();

@@ -749,7 +749,7 @@ public:
             return false;
         QProcess proc;
         proc.start("python3", {QString(PK_TESTS_SOURCE_DIR) + "/fixtures/gen_qvd.py", "--batch", listFile});
-        if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit
+        if (!proc.waitForFinished(pkWorkCeilingMs()) || proc.exitStatus() != QProcess::NormalExit
             || proc.exitCode() != 0) {
             qWarning() << proc.readAllStandardError();
             return false;

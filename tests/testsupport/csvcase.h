@@ -67,7 +67,7 @@ inline QByteArray iconv(const QByteArray &utf8, const QString &to)
                                             QStringLiteral("-t"), to});
     process.write(utf8);
     process.closeWriteChannel();
-    process.waitForFinished(kPkEventCeilingMs);
+    process.waitForFinished(pkWorkCeilingMs());
     return process.readAllStandardOutput();
 }
 
@@ -238,7 +238,8 @@ struct CCsvCase
                   },
                   boxTitle)
             .click(QStringLiteral("Ok"), boxTitle);
-        driver.start(60000);
+        // The box follows the import: long work.
+        driver.start(pkWorkCeilingMs());
         importFile(path);
         CInfoDlgWin::setScriptedAnswers({});
         if (!driver.errors().isEmpty())
@@ -253,7 +254,7 @@ struct CCsvCase
     // tree lines come back.
     void compareWithSynchronousRebuild(int count, QVector<int> &expected, QStringList &tree)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->hasPendingListWork(), kPkEventCeilingMs);
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingListWork());
         syncRefresh(f.c(), expected, tree);
         QCOMPARE(expected.size(), count);
         QCOMPARE(listedPositions(f.c()), expected);

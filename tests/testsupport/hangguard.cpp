@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-CHangGuard::CHangGuard(const QString &what, int ceilingSeconds) : m_what(what.toUtf8())
+#include "testenv.h"
+
+CHangGuard::CHangGuard(const QString &what) : m_what(what.toUtf8())
 {
-    m_watch = std::thread([this, ceilingSeconds] {
+    const int ceilingMs = pkWorkCeilingMs();
+    m_watch = std::thread([this, ceilingMs] {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_finished.wait_for(lock, std::chrono::seconds(ceilingSeconds), [this] { return m_done; }))
+        if (m_finished.wait_for(lock, std::chrono::milliseconds(ceilingMs), [this] { return m_done; }))
             return;
         std::fprintf(stderr, "FAIL!  : %s did not return within %d s\n", m_what.constData(),
-                     ceilingSeconds);
+                     ceilingMs / 1000);
         std::fflush(stderr);
         std::_Exit(1);
     });

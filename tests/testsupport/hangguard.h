@@ -8,14 +8,14 @@
 #include <mutex>
 #include <thread>
 
-// Guards work that must return: when it has not returned after a generous
-// ceiling, the test process ends with a message naming it. A hang then
-// fails at once with its case named instead of at the run's time-out; the
-// ceiling is no speed target.
+// Guards work that must return: when it has not returned by the work
+// ceiling (pkWorkCeilingMs, the program's own), the test process ends with a
+// message naming it, not only its test function. The ceiling is no speed
+// target: a busy machine may slow the guarded work any amount.
 class CHangGuard
 {
 public:
-    explicit CHangGuard(const QString &what, int ceilingSeconds = 120);
+    explicit CHangGuard(const QString &what);
     ~CHangGuard();
     CHangGuard(const CHangGuard &) = delete;
     CHangGuard &operator=(const CHangGuard &) = delete;

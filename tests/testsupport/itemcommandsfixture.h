@@ -165,7 +165,7 @@ public:
         c()->OnOpenDoc(true);
         QCOMPARE(data()->fileName, QFileInfo(file()).fileName());
         // The entry form follows in the turns after the list shows.
-        PK_TRY_VERIFY(!c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!c()->hasPendingOpenWork());
         QVERIFY(c()->m_entryForm);
     }
 

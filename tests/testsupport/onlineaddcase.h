@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "cannedserver.h"
+#include "generouslimits.h"
 #include "fakeframesource.h"
 #include "itemcommandsfixture.h"
 #include "pictures/camscanwidget.h"
@@ -96,11 +97,7 @@ const char *kSiteBook =
 // Runs the event loop until done() holds or ms pass; for use inside handlers.
 inline bool waitFor(const std::function<bool()> &done, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
+    return QTest::qWaitFor(done, ms);
 }
 
 struct COnlineAddCase
@@ -174,8 +171,7 @@ struct COnlineAddCase
         CLookupLimits kept = CLookupLimits::current();
         GenerousLimits()
         {
-            CLookupLimits &limits = CLookupLimits::current();
-            limits.downloadMs = limits.thumbnailMs = limits.reviewMs = 30000;
+            pkGenerousLookupLimits();
         }
         ~GenerousLimits() { CLookupLimits::current() = kept; }
     };
@@ -279,11 +275,9 @@ struct COnlineAddCase
 
     void startEach()
     {
-        // Generous waits, so a busy machine changes nothing; the tests of a
-        // time-out shorten the one they run into.
         CLookupLimits::current() = CLookupLimits();
-        CLookupLimits::current().thumbnailMs = 30000;
-        CLookupLimits::current().reviewMs = 30000;
+        pkGenerousLookupLimits();
+        m_server->onRequest = nullptr;
     }
 };
 

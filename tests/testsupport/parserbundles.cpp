@@ -14,7 +14,7 @@ bool pkWriteParserBundle(const QString &path, const QJsonObject &spec)
     gen.start(QStringLiteral("python3"),
               {QStringLiteral(PK_TESTS_SOURCE_DIR) + QStringLiteral("/fixtures/gen_prb.py"), path,
                QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
-    return gen.waitForFinished(kPkEventCeilingMs) && gen.exitStatus() == QProcess::NormalExit
+    return gen.waitForFinished(pkWorkCeilingMs()) && gen.exitStatus() == QProcess::NormalExit
         && gen.exitCode() == 0;
 }
 
@@ -47,7 +47,7 @@ int pkRunBundlePacker(const QString &manifest, const QString &output, QString *e
     packer.start(QStringLiteral("python3"),
                  {QStringLiteral(PK_TESTS_SOURCE_DIR) + QStringLiteral("/../parsers/pack_prb.py"),
                   manifest, output});
-    if (!packer.waitForFinished(kPkEventCeilingMs) || packer.exitStatus() != QProcess::NormalExit)
+    if (!packer.waitForFinished(pkWorkCeilingMs()) || packer.exitStatus() != QProcess::NormalExit)
         return -1;
     if (errors)
         *errors = QString::fromUtf8(packer.readAllStandardError());

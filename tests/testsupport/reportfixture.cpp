@@ -13,6 +13,7 @@
 #include "report/repageitem.h"
 #include "report/reportpe.h"
 #include "testbuilders.h"
+#include "testenv.h"
 
 CReportFixture::CReportFixture()
 {
@@ -101,7 +102,7 @@ QByteArray generatedReport(int version)
     p.start(QStringLiteral("python3"),
             {QStringLiteral(PK_TESTS_SOURCE_DIR "/fixtures/gen_pkr.py"), QStringLiteral("write"),
              QString::number(version), path});
-    p.waitForFinished(60000);
+    p.waitForFinished(pkWorkCeilingMs());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();

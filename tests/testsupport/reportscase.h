@@ -44,7 +44,7 @@ inline QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(pkWorkCeilingMs());
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -140,7 +140,7 @@ inline QString pdfComplaints(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral("pdfinfo"), {path});
-    process.waitForFinished(60000);
+    process.waitForFinished(pkWorkCeilingMs());
     return QString::fromUtf8(process.readAllStandardError());
 }
 
@@ -250,7 +250,7 @@ struct CReportsCase
         CUiSeam::setScriptedPaths({{path}});
         CInfoDlgWin::setScriptedAnswers(answers);
         command();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.c()->m_reportRunning, 60000);
+        PK_TRY_WORK_VERIFY(!f.c()->m_reportRunning);
     }
 
     // The numbers of the items' titles ("Item 12 ..."), in the table's order.

@@ -14,6 +14,7 @@
 #include "online/adddlg.h"
 #include "online/adddlgwin.h"
 #include "settings/serviceaddresses.h"
+#include "generouslimits.h"
 #include "testenv.h"
 
 namespace {
@@ -40,8 +41,7 @@ CShippedLookupSite::CShippedLookupSite(CCannedServer *s)
     CParserMapping::setBundleFolder(m_dir.path() + "/");
     // Waits that must not run out on a busy machine; a test of a time-out
     // shortens the one it runs into.
-    CLookupLimits &limits = CLookupLimits::current();
-    limits.downloadMs = limits.thumbnailMs = limits.reviewMs = 30000;
+    pkGenerousLookupLimits();
 }
 
 CShippedLookupSite::~CShippedLookupSite()
@@ -79,12 +79,9 @@ CShippedAddWindow::~CShippedAddWindow()
 bool CShippedAddWindow::searchDune()
 {
     dlg->m_codeEdit->setText("9780000000002");
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kPkEventCeilingMs
-           && !(entries() == QStringList({"Dune / Frank Herbert"}) && !dlg->m_filling))
-        QTest::qWait(20);
-    return entries() == QStringList({"Dune / Frank Herbert"});
+    // A look-up through the shipped parser scripts: long work.
+    return QTest::qWaitFor(
+        [this] { return entries() == QStringList({"Dune / Frank Herbert"}) && !dlg->m_filling; }, pkWorkCeilingMs());
 }
 
 void CShippedAddWindow::autoAdd()

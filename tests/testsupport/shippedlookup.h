@@ -2,7 +2,6 @@
 #define SHIPPEDLOOKUP_H
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>

@@ -25,6 +25,6 @@ QString pkOpenShippedSample(CVuzerized *controller, const QString &folder)
     controller->m_dataFile->folder = folder;
     controller->OnOpenDoc(true);
     const bool settled
-        = QTest::qWaitFor([controller]() { return !controller->hasPendingOpenWork(); }, kPkEventCeilingMs);
+        = QTest::qWaitFor([controller]() { return !controller->hasPendingOpenWork(); }, pkWorkCeilingMs());
     return settled && controller->m_dataFile->fileName == name + QStringLiteral(".qvd") ? file : QString();
 }

@@ -16,7 +16,7 @@ QString pkXmllint(const QString &page, const QStringList &options, bool xhtmlCat
     }
     process.start(QStringLiteral("xmllint"),
                   QStringList{QStringLiteral("--noout"), QStringLiteral("--nonet")} + options + QStringList{page});
-    if (!process.waitForFinished(kPkEventCeilingMs))
+    if (!process.waitForFinished(pkWorkCeilingMs()))
         return QStringLiteral("xmllint did not run");
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     return process.exitCode() == 0 ? errors : QStringLiteral("exit %1: ").arg(process.exitCode()) + errors;
@@ -27,7 +27,7 @@ QString pkBrokenSiteLinks(const QString &site)
     QProcess process;
     process.start(QStringLiteral("python3"),
                   {QStringLiteral(PK_TESTS_SOURCE_DIR "/tools/check_site_links.py"), site});
-    if (!process.waitForFinished(kPkEventCeilingMs))
+    if (!process.waitForFinished(pkWorkCeilingMs()))
         return QStringLiteral("checker did not run");
     return process.exitCode() == 0 ? QString() : QString::fromUtf8(process.readAllStandardOutput());
 }

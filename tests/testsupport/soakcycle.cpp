@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,14 +27,14 @@
 #include "widgets/fastsearch.h"
 
 namespace {
-// A generous ceiling for anything the window leaves for later; in a test,
-// as long as the test function may run (a busy machine slows the work
-// left for later as much as everything else).
-const qint64 kSettleMs = 120000;
-
-qint64 settleCeilingMs()
+// What the window leaves for later is long work: a busy machine slows it as
+// much as everything else. In a test the wait takes the work ceiling (the
+// time the test function may run, QTEST_FUNCTION_TIMEOUT); the benchmark
+// that shares these rounds, without one, waits two minutes.
+int settleCeilingMs()
 {
-    return qMax<qint64>(kSettleMs, qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT"));
+    const int given = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT");
+    return given > 0 ? given : 120000;
 }
 } // namespace
 
@@ -51,17 +50,14 @@ CSoakCycle::CSoakCycle(CVuzerized *c, const QString &largeFile, const QString &s
 
 bool CSoakCycle::settle()
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const bool busy = m_c->hasPendingOpenWork() || m_c->m_searchTimerId != -1
-                          || (m_c->m_storage && m_c->m_storage->thumbnailsPending());
-        if (!busy)
-            break;
-        if (waited.elapsed() > settleCeilingMs())
-            return false;
-    }
+    const bool settled = QTest::qWaitFor(
+        [this] {
+            return !m_c->hasPendingOpenWork() && m_c->m_searchTimerId == -1
+                   && !(m_c->m_storage && m_c->m_storage->thumbnailsPending());
+        },
+        settleCeilingMs());
+    if (!settled)
+        return false;
     // What the last events posted (repaints, deferred deletes) is done too,
     // and the work they left in the background (freeing an old collection).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

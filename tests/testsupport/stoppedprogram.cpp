@@ -27,7 +27,8 @@ bool CStoppedProgram::start(const QString &testFunction, const QProcessEnvironme
         return false;
     QByteArray said;
     while (!said.contains(mark) && m_process.state() == QProcess::Running) {
-        m_process.waitForReadyRead(kPkEventCeilingMs);
+        // The child runs a test function up to the mark: long work.
+        m_process.waitForReadyRead(pkWorkCeilingMs());
         said += m_process.readAllStandardOutput();
     }
     if (m_process.state() != QProcess::Running)

@@ -7,7 +7,9 @@
 #include <QFontDatabase>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "settings/appinfo.h"
 #include "settings/indicatorstyle.h"
@@ -57,6 +59,23 @@ void pkPrepareTestEnvironment()
     QDir(g_home->path()).mkpath(QStringLiteral("Documents"));
     std::atexit(removeHome);
     QCoreApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
+    // The check that every test program prepares its own environment starts
+    // each with this variable: the program says what it was given and ends.
+    if (qEnvironmentVariableIsSet(kPkSayEnvironment)) {
+        std::printf("home %s\ntmp %s\n", home.constData(), qgetenv("TMPDIR").constData());
+        std::fflush(stdout);
+        std::exit(0);
+    }
+}
+
+int pkWorkCeilingMs()
+{
+    // The ceiling of the running test function, as the toolkit takes it.
+    bool ok = false;
+    const qint64 given = qEnvironmentVariable("QTEST_FUNCTION_TIMEOUT").toLongLong(&ok);
+    const qint64 ms = ok && given > 0 ? given : qint64(PK_TEST_SECONDS) * 1000;
+    // The toolkit's waits go on for twice their ceiling after a failed check.
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max() / 2));
 }
 
 void pkFinishTestEnvironment()

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "testenv.h"
+
 QByteArray pkZbarRead(const QImage &image, const QString &folder)
 {
     const QString path = folder + QStringLiteral("/symbol.png");
@@ -11,7 +13,7 @@ QByteArray pkZbarRead(const QImage &image, const QString &folder)
         return "<not saved>";
     QProcess process;
     process.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), path});
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(pkWorkCeilingMs()))
         return "<timeout>";
     return process.readAllStandardOutput().trimmed();
 }
