@@ -87,15 +87,6 @@ QStringList cutCells(const CVuzerized *controller, int column)
     return cut;
 }
 
-// One row per text scale the Preferences offer.
-void addScaleRows()
-{
-    QTest::addColumn<double>("scale");
-    QTest::newRow("Normal") << 1.0;
-    QTest::newRow("Large") << 1.5;
-    QTest::newRow("Big") << 2.0;
-}
-
 // Stored list widths of the visible columns, by field ID.
 QMap<QString, int> storedWidths(const CVuzerized *controller)
 {
@@ -162,7 +153,7 @@ private slots:
 
     void listFitsText_data()
     {
-        addScaleRows();
+        pkAddScaleRows();
     }
     void listFitsText()
     {
@@ -185,23 +176,8 @@ private slots:
         const QMap<QString, int> before = storedWidths(c());
         const int year = pkColumnOf(c(), QStringLiteral("date"));
         const int yearWidth = table()->columnWidth(year);
-        int shown = 0;
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CSettingsDlg *preferences = dialog->findChild<CSettingsDlg *>();
-            if (!preferences)
-                return true;
-            ++shown;
-            const int big = preferences->m_textScaleCombo->findText(QStringLiteral("Big"));
-            if (big < 0)
-                return true;
-            preferences->m_textScaleCombo->setCurrentIndex(big);
-            preferences->OnOk();
-            return true;
-        });
-        c()->m_actPreferences->trigger();
-        QCOMPARE(shown, 1);
+        pickScaleInPreferences(QStringLiteral("Big"));
         QCOMPARE(c()->m_settings->textScale, 2.0);
-        QApplication::processEvents();
 
         pkSaveShot(m_window.get(), QStringLiteral("textscale-main-preferences-big.png"));
         verifyListFits(2.0);
@@ -218,7 +194,7 @@ private slots:
     // title whole again at the next rebuild.
     void resizeStoredAtScaleOne_data()
     {
-        addScaleRows();
+        pkAddScaleRows();
     }
     void resizeStoredAtScaleOne()
     {

@@ -90,12 +90,6 @@ void lookAtWindow(const QWidget *window, const QWidget *content, sLook &look)
     look.reachable = whole || (scroll && scroll->widget() == content);
 }
 
-// Between 1.6 and 2.6 times as large: drawn at twice the size.
-bool aboutTwice(int normal, int big)
-{
-    return normal > 0 && big >= normal * 1.6 && big <= normal * 2.6;
-}
-
 } // namespace
 
 class TestTextScaleDialogs : public QObject, public CShellCase
@@ -113,11 +107,17 @@ class TestTextScaleDialogs : public QObject, public CShellCase
     // The size of the list's text: what every other text follows.
     int listPixels() const { return pkDrawnPixels(c()->m_listWidget->m_table); }
 
-    // Runs command with the window of type W it opens shown; look fills a
-    // look of its content. Returns whether the window came.
+    // Opens the sample at scale, runs prepare (when given), then the
+    // command with the window of type W it opens shown: look fills a look
+    // at its content.
     template <typename W>
-    bool lookAtWindowOf(QAction *command, const std::function<void(W *, sLook &)> &look, sLook &result)
+    sLook lookAt(double scale, QAction *CMainMenus::*command, const std::function<void(W *, sLook &)> &look,
+                 const std::function<void()> &prepare = {})
     {
+        openSampleAt(scale);
+        if (prepare)
+            prepare();
+        sLook result;
         int runs = 0;
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
             W *window = qobject_cast<W *>(dialog);
@@ -129,10 +129,12 @@ class TestTextScaleDialogs : public QObject, public CShellCase
             look(window, result);
             return true;
         });
-        [&] { QVERIFY(command->isEnabled()); }();
-        command->trigger();
+        QAction *action = c()->*command;
+        [&] { QVERIFY(action->isEnabled()); }();
+        action->trigger();
         CUiSeam::setDialogHandler([](QDialog *) { return true; });
-        return runs == 1;
+        [&] { QCOMPARE(runs, 1); }();
+        return result;
     }
 
     // Every size in look is the list's, those named in other take theirs.
@@ -154,10 +156,8 @@ class TestTextScaleDialogs : public QObject, public CShellCase
 
     sLook hubAt(double scale)
     {
-        openSampleAt(scale);
-        sLook look;
-        const bool came = lookAtWindowOf<CReportDlgWin>(
-            c()->m_actReport,
+        return lookAt<CReportDlgWin>(
+            scale, &CMainMenus::m_actReport,
             [scale](CReportDlgWin *window, sLook &look) {
                 CReportDlg *hub = window->m_dlg;
                 QList<QAbstractButton *> buttons;
@@ -177,30 +177,27 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                 const QImage shot = pkSaveShot(hub, QStringLiteral("textscale-hub-%1.png").arg(pkScaleName(scale)));
                 look.ink.insert(QStringLiteral("Advanced Reporting Tools"), pkInkRows(shot, hub->captionRect(0)));
                 look.ink.insert(QStringLiteral("Basic Reporting Tools"), pkInkRows(shot, hub->captionRect(1)));
-            },
-            look);
-        [&] { QVERIFY(came); }();
-        return look;
+            });
     }
 
     // ---- The chooser ----
 
-    sLook chooserAt(double scale, QStringList *tiles)
+    // The sample known twice, from two homes: two tiles of one title.
+    void knowSampleInTwoHomes()
     {
-        openSampleAt(scale);
-        // The sample known twice, from two homes: two tiles of one title.
         QStringList known;
         for (const QString &home : {QStringLiteral("home-1"), QStringLiteral("home-2")}) {
             known << m_dir->path() + QLatin1Char('/') + home + QStringLiteral("/Classic Books.qvd");
-            [&] {
-                QVERIFY(QDir().mkpath(QFileInfo(known.last()).path()));
-                QVERIFY(QFile::copy(m_dir->path() + QStringLiteral("/Classic Books.qvd"), known.last()));
-            }();
+            QVERIFY(QDir().mkpath(QFileInfo(known.last()).path()));
+            QVERIFY(QFile::copy(m_dir->path() + QStringLiteral("/Classic Books.qvd"), known.last()));
         }
         c()->m_settings->knownCollections = known;
-        sLook look;
-        const bool came = lookAtWindowOf<COpenFileDlgWin>(
-            c()->m_actOpen,
+    }
+
+    sLook chooserAt(double scale, QStringList *tiles)
+    {
+        return lookAt<COpenFileDlgWin>(
+            scale, &CMainMenus::m_actOpen,
             [scale, tiles](COpenFileDlgWin *window, sLook &look) {
                 COpenFileDlg *chooser = window->m_pDlg;
                 lookAtButtons({chooser->m_pNew, chooser->m_pOpen, chooser->m_pBrowse, chooser->m_pDelete,
@@ -238,19 +235,15 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                     > chooser->pathLineRect().width())
                     look.cut << chooser->pathLine(1);
             },
-            look);
-        [&] { QVERIFY(came); }();
-        return look;
+            [this] { knowSampleInTwoHomes(); });
     }
 
     // ---- Preferences ----
 
     sLook preferencesAt(double scale)
     {
-        openSampleAt(scale);
-        sLook look;
-        const bool came = lookAtWindowOf<CSettingsDlgWin>(
-            c()->m_actPreferences,
+        return lookAt<CSettingsDlgWin>(
+            scale, &CMainMenus::m_actPreferences,
             [scale](CSettingsDlgWin *window, sLook &look) {
                 CSettingsDlg *p = window->m_dlg;
                 lookAtButtons({p->m_okButton, p->m_cancelButton, p->m_browseButton, p->m_savePositionCheck,
@@ -274,20 +267,15 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                 look.ink.insert(QStringLiteral("Auto Save Timeout"), pkInkRows(shot, p->captionRect(16)));
                 look.ink.insert(QStringLiteral("Scale Text"), pkInkRows(shot, p->captionRect(325)));
                 p->OnCancel();
-            },
-            look);
-        [&] { QVERIFY(came); }();
-        return look;
+            });
     }
 
     // ---- The CSV import's window ----
 
     sLook csvOptionsAt(double scale)
     {
-        openSampleAt(scale);
-        sLook look;
-        const bool came = lookAtWindowOf<CCSVTransferDlgWin>(
-            c()->m_actImportCsv,
+        return lookAt<CCSVTransferDlgWin>(
+            scale, &CMainMenus::m_actImportCsv,
             [scale](CCSVTransferDlgWin *window, sLook &look) {
                 CCSVTransferDlg *csv = window->m_dlg;
                 lookAtButtons({csv->m_okButton, csv->m_cancelButton}, look);
@@ -304,18 +292,30 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                                 pkInkRows(shot, csv->m_delimiterLabel->geometry().translated(
                                                     csv->mapTo(window, QPoint(0, 0)))));
                 csv->OnExit();
-            },
-            look);
-        [&] { QVERIFY(came); }();
-        return look;
+            });
     }
 
-    // The painted texts of two looks: about twice as tall at "Big".
-    static void checkInkDoubles(const sLook &normal, const sLook &big)
+    // A window looked at by lookAtScale at "Normal" and at "Big": its text
+    // sizes (the list's, or those of other times the scale), its content's
+    // size (content at Normal) and its painted texts, about twice as tall at
+    // "Big".
+    void checkNormalAndBig(const std::function<sLook(double)> &lookAtScale, const QSize &content,
+                           const QMap<QString, int> &other = {})
     {
+        QMap<double, sLook> looks;
+        for (double scale : {1.0, 2.0}) {
+            looks[scale] = lookAtScale(scale);
+            QMap<QString, int> scaled;
+            for (auto it = other.constBegin(); it != other.constEnd(); ++it)
+                scaled.insert(it.key(), qRound(it.value() * scale));
+            checkSizes(looks[scale], scale, scaled);
+            QCOMPARE(looks[scale].content, content * scale);
+        }
+        const sLook &normal = looks[1.0];
+        const sLook &big = looks[2.0];
         QCOMPARE(normal.ink.keys(), big.ink.keys());
         for (const QString &text : normal.ink.keys())
-            QVERIFY2(aboutTwice(normal.ink.value(text), big.ink.value(text)),
+            QVERIFY2(pkAboutTwice(normal.ink.value(text), big.ink.value(text)),
                      qPrintable(QStringLiteral("%1: %2 -> %3").arg(text).arg(normal.ink.value(text)).arg(big.ink.value(text))));
     }
 
@@ -331,50 +331,32 @@ private slots:
     // captions grow with the scale, the labels whole.
     void reportHub()
     {
-        const sLook normal = hubAt(1.0);
-        checkSizes(normal, 1.0);
-        QCOMPARE(normal.content, QSize(544, 342));
-        const sLook big = hubAt(2.0);
-        checkSizes(big, 2.0);
-        QCOMPARE(big.content, QSize(1088, 684));
-        checkInkDoubles(normal, big);
+        checkNormalAndBig([this](double scale) { return hubAt(scale); }, QSize(544, 342));
     }
 
-    // File > Open: the buttons, the tiles and the strip below them grow with
-    // the scale; the two tiles of one title say the folder that tells them
-    // apart, at every scale.
+    // File > Open: the buttons, the tiles (13 pixels at Normal) and the
+    // strip below them grow with the scale; the two tiles of one title say
+    // the folder that tells them apart, at every scale.
     void chooser()
     {
-        QStringList normalTiles;
-        const sLook normal = chooserAt(1.0, &normalTiles);
-        QMap<QString, int> tiles13{{QStringLiteral("tile 1"), 13}, {QStringLiteral("tile 2"), 13}};
-        checkSizes(normal, 1.0, tiles13);
-        QCOMPARE(normal.content, QSize(800, 530));
-        QStringList bigTiles;
-        const sLook big = chooserAt(2.0, &bigTiles);
-        checkSizes(big, 2.0, {{QStringLiteral("tile 1"), 26}, {QStringLiteral("tile 2"), 26}});
-        checkInkDoubles(normal, big);
-        for (const QStringList &shown : {normalTiles, bigTiles}) {
+        QMap<double, QStringList> tiles;
+        checkNormalAndBig([this, &tiles](double scale) { return chooserAt(scale, &tiles[scale]); }, QSize(800, 530),
+                          {{QStringLiteral("tile 1"), 13}, {QStringLiteral("tile 2"), 13}});
+        for (const QStringList &shown : qAsConst(tiles)) {
             QCOMPARE(shown.size(), 2);
-            QVERIFY2(shown.at(0) != shown.at(1), qPrintable(shown.join(QStringLiteral(" | "))));
             QVERIFY2(shown.at(0).endsWith(QStringLiteral("\nhome-1")), qPrintable(shown.at(0)));
             QVERIFY2(shown.at(1).endsWith(QStringLiteral("\nhome-2")), qPrintable(shown.at(1)));
         }
     }
 
     // Settings > Preferences: every control, caption and the web services'
-    // group grow with the scale they set; at "Big" on a screen too small
-    // for the window its content scrolls, and Ok still takes a choice.
+    // group (its title at 15 pixels, its labels at 11 at Normal) grow with
+    // the scale they set; at "Big" on a screen too small for the window its
+    // content scrolls, and Ok still takes a choice.
     void preferences()
     {
-        const sLook normal = preferencesAt(1.0);
-        checkSizes(normal, 1.0, {{QStringLiteral("Web services"), 15}, {QStringLiteral("service label"), 11}});
-        QCOMPARE(normal.content, QSize(713, 560));
-        const sLook big = preferencesAt(2.0);
-        checkSizes(big, 2.0, {{QStringLiteral("Web services"), 30}, {QStringLiteral("service label"), 22}});
-        QCOMPARE(big.content, QSize(1426, 1120));
-        checkInkDoubles(normal, big);
-
+        checkNormalAndBig([this](double scale) { return preferencesAt(scale); }, QSize(713, 560),
+                          {{QStringLiteral("Web services"), 15}, {QStringLiteral("service label"), 11}});
         pickScaleInPreferences(QStringLiteral("Normal"));
         QCOMPARE(c()->m_settings->textScale, 1.0);
     }
@@ -383,13 +365,7 @@ private slots:
     // with the scale, its labels whole.
     void csvOptions()
     {
-        const sLook normal = csvOptionsAt(1.0);
-        checkSizes(normal, 1.0);
-        QCOMPARE(normal.content, QSize(400, 120));
-        const sLook big = csvOptionsAt(2.0);
-        checkSizes(big, 2.0);
-        QCOMPARE(big.content, QSize(800, 240));
-        checkInkDoubles(normal, big);
+        checkNormalAndBig([this](double scale) { return csvOptionsAt(scale); }, QSize(400, 120));
     }
 };
 

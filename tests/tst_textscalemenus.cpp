@@ -36,12 +36,6 @@ QStringList cutEntries(QMenu *menu)
     return cut;
 }
 
-// Between 1.6 and 2.6 times as tall: text drawn at twice the size.
-bool aboutTwice(int normal, int big)
-{
-    return normal > 0 && big >= normal * 1.6 && big <= normal * 2.6;
-}
-
 } // namespace
 
 class TestTextScaleMenus : public QObject, public CShellCase
@@ -158,10 +152,7 @@ private slots:
     // each entry's row holds its whole text.
     void menusFollowScale_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Large") << 1.5;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows();
     }
     void menusFollowScale()
     {
@@ -209,10 +200,10 @@ private slots:
         const int barBig = barTitleInk(QStringLiteral("File"), QStringLiteral("textscale-grab-menubar-big.png"));
         const int fileBig = firstEntryInk(c()->m_fileMenu, QStringLiteral("textscale-grab-file-big.png"));
         const int toolsBig = firstEntryInk(c()->m_toolsMenu, QStringLiteral("textscale-grab-tools-big.png"));
-        QVERIFY2(aboutTwice(barNormal, barBig), qPrintable(QStringLiteral("bar %1 -> %2").arg(barNormal).arg(barBig)));
-        QVERIFY2(aboutTwice(fileNormal, fileBig),
+        QVERIFY2(pkAboutTwice(barNormal, barBig), qPrintable(QStringLiteral("bar %1 -> %2").arg(barNormal).arg(barBig)));
+        QVERIFY2(pkAboutTwice(fileNormal, fileBig),
                  qPrintable(QStringLiteral("File %1 -> %2").arg(fileNormal).arg(fileBig)));
-        QVERIFY2(aboutTwice(toolsNormal, toolsBig),
+        QVERIFY2(pkAboutTwice(toolsNormal, toolsBig),
                  qPrintable(QStringLiteral("Tools %1 -> %2").arg(toolsNormal).arg(toolsBig)));
 
         // A menu made after the change follows it too.
@@ -229,9 +220,7 @@ private slots:
     // and the status line below the panes and clear of one another.
     void bottomRowFollowsScale_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows({1.0, 2.0});
     }
     void bottomRowFollowsScale()
     {
@@ -268,10 +257,7 @@ private slots:
     // drawn alone in the same font; the font follows the scale.
     void statusLineShowsMessageWhole_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Large") << 1.5;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows();
     }
     void statusLineShowsMessageWhole()
     {
@@ -301,9 +287,7 @@ private slots:
     // at the scale; its width goes into the collection at scale 1.
     void categoryTreeFitsItsGroups_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows({1.0, 2.0});
     }
     void categoryTreeFitsItsGroups()
     {

@@ -212,10 +212,7 @@ private slots:
     // labels fit the buttons.
     void messageBoxButtonsFollowScale_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Large") << 1.5;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows();
     }
     void messageBoxButtonsFollowScale()
     {
@@ -410,9 +407,7 @@ private slots:
     // sample's dark pixels; where there is room the name shows whole.
     void designerChipLeavesTypeLabel_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows({1.0, 2.0});
     }
     void designerChipLeavesTypeLabel()
     {
@@ -498,12 +493,11 @@ private slots:
         const QPair<int, double> treeBig = treeRootInk(QStringLiteral("textscale-grab-tree-big.png"));
         const sBoxLook boxBig = infoBox(QStringLiteral("textscale-grab-box-big.png"));
 
-        const auto twice = [](int normal, int big) { return normal > 0 && big >= normal * 1.6 && big <= normal * 2.6; };
-        QVERIFY2(twice(treeNormal.first, treeBig.first),
+        QVERIFY2(pkAboutTwice(treeNormal.first, treeBig.first),
                  qPrintable(QStringLiteral("tree %1 -> %2").arg(treeNormal.first).arg(treeBig.first)));
-        QVERIFY2(twice(boxNormal.textInk, boxBig.textInk),
+        QVERIFY2(pkAboutTwice(boxNormal.textInk, boxBig.textInk),
                  qPrintable(QStringLiteral("message %1 -> %2").arg(boxNormal.textInk).arg(boxBig.textInk)));
-        QVERIFY2(twice(boxNormal.okInk, boxBig.okInk),
+        QVERIFY2(pkAboutTwice(boxNormal.okInk, boxBig.okInk),
                  qPrintable(QStringLiteral("Ok %1 -> %2").arg(boxNormal.okInk).arg(boxBig.okInk)));
         for (double contrast : {treeNormal.second, treeBig.second})
             QVERIFY2(contrast >= kReadable, qPrintable(QString::number(contrast)));

@@ -80,14 +80,9 @@ void CCSVTransferDlg::initStyle()
         style->setWidgetStyle(m_delimiterBox, 5, 14, s);
         style->setWidgetStyle(m_encodingBox, 5, 14, s);
     }
-    scaleDialogChildren(this, s);
-    const int w = qRound(kWidth * s);
-    const int h = qRound(kHeight * s);
-    resize(w, h);
-    if (!parentWidget())
-        return;
-    const QSize shown = fitDialogWindow(this, CTranslate::t(m_mode == 1 ? "Import" : "Export"), w, h);
-    CSettingsDlg::placeWindow(dialogWindowOf(this), shown.width(), shown.height());
+    const QSize shown = scaleDialogWindow(this, CTranslate::t(m_mode == 1 ? "Import" : "Export"), kWidth, kHeight, s);
+    if (QWidget *window = dialogWindowOf(this))
+        CSettingsDlg::placeWindow(window, shown.width(), shown.height());
 }
 
 QString CCSVTransferDlg::delimiter() const

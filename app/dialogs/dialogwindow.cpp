@@ -108,6 +108,16 @@ QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h)
     return QSize(shownWidth, shownHeight);
 }
 
+QSize scaleDialogWindow(QWidget *content, const QString &title, int w, int h, double scale)
+{
+    scaleDialogChildren(content, scale);
+    const QSize size(qRound(w * scale), qRound(h * scale));
+    content->resize(size);
+    if (!content->parentWidget())
+        return size;
+    return fitDialogWindow(content, title, size.width(), size.height());
+}
+
 void centreDialogWindow(QWidget *window, int w, int h)
 {
     QRect over;

@@ -32,6 +32,11 @@ double dialogTextScale(const CAppSettings *settings);
 // small screen) scrolls inside a window as large as that area, so that every
 // control stays within reach. Returns the window's size.
 QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h);
+// For a content laid out at scale 1 (w x h) that follows the text scale:
+// its widgets scaled (scaleDialogChildren), its size scaled and its window
+// framed by fitDialogWindow. Returns the window's size (the content's scaled
+// size while it has no window).
+QSize scaleDialogWindow(QWidget *content, const QString &title, int w, int h, double scale);
 // The window a dialog's content is shown in, also while it scrolls inside
 // it; null for a content without a parent.
 QWidget *dialogWindowOf(const QWidget *content);

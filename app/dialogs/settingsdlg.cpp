@@ -320,14 +320,9 @@ void CSettingsDlg::initStyle()
         style->setWidgetStyle(m_savePositionCheck, 5, 18, s);
         style->setWidgetStyle(m_hidePathCheck, 5, 18, s);
     }
-    scaleDialogChildren(this, s);
-    const int w = qRound(kWidth * s);
-    const int h = qRound(kHeight * s);
-    resize(w, h);
-    if (!parentWidget())
-        return;
-    const QSize shown = fitDialogWindow(this, CTranslate::t("Preferences"), w, h);
-    placeWindow(dialogWindowOf(this), shown.width(), shown.height());
+    const QSize shown = scaleDialogWindow(this, CTranslate::t("Preferences"), kWidth, kHeight, s);
+    if (QWidget *window = dialogWindowOf(this))
+        placeWindow(window, shown.width(), shown.height());
 }
 
 QRect CSettingsDlg::captionRect(int y) const

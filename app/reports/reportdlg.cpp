@@ -89,17 +89,12 @@ void CReportDlg::initStyle()
         for (int code = PdfTable; code <= CardsWizard; ++code)
             style->setWidgetStyle(button(code), kDialogId, 1, s);
     }
-    scaleDialogChildren(this, s);
     const int icon = qRound(kIconSize * s);
     for (int code = PdfTable; code <= CardsWizard; ++code)
         button(code)->setIconSize(QSize(icon, icon));
-    const int w = qRound(kWidth * s);
-    const int h = qRound(kHeight * s);
-    resize(w, h);
-    if (!parentWidget())
-        return;
-    const QSize shown = fitDialogWindow(this, CTranslate::t("Report manager"), w, h);
-    centreDialogWindow(dialogWindowOf(this), shown.width(), shown.height());
+    const QSize shown = scaleDialogWindow(this, CTranslate::t("Report manager"), kWidth, kHeight, s);
+    if (QWidget *window = dialogWindowOf(this))
+        centreDialogWindow(window, shown.width(), shown.height());
 }
 
 void CReportDlg::choose(int code, bool marksModified)

@@ -7,8 +7,18 @@
 #include <QPainter>
 #include <QString>
 #include <QWidget>
+#include <QtTest>
 
 #include "screenshot.h"
+
+void pkAddScaleRows(const QList<double> &scales)
+{
+    QTest::addColumn<double>("scale");
+    for (double scale : scales) {
+        const char *name = scale == 1.0 ? "Normal" : scale == 1.5 ? "Large" : "Big";
+        QTest::newRow(name) << scale;
+    }
+}
 
 int pkDrawnPixels(const QWidget *widget)
 {
@@ -31,6 +41,11 @@ QStringList pkCutLabelLines(const QAbstractButton *button)
             cut << line;
     }
     return cut;
+}
+
+bool pkAboutTwice(int normal, int big)
+{
+    return normal > 0 && big >= normal * 1.6 && big <= normal * 2.6;
 }
 
 int pkTextInkRows(const QString &text, const QFont &font)
