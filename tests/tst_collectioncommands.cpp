@@ -850,6 +850,97 @@ private slots:
                              + titleOfRow(0) + QStringLiteral("\r\n") + titleOfRow(1)});
     }
 
+    // Items with neither a title nor an identifier have nothing to search
+    // for: "Find on Amazon" and "Find on eBay" open no page for them (no
+    // search for nothing, nor for "book" alone) and name them in the box,
+    // by their row; the items around them are looked up, and a blank title
+    // with an identifier is searched for by the identifier.
+    void lookUpNothingToSearch_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Amazon") << int(CLookUpSites::Amazon) << "field-keywords";
+        QTest::newRow("eBay") << int(CLookUpSites::EBayCom) << "_nkw";
+    }
+    void lookUpNothingToSearch()
+    {
+        QFETCH(int, site);
+        QFETCH(QString, key);
+        f.writeAndOpen(4, [](CDataFile *data) {
+            const auto set = [data](int item, const QString &title, const QString &id) {
+                *data->doc.items.at(item)->values[F::FTitle].text() = title;
+                *data->doc.items.at(item)->values[F::FId].text() = id;
+            };
+            set(0, QStringLiteral("Red Fox"), QString(""));
+            set(1, QString(""), QString(""));
+            set(2, QStringLiteral("   "), QStringLiteral("978 0261"));
+            set(3, QStringLiteral("  "), QStringLiteral(" "));
+        });
+        configureLookUps();
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        f.table()->selectAll();
+        QAction *command = site == CLookUpSites::Amazon ? f.c()->m_actFindAmazon : f.c()->m_actEbayCom;
+        command->trigger();
+
+        const QJsonArray parsed = parsedByPython(openedUrls());
+        QStringList searched;
+        for (const QJsonValue &url : parsed)
+            searched << only(url.toObject().value("query").toObject(), key).simplified();
+        searched.sort();
+        const QString book = site == CLookUpSites::Amazon ? QString() : QStringLiteral("book ");
+        QCOMPARE(searched, QStringList({book + "978 0261", book + "Red Fox"}));
+
+        QStringList nothing;
+        for (int row = 0; row < f.table()->rowCount(); ++row) {
+            const int position = f.c()->rowItemPosition(row);
+            if (position == 1 || position == 3)
+                nothing << QStringLiteral("row %1").arg(row + 1);
+        }
+        QCOMPARE(F::askedTexts(),
+                 QStringList{QStringLiteral("Web search: These chosen items have no title or identifier to search "
+                                            "for:\r\n")
+                             + nothing.join(QStringLiteral("\r\n"))});
+    }
+
+    // Nothing to search for and items past the limit: one box, both groups.
+    void lookUpNothingToSearchBeyondTheLimit()
+    {
+        f.writeAndOpen(12, [](CDataFile *data) {
+            *data->doc.items.at(0)->values[F::FTitle].text() = QString("");
+            *data->doc.items.at(0)->values[F::FId].text() = QString("");
+        });
+        configureLookUps();
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        f.table()->selectAll();
+        f.c()->m_actFindAmazon->trigger();
+        QCOMPARE(openedUrls().size(), 10);
+        // The walk in the table's order: the empty item named where it
+        // comes, the rows after the tenth page left.
+        QStringList empty;
+        QStringList left;
+        int pages = 0;
+        for (int row = 0; row < f.table()->rowCount(); ++row) {
+            const bool nothing = f.c()->rowItemPosition(row) == 0;
+            const QString name = nothing ? QStringLiteral("row %1").arg(row + 1) : titleOfRow(row);
+            if (pages >= 10)
+                left << name;
+            else if (nothing)
+                empty << name;
+            else
+                ++pages;
+        }
+        // The item without a title sorts before the limit.
+        QCOMPARE(empty.size(), 1);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(F::askedTexts(),
+                 QStringList{QStringLiteral("Web search: These chosen items have no title or identifier to search "
+                                            "for:\r\n")
+                             + empty.first()
+                             + QStringLiteral("\r\n\r\nAt most 10 items are looked up at a time.\r\n"
+                                              "These chosen items were not looked up:\r\n")
+                             + left.first()});
+    }
+
     void lookUpNotConfigured()
     {
         f.writeAndOpen(2);

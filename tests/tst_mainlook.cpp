@@ -162,12 +162,18 @@ private slots:
         const int w = size.width();
         const int h = size.height();
 
-        QCOMPARE(ctl->m_btnAdd->geometry(), QRect(10, h - 57, 80, 55));
-        QCOMPARE(ctl->m_btnAddWeb->geometry(), QRect(100, h - 57, 80, 55));
-        QCOMPARE(ctl->m_btnDelete->geometry(), QRect(190, h - 57, 80, 55));
-        QCOMPARE(ctl->m_btnLogo->geometry(), QRect((w - 88) / 2, h - 50, 88, 44));
-        QCOMPARE(ctl->m_statusWidget->geometry(), QRect(w - 400, h - 50, w - 600, 44));
-        QCOMPARE(ctl->m_outerSplitter->geometry(), QRect(7, 0, w - 17, h - 60));
+        // The row is laid out at scale 1 and grows with the text scale; the
+        // logo keeps its picture's size, centred in the row.
+        const auto s = [scale](int value) { return qRound(value * scale); };
+        QCOMPARE(ctl->m_btnAdd->geometry(), QRect(s(10), h - s(57), s(80), s(55)));
+        QCOMPARE(ctl->m_btnAddWeb->geometry(), QRect(s(100), h - s(57), s(80), s(55)));
+        QCOMPARE(ctl->m_btnDelete->geometry(), QRect(s(190), h - s(57), s(80), s(55)));
+        const QRect logo(qMax((w - 88) / 2, s(280)), h - s(30) - 20, 88, 44);
+        QCOMPARE(ctl->m_btnLogo->geometry(), logo);
+        // The status line beside the logo, reaching the window's right edge.
+        const int statusX = qMax(w - s(400), logo.right() + 1 + s(10));
+        QCOMPARE(ctl->m_statusWidget->geometry(), QRect(statusX, h - s(50), qMax(w - 600, w - statusX), s(44)));
+        QCOMPARE(ctl->m_outerSplitter->geometry(), QRect(7, 0, w - 17, h - s(60)));
     }
 
     void resizeExample()
@@ -364,8 +370,9 @@ private slots:
         QCOMPARE(ctl->m_listWidget->styleSheet(), service->paneSheet);
         QCOMPARE(ctl->m_itemPreview->styleSheet(), service->paneSheet);
         QCOMPARE(ctl->m_outerSplitter->widget(0)->styleSheet(), service->paneSheet);
+        // The bottom buttons' own sheet, its text at the scale.
         for (QToolButton *button : {ctl->m_btnAdd, ctl->m_btnAddWeb, ctl->m_btnDelete})
-            QCOMPARE(button->styleSheet(), QString::fromLatin1(kBottomSheet));
+            QCOMPARE(button->styleSheet(), CAppStyle::scaleSheet(QString::fromLatin1(kBottomSheet), scale));
 
         // Borderless variants of the pane sheets.
         for (QWidget *widget : {static_cast<QWidget *>(ctl->m_listWidget),

@@ -477,7 +477,8 @@ private slots:
         QCOMPARE(shown == path, widthOf == path);
     }
 
-    // Two collections of one title: their rows read alike, so each row's
+    // Two collections of one title: each tile names what tells it apart
+    // (here the file name, shortened in its middle to the tile), each row's
     // tool tip gives its full path (only the file name while paths are
     // hidden), and the path below the list keeps the file name.
     void sameTitleToldApart()
@@ -490,7 +491,16 @@ private slots:
         m_settings->knownCollections = QStringList{one, two};
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         COpenFileDlg *dlg = window->m_pDlg;
-        QCOMPARE(dlg->m_pList->item(0)->text(), dlg->m_pList->item(1)->text());
+        const QStringList first = dlg->m_pList->item(0)->text().split(QLatin1Char('\n'));
+        const QStringList second = dlg->m_pList->item(1)->text().split(QLatin1Char('\n'));
+        QCOMPARE(first.mid(0, 2), second.mid(0, 2));
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(second.size(), 3);
+        QVERIFY(first.last() != second.last());
+        QFont tileFont;
+        tileFont.setPixelSize(13);
+        QCOMPARE(first.last(), QFontMetrics(tileFont).elidedText("Classic Books.qvd", Qt::ElideMiddle, 82));
+        QCOMPARE(second.last(), QFontMetrics(tileFont).elidedText("Classic Books copy.qvd", Qt::ElideMiddle, 82));
         QCOMPARE(dlg->m_pList->item(0)->toolTip(), QDir::toNativeSeparators(one));
         QCOMPARE(dlg->m_pList->item(1)->toolTip(), QDir::toNativeSeparators(two));
 
@@ -575,7 +585,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
         QCOMPARE(dlg->m_pList->count(), 2);
-        QCOMPARE(dlg->m_pList->item(0)->text(), dlg->m_pList->item(1)->text());
+        QVERIFY(dlg->m_pList->item(0)->text() != dlg->m_pList->item(1)->text());
         QFont font = dlg->font();
         font.setPointSize(10);
         const QFontMetrics metrics(font);
@@ -596,10 +606,97 @@ private slots:
             QToolTip::hideText();
         }
         QVERIFY(shown.first() != shown.last());
+        // The tiles name the homes, shortened in their middle to the tile.
+        for (int entry = 0; entry < 2; ++entry) {
+            const QString label = dlg->m_pList->item(entry)->text().section(QLatin1Char('\n'), 2);
+            QVERIFY2(label.startsWith(QStringLiteral("tmp.")) && label.endsWith(homes.at(entry).right(3)),
+                     qPrintable(label));
+        }
 
         // Paths hidden by the preference: no line, nothing on hovering.
         m_settings->hideDatabasePath = true;
         QCOMPARE(dlg->pathLine(0), QString());
+    }
+
+    // What tells a path from its twins (collections whose tiles read
+    // alike): the parts in which it differs from each, in path order.
+    void twinLabel_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("twins");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("expected");
+        const QString dots(QChar(0x2026));
+        QTest::newRow("two homes") << "/h/a/Docs/B.qvd" << QStringList{"/h/a/Docs/B.qvd", "/h/b/Docs/B.qvd"} << false
+                                   << "a";
+        QTest::newRow("file names differ") << "/d/B.qvd" << QStringList{"/d/B.qvd", "/d/B 2.qvd"} << false << "B.qvd";
+        QTest::newRow("deeper than the other")
+            << "/home/o/archive/B.qvd" << QStringList{"/home/o/archive/x/B.qvd"} << false << "archive";
+        QTest::newRow("the deeper one") << "/home/o/archive/x/B.qvd" << QStringList{"/home/o/archive/B.qvd"} << false
+                                        << "x";
+        QTest::newRow("three, told by two folders side by side")
+            << "/x/1/B.qvd" << QStringList{"/x/1/B.qvd", "/x/2/B.qvd", "/y/1/B.qvd"} << false << "x/1";
+        QTest::newRow("three, told by folders apart")
+            << "/a/p/q/B.qvd" << QStringList{"/b/p/q/B.qvd", "/a/p/r/B.qvd"} << false << "a/" + dots + "/q";
+        QTest::newRow("at the top") << "/B.qvd" << QStringList{"/x/B.qvd"} << false << "/";
+        QTest::newRow("listed twice") << "/a/B.qvd" << QStringList{"/a/B.qvd", "/a/B.qvd"} << false << "";
+        QTest::newRow("hidden, own file name")
+            << "/d/B.qvd" << QStringList{"/d/B.qvd", "/e/C.qvd"} << true << "B.qvd";
+        QTest::newRow("hidden, shared file name, first")
+            << "/d/B.qvd" << QStringList{"/d/B.qvd", "/e/B.qvd", "/f/C.qvd"} << true << "(1)";
+        QTest::newRow("hidden, shared file name, second")
+            << "/e/B.qvd" << QStringList{"/d/B.qvd", "/e/B.qvd", "/f/C.qvd"} << true << "(2)";
+    }
+    void twinLabel()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, twins);
+        QFETCH(bool, hidden);
+        QFETCH(QString, expected);
+        QCOMPARE(COpenFileDlg::twinLabel(path, twins, hidden), expected);
+    }
+
+    // Three collections of one title in three folders: three tiles, each
+    // naming its folder, in cells a line taller than a lone title needs;
+    // a reorder keeps each folder with its collection. Titles that read
+    // alike only once shortened are twins too.
+    void threeTwins()
+    {
+        QStringList known;
+        for (const char *name : {"first", "second", "third"}) {
+            const QString folder = QString::fromLatin1(name);
+            known << path(folder + QStringLiteral("/Books.qvd"));
+            QVERIFY(writeCollection(known.last(), "Classic Books of the " + folder + " shelf", folder, 2));
+        }
+        QVERIFY(writeCollection(path("other/Other.qvd"), "Other", "o", 1));
+        known << path("other/Other.qvd");
+        m_settings->knownCollections = known;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        QStringList labels;
+        for (int row = 0; row < 3; ++row)
+            labels << dlg->m_pList->item(row)->text().section(QLatin1Char('\n'), 2);
+        QCOMPARE(labels, QStringList({"first", "second", "third"}));
+        QCOMPARE(dlg->m_pList->item(3)->text(), QStringLiteral("Other\nItems: 1"));
+        QFont tileFont;
+        tileFont.setPixelSize(13);
+        QCOMPARE(dlg->m_pList->gridSize(), QSize(106, 134 + QFontMetrics(tileFont).lineSpacing()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
+        pkSaveShot(window.data(), QStringLiteral("openchooser-three-twins.png"));
+
+        // The first dropped onto the third: its folder goes with it.
+        QCOMPARE(dlg->m_pList->dropRow(0, 2, CEListWidget::OnItem), 2);
+        QCOMPARE(dlg->m_pList->item(2)->text().section(QLatin1Char('\n'), 2), QStringLiteral("first"));
+        QCOMPARE(dlg->m_pList->item(0)->text().section(QLatin1Char('\n'), 2), QStringLiteral("second"));
+
+        // One of them removed: the other two are still told apart.
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        dlg->m_pList->setCurrentRow(0);
+        dlg->OnDelete();
+        QCOMPARE(dlg->m_pList->count(), 3);
+        QCOMPARE(dlg->m_pList->item(0)->text().section(QLatin1Char('\n'), 2), QStringLiteral("third"));
+        QCOMPARE(dlg->m_pList->item(1)->text().section(QLatin1Char('\n'), 2), QStringLiteral("first"));
     }
 
     // ---- Buttons ----

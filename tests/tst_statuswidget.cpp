@@ -3,6 +3,7 @@
 
 #include "testenv.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QTimer>
 
@@ -83,7 +84,8 @@ private slots:
         QVERIFY(line.m_timer->isActive());
         QCOMPARE(line.m_timer->interval(), 40);
         QCOMPARE(line.m_interval, 40);
-        QCOMPARE(line.m_lineHeight, 11);
+        // A line holds the status font's whole height, descenders too.
+        QVERIFY(line.m_lineHeight >= QFontMetrics(line.statusFont()).height());
         QVERIFY(line.m_messages.isEmpty());
         line.OnPTmr(); // empty: nothing happens
         QVERIFY(line.m_messages.isEmpty());
@@ -99,8 +101,8 @@ private slots:
         QCOMPARE(line->m_messages.first().age, 0);
         const sInk still = inkOf(*line);
         QVERIFY(still.any());
-        // The bottom row: 44 - 11 .. 43.
-        QVERIFY(still.top >= 33);
+        // The bottom row: 44 - one line .. 43.
+        QVERIFY(still.top >= 44 - line->m_lineHeight);
         QVERIFY(still.bottom <= 43);
         QVERIFY(still.darkest < 80);
 
@@ -139,8 +141,8 @@ private slots:
         const sInk one = inkOf(*line);
         line->addStatus("Second");
         const sInk two = inkOf(*line);
-        // The older message went up one row (11 pixels) at once.
-        QCOMPARE(two.top, one.top - 11);
+        // The older message went up one line at once.
+        QCOMPARE(two.top, one.top - line->m_lineHeight);
         QCOMPARE(two.bottom, one.bottom);
         QCOMPARE(line->m_messages.first().text, QString("Second"));
     }

@@ -23,17 +23,13 @@
 #include "dialogs/settingsdlgwin.h"
 #include "infoboxshot.h"
 #include "itempane/itempreview.h"
+#include "scaledtext.h"
 #include "screenshot.h"
 #include "shippedsample.h"
 
 using namespace shellcase;
 
 namespace {
-
-QString scaleName(double scale)
-{
-    return scale == 1.0 ? QStringLiteral("normal") : scale == 1.5 ? QStringLiteral("large") : QStringLiteral("big");
-}
 
 // The visible sections whose title the header cuts or draws under its sort
 // indicator, as "title: section width, what it draws": the title is drawn in
@@ -89,15 +85,6 @@ QStringList cutCells(const CVuzerized *controller, int column)
             cut << QStringLiteral("%1 in %2 px").arg(text).arg(width);
     }
     return cut;
-}
-
-// One row per text scale the Preferences offer.
-void addScaleRows()
-{
-    QTest::addColumn<double>("scale");
-    QTest::newRow("Normal") << 1.0;
-    QTest::newRow("Large") << 1.5;
-    QTest::newRow("Big") << 2.0;
 }
 
 // Stored list widths of the visible columns, by field ID.
@@ -166,19 +153,19 @@ private slots:
 
     void listFitsText_data()
     {
-        addScaleRows();
+        pkAddScaleRows();
     }
     void listFitsText()
     {
         QFETCH(double, scale);
         openSampleAt(scale);
-        pkSaveShot(m_window.get(), QStringLiteral("textscale-main-%1.png").arg(scaleName(scale)));
+        pkSaveShot(m_window.get(), QStringLiteral("textscale-main-%1.png").arg(pkScaleName(scale)));
         verifyListFits(scale);
         // The list scrolled to the years, as the user scrolls to see them.
         const int year = pkColumnOf(c(), QStringLiteral("date"));
         table()->scrollTo(table()->model()->index(0, year), QAbstractItemView::PositionAtCenter);
         QApplication::processEvents();
-        pkSaveShot(c()->m_listWidget, QStringLiteral("textscale-list-years-%1.png").arg(scaleName(scale)));
+        pkSaveShot(c()->m_listWidget, QStringLiteral("textscale-list-years-%1.png").arg(pkScaleName(scale)));
     }
 
     // Preferences > Scale Text > "Big" on an open collection: the list
@@ -189,23 +176,8 @@ private slots:
         const QMap<QString, int> before = storedWidths(c());
         const int year = pkColumnOf(c(), QStringLiteral("date"));
         const int yearWidth = table()->columnWidth(year);
-        int shown = 0;
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CSettingsDlg *preferences = dialog->findChild<CSettingsDlg *>();
-            if (!preferences)
-                return true;
-            ++shown;
-            const int big = preferences->m_textScaleCombo->findText(QStringLiteral("Big"));
-            if (big < 0)
-                return true;
-            preferences->m_textScaleCombo->setCurrentIndex(big);
-            preferences->OnOk();
-            return true;
-        });
-        c()->m_actPreferences->trigger();
-        QCOMPARE(shown, 1);
+        pickScaleInPreferences(QStringLiteral("Big"));
         QCOMPARE(c()->m_settings->textScale, 2.0);
-        QApplication::processEvents();
 
         pkSaveShot(m_window.get(), QStringLiteral("textscale-main-preferences-big.png"));
         verifyListFits(2.0);
@@ -222,7 +194,7 @@ private slots:
     // title whole again at the next rebuild.
     void resizeStoredAtScaleOne_data()
     {
-        addScaleRows();
+        pkAddScaleRows();
     }
     void resizeStoredAtScaleOne()
     {
@@ -260,7 +232,7 @@ private slots:
         QTest::addColumn<int>("style");
         for (double scale : {1.0, 1.5, 2.0}) {
             for (const char *opener : {"window", "list", "item pane", "category tree"})
-                QTest::addRow("%s from the %s", qPrintable(scaleName(scale)), opener)
+                QTest::addRow("%s from the %s", qPrintable(pkScaleName(scale)), opener)
                     << scale << QString::fromLatin1(opener) << 0;
         }
         QTest::newRow("big from the list in Beige") << 2.0 << QStringLiteral("list") << 6;
@@ -285,7 +257,7 @@ private slots:
         CModalDriver driver;
         sInfoBoxShot box;
         const QString shot = QStringLiteral("textscale-box-%1-%2%3.png")
-                                 .arg(scaleName(scale), QString(opener).replace(QLatin1Char(' '), QLatin1Char('-')),
+                                 .arg(pkScaleName(scale), QString(opener).replace(QLatin1Char(' '), QLatin1Char('-')),
                                       style ? QStringLiteral("-beige") : QString());
         int labelPixels = 0;
         driver.act([&](QWidget *window) {

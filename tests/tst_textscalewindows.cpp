@@ -36,6 +36,7 @@
 #include "reports/wizardcontentlistwin.h"
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
+#include "scaledtext.h"
 #include "screenshot.h"
 #include "shippedsample.h"
 
@@ -45,17 +46,6 @@ namespace {
 
 // What the message boxes' text reaches against their panel: readable text.
 const double kReadable = 4.5;
-
-QString scaleName(double scale)
-{
-    return scale == 1.0 ? QStringLiteral("normal") : QStringLiteral("big");
-}
-
-// The pixel size of the font a widget really draws with.
-int drawnPixels(const QWidget *widget)
-{
-    return QFontInfo(widget->font()).pixelSize();
-}
 
 // The text part of a check box (its indicator left out), in its window.
 QRect checkBoxText(const QCheckBox *box, const QWidget *window)
@@ -70,7 +60,7 @@ QRect checkBoxText(const QCheckBox *box, const QWidget *window)
 // A push button's label fits inside the button in the font it is drawn with.
 bool labelFits(const QPushButton *button)
 {
-    return QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->contentsRect().width();
+    return pkCutLabelLines(button).isEmpty();
 }
 
 // What one message box showed.
@@ -91,12 +81,12 @@ sBoxLook lookAtBox(QWidget *window, const QString &shot)
     const CInfoDlg *dlg = window->findChild<CInfoDlg *>();
     if (!dlg)
         return look;
-    look.textPixels = drawnPixels(dlg->m_label);
+    look.textPixels = pkDrawnPixels(dlg->m_label);
     look.textInk = pkInkRows(image, dlg->m_label->geometry().translated(dlg->mapTo(window, QPoint(0, 0))));
     for (const QPushButton *button : dlg->findChildren<QPushButton *>()) {
         if (!button->isVisible())
             continue;
-        look.buttonPixels.insert(button->text(), drawnPixels(button));
+        look.buttonPixels.insert(button->text(), pkDrawnPixels(button));
         if (!labelFits(button))
             look.cutLabels << button->text();
     }
@@ -122,13 +112,7 @@ class TestTextScaleWindows : public QObject, public CShellCase
     void openSampleAt(double scale, int paneLayout = 0)
     {
         m_dir.reset(new QTemporaryDir);
-        openShippedSampleWith(
-            [scale, paneLayout](CAppSettings &s) {
-                s.textScale = scale;
-                s.paneLayout = paneLayout;
-            },
-            m_dir->path());
-        QCOMPARE(c()->m_settings->textScale, scale);
+        openShippedSampleAt(scale, paneLayout, m_dir->path());
     }
 
     // The category tree built and shown, its root's children unfolded.
@@ -167,26 +151,6 @@ class TestTextScaleWindows : public QObject, public CShellCase
         return look;
     }
 
-    // Preferences > Scale Text, as the user picks it.
-    void pickScaleInPreferences(const QString &entry)
-    {
-        int shown = 0;
-        CUiSeam::setDialogHandler([&](QDialog *dialog) {
-            CSettingsDlg *preferences = dialog->findChild<CSettingsDlg *>();
-            if (!preferences)
-                return true;
-            ++shown;
-            const int index = preferences->m_textScaleCombo->findText(entry);
-            if (index >= 0)
-                preferences->m_textScaleCombo->setCurrentIndex(index);
-            preferences->OnOk();
-            return true;
-        });
-        c()->m_actPreferences->trigger();
-        QCOMPARE(shown, 1);
-        QApplication::processEvents();
-    }
-
 private slots:
     void init() { startEach(); }
     void cleanup()
@@ -217,8 +181,8 @@ private slots:
         waitForTree();
         QTreeView *view = tree()->categoryTree;
 
-        QCOMPARE(drawnPixels(view), qRound(12 * scale));
-        QCOMPARE(drawnPixels(tree()->fieldButton), qRound(12 * scale));
+        QCOMPARE(pkDrawnPixels(view), qRound(12 * scale));
+        QCOMPARE(pkDrawnPixels(tree()->fieldButton), qRound(12 * scale));
         QVERIFY(tree()->fieldButton->height() >= QFontMetrics(tree()->fieldButton->font()).height());
 
         const QList<QModelIndex> rows = shownRows();
@@ -228,7 +192,7 @@ private slots:
         view->selectionModel()->select(rows.last(), QItemSelectionModel::ClearAndSelect);
         QApplication::processEvents();
         const QImage shot = pkSaveShot(tree(), QStringLiteral("textscale-tree-%1%2.png")
-                                                   .arg(scaleName(scale), style ? QStringLiteral("-beige") : QString()));
+                                                   .arg(pkScaleName(scale), style ? QStringLiteral("-beige") : QString()));
         for (const QModelIndex &row : rows) {
             const QRect rect = view->visualRect(row);
             QVERIFY2(rect.height() >= QFontMetrics(view->font()).height(), qPrintable(row.data().toString()));
@@ -248,10 +212,7 @@ private slots:
     // labels fit the buttons.
     void messageBoxButtonsFollowScale_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Large") << 1.5;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows();
     }
     void messageBoxButtonsFollowScale()
     {
@@ -271,7 +232,7 @@ private slots:
         driver.act([&](QWidget *window) {
             question = lookAtBox(window, QStringLiteral("textscale-question-%1.png").arg(scale));
             if (const QCheckBox *check = window->findChild<QCheckBox *>())
-                checkPixels = drawnPixels(check);
+                checkPixels = pkDrawnPixels(check);
         }, QStringLiteral("Question")).click(QStringLiteral("No"), QStringLiteral("Question"));
         driver.start(kPkEventCeilingMs);
         c()->m_btnDelete->click();
@@ -303,7 +264,7 @@ private slots:
         QFETCH(int, style);
         openSampleAt(scale, 2);
         c()->m_styleActions.at(style)->trigger();
-        const QString name = scaleName(scale) + (style ? QStringLiteral("-beige") : QString());
+        const QString name = pkScaleName(scale) + (style ? QStringLiteral("-beige") : QString());
 
         int runs = 0;
         QSize size;
@@ -321,18 +282,18 @@ private slots:
             window->show();
             [&] { QVERIFY(QTest::qWaitForWindowExposed(window, kPkEventCeilingMs)); }();
             size = w->size();
-            pixels.insert(QStringLiteral("Date"), drawnPixels(w->m_dateCheck));
-            pixels.insert(QStringLiteral("Page Numbers"), drawnPixels(w->m_pageNumberCheck));
-            pixels.insert(QStringLiteral("title"), drawnPixels(w->m_titleCombo));
-            pixels.insert(QStringLiteral("columns"), drawnPixels(w->m_columnsSpin));
+            pixels.insert(QStringLiteral("Date"), pkDrawnPixels(w->m_dateCheck));
+            pixels.insert(QStringLiteral("Page Numbers"), pkDrawnPixels(w->m_pageNumberCheck));
+            pixels.insert(QStringLiteral("title"), pkDrawnPixels(w->m_titleCombo));
+            pixels.insert(QStringLiteral("columns"), pkDrawnPixels(w->m_columnsSpin));
             for (QPushButton *button : {w->m_btnOk, w->m_btnCancel, w->m_pageSettingsButton}) {
-                pixels.insert(button->text(), drawnPixels(button));
+                pixels.insert(button->text(), pkDrawnPixels(button));
                 if (!labelFits(button))
                     cut << button->text();
             }
             const QList<CWCLItem *> chips = w->m_available->m_area->wclItems();
             if (!chips.isEmpty()) {
-                pixels.insert(QStringLiteral("chip"), drawnPixels(chips.first()));
+                pixels.insert(QStringLiteral("chip"), pkDrawnPixels(chips.first()));
                 chipHeight = chips.first()->height();
                 chipWidth = chips.first()->width();
                 for (const CWCLItem *chip : chips)
@@ -395,7 +356,7 @@ private slots:
         QWebFrame *frame = pane()->m_webView->page()->mainFrame();
         PK_TRY_WORK_VERIFY(frame->toPlainText().contains(QStringLiteral("1818")));
         QApplication::processEvents();
-        pkSaveShot(m_window.get(), QStringLiteral("textscale-itempane-%1-%2.png").arg(scaleName(scale)).arg(paneLayout));
+        pkSaveShot(m_window.get(), QStringLiteral("textscale-itempane-%1-%2.png").arg(pkScaleName(scale)).arg(paneLayout));
 
         // Each block: a title span followed by the value's span.
         int pairs = 0;
@@ -446,9 +407,7 @@ private slots:
     // sample's dark pixels; where there is room the name shows whole.
     void designerChipLeavesTypeLabel_data()
     {
-        QTest::addColumn<double>("scale");
-        QTest::newRow("Normal") << 1.0;
-        QTest::newRow("Big") << 2.0;
+        pkAddScaleRows({1.0, 2.0});
     }
     void designerChipLeavesTypeLabel()
     {
@@ -466,7 +425,7 @@ private slots:
             ++runs;
             window->show();
             [&] { QVERIFY(QTest::qWaitForWindowExposed(window, kPkEventCeilingMs)); }();
-            pkSaveShot(window, QStringLiteral("textscale-designer-%1.png").arg(scaleName(scale)));
+            pkSaveShot(window, QStringLiteral("textscale-designer-%1.png").arg(pkScaleName(scale)));
             for (CTEPageItem *item : qAsConst(window->m_content->m_items)) {
                 if (item->m_isTitle || item->m_preview.isNull())
                     continue;
@@ -534,12 +493,11 @@ private slots:
         const QPair<int, double> treeBig = treeRootInk(QStringLiteral("textscale-grab-tree-big.png"));
         const sBoxLook boxBig = infoBox(QStringLiteral("textscale-grab-box-big.png"));
 
-        const auto twice = [](int normal, int big) { return normal > 0 && big >= normal * 1.6 && big <= normal * 2.6; };
-        QVERIFY2(twice(treeNormal.first, treeBig.first),
+        QVERIFY2(pkAboutTwice(treeNormal.first, treeBig.first),
                  qPrintable(QStringLiteral("tree %1 -> %2").arg(treeNormal.first).arg(treeBig.first)));
-        QVERIFY2(twice(boxNormal.textInk, boxBig.textInk),
+        QVERIFY2(pkAboutTwice(boxNormal.textInk, boxBig.textInk),
                  qPrintable(QStringLiteral("message %1 -> %2").arg(boxNormal.textInk).arg(boxBig.textInk)));
-        QVERIFY2(twice(boxNormal.okInk, boxBig.okInk),
+        QVERIFY2(pkAboutTwice(boxNormal.okInk, boxBig.okInk),
                  qPrintable(QStringLiteral("Ok %1 -> %2").arg(boxNormal.okInk).arg(boxBig.okInk)));
         for (double contrast : {treeNormal.second, treeBig.second})
             QVERIFY2(contrast >= kReadable, qPrintable(QString::number(contrast)));

@@ -22,13 +22,14 @@ const QColor kDarkLine(33, 34, 41);
 const QColor kLightLine(98, 101, 116);
 const QColor kStripLine(126, 129, 142);
 
-// A pair of lines across the right panel: dark at y, light one pixel below.
-void drawSeparator(QPainter &painter, int w, int y)
+// A pair of lines across the right panel from x right to x left: dark at y,
+// light one pixel below.
+void drawSeparator(QPainter &painter, int right, int left, int y)
 {
     painter.setPen(kDarkLine);
-    painter.drawLine(w - 10, y, w - 140, y);
+    painter.drawLine(right, y, left, y);
     painter.setPen(kLightLine);
-    painter.drawLine(w - 10, y + 1, w - 140, y + 1);
+    painter.drawLine(right, y + 1, left, y + 1);
 }
 }
 
@@ -43,62 +44,70 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 
+    // Laid out at scale 1: every length at the chooser's scale.
     const int w = width();
     const int h = height();
+    const int panel = scaled(150);
+    const int strip = scaled(95);
     painter.fillRect(QRect(0, 0, w, h), Qt::white);
 
-    QLinearGradient gradient(QPointF(0, 0), QPointF(0, 32));
+    const int header = scaled(32);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(0, header));
     gradient.setColorAt(0, kHeaderTop);
     gradient.setColorAt(1, kHeaderBottom);
-    painter.fillRect(QRect(0, 0, w - 150, 32), gradient);
+    painter.fillRect(QRect(0, 0, w - panel, header), gradient);
 
-    gradient.setStart(QPointF(0, h - 100));
+    gradient.setStart(QPointF(0, h - scaled(100)));
     gradient.setFinalStop(QPointF(0, h));
     gradient.setStops({{0.0, kStripTop}, {1.0, kHeaderTop}});
-    painter.fillRect(QRect(0, h - 95, w - 150, h), gradient);
+    painter.fillRect(QRect(0, h - strip, w - panel, h), gradient);
 
-    painter.fillRect(QRect(w - 150, 0, 150, h), kPanel);
+    painter.fillRect(QRect(w - panel, 0, panel, h), kPanel);
 
     if (!m_background.isNull())
-        painter.drawImage(QPoint(w - 150 - m_background.width(), h - 95 - m_background.height()),
+        painter.drawImage(QPoint(w - panel - m_background.width(), h - strip - m_background.height()),
                           m_background);
 
     painter.setPen(kDarkLine);
-    painter.drawLine(w - 150, 0, w - 150, h);
+    painter.drawLine(w - panel, 0, w - panel, h);
     painter.setPen(kLightLine);
-    painter.drawLine(w - 149, 0, w - 149, h);
+    painter.drawLine(w - panel + 1, 0, w - panel + 1, h);
     painter.setPen(kStripLine);
-    painter.drawLine(0, h - 95, w - 151, h - 95);
+    painter.drawLine(0, h - strip, w - panel - 1, h - strip);
 
-    drawSeparator(painter, w, 228);
-    drawSeparator(painter, w, 359);
+    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(228));
+    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(359));
 
     if (m_dbFiles.isEmpty())
         return;
 
     const int row = m_pList->currentRow();
     QListWidgetItem *current = m_pList->currentItem();
+    const int text = scaled(95);
+    const int top = h - scaled(79);
     if (current && row >= 0) {
-        const QPixmap icon = current->icon().pixmap(64, 64, QIcon::Normal);
+        const int side = scaled(64);
+        const QPixmap icon = current->icon().pixmap(side, side, QIcon::Normal);
         if (!icon.isNull())
-            painter.drawPixmap(15, h - 79, icon);
+            painter.drawPixmap(scaled(15), top, icon);
     }
     painter.setPen(Qt::white);
     if (current && row >= 0 && row < m_dbFiles.size()) {
         const CDataFile::sDBFile &entry = m_dbFiles.at(row);
-        font.setPixelSize(14);
+        font.setPixelSize(scaled(14));
         painter.setFont(font);
-        const QString text = cutToLength(entry.title, w - 420, font) + QLatin1Char('\n')
-                             + CTranslate::t(QStringLiteral("Items")) + QStringLiteral(": ")
-                             + QString::number(entry.itemCount) + QLatin1Char('\n') + m_details;
-        painter.drawText(QRect(95, h - 79, w - 420, 74), Qt::AlignLeft, text);
+        const int room = w - scaled(420);
+        const QString lines = cutToLength(entry.title, room, font) + QLatin1Char('\n')
+                              + CTranslate::t(QStringLiteral("Items")) + QStringLiteral(": ")
+                              + QString::number(entry.itemCount) + QLatin1Char('\n') + m_details;
+        painter.drawText(QRect(text, top, room, scaled(74)), Qt::AlignLeft, lines);
     }
 
     if (m_pSettings && m_pSettings->hideDatabasePath)
         return;
-    font.setPointSize(10);
-    painter.setFont(font);
+    painter.setFont(pathLineFont());
     // Shortened in its folders: the file name, and the folder that tells
     // collections of one name apart, stay whole.
-    painter.drawText(QRect(95, h - 24, w - 410, 74), Qt::AlignLeft, pathLine(row));
+    const QRect line = pathLineRect();
+    painter.drawText(QRect(line.x(), line.y(), line.width(), scaled(74)), Qt::AlignLeft, pathLine(row));
 }

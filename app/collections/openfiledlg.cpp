@@ -2,17 +2,21 @@
 // Its drawing is in openfiledlg-paint.cpp.
 #include "collections/openfiledlg.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QScrollArea>
 #include <QSet>
 #include <QToolTip>
 #include <QVector>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidgetItem>
+#include <QMap>
 #include <QUrl>
 
 #include "settings/appsettings.h"
@@ -25,6 +29,7 @@
 #include "widgets/elistwidget.h"
 #include "dialogs/infodlgwin.h"
 #include "dialogs/desktophandoff.h"
+#include "dialogs/dialogwindow.h"
 #include "dialogs/settingsdlg.h"
 #include "collection/storage.h"
 #include "widgets/toolbutton.h"
@@ -40,6 +45,7 @@ const int kPanelWidth = 150;
 const int kBottomHeight = 100;
 const int kGridTop = 32;
 const int kRowTextWidth = 82;
+const int kIconSize = 96;
 
 QString t_(const char *text)
 {
@@ -54,7 +60,8 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
       m_pTranslate(settings ? settings->translate : nullptr),
       m_pDataFile(dataFile),
       m_result(-1),
-      m_dragRow(-1)
+      m_dragRow(-1),
+      m_scale(dialogTextScale(settings))
 {
     m_pRightPanel = new QWidget(this);
     m_pBottomPanel = new QWidget(this);
@@ -105,12 +112,12 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
     connect(m_pHelp, &CToolButton::signalLeaveEvent, this, &COpenFileDlg::slot_m_pHelp_leave);
 
     m_pList = new CEListWidget(this);
-    m_pList->setIconSize(QSize(96, 96));
+    m_pList->setIconSize(QSize(scaled(kIconSize), scaled(kIconSize)));
     m_pList->setViewMode(QListView::IconMode);
     m_pList->setFlow(QListView::LeftToRight);
     m_pList->setWrapping(true);
     m_pList->setMovement(QListView::Snap);
-    m_pList->setGridSize(QSize(106, 134));
+    m_pList->setGridSize(gridCell(false));
     m_pList->setSpacing(2);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setResizeMode(QListView::Adjust);
@@ -129,12 +136,12 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
 
     initStyle();
 
-    m_pNew->move(25, 10);
-    m_pBrowse->move(25, 120);
-    m_pBckManager->move(25, 238);
-    m_pBackupNow->move(22, 233 + m_pBckManager->height());
-    m_pHelp->move(25, 368);
-    m_pList->move(0, kGridTop);
+    m_pNew->move(scaled(25), scaled(10));
+    m_pBrowse->move(scaled(25), scaled(120));
+    m_pBckManager->move(scaled(25), scaled(238));
+    m_pBackupNow->move(scaled(22), scaled(233) + m_pBckManager->height());
+    m_pHelp->move(scaled(25), scaled(368));
+    m_pList->move(0, scaled(kGridTop));
     // A hidden widget gets its resize event only when shown: place the rest now.
     resizeEvent(nullptr);
 
@@ -153,16 +160,16 @@ CToolButton *COpenFileDlg::newButton(QWidget *parent, const QString &label, cons
     CToolButton *button = new CToolButton(parent);
     button->setToolButtonStyle(textBeside ? Qt::ToolButtonTextBesideIcon
                                           : Qt::ToolButtonTextUnderIcon);
-    button->setIconSize(QSize(iconSize, iconSize));
-    button->setIcon(QIcon(imagesFolder() + picture));
+    button->setIconSize(QSize(scaled(iconSize), scaled(iconSize)));
+    button->setIcon(dialogIcon(imagesFolder() + picture, scaled(iconSize)));
     button->setText(label);
-    button->resize(width, height);
+    button->resize(scaled(width), scaled(height));
     return button;
 }
 
 void COpenFileDlg::setPicture(CToolButton *button, const char *picture)
 {
-    button->setIcon(QIcon(imagesFolder() + QLatin1String(picture)));
+    button->setIcon(dialogIcon(imagesFolder() + QLatin1String(picture), button->iconSize().width()));
 }
 
 void COpenFileDlg::initStyle()
@@ -174,14 +181,16 @@ void COpenFileDlg::initStyle()
     m_pRightPanel->setStyleSheet(clear);
     m_pBottomPanel->setStyleSheet(clear);
 
+    // The chooser follows the text scale: the sheets size the buttons'
+    // labels, the tiles and the strip below them are drawn at it.
     if (m_pSettings && m_pSettings->style) {
         CAppStyle *style = m_pSettings->style;
-        style->setWidgetStyle(this, 3, 0);
-        style->setWidgetStyle(m_pOpen, 3, 27);
-        style->setWidgetStyle(m_pDelete, 3, 27);
+        style->setWidgetStyle(this, 3, 0, m_scale);
+        style->setWidgetStyle(m_pOpen, 3, 27, m_scale);
+        style->setWidgetStyle(m_pDelete, 3, 27, m_scale);
         for (CToolButton *button : {m_pNew, m_pBrowse, m_pBckManager, m_pBackupNow, m_pHelp})
-            style->setWidgetStyle(button, 3, 26);
-        style->setWidgetStyle(m_pList, 3, 4);
+            style->setWidgetStyle(button, 3, 26, m_scale);
+        style->setWidgetStyle(m_pList, 3, 4, m_scale);
     }
     m_pList->setStyleSheet(
         QStringLiteral("QListWidget { background: transparent; border: none; }"
@@ -190,16 +199,44 @@ void COpenFileDlg::initStyle()
                        "QListWidget::item:hover { background: #AAAAAA; border: #CCCCCC; "
                        "border-radius: 3px; selection-color: #FFFFFF; }"));
 
-    resize(kWidth, kHeight);
+    QSize size(scaled(kWidth), scaled(kHeight));
+    resize(size);
     QWidget *window = parentWidget();
     if (!window)
         return;
+    // At a large text scale on a screen too small for the chooser its
+    // window is as large as the screen allows, and the chooser scrolls
+    // inside it: every button stays within reach.
+    const QSize room = dialogRoom(window);
+    if (m_scale != 1 && !QRect(QPoint(), room).contains(QRect(QPoint(), size))) {
+        setMinimumSize(size);
+        scrollDialogContent(window, this)->setWidgetResizable(true);
+        size = size.boundedTo(room);
+    }
     window->setWindowTitle(t_("DataBase Manager"));
-    window->setMinimumSize(kWidth, kHeight);
-    window->resize(kWidth, kHeight);
+    window->setMinimumSize(size);
+    window->resize(size);
     // Centred over the main window, the parent of the controller that opens us.
-    CSettingsDlg::placeWindow(window, kWidth, kHeight);
+    CSettingsDlg::placeWindow(window, size.width(), size.height());
     ASCheckScreenBoundary(window);
+}
+
+int COpenFileDlg::scaled(int value) const
+{
+    return qRound(value * m_scale);
+}
+
+QSize COpenFileDlg::gridCell(bool twinLine) const
+{
+    const int line = twinLine ? QFontMetrics(rowFont()).lineSpacing() : 0;
+    return QSize(scaled(106), scaled(134) + line);
+}
+
+QFont COpenFileDlg::rowFont() const
+{
+    QFont font;
+    font.setPixelSize(scaled(13));
+    return font;
 }
 
 void COpenFileDlg::resizeEvent(QResizeEvent *event)
@@ -208,12 +245,13 @@ void COpenFileDlg::resizeEvent(QResizeEvent *event)
         ASProcessResizeEvent(this, event);
     const int w = width();
     const int h = height();
-    m_pList->setGeometry(0, kGridTop, w - kPanelWidth, h - 127);
-    m_pRightPanel->setGeometry(w - kPanelWidth, 0, kPanelWidth, h);
-    m_pBottomPanel->setGeometry(0, h - kBottomHeight, w - kPanelWidth, kBottomHeight);
+    const int panel = scaled(kPanelWidth);
+    m_pList->setGeometry(0, scaled(kGridTop), w - panel, h - scaled(127));
+    m_pRightPanel->setGeometry(w - panel, 0, panel, h);
+    m_pBottomPanel->setGeometry(0, h - scaled(kBottomHeight), w - panel, scaled(kBottomHeight));
     const int bottomWidth = m_pBottomPanel->width();
-    m_pOpen->move(bottomWidth - 170, 7);
-    m_pDelete->move(bottomWidth - 85, 7);
+    m_pOpen->move(bottomWidth - scaled(170), scaled(7));
+    m_pDelete->move(bottomWidth - scaled(85), scaled(7));
 }
 
 QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont &font)
@@ -234,22 +272,22 @@ QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont
 namespace {
 
 // The parts of path (split at separator) that tell it apart from the other
-// paths of the same file name: for each, the nearest folder in which they
-// differ.
-QSet<int> tellingParts(const QStringList &parts, const QStringList &others, QChar separator)
+// paths (of the same file name only, when sameNameOnly): for each, the
+// nearest part in which they differ.
+QSet<int> tellingParts(const QStringList &parts, const QStringList &others, QChar separator, bool sameNameOnly)
 {
     QSet<int> telling;
     for (const QString &other : others) {
         const QStringList otherParts = QDir::toNativeSeparators(other).split(separator);
-        if (otherParts.last() != parts.last() || otherParts == parts)
+        if ((sameNameOnly && otherParts.last() != parts.last()) || otherParts == parts)
             continue;
-        int i = parts.size() - 2;
-        int j = otherParts.size() - 2;
+        int i = parts.size() - 1;
+        int j = otherParts.size() - 1;
         while (i >= 0 && j >= 0 && parts.at(i) == otherParts.at(j)) {
             --i;
             --j;
         }
-        if (i >= 0 && !parts.at(i).isEmpty())
+        if (i >= 0 && (!sameNameOnly || !parts.at(i).isEmpty()))
             telling.insert(i);
     }
     return telling;
@@ -321,7 +359,7 @@ QString COpenFileDlg::elidePath(const QString &path, int maxWidth, const QFont &
     const QStringList parts = shown.split(separator);
     // The folder that tells two collections of one name apart stays
     // readable: a cut in the middle may take exactly that.
-    const QSet<int> telling = tellingParts(parts, others, separator);
+    const QSet<int> telling = tellingParts(parts, others, separator, true);
     if (!telling.isEmpty()) {
         const QString around = elideAround(parts, telling, maxWidth, metrics, separator);
         if (!around.isEmpty())
@@ -340,18 +378,97 @@ QString COpenFileDlg::elidePath(const QString &path, int maxWidth, const QFont &
     return metrics.elidedText(fileName, Qt::ElideMiddle, maxWidth);
 }
 
+QString COpenFileDlg::twinLabel(const QString &path, const QStringList &twins, bool pathsHidden)
+{
+    const QChar separator = QDir::separator();
+    const QStringList parts = QDir::toNativeSeparators(path).split(separator);
+    if (pathsHidden) {
+        // Only the file names may show: a file name the twins share tells
+        // nothing, the path's place among them does.
+        const QString name = QFileInfo(path).fileName();
+        int place = 0;
+        int sharing = 0;
+        for (const QString &twin : twins) {
+            if (QFileInfo(twin).fileName() != name)
+                continue;
+            ++sharing;
+            if (twin == path && place == 0)
+                place = sharing;
+        }
+        return sharing > 1 ? QStringLiteral("(%1)").arg(place) : name;
+    }
+    // The parts in which the path differs from each twin, in path order;
+    // parts left out between them are shown as one "…".
+    QList<int> telling = tellingParts(parts, twins, separator, false).values();
+    std::sort(telling.begin(), telling.end());
+    QString label;
+    int previous = -2;
+    for (int part : qAsConst(telling)) {
+        if (!label.isEmpty())
+            label += part == previous + 1 ? QString(separator) : separator + QString(QChar(0x2026)) + separator;
+        // The empty part before the first separator is the top folder.
+        label += parts.at(part).isEmpty() ? QString(separator) : parts.at(part);
+        previous = part;
+    }
+    return label;
+}
+
+void COpenFileDlg::findTwins()
+{
+    m_twinLabels = QStringList();
+    const QFont font = rowFont();
+    QMap<QString, QList<int>> byTitleLine;
+    for (int entry = 0; entry < m_dbFiles.size(); ++entry)
+        byTitleLine[cutToLength(m_dbFiles.at(entry).title, scaled(kRowTextWidth), font)].append(entry);
+    const bool hidden = m_pSettings && m_pSettings->hideDatabasePath;
+    const QFontMetrics metrics(font);
+    bool any = false;
+    for (int entry = 0; entry < m_dbFiles.size(); ++entry)
+        m_twinLabels.append(QString());
+    for (const QList<int> &group : qAsConst(byTitleLine)) {
+        if (group.size() < 2)
+            continue;
+        QStringList paths;
+        for (int entry : group)
+            paths.append(m_dbFiles.at(entry).path);
+        for (int entry : group) {
+            const QString label = twinLabel(m_dbFiles.at(entry).path, paths, hidden);
+            m_twinLabels[entry] = metrics.elidedText(label, Qt::ElideMiddle, scaled(kRowTextWidth));
+            any = any || !label.isEmpty();
+        }
+    }
+    m_pList->setGridSize(gridCell(any));
+}
+
+QString COpenFileDlg::rowText(int entry, bool cut) const
+{
+    const QString &title = m_dbFiles.at(entry).title;
+    QString text = (cut ? cutToLength(title, scaled(kRowTextWidth), rowFont()) : title) + QLatin1Char('\n')
+                   + rowDetail(entry);
+    const QString twin = m_twinLabels.value(entry);
+    if (!twin.isEmpty())
+        text += QLatin1Char('\n') + twin;
+    return text;
+}
+
 QRect COpenFileDlg::pathLineRect() const
 {
-    return QRect(95, height() - 24, width() - 410, 24);
+    return QRect(scaled(95), height() - scaled(24), width() - scaled(410), scaled(24));
+}
+
+QFont COpenFileDlg::pathLineFont() const
+{
+    // As the drawing sets it: the widget's font at 10 points times the scale.
+    QFont lineFont = font();
+    lineFont.setPointSizeF(10 * m_scale);
+    return lineFont;
 }
 
 QString COpenFileDlg::pathLine(int entry) const
 {
     if ((m_pSettings && m_pSettings->hideDatabasePath) || entry < 0 || entry >= m_dbFiles.size())
         return QString();
-    // As the drawing sets it: the widget's font at 10 points.
-    QFont lineFont = font();
-    lineFont.setPointSize(10);
+    const QFont lineFont = pathLineFont();
     QStringList others;
     for (int i = 0; i < m_dbFiles.size(); ++i) {
         if (i != entry)
@@ -420,14 +537,13 @@ void COpenFileDlg::loadDBPreviews()
         }
     }
 
+    findTwins();
     for (int i = 0; i < m_dbFiles.size(); ++i) {
         QListWidgetItem *row = new QListWidgetItem;
         row->setFlags(row->flags() | Qt::ItemIsDropEnabled);
         m_pList->addItem(row);
         setRowFromEntry(i, i);
-        const CDataFile::sDBFile &entry = m_dbFiles.at(i);
-        row->setText(cutToLength(entry.title, kRowTextWidth, m_pList->font()) + QLatin1Char('\n')
-                     + rowDetail(i));
+        row->setText(rowText(i, true));
     }
     if (m_pList->count() > 0) {
         m_pList->setCurrentRow(0);
@@ -451,18 +567,16 @@ void COpenFileDlg::setRowFromEntry(int row, int entry)
     if (!item || entry < 0 || entry >= m_dbFiles.size())
         return;
     const CDataFile::sDBFile &file = m_dbFiles.at(entry);
-    item->setText(file.title + QLatin1Char('\n') + rowDetail(entry));
+    item->setText(rowText(entry, false));
     QIcon icon;
     if (!file.icon.isNull()) {
-        const QPixmap picture = QPixmap::fromImage(
-            file.icon.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const QPixmap picture = QPixmap::fromImage(file.icon.scaled(scaled(kIconSize), scaled(kIconSize),
+                                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
         icon.addPixmap(picture, QIcon::Normal);
         icon.addPixmap(picture, QIcon::Selected);
     }
     item->setIcon(icon);
-    QFont font;
-    font.setPixelSize(13);
-    item->setFont(font);
+    item->setFont(rowFont());
     // Two collections of one title are told apart by their files.
     item->setToolTip(rowToolTip(entry));
     item->setData(Qt::UserRole, entry);
@@ -637,6 +751,7 @@ void COpenFileDlg::OnMoved()
             m_dbFiles.move(m_dragRow, target);
             if (m_dragRow < m_unreadable.size() && target < m_unreadable.size())
                 m_unreadable.move(m_dragRow, target);
+            findTwins();
             if (m_pSettings) {
                 QStringList &known = m_pSettings->knownCollections;
                 if (m_dragRow < known.size() && target < known.size())

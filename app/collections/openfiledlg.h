@@ -62,6 +62,10 @@ public:
     QString m_fileName;
     QString m_details;
     int m_dragRow;
+    double m_scale; // the text scale the chooser is shown at
+    // Per entry of m_dbFiles: what tells its tile from another whose title
+    // reads the same (a folder, or the file name); empty for the others.
+    QStringList m_twinLabels;
 
     // Rebuilds m_dbFiles and the grid from the known collections.
     void loadDBPreviews();
@@ -79,11 +83,25 @@ public:
     // tells the two apart stays whole too ("/tmp/…/home-2/…/Books.qvd").
     static QString elidePath(const QString &path, int maxWidth, const QFont &font,
                              const QStringList &others = QStringList());
+    // What tells path apart from the other paths of twins (collections whose
+    // tiles read alike; twins may hold path itself): the parts of the path,
+    // in its order, in which it differs from each other one ("home-2",
+    // "a/…/Docs", or the file name when that differs); an empty text for a
+    // path the others repeat. While paths are hidden only a file name no
+    // other twin has, else the path's place among the twins, "(2)".
+    static QString twinLabel(const QString &path, const QStringList &twins, bool pathsHidden);
+    // An entry's tile text: its title (shortened to the tile when cut), its
+    // item count and, for a twin, its twin label.
+    QString rowText(int entry, bool cut) const;
     // The path line below the list for an entry, as it is drawn; empty
     // while the preference hides database paths.
     QString pathLine(int entry) const;
     // Where that line is drawn; hovering it shows the whole path.
     QRect pathLineRect() const;
+    // The font that line is drawn in.
+    QFont pathLineFont() const;
+    // The font of the tiles' text.
+    QFont rowFont() const;
     // What the row of an entry tells on hovering: the full path, or only the
     // file name while the preference hides database paths.
     QString rowToolTip(int entry) const;
@@ -129,6 +147,13 @@ private:
     // The entry of the current row, or -1 when no row within m_dbFiles is current.
     int currentEntry() const;
     void setRowFromEntry(int row, int entry);
+    // Fills m_twinLabels from m_dbFiles; the grid's cells grow by a line
+    // while a tile shows one.
+    void findTwins();
+    // A grid cell at the scale, with room for a twin label's line or not.
+    QSize gridCell(bool twinLine) const;
+    // A length laid out at scale 1, at the chooser's scale.
+    int scaled(int value) const;
     void closeWindow();
     QString imagesFolder() const;
 };

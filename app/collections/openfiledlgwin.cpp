@@ -33,6 +33,12 @@ void COpenFileDlgWin::keyPressEvent(QKeyEvent *event)
 void COpenFileDlgWin::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    if (m_pDlg)
-        m_pDlg->resize(event->size());
+    if (!m_pDlg)
+        return;
+    // The chooser fills the window, or the scroll area it is shown in on a
+    // small screen does.
+    QWidget *filling = m_pDlg;
+    while (filling->parentWidget() && filling->parentWidget() != this)
+        filling = filling->parentWidget();
+    filling->resize(event->size());
 }

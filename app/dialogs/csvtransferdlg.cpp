@@ -24,7 +24,8 @@ CCSVTransferDlg::CCSVTransferDlg(CDataFile *data, CAppSettings *settings, QWidge
       m_settings(settings),
       m_translate(settings ? settings->translate : nullptr),
       m_data(data),
-      m_accepted(0)
+      m_accepted(0),
+      m_scale(dialogTextScale(settings))
 {
     m_okButton = new QPushButton(CTranslate::t("Ok"), this);
     m_okButton->resize(80, 20);
@@ -54,34 +55,34 @@ CCSVTransferDlg::CCSVTransferDlg(CDataFile *data, CAppSettings *settings, QWidge
     m_encodingLabel = new QLabel(CTranslate::t("Encoding"), this);
     m_encodingLabel->resize(150, 22);
 
-    initStyle();
-
+    // Laid out at scale 1; initStyle scales the whole window.
     m_delimiterLabel->move(25, 15);
     m_delimiterBox->move(130, 15);
     m_encodingLabel->move(25, 45);
     m_encodingBox->move(130, 45);
-    m_okButton->move(220, height() - 30);
-    m_cancelButton->move(310, height() - 30);
+    m_okButton->move(220, kHeight - 30);
+    m_cancelButton->move(310, kHeight - 30);
+    initStyle();
 }
 
 void CCSVTransferDlg::initStyle()
 {
+    // The window follows the text scale: its sheets size the text, its
+    // widgets grow by the same factor.
+    const double s = m_scale;
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
-        style->setWidgetStyle(this, 5, 0);
-        style->setWidgetStyle(m_okButton, 5, 23);
-        style->setWidgetStyle(m_cancelButton, 5, 24);
-        style->setWidgetStyle(m_delimiterLabel, 5, 9);
-        style->setWidgetStyle(m_encodingLabel, 5, 9);
-        style->setWidgetStyle(m_delimiterBox, 5, 14);
-        style->setWidgetStyle(m_encodingBox, 5, 14);
+        style->setWidgetStyle(this, 5, 0, s);
+        style->setWidgetStyle(m_okButton, 5, 23, s);
+        style->setWidgetStyle(m_cancelButton, 5, 24, s);
+        style->setWidgetStyle(m_delimiterLabel, 5, 9, s);
+        style->setWidgetStyle(m_encodingLabel, 5, 9, s);
+        style->setWidgetStyle(m_delimiterBox, 5, 14, s);
+        style->setWidgetStyle(m_encodingBox, 5, 14, s);
     }
-    resize(kWidth, kHeight);
-    QWidget *window = parentWidget();
-    if (!window)
-        return;
-    fixDialogWindow(window, CTranslate::t(m_mode == 1 ? "Import" : "Export"), kWidth, kHeight);
-    CSettingsDlg::placeWindow(window, kWidth, kHeight);
+    const QSize shown = scaleDialogWindow(this, CTranslate::t(m_mode == 1 ? "Import" : "Export"), kWidth, kHeight, s);
+    if (QWidget *window = dialogWindowOf(this))
+        CSettingsDlg::placeWindow(window, shown.width(), shown.height());
 }
 
 QString CCSVTransferDlg::delimiter() const
@@ -97,13 +98,13 @@ QString CCSVTransferDlg::encoding() const
 void CCSVTransferDlg::OnOk()
 {
     m_accepted = 1;
-    if (QWidget *window = parentWidget())
+    if (QWidget *window = dialogWindowOf(this))
         window->close();
 }
 
 void CCSVTransferDlg::OnExit()
 {
-    if (QWidget *window = parentWidget())
+    if (QWidget *window = dialogWindowOf(this))
         window->close();
 }
 

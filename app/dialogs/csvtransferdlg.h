@@ -34,6 +34,7 @@ public:
     CTranslate *m_translate;  // not owned
     CDataFile *m_data;        // not owned
     int m_accepted;
+    double m_scale; // the text scale the window is shown at
 
     void initStyle();
     // The chosen delimiter and codec name (item data).

@@ -1,10 +1,14 @@
 #include "dialogs/dialogwindow.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 #include <QString>
 #include <QToolButton>
@@ -44,6 +48,76 @@ void scaleDialogChildren(QWidget *content, double scale)
     }
 }
 
+double dialogTextScale(const CAppSettings *settings)
+{
+    return settings && settings->textScale > 0 ? settings->textScale : 1.0;
+}
+
+namespace {
+// What the window manager's title bar may take of the screen's height: the
+// window itself must fit below it.
+const int kTitleBarAllowance = 40;
+}
+
+QWidget *dialogWindowOf(const QWidget *content)
+{
+    return content && content->parentWidget() ? content->window() : nullptr;
+}
+
+QSize dialogRoom(const QWidget *window)
+{
+    QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen || screen->availableGeometry().isEmpty())
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect area = screen->availableGeometry();
+    return QSize(area.width(), qMax(1, area.height() - kTitleBarAllowance));
+}
+
+QScrollArea *scrollDialogContent(QWidget *window, QWidget *content)
+{
+    QScrollArea *scroll = qobject_cast<QScrollArea *>(content->parentWidget() ? content->parentWidget()->parentWidget()
+                                                                              : nullptr);
+    if (scroll && scroll->widget() == content)
+        return scroll;
+    scroll = new QScrollArea(window);
+    // The opener's sheet would frame it like a panel.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    scroll->show();
+    return scroll;
+}
+
+QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h)
+{
+    QWidget *window = dialogWindowOf(content);
+    if (!window)
+        return QSize(w, h);
+    const QSize room = dialogRoom(window);
+    if (w <= room.width() && h <= room.height()) {
+        fixDialogWindow(window, title, w, h);
+        return QSize(w, h);
+    }
+    QScrollArea *scroll = scrollDialogContent(window, content);
+    content->resize(w, h);
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    const int shownWidth = qMin(w + (h > room.height() ? bar : 0), room.width());
+    const int shownHeight = qMin(h + (w > room.width() ? bar : 0), room.height());
+    scroll->setGeometry(0, 0, shownWidth, shownHeight);
+    fixDialogWindow(window, title, shownWidth, shownHeight);
+    return QSize(shownWidth, shownHeight);
+}
+
+QSize scaleDialogWindow(QWidget *content, const QString &title, int w, int h, double scale)
+{
+    scaleDialogChildren(content, scale);
+    const QSize size(qRound(w * scale), qRound(h * scale));
+    content->resize(size);
+    if (!content->parentWidget())
+        return size;
+    return fitDialogWindow(content, title, size.width(), size.height());
+}
+
 void centreDialogWindow(QWidget *window, int w, int h)
 {
     QRect over;
@@ -58,6 +132,15 @@ void centreDialogWindow(QWidget *window, int w, int h)
     }
     window->move(qMax(0, over.x() + (over.width() - w) / 2),
                  qMax(0, over.y() + (over.height() - h) / 2));
+}
+
+QIcon dialogIcon(const QString &file, int side)
+{
+    QIcon icon(file);
+    const QPixmap picture(file);
+    if (!picture.isNull() && qMax(picture.width(), picture.height()) < side)
+        icon.addPixmap(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return icon;
 }
 
 QPushButton *newDialogButton(const QString &text, QWidget *parent)

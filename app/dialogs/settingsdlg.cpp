@@ -74,7 +74,8 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *file, QWidget *par
     : QWidget(parent),
       m_file(file),
       m_settings(settings),
-      m_translate(settings ? settings->translate : nullptr)
+      m_translate(settings ? settings->translate : nullptr),
+      m_scale(dialogTextScale(settings))
 {
     m_okButton = new QPushButton(CTranslate::t("Ok"), this);
     m_okButton->resize(80, 20);
@@ -159,12 +160,10 @@ CSettingsDlg::CSettingsDlg(CAppSettings *settings, CDataFile *file, QWidget *par
                                           != QLatin1String(kSkipAsk));
     }
 
+    // Laid out at scale 1; initStyle scales the whole window.
+    m_okButton->move(kWidth / 2 + 10, kHeight - 30);
+    m_cancelButton->move(kWidth / 2 - 90, kHeight - 30);
     initStyle();
-
-    const int W = width();
-    const int H = height();
-    m_okButton->move(W / 2 + 10, H - 30);
-    m_cancelButton->move(W / 2 - 90, H - 30);
 }
 
 int CSettingsDlg::autoSaveIndex(int minutes)
@@ -238,10 +237,11 @@ void CSettingsDlg::buildServicesGroup()
     m_servicesGroup->setGeometry(kColumnWidth, 10, kServicesWidth - 16, kHeight - 60);
     // The title sits in the top margin, above the frame, like the captions
     // of the settings column.
-    m_servicesGroup->setStyleSheet(QStringLiteral(
-        "QGroupBox { margin-top: 22px; border: 1px solid #a8a8a8; border-radius: 4px; font-size: 15px; }"
-        " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 2px;"
-        " padding: 0 2px; }"));
+    m_servicesGroup->setStyleSheet(
+        QStringLiteral("QGroupBox { margin-top: %1px; border: 1px solid #a8a8a8; border-radius: 4px; font-size: %2px; }"
+                       " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 2px;"
+                       " padding: 0 2px; }")
+            .arg(CAppStyle::scaledNumber(22, m_scale), CAppStyle::scaledNumber(15, m_scale)));
     QVBoxLayout *outer = new QVBoxLayout(m_servicesGroup);
     QScrollArea *scroll = new QScrollArea(m_servicesGroup);
     scroll->setWidgetResizable(true);
@@ -254,7 +254,7 @@ void CSettingsDlg::buildServicesGroup()
     for (const CServiceAddresses::sService &service : CServiceAddresses::all()) {
         QLabel *label = new QLabel(CTranslate::t(service.label), rows);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 11px;"));
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(CAppStyle::scaledNumber(11, m_scale)));
         QLineEdit *edit = new QLineEdit(rows);
         // A secret is typed, never shown.
         if (service.kind == CServiceAddresses::Secret)
@@ -302,27 +302,33 @@ bool CSettingsDlg::isValidServiceAddress(const QString &key, const QString &addr
 
 void CSettingsDlg::initStyle()
 {
+    // The Preferences follow the text scale they set: the sheets size the
+    // text, the widgets grow by the same factor.
+    const double s = m_scale;
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
-        style->setWidgetStyle(this, 5, 0);
-        style->setWidgetStyle(m_okButton, 5, 23);
-        style->setWidgetStyle(m_cancelButton, 5, 24);
-        style->setWidgetStyle(m_browseButton, 5, 1);
+        style->setWidgetStyle(this, 5, 0, s);
+        style->setWidgetStyle(m_okButton, 5, 23, s);
+        style->setWidgetStyle(m_cancelButton, 5, 24, s);
+        style->setWidgetStyle(m_browseButton, 5, 1, s);
         const QList<QComboBox *> combos = {m_autoSaveCombo,   m_backupCountCombo,
                                            m_updateCheckCombo, m_languageCombo,
                                            m_textScaleCombo,  m_userFilesCombo};
         for (QComboBox *combo : combos)
-            style->setWidgetStyle(combo, 5, 14);
-        style->setWidgetStyle(m_backupFolderEdit, 5, 10);
-        style->setWidgetStyle(m_savePositionCheck, 5, 18);
-        style->setWidgetStyle(m_hidePathCheck, 5, 18);
+            style->setWidgetStyle(combo, 5, 14, s);
+        style->setWidgetStyle(m_backupFolderEdit, 5, 10, s);
+        style->setWidgetStyle(m_savePositionCheck, 5, 18, s);
+        style->setWidgetStyle(m_hidePathCheck, 5, 18, s);
     }
-    resize(kWidth, kHeight);
-    QWidget *window = parentWidget();
-    if (!window)
-        return;
-    fixDialogWindow(window, CTranslate::t("Preferences"), kWidth, kHeight);
-    placeWindow(window, kWidth, kHeight);
+    const QSize shown = scaleDialogWindow(this, CTranslate::t("Preferences"), kWidth, kHeight, s);
+    if (QWidget *window = dialogWindowOf(this))
+        placeWindow(window, shown.width(), shown.height());
+}
+
+QRect CSettingsDlg::captionRect(int y) const
+{
+    const auto scaled = [this](int value) { return qRound(value * m_scale); };
+    return QRect(scaled(16), scaled(y), scaled(300), scaled(20));
 }
 
 void CSettingsDlg::placeWindow(QWidget *window, int w, int h)
@@ -347,7 +353,7 @@ void CSettingsDlg::placeWindow(QWidget *window, int w, int h)
 
 void CSettingsDlg::closeWindow()
 {
-    if (QWidget *window = parentWidget())
+    if (QWidget *window = dialogWindowOf(this))
         window->close();
 }
 
@@ -448,9 +454,9 @@ void CSettingsDlg::paintEvent(QPaintEvent *)
     if (!m_settings || !m_settings->style)
         return;
     m_settings->style->drawMainDlg(painter, this, 1, false);
-    m_settings->style->setTextStyle(painter, 1);
+    m_settings->style->setTextStyle(painter, 1, m_scale);
     for (const sCaption &caption : kCaptions)
-        painter.drawText(QRect(16, caption.y, 300, 20), Qt::AlignLeft | Qt::AlignBottom,
+        painter.drawText(captionRect(caption.y), Qt::AlignLeft | Qt::AlignBottom,
                          CTranslate::t(QString::fromLatin1(caption.text)));
 }
 

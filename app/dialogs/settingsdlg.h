@@ -1,6 +1,7 @@
 #ifndef SETTINGSDLG_H
 #define SETTINGSDLG_H
 
+#include <QRect>
 #include <QWidget>
 
 class CAppSettings;
@@ -44,8 +45,11 @@ public:
     CDataFile *m_file;          // not owned
     CAppSettings *m_settings;   // not owned
     CTranslate *m_translate;    // not owned
+    double m_scale;             // the text scale the window is shown at
 
     void initStyle();
+    // Where the caption whose top is y at scale 1 is drawn.
+    QRect captionRect(int y) const;
 
     // Choice <-> stored value.
     static int autoSaveIndex(int minutes);

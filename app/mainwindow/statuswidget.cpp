@@ -1,25 +1,33 @@
 #include "mainwindow/statuswidget.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTimer>
 
-namespace {
-// The status font: the painter's font at 13 pixels.
-void setPainterFont(QPainter *painter)
-{
-    QFont font = painter->font();
-    font.setPixelSize(13);
-    painter->setFont(font);
-}
-}
-
 CStatusWidget::CStatusWidget(QWidget *parent)
-    : QWidget(parent), m_lineHeight(11), m_timer(nullptr), m_interval(40)
+    : QWidget(parent), m_lineHeight(11), m_scale(1), m_timer(nullptr), m_interval(40)
 {
+    setTextScale(1);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
     m_timer->start(m_interval);
+}
+
+QFont CStatusWidget::statusFont() const
+{
+    QFont font(QStringLiteral("Arial"), 11);
+    font.setPixelSize(qMax(1, qRound(13 * m_scale)));
+    return font;
+}
+
+void CStatusWidget::setTextScale(double scale)
+{
+    m_scale = scale > 0 ? scale : 1;
+    // A line as tall as the font's: a message's descenders ("g") stay
+    // inside its line and the widget.
+    m_lineHeight = QFontMetrics(statusFont()).height();
+    update();
 }
 
 void CStatusWidget::addStatus(QString text)
@@ -78,9 +86,8 @@ void CStatusWidget::paintEvent(QPaintEvent *)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 
-    painter.setFont(QFont(QStringLiteral("Arial"), 11));
+    painter.setFont(statusFont());
     painter.setRenderHint(QPainter::Antialiasing, true);
-    setPainterFont(&painter);
 
     const int W = width();
     const int H = height();

@@ -1,6 +1,7 @@
 #ifndef STATUSWIDGET_H
 #define STATUSWIDGET_H
 
+#include <QFont>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -30,7 +31,8 @@ public:
 
     explicit CStatusWidget(QWidget *parent = nullptr);
 
-    int m_lineHeight;
+    int m_lineHeight;           // a line of the status font, descenders included
+    double m_scale;             // the text scale the messages are drawn at
     QVector<stexts> m_messages; // newest first
     QTimer *m_timer;
     int m_interval;
@@ -43,6 +45,11 @@ public:
     int shiftFor(int age) const;
     // The opacity (0..255) of the text of a message of this age.
     int alphaFor(int age) const;
+
+    // Draws the messages at a text scale (1, 1.5, 2).
+    void setTextScale(double scale);
+    // The font the messages are drawn in: 13 pixels times the text scale.
+    QFont statusFont() const;
 
 public slots:
     void OnPTmr();

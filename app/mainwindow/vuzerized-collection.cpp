@@ -726,9 +726,12 @@ void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
     const int idField = m_dataFile->indexByFieldID(QStringLiteral("id"));
     // The walk ends at the limit, at an item the collection does not hold
     // or without a title to look for; the chosen items it leaves are
-    // named, so that the user knows which to look up again.
+    // named, so that the user knows which to look up again. An item with
+    // neither a title nor an identifier would search for nothing (or for
+    // "book" alone): it is named instead, and the walk goes on.
     QString why;
     QStringList untold;
+    QStringList nothingToSearch;
     QList<QUrl> pages;
     for (int row = 0; row < table->rowCount(); ++row) {
         if (!table->isRowSelected(row))
@@ -749,19 +752,28 @@ void CVuzerized::openSearchPages(bool eBay, const QString &prefix)
         }
         const QString title = fieldText(m_dataFile, item, titleField);
         const QString id = fieldText(m_dataFile, item, idField);
+        if (title.trimmed().isEmpty() && id.trimmed().isEmpty()) {
+            nothingToSearch.append(lookUpName(row, item, titleField));
+            continue;
+        }
         const QString address = eBay ? eBaySearchAddress(prefix, title, id)
                                      : keywordSearchAddress(prefix, title, id);
         // Every character that could change the address's meaning is escaped.
         pages.append(QUrl(address, QUrl::StrictMode));
     }
-    QString note;
-    if (!untold.isEmpty()) {
-        QStringList lines{why, tr_("These chosen items were not looked up:")};
-        lines += untold.mid(0, CDesktopHandOff::kNamedAtMost);
-        if (untold.size() > CDesktopHandOff::kNamedAtMost)
-            lines.append(tr_("and %1 more").arg(untold.size() - CDesktopHandOff::kNamedAtMost));
-        note = lines.join(QStringLiteral("\r\n"));
-    }
+    // Each group of items left: why, then the items, the first few by name.
+    const auto named = [](QStringList lines, const QStringList &items) {
+        lines += items.mid(0, CDesktopHandOff::kNamedAtMost);
+        if (items.size() > CDesktopHandOff::kNamedAtMost)
+            lines.append(tr_("and %1 more").arg(items.size() - CDesktopHandOff::kNamedAtMost));
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    QStringList notes;
+    if (!nothingToSearch.isEmpty())
+        notes.append(named({tr_("These chosen items have no title or identifier to search for:")}, nothingToSearch));
+    if (!untold.isEmpty())
+        notes.append(named({why, tr_("These chosen items were not looked up:")}, untold));
+    const QString note = notes.join(QStringLiteral("\r\n\r\n"));
     // Without a browser the user is told once, not once per item, in the
     // same box as the items left.
     CDesktopHandOff::openEach(pages, tr_("Web search"), m_settings, this, note);

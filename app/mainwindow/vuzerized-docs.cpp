@@ -671,7 +671,10 @@ void CVuzerized::restorePaneSizes()
         m_layoutActions.at(layout)->setChecked(true);
         m_layoutActions.at(layout)->trigger();
     }
-    m_outerSplitter->setSizes({sizes[0], sizes[1]});
+    // The tree's width is kept at text scale 1 (its rows' text grows with
+    // the scale); the panes beside it take the rest.
+    const int tree = treeWidthAtScale(sizes[0]);
+    m_outerSplitter->setSizes({tree, qMax(0, sizes[0] + sizes[1] - tree)});
     m_innerSplitter->setSizes({sizes[2], sizes[3]});
 }
 

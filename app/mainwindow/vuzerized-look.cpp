@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "browse/listview.h"
 #include "browse/listwidget.h"
 #include "widgets/progressdialog.h"
+#include "dialogs/dialogwindow.h"
 #include "dialogs/settingsdlgwin.h"
 #include "mainwindow/statuswidget.h"
 #include "settings/translate.h"
@@ -141,8 +143,11 @@ void CVuzerized::initStyle()
     m_progressCancel->setText(CTranslate::t(QStringLiteral("Cancel")));
     style->setWidgetStyle(m_progressCancel, kMainWindow, kRoleCancelButton);
 
-    // The window's sheet with its size markers made declarations.
-    const QString windowSheet = scaleSheetMarkers(style->widgetSheet(kRoleWindow), scale, false);
+    // The window's sheet with its size markers made declarations (and, with
+    // no main window above it, the menus' rule).
+    QString windowSheet = scaleSheetMarkers(style->widgetSheet(kRoleWindow), scale, false);
+    if (!mainWindow())
+        windowSheet += menuSheet(scale);
     if (styleSheet() != windowSheet) {
         style->setWidgetStyle(this, kMainWindow, kRoleWindow);
         setStyleSheet(windowSheet);
@@ -157,10 +162,27 @@ void CVuzerized::initStyle()
     style->setWidgetStyle(m_btnAdd, kMainWindow, kRoleNoSheet);
     style->setWidgetStyle(m_btnAddWeb, kMainWindow, kRoleNoSheet);
 
-    const QString bottomSheet = QString::fromLatin1(kBottomButtonSheet);
-    setSheet(m_btnDelete, bottomSheet);
-    setSheet(m_btnAdd, bottomSheet);
-    setSheet(m_btnAddWeb, bottomSheet);
+    // The bottom row and the status line at the text scale, like the list.
+    const QString bottomSheet = CAppStyle::scaleSheet(QString::fromLatin1(kBottomButtonSheet), scale);
+    const int icon = qRound(32 * scale);
+    for (QToolButton *button : {m_btnDelete, m_btnAdd, m_btnAddWeb}) {
+        setSheet(button, bottomSheet);
+        button->setFixedSize(qRound(80 * scale), qRound(55 * scale));
+        if (button->iconSize() != QSize(icon, icon)) {
+            button->setIconSize(QSize(icon, icon));
+            button->setIcon(dialogIcon(button->property("picture").toString(), icon));
+        }
+    }
+    m_statusWidget->setTextScale(scale);
+
+    // The menu bar and every menu, also those made later: one rule on the
+    // main window reaches them all. A pane's own sheet names a size for all
+    // its widgets, which would win over it: the menus of the panes carry the
+    // size themselves.
+    if (QMainWindow *window = mainWindow())
+        setSheet(window, menuSheet(scale));
+    for (QMenu *menu : findChildren<QMenu *>())
+        setSheet(menu, CAppStyle::fontSizeRule(scale));
 
     if (pane) {
         style->setWidgetStyle(pane->m_backPanel, kMainWindow, kRolePanel);
@@ -228,17 +250,55 @@ void CVuzerized::refreshWindowTitle()
 
 void CVuzerized::resizeEvent(QResizeEvent *event)
 {
-    const int w = event->size().width();
-    const int h = event->size().height();
+    placeBottomRow(event->size().width(), event->size().height());
+}
 
-    m_btnAdd->move(10, h - 57);
-    m_btnAddWeb->move(100, h - 57);
-    m_btnDelete->move(190, h - 57);
-    m_btnLogo->move((w - m_btnLogo->width()) / 2, h - 50);
-    m_statusWidget->move(w - 400, h - 50);
-    m_statusWidget->resize(w - 600, 44);
+void CVuzerized::placeBottomRow(int w, int h)
+{
+    // Laid out at scale 1; the row grows with the text scale. The logo
+    // keeps its picture's size, in the middle of the row and clear of the
+    // buttons.
+    const double s = dialogTextScale(m_settings);
+    const auto scaled = [s](int value) { return qRound(value * s); };
+    m_btnAdd->move(scaled(10), h - scaled(57));
+    m_btnAddWeb->move(scaled(100), h - scaled(57));
+    m_btnDelete->move(scaled(190), h - scaled(57));
+    const int logoX = qMax((w - m_btnLogo->width()) / 2, m_btnDelete->geometry().right() + 1 + scaled(10));
+    m_btnLogo->move(logoX, h - scaled(30) - m_btnLogo->height() / 2 + 2);
+    // The status line's larger text takes more of the row, never the logo's
+    // place; it reaches the window's right edge.
+    const int statusX = qMax(w - scaled(400), m_btnLogo->geometry().right() + 1 + scaled(10));
+    m_statusWidget->move(statusX, h - scaled(50));
+    m_statusWidget->resize(qMax(w - 600, w - statusX), scaled(44));
     m_outerSplitter->move(7, 0);
-    m_outerSplitter->resize(w - 17, h - 60);
+    m_outerSplitter->resize(w - 17, h - scaled(60));
+}
+
+QString CVuzerized::menuSheet(double scale)
+{
+    return QStringLiteral("QMenuBar, QMenu { ") + CAppStyle::fontSizeRule(scale > 0 ? scale : 1)
+           + QStringLiteral(" }");
+}
+
+int CVuzerized::treeWidthAtScale(int stored) const
+{
+    return qRound(stored * dialogTextScale(m_settings));
+}
+
+int CVuzerized::treeWidthToStore(int shown) const
+{
+    return qRound(shown / dialogTextScale(m_settings));
+}
+
+void CVuzerized::setTreeWidth(int width)
+{
+    int total = 0;
+    for (int size : m_outerSplitter->sizes())
+        total += size;
+    // A splitter not laid out yet takes the sizes as they are.
+    if (total <= 0)
+        total = width + 300;
+    m_outerSplitter->setSizes({qMin(width, total), qMax(0, total - width)});
 }
 
 void CVuzerized::OnLayoutChange()
@@ -256,6 +316,8 @@ void CVuzerized::OnLayoutChange()
     }
     m_innerSplitter->setOrientation(layout.innerOrientation);
     m_innerSplitter->setSizes({layout.innerSizes[0], layout.innerSizes[1]});
+    // The tree's width follows the text scale, as its rows' text does.
+    const int tree = treeWidthAtScale(layout.outerSizes[0]);
     int rest = layout.outerSizes[1];
     if (rest < 0) {
         rest = 0;
@@ -264,7 +326,7 @@ void CVuzerized::OnLayoutChange()
         if (rest == 0)
             rest = 300;
     }
-    m_outerSplitter->setSizes({layout.outerSizes[0], rest});
+    m_outerSplitter->setSizes({tree, rest});
     // The page's new offsets apply at once, also when the pane keeps its size.
     if (m_itemPreview) {
         m_itemPreview->updateSize();
@@ -314,10 +376,16 @@ void CVuzerized::OnPreferences()
 {
     stopTmr();
 
+    // The tree's width stays the same at scale 1 when the scale changes.
+    const QList<int> outer = m_outerSplitter->sizes();
+    const int storedTree = outer.isEmpty() ? 0 : treeWidthToStore(outer.first());
+    const double scaleBefore = m_settings->textScale;
     CSettingsDlgWin *window = new CSettingsDlgWin(m_settings, m_dataFile, this);
     pkExecDialog(window);
     delete window;
     applyServiceAddresses();
+    if (m_settings->textScale != scaleBefore && storedTree > 0)
+        setTreeWidth(treeWidthAtScale(storedTree));
 
     if (m_itemPreview) {
         m_itemPreview->m_stats->updateStat();
@@ -325,6 +393,8 @@ void CVuzerized::OnPreferences()
     }
     rebuildEntryForm();
     initStyle();
+    // The bottom row for a new text scale.
+    placeBottomRow(width(), height());
     if (m_itemPreview) {
         m_itemPreview->loadMenuTemplates();
         m_itemPreview->updateSize();

@@ -79,6 +79,8 @@ void CVuzerized::buildBottomButtons()
         QToolButton *button = new QToolButton(this);
         button->setText(tr_(entry.text));
         button->setIcon(QIcon(m_settings->imagesFolder + QLatin1String(entry.icon)));
+        // initStyle gives the picture the button's size at the text scale.
+        button->setProperty("picture", m_settings->imagesFolder + QLatin1String(entry.icon));
         button->setIconSize(QSize(32, 32));
         button->setFixedSize(80, 55);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -386,7 +386,10 @@ void CVuzerized::writeViewState()
 {
     const QList<int> outer = m_outerSplitter->sizes();
     const QList<int> inner = m_innerSplitter->sizes();
-    const QStringList geometry = {QString::number(outer.value(0)), QString::number(outer.value(1)),
+    // The tree's width at text scale 1, the rest beside it.
+    const int tree = treeWidthToStore(outer.value(0));
+    const int rest = outer.value(0) + outer.value(1) - tree;
+    const QStringList geometry = {QString::number(tree), QString::number(rest),
                                   QString::number(inner.value(0)), QString::number(inner.value(1))};
     m_doc->properties[QStringLiteral("Geometry")] = geometry.join(QLatin1Char('#'));
     m_doc->properties[QStringLiteral("StyleID")] = QString::number(m_settings->style->currentStyle);

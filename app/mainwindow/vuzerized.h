@@ -848,6 +848,12 @@ public:
         int viewHeightCut;
     };
     static sPaneLayout paneLayout(int index);
+    // The rule that sizes the menu bar and every menu for a text scale.
+    static QString menuSheet(double scale);
+    // The category tree's width at the text scale for a width stored (or
+    // laid out) at scale 1, and back: its rows' text grows with the scale.
+    int treeWidthAtScale(int stored) const;
+    int treeWidthToStore(int shown) const;
 
 public slots:
     void OnStyleChange();
@@ -862,6 +868,12 @@ private:
     // The window's title names the collection, marks unsaved changes and a
     // skipped auto-save (each paint sets it; an open sets it at once).
     void refreshWindowTitle();
+    // Places the bottom row (buttons, logo, status line) and the panes above
+    // it in a controller of w x h, at the text scale.
+    void placeBottomRow(int w, int h);
+    // Gives the category tree's pane width (the outer splitter's first size)
+    // and the rest of the splitter to the panes beside it.
+    void setTreeWidth(int width);
     // The "Cancel" button initStyle places on the shared progress window.
     QPushButton *m_progressCancel = nullptr;
     // ---- end of look and pane layout ----

@@ -15,6 +15,7 @@ namespace {
 const int kWidth = 544;
 const int kHeight = 342;
 const int kDialogId = 1;
+const int kIconSize = 64;
 }
 
 CReportDlg::CReportDlg(CDataFile *file, CAppSettings *settings, QWidget *parent,
@@ -23,7 +24,8 @@ CReportDlg::CReportDlg(CDataFile *file, CAppSettings *settings, QWidget *parent,
       m_settings(settings),
       m_translate(settings ? settings->translate : nullptr),
       m_dataFile(file),
-      m_result(-1)
+      m_result(-1),
+      m_scale(dialogTextScale(settings))
 {
     const QString lineBreak = QStringLiteral("\r\n");
     m_btnAdvanced = addButton(CTranslate::t("Advanced Report"), "rep-adv.png", &CReportDlg::OnAdvReport);
@@ -39,27 +41,26 @@ CReportDlg::CReportDlg(CDataFile *file, CAppSettings *settings, QWidget *parent,
     for (int code = PdfTable; code <= CardsWizard; ++code)
         button(code)->setEnabled(available.contains(code));
 
-    initStyle();
-
-    const int h = height();
+    // Laid out at scale 1; initStyle scales the whole window.
     const int columns[] = {16, 192, 368};
     QToolButton *const firstRow[] = {m_btnAdvanced, m_btnChecklist, m_btnCards};
     QToolButton *const secondRow[] = {m_btnPdf, m_btnFull, m_btnHtml};
     for (int i = 0; i < 3; ++i) {
-        firstRow[i]->move(columns[i], h - 310);
-        secondRow[i]->move(columns[i], h - 143);
+        firstRow[i]->move(columns[i], kHeight - 310);
+        secondRow[i]->move(columns[i], kHeight - 143);
     }
+    initStyle();
 }
 
 QToolButton *CReportDlg::addButton(const QString &caption, const char *icon, void (CReportDlg::*slot)())
 {
     QToolButton *button = new QToolButton(this);
     button->setFixedSize(160, 128);
-    button->setIconSize(QSize(64, 64));
+    button->setIconSize(QSize(kIconSize, kIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setText(caption);
     if (m_settings)
-        button->setIcon(QIcon(m_settings->imagesFolder + QLatin1String(icon)));
+        button->setIcon(dialogIcon(m_settings->imagesFolder + QLatin1String(icon), qRound(kIconSize * m_scale)));
     connect(button, &QToolButton::clicked, this, slot);
     return button;
 }
@@ -79,18 +80,21 @@ QToolButton *CReportDlg::button(int code) const
 
 void CReportDlg::initStyle()
 {
+    // The hub follows the text scale: its sheets size the captions, its
+    // buttons and their pictures grow by the same factor.
+    const double s = m_scale;
     if (m_settings && m_settings->style) {
         CAppStyle *style = m_settings->style;
-        style->setWidgetStyle(this, kDialogId, 0);
+        style->setWidgetStyle(this, kDialogId, 0, s);
         for (int code = PdfTable; code <= CardsWizard; ++code)
-            style->setWidgetStyle(button(code), kDialogId, 1);
+            style->setWidgetStyle(button(code), kDialogId, 1, s);
     }
-    resize(kWidth, kHeight);
-    QWidget *window = parentWidget();
-    if (!window)
-        return;
-    fixDialogWindow(window, CTranslate::t("Report manager"), kWidth, kHeight);
-    centreDialogWindow(window, kWidth, kHeight);
+    const int icon = qRound(kIconSize * s);
+    for (int code = PdfTable; code <= CardsWizard; ++code)
+        button(code)->setIconSize(QSize(icon, icon));
+    const QSize shown = scaleDialogWindow(this, CTranslate::t("Report manager"), kWidth, kHeight, s);
+    if (QWidget *window = dialogWindowOf(this))
+        centreDialogWindow(window, shown.width(), shown.height());
 }
 
 void CReportDlg::choose(int code, bool marksModified)
@@ -98,7 +102,7 @@ void CReportDlg::choose(int code, bool marksModified)
     m_result = code;
     if (marksModified && m_dataFile)
         m_dataFile->local.modified = true;
-    if (QWidget *window = parentWidget())
+    if (QWidget *window = dialogWindowOf(this))
         window->close();
 }
 
@@ -139,10 +143,16 @@ void CReportDlg::paintEvent(QPaintEvent *)
         return;
     CAppStyle *style = m_settings->style;
     style->drawMainDlg(painter, this, kDialogId, false);
-    style->setTextStyle(painter, kDialogId);
+    style->setTextStyle(painter, kDialogId, m_scale);
     const int flags = Qt::AlignLeft | Qt::AlignVCenter;
-    painter.drawText(QRect(16, 5, 300, 25), flags, CTranslate::t("Advanced Reporting Tools"));
-    painter.drawText(QRect(16, 168, 300, 25), flags, CTranslate::t("Basic Reporting Tools"));
+    painter.drawText(captionRect(0), flags, CTranslate::t("Advanced Reporting Tools"));
+    painter.drawText(captionRect(1), flags, CTranslate::t("Basic Reporting Tools"));
+}
+
+QRect CReportDlg::captionRect(int row) const
+{
+    const auto scaled = [this](int value) { return qRound(value * m_scale); };
+    return QRect(scaled(16), scaled(row == 0 ? 5 : 168), scaled(300), scaled(25));
 }
 
 void CReportDlg::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #ifndef REPORTDLG_H
 #define REPORTDLG_H
 
+#include <QRect>
 #include <QSet>
 #include <QWidget>
 
@@ -39,8 +40,12 @@ public:
     CTranslate *m_translate;  // not owned
     CDataFile *m_dataFile;    // not owned
     int m_result;
+    double m_scale; // the text scale the hub is shown at
 
     void initStyle();
+    // Where the caption above the first (0) or second (1) row of buttons is
+    // drawn.
+    QRect captionRect(int row) const;
     // The button of an output code; null for another number.
     QToolButton *button(int code) const;
 

@@ -206,10 +206,15 @@ void CAppStyle::setTitleStyle(QPainter &painter, DialogsID)
     painter.setPen(QPen(QColor(40, 40, 40), 1));
 }
 
-void CAppStyle::setTextStyle(QPainter &painter, DialogsID)
+void CAppStyle::setTextStyle(QPainter &painter, DialogsID id)
+{
+    setTextStyle(painter, id, 1);
+}
+
+void CAppStyle::setTextStyle(QPainter &painter, DialogsID, double scale)
 {
     QFont font(QStringLiteral("Arial"), 12, 50);
-    font.setPixelSize(15);
+    font.setPixelSize(qMax(1, qRound(15 * (scale > 0 ? scale : 1))));
     painter.setFont(font);
     painter.setPen(QPen(QColor(40, 40, 40), 1));
 }

@@ -183,6 +183,8 @@ public:
     // Font and pen of titles and captions that dialogs draw themselves.
     void setTitleStyle(QPainter &painter, DialogsID id);
     void setTextStyle(QPainter &painter, DialogsID id);
+    // The same for a window shown at a text scale: the text's size times scale.
+    void setTextStyle(QPainter &painter, DialogsID id, double scale);
     // A colour or a style sheet recoloured into the current style.
     QColor updateColor(QColor color);
     QString updateColor(QString sheet);

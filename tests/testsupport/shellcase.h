@@ -33,6 +33,8 @@
 #include "settings/serviceaddresses.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
+#include "dialogs/settingsdlg.h"
+#include <QComboBox>
 #include "mainwindow/pk.h"
 #include "widgets/progressdialog.h"
 #include "settingsfile.h"
@@ -129,6 +131,38 @@ struct CShellCase
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPkEventCeilingMs));
         QVERIFY(!pkOpenShippedSample(c(), folder).isEmpty());
         QVERIFY(c()->m_listWidget->m_table->rowCount() > 0);
+        QApplication::processEvents();
+    }
+
+    // The same at a text scale and pane layout; the scale is checked taken.
+    void openShippedSampleAt(double scale, int paneLayout, const QString &folder)
+    {
+        openShippedSampleWith(
+            [scale, paneLayout](CAppSettings &s) {
+                s.textScale = scale;
+                s.paneLayout = paneLayout;
+            },
+            folder);
+        QCOMPARE(c()->m_settings->textScale, scale);
+    }
+
+    // Settings > Preferences > Scale Text, as the user picks it.
+    void pickScaleInPreferences(const QString &entry)
+    {
+        int shown = 0;
+        CUiSeam::setDialogHandler([&](QDialog *dialog) {
+            CSettingsDlg *preferences = dialog->findChild<CSettingsDlg *>();
+            if (!preferences)
+                return true;
+            ++shown;
+            const int index = preferences->m_textScaleCombo->findText(entry);
+            if (index >= 0)
+                preferences->m_textScaleCombo->setCurrentIndex(index);
+            preferences->OnOk();
+            return true;
+        });
+        c()->m_actPreferences->trigger();
+        QCOMPARE(shown, 1);
         QApplication::processEvents();
     }
 
