@@ -17,6 +17,9 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <sys/mount.h>
 #include <sys/time.h>
 
@@ -29,7 +32,10 @@
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
 #include "collection/storage.h"
+#include "picturecollection.h"
+#include "platform/filereplace.h"
 #include "platform/partfile.h"
+#include "settings/failurereason.h"
 #include "platform/systemsources.h"
 #include "seams/uiseam.h"
 #include "mainwindow/vuzerized.h"
@@ -431,11 +437,12 @@ private slots:
         CUiSeam::addScriptedPath(path("x"));
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), backup), 0);
         QCOMPARE(CUiSeam::calls().last().caption, QStringLiteral("Select path to recovery"));
+        // A new folder takes the backup's whole picture folder along.
         QCOMPARE(tree(path("x")),
                  sorted({"veruz.qvd/", "veruz.qvd/veruz/", "veruz.qvd/veruz.qvd "
                                                                 + QString::number(QFileInfo(backup).size()),
-                              "veruz.qvd/veruz/custom-files/", "veruz.qvd/veruz/custom-files/notes.txt 5",
-                              "veruz.qvd/veruz/img00000001.jpg 3000"}));
+                              "veruz.qvd/.pksave-lock 0", "veruz.qvd/veruz/custom-files/",
+                              "veruz.qvd/veruz/custom-files/notes.txt 5", "veruz.qvd/veruz/img00000001.jpg 3000"}));
         QCOMPARE(m_settings->knownCollections, QStringList({path("x/veruz.qvd/veruz.qvd")}));
 
         // Once more into the same folder, as a collection nobody knows: the
@@ -448,25 +455,38 @@ private slots:
         QCOMPARE(m_settings->knownCollections, QStringList({path("x/veruz1.qvd/veruz1.qvd")}));
     }
 
-    // A restore that cannot swap its copy in says why: here the folder of
-    // the program's records was made a file. Nothing changes.
+    // A restore that cannot put its copy in place says why: here the disk
+    // fails while the backup's pictures are synced. Nothing changes (the
+    // picture folder's note of the numbers it gave may only grow).
     void restoreSaysWhy()
     {
-        openCollection(path("c"));
-        QVERIFY(CVuzerized::doBackup(m_data.data()));
-        m_data->clearDoc();
-        m_settings->knownCollections = QStringList{path("c/veruz.qvd")};
-        const QStringList before = tree(path("c"));
-        const QString records = CPartFile::recordFolderPath();
-        QVERIFY(QDir(records).removeRecursively());
-        QVERIFY(writeFile(records, "a file in the folder's place"));
+        const QString current = path("c/veruz.qvd");
+        const QString backup = path("backups/veruz.qvd0/veruz.qvd");
+        writePictureCollection(current, 1, 5, {{1}});
+        QVERIFY(writeFile(path("c/veruz/img00000001.jpg"), "current"));
+        writePictureCollection(backup, 1, 5, {{1}});
+        QVERIFY(writeFile(path("backups/veruz.qvd0/veruz/img00000001.jpg"), "backup"));
+        m_settings->knownCollections = QStringList{current};
+        auto withoutNotes = [this] {
+            QStringList entries = tree(path("c"));
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [](const QString &e) { return e.startsWith(QLatin1String("veruz/.pk")); }),
+                          entries.end());
+            return entries;
+        };
+        const QStringList before = withoutNotes();
+        struct sHook
+        {
+            sHook()
+            {
+                duSetSyncHook([](const QString &file, bool) { return !file.contains(QLatin1String("/c/")); });
+            }
+            ~sHook() { duSetSyncHook(nullptr); }
+        } hook;
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
-        QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), -1);
-        QFile::remove(records);
-        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Error: Can't restore Backup!\r\n"
-                                                           "The folder of the program's records is not a folder:\r\n")
-                                            + QDir::toNativeSeparators(records)}));
-        QCOMPARE(tree(path("c")), before);
+        QCOMPARE(CVuzerized::restoreBackup(m_data.data(), backup), -1);
+        QCOMPARE(askedTexts(), QStringList({QStringLiteral("Error: Can't restore Backup!\r\n") + CFailureReason::text(EIO)}));
+        QCOMPARE(withoutNotes(), before);
     }
 
     void restoredNameIsCutAtTheLastUnderscore()
@@ -495,12 +515,14 @@ private slots:
 
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("backups/veruz.qvd0/veruz.qvd")), 0);
         QCOMPARE(titleOf(path("c/veruz.qvd")), QStringLiteral("Veruz"));
-        // The restored folder's note goes on from the highest number the
-        // replaced one gave: picture 9 never comes back as another.
-        QCOMPARE(tree(path("c")), sorted({"veruz/", "veruz.qvd " + QString::number(QFileInfo(path("backups/veruz.qvd0/veruz.qvd")).size()),
+        // The collection's file is the one name replaced: the changed
+        // collection is its previous version, its picture stays, and the
+        // backup's file names no picture, so none comes in.
+        QCOMPARE(titleOf(path("c/veruz.qvd.000")), QStringLiteral("Changed"));
+        QCOMPARE(tree(path("c")), sorted({".pksave-lock 0", "veruz/", "veruz.qvd " + QString::number(QFileInfo(path("backups/veruz.qvd0/veruz.qvd")).size()),
+                                               "veruz.qvd.000 " + QString::number(QFileInfo(path("c/veruz.qvd.000")).size()),
                                                "veruz/custom-files/", "veruz/custom-files/notes.txt 5",
-                                               "veruz/img00000001.jpg 3000", "veruz/.pknumbers 20", "veruz/.pknumbers-lock 0"}));
-        QCOMPARE(CPictureFolderUse::parse(readFile(path("c/veruz/.pknumbers"))), 9);
+                                               "veruz/img00000009.jpg 3"}));
         QCOMPARE(m_settings->knownCollections, QStringList({path("c/veruz.qvd")}));
         QVERIFY(CUiSeam::calls().isEmpty());
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
@@ -596,11 +618,11 @@ private slots:
     {
         if (!mountSmall(path("small"), 64))
             QSKIP("a small file system cannot be mounted here");
-        // The backup holds more pictures than the target's disk can take.
-        QVERIFY(writeTitleCollection(path("b/veruz.qvd0/veruz.qvd"), "Backup", "1d", 3));
+        // The backup names more pictures than the target's disk can take.
+        writePictureCollection(path("b/veruz.qvd0/veruz.qvd"), 5, 5, {{1}, {2}, {3}, {4}, {5}});
         for (int i = 1; i < 6; ++i)
             QVERIFY(writeFile(path("b/veruz.qvd0/veruz/img0000000%1.jpg").arg(i), noise(20000, i)));
-        QVERIFY(writeTitleCollection(path("small/veruz.qvd"), "Current", "1d", 1));
+        writePictureCollection(path("small/veruz.qvd"), 1, 5, {{1}});
         QVERIFY(writeFile(path("small/veruz/img00000001.jpg"), noise(1000, 9)));
         m_settings->knownCollections = QStringList{path("small/veruz.qvd")};
         const QStringList before = tree(path("small"));
@@ -608,8 +630,11 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), path("b/veruz.qvd0/veruz.qvd")), -1);
         QCOMPARE(askedTexts(), QStringList({"Error: Can't restore Backup!\r\nThere is no room left on the disk."}));
-        QCOMPARE(tree(path("small")), before);
-        QCOMPARE(titleOf(path("small/veruz.qvd")), QStringLiteral("Current"));
+        QStringList after = tree(path("small"));
+        after.removeAll(QStringLiteral("veruz/.pknumbers 20"));
+        after.removeAll(QStringLiteral("veruz/.pknumbers-lock 0"));
+        QCOMPARE(after, before);
+        QCOMPARE(readBack(path("small/veruz.qvd")).itemPictures.size(), 1);
     }
 };
 

@@ -10,18 +10,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+
 #include "collection/datafile.h"
 #include "collection/picturefolderuse.h"
 #include "collectionfiles.h"
 #include "fakecloudserver.h"
 #include "settings/appsettings.h"
+#include "settings/failurereason.h"
 #include "sync/cloudsettings.h"
 #include "sync/dropboxmanager.h"
 #include "sync/qdropbox.h"
 #include "sync/qdropboxfile.h"
 #include "sync/syncpacket.h"
 #include "sync/syncpacketwriter.h"
-#include "sync/syncplacement.h"
+#include "platform/filereplace.h"
 #include "syncfixture.h"
 #include "testenv.h"
 
@@ -126,13 +129,13 @@ private slots:
         m_settings->cloudToken = m_fake->accessToken;
         m_settings->cloudTokenSecret = m_fake->accessSecret;
         m_data.reset(new CDataFile(nullptr, m_settings.data()));
-        CSyncPlacement::setFailingStep(0);
+        duSetSyncHook(nullptr);
     }
 
     void cleanup()
     {
         QVERIFY2(m_fake->oauthFaults.isEmpty(), qPrintable(m_fake->oauthFaults.join(QLatin1Char('\n'))));
-        CSyncPlacement::setFailingStep(0);
+        duSetSyncHook(nullptr);
         m_engine.reset();
         m_data.reset();
         m_settings.reset();
@@ -360,8 +363,11 @@ private slots:
     }
 
     // The one known collection of the packet's identity is replaced in
-    // place: a stale "backUp" goes, nothing but the new pair (and the note
-    // of the numbers its folder gave) stays.
+    // place: the download's file takes the collection file's name, the
+    // earlier file kept as its previous version; the collection's pictures
+    // stay and the download's attached files come in beside them (its
+    // pictures no item names stay out). What an earlier version left ("backUp",
+    // its safety folder) is not touched.
     void receiveReplacesInPlace()
     {
         const QString source = publishFixture();
@@ -379,17 +385,23 @@ private slots:
         QVERIFY(asked.isEmpty());
         QCOMPARE(textsOf(opened), QStringList{path("home/Books.qvd/Books.qvd")});
         QCOMPARE(textsOf(done), QStringList{QStringLiteral("Synchronization successful")});
-        // The placed picture folder's note goes on from the highest number
-        // the replaced one gave: picture 9 never comes back as another.
-        const QString note = path("home/Books.qvd/Books/") + CPictureFolderUse::fileName();
-        QCOMPARE(CPictureFolderUse::parse(readFile(note)), 9);
-        QVERIFY(QFile::remove(note));
-        QVERIFY(QFile::remove(path("home/Books.qvd/Books/") + CPictureFolderUse::lockFileName()));
-        QCOMPARE(compareTrees(path("home/Books.qvd"), source), QString());
+        QVERIFY(QProcess::execute(QStringLiteral("cmp"), {path("home/Books.qvd/Books.qvd"),
+                                                         source + QStringLiteral("/Books.qvd")}) == 0);
+        CDataFile::sDBFile previous;
+        QVERIFY(CDataFile::loadDBPreview(path("home/Books.qvd/Books.qvd.000"), previous, QString()));
+        QCOMPARE(previous.title, QStringLiteral("Old"));
+        QCOMPARE(readFile(path("home/Books.qvd/Books/img00000009.jpg")), QByteArray("old picture"));
+        for (const char *attached : {"sub/deeper/x.bin", "sub/empty.txt", "custom-files/notes.txt"})
+            QCOMPARE(readFile(path("home/Books.qvd/Books/") + QLatin1String(attached)),
+                     readFile(source + QStringLiteral("/Books/") + QLatin1String(attached)));
+        QVERIFY(!QFile::exists(path("home/Books.qvd/Books/img00000001.jpg")));
+        QCOMPARE(readFile(path("home/Books.qvd/backUp/stale.txt")), QByteArray("stale"));
+        QVERIFY(!QFile::exists(path("home/Books.qvd/Books.qvd0")));
     }
 
     // A known collection in the plain layout moves into a new own folder
-    // with the first free number; the old pair and its ".000" go.
+    // with the first free number; the old pair and its ".000" stay where
+    // they are (another program may still show them), no longer known.
     void receivePlainLayout()
     {
         const QString source = publishFixture();
@@ -407,9 +419,9 @@ private slots:
         QCOMPARE(m_settings->knownCollections, QStringList{placed});
         QVERIFY(QProcess::execute(QStringLiteral("cmp"), {placed, source + QStringLiteral("/Books.qvd")}) == 0);
         QCOMPARE(compareTrees(path("docs/Books1.qvd/Books1"), source + QStringLiteral("/Books")), QString());
-        QVERIFY(!QFile::exists(path("docs/Books.qvd")));
-        QVERIFY(!QFile::exists(path("docs/Books.qvd.000")));
-        QVERIFY(!QFile::exists(path("docs/Books")));
+        QCOMPARE(readFile(path("docs/Books.qvd.000")), QByteArray("previous"));
+        QCOMPARE(readFile(path("docs/Books/img00000009.jpg")), QByteArray("old"));
+        QVERIFY(QFile::exists(path("docs/Books.qvd")));
         QVERIFY(QDir(path("docs/Books0.qvd")).isEmpty());
     }
 
@@ -431,8 +443,8 @@ private slots:
         QCOMPARE(m_settings->knownCollections, QStringList{placed});
         QVERIFY(QProcess::execute(QStringLiteral("cmp"), {placed, source + QStringLiteral("/Books.qvd")}) == 0);
         QCOMPARE(compareTrees(path("d/My.veruz.qvd/My.qvd/My"), source + QStringLiteral("/Books")), QString());
-        QVERIFY(!QFile::exists(old));
-        QVERIFY(!QFile::exists(path("d/My.veruz.qvd/My")));
+        QVERIFY(QFile::exists(old));
+        QCOMPARE(readFile(path("d/My.veruz.qvd/My/img00000009.jpg")), QByteArray("old"));
         QVERIFY(!QFile::exists(path("d/My.qvd")));
     }
 
@@ -443,7 +455,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("cut at a record boundary") << "cut" << "Data is corrupted!";
         QTest::newRow("..\\ record name") << "dotdot" << "Data is corrupted!";
-        QTest::newRow("failure while moving into place") << "place" << "";
+        QTest::newRow("failure while putting it in place") << "place" << CFailureReason::text(EIO);
         QTest::newRow("no byte for the time-out") << "stall" << "Connection ERROR";
         QTest::newRow("collection header does not read") << "header" << "Data is corrupted!";
     }
@@ -461,7 +473,9 @@ private slots:
                                  handMadePacket(QStringLiteral("Books.qvd"), readFile(source + QStringLiteral("/Books.qvd")), 2,
                                                 {{QStringLiteral("a.jpg"), "a"}, {QStringLiteral("evil.txt\\..\\.."), "x"}}));
         } else if (fault == QLatin1String("place")) {
-            CSyncPlacement::setFailingStep(4);
+            // The disk fails once the download's pictures come in beside
+            // the collection's own.
+            duSetSyncHook([](const QString &path, bool) { return !path.contains(QLatin1String("/home/")); });
         } else if (fault == QLatin1String("stall")) {
             m_fake->delivery = CFakeCloudServer::Stall;
         } else {
@@ -487,7 +501,11 @@ private slots:
         QCOMPARE(textsOf(errors), message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(opened.isEmpty());
         QVERIFY(asked.isEmpty());
-        QCOMPARE(treeDigest(path("home")), before);
+        // The note of the numbers the picture folder gave may only grow.
+        QMap<QString, QByteArray> after = treeDigest(path("home"));
+        for (const QString &note : {CPictureFolderUse::fileName(), CPictureFolderUse::lockFileName()})
+            after.remove(QStringLiteral("Books.qvd/Books/") + note);
+        QCOMPARE(after, before);
         QCOMPARE(m_settings->knownCollections, QStringList{path("home/Books.qvd/Books.qvd")});
         QCOMPARE(m_data->fileName, QStringLiteral("Books.qvd"));
     }

@@ -1,10 +1,11 @@
-// What two running programs show when one puts another pair in place of the
-// collection the other has open ("Save as" over it, a restore, answered Yes
-// to every question): each shows its own pictures for its own items, also
-// after the other program's saves over it, never the other's under the same
-// numbers; the program whose collection was replaced says so plainly, asks
-// before it saves, and its Yes puts its own collection back with its own
-// pictures.
+// What two running programs show when one puts another collection in place
+// of the collection the other has open ("Save as" over it, a restore,
+// answered Yes to every question): each shows its own pictures for its own
+// items, also after the other program's saves over it, never the other's
+// under the same numbers (pictures are only ever added, the collection
+// file is the one name replaced); the program whose collection was
+// replaced asks before it saves, and its Yes writes its own items, every
+// picture they name on disk.
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -168,7 +169,7 @@ private slots:
         QCOMPARE(other.nextLine(), QByteArray("saved"));
         other.send("asked");
         const QByteArray asked = other.nextLine();
-        QVERIFY2(asked.contains("The collection was replaced by another program since you opened it"), asked.constData());
+        QVERIFY2(asked.contains("The collection was saved by another program since you opened it"), asked.constData());
         QCOMPARE(pkPanePictureFaults(c()), QStringList());
         other.send("pane");
         QCOMPARE(other.nextLine(), QByteArray("pane"));
@@ -253,7 +254,7 @@ private slots:
             asked = askedTexts();
         }
         QVERIFY(!asked.isEmpty());
-        QVERIFY2(asked.first().contains(QStringLiteral("the other program keeps showing its own pictures")),
+        QVERIFY2(asked.first().contains(QStringLiteral("the other program keeps showing its own items and pictures")),
                  qPrintable(asked.first()));
         QCOMPARE(c()->m_doc->items.size(), 5);
         QList<QByteArray> windowOwn;
@@ -269,9 +270,10 @@ private slots:
         QCOMPARE(other.nextLine(), QByteArray("saved"));
         other.send("asked");
         const QByteArray otherAsked = other.nextLine();
-        QVERIFY2(otherAsked.contains("The collection was replaced by another program since you opened it"),
+        QVERIFY2(otherAsked.contains("The collection was saved by another program since you opened it"),
                  otherAsked.constData());
-        // Its items with its own pictures under Beta's name again.
+        // Its items with its own pictures under Beta's name again, every
+        // picture they name on disk.
         const sRead putBack = readBack(path("b/Beta.qvd"));
         QCOMPARE(putBack.itemPictures, otherSaved.itemPictures);
         QCOMPARE(missingPictures(path("b/Beta/"), putBack.pictures), QStringList());
@@ -282,8 +284,7 @@ private slots:
             QCOMPARE(shownBy(other, item), otherOwn.at(item));
 
         // Now the window's collection was replaced: it shows its own
-        // pictures, and says what its Yes does.
-        QVERIFY(c()->checkPairReplaced());
+        // pictures, and asks before its save.
         for (int item = 0; item < 5; ++item)
             QCOMPARE(shownHere(item), windowOwn.at(item));
         const QStringList faults = pkPanePictureFaults(c());
@@ -292,7 +293,7 @@ private slots:
         c()->m_localRes->modified = true;
         QVERIFY(!c()->OnSaveDoc());
         QCOMPARE(askedTexts().size(), 1);
-        QVERIFY2(askedTexts().first().contains(QStringLiteral("Yes puts the collection open here back in its place")),
+        QVERIFY2(askedTexts().first().contains(QStringLiteral("Would you like to replace it with the collection open here?")),
                  qPrintable(askedTexts().first()));
         QCOMPARE(readBack(path("b/Beta.qvd")).itemPictures, otherSaved.itemPictures);
 
@@ -300,7 +301,6 @@ private slots:
         QVERIFY(other.finish());
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(c()->OnSaveDoc());
-        QVERIFY(!c()->m_pairReplaced);
         const sRead windowBack = readBack(path("b/Beta.qvd"));
         QCOMPARE(windowBack.itemPictures.size(), 5);
         QCOMPARE(missingPictures(path("b/Beta/"), windowBack.pictures), QStringList());
@@ -313,21 +313,27 @@ private slots:
     }
 
     // The window's collection is replaced by another program's Save as:
-    // the window says so in its title and status line as soon as it looks
-    // (every few seconds), and keeps saying it after a save answered No and
-    // an auto-save, which says why it skipped; a save answered Yes ends it.
-    void replacedStateStaysSaid()
+    // a save answered No saves nothing, an auto-save skips and says why in
+    // the status line and the title, and a save answered Yes writes the
+    // window's items over it, every picture they name on disk.
+    void replacedCollectionAsksBeforeItsSave()
     {
         writeCollectionWithPictures(path("b/Beta.qvd"), QStringLiteral("b2"), 3, 240, 3600);
         writeCollectionWithPictures(path("a/Alpha.qvd"), QStringLiteral("a1"), 3, 0, 7200);
         QVERIFY(open(path("b/Beta.qvd")));
+        QList<QByteArray> own;
+        for (int item = 0; item < 3; ++item)
+            own << shownHere(item);
         CCollectionChild other;
         QVERIFY(other.start(path("a/Alpha.qvd"), QString(), m_dir->path(), path("other-home")));
         QVERIFY(other.waitReady());
         other.send("saveas " + path("b/Beta.qvd").toUtf8());
         QCOMPARE(other.nextLine(), QByteArray("saved as"));
+        const sRead replacedBy = readBack(path("b/Beta.qvd"));
+        for (int item = 0; item < 3; ++item)
+            QCOMPARE(shownHere(item), own.at(item));
 
-        const QString replaced = QStringLiteral("replaced by another program");
+        const QString skipped = QStringLiteral("auto-save skipped");
         // The title is set as the window paints.
         m_window->show();
         auto title = [this] {
@@ -338,27 +344,34 @@ private slots:
             const auto &messages = c()->m_statusWidget->m_messages;
             return age < messages.size() ? messages.at(age).text : QString();
         };
-        PK_TRY_VERIFY(title().contains(replaced));
-        QVERIFY2(newest(0).contains(QStringLiteral("The collection was replaced by another program")),
-                 qPrintable(newest(0)));
-
         CInfoDlgWin::setScriptedAnswers({Answer(-1)});
         c()->m_localRes->modified = true;
         QVERIFY(!c()->OnSaveDoc());
-        QVERIFY2(newest(0).contains(QStringLiteral("The collection was replaced by another program")),
-                 qPrintable(newest(0)));
-        QCOMPARE(newest(1), QStringLiteral("Saving canceled"));
-        PK_TRY_VERIFY(title().contains(replaced));
+        QCOMPARE(newest(0), QStringLiteral("Saving canceled"));
+        QCOMPARE(readBack(path("b/Beta.qvd")).itemPictures, replacedBy.itemPictures);
 
         c()->OnAutoSave();
-        QCOMPARE(newest(0), QStringLiteral("Auto saving...skipped: the collection was replaced by another program"));
-        PK_TRY_VERIFY(title().contains(replaced));
+        QCOMPARE(newest(0), QStringLiteral("Auto saving...skipped: the collection was saved by another program"));
+        PK_TRY_VERIFY(title().contains(skipped));
         QCOMPARE(askedTexts().size(), 1);
 
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(c()->OnSaveDoc());
         QCOMPARE(newest(0), QStringLiteral("Saving database...done"));
-        PK_TRY_VERIFY(!title().contains(replaced));
+        PK_TRY_VERIFY(!title().contains(skipped));
+        const sRead saved = readBack(path("b/Beta.qvd"));
+        QCOMPARE(missingPictures(path("b/Beta/"), saved.pictures), QStringList());
+        for (int item = 0; item < 3; ++item)
+            QCOMPARE(md5Of(CStorage::picturePathIn(path("b/Beta/"), saved.itemPictures.at(item).first())),
+                     own.at(item));
+        // The other program's version is the kept one, every picture it
+        // names still there while that program runs.
+        const sRead kept = readBack(path("b/Beta.qvd.000"));
+        QCOMPARE(kept.itemPictures, replacedBy.itemPictures);
+        QCOMPARE(missingPictures(path("b/Beta/"), kept.pictures), QStringList());
+        other.send("check");
+        const QByteArray check = other.nextLine();
+        QVERIFY2(check.startsWith("shows") && !check.contains("missing"), check.constData());
         other.send("quit");
         QVERIFY(other.finish());
     }

@@ -26,7 +26,7 @@
 #include "collectionchild.h"
 #include "infoboxshot.h"
 #include "picturecollection.h"
-#include "collection/collectionswap.h"
+#include "collection/collectionplacement.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
 #include "settings/failurereason.h"
@@ -117,6 +117,31 @@ QStringList tree(const QString &folder)
     }
     entries.sort();
     return entries;
+}
+
+// The bytes of the pictures a collection file names, item by item, as read
+// from its picture folder (a missing one as "missing").
+QList<QByteArray> namedPictures(const QString &path)
+{
+    QList<QByteArray> bytes;
+    CDataFile data(nullptr, nullptr, false);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return bytes;
+    QDataStream stream(&in);
+    stream.setVersion(QDataStream::Qt_4_6);
+    if (data.load(stream, QString(), QString(), nullptr) != CDataFile::kLoadOk)
+        return bytes;
+    const QString pictures = CCollectionPaths::pictureFolder(path);
+    const int field = data.indexByFieldType(CDataFile::DT_IMAGELIST);
+    for (const CDataFile::slinedata *item : qAsConst(data.doc.items)) {
+        const SDTImageList *list = field >= 0 ? item->values.at(field).imageList() : nullptr;
+        for (const idNameImg &picture : list ? list->images : QList<idNameImg>()) {
+            const QString file = CStorage::picturePathIn(pictures, picture.id);
+            bytes << (QFileInfo::exists(file) ? readFile(file) : QByteArray("missing"));
+        }
+    }
+    return bytes;
 }
 
 CDataFile::sDBFile header(const QString &path)
@@ -272,7 +297,7 @@ private slots:
 
         const QString copy = path("x/abc/abc.qvd");
         // The copy became the open collection: its lock file stands beside it.
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock", "abc/abc/custom-files/",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.pksave-lock", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock", "abc/abc/custom-files/",
                                                "abc/abc/custom-files/notes.txt",
                                                "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
         const CDataFile::sDBFile h = header(copy);
@@ -321,7 +346,7 @@ private slots:
         c()->OnSaveTemplate();
         QCOMPARE(CUiSeam::calls().last().caption, QStringLiteral("Save Template"));
         const QString file = path("x/tpl.qvd/tpl.qvd");
-        QCOMPARE(tree(path("x")), QStringList({"tpl.qvd/", "tpl.qvd/tpl.qvd", "tpl.qvd/tpl/"}));
+        QCOMPARE(tree(path("x")), QStringList({"tpl.qvd/", "tpl.qvd/.pksave-lock", "tpl.qvd/tpl.qvd", "tpl.qvd/tpl/"}));
         const CDataFile::sDBFile h = header(file);
         QCOMPARE(h.title, QStringLiteral("Veruz Template"));
         QCOMPARE(h.itemCount, 0);
@@ -397,9 +422,15 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QVERIFY(c()->saveCopy(path("x/abc/abc.qvd"), false));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock", "abc/abc/custom-files/",
-                                               "abc/abc/custom-files/notes.txt",
-                                               "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
+        // The replaced collection is its previous version, its picture
+        // where it was; the copy's pictures came in under numbers the folder
+        // never gave (it gave 9), with the attached file.
+        QCOMPARE(header(path("x/abc/abc.qvd.000")).title, QStringLiteral("Other"));
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.pksave-lock", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc.qvd.000",
+                                               "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock", "abc/abc/custom-files/",
+                                               "abc/abc/custom-files/notes.txt", "abc/abc/img00000009.jpg",
+                                               "abc/abc/img0000000a.jpg", "abc/abc/img0000000b.jpg"}));
+        QCOMPARE(namedPictures(path("x/abc/abc.qvd")), namedPictures(path("c/veruz.qvd")));
     }
 
     void pickingACollectionFile_data()
@@ -443,18 +474,21 @@ private slots:
         if (isTemplate) {
             QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz Template"));
             QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 0);
-            // The new picture folder's note goes on from the highest number
-            // the replaced one gave.
-            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock"}));
-            QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/.pknumbers"))), 9);
+            // The template names no picture: the replaced collection's stay
+            // as they were, and it is the previous version.
+            QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.pksave-lock", "abc/abc.qvd", "abc/abc.qvd.000",
+                                                   "abc/abc/", "abc/abc/img00000009.jpg"}));
             QVERIFY(sOpenState::of(c()) == before);
             return;
         }
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
         QCOMPARE(header(path("x/abc/abc.qvd")).itemCount, 2);
-        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock",
+        QCOMPARE(tree(path("x")), QStringList({"abc/", "abc/.pksave-lock", "abc/.~lock.abc.qvd#", "abc/abc.qvd", "abc/abc.qvd.000",
+                                               "abc/abc/", "abc/abc/.pknumbers", "abc/abc/.pknumbers-lock",
                                                "abc/abc/custom-files/", "abc/abc/custom-files/notes.txt",
-                                               "abc/abc/img00000001.jpg", "abc/abc/img00000002.jpg"}));
+                                               "abc/abc/img00000009.jpg", "abc/abc/img0000000a.jpg",
+                                               "abc/abc/img0000000b.jpg"}));
+        QCOMPARE(namedPictures(path("x/abc/abc.qvd")), namedPictures(path("c/veruz.qvd")));
         QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
         QCOMPARE(c()->m_dataFile->fileName, QStringLiteral("abc.qvd"));
     }
@@ -483,36 +517,35 @@ private slots:
     }
 
     // The shipped sample saved (through the menu command) over another
-    // collection: the copy has exactly the sample's pictures, nothing of the
-    // replaced collection's and no work names are left, and it opens again.
+    // collection: the copy names exactly the sample's pictures, brought in
+    // under numbers above every one the replaced folder gave, whose own
+    // pictures stay; it opens again.
     void shippedSampleSavedOverACollection()
     {
         const QString sample = pkOpenShippedSample(c(), path("docs"));
         QVERIFY(!sample.isEmpty());
         const int items = c()->m_doc->items.size();
         QVERIFY(items > 0);
-        const QStringList samplePictures = tree(path("docs/Classic Books"));
-        QVERIFY(!samplePictures.isEmpty());
         QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
         QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
         QVERIFY(writePicture(path("x/abc/abc/img0000ffff.jpg"), Qt::green));
+        const QByteArray own = readFile(path("x/abc/abc/img0000ffff.jpg"));
 
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         CUiSeam::addScriptedPath(path("x/abc"));
         c()->m_actSaveAs->trigger();
         QCOMPARE(askedTexts(), QStringList({"Warning: Files or folders for new collection already exists!\r\n"
                                             "Would you like to replace them?"}));
-        QCOMPARE(tree(path("x/abc/abc")), samplePictures);
-        for (const QString &picture : samplePictures) {
-            // The note of the numbers the folder gave goes on from the
-            // highest number the replaced folder gave.
-            if (picture == CPictureFolderUse::fileName())
-                QCOMPARE(CPictureFolderUse::parse(readFile(path("x/abc/abc/") + picture)), 0xffff);
-            else
-                QCOMPARE(readFile(path("x/abc/abc/") + picture), readFile(path("docs/Classic Books/") + picture));
-        }
+        // Every picture the copy names is the sample's, under a new number.
+        const QList<QByteArray> named = namedPictures(path("x/abc/abc.qvd"));
+        QVERIFY(!named.isEmpty());
+        QCOMPARE(named, namedPictures(sample));
+        QVERIFY(!named.contains(QByteArray("missing")));
+        for (const int id : c()->m_dataFile->pictureIds())
+            QVERIFY2(id > 0xffff, qPrintable(QString::number(id)));
+        QCOMPARE(readFile(path("x/abc/abc/img0000ffff.jpg")), own);
         QCOMPARE(QDir(path("x/abc")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({".~lock.abc.qvd#", "abc", "abc.qvd"}));
+                 QStringList({".pksave-lock", ".~lock.abc.qvd#", "abc", "abc.qvd", "abc.qvd.000"}));
 
         // Started again, the copy opens with its items.
         makeWindow();
@@ -602,7 +635,7 @@ private slots:
         QCOMPARE(asked, holderRuns ? QStringList({replaceOpen, replaceQuestion}) : QStringList({replaceQuestion}));
         QCOMPARE(header(path("x/abc/abc.qvd")).title, QStringLiteral("Veruz New"));
         QCOMPARE(c()->m_dataFile->folder, path("x/abc"));
-        QCOMPARE(readFile(path("x/abc/abc/img00000001.jpg")), readFile(path("c/veruz/img00000001.jpg")));
+        QCOMPARE(namedPictures(path("x/abc/abc.qvd")), namedPictures(path("c/veruz.qvd")));
         QVERIFY(!QFileInfo::exists(ownLock));
         if (holderRuns) {
             // The other program keeps its lock while it runs ...
@@ -746,38 +779,27 @@ private slots:
             QCOMPARE(askedTexts(), QStringList({question, "Warning: Files or folders for new collection already "
                                                           "exists!\r\nWould you like to replace them?"}));
             QCOMPARE(header(target).title, QStringLiteral("Veruz New"));
-            // The replaced pictures stay aside, whole.
-            QStringList aside;
-            for (const QString &name : QDir(path("x/abc")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-                if (name.contains(QStringLiteral("~kept-")))
-                    aside << name;
-            }
-            QCOMPARE(aside.size(), 1);
+            // The replaced collection is the kept previous version, its
+            // pictures where they were, whole: the other program shows them.
+            QCOMPARE(header(target + QStringLiteral(".000")).itemCount, 3);
             for (int id = 1; id <= 3; ++id)
-                QVERIFY(QFileInfo::exists(path("x/abc/") + aside.first() + QLatin1Char('/') + pictureName(id)));
+                QVERIFY(QFileInfo::exists(path("x/abc/abc/") + pictureName(id)));
+            QCOMPARE(namedPictures(target), namedPictures(path("c/veruz.qvd")));
         }
         program.send("quit");
         QVERIFY(program.finish());
     }
 
-    void saveAsSaysWhy_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("the records folder made a file") << "records folder";
-        QTest::newRow("a disk error in the swap step") << "swap step";
-    }
-    // A "Save as" that cannot swap its copy in says why under "Can't save
-    // DB!": the records folder that is no folder, or the disk's error in
-    // the step that swapped the pair. Nothing changes.
+    // A "Save as" that cannot put its copy in place says why under "Can't
+    // save DB!": here the disk's error while the pictures brought in are
+    // synced. Nothing changes.
     void saveAsSaysWhy()
     {
-        QFETCH(QString, fault);
         openCollection(path("c"));
         QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
         QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
         const QStringList files = tree(path("x"));
         const sOpenState before = sOpenState::of(c());
-        const QString records = CPartFile::recordFolderPath();
         static bool failSyncs = false;
         static QString failing;
         failSyncs = false;
@@ -787,28 +809,24 @@ private slots:
             ~sHooks()
             {
                 duSetSyncHook(nullptr);
-                CCollectionSwap::setStepHook(nullptr);
+                CCollectionPlacement::setStepHook(nullptr);
             }
         } hooks;
-        QString reason;
-        if (fault == QLatin1String("records folder")) {
-            QVERIFY(QDir(records).removeRecursively());
-            QVERIFY(writeFile(records, "a file in the folder's place"));
-            reason = QStringLiteral("The folder of the program's records is not a folder:\r\n")
-                     + QDir::toNativeSeparators(records);
-        } else {
-            // Once the work pair is made, the folder's syncs fail.
-            CCollectionSwap::setStepHook([](int step) { failSyncs = failSyncs || step == CCollectionSwap::kBuilt; });
-            duSetSyncHook([](const QString &path, bool folder) { return !(failSyncs && folder && path == failing); });
-            reason = CFailureReason::text(EIO);
-        }
+        // Once the pictures are in, the syncs below the target fail.
+        CCollectionPlacement::setStepHook(
+            [](int step) { failSyncs = failSyncs || step == CCollectionPlacement::kPicturesIn; });
+        duSetSyncHook([](const QString &path, bool) { return !(failSyncs && path.startsWith(failing)); });
+        const QString reason = CFailureReason::text(EIO);
 
         CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
         QVERIFY(!c()->saveCopy(path("x/abc/abc.qvd"), false));
         QCOMPARE(askedTexts().last(), QStringLiteral("Error: Can't save DB!\r\n") + reason);
         duSetSyncHook(nullptr);
-        QFile::remove(records);
-        QCOMPARE(tree(path("x")), files);
+        // The note of the numbers the folder gave may only grow.
+        QStringList after = tree(path("x"));
+        after.removeAll(QStringLiteral("abc/abc/.pknumbers"));
+        after.removeAll(QStringLiteral("abc/abc/.pknumbers-lock"));
+        QCOMPARE(after, files);
         QVERIFY(sOpenState::of(c()) == before);
     }
 
@@ -852,13 +870,14 @@ private slots:
         if (!mountSmall(path("small"), 64))
             QSKIP("a small file system cannot be mounted here");
         openCollection(path("c"));
-        // More pictures than the target disk holds.
+        // More pictures than the target disk holds, named by the first item.
         for (int i = 3; i < 8; ++i) {
             QImage big(300, 300, QImage::Format_RGB32);
             for (int y = 0; y < 300; ++y)
                 for (int x = 0; x < 300; ++x)
                     big.setPixel(x, y, qRgb((x * 7 + i) & 255, (y * 13) & 255, (x * y) & 255));
             QVERIFY(big.save(path("c/veruz/img0000000%1.jpg").arg(i), "JPG", 100));
+            c()->m_doc->items.first()->values[1].imageList()->images << idNameImg(i, QStringLiteral("big"));
         }
         c()->m_localRes->modified = true;
         const sOpenState before = sOpenState::of(c());

@@ -9,7 +9,9 @@
 //
 // A backup's temporary folder is named like a collection ("~X-new.qvd"),
 // which is what the folder guard of CDataFile lets us remove again; a
-// restore swaps its pair in through CCollectionSwap.
+// restore puts the backup in the collection's place through
+// CCollectionPlacement: its pictures are added beside the collection's own,
+// and only the collection file is replaced.
 
 #include "collections/collectionbackup.h"
 
@@ -18,10 +20,11 @@
 #include <QFileInfo>
 
 #include "settings/appsettings.h"
+#include "settings/appstyle.h"
 #include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
-#include "collection/collectionswap.h"
+#include "collection/collectionplacement.h"
 #include "collection/datafile.h"
 #include "collection/picturefolderuse.h"
 #include "platform/diskutils.h"
@@ -31,6 +34,8 @@
 #include "settings/failurereason.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
+#include "platform/workertask.h"
+#include "widgets/progressdialog.h"
 
 namespace {
 const QLatin1String kExt(".qvd");
@@ -359,58 +364,45 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
         showError(settings, "Can't restore Backup!");
         return -1;
     }
-    // Another collection keeping its pictures in the target's folder would
-    // be left naming the backup's pictures.
-    const QStringList sharing = CCollectionSwap::sharingCollections(targetFile);
-    if (!sharing.isEmpty()) {
-        CInfoDlgWin::showInfoMessageBox(
-            tr_("Error"),
-            tr_("Can't restore Backup!") + QStringLiteral("\r\n")
-                + tr_("Another collection keeps its pictures in the same folder:") + QStringLiteral("\r\n")
-                + QDir::toNativeSeparators(sharing.join(QStringLiteral("\r\n"))),
-            settings, nullptr);
-        return -1;
-    }
-    // The backup's copy is built under work names beside the target and
-    // swapped in; a stop at any moment is finished or rolled back by a
-    // later run. A new collection folder is made by the swap.
+    // A new collection folder is made by the placement.
     if (newFolder && CCollectionPair::existsOrLink(folder)) {
         showError(settings, "Can't restore Backup!");
         return -1;
     }
     // Another program with the collection open is asked about first; the
-    // lock is held through the swap, so no program opens it meanwhile.
+    // lock is held until the backup is in place, so no program opens it
+    // meanwhile.
     std::unique_ptr<CCollectionLock> lock;
     if (!newFolder && !mayReplace(targetFile, lock))
         return -1;
-    // What a stopped swap of the target left is settled first where its
-    // record proves how; one that stands unsettled keeps every save off it.
-    if (!newFolder) {
-        CCollectionSwap::recover(targetFile);
-        const QString blocked = CCollectionSwap::blockedReason(targetFile);
-        if (!blocked.isEmpty()) {
-            showError(settings, "Can't restore Backup!", blocked);
-            return -1;
-        }
-    }
-    CCollectionSwap swap(targetFile, targetPictures);
-    int error = 0;
+    // The backup's pictures come in beside the collection's own, then its
+    // file takes the collection's name; a stop at any moment leaves one
+    // whole collection there.
+    CCollectionPlacement placement(targetFile);
     bool restored = false;
-    QString why;
-    if (!swap.begin())
-        why = swap.failureReason();
-    else if (!CCollectionPair::copy(backupPath, backupPictures, swap.workFile(), swap.workPictures(), settings,
-                                    &error))
-        why = CFailureReason::ofWrite(swap.workFile(), error); // before the work pair goes
-    else if (!swap.commit())
-        why = swap.failureReason();
-    else
-        restored = true;
+    {
+        CProgressDialog progress(tr_("Restoring..."), tr_("Cancel"), 0, 100, nullptr,
+                                 Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        progress.setStyleSheet(settings->style ? settings->style->progressBarSheet : QString());
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.show();
+        CWorkerTask::run(
+            [&](CProgressSink &sink) { restored = placement.placeFile(backupPath, backupPictures, &sink); },
+            &progress, [] { return true; }, QStringLiteral("backup restore"));
+    }
     if (!restored) {
-        swap.abandon();
-        showError(settings, "Can't restore Backup!", why);
+        if (!placement.canceled())
+            showError(settings, "Can't restore Backup!", placement.failureReason());
         return -1;
     }
+    if (placement.placedNotSynced())
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Warning"),
+            CFailureReason::withReason(tr_("The backup is restored.") + QStringLiteral("\r\n")
+                                           + tr_("Its folder could not be synced to the disk."),
+                                       placement.failureReason()),
+            settings, nullptr);
+    showKeptApart(placement, settings, nullptr);
 
     if (newFolder)
         settings->knownCollections.append(targetFile);
@@ -441,6 +433,21 @@ void CCollectionBackup::setReplaceQuestion(const void *host, const ReplaceQuesti
         g_replaceHost = nullptr;
         g_replaceQuestion = nullptr;
     }
+}
+
+void CCollectionBackup::showKeptApart(const CCollectionPlacement &placement, CAppSettings *settings,
+                                      QWidget *parent)
+{
+    if (placement.keptApart().isEmpty())
+        return;
+    QStringList paths;
+    for (const QString &file : placement.keptApart())
+        paths << QDir::toNativeSeparators(placement.targetPictures() + QLatin1Char('/') + file);
+    CInfoDlgWin::showInfoMessageBox(
+        tr_("Warning"),
+        tr_("These attached files were not copied: files of the same names are there already, and stay.")
+            + QStringLiteral("\r\n") + paths.join(QStringLiteral("\r\n")),
+        settings, parent);
 }
 
 void CCollectionBackup::showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent)

@@ -8,6 +8,7 @@
 
 class CAppSettings;
 class CCollectionLock;
+class CCollectionPlacement;
 class QWidget;
 class CDataFile;
 
@@ -37,10 +38,14 @@ public:
     // Tells where a manual backup was made, and whether unsaved changes were
     // left out of it.
     static void showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent);
+    // Tells which attached files a placement left out (files of the same
+    // names in the target's picture folder stay as they are).
+    static void showKeptApart(const CCollectionPlacement &placement, CAppSettings *settings, QWidget *parent);
     // Restores the backup whose collection file is backupFile over the known
     // collection with its identity (the open one when several have it), or
-    // into a new collection folder in a chosen folder. The copy is made and
-    // checked beside the target before it replaces it. 0 restored, 1 several
+    // into a new collection folder in a chosen folder: its pictures are
+    // added beside the collection's own, then its file, written whole and
+    // checked beside the target, replaces the collection file. 0 restored, 1 several
     // collections have the identity and none is open, -1 nothing restored
     // (errors are shown). A known collection is replaced only once
     // mayReplace said so.

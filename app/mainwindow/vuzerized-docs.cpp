@@ -188,11 +188,7 @@ void CVuzerized::closeOpenRoad()
 
 bool CVuzerized::loadDocument(bool showProgress)
 {
-    if (!settleStoppedSwaps()) {
-        m_dataFile->fileName = m_loadedFileName;
-        m_dataFile->folder = m_loadedFolder;
-        return false;
-    }
+    tellEarlierLeftovers();
     offerPreviousVersions();
     const QString folder = m_dataFile->folder;
     const QString name = m_dataFile->fileName;
@@ -308,7 +304,6 @@ bool CVuzerized::loadDocument(bool showProgress)
                         content);
     m_autoSaveSkipped.clear();
     followCollectionLock();
-    notePictureFolder();
     m_localRes->modified = false;
 
     int height = m_doc->rowHeight & 0xff;
@@ -334,9 +329,9 @@ namespace {
 // to whose pictures, and the question.
 QString replaceAnswers()
 {
-    return tr_("Yes puts the new collection and its pictures in its place; the other program keeps showing its "
-               "own pictures (set aside in a hidden folder), and its next save asks whether to put them back. "
-               "No changes nothing.")
+    return tr_("Yes puts the new collection in its place, its pictures added beside the collection's own; the other "
+               "program keeps showing its own items and pictures, and its next save asks whether to replace the new "
+               "collection. No changes nothing.")
            + QStringLiteral("\r\n") + tr_("Would you like to replace it anyway?");
 }
 } // namespace

@@ -19,7 +19,7 @@
 #include "collection/collectionlock.h"
 #include "collection/picturefolderuse.h"
 #include "collection/collectionpair.h"
-#include "collection/collectionswap.h"
+#include "collection/collectionplacement.h"
 #include "collection/collectionpaths.h"
 #include "collection/constructbasefile.h"
 #include "collections/creationhost.h"
@@ -33,8 +33,10 @@
 #include "collections/loadtemplatedlgwin.h"
 #include "collections/openfiledlgwin.h"
 #include "mainwindow/statuswidget.h"
+#include "itempane/itempreview.h"
 #include "collection/storage.h"
 #include "settings/failurereason.h"
+#include "platform/workertask.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
@@ -392,29 +394,13 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
                       + tr_("Use another file name!"));
     if (CCollectionPair::existsOrLink(folder) && !QFileInfo(folder).isDir())
         return refuse(tr_("Can't save DB!"));
-    // Replaced under this program with its own pictures gone, a copy would
-    // give its items the pictures of the collection that replaced it.
-    if (!isTemplate && checkPairReplaced() && m_ownPicturesAside.isEmpty())
-        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), ownPicturesGoneText()));
-    // Another collection keeping its pictures in the same folder would be
-    // left naming the copy's pictures.
-    const QStringList sharing = CCollectionSwap::sharingCollections(file);
-    if (!sharing.isEmpty())
-        return refuse(tr_("Another collection keeps its pictures in the same folder:") + QStringLiteral("\r\n")
-                      + QDir::toNativeSeparators(sharing.join(QStringLiteral("\r\n")))
-                      + QStringLiteral("\r\n") + tr_("Use another file name!"));
-    // Another program with that collection open would go on with files that
-    // are no longer there: the open's question comes before anything changes.
-    // A free lock is taken now, so no program opens the name meanwhile.
+    // Another program with that collection open would go on with its own
+    // items, whose pictures stay: the open's question comes before anything
+    // changes. A free lock is taken now, so no program opens the name
+    // meanwhile.
     std::unique_ptr<CCollectionLock> lock;
     if (QFileInfo(folder).isDir() && !lockBeforeOpening(file, lock, true))
         return false;
-    // What a stopped swap of the target left is settled first where its
-    // record proves how; one that stands unsettled keeps every save off it.
-    CCollectionSwap::recover(file);
-    const QString blocked = CCollectionSwap::blockedReason(file);
-    if (!blocked.isEmpty())
-        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), blocked));
     if (CCollectionPair::existsOrLink(file) || CCollectionPair::existsOrLink(pictures)) {
         if (CInfoDlgWin::showAskMessageBox(tr_("Warning"),
                                            tr_("Files or folders for new collection already exists!")
@@ -426,55 +412,59 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     }
 
     m_statusWidget->addStatus(tr_("Saving database..."));
-    // Why goes under the message: found while the work pair is still there
-    // (a full disk has room again once it is gone).
-    auto failed = [this, &refuse](const QString &reason) {
-        m_statusWidget->updateLastStatus(tr_("Can't save DB!"));
-        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), reason));
-    };
-
-    // The copy is built under work names beside its place and swapped in;
-    // a stop at any moment is finished or rolled back by a later run.
-    CCollectionSwap swap(file, pictures);
-    if (!swap.begin())
-        return failed(swap.failureReason());
-    const QString work = swap.workFile();
-    const QString workPictures = swap.workPictures();
-
-    // The copy is written from the collection in memory with its new identity
-    // and title; the collection's own name, folders and picture store stay
-    // as they are until the copy is in place.
+    // The copy is written from the collection in memory with its new
+    // identity and title; the collection's own name, folders and picture
+    // store stay as they are until the copy is in place. Its pictures go
+    // into the copy's picture folder first, under numbers nobody took there
+    // ("Save Template" takes those its default values and persons name).
     writeViewState();
     const QString identity = newCollectionIdentity();
     const QString title =
         m_doc->title + QLatin1Char(' ') + (isTemplate ? tr_("Template") : tr_("New"));
-    const QString writeReason = writeCollectionAs(work, folder, name, identity, title, isTemplate);
-    if (!writeReason.isEmpty())
-        return failed(writeReason);
-
-    // Pictures: "Save as" takes them all into the work folder the swap
-    // made (from where they were kept aside, when the collection was
-    // replaced under this program); a template starts without any.
     const QString sourcePictures =
-        !m_ownPicturesAside.isEmpty()
-            ? m_ownPicturesAside
-            : withoutSlash(CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/')
-                                                           + m_dataFile->fileName));
-    const QFileInfo sourceInfo(sourcePictures);
-    int pictureError = 0;
-    if (!isTemplate && sourceInfo.isDir() && !sourceInfo.isSymLink()
-        && !CDataFile::cpDirInto(sourcePictures, workPictures, nullptr, nullptr, &pictureError))
-        return failed(CFailureReason::ofWrite(workPictures + QStringLiteral("/img"), pictureError));
-    CDataFile::sDBFile header;
+        withoutSlash(CCollectionPaths::pictureFolder(m_dataFile->folder + QLatin1Char('/') + m_dataFile->fileName));
+    const QSet<int> ids = m_dataFile->writtenPictureIds(isTemplate);
     const int items = isTemplate ? 0 : m_doc->items.size();
-    if (!CDataFile::loadDBPreview(work, header, QString()) || header.identity != identity
-        || header.itemCount != items)
-        return failed(CFailureReason::ofWrite(file));
-    if (!swap.commit())
-        return failed(swap.failureReason());
+    const QString keptIdentity = m_doc->identity;
+    const QString keptTitle = m_doc->title;
+    m_doc->identity = identity;
+    m_doc->title = title;
+    m_dataFile->markFieldsForWrite();
+    CCollectionPlacement placement(file);
+    bool placed = false;
+    CDataFile *data = m_dataFile;
+    runWithSaveProgress(tr_("Saving database..."), [&](CProgressSink *shown, const std::function<bool()> &takesInput) {
+        CWorkerTask::run(
+            [&](CProgressSink &progress) {
+                placed = placement.placeWritten(
+                    ids, sourcePictures, !isTemplate,
+                    [data, isTemplate](QFile &out, const QHash<int, int> &numbers) {
+                        QDataStream stream(&out);
+                        stream.setVersion(QDataStream::Qt_4_6);
+                        return data->writeCollection(stream, isTemplate, nullptr, &numbers);
+                    },
+                    [&identity, items](const QString &written) {
+                        CDataFile::sDBFile header;
+                        return CDataFile::loadDBPreview(written, header, QString()) && header.identity == identity
+                               && header.itemCount == items;
+                    },
+                    &progress);
+            },
+            shown, takesInput, QStringLiteral("collection copy"));
+    });
+    m_doc->identity = keptIdentity;
+    m_doc->title = keptTitle;
+    if (!placed) {
+        m_statusWidget->updateLastStatus(placement.canceled() ? tr_("Saving canceled") : tr_("Can't save DB!"));
+        if (placement.canceled())
+            return false;
+        return refuse(CFailureReason::withReason(tr_("Can't save DB!"), placement.failureReason()));
+    }
 
     if (!isTemplate) {
-        // The copy is now the open collection.
+        // The copy is now the open collection, its pictures under the
+        // numbers they have there.
+        m_dataFile->renumberPictures(placement.renumbered());
         m_dataFile->fileName = name;
         m_dataFile->folder = folder;
         m_doc->identity = identity;
@@ -490,7 +480,6 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_loadedFolder = folder;
         m_pictureUse.reset(new CPictureFolderUse(m_storage->settings.imageFolder));
         noteCollectionOnDisk();
-        notePictureFolder();
         // The copy's pictures have a cache folder of their own: what the
         // list and the item pane show is made for it.
         registerThumbnailsAgain();
@@ -503,42 +492,35 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_settings->addDatabase(file, true);
     }
     m_statusWidget->updateLastStatus(tr_("Saving database...") + tr_("done"));
+    if (placement.placedNotSynced())
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Warning"),
+            CFailureReason::withReason(tr_("The collection is saved.") + QStringLiteral("\r\n")
+                                           + tr_("Its folder could not be synced to the disk."),
+                                       placement.failureReason()),
+            m_settings, this);
+    showKeptApart(placement, m_settings, this);
     tellNoLocking();
     updateControlStatus(false);
     return true;
 }
 
-QString CVuzerized::writeCollectionAs(const QString &work, const QString &folder, const QString &name,
-                                      const QString &identity, const QString &title, bool withoutItems)
+void CVuzerized::registerThumbnailsAgain()
 {
-    const QString keptIdentity = m_doc->identity;
-    const QString keptTitle = m_doc->title;
-    const QString keptBase = m_doc->baseName;
-    const QString keptDocFolder = m_localRes->docFolder;
-    CStorage *store = m_dataFile->storage;
-    m_dataFile->storage = nullptr;
-    m_doc->identity = identity;
-    m_doc->title = title;
-    bool written = false;
-    QString reason;
-    // The file the swap made (and noted) is written in place.
-    QFile out(work);
-    if (out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly)) {
-        QDataStream stream(&out);
-        written = m_dataFile->save(stream, folder + QLatin1Char('/'), name, withoutItems, true);
-        written = written && out.flush();
-        out.close();
-        written = written && out.error() == QFileDevice::NoError;
+    const QVector<QPair<int, int>> pairs = CDataFile::thumbnailPairs(m_doc->fields);
+    QVector<QPair<int, QList<idNameImg>>> pictures;
+    for (int i = 0; i < m_doc->items.size(); ++i) {
+        const CDataFile::slinedata *item = m_doc->items.at(i);
+        for (const QPair<int, int> &pair : pairs) {
+            if (!item || pair.second >= item->values.size())
+                continue;
+            const SDTImageList *list = item->values.at(pair.second).imageList();
+            if (list && !list->images.isEmpty())
+                pictures.append(qMakePair(i, list->images));
+        }
     }
-    if (!written) {
-        reason = CFailureReason::textOf(out);
-        if (reason.isEmpty())
-            reason = CFailureReason::ofWrite(work);
-    }
-    m_dataFile->storage = store;
-    m_doc->identity = keptIdentity;
-    m_doc->title = keptTitle;
-    m_doc->baseName = keptBase;
-    m_localRes->docFolder = keptDocFolder;
-    return reason;
+    m_storage->registerThumbsAgain(pictures);
+    update();
+    if (m_itemPreview)
+        m_itemPreview->updateDetails();
 }

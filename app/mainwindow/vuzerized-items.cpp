@@ -129,8 +129,6 @@ void CVuzerized::OnAddItem(bool isMassEdit, QList<int> *listId, bool isWeb)
         return;
     // The form is about to be filled anew: a quick edit's changes go first.
     flushQuickEdit();
-    // Its pictures come from where this collection's own are.
-    checkPairReplaced();
 
     stopTmr();
 
@@ -238,8 +236,6 @@ void CVuzerized::OnGridItemDoubleClicked(const QModelIndex &cell)
     if (position < 0)
         return;
     CDataFile::slinedata *item = m_doc->items.at(position);
-    // Its pictures come from where this collection's own are.
-    checkPairReplaced();
 
     stopTmr();
     CEntryDlg *form = m_entryForm->m_dlg;
@@ -429,7 +425,6 @@ void CVuzerized::OnFastEdit()
     if (position < 0)
         return;
     CDataFile::slinedata *item = m_doc->items.at(position);
-    checkPairReplaced();
 
     stopTmr();
     form->m_itemIndex = position;

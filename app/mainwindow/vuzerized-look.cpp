@@ -235,9 +235,6 @@ void CVuzerized::refreshWindowTitle()
     QString title = m_windowTitle + QStringLiteral(" - ") + m_doc->title;
     if (m_localRes->modified)
         title += QLatin1Char('*');
-    // Until it is saved (put back) or read again.
-    if (m_pairReplaced)
-        title += QStringLiteral(" (") + CTranslate::t(QStringLiteral("replaced by another program")) + QLatin1Char(')');
     if (!m_autoSaveSkipped.isEmpty())
         title += QStringLiteral(" (") + CTranslate::t(QStringLiteral("auto-save skipped"))
                  + QStringLiteral(": ") + m_autoSaveSkipped + QLatin1Char(')');

@@ -1,5 +1,5 @@
-// Recovery at opening: a swap of the collection's pair that a stopped program
-// left half done is settled, a collection file that a stopped save left
+// Recovery at opening: what earlier versions left of a swap of the
+// collection's pair is told, a collection file that a stopped save left
 // missing is restored from its ".tmp" or ".000" file, and a ".000" file opened
 // directly is offered for restoring in place of its collection.
 
@@ -9,10 +9,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "collection/collectionpaths.h"
-#include "collection/collectionswap.h"
+#include "collection/storage.h"
+#include "platform/partfile.h"
+#include "settings/appsettings.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/statuswidget.h"
@@ -84,121 +89,120 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// What a swap left standing beside a collection tells at its open: what it
-// is, who made it, where each pair's pictures are, and what the user can do.
-QString leftSwapText(const CCollectionSwap::sLeftSwap &swap)
+// How many entries of a folder are looked at for what it holds, and how
+// much of the note of leftovers already told is read.
+const int kMaxListed = 200000;
+const qint64 kMaxToldBytes = 256 * 1024;
+
+// What a leftover of an earlier version holds, in a few words.
+QString holdingsOf(const QFileInfo &entry)
 {
-    const QString line = QStringLiteral("\r\n");
-    const QString pictures = CCollectionPaths::pictureFolder(swap.target);
-    QString text;
-    switch (swap.kind) {
-    case CCollectionSwap::sLeftSwap::kUnderWay:
-        text = tr_("Another program is replacing this collection now (Save as or a restore).");
-        break;
-    case CCollectionSwap::sLeftSwap::kElsewhere:
-        text = tr_("A save or restore of this collection was stopped by another account or computer, or its record "
-                   "cannot be locked here, so it is not settled here. Its record says what follows; nothing was "
-                   "changed.");
-        break;
-    case CCollectionSwap::sLeftSwap::kPicturesLost:
-        text = tr_("A save or restore of this collection was stopped and has been settled: the collection was kept "
-                   "as it was, but the hidden folder that held its pictures was removed before, so its pictures "
-                   "are missing.");
-        break;
-    case CCollectionSwap::sLeftSwap::kWithoutRecord:
-        text = tr_("A save or restore of this collection was stopped and left hidden names beside it without "
-                   "a record, so which pictures belong to which collection cannot be proven. Nothing was "
-                   "changed.");
-        break;
-    default:
-        text = tr_("A save or restore of this collection was stopped, and what it left cannot be told apart "
-                   "safely. Nothing was changed.");
-        break;
+    if (entry.isSymLink())
+        return tr_("a link");
+    if (entry.isDir()) {
+        int files = 0;
+        int pictures = 0;
+        QDirIterator it(entry.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        while (it.hasNext() && files < kMaxListed) {
+            it.next();
+            ++files;
+            quint32 id = 0;
+            if (CStorage::pictureIdOfName(it.fileName(), &id))
+                ++pictures;
+        }
+        return tr_("a folder of %1 files, %2 of them pictures").arg(files).arg(pictures);
     }
-    text += line + native(swap.target);
-    const QString who = CCollectionSwap::madeByText(swap);
-    if (!who.isEmpty())
-        text += line + who;
-    if (swap.kind == CCollectionSwap::sLeftSwap::kPicturesLost) {
-        text += line + tr_("The pictures were in the hidden folder:") + line + native(swap.ownPictures) + line
-                + tr_("If you have a backup of the collection, restore it to get its pictures back.");
-        return text;
-    }
-    if (!swap.ownPictures.isEmpty())
-        text += line + tr_("The collection's own pictures are in the hidden folder:") + line + native(swap.ownPictures);
-    if (!swap.otherPictures.isEmpty()) {
-        const bool inPlace = QDir::cleanPath(swap.otherPictures) == QDir::cleanPath(pictures);
-        text += line
-                + (inPlace ? tr_("The collection's picture folder holds the pictures of the collection that was "
-                                 "to replace it:")
-                           : tr_("The pictures of the collection that was to replace it are in the hidden folder:"))
-                + line + native(swap.otherPictures);
-    }
-    // The other hidden names (those holding pictures are named above).
-    QStringList others = swap.found;
-    others.removeAll(swap.ownPictures);
-    others.removeAll(swap.otherPictures);
-    if (!others.isEmpty())
-        text += line + tr_("Also found beside it:") + line + native(others.join(line));
-    if (!swap.record.isEmpty() && swap.kind != CCollectionSwap::sLeftSwap::kUnderWay) {
-        text += line + tr_("Its record is kept in:") + line + native(swap.record);
-        if (!swap.besideRecord.isEmpty())
-            text += line + native(swap.besideRecord);
-    }
-    if (swap.blocksSaves)
-        text += line + tr_("Until this is settled, nothing is saved over the collection.");
-    if (swap.kind == CCollectionSwap::sLeftSwap::kUnderWay)
-        text += line + tr_("Open the collection again once that program has ended.");
-    else if (swap.kind == CCollectionSwap::sLeftSwap::kElsewhere)
-        text += line
-                + tr_("Open the collection from the account and computer that started it to settle it. Meanwhile "
-                      "Save as under another name keeps your changes.");
-    else if (!swap.ownPictures.isEmpty() && !swap.record.isEmpty())
-        text += line
-                + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
-                      "its own pictures back the name %1 (moving aside what has that name now), then remove the "
-                      "other hidden names found and the record.")
-                      .arg(native(QDir::cleanPath(pictures)));
-    else if (!swap.ownPictures.isEmpty())
-        text += line
-                + tr_("To keep the collection as it was: close it in every program, give the hidden folder with "
-                      "its own pictures back the name %1 (moving aside what has that name now), then remove the "
-                      "other hidden names found.")
-                      .arg(native(QDir::cleanPath(pictures)));
-    else if (!swap.record.isEmpty())
-        text += line + tr_("When you no longer need them, remove the hidden names found and the record.");
-    else
-        text += line + tr_("When you no longer need them, remove the hidden names found.");
-    return text;
+    if (entry.fileName() == QLatin1String(".pkkept"))
+        return tr_("a note of the pictures kept for other programs");
+    CDataFile::sDBFile header;
+    if (CDataFile::loadDBPreview(entry.absoluteFilePath(), header, QString()))
+        return tr_("a collection file: %1, %2 items").arg(header.title).arg(header.itemCount);
+    return tr_("a file of %1 bytes").arg(entry.size());
+}
+
+// Whether a hidden name in a collection's folder is what an earlier
+// version's swap of that collection's pair left (its work and replaced
+// names, its record, the folder it kept aside): ".<name>~swap-…" or
+// ".<name>~kept-…", a long name cut, a digest of it added.
+bool isSwapLeftover(const QString &name, const QString &base)
+{
+    if (!name.startsWith(QLatin1Char('.')) || base.isEmpty())
+        return false;
+    int mark = name.indexOf(QLatin1String("~swap-"));
+    if (mark < 0)
+        mark = name.indexOf(QLatin1String("~kept-"));
+    if (mark < 2)
+        return false;
+    QString stem = name.mid(1, mark - 1);
+    static const QRegularExpression digest(QStringLiteral("~[0-9a-f]{8}$"));
+    stem.remove(digest);
+    return !stem.isEmpty() && base.startsWith(stem);
 }
 } // namespace
 
-bool CVuzerized::settleStoppedSwaps()
+void CVuzerized::tellEarlierLeftovers()
 {
     const QString name = m_dataFile->fileName;
     if (name.isEmpty() || m_dataFile->folder.isEmpty())
-        return true;
-    // A ".000" file opened is its collection's kept version: the swap to
-    // settle is that collection's.
+        return;
     QString collection = m_dataFile->folder + QLatin1Char('/') + name;
     if (collection.endsWith(QLatin1String(".qvd") + kPrevious))
         collection.chop(kPrevious.size());
-    QList<CCollectionSwap::sLeftSwap> left;
-    CCollectionSwap::recover(collection, &left);
-    bool opens = true;
-    for (const CCollectionSwap::sLeftSwap &swap : qAsConst(left)) {
-        QString text = leftSwapText(swap);
-        // Its items would show the other collection's pictures.
-        if (swap.blocksSaves && !swap.otherPictures.isEmpty()
-            && QDir::cleanPath(swap.otherPictures) == QDir::cleanPath(CCollectionPaths::pictureFolder(swap.target))) {
-            text += QStringLiteral("\r\n")
-                    + tr_("The collection is not opened while its picture folder holds the other collection's "
-                          "pictures.");
-            opens = false;
-        }
-        CInfoDlgWin::showInfoMessageBox(tr_("Warning"), text, m_settings, this);
+    const QString folder = QFileInfo(collection).absolutePath();
+    const QString base = CCollectionPaths::baseName(collection);
+    QFileInfoList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (int seen = 0; it.hasNext() && seen < kMaxListed; ++seen) {
+        it.next();
+        if (isSwapLeftover(it.fileName(), base))
+            found << it.fileInfo();
     }
-    return opens;
+    const QFileInfo kept(CCollectionPaths::pictureFolder(collection) + QStringLiteral(".pkkept"));
+    if (kept.exists() || kept.isSymLink())
+        found << kept;
+    if (found.isEmpty())
+        return;
+
+    // Each is told once, whatever home or account meets it later again.
+    const QString toldPath = m_settings->userFolder + QStringLiteral("/OstrelPK/leftovers-told");
+    QSet<QString> told;
+    {
+        QFile note(toldPath);
+        if (note.open(QIODevice::ReadOnly)) {
+            const QStringList lines =
+                QString::fromUtf8(note.read(kMaxToldBytes)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            told = QSet<QString>(lines.begin(), lines.end());
+        }
+    }
+    QStringList lines;
+    QStringList newlyTold;
+    for (const QFileInfo &entry : qAsConst(found)) {
+        const QString path = QDir::cleanPath(entry.absoluteFilePath());
+        if (told.contains(path))
+            continue;
+        newlyTold << path;
+        lines << native(path) + QStringLiteral(" \u2014 ") + holdingsOf(entry);
+    }
+    if (lines.isEmpty())
+        return;
+    const QString line = QStringLiteral("\r\n");
+    CInfoDlgWin::showInfoMessageBox(
+        tr_("Message"),
+        tr_("An earlier version of this program left these beside the collection:") + line + lines.join(line)
+            + line
+            + tr_("This version no longer uses them, and nothing of them was changed. A folder may hold the "
+                  "pictures of a collection that was replaced or restored then: look at them before you remove "
+                  "them."),
+        m_settings, this);
+    QDir().mkpath(QFileInfo(toldPath).absolutePath());
+    CPartFile part(toldPath);
+    QFile out(part.path());
+    if (part.isReady() && out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QStringList all = QStringList(told.begin(), told.end()) + newlyTold;
+        out.write((all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        out.close();
+        part.commit(false);
+    }
 }
 
 void CVuzerized::offerPreviousVersions()

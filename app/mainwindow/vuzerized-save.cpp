@@ -16,7 +16,6 @@
 
 #include "collection/collectionlock.h"
 #include "collection/collectionsavelock.h"
-#include "collection/collectionswap.h"
 #include "collection/collectionwritetask.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
@@ -55,7 +54,6 @@ bool CVuzerized::saveDocument(bool withoutItems)
     m_saveCanceled = false;
     m_saveSkipped = false;
     m_saveLockBusy = false;
-    m_saveRefused.clear();
     const bool changedMeanwhile = m_saveTargetChanged;
     m_saveTargetChanged = false;
     // One save at a time: the one running writes what there is.
@@ -98,36 +96,14 @@ bool CVuzerized::saveDocument(bool withoutItems)
         }
     }
 
-    // A swap of the pair under way, or stopped and not settled: the names
-    // may hold parts of two pairs, and nothing is saved over them until it
-    // is settled (the next open does, or tells what it found).
-    m_saveRefused = withoutItems ? QString() : CCollectionSwap::blockedReason(target);
-    if (!m_saveRefused.isEmpty()) {
-        if (!m_autoSaving)
-            showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), m_saveRefused));
-        return false;
-    }
-
     // Another program saved the collection since this one read or saved it
-    // (a copy without items goes to a file of its own), or put another pair
-    // in its place.
-    const bool pairReplaced = !withoutItems && checkPairReplaced();
-    // Replaced, with its own pictures gone: saved, its items would show the
-    // other collection's pictures.
-    if (pairReplaced && m_ownPicturesAside.isEmpty()) {
-        if (m_autoSaving)
-            m_saveSkipped = true;
-        else
-            showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), ownPicturesGoneText()));
-        return false;
-    }
-    const bool otherSave =
-        !withoutItems && (pairReplaced || changedMeanwhile || m_versions.changedSince(target, replaced));
+    // (a copy without items goes to a file of its own), or put another
+    // collection in its place (Save as over it, a restore, a cloud
+    // download): this one's items name its own pictures, which are still on
+    // disk, so its save may replace that file, once the user says so.
+    const bool otherSave = !withoutItems && (changedMeanwhile || m_versions.changedSince(target, replaced));
     if (otherSave && !mayReplaceOtherSave())
         return false;
-    // Its own pair goes back in place, with its own pictures.
-    if (pairReplaced)
-        return putBackOwnPair();
 
     // An auto-save never waits for another program's save of the folder
     // (nor shows a window while it would): it tries again at the next round.
@@ -184,33 +160,11 @@ bool CVuzerized::saveDocument(bool withoutItems)
     }
     job.sharedWhenUnknown = !(m_collectionLock && m_collectionLock->held());
 
-    // The file is written on a worker while the window paints; input waits
-    // until the progress window (modal for the whole program) stands in
-    // front, and nothing else may change the collection meanwhile: auto-save
-    // and the quick search's pause hold off.
-    CProgressDialog progress(tr_("Saving database..."), tr_("Cancel"), 0, 100, this,
-                             Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    progress.setStyleSheet(m_settings->style->progressBarSheet);
-    progress.setWindowModality(Qt::ApplicationModal);
-    bool progressShown = false;
-    QTimer showLater;
-    showLater.setSingleShot(true);
-    connect(&showLater, &QTimer::timeout, &progress, [&progress, &progressShown] {
-        progress.show();
-        progressShown = true;
-    });
-    showLater.start(kShowSaveProgressMs);
-    const bool wasBusy = m_busy;
-    m_busy = true;
-    m_saveRunning = true;
-    const QSignalBlocker noAutoSave(m_autoSaveTimer);
     CCollectionWriteTask::SPlaced placed;
-    const CCollectionWriteTask::EResult result = CCollectionWriteTask::run(
-        *m_dataFile, job, &progress, [&progressShown] { return progressShown; }, &placed, &reason);
-    m_saveRunning = false;
-    m_busy = wasBusy;
-    showLater.stop();
-    progress.hide();
+    CCollectionWriteTask::EResult result = CCollectionWriteTask::kWriteFailed;
+    runWithSaveProgress(tr_("Saving database..."), [&](CProgressSink *shown, const std::function<bool()> &takesInput) {
+        result = CCollectionWriteTask::run(*m_dataFile, job, shown, takesInput, &placed, &reason);
+    });
 
     if (result == CCollectionWriteTask::kTargetChanged) {
         // Saved by another program while this one wrote: asked again.
@@ -262,7 +216,6 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
         m_versions.noteSaved(target, replaced, placed.file, placed.previous, placed.content);
-        notePictureFolder();
         // Saved: a skipped auto-save is no longer worth a word.
         if (!m_autoSaveSkipped.isEmpty()) {
             m_autoSaveSkipped.clear();
@@ -275,6 +228,36 @@ bool CVuzerized::saveDocument(bool withoutItems)
     return true;
 }
 
+void CVuzerized::runWithSaveProgress(
+    const QString &label, const std::function<void(CProgressSink *shown, const std::function<bool()> &takesInput)> &work)
+{
+    // The work runs on a worker while the window paints; input waits until
+    // the progress window (modal for the whole program) stands in front,
+    // and nothing else may change the collection meanwhile: auto-save and
+    // the quick search's pause hold off.
+    CProgressDialog progress(label, tr_("Cancel"), 0, 100, this,
+                             Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    progress.setStyleSheet(m_settings->style->progressBarSheet);
+    progress.setWindowModality(Qt::ApplicationModal);
+    bool progressShown = false;
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    connect(&showLater, &QTimer::timeout, &progress, [&progress, &progressShown] {
+        progress.show();
+        progressShown = true;
+    });
+    showLater.start(kShowSaveProgressMs);
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    m_saveRunning = true;
+    const QSignalBlocker noAutoSave(m_autoSaveTimer);
+    work(&progress, [&progressShown] { return progressShown; });
+    m_saveRunning = false;
+    m_busy = wasBusy;
+    showLater.stop();
+    progress.hide();
+}
+
 bool CVuzerized::mayReplaceOtherSave()
 {
     if (m_autoSaving) {
@@ -283,19 +266,9 @@ bool CVuzerized::mayReplaceOtherSave()
         m_saveSkipped = true;
         return false;
     }
-    // A pair put in its place is said as plainly, with what each answer
-    // does to whose pictures.
-    const QString text =
-        (m_pairReplaced
-             ? tr_("The collection was replaced by another program since you opened it (Save as, a restore or a "
-                   "cloud download); the pictures of the collection open here were kept aside, and are shown "
-                   "from there.")
-                   + QStringLiteral("\r\n")
-                   + tr_("Yes puts the collection open here back in its place, with its own pictures; the "
-                         "collection that replaced it goes, its pictures kept aside while a program shows them. "
-                         "No saves nothing.")
-             : tr_("The collection was saved by another program since you opened it."))
-        + QStringLiteral("\r\n") + tr_("Would you like to replace it with the collection open here?");
+    const QString text = tr_("The collection was saved by another program since you opened it.")
+                         + QStringLiteral("\r\n")
+                         + tr_("Would you like to replace it with the collection open here?");
     if (CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, m_settings, this, nullptr) == 0)
         return true;
     m_saveCanceled = true;
@@ -306,15 +279,11 @@ QString CVuzerized::saveStatusText(const QString &started, bool saved) const
 {
     if (saved)
         return started + tr_("done");
-    if (m_saveSkipped && m_pairReplaced)
-        return started + tr_("skipped: the collection was replaced by another program");
     if (m_saveSkipped)
         return started + tr_("skipped: the collection was saved by another program");
     if (m_saveLockBusy)
         return started + tr_("skipped: another program is saving in the collection's folder; "
                              "the next auto-save tries again");
-    if (!m_saveRefused.isEmpty())
-        return started + tr_("skipped: a save as or restore that replaces the collection is not settled");
     return m_saveCanceled ? tr_("Saving canceled") : tr_("Can't save DB!");
 }
 
@@ -421,14 +390,8 @@ bool CVuzerized::OnSaveDoc()
     // The quick-edit form's changes are saved with the rest.
     flushQuickEdit();
     m_statusWidget->addStatus(tr_("Saving database..."));
-    // A collection replaced under this program is said after the save's
-    // own line, which would write over it.
-    m_tellAfterSave = true;
     const bool saved = saveDocument(false);
-    m_tellAfterSave = false;
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Saving database..."), saved));
-    if (m_pairReplaced)
-        tellPairReplaced();
     tellNoLocking();
     return saved;
 }
@@ -440,22 +403,14 @@ void CVuzerized::OnAutoSave()
     bool saved = true;
     if (!m_dataFile->isDocEmpty() && !m_dataFile->isNewDoc()) {
         m_autoSaving = true;
-        // Its own line says why, should the collection have been replaced.
-        m_tellAfterSave = true;
         saved = saveDocument(false);
-        m_tellAfterSave = false;
         m_autoSaving = false;
     }
     m_statusWidget->updateLastStatus(saveStatusText(tr_("Auto saving..."), saved));
-    if (m_pairReplaced)
-        m_pairReplacedTold = true;
-    // The title says a replaced collection already.
-    if (!saved && m_saveSkipped && !m_pairReplaced)
+    if (!saved && m_saveSkipped)
         showAutoSaveSkipped(tr_("the collection was saved by another program"));
     else if (!saved && m_saveLockBusy)
         showAutoSaveSkipped(tr_("another program was saving in the collection's folder"));
-    else if (!saved && !m_saveRefused.isEmpty())
-        showAutoSaveSkipped(tr_("a save as or restore that replaces the collection is not settled"));
     tellNoLocking();
     repaint();
 }

@@ -4,7 +4,6 @@
 #include "mainwindow/vuzerized.h"
 #include "collection/collectionlock.h"
 #include "collection/picturefolderuse.h"
-#include "collection/collectionswap.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -148,8 +147,6 @@ CVuzerized::CVuzerized(QWidget *parent)
     // Outputs are written beside their targets until whole; what a run that
     // was stopped left of them goes now (never a live run's).
     CPartFile::setRecordFolder(m_settings->userFolder + QStringLiteral("/OstrelPK/parts"));
-    // Collection pairs a stopped program was swapping are made whole first.
-    CCollectionSwap::recover();
     CPartFile::removeStale();
     // A run whose records' disk was full noted no folder: what it left
     // beside the known collections is found by the names alone.

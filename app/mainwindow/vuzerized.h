@@ -229,56 +229,9 @@ public:
     // Notes the open collection's file as this program's own, as it is on
     // disk now (after a save under a new name put it there).
     void noteCollectionOnDisk();
-    // The open collection's picture folder (device and inode, and its
-    // name) as this program last read or saved the pair: another program's
-    // swap (Save as over it, a restore, a cloud download) puts another
-    // folder under its name. m_pairReplaced is set once that was found,
-    // until the next save or open; the title says so meanwhile.
-    CFileIdentity m_pictureFolderRead;
-    QString m_pictureFolderName;
-    bool m_pairReplaced = false;
-    // Where the swap kept this collection's own pictures aside (see
-    // CKeptAside), found by the folder's identity and the locks' file this
-    // program's use holds: the store shows and stores its pictures there
-    // until the collection is put back, saved elsewhere or left. Empty while
-    // they were not found.
-    QString m_ownPicturesAside;
-    // Whether the status line said so since it was found; while a save
-    // command runs it says so after its own line (m_tellAfterSave).
-    bool m_pairReplacedTold = false;
-    bool m_tellAfterSave = false;
-    // Looks every few seconds whether the pair was replaced.
-    QTimer *m_pairCheckTimer = nullptr;
-    void notePictureFolder();
-    // Whether another program put another pair in the open collection's
-    // place. Once found, the store is pointed at the collection's own
-    // pictures where the swap kept them (the thumbnails are registered
-    // again, so the list, the item pane and the entry form show this
-    // collection's own pictures, never the other's under the same numbers)
-    // and the status line says so.
-    bool checkPairReplaced();
-    void tellPairReplaced();
-    // Why a collection replaced under this program cannot be saved over
-    // the one that replaced it: its own pictures are not on disk any more.
-    QString ownPicturesGoneText() const;
-    // A save answered Yes over a collection replaced under this program:
-    // its own pair goes back in place through a swap (its file, and a copy
-    // of its own pictures from where they were kept), the pictures of the
-    // collection that replaced it kept aside while a program shows them.
-    // False (with the message shown) when it cannot.
-    bool putBackOwnPair();
-    // Writes the open collection into work (an existing empty file: a swap's
-    // work file) as the collection name in folder with identity and title
-    // (without items: a template); the collection in memory keeps its own.
-    // Empty when written, else why not.
-    QString writeCollectionAs(const QString &work, const QString &folder, const QString &name,
-                              const QString &identity, const QString &title, bool withoutItems);
     // Registers every item's thumbnails again against the picture folder
-    // and cache folder of now (after a swap of the pair).
+    // and cache folder of now (after a copy became the open collection).
     void registerThumbnailsAgain();
-    // Why the last save saved nothing over a collection whose swap is not
-    // settled; empty when that was not why.
-    QString m_saveRefused;
 
     // Opening (vuzerized-docs.cpp). Reads the collection file named by the
     // collection object; false (with the message shown) when it could not be
@@ -376,19 +329,23 @@ private:
     // missing collection file, or of the collection whose ".000" file was
     // chosen; may change the file name the collection object names.
     void offerPreviousVersions();
-    // First of all: finishes or rolls back a swap of the collection's pair
-    // (a save as, a restore) that a stopped program left half done, and
-    // tells what was found where the record cannot prove what to do, what
-    // another program is still swapping, and hidden swap names no record
-    // names. False when the collection must not open: its picture folder
-    // holds the pictures of the pair that was to replace it.
-    bool settleStoppedSwaps();
+    // First of all: what earlier versions of the program left beside the
+    // collection (the hidden folders and records of a swap of its pair, the
+    // folders they kept aside, their note of kept pictures) is told once,
+    // with what each holds. Nothing of it is changed.
+    void tellEarlierLeftovers();
     // Save (vuzerized-save.cpp).
     void writeViewState();
+    // Runs work (on a worker, through CWorkerTask or a task built on it)
+    // behind a progress window that says label: shown once the work takes a
+    // moment, modal for the whole program; auto-save and the window's own
+    // commands hold off meanwhile.
+    void runWithSaveProgress(const QString &label,
+                             const std::function<void(CProgressSink *shown, const std::function<bool()> &takesInput)> &work);
     void showSaveError(const QString &text);
     // The status line after a save that started with the text started.
     QString saveStatusText(const QString &started, bool saved) const;
-    // Once per run, after the first save or swap that went on without a
+    // Once per run, after the first save or placement that went on without a
     // lock (the file system keeps none, or the lock's name holds no plain
     // file): a status line says so; so does what the picture folder's
     // files met (tellFolderNotices).

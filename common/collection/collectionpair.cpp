@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "collection/datafile.h"
-#include "collection/swaprecord.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
 
@@ -61,38 +60,6 @@ bool CCollectionPair::remove(const QString &file, const QString &pictures)
     return true;
 }
 
-namespace {
-// A swap's work name as begin() makes it: an empty plain file, or a folder
-// holding nothing but the swap's mark.
-bool isEmptyMade(const QString &path, bool folder)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return false;
-    if (folder)
-        return info.isDir() && CSwapRecord::holdsOnlyMarks(path);
-    return info.isFile() && info.size() == 0;
-}
-
-// Copies from into the empty plain file to, which stays the same file.
-bool copyIntoMade(const QString &from, const QString &to, int *error)
-{
-    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    bool ok = duCopyFileInto(from, fd);
-    if (!ok)
-        *error = errno;
-    if (::close(fd) != 0 && ok) {
-        *error = errno;
-        ok = false;
-    }
-    return ok;
-}
-} // namespace
-
 bool CCollectionPair::copy(const QString &sourceFile, const QString &sourcePictures,
                            const QString &file, const QString &pictures, CAppSettings *settings, int *error)
 {
@@ -102,13 +69,10 @@ bool CCollectionPair::copy(const QString &sourceFile, const QString &sourcePictu
     CDataFile::sDBFile source;
     if (!CDataFile::loadDBPreview(sourceFile, source, QString()))
         return false;
-    // A swap's work pair is made (empty) before it is filled, and stays the
-    // entries its record noted.
-    const bool intoMade = isEmptyMade(file, false) && isEmptyMade(pictures, true);
-    if (!intoMade && (existsOrLink(file) || existsOrLink(pictures)))
+    if (existsOrLink(file) || existsOrLink(pictures))
         return false;
     // The file reaches the disk before anything names it as a copy.
-    if (!(intoMade ? copyIntoMade(sourceFile, file, error) : duCopyFileContents(sourceFile, file, error)))
+    if (!duCopyFileContents(sourceFile, file, error))
         return false;
     if (!duSyncFile(file)) {
         *error = errno;
@@ -116,11 +80,9 @@ bool CCollectionPair::copy(const QString &sourceFile, const QString &sourcePictu
     }
     const QFileInfo sourceInfo(sourcePictures);
     if (sourceInfo.isDir() && !sourceInfo.isSymLink()) {
-        const bool copied = intoMade ? CDataFile::cpDirInto(sourcePictures, pictures, settings, nullptr, error)
-                                     : CDataFile::cpDir(sourcePictures, pictures, settings, nullptr, error);
-        if (!copied)
+        if (!CDataFile::cpDir(sourcePictures, pictures, settings, nullptr, error))
             return false;
-    } else if (!intoMade && ::mkdir(QFile::encodeName(pictures).constData(), 0777) != 0) {
+    } else if (::mkdir(QFile::encodeName(pictures).constData(), 0777) != 0) {
         *error = errno;
         return false;
     }

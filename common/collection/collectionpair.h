@@ -8,12 +8,11 @@
 class CAppSettings;
 
 // A collection file with its picture folder beside it ("X.qvd" and "X"), as
-// the backup, restore and copy commands move them. A new pair is built under
-// a temporary name, checked, and then swapped in by renames that are undone
-// when a later one fails, so a failure never costs the pair it was to
-// replace.
+// the backup commands copy them: a new backup is built under a temporary
+// name, checked, and then renamed in among the older ones by renames that
+// are undone when a later one fails, so a failure never costs a backup.
 //
-// An instance is the journal of one swap; the rest are helpers.
+// An instance is the journal of those renames; the rest are helpers.
 class CCollectionPair
 {
 public:
@@ -33,8 +32,7 @@ public:
     // Removes the picture folder (through the folder guard), then the file.
     static bool remove(const QString &file, const QString &pictures);
     // Copies a collection file and its picture folder to a new pair (neither
-    // may exist, or both are a swap's work names as it made them: an empty
-    // file and an empty folder, filled in place) and checks the copy: the file must be complete and read as
+    // may exist) and checks the copy: the file must be complete and read as
     // the same collection. The file goes first: the folder guard accepts a
     // picture folder beside a collection file. A collection without a
     // picture folder gets an empty one. With settings the folder copy shows

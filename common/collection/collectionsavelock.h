@@ -49,7 +49,7 @@ public:
     // The lock file of a collection file's folder.
     static QString lockPath(const QString &collectionFile);
 
-    // A save or a swap went on without a lock (the file system keeps none):
+    // A save or a placement went on without a lock (the file system keeps none):
     // noted for the user, who is told once per run.
     static void noteNoLocking();
     // True once after the first noteNoLocking of the run.

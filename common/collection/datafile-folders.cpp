@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "collection/swaprecord.h"
 #include "settings/appsettings.h"
 #include "platform/diskutils.h"
 #include "settings/translate.h"
@@ -356,22 +355,6 @@ bool CDataFile::cpDir(const QString &source, const QString &destination, CAppSet
     if (!makeOneFolder(target, error))
         return false;
     return copyEntriesInto(source, target, progress, error);
-}
-
-bool CDataFile::cpDirInto(const QString &source, const QString &destination, CAppSettings *settings,
-                          QWidget *parent, int *error)
-{
-    int ignored = 0;
-    if (!error)
-        error = &ignored;
-    const QFileInfo info(destination);
-    // Empty but for a swap's mark (its work folder, made with the mark in it).
-    if (!info.isDir() || info.isSymLink() || !CSwapRecord::holdsOnlyMarks(destination)
-        || !mayCopyFolder(source, destination))
-        return false;
-
-    CFolderProgress progress("Copying", settings, parent);
-    return copyEntriesInto(source, QDir::cleanPath(info.absoluteFilePath()), progress, error);
 }
 
 void CDataFile::pause(int milliseconds)

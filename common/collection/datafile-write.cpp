@@ -21,7 +21,7 @@ void writeStringList(QDataStream &out, const QStringList &list)
         out << s;
 }
 
-void writePictureList(QDataStream &out, const SDTImageList *list)
+void writePictureList(QDataStream &out, const SDTImageList *list, const QHash<int, int> *numbers)
 {
     if (!list) {
         out << qint32(0);
@@ -29,13 +29,13 @@ void writePictureList(QDataStream &out, const SDTImageList *list)
     }
     out << qint32(list->images.size());
     for (const idNameImg &p : list->images)
-        out << qint32(p.id) << p.name;
+        out << qint32(numbers ? numbers->value(p.id, p.id) : p.id) << p.name;
 }
 
 // One value in the form of its field's type. A holder that does not carry
 // what the type needs (it never should) writes the type's default, so the
 // file always has the layout the reader expects.
-void writeValue(QDataStream &out, const CFieldValue &v, int type)
+void writeValue(QDataStream &out, const CFieldValue &v, int type, const QHash<int, int> *numbers)
 {
     switch (type) {
     case CDataFile::DT_NUMBER: {
@@ -64,7 +64,7 @@ void writeValue(QDataStream &out, const CFieldValue &v, int type)
         break;
     }
     case CDataFile::DT_IMAGELIST:
-        writePictureList(out, v.imageList());
+        writePictureList(out, v.imageList(), numbers);
         break;
     case CDataFile::DT_TAGS: {
         const SDTCategorySet *c = v.categorySet();
@@ -166,6 +166,11 @@ void CDataFile::prepareSave(const QString &folderPath, const QString &name)
             QDir().mkpath(storage->settings.thumbFolder);
         QDir().mkpath(storage->settings.imageFolder);
     }
+    markFieldsForWrite();
+}
+
+void CDataFile::markFieldsForWrite()
+{
     // The preview quality travels in every field's map.
     const QString quality = QString::number(doc.previewQuality);
     for (sdtype &f : doc.fields) {
@@ -174,7 +179,8 @@ void CDataFile::prepareSave(const QString &folderPath, const QString &name)
     }
 }
 
-bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress) const
+bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress,
+                                const QHash<int, int> *pictureNumbers) const
 {
     out.setVersion(QDataStream::Qt_4_6);
     out.setByteOrder(QDataStream::BigEndian);
@@ -230,7 +236,7 @@ bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSi
     out << qint32(itemCount);
     out << qint32(itemCount > 0 && doc.items.first() ? doc.items.first()->values.size() : 0);
     slinedata emptyLine;
-    saveDataLine(out, doc.defaultLine ? doc.defaultLine : &emptyLine);
+    saveDataLine(out, doc.defaultLine ? doc.defaultLine : &emptyLine, pictureNumbers);
     const int step = qMax(1, itemCount / 100);
     for (int i = 0; i < itemCount; ++i) {
         if (progress && i % step == 0) {
@@ -238,7 +244,7 @@ bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSi
                 return false;
             progress->setProgressValue(int(qint64(i) * 100 / itemCount));
         }
-        saveDataLine(out, doc.items.at(i) ? doc.items.at(i) : &emptyLine);
+        saveDataLine(out, doc.items.at(i) ? doc.items.at(i) : &emptyLine, pictureNumbers);
     }
 
     // 7: persons, saved filters, display settings.
@@ -247,7 +253,7 @@ bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSi
         out << p.firstName << p.lastName << p.pseudonym << p.links << p.bio << p.additionalInfo
             << qint32(p.born) << qint32(p.died) << qint32(p.gender) << p.extraText1
             << p.extraText2 << p.country;
-        writePictureList(out, &p.photos);
+        writePictureList(out, &p.photos, pictureNumbers);
     }
     saveFilters(out);
     out << qint32(doc.rowHeight) << doc.reservedText << qint32(doc.docSettings.numberFormat)
@@ -257,7 +263,8 @@ bool CDataFile::writeCollection(QDataStream &out, bool withoutItems, CProgressSi
     return streamSucceeded(out);
 }
 
-void CDataFile::saveDataLine(QDataStream &out, const slinedata *item) const
+void CDataFile::saveDataLine(QDataStream &out, const slinedata *item,
+                             const QHash<int, int> *pictureNumbers) const
 {
     out << item->stamp << qint64(item->staticId);
     // Always one value per field definition, whatever the record holds, so
@@ -266,7 +273,7 @@ void CDataFile::saveDataLine(QDataStream &out, const slinedata *item) const
     const int n = doc.fields.size();
     for (int i = 0; i < n; ++i) {
         const int type = doc.fields.at(i).type;
-        writeValue(out, i < item->values.size() ? item->values.at(i) : nullValue, type);
+        writeValue(out, i < item->values.size() ? item->values.at(i) : nullValue, type, pictureNumbers);
     }
 }
 

@@ -424,9 +424,18 @@ public:
     // until it returns. It reports the items written to progress (may be
     // null) and stops, returning false, when the progress reports a cancel;
     // false also when the stream or its device reports a failure.
+    // With pictureNumbers, every picture the file names whose number is a key
+    // there is written under its value instead (the pictures a copy took
+    // into another collection's folder under new numbers); the collection
+    // itself keeps its numbers.
     void prepareSave(const QString &folder, const QString &fileName);
-    bool writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress) const;
-    void saveDataLine(QDataStream &out, const slinedata *item) const;
+    // The part of prepareSave a copy written to another file needs: the
+    // stored properties every field carries.
+    void markFieldsForWrite();
+    bool writeCollection(QDataStream &out, bool withoutItems, CProgressSink *progress,
+                         const QHash<int, int> *pictureNumbers = nullptr) const;
+    void saveDataLine(QDataStream &out, const slinedata *item,
+                      const QHash<int, int> *pictureNumbers = nullptr) const;
     void saveFilters(QDataStream &out) const;
 
     // Reads a collection file of any version up to 535 and upgrades it. Returns
@@ -576,6 +585,14 @@ public:
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;
+    // The ids of the pictures a file written of the collection names (see
+    // writeCollection): without items only the default values' and the
+    // persons' photos (datafile-renumber.cpp).
+    QSet<int> writtenPictureIds(bool withoutItems) const;
+    // Every picture the collection names whose number is a key of numbers
+    // takes its value as its number: the items', the default values' and
+    // the persons' photos.
+    void renumberPictures(const QHash<int, int> &numbers);
     // The highest of them; 0 when none is above 0. itemsHighest, when 0 or
     // more, is what the items name at most, noted already: they are not
     // looked at again.
@@ -630,11 +647,6 @@ public:
     // With error, a failed write leaves the system's error number there.
     static bool cpDir(const QString &source, const QString &destination,
                       CAppSettings *settings = nullptr, QWidget *parent = nullptr, int *error = nullptr);
-    // The same into destination, an existing empty folder that stays the
-    // same folder (a swap's work folder, whose identity its record noted
-    // when it was made); false for anything else.
-    static bool cpDirInto(const QString &source, const QString &destination,
-                          CAppSettings *settings = nullptr, QWidget *parent = nullptr, int *error = nullptr);
     // Waits while the event loop runs.
     static void pause(int milliseconds);
     // base, or base followed by the first number n for which neither base + n

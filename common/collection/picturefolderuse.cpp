@@ -618,10 +618,17 @@ CPictureFolderUse::EOthers CPictureFolderUse::othersUse(const QString &imageFold
 
 int CPictureFolderUse::nextNumber(const QString &imageFolder, int floor)
 {
+    return reserveNumbers(imageFolder, floor, 1);
+}
+
+int CPictureFolderUse::reserveNumbers(const QString &imageFolder, int floor, int count, int *givenBefore)
+{
     const QString key = keyOf(imageFolder);
-    if (key.isEmpty())
+    if (givenBefore)
+        *givenBefore = 0;
+    if (key.isEmpty() || count < 1)
         return -1;
-    qint64 highest = qint64(qMax(floor, 1)) - 1;
+    const qint64 lowest = qMax(floor, 1);
 #ifdef Q_OS_UNIX
     return underNumbersLock(key, [&](const SLook &look, bool &replaced) {
         const int mark = readMark(look.note);
@@ -630,24 +637,30 @@ int CPictureFolderUse::nextNumber(const QString &imageFolder, int floor)
         const bool atEnd = mark == INT_MAX;
         // Without the note's word the pictures there are what was given; a
         // picture above it (written by an earlier version) is counted too.
+        qint64 given = 0;
         if (mark < 0 || atEnd
             || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
-            highest = qMax(highest, qint64(highestPicture(key)));
+            given = highestPicture(key);
         if (!atEnd)
-            highest = qMax(highest, qint64(mark));
-        if (highest >= INT_MAX)
+            given = qMax(given, qint64(mark));
+        if (givenBefore)
+            *givenBefore = int(given);
+        const qint64 first = qMax(given + 1, lowest);
+        if (first + count - 1 > INT_MAX)
             return -1;
-        const int number = int(highest + 1);
-        // Where the note cannot take it, the next number is counted from
-        // the pictures again (this one's among them once it is written),
+        // Where the note cannot take them, the next numbers are counted
+        // from the pictures again (these among them once they are written),
         // and the clean-up deletes nothing until the note can.
         if (!atEnd)
-            writeNote(key, look, number, false, replaced);
-        return number;
+            writeNote(key, look, int(first + count - 1), false, replaced);
+        return int(first);
     });
 #else
-    highest = qMax(highest, qint64(highestPicture(key)));
-    return highest >= INT_MAX ? -1 : int(highest + 1);
+    const qint64 given = highestPicture(key);
+    if (givenBefore)
+        *givenBefore = int(given);
+    const qint64 first = qMax(given + 1, lowest);
+    return first + count - 1 > INT_MAX ? -1 : int(first);
 #endif
 }
 

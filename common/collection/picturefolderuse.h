@@ -89,6 +89,14 @@ public:
     // when the numbers are used up (0x7fffffff was given, and a picture
     // has it).
     static int nextNumber(const QString &imageFolder, int floor);
+    // The first of count numbers for new pictures in imageFolder, all above
+    // every number the folder gave and at least floor, counted as given from
+    // now on (with every number below them); -1 when the numbers are used
+    // up. givenBefore, when given, gets the highest number the folder had
+    // given until then: a number above it, below the first, is free to take
+    // too.
+    static int reserveNumbers(const QString &imageFolder, int floor, int count,
+                              int *givenBefore = nullptr);
     // Every number up to highest counts as given, on the disk before this
     // returns true; false when the note cannot say so (it cannot be
     // written, or names the last number).

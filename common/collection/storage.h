@@ -371,13 +371,13 @@ public:
     bool thumbnailsPending() const;
     // The cache files of pictures being shown that are not there (the cache
     // folder is new, or the picture files were replaced since they were
-    // registered, as after a swap of the collection's pair): made on the
+    // registered, as after Save as made a copy the open collection): made on the
     // worker, first if it has them queued, and thumbnailsMade follows. Each
     // cache file is asked for once while the store shows one collection: a
     // file that cannot be made is not asked for again and again.
     void makeMissingThumbs(const QList<int> &ids);
     // Registers every item's pictures again, against the picture files and
-    // cache folder of now: after a swap put another picture folder (or a
+    // cache folder of now: after Save as put another picture folder (and a
     // new cache folder) under the store. Missing cache files are made on
     // the worker, as after an open.
     void registerThumbsAgain(const QVector<QPair<int, QList<idNameImg>>> &itemPictures);

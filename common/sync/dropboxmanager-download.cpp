@@ -1,7 +1,9 @@
 // Receiving a packet: a header pass names the collection, then the whole
-// packet streams into a fresh folder and is moved into place. Only a
-// complete packet is placed; whatever it replaces is kept until the swap
-// has succeeded.
+// packet streams into a fresh folder and is put in place. Only a complete
+// packet is placed: over a known collection its pictures are added beside
+// the collection's own and its file replaces the collection file
+// (CCollectionPlacement), so a stop at any moment leaves one whole
+// collection there.
 #include "sync/dropboxmanager.h"
 
 #include <QDir>
@@ -11,13 +13,13 @@
 #include "collection/collectionlock.h"
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
-#include "collection/collectionswap.h"
+#include "collection/collectionplacement.h"
 #include "collection/datafile.h"
 #include "collection/picturefolderuse.h"
 #include "settings/appsettings.h"
 #include "sync/qdropbox.h"
 #include "sync/qdropboxfile.h"
-#include "sync/syncplacement.h"
+#include "platform/workertask.h"
 
 namespace {
 
@@ -192,17 +194,6 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
     std::unique_ptr<CCollectionLock> held;
     if (!foolPath.isEmpty() && !mayReplace(foolPath, held))
         return false;
-    // What a stopped swap of the collection left is settled first where its
-    // record proves how; one that stands unsettled keeps the download off it.
-    if (!foolPath.isEmpty()) {
-        CCollectionSwap::recover(foolPath);
-        const QString blocked = CCollectionSwap::blockedReason(foolPath);
-        if (!blocked.isEmpty()) {
-            emit error(blocked);
-            return false;
-        }
-    }
-
     connect(m_file, &QDropboxFile::progress, this, &CDropBoxManager::calcProgressDownloadPacket,
             Qt::UniqueConnection);
     emit progress(0);
@@ -251,14 +242,27 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
     const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".qvd");
     const QString pictures = folder + QLatin1Char('/') + name;
     if (ownFolder && target != folder) {
-        const bool placed = CSyncPlacement::replace(
-            target + QLatin1Char('/') + name + QStringLiteral(".qvd"), target + QLatin1Char('/') + name,
-            file, pictures, folder + QStringLiteral("/backUp"));
+        // The download's pictures join the collection's own, then its file
+        // takes the collection's name; the download's folder goes after.
+        CCollectionPlacement placement(file);
+        bool placed = false;
+        CWorkerTask::run(
+            [&](CProgressSink &sink) {
+                placed = placement.placeFile(target + QLatin1Char('/') + name + QStringLiteral(".qvd"),
+                                             target + QLatin1Char('/') + name, &sink);
+            },
+            nullptr, [] { return false; }, QStringLiteral("cloud placement"));
         dropTarget(target);
-        if (!placed)
+        if (!placed) {
+            const QString reason = placement.failureReason();
+            if (!reason.isEmpty())
+                emit error(reason);
             return false;
+        }
     } else if (!ownFolder) {
-        // The plain layout moves into its new own folder; the old pair goes.
+        // The plain layout moves into its new own folder. The old pair stays
+        // where it is (another program may still show it): it is no longer
+        // among the known collections.
         if (m_collection->settings) {
             QStringList &known = m_collection->settings->knownCollections;
             const int at = known.indexOf(foolPath);
@@ -266,9 +270,6 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
                 known[at] = file;
         }
         m_pathToOpen = file;
-        CCollectionPair::remove(foolPath, old.absolutePath() + QLatin1Char('/')
-                                              + CCollectionPaths::baseName(foolPath));
-        QFile::remove(foolPath + QStringLiteral(".000"));
     }
     m_reader.reset();
     emit addDB(file);

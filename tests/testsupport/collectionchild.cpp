@@ -258,8 +258,6 @@ bool CCollectionChild::runIfChild(int *exitCode)
             say(c->m_loadedFileName == info.fileName() && !c->m_dataFile->isDocEmpty() ? "reopened"
                                                                                       : "cannot open");
         } else if (command == "check") {
-            // As the window looks every few seconds.
-            c->checkPairReplaced();
             const QString folder = c->m_storage->settings.imageFolder;
             QByteArray shows = "shows";
             QByteArray missing;
@@ -293,7 +291,6 @@ bool CCollectionChild::runIfChild(int *exitCode)
                                              CInfoDlgWin::sAnswer(0)});
             say(c->saveCopy(QString::fromUtf8(command.mid(7)), false) ? "saved as" : "failed");
         } else if (command.startsWith("bytes ")) {
-            c->checkPairReplaced();
             const int item = command.mid(6).toInt();
             const auto &items = c->m_doc->items;
             const SDTImageList *list =
@@ -355,9 +352,9 @@ QString pkReplaceQuestion(const QString &openQuestion)
 
 QString pkReplaceAnswers()
 {
-    return QStringLiteral("Yes puts the new collection and its pictures in its place; the other program keeps "
-                          "showing its own pictures (set aside in a hidden folder), and its next save asks whether "
-                          "to put them back. No changes nothing.");
+    return QStringLiteral("Yes puts the new collection in its place, its pictures added beside the collection's "
+                          "own; the other program keeps showing its own items and pictures, and its next save asks "
+                          "whether to replace the new collection. No changes nothing.");
 }
 
 namespace {
@@ -375,9 +372,6 @@ bool sameColour(const QImage &a, const QImage &b)
 
 QStringList pkPanePictureFaults(CVuzerized *window)
 {
-    // As the window looks every few seconds: a pair swapped under it is
-    // known before its items are shown.
-    window->checkPairReplaced();
     QStringList faults;
     CItemPreview *pane = window->m_itemPreview;
     CStorage *store = window->m_storage;

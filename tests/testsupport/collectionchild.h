@@ -35,8 +35,7 @@
 //   "reopen"   opens the collection again (reading what is on disk now,
 //              answering "Yes" when told it is open elsewhere); says
 //              "reopened" or "cannot open"
-//   "check"    looks whether the collection was replaced under it, then
-//              says "shows" + " <item>:<picture file name>" for each
+//   "check"    says "shows" + " <item>:<picture file name>" for each
 //              picture an item names, then " missing:<name>" for each of
 //              those that is not in the picture folder
 //   "pane"     shows every item in the item pane and says "pane", then
@@ -47,9 +46,7 @@
 //              "not held"
 //   "saveas F" saves the open collection as the collection file F (every
 //              question answered Yes); says "saved as" or "failed"
-//   "bytes N"  looks whether the collection was replaced under it (as the
-//              window does every few seconds), then says "bytes " + the
-//              MD5 (hex) of the file item N's first picture is read from,
+//   "bytes N"  says "bytes " + the MD5 (hex) of the file item N's first picture is read from,
 //              or "bytes none"
 // The collection needs a picture list as its second field.
 class CCollectionChild
@@ -112,8 +109,7 @@ QString pkOpenQuestion(CVuzerized *window, const QString &file);
 QString pkReplaceQuestion(const QString &openQuestion);
 QString pkReplaceAnswers();
 
-// Looks whether window's collection was replaced under it (as the window
-// does every few seconds), then shows each item in its item pane (waiting, with
+// Shows each item of window's collection in its item pane (waiting, with
 // the ceiling, until the pane has every picture's cache file) and returns
 // each picture the page does not show as the picture file on disk looks:
 // "<item>:<picture file name> <why>". The pictures must be plain colours.

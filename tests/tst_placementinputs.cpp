@@ -1,0 +1,321 @@
+// What lies beside a collection when another collection is put in its place
+// ("Save as" over it, "Save Template", a restore): what earlier versions of
+// the program left there is told once and changed by nothing; files another
+// account planted there (the hidden names earlier versions gave a swap, an
+// empty hidden folder under such a name, the collection's lock file held by
+// another program, a pipe under the save lock's name) change nothing of
+// what the commands do and keep none of them from working; a hard-link
+// snapshot of the folder stays as it was; a picture with the same bytes
+// under the same number is shared, not copied; a template takes along the
+// pictures its default values name.
+#include <QDirIterator>
+#include <QProcess>
+
+#include "collection/collectionlock.h"
+#include "collection/collectionpaths.h"
+#include "collection/storage.h"
+#include "collectionfiles.h"
+#include "dialogs/infodlgwin.h"
+#include "itemcommandsfixture.h"
+#include "taggedcollections.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+typedef CItemCommandsFixture F;
+typedef CInfoDlgWin::sAnswer A;
+
+// The account that plants files.
+const uid_t kOtherAccount = 4242;
+
+bool chownPath(const QString &path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), kOtherAccount, kOtherAccount) == 0;
+}
+
+// The picture files of a folder, by name.
+QStringList picturesIn(const QString &folder)
+{
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        quint32 id = 0;
+        if (CStorage::pictureIdOfName(name, &id))
+            names << name;
+    }
+    return names;
+}
+} // namespace
+
+class TestPlacementInputs : public QObject
+{
+    Q_OBJECT
+    F f;
+    std::unique_ptr<QTemporaryDir> m_out;
+
+    QString out(const QString &relative) const { return m_out->filePath(relative); }
+    QString source() const { return out(QStringLiteral("c/Veruz.qvd")); }
+    QString books() const { return out(QStringLiteral("x/Books/Books.qvd")); }
+    QString backup() const { return out(QStringLiteral("backups/Books.qvd0/Books.qvd")); }
+
+    void openHere(const QString &file)
+    {
+        f.data()->fileName = QFileInfo(file).fileName();
+        f.data()->folder = QFileInfo(file).absolutePath();
+        f.c()->OnOpenDoc(true);
+        QCOMPARE(f.c()->m_loadedFileName, QFileInfo(file).fileName());
+        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+    }
+
+    void writeCollections()
+    {
+        QVERIFY(writeTaggedCollection(source(), QStringLiteral("Veruz"), QStringLiteral("5e1f"), 2,
+                                      QStringLiteral("source"), true));
+        QVERIFY(writeTaggedCollection(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3, QStringLiteral("books")));
+        QVERIFY(writeTaggedCollection(backup(), QStringLiteral("Backup"), QStringLiteral("b00c"), 2,
+                                      QStringLiteral("backup")));
+    }
+
+    // Save, a restore over Books (open here), Save as over it and a Save
+    // Template over it, each answered Yes, each done; Books whole after each.
+    void everyCommandWorksOnBooks()
+    {
+        // Open anyway where another program holds the collection's lock.
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        openHere(books());
+        f.c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
+        QVERIFY(f.c()->OnSaveDoc());
+        QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Books"), 3, QStringLiteral("books")), QString());
+
+        f.c()->m_settings->knownCollections = QStringList{books()};
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
+        QCOMPARE(CVuzerized::restoreBackup(f.data(), backup()), 0);
+        QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Backup"), 2, QStringLiteral("backup")), QString());
+
+        openHere(source());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
+        QVERIFY(f.c()->saveCopy(books(), false));
+        QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Veruz New"), 2, QStringLiteral("source")), QString());
+        QCOMPARE(taggedCollectionFault(books() + QStringLiteral(".000"), QStringLiteral("Backup"), 2,
+                                       QStringLiteral("backup")),
+                 QString());
+
+        openHere(source());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
+        QVERIFY(f.c()->saveCopy(books(), true));
+        QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Veruz Template"), 0, QStringLiteral("source")),
+                 QString());
+    }
+
+private slots:
+    void init()
+    {
+        m_out.reset(new QTemporaryDir);
+        QVERIFY(m_out->isValid());
+        f.setUp();
+    }
+    void cleanup()
+    {
+        f.tearDown();
+        m_out.reset();
+    }
+
+    // What earlier versions left beside a collection is told at its first
+    // open, with what each holds, and changed in nothing; the next opens,
+    // also from a new start, say nothing of it again.
+    void earlierLeftoversAreToldOnce()
+    {
+        writeCollections();
+        const QString folder = out(QStringLiteral("x/Books"));
+        const QString aside = folder + QStringLiteral("/.Books~swap-123-456-00aa11bb22cc33dd44ee55ff-1-old");
+        QVERIFY(writeFile(aside + QStringLiteral("/img00000001.jpg"), "own picture"));
+        QVERIFY(writeFile(aside + QStringLiteral("/img00000002.jpg"), "own picture"));
+        const QString record = folder + QStringLiteral("/.Books~swap-123-456-00aa11bb22cc33dd44ee55ff-1.swap");
+        QVERIFY(writeFile(record, "target /somewhere\n"));
+        const QString kept = folder + QStringLiteral("/.Books~kept-123-456-00aa11bb22cc33dd44ee55ff-2");
+        QVERIFY(writeFile(kept + QStringLiteral("/img00000003.jpg"), "kept picture"));
+        const QString note = folder + QStringLiteral("/Books/.pkkept");
+        QVERIFY(writeFile(note, "kept img00000003.jpg\n"));
+        // Another collection's leftovers beside it are not Books's.
+        QVERIFY(writeFile(folder + QStringLiteral("/.Other~swap-1-2-00aa11bb22cc33dd44ee55ff-1.swap"), "x"));
+        const QMap<QString, QByteArray> before = pkFilesBelow(folder);
+
+        openHere(books());
+        const QStringList asked = askedTexts();
+        QCOMPARE(asked.size(), 1);
+        const QString told = asked.first();
+        QVERIFY2(told.startsWith(QStringLiteral("Message: An earlier version of this program left these beside the "
+                                                "collection:")),
+                 qPrintable(told));
+        for (const QString &path : {aside, record, kept, note})
+            QVERIFY2(told.contains(QDir::toNativeSeparators(path)), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral(".Other~swap-")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("a folder of 2 files, 2 of them pictures")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("a note of the pictures kept for other programs")), qPrintable(told));
+        QCOMPARE(pkFilesBelow(folder), before);
+
+        f.c()->OnOpenDoc(true);
+        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        QCOMPARE(askedTexts(), asked);
+        // A new start of the program keeps what it told.
+        f.tearDown();
+        f.setUp();
+        openHere(books());
+        QCOMPARE(askedTexts(), QStringList());
+        // Nothing of them changed, and Books works as ever.
+        QCOMPARE(pkFilesBelow(folder), before);
+        everyCommandWorksOnBooks();
+        for (const QString &path : {aside, record, kept, note})
+            QVERIFY(QFileInfo::exists(path));
+    }
+
+    void plantedFilesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("an earlier version's swap record") << "record";
+        QTest::newRow("an empty hidden folder under a swap's name") << "hidden folder";
+        QTest::newRow("the collection's lock file, held") << "held lock";
+        QTest::newRow("a pipe under the save lock's name") << "pipe";
+        QTest::newRow("the number note, another account's") << "number note";
+    }
+    // Another account that may add files to a shared (sticky) folder plants
+    // one beside Books: every command still works on Books, with Books
+    // whole after it, and the planted file is as it was.
+    void plantedFilesChangeNothing()
+    {
+        QFETCH(QString, planted);
+        if (::geteuid() != 0)
+            QSKIP("files of another account are made with chown, which takes root");
+        writeCollections();
+        const QString folder = out(QStringLiteral("x/Books"));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        QString path;
+        QProcess holder;
+        if (planted == QLatin1String("record")) {
+            path = folder + QStringLiteral("/.Books~swap-1-2-00aa11bb22cc33dd44ee55ff-7.swap");
+            QVERIFY(writeFile(path, "target " + books().toUtf8() + "\nold " + folder.toUtf8() + "/Books\n"));
+        } else if (planted == QLatin1String("hidden folder")) {
+            path = folder + QStringLiteral("/.Books~swap-1-2-00aa11bb22cc33dd44ee55ff-7-old");
+            QVERIFY(QDir().mkpath(path));
+        } else if (planted == QLatin1String("held lock")) {
+            path = CCollectionLock::lockPath(books());
+            QVERIFY(writeFile(path, "1\nother\nhost\n"));
+            // Another program holds the lock on it for as long as the case runs.
+            holder.start(QStringLiteral("flock"), {path, QStringLiteral("sleep"), QStringLiteral("3600")});
+            QVERIFY(holder.waitForStarted());
+            PK_TRY_VERIFY(::flock(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC),
+                                  LOCK_EX | LOCK_NB) != 0);
+        } else if (planted == QLatin1String("pipe")) {
+            path = folder + QStringLiteral("/.pksave-lock");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        } else {
+            path = folder + QStringLiteral("/Books/.pknumbers");
+            QVERIFY(writeFile(path, "last-given 00000001\n"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        }
+        QVERIFY(chownPath(path));
+        const QByteArray plantedBytes = QFileInfo(path).isFile() && planted != QLatin1String("number note")
+                                            ? readFile(path)
+                                            : QByteArray();
+
+        everyCommandWorksOnBooks();
+        // What was planted is as it was (the number note may only grow).
+        QVERIFY(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        if (planted != QLatin1String("number note"))
+            QCOMPARE(st.st_uid, kOtherAccount);
+        if (!plantedBytes.isEmpty())
+            QCOMPARE(readFile(path), plantedBytes);
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished();
+        }
+    }
+
+    // A hard-link snapshot of the collection's folder (as snapshot backups
+    // make with "cp -al") taken before the commands keeps every file as it
+    // was: no command writes through a name it shares.
+    void hardLinkSnapshotStaysAsItWas()
+    {
+        writeCollections();
+        QVERIFY(QFile::copy(books(), books() + QStringLiteral(".000")));
+        const QString snapshot = out(QStringLiteral("snapshot"));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-al"), out(QStringLiteral("x/Books")), snapshot}),
+                 0);
+        QMap<QString, QByteArray> before;
+        QDirIterator it(snapshot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            before.insert(it.filePath(), readFile(it.filePath()));
+        }
+        QVERIFY(!before.isEmpty());
+        everyCommandWorksOnBooks();
+        QMap<QString, QByteArray> after;
+        QDirIterator again(snapshot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (again.hasNext()) {
+            again.next();
+            after.insert(again.filePath(), readFile(again.filePath()));
+        }
+        QCOMPARE(after, before);
+    }
+
+    // A backup restored over the collection it was made of shares the
+    // pictures that are still there under their numbers with the same
+    // bytes; only what changed since comes in under new numbers.
+    void samePicturesAreShared()
+    {
+        QVERIFY(writeTaggedCollection(books(), QStringLiteral("Books"), QStringLiteral("b00c"), 3, QStringLiteral("books")));
+        QVERIFY(QDir().mkpath(out(QStringLiteral("backups/Books.qvd0"))));
+        QVERIFY(QFile::copy(books(), backup()));
+        QVERIFY(QDir().mkpath(CCollectionPaths::pictureFolder(backup())));
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(QFile::copy(CStorage::picturePathIn(CCollectionPaths::pictureFolder(books()), id),
+                                CStorage::picturePathIn(CCollectionPaths::pictureFolder(backup()), id)));
+        // Since the backup: picture 3 was replaced by the user's hand.
+        QVERIFY(writeFile(CStorage::picturePathIn(CCollectionPaths::pictureFolder(books()), 3), "changed"));
+        const QStringList pictures = picturesIn(CCollectionPaths::pictureFolder(books()));
+
+        f.c()->m_settings->knownCollections = QStringList{books()};
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
+        QCOMPARE(CVuzerized::restoreBackup(f.data(), backup()), 0);
+        QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Books"), 3, QStringLiteral("books")), QString());
+        // One picture more: the backup's picture 3, under a new number.
+        const QStringList now = picturesIn(CCollectionPaths::pictureFolder(books()));
+        QCOMPARE(now.size(), pictures.size() + 1);
+        for (const QString &name : pictures)
+            QVERIFY(now.contains(name));
+    }
+
+    // A template over a collection takes the pictures its default values
+    // name into that collection's folder, under numbers nobody took there.
+    void templateTakesItsDefaultPictures()
+    {
+        writeCollections();
+        openHere(source());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0)});
+        QVERIFY(f.c()->saveCopy(books(), true));
+        CDataFile read(nullptr, nullptr, false);
+        QFile in(books());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QDataStream stream(&in);
+        stream.setVersion(QDataStream::Qt_4_6);
+        QCOMPARE(read.load(stream, QString(), QString(), nullptr), int(CDataFile::kLoadOk));
+        const auto &named = read.doc.defaultLine->values[F::FImages].imageList()->images;
+        QCOMPARE(named.size(), 1);
+        QVERIFY(named.first().id > 3);
+        QCOMPARE(readFile(CStorage::picturePathIn(CCollectionPaths::pictureFolder(books()), named.first().id)),
+                 taggedPictureBytes(QStringLiteral("source"), 3));
+        // Books's own pictures are where they were.
+        QCOMPARE(taggedCollectionFault(books() + QStringLiteral(".000"), QStringLiteral("Books"), 3,
+                                       QStringLiteral("books")),
+                 QString());
+        // The open collection keeps its own numbers.
+        QCOMPARE(f.data()->doc.defaultLine->values[F::FImages].imageList()->images.first().id, 3);
+    }
+};
+
+PK_TEST_MAIN(TestPlacementInputs)
+#include "tst_placementinputs.moc"
