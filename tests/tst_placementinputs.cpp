@@ -19,6 +19,7 @@
 #include "itemcommandsfixture.h"
 #include "taggedcollections.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +66,7 @@ class TestPlacementInputs : public QObject
         f.data()->folder = QFileInfo(file).absolutePath();
         f.c()->OnOpenDoc(true);
         QCOMPARE(f.c()->m_loadedFileName, QFileInfo(file).fileName());
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
     }
 
     void writeCollections()
@@ -157,7 +158,7 @@ private slots:
         QCOMPARE(pkFilesBelow(folder), before);
 
         f.c()->OnOpenDoc(true);
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         QCOMPARE(askedTexts(), asked);
         // A new start of the program keeps what it told.
         f.tearDown();
@@ -205,8 +206,14 @@ private slots:
             // Another program holds the lock on it for as long as the case runs.
             holder.start(QStringLiteral("flock"), {path, QStringLiteral("sleep"), QStringLiteral("3600")});
             QVERIFY(holder.waitForStarted());
-            PK_TRY_VERIFY(::flock(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC),
-                                  LOCK_EX | LOCK_NB) != 0);
+            const auto heldElsewhere = [&path] {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                if (fd >= 0)
+                    ::close(fd);
+                return held;
+            };
+            PK_TRY_VERIFY(heldElsewhere());
         } else if (planted == QLatin1String("pipe")) {
             path = folder + QStringLiteral("/.pksave-lock");
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
@@ -231,7 +238,7 @@ private slots:
             QCOMPARE(readFile(path), plantedBytes);
         if (holder.state() != QProcess::NotRunning) {
             holder.kill();
-            holder.waitForFinished();
+            holder.waitForFinished(kPkEventCeilingMs);
         }
     }
 

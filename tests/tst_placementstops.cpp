@@ -162,7 +162,7 @@ class TestPlacementStops : public QObject
         f.c()->OnOpenDoc(true);
         QCOMPARE(f.c()->m_loadedFileName, QFileInfo(file).fileName());
         QCOMPARE(f.c()->m_loadedFolder, QFileInfo(file).absolutePath());
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
     }
 
     // What the target's folder holds after a stop: one whole collection
@@ -261,7 +261,7 @@ private slots:
             QCOMPARE(pkFilesBelow(out(QStringLiteral("x/Books/Books.qvd0"))), downloadFiles);
         // The next open asks nothing either.
         f.c()->OnOpenDoc(true);
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         QCOMPARE(askedTexts(), QStringList());
     }
 
@@ -320,7 +320,7 @@ private slots:
         other.setProcessEnvironment(environment);
         other.setProcessChannelMode(QProcess::MergedChannels);
         other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("otherAccountChild")});
-        QVERIFY(other.waitForFinished(10 * kPkEventCeilingMs));
+        QVERIFY(other.waitForFinished(pkWorkCeilingMs()));
         const QByteArray said = other.readAll();
         QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0 && said.contains("PASS   : "),
                  said.constData());
@@ -348,7 +348,7 @@ private slots:
         f.data()->fileName = QFileInfo(file).fileName();
         f.data()->folder = QFileInfo(file).absolutePath();
         f.c()->OnOpenDoc(true);
-        PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+        PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
         QCOMPARE(askedTexts(), QStringList());
         QCOMPARE(f.c()->m_loadedFileName, QFileInfo(file).fileName());
         QCOMPARE(f.data()->doc.title, qEnvironmentVariable("PK_OTHER_ACCOUNT_TITLE"));
@@ -385,7 +385,7 @@ private slots:
             f.data()->folder = QFileInfo(file).absolutePath();
             f.c()->OnOpenDoc(true);
             QCOMPARE(f.c()->m_loadedFileName, QStringLiteral("Veruz.qvd"));
-            PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+            PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
             f.c()->saveCopy(target, operation == QLatin1String("save template"));
         } else if (operation == QLatin1String("restore")) {
             // The collection is open here while its backup replaces it.
@@ -393,7 +393,7 @@ private slots:
             f.data()->fileName = QFileInfo(file).fileName();
             f.data()->folder = QFileInfo(file).absolutePath();
             f.c()->OnOpenDoc(true);
-            PK_TRY_VERIFY(!f.c()->hasPendingOpenWork());
+            PK_TRY_WORK_VERIFY(!f.c()->hasPendingOpenWork());
             f.c()->m_settings->knownCollections = QStringList{file};
             CVuzerized::restoreBackup(f.data(), root.filePath(QStringLiteral("backups/Veruz.qvd0/Veruz.qvd")));
         } else {
