@@ -2,8 +2,10 @@
 // the template designer's Ok (apply, save, read back, views rebuilt), each
 // with the longest pause of the event loop, beside same-run baselines.
 //
-//   bench_save [items] [--covers] [--kept-note] [--runs N] [--dir FOLDER]
+//   bench_save [items] [--covers] [--kept-note] [--save-as] [--runs N] [--dir FOLDER]
 //   bench_save --step bare|save|apply|designer|fill FILE HOME   (one run in this process)
+//   bench_save --step saveas FILE HOME TARGET
+//   bench_save --step cp PICTURES HOME COPY
 //
 // items defaults to 20000 (the reference collection); --covers gives every
 // item a ~100 KB cover file (so the clean-up after a save has a full picture
@@ -16,6 +18,14 @@
 //   Save command    from the command until the window answers again
 //   apply alone     the template change applied in memory
 //   designer Ok     from Ok until the collection is read back and shown
+// With --save-as (and --covers): "Save as" of the collection over another
+// collection of as many items whose covers differ from its own under the
+// same numbers (so every picture is brought in under a new number), made
+// afresh before each run, beside copying the collection's picture folder
+// with cp and syncing it (a save puts its pictures on the disk before the
+// file that names them):
+//   Save as over a collection   from the command until the window answers
+//   baseline: cp -r + sync      the picture folder copied by cp, then synced
 // The home's thumbnail cache is completed once before the runs (the step
 // "fill"), so no thumbnail work runs beside the measured ones.
 #include <QApplication>
@@ -134,6 +144,55 @@ int runWindow(const QString &kind, const QString &path)
     return c->m_localRes->modified ? 1 : 0;
 }
 
+// "Save as" over an existing collection, through the controller as the menu
+// command does it (its questions answered Yes).
+int runSaveAs(const QString &path, const QString &target)
+{
+    PK window;
+    window.resize(1200, 800);
+    CVuzerized *c = pkbench::openInWindow(window, path);
+    pkbench::settle(c);
+    CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0), CInfoDlgWin::sAnswer(0)});
+    CPauseMeter meter;
+    meter.start();
+    CMeasure m;
+    const bool saved = c->saveCopy(target, false);
+    pkbench::settle(c);
+    const double seconds = m.seconds();
+    const double pause = meter.stop();
+    std::printf("time=%.4f pause=%.4f saved=%d\n", seconds, pause, saved ? 1 : 0);
+    return saved ? 0 : 1;
+}
+
+// The baseline of runSaveAs: the picture folder copied with cp, then synced.
+int runCopy(const QString &pictures, const QString &copy)
+{
+    CMeasure m;
+    const int copied = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), pictures, copy});
+    const int synced = QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), copy});
+    std::printf("time=%.4f\n", m.seconds());
+    return copied == 0 && synced == 0 ? 0 : 1;
+}
+
+// The collection Save as goes over: another reference collection whose
+// covers differ from the source's under the same numbers.
+QString writeSaveAsTarget(const QString &folder, int items)
+{
+    const QString pristine =
+        reference::write(folder + QStringLiteral("/saveas-target"), QStringLiteral("saveastarget%1").arg(items), items, true);
+    if (pristine.isEmpty())
+        return QString();
+    const QByteArray cover = reference::coverBytes() + QByteArray("\xff\xd9", 2);
+    const QString pictures = QFileInfo(pristine).absolutePath() + QLatin1Char('/')
+                             + QFileInfo(pristine).completeBaseName() + QLatin1Char('/');
+    for (const QString &name : QDir(pictures).entryList({QStringLiteral("img*.jpg")}, QDir::Files)) {
+        QFile picture(pictures + name);
+        if (!picture.open(QIODevice::WriteOnly | QIODevice::Truncate) || picture.write(cover) != cover.size())
+            return QString();
+    }
+    return pristine;
+}
+
 } // namespace
 
 using pkbench::fieldOf;
@@ -184,6 +243,10 @@ int benchMain(int argc, char *argv[])
             return runBare(path);
         if (kind == QLatin1String("apply"))
             return runApply(path);
+        if (kind == QLatin1String("saveas") && args.size() >= step + 5)
+            return runSaveAs(path, args.at(step + 4));
+        if (kind == QLatin1String("cp") && args.size() >= step + 5)
+            return runCopy(path, args.at(step + 4));
         return runWindow(kind, path);
     }
 
@@ -192,12 +255,15 @@ int benchMain(int argc, char *argv[])
     int runs = 3;
     bool covers = false;
     bool keptNote = false;
+    bool saveAs = false;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--covers"))
             covers = true;
         else if (args.at(i) == QLatin1String("--kept-note"))
             keptNote = true;
+        else if (args.at(i) == QLatin1String("--save-as"))
+            saveAs = true;
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
@@ -246,6 +312,38 @@ int benchMain(int argc, char *argv[])
     std::printf("%-36s %8.3f s\n", "baseline: template apply alone", pkbench::median(apply));
     std::printf("%-36s %8.3f s  longest pause %.3f s\n", "designer Ok: apply, save, read back",
                 pkbench::median(designer), pkbench::median(designerPause));
+    if (!saveAs || !covers)
+        return 0;
+
+    // Save as over a collection of as many covers, made afresh each run.
+    const QString pristine = writeSaveAsTarget(folder, items);
+    if (pristine.isEmpty()) {
+        std::printf("could not write the collection Save as goes over\n");
+        return 1;
+    }
+    const QString pristineFolder = QFileInfo(pristine).absolutePath();
+    const QString pictures = QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName();
+    QVector<double> copied, savedAs, savedAsPause;
+    for (int r = 0; r < runs; ++r) {
+        const QString copy = folder + QStringLiteral("/cp-copy");
+        QDir(copy).removeRecursively();
+        copied << fieldOf(runStep({"--step", "cp", pictures, home, copy}), "time=");
+        QDir(copy).removeRecursively();
+        const QString run = folder + QStringLiteral("/saveas-run");
+        QDir(run).removeRecursively();
+        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), pristineFolder, run}) != 0) {
+            std::printf("could not copy the collection Save as goes over\n");
+            return 1;
+        }
+        const QByteArray a = runStep({"--step", "saveas", path, home, run + QLatin1Char('/') + QFileInfo(pristine).fileName()});
+        savedAs << fieldOf(a, "time=");
+        savedAsPause << fieldOf(a, "pause=");
+        QDir(run).removeRecursively();
+    }
+    const double cp = pkbench::median(copied);
+    std::printf("%-36s %8.3f s\n", "baseline: cp -r + sync of pictures", cp);
+    std::printf("%-36s %8.3f s  (%.2f x cp + sync)  longest pause %.3f s\n", "Save as over a collection",
+                pkbench::median(savedAs), cp > 0 ? pkbench::median(savedAs) / cp : 0.0, pkbench::median(savedAsPause));
     return 0;
 }
 

@@ -8,10 +8,6 @@
 #include <cerrno>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 #include "collection/collectionpaths.h"
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
@@ -29,18 +25,6 @@ void reach(int step)
 {
     if (g_stepHook)
         g_stepHook(step);
-}
-
-// The written bytes are on the disk, not only in buffers.
-bool flushToDisk(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        return false;
-#endif
-    return true;
 }
 
 QString withoutSlash(QString folder)
@@ -168,7 +152,7 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
         return fail(reason);
     };
     errno = 0;
-    bool written = writer(part, m_renumbered) && flushToDisk(part);
+    bool written = writer(part, m_renumbered) && duFlushToDisk(part);
     const int writeError = errno;
     const QString partPath = part.fileName();
     part.close();

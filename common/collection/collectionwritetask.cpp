@@ -57,18 +57,6 @@ private:
     int m_fd = -1;
 };
 
-// The written bytes are on the disk, not only in buffers.
-bool flushToDisk(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        return false;
-#endif
-    return true;
-}
-
 // The pictures the new version names that may not be on the disk yet, and
 // their folder, are synced: the file that names them goes into place only
 // after them.
@@ -159,7 +147,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         digest.wait();
         return content;
     };
-    if (written && !flushToDisk(file))
+    if (written && !duFlushToDisk(file))
         written = false;
     reason = written ? 0 : errno;
     // A full disk shows as a resource error, whatever errno became since.

@@ -177,6 +177,17 @@ bool duSyncFile(const QString &path)
     return syncPath(path, false);
 }
 
+bool duFlushToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        return false;
+#endif
+    return true;
+}
+
 bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep)
 {
     reached(0);

@@ -41,6 +41,9 @@ bool duSyncFolder(const QString &folder);
 // Flushes a written file to the disk; true when the system says it is there.
 // Both set errno when false.
 bool duSyncFile(const QString &path);
+// Flushes an open file's buffers and syncs what was written to the disk;
+// false (errno telling why) when either step fails.
+bool duFlushToDisk(QFile &file);
 
 // Fault injection for tests: called with the number of each step of
 // duKeepAndReplace as it is reached (0 before anything, 1 after the previous
