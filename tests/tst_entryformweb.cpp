@@ -155,8 +155,8 @@ private:
             return QStringLiteral("the page moved");
         if (!notice->isVisible())
             return QString();
-        if (notice->y() >= browser.y() || notice->geometry().bottom() < browser.y() - 1
-            || notice->width() != browser.width() || notice->height() < 10)
+        if (notice->y() != browser.y() - m_dlg->webNoticeLine() || notice->height() < m_dlg->webNoticeLine()
+            || notice->width() != browser.width() || notice->x() != browser.x())
             return QStringLiteral("misplaced");
         return notice->text();
     }
@@ -1224,6 +1224,8 @@ private slots:
         rightClickAt(missing);
         QCOMPARE(shownNotice(), CWebSearchPage::notLoadedText());
         QVERIFY(unmoved());
+        // One sentence fills the line kept for it, and no more.
+        QCOMPARE(m_dlg->m_webNotice->height(), m_dlg->webNoticeLine());
         pkSaveShot(m_win, QStringLiteral("entryform-web-bar-failed.png"));
         for (int i = 1; i <= 21; ++i) {
             rightClickAt(jpeg);

@@ -180,6 +180,9 @@ public:
     // ---- Window ----
     // Places buttons, pages, page list and the web view for the form's size.
     void layoutForm();
+    // The height of one line of m_webNotice: the place kept for it above
+    // the browser.
+    int webNoticeLine() const;
 
 signals:
     void moveLeft();
@@ -263,8 +266,6 @@ private:
     void showMaxImagesMessage();
     // What the last take from the browser did, for its bar (empty: nothing).
     void tellTake(const QString &sentence, bool added);
-    // The height of one line of m_webNotice: the place kept for it.
-    int webNoticeLine() const;
     void showNotConfigured();
     // The browser page's sentences into m_webNotice.
     void showWebNotices();

@@ -47,6 +47,21 @@ bool isRoot(const QWebElement &element)
     return isTag(element, "html") || isTag(element, "body");
 }
 
+// What the user works with or watches there: it shows something of its
+// own, and is never hidden, not even for a moment.
+bool isControl(const QWebHitTestResult &hit)
+{
+    if (hit.isContentEditable())
+        return true;
+    const QWebElement element = hit.element();
+    for (const char *tag : {"input", "textarea", "select", "option", "button", "iframe", "frame", "object", "embed",
+                            "video", "audio"}) {
+        if (isTag(element, tag))
+            return true;
+    }
+    return false;
+}
+
 // area of the main frame's view as it is drawn now.
 QImage viewAt(QWebFrame *frame, const QRect &area)
 {
@@ -159,7 +174,7 @@ CWebSearchLayers::sFound CWebSearchLayers::find(QWebFrame *frame, const QPoint &
             found.picture = hit;
             break;
         }
-        if (isRoot(element) || layer == kMaxLayers)
+        if (isRoot(element) || isControl(hit) || layer == kMaxLayers)
             break;
         if (shown.isNull())
             shown = viewAt(frame, spot);

@@ -29,9 +29,10 @@ class QTimer;
 // shows nothing but has scripts, the page keeps a sentence for the user
 // (notices()), and a sentence on what the last take of a picture did.
 //
-// A click on a picture inside a link follows the link only when no second
-// click follows within the double-click time: a double-click takes the
-// picture instead (the form adds it) and leaves the page where it is.
+// A click on a picture inside a link, or on a link laid over a picture,
+// follows the link only when no second click follows within the
+// double-click time: a double-click takes the picture instead (the form
+// adds it) and leaves the page where it is.
 class CWebSearchPage : public CLookupPage
 {
     Q_OBJECT
@@ -74,8 +75,8 @@ public:
     static QString pageAddedText();
 
     // ---- For the view ----
-    // A left press on the page: link is the link of the picture under the
-    // pointer (empty: no linked picture there).
+    // A left press on the page: link is the link a click there follows when
+    // a picture is under the pointer (empty: no such link).
     void pressedOn(const QUrl &link);
     // A double-click: a link click held for it is dropped, as is the one the
     // double-click's own release makes.

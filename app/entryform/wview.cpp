@@ -3,6 +3,7 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QWebFrame>
+#include <QWebHitTestResult>
 #include <QWebPage>
 
 #include "entryform/websearchpage.h"
@@ -21,8 +22,9 @@ void CWView::mousePressEvent(QGraphicsSceneMouseEvent *event)
         // so does one over a picture that has not loaded, which the
         // double-click tells about.
         QUrl link;
-        if (event->button() == Qt::LeftButton) {
-            const CWebSearchPicture picture(searchPage->mainFrame(), event->pos().toPoint());
+        const QPoint at = event->pos().toPoint();
+        if (event->button() == Qt::LeftButton && !searchPage->mainFrame()->hitTestContent(at).linkUrl().isEmpty()) {
+            const CWebSearchPicture picture(searchPage->mainFrame(), at);
             if (picture.found() || picture.onPictureElement())
                 link = picture.link();
         }
