@@ -1197,6 +1197,58 @@ private slots:
         }
     }
 
+    // A field the user types in is not looked through, though it shows
+    // nothing over the picture under it: a right-click there takes nothing,
+    // says nothing and leaves the field as it was. A button that shows
+    // nothing is looked through like any other box.
+    void controlsOverPictures_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("text field") << QByteArray("<input id=\"over\" type=\"text\" class=\"over\">") << false;
+        QTest::newRow("text area") << QByteArray("<textarea id=\"over\" class=\"over\"></textarea>") << false;
+        QTest::newRow("editable box") << QByteArray("<div id=\"over\" class=\"over\" contenteditable=\"true\"></div>")
+                                      << false;
+        QTest::newRow("button") << QByteArray("<button id=\"over\" class=\"over\"></button>") << true;
+    }
+    void controlsOverPictures()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, taken);
+        const QColor colour(30, 140, 200);
+        const QString path = QStringLiteral("/controls/page.html");
+        m_server->page(QStringLiteral("/controls/picture.png"), CCannedServer::png(colour, QSize(200, 150)), "image/png");
+        m_server->page(path, "<html><body style=\"margin: 8px; background: #ffffff\"><style>"
+                             ".card { position: relative; width: 200px; height: 150px; }"
+                             ".card img { width: 200px; height: 150px; display: block; }"
+                             ".over { position: absolute; left: 0; top: 0; width: 200px; height: 150px; margin: 0;"
+                             " padding: 0; border: 0; outline: none; background: transparent; resize: none;"
+                             " -webkit-appearance: none; }"
+                             "</style><div class=\"card\"><img id=\"picture\" src=\"/controls/picture.png\" alt=\"\">"
+                                 + control + "</div></body></html>");
+        showWebPage();
+        QVERIFY(openPage(path));
+        PK_TRY_VERIFY(browserPage(m_dlg)->network()->runningReplies() == 0);
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        const QPoint at = frame->findFirstElement(QStringLiteral("#picture")).geometry().center();
+        QCOMPARE(frame->hitTestContent(at).element().attribute(QStringLiteral("id")), QStringLiteral("over"));
+        const QString markup = frame->documentElement().toOuterXml();
+
+        const CWebSearchLayers::sFound found = CWebSearchLayers::find(frame, at);
+        QCOMPARE(!found.picture.element().isNull(), taken);
+        QCOMPARE(found.layers, taken ? 1 : 0);
+        rightClickAt(at);
+        QCOMPARE(shownNotice(), taken ? CWebSearchPage::addedText() : QString());
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        QCOMPARE(pictures->pictureRefs.size(), taken ? 1 : 0);
+        if (taken) {
+            const QImage picture = m_fx->storage->getImage(pictures->pictureRefs.first().id);
+            QCOMPARE(picture.size(), QSize(200, 150));
+            QVERIFY(pkNearColour(picture.pixel(100, 75), colour));
+        }
+        QCOMPARE(frame->documentElement().toOuterXml(), markup);
+    }
+
     // The bar above the browser says what the last take did: after a
     // picture that did not load, the next picture taken says it was added
     // (and so on for twenty more); a click on text says nothing, the

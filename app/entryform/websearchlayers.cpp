@@ -47,14 +47,16 @@ bool isRoot(const QWebElement &element)
     return isTag(element, "html") || isTag(element, "body");
 }
 
-// What the user works with or watches there: it shows something of its
-// own, and is never hidden, not even for a moment.
+// A field the user types in or a frame or player: what it shows (typed
+// text, a caret, another page, a film) is drawn apart from the page's
+// boxes and may change between two looks, and hiding it for a moment
+// would take its focus or stop it.
 bool isControl(const QWebHitTestResult &hit)
 {
     if (hit.isContentEditable())
         return true;
     const QWebElement element = hit.element();
-    for (const char *tag : {"input", "textarea", "select", "option", "button", "iframe", "frame", "object", "embed",
+    for (const char *tag : {"input", "textarea", "select", "option", "iframe", "frame", "object", "embed",
                             "video", "audio"}) {
         if (isTag(element, tag))
             return true;

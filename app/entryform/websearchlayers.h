@@ -18,8 +18,8 @@ class QWebFrame;
 // <img> (SVG and a <picture>'s source too), an <input type="image">, SVG
 // drawn inside the page, or a box whose CSS background picture shows
 // there. The page's root boxes (html, body) are its backdrop, and fields,
-// buttons, frames and players are what the user works with there: none of
-// them is looked through; at most kMaxLayers boxes are.
+// frames and players are what the user works with there: none of them is
+// looked through; at most kMaxLayers boxes are.
 //
 // The search hides boxes from hit testing and drawing for a moment (inline
 // style marks, CWebStyleMarks); the page is as it was when it returns.
