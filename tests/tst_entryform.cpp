@@ -715,8 +715,11 @@ private slots:
                  QRect(int(1001 - 10 - 115 * s), 5, int(115 * s), int(700 - 40 * s)));
         QCOMPARE(dlg->m_editTemplateButton->x(), 1001 - 16 - dlg->m_editTemplateButton->width() + 1);
         const int Wv = dlg->m_pages->width() - 22;
-        const int Hv = int(dlg->m_pages->height() - 128 * s - 112);
-        QCOMPARE(dlg->m_webGraphicsView->size(), QSize(Wv, Hv));
+        // A line above the browser is kept for the sentences about its page.
+        const int line = dlg->webNoticeLine();
+        QVERIFY(line >= dlg->m_webNotice->fontMetrics().height());
+        const int Hv = int(dlg->m_pages->height() - 128 * s - 112) - line;
+        QCOMPARE(dlg->m_webGraphicsView->geometry(), QRect(8, 95 + line, Wv, Hv));
         QCOMPARE(dlg->m_webView->size().toSize(), QSize(1066, Hv * 1066 / Wv));
     }
 

@@ -24,13 +24,14 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
 #include <QLabel>
-#include <QStyleHints>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebHitTestResult>
@@ -53,6 +54,7 @@
 #include "collection/storage.h"
 #include "platform/systemsources.h"
 #include "testenv.h"
+#include "entryform/websearchlayers.h"
 #include "entryform/websearchlazypictures.h"
 #include "entryform/websearchnetwork.h"
 #include "entryform/websearchpage.h"
@@ -122,12 +124,16 @@ private:
     {
         PK_TRY_WORK_VERIFY(!m_dlg->isSearching());
     }
+    // The browser's place while the bar above it says nothing.
+    QRect m_quietBrowser;
     // The window shown on its "Web search" page.
     void showWebPage()
     {
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win, kPkEventCeilingMs));
         m_dlg->m_pageList->setCurrentRow(m_dlg->m_pageList->count() - 2);
+        QVERIFY(!m_dlg->m_webNotice->isVisible());
+        m_quietBrowser = m_dlg->m_webGraphicsView->geometry();
     }
     // Opens path of the server with "Open URL" and waits for its load.
     bool openPage(const QString &path)
@@ -137,17 +143,60 @@ private:
         m_dlg->m_openUrlButton->click();
         return loaded.wait(pkWorkCeilingMs());
     }
-    // The sentence above the browser, checked to be where the user reads it.
+    // The sentences above the browser, checked to be where the user reads
+    // them: from the line kept for them above the page (more lines lie over
+    // its top), as wide as the browser, which stays where it was without
+    // them.
     QString shownNotice()
     {
         QLabel *notice = m_dlg->m_webNotice;
+        const QRect browser = m_dlg->m_webGraphicsView->geometry();
+        if (m_quietBrowser.isValid() && browser != m_quietBrowser)
+            return QStringLiteral("the page moved");
         if (!notice->isVisible())
             return QString();
-        // Above the page, as wide as the browser, pushing it down.
-        if (notice->geometry().bottom() >= m_dlg->m_webGraphicsView->y()
-            || notice->width() != m_dlg->m_webGraphicsView->width() || notice->height() < 10)
+        if (notice->y() != browser.y() - m_dlg->webNoticeLine() || notice->height() < m_dlg->webNoticeLine()
+            || notice->width() != browser.width() || notice->x() != browser.x())
             return QStringLiteral("misplaced");
         return notice->text();
+    }
+    // Whether the page stays: no click on a link waits to be followed, no
+    // load started (started: the page's loadStarted) and the browser still
+    // shows path.
+    bool pageStays(const QSignalSpy &started, const QString &path)
+    {
+        QCoreApplication::processEvents();
+        return !browserPage(m_dlg)->m_linkTimer->isActive() && started.isEmpty()
+               && m_dlg->m_webView->url().path() == path;
+    }
+    // A real right-click, and a real double-click (press, release, press,
+    // double-click, release), at a point of the page.
+    void rightClickAt(QPoint at)
+    {
+        QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::RightButton, Qt::NoModifier, inView(at));
+    }
+    void doubleClickAt(QPoint at)
+    {
+        QWidget *viewport = m_dlg->m_webGraphicsView->viewport();
+        const QPoint in = inView(at);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QCoreApplication::processEvents();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
+    }
+    QPoint inView(QPoint at) const
+    {
+        return m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(at)));
+    }
+    // The overlay page's card shown, and the middle of its picture as a
+    // point of the page's view.
+    QPoint showCard(const sPkOverlayCard &card)
+    {
+        return pkShowCell(m_dlg->m_webView->page()->mainFrame(),
+                          sPkPictureCell{card.name, QString(), card.id + QStringLiteral("-picture"), card.size,
+                                         card.colour});
     }
     // Shows the window on its camera page, as a user first sees it.
     void showCameraPage()
@@ -749,15 +798,20 @@ private slots:
         QCOMPARE(pictures->pictureRefs.size(), 2);
         webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(60, 50), Qt::LeftButton, true);
         QCOMPARE(pictures->pictureRefs.size(), 2);
-        // Text and empty space add nothing and say nothing.
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), CWebSearchPage::addedText());
+        // Text and empty space add nothing and say nothing (not what an
+        // earlier take did either).
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(20, 320), Qt::LeftButton, false);
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), QString());
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(900, 420), Qt::LeftButton, false);
         QCOMPARE(pictures->pictureRefs.size(), 2);
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), QString());
 
         // The capture button adds the visible page.
         m_dlg->m_captureButton->click();
         QCOMPARE(pictures->pictureRefs.size(), 3);
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), CWebSearchPage::pageAddedText());
         const QImage page = m_fx->storage->getImage(pictures->pictureRefs.last().id);
         QCOMPARE(page.size(), m_dlg->m_webView->page()->viewportSize());
         QCOMPARE(QColor(page.pixel(10, 10)).green(), 200);
@@ -771,6 +825,8 @@ private slots:
         m_dlg->m_captureButton->click();
         QCOMPARE(pictures->pictureRefs.size(), 50);
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 3);
+        // The box told it: the bar no longer says what the capture did.
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), QString());
         QCOMPARE(CInfoDlgWin::askedBoxes().first().text, QStringLiteral("You have added max number of images!"));
     }
 
@@ -823,8 +879,9 @@ private slots:
         const QPoint empty = frame->findFirstElement(QStringLiteral("#u")).geometry().center();
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, empty, Qt::LeftButton, false);
         QCOMPARE(pictures->pictureRefs.size(), 2);
-        QCOMPARE(browserPage(m_dlg)->notices(),
-                 QStringList({CWebSearchPage::noScriptsText(), CWebSearchPage::notLoadedText()}));
+        QCOMPARE(browserPage(m_dlg)->notices(), QStringList{CWebSearchPage::noScriptsText()});
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), CWebSearchPage::notLoadedText());
+        // Two sentences: the second line lies over the page, which stays.
         QCOMPARE(shownNotice(), CWebSearchPage::noScriptsText() + QLatin1Char(' ') + CWebSearchPage::notLoadedText());
         pkSaveShot(m_win, QStringLiteral("entryform-web-notice-not-loaded.png"));
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
@@ -956,23 +1013,16 @@ private slots:
         PK_TRY_WORK_VERIFY(CWebSearchPicture(frame->hitTestContent(at)).found());
         CImageManager *pictures = m_dlg->m_mainPictures;
         QWidget *viewport = m_dlg->m_webGraphicsView->viewport();
-        const QPoint in = m_dlg->m_webGraphicsView->mapFromScene(m_dlg->m_webView->mapToScene(QPointF(at)));
-        // What a double-click brings: press, release, press, double-click, release.
-        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
-        QCoreApplication::processEvents();
-        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, in);
-        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, in);
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, in);
+        const QPoint in = inView(at);
+        QSignalSpy started(m_dlg->m_webView->page(), &QWebPage::loadStarted);
+        doubleClickAt(at);
         QCOMPARE(pictures->pictureRefs.size(), 1);
         const QImage added = m_fx->storage->getImage(pictures->pictureRefs.first().id);
         QCOMPARE(added.size(), size);
         QVERIFY(pkNearColour(added.pixel(10, 10), colour));
-        // No follow of the link waits for the double-click time to pass,
-        // and none went out: the page stays.
-        QVERIFY(!browserPage(m_dlg)->m_linkTimer->isActive());
+        // The page stays: no link waits to be followed.
+        QVERIFY(pageStays(started, path));
         QVERIFY(!m_server->requests.contains(next));
-        QCOMPARE(m_dlg->m_webView->url().path(), path);
         QCOMPARE(browserPage(m_dlg)->notices(), QStringList());
 
         // A single click follows the link, once no second click came.
@@ -1019,7 +1069,7 @@ private slots:
             QVERIFY(pkNearColour(added.pixel(added.width() / 2, added.height() / 2), Qt::white));
         }
         QCOMPARE(browserPage(m_dlg)->notices(), QStringList());
-        QCOMPARE(shownNotice(), QString());
+        QCOMPARE(shownNotice(), CWebSearchPage::addedText());
 
         // The picture whose file was not found: nothing, and the form says why.
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(530, 30), Qt::LeftButton, false);
@@ -1044,6 +1094,223 @@ private slots:
         QVERIFY(pkNearColour(picture.pixel(10, 10), pkSvgColour()));
         QVERIFY(pkNearColour(picture.pixel(picture.width() / 2, picture.height() / 2), Qt::white));
         QCOMPARE(CWebSearchPicture::draw(QWebElement(), 100), QImage());
+    }
+
+    // Result cards that lay a transparent link or an empty box over their
+    // picture, as result grids do: a real right-click and a real
+    // double-click take the picture the user sees there, whatever shows it
+    // (a JPEG or SVG <img>, a <picture>'s source, a CSS background, a
+    // picture hit testing passes over, one under several boxes); the page
+    // stays, its markup as it was, and the bar says the take added it. A
+    // picture that did not load is told; one under an opaque box, or under
+    // more boxes than are looked through, is not taken and nothing is said.
+    // A single click on a card still follows its link.
+    void overlaidCards_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("layers");
+        // Boxes looked through to the picture (a picture that hit testing
+        // passes over is found inside its box).
+        const QHash<QString, int> layers = {{QStringLiteral("jpeg"), 1},
+                                            {QStringLiteral("svg"), 1},
+                                            {QStringLiteral("background"), 1},
+                                            {QStringLiteral("source"), 1},
+                                            {QStringLiteral("passed-over"), 0},
+                                            {QStringLiteral("stacked"), 4},
+                                            {QStringLiteral("missing"), 1},
+                                            {QStringLiteral("missing-background"), 1},
+                                            {QStringLiteral("covered"), 0},
+                                            {QStringLiteral("too-deep"), CWebSearchLayers::kMaxLayers}};
+        const QList<sPkOverlayCard> cards = pkOverlayCards();
+        for (int i = 0; i < cards.size(); ++i)
+            QTest::addRow("%s", qPrintable(cards.at(i).name)) << i << layers.value(cards.at(i).id, -1);
+    }
+    void overlaidCards()
+    {
+        QFETCH(int, row);
+        QFETCH(int, layers);
+        const sPkOverlayCard card = pkOverlayCards().at(row);
+        const QString path = QStringLiteral("/overlay/cards.html");
+        pkServeOverlayCards(*m_server);
+        showWebPage();
+        QVERIFY(openPage(path));
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        const QPoint at = showCard(card);
+        QVERIFY(!at.isNull());
+        // The card's picture has come or failed (the engine asks for a
+        // background picture once it draws its box).
+        if (card.size.isValid())
+            PK_TRY_VERIFY(CWebSearchPicture(frame, at).found());
+        PK_TRY_VERIFY(m_server->requests.contains(card.file) && browserPage(m_dlg)->network()->runningReplies() == 0);
+        const CWebSearchLayers::sFound found = CWebSearchLayers::find(frame, at);
+        QCOMPARE(found.layers, layers);
+        QCOMPARE(found.front.linkUrl().path(), card.link);
+
+        // The page as the user sees it, and its markup but for the text of
+        // style attributes (which the engine writes out afresh once style
+        // was put on them for a moment).
+        auto seen = [frame]() {
+            QImage view(frame->page()->viewportSize(), QImage::Format_ARGB32);
+            view.fill(Qt::white);
+            QPainter painter(&view);
+            frame->render(&painter);
+            return view;
+        };
+        auto markupOf = [frame]() {
+            return frame->documentElement().toOuterXml().remove(QRegularExpression(QStringLiteral(" style=\"[^\"]*\"")));
+        };
+        const QImage view = seen();
+        const QString markup = markupOf();
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        QSignalSpy started(m_dlg->m_webView->page(), &QWebPage::loadStarted);
+        const QString told = card.size.isValid() ? CWebSearchPage::addedText()
+                             : card.notLoaded    ? CWebSearchPage::notLoadedText()
+                                                 : QString();
+        rightClickAt(at);
+        QCOMPARE(shownNotice(), told);
+        doubleClickAt(at);
+        QCOMPARE(shownNotice(), told);
+        QVERIFY(pageStays(started, path));
+        QCOMPARE(markupOf(), markup);
+        // (A double-click where no picture is selects what lies there.)
+        m_dlg->m_webView->page()->findText(QString());
+        QVERIFY(seen() == view);
+        // Nothing was fetched again.
+        QCOMPARE(m_server->requests.count(card.file), 1);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
+
+        QCOMPARE(pictures->pictureRefs.size(), card.size.isValid() ? 2 : 0);
+        for (const idNameImg &added : pictures->pictureRefs) {
+            const QImage picture = m_fx->storage->getImage(added.id);
+            QCOMPARE(picture.size(), card.size);
+            for (const QPoint &point : {QPoint(2, 2), QPoint(picture.width() / 2, picture.height() / 2),
+                                        QPoint(picture.width() - 3, picture.height() - 3)})
+                QVERIFY2(pkNearColour(picture.pixel(point), card.colour), qPrintable(QColor(picture.pixel(point)).name()));
+        }
+        for (const sPkOverlayCard &other : pkOverlayCards()) {
+            if (!other.link.isEmpty())
+                QVERIFY2(!m_server->requests.contains(other.link), qPrintable(other.link));
+        }
+
+        // A single click follows the card's link, once no second click came.
+        if (!card.link.isEmpty()) {
+            QTest::mouseClick(m_dlg->m_webGraphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, inView(at));
+            PK_TRY_COMPARE(m_dlg->m_webView->url().path(), card.link);
+        }
+    }
+
+    // A field the user types in is not looked through, though it shows
+    // nothing over the picture under it: a right-click there takes nothing,
+    // says nothing and leaves the field as it was. A button that shows
+    // nothing is looked through like any other box.
+    void controlsOverPictures_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("text field") << QByteArray("<input id=\"over\" type=\"text\" class=\"over\">") << false;
+        QTest::newRow("text area") << QByteArray("<textarea id=\"over\" class=\"over\"></textarea>") << false;
+        QTest::newRow("editable box") << QByteArray("<div id=\"over\" class=\"over\" contenteditable=\"true\"></div>")
+                                      << false;
+        QTest::newRow("button") << QByteArray("<button id=\"over\" class=\"over\"></button>") << true;
+    }
+    void controlsOverPictures()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, taken);
+        const QColor colour(30, 140, 200);
+        const QString path = QStringLiteral("/controls/page.html");
+        m_server->page(QStringLiteral("/controls/picture.png"), CCannedServer::png(colour, QSize(200, 150)), "image/png");
+        m_server->page(path, "<html><body style=\"margin: 8px; background: #ffffff\"><style>"
+                             ".card { position: relative; width: 200px; height: 150px; }"
+                             ".card img { width: 200px; height: 150px; display: block; }"
+                             ".over { position: absolute; left: 0; top: 0; width: 200px; height: 150px; margin: 0;"
+                             " padding: 0; border: 0; outline: none; background: transparent; resize: none;"
+                             " -webkit-appearance: none; }"
+                             "</style><div class=\"card\"><img id=\"picture\" src=\"/controls/picture.png\" alt=\"\">"
+                                 + control + "</div></body></html>");
+        showWebPage();
+        QVERIFY(openPage(path));
+        PK_TRY_VERIFY(browserPage(m_dlg)->network()->runningReplies() == 0);
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        const QPoint at = frame->findFirstElement(QStringLiteral("#picture")).geometry().center();
+        QCOMPARE(frame->hitTestContent(at).element().attribute(QStringLiteral("id")), QStringLiteral("over"));
+        const QString markup = frame->documentElement().toOuterXml();
+
+        const CWebSearchLayers::sFound found = CWebSearchLayers::find(frame, at);
+        QCOMPARE(!found.picture.element().isNull(), taken);
+        QCOMPARE(found.layers, taken ? 1 : 0);
+        rightClickAt(at);
+        QCOMPARE(shownNotice(), taken ? CWebSearchPage::addedText() : QString());
+        CImageManager *pictures = m_dlg->m_mainPictures;
+        QCOMPARE(pictures->pictureRefs.size(), taken ? 1 : 0);
+        if (taken) {
+            const QImage picture = m_fx->storage->getImage(pictures->pictureRefs.first().id);
+            QCOMPARE(picture.size(), QSize(200, 150));
+            QVERIFY(pkNearColour(picture.pixel(100, 75), colour));
+        }
+        QCOMPARE(frame->documentElement().toOuterXml(), markup);
+    }
+
+    // The bar above the browser says what the last take did: after a
+    // picture that did not load, the next picture taken says it was added
+    // (and so on for twenty more); a click on text says nothing, the
+    // capture button tells its own, a full list's box clears it, another
+    // page starts without it. Coming and going, it never moves the page:
+    // the browser keeps its place and a card stays under the pointer.
+    void barTellsTheLastTake()
+    {
+        pkServeOverlayCards(*m_server);
+        showWebPage();
+        QVERIFY(openPage(QStringLiteral("/overlay/cards.html")));
+        PK_TRY_COMPARE(browserPage(m_dlg)->network()->runningReplies(), 0);
+        QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
+        const QPoint jpeg = frame->findFirstElement(QStringLiteral("#jpeg-picture")).geometry().center();
+        const QPoint missing = frame->findFirstElement(QStringLiteral("#missing-picture")).geometry().center();
+        const QPoint caption = frame->findFirstElement(QStringLiteral("#jpeg .caption")).geometry().topLeft() + QPoint(3, 5);
+        const QPoint jpegInView = inView(jpeg);
+        const QSize page = m_dlg->m_webView->size().toSize();
+        auto unmoved = [&]() {
+            return m_dlg->m_webGraphicsView->geometry() == m_quietBrowser && inView(jpeg) == jpegInView
+                   && m_dlg->m_webView->size().toSize() == page && frame->scrollPosition() == QPoint(0, 0);
+        };
+        CImageManager *pictures = m_dlg->m_mainPictures;
+
+        rightClickAt(missing);
+        QCOMPARE(shownNotice(), CWebSearchPage::notLoadedText());
+        QVERIFY(unmoved());
+        // One sentence fills the line kept for it, and no more.
+        QCOMPARE(m_dlg->m_webNotice->height(), m_dlg->webNoticeLine());
+        pkSaveShot(m_win, QStringLiteral("entryform-web-bar-failed.png"));
+        for (int i = 1; i <= 21; ++i) {
+            rightClickAt(jpeg);
+            QCOMPARE(pictures->pictureRefs.size(), i);
+            QCOMPARE(shownNotice(), CWebSearchPage::addedText());
+            QVERIFY(unmoved());
+        }
+        pkSaveShot(m_win, QStringLiteral("entryform-web-bar-added.png"));
+        doubleClickAt(caption);
+        QCOMPARE(pictures->pictureRefs.size(), 21);
+        QCOMPARE(shownNotice(), QString());
+        QVERIFY(unmoved());
+        rightClickAt(missing);
+        QCOMPARE(shownNotice(), CWebSearchPage::notLoadedText());
+        m_dlg->m_captureButton->click();
+        QCOMPARE(shownNotice(), CWebSearchPage::pageAddedText());
+        QVERIFY(unmoved());
+        QVERIFY(openPage(QStringLiteral("/overlay/detail-jpeg.html")));
+        QCOMPARE(shownNotice(), QString());
+
+        QVERIFY(openPage(QStringLiteral("/overlay/cards.html")));
+        PK_TRY_COMPARE(browserPage(m_dlg)->network()->runningReplies(), 0);
+        rightClickAt(jpeg);
+        QCOMPARE(shownNotice(), CWebSearchPage::addedText());
+        while (pictures->pictureRefs.size() < pictures->maxImages)
+            pictures->addImage(pictures->pictureRefs.first(), false);
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        rightClickAt(jpeg);
+        QCOMPARE(CInfoDlgWin::askedBoxes().size(), 1);
+        QCOMPARE(shownNotice(), QString());
+        QVERIFY(unmoved());
     }
 
     // Every picture a result grid shows is taken, whatever box holds it: a

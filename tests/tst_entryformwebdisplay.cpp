@@ -22,7 +22,6 @@
 #include <QEventLoop>
 #include <QGraphicsView>
 #include <QLabel>
-#include <QStyleHints>
 #include <QWebHitTestResult>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,6 +133,7 @@ bool openInBrowser(CEntryDlg *form, const QString &url)
 
 // A screenshot of the form, with what it says about the page checked to
 // stand above the browser, inside the form and readable; empty when it does.
+// (What it says may also be what the last take did.)
 QString shotOfNotice(CEntryDlg *form, const QString &name)
 {
     const QImage shot = pkSaveShot(form, name);
@@ -142,11 +142,21 @@ QString shotOfNotice(CEntryDlg *form, const QString &name)
         return QStringLiteral("no sentence shown");
     const QRect area(notice->mapTo(form, QPoint(0, 0)), notice->size());
     const QRect browser(form->m_webGraphicsView->mapTo(form, QPoint(0, 0)), form->m_webGraphicsView->size());
-    if (!form->rect().contains(area) || area.bottom() >= browser.top() || area.width() != browser.width())
+    // From the line kept above the page; more lines lie over its top.
+    if (!form->rect().contains(area) || area.top() >= browser.top() || area.bottom() < browser.top() - 1
+        || area.width() != browser.width())
         return QStringLiteral("sentence misplaced");
     if (!pkHasInk(shot, area) || pkContrast(shot, area) < 4.5)
         return QStringLiteral("sentence not readable");
     return QString();
+}
+
+// Whether the browser stays on path: no click on a link waits to be
+// followed, and no load started since started began to listen.
+bool pageStays(CEntryDlg *form, CWebSearchPage *page, const QSignalSpy &started, const QString &path)
+{
+    QCoreApplication::processEvents();
+    return !page->m_linkTimer->isActive() && started.isEmpty() && form->m_webView->url().path() == path;
 }
 
 // A main window with the shipped sample open, its timers held; null when it failed.
@@ -666,8 +676,8 @@ private slots:
         QList<idNameImg> added;
         QStringList gridNotices, linkedNotices, cutNotices, shots;
         QString title, afterDoubleClick, afterClick, addressAfterClick, cutHtml;
-        bool followWaits = true;
         QStringList early, errors;
+        bool stayed = false;
         QTemporaryDir dir;
         std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
             CImageManager *pictures = form->m_mainPictures;
@@ -687,9 +697,9 @@ private slots:
             if (openInBrowser(form, m_server->base() + QStringLiteral("/linked.html"))) {
                 PK_TRY_WORK_VERIFY(!pictureAt(form, QPointF(150, 100)).isNull());
                 linkedNotices = page->notices();
+                QSignalSpy started(page, &QWebPage::loadStarted);
                 doubleClickAt(form, QPointF(150, 100));
-                // No follow of the link waits for the double-click time.
-                followWaits = page->m_linkTimer->isActive();
+                stayed = pageStays(form, page, started, QStringLiteral("/linked.html"));
                 afterDoubleClick = form->m_webView->url().path();
                 early = m_server->requests;
                 QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewportPoint(form, QPointF(150, 100)));
@@ -723,7 +733,7 @@ private slots:
         QCOMPARE(c->m_storage->getImage(added.at(2).id).size(), QSize(300, 200));
         QCOMPARE(linkedNotices, QStringList());
         QCOMPARE(afterDoubleClick, QStringLiteral("/linked.html"));
-        QVERIFY(!followWaits);
+        QVERIFY(stayed);
         QVERIFY(!early.contains(QStringLiteral("/next.html")));
         QCOMPARE(afterClick, QStringLiteral("/next.html"));
         // The address box shows where the link led.
@@ -744,7 +754,7 @@ private slots:
         QList<idNameImg> added;
         QStringList notices, errors;
         QString afterDoubleClick;
-        bool followWaits = true;
+        bool stayed = false;
         QImage shot;
         QPoint inShot;
         QTemporaryDir dir;
@@ -753,11 +763,11 @@ private slots:
             const int before = pictures->pictureRefs.size();
             QWidget *viewport = form->m_webGraphicsView->viewport();
             if (openInBrowser(form, m_server->base() + QStringLiteral("/svg/page.html"))) {
+                QSignalSpy started(page, &QWebPage::loadStarted);
                 QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(60, 45)));
                 doubleClickAt(form, QPointF(310, 10));
                 QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, QPointF(25, 175)));
-                // No follow of a link waits for the double-click time.
-                followWaits = page->m_linkTimer->isActive();
+                stayed = pageStays(form, page, started, QStringLiteral("/svg/page.html"));
                 afterDoubleClick = form->m_webView->url().path();
                 notices = page->notices();
                 shot = pkSaveShot(form, QStringLiteral("entryform-web-svg.png"));
@@ -780,10 +790,87 @@ private slots:
         }
         QCOMPARE(notices, QStringList());
         QCOMPARE(afterDoubleClick, QStringLiteral("/svg/page.html"));
-        QVERIFY(!followWaits);
+        QVERIFY(stayed);
         QVERIFY(!m_server->requests.contains(QStringLiteral("/svg/next.html")));
         // The browser showed them.
         QVERIFY(pkNearColour(shot.pixel(inShot), pkSvgColour()));
+    }
+
+    // A result grid whose cards lay a transparent link (over a JPEG
+    // picture, over a CSS background) or an empty box (over an SVG
+    // picture) over the whole card, in the Add Item form by real clicks: a
+    // right-click and a double-click on each card take the picture shown
+    // there and the page stays. The bar above the browser says what the
+    // last take did: after a picture that has not loaded, the next one
+    // taken says it was added; the page never moves under the pointer.
+    void overlaidCardsInTheForm()
+    {
+        pkServeOverlayCards(*m_server);
+        const QStringList ids = {QStringLiteral("jpeg"), QStringLiteral("svg"), QStringLiteral("background")};
+        QList<sPkOverlayCard> cards;
+        for (const sPkOverlayCard &card : pkOverlayCards()) {
+            if (ids.contains(card.id))
+                cards << card;
+        }
+        QList<idNameImg> added;
+        QStringList told, shots, errors;
+        bool stayed = false, unmoved = false;
+        QTemporaryDir dir;
+        std::unique_ptr<PK> window = runInForm(dir.path(), [&](CEntryDlg *form, CWebSearchPage *page) {
+            CImageManager *pictures = form->m_mainPictures;
+            const int before = pictures->pictureRefs.size();
+            QWidget *viewport = form->m_webGraphicsView->viewport();
+            const QString path = QStringLiteral("/overlay/cards.html");
+            if (!openInBrowser(form, m_server->base() + path))
+                return;
+            PK_TRY_WORK_COMPARE(page->network()->runningReplies(), 0);
+            QWebFrame *frame = page->mainFrame();
+            auto middle = [frame](const QString &id) {
+                return QPointF(frame->findFirstElement(QLatin1Char('#') + id + QStringLiteral("-picture")).geometry().center());
+            };
+            // The engine asks for a background picture once it draws its box.
+            for (const sPkOverlayCard &card : cards)
+                PK_TRY_WORK_VERIFY(CWebSearchPicture(frame, middle(card.id).toPoint()).found());
+            const QRect browser = form->m_webGraphicsView->geometry();
+            const QPoint jpegInView = viewportPoint(form, middle(QStringLiteral("jpeg")));
+            QSignalSpy started(page, &QWebPage::loadStarted);
+            for (const sPkOverlayCard &card : cards) {
+                QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, middle(card.id)));
+                doubleClickAt(form, middle(card.id));
+            }
+            stayed = pageStays(form, page, started, path);
+            QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, middle(QStringLiteral("missing"))));
+            told << form->m_webNotice->text();
+            shots << shotOfNotice(form, QStringLiteral("entryform-web-bar-failed.png"));
+            QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, middle(QStringLiteral("jpeg"))));
+            told << form->m_webNotice->text();
+            shots << shotOfNotice(form, QStringLiteral("entryform-web-bar-added.png"));
+            unmoved = form->m_webGraphicsView->geometry() == browser
+                      && viewportPoint(form, middle(QStringLiteral("jpeg"))) == jpegInView;
+            stayed = stayed && pageStays(form, page, started, path);
+            added = pictures->pictureRefs.mid(before);
+        }, errors);
+        QVERIFY(window);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        CVuzerized *c = window->m_controller;
+
+        // Two of each card, then the one more after the failed take.
+        QCOMPARE(added.size(), 2 * cards.size() + 1);
+        for (int i = 0; i < added.size(); ++i) {
+            const sPkOverlayCard &card = i < 2 * cards.size() ? cards.at(i / 2) : cards.first();
+            const QImage picture = c->m_storage->getImage(added.at(i).id);
+            const QByteArray name = card.name.toUtf8();
+            QVERIFY2(picture.size() == card.size, name.constData());
+            QVERIFY2(pkNearColour(picture.pixel(picture.width() / 2, picture.height() / 2), card.colour), name.constData());
+        }
+        QVERIFY(stayed);
+        for (const sPkOverlayCard &card : pkOverlayCards()) {
+            if (!card.link.isEmpty())
+                QVERIFY2(!m_server->requests.contains(card.link), qPrintable(card.link));
+        }
+        QCOMPARE(told, QStringList({CWebSearchPage::notLoadedText(), CWebSearchPage::addedText()}));
+        QCOMPARE(shots, QStringList({QString(), QString()}));
+        QVERIFY(unmoved);
     }
 
     // Pictures in every kind of box a result grid puts them in, taken by a

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
-#include <QWebHitTestResult>
 #include <QWebPage>
 
 #include "settings/appinfo.h"
@@ -132,9 +131,20 @@ void CEntryDlg::showWebNotices()
     const CWebSearchPage *page = m_webView ? qobject_cast<CWebSearchPage *>(m_webView->page()) : nullptr;
     if (!m_webNotice || !page)
         return;
-    const QString text = page->notices().join(QLatin1Char(' '));
-    if (text == m_webNotice->text())
+    QStringList sentences = page->notices();
+    if (!page->takeNotice().isEmpty())
+        sentences.append(page->takeNotice());
+    const QString text = sentences.join(QLatin1Char(' '));
+    // Dark text on light yellow, readable whatever the form's style; light
+    // green when all it says is that a picture was added.
+    const bool good = page->notices().isEmpty() && page->takeAdded();
+    const QString style = good ? QStringLiteral("QLabel { background: #dff3d8; color: #000000; "
+                                                "border-bottom: 1px solid #5c9e4a; }")
+                               : QStringLiteral("QLabel { background: #fff4c2; color: #000000; "
+                                                "border-bottom: 1px solid #c9a227; }");
+    if (text == m_webNotice->text() && style == m_webNotice->styleSheet())
         return;
+    m_webNotice->setStyleSheet(style);
     m_webNotice->setText(text);
     m_webNotice->setVisible(!text.isEmpty());
     m_webNotice->raise();
@@ -384,18 +394,25 @@ void CEntryDlg::showMaxImagesMessage()
                                     this);
 }
 
-void CEntryDlg::addPictureToMainList(const QImage &picture)
+bool CEntryDlg::addPictureToMainList(const QImage &picture)
 {
     if (!m_mainPictures || !m_storage)
-        return;
+        return false;
     QImage copy = picture;
     const idNameImg stored = m_storage->addImage(&copy, QString());
     if (stored.id < 0) {
         CInfoDlgWin::showInfoMessageBox(QStringLiteral(PK_APP_DISPLAY_NAME),
                                         m_storage->notStoredMessage(QString()), m_settings, this);
-        return;
+        return false;
     }
     m_mainPictures->addImage(stored, false);
+    return true;
+}
+
+void CEntryDlg::tellTake(const QString &sentence, bool added)
+{
+    if (CWebSearchPage *page = m_webView ? qobject_cast<CWebSearchPage *>(m_webView->page()) : nullptr)
+        page->setTakeNotice(sentence, added);
 }
 
 void CEntryDlg::OnWebClick(QGraphicsSceneMouseEvent *event)
@@ -408,21 +425,24 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent *event)
 {
     if (!m_mainPictures || !m_webView || !event)
         return;
+    // The bar tells what this take did, not what an earlier one did: a
+    // message box tells the rest.
     if (mainListFull()) {
+        tellTake(QString(), false);
         showMaxImagesMessage();
         return;
     }
-    const CWebSearchPicture hit(m_webView->page()->mainFrame()->hitTestContent(event->pos().toPoint()));
+    const CWebSearchPicture hit(m_webView->page()->mainFrame(), event->pos().toPoint());
     const QImage picture = hit.image();
     if (picture.isNull()) {
         // An empty picture box, or the clear stand-in a page shows until
         // its scripts put the picture there: say why nothing was added.
-        CWebSearchPage *page = qobject_cast<CWebSearchPage *>(m_webView->page());
-        if (page && hit.onPictureElement())
-            page->addNotice(CWebSearchPage::notLoadedText());
+        // Text and empty space add nothing and say nothing.
+        tellTake(hit.onPictureElement() ? CWebSearchPage::notLoadedText() : QString(), false);
         return;
     }
-    addPictureToMainList(picture);
+    const bool added = addPictureToMainList(picture);
+    tellTake(added ? CWebSearchPage::addedText() : QString(), added);
 }
 
 void CEntryDlg::OnWebCaptured()
@@ -430,6 +450,7 @@ void CEntryDlg::OnWebCaptured()
     if (!m_mainPictures || !m_webView)
         return;
     if (mainListFull()) {
+        tellTake(QString(), false);
         showMaxImagesMessage();
         return;
     }
@@ -444,7 +465,8 @@ void CEntryDlg::OnWebCaptured()
     QPainter painter(&picture);
     m_webView->page()->mainFrame()->render(&painter);
     painter.end();
-    addPictureToMainList(picture);
+    const bool added = addPictureToMainList(picture);
+    tellTake(added ? CWebSearchPage::pageAddedText() : QString(), added);
 }
 
 void CEntryDlg::OnImageCaptured(QImage *picture)

@@ -276,13 +276,19 @@ void CEntryDlg::layoutForm()
     if (m_webGraphicsView && m_webView) {
         const int Wv = Wp - 22;
         int Hv = int(Hp - 128 * s - 112);
-        // A sentence about the page takes the top of the browser's place.
+        // The sentences about the page have a line of their own above the
+        // browser, said or not, so that the page never moves under the
+        // pointer when they come or go; more lines lie over its top.
         int top = 95;
-        if (m_webNotice && !m_webNotice->text().isEmpty()) {
-            const int noticeHeight = qMin(m_webNotice->heightForWidth(Wv), Hv / 2);
-            m_webNotice->setGeometry(8, top, Wv, noticeHeight);
-            top += noticeHeight;
-            Hv -= noticeHeight;
+        if (m_webNotice) {
+            const int line = webNoticeLine();
+            if (!m_webNotice->text().isEmpty()) {
+                const int noticeHeight = qMax(line, qMin(m_webNotice->heightForWidth(Wv), Hv / 2));
+                m_webNotice->setGeometry(8, top, Wv, noticeHeight);
+                m_webNotice->raise();
+            }
+            top += line;
+            Hv -= line;
         }
         m_webGraphicsView->setGeometry(8, top, Wv, Hv);
         if (Wv > 0 && Hv > 0) {
@@ -292,6 +298,13 @@ void CEntryDlg::layoutForm()
             m_webGraphicsView->centerOn(m_webView);
         }
     }
+}
+
+int CEntryDlg::webNoticeLine() const
+{
+    // What the label takes for one line of its text.
+    const QMargins margins = m_webNotice->contentsMargins();
+    return m_webNotice->fontMetrics().height() + 2 * m_webNotice->margin() + margins.top() + margins.bottom();
 }
 
 // ---- Pages ----

@@ -113,8 +113,9 @@ public:
     CImageManager *m_mainPictures;    // editor of field 2 when it is an Image List
     QRect m_mainPictureRect;
     QLabel *m_pictureHint;
-    // Above the browser: why a page was cut or stopped, or cannot show its
-    // pictures; hidden when there is nothing to say.
+    // Above the browser, on a line kept for it: why a page was cut or
+    // stopped, or cannot show its pictures, and what the last take of a
+    // picture did; hidden when there is nothing to say.
     QLabel *m_webNotice;
     QWidget *m_webBackdrop;
     CCamWidget *m_camWidget;          // made when the camera page is first shown
@@ -179,6 +180,9 @@ public:
     // ---- Window ----
     // Places buttons, pages, page list and the web view for the form's size.
     void layoutForm();
+    // The height of one line of m_webNotice: the place kept for it above
+    // the browser.
+    int webNoticeLine() const;
 
 signals:
     void moveLeft();
@@ -256,9 +260,12 @@ private:
     // The browser's next page is one the user or the form opens: its limits start again.
     void openingByUser();
     void setSearchButtonsEnabled(bool enabled);
-    void addPictureToMainList(const QImage &picture);
+    // False when the picture store refused it (the user was told).
+    bool addPictureToMainList(const QImage &picture);
     bool mainListFull() const;
     void showMaxImagesMessage();
+    // What the last take from the browser did, for its bar (empty: nothing).
+    void tellTake(const QString &sentence, bool added);
     void showNotConfigured();
     // The browser page's sentences into m_webNotice.
     void showWebNotices();

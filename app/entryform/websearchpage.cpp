@@ -67,10 +67,22 @@ void CWebSearchPage::openingByUser()
 {
     m_autoNavigations = 0;
     m_network->restartBudget();
-    if (!m_notices.isEmpty()) {
+    if (!m_notices.isEmpty() || !m_takeNotice.isEmpty()) {
         m_notices.clear();
+        m_takeNotice.clear();
+        m_takeAdded = false;
         emit noticesChanged();
     }
+}
+
+void CWebSearchPage::setTakeNotice(const QString &sentence, bool added)
+{
+    added = added && !sentence.isEmpty();
+    if (sentence == m_takeNotice && added == m_takeAdded)
+        return;
+    m_takeNotice = sentence;
+    m_takeAdded = added;
+    emit noticesChanged();
 }
 
 void CWebSearchPage::addNotice(const QString &sentence)
@@ -121,6 +133,16 @@ QString CWebSearchPage::scriptsNotRunText()
 QString CWebSearchPage::notLoadedText()
 {
     return CTranslate::t("The picture under the pointer has not loaded.");
+}
+
+QString CWebSearchPage::addedText()
+{
+    return CTranslate::t("The picture under the pointer was added.");
+}
+
+QString CWebSearchPage::pageAddedText()
+{
+    return CTranslate::t("The visible page was added as a picture.");
 }
 
 void CWebSearchPage::loadDeadlinePassed()

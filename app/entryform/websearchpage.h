@@ -27,11 +27,12 @@ class QTimer;
 // and the time one page may take to load (m_loadTimer stops it). When one
 // of these ends a page, when its pictures need its scripts, or when it
 // shows nothing but has scripts, the page keeps a sentence for the user
-// (notices()).
+// (notices()), and a sentence on what the last take of a picture did.
 //
-// A click on a picture inside a link follows the link only when no second
-// click follows within the double-click time: a double-click takes the
-// picture instead (the form adds it) and leaves the page where it is.
+// A click on a picture inside a link, or on a link laid over a picture,
+// follows the link only when no second click follows within the
+// double-click time: a double-click takes the picture instead (the form
+// adds it) and leaves the page where it is.
 class CWebSearchPage : public CLookupPage
 {
     Q_OBJECT
@@ -55,6 +56,11 @@ public:
     // sentences, each once.
     QStringList notices() const { return m_notices; }
     void addNotice(const QString &sentence);
+    // What the last take of a picture from the page did (empty: nothing
+    // to tell); each take replaces it, an opening clears it.
+    QString takeNotice() const { return m_takeNotice; }
+    bool takeAdded() const { return m_takeAdded; }
+    void setTakeNotice(const QString &sentence, bool added);
 
     // The sentences, for this page's limits and the search page's too.
     static QString cutText(int cut, const CWebSearchNetwork *limits);
@@ -65,10 +71,12 @@ public:
     // Scripts, and no sign of what they would show.
     static QString scriptsNotRunText();
     static QString notLoadedText();
+    static QString addedText();
+    static QString pageAddedText();
 
     // ---- For the view ----
-    // A left press on the page: link is the link of the picture under the
-    // pointer (empty: no linked picture there).
+    // A left press on the page: link is the link a click there follows when
+    // a picture is under the pointer (empty: no such link).
     void pressedOn(const QUrl &link);
     // A double-click: a link click held for it is dropped, as is the one the
     // double-click's own release makes.
@@ -77,6 +85,7 @@ public:
     void released();
 
 signals:
+    // The notices or the take's sentence changed.
     void noticesChanged();
 
 protected:
@@ -95,6 +104,8 @@ private:
     int m_autoNavigations = 0;
     bool m_loading = false;
     QStringList m_notices;
+    QString m_takeNotice;
+    bool m_takeAdded = false;
     // The link click on a picture that waits for a possible double-click.
     QUrl m_pressedLink;       // from the press to the release
     bool m_swallowClick = false; // from a double-click to its release

@@ -8,6 +8,7 @@
 #include <QWebHitTestResult>
 #include <QWebPage>
 
+#include "entryform/websearchlayers.h"
 #include "entryform/websearchsvgpictures.h"
 
 namespace {
@@ -229,7 +230,27 @@ bool showsAnything(const QImage &picture)
 }
 }
 
+CWebSearchPicture::CWebSearchPicture(QWebFrame *frame, const QPoint &point)
+{
+    const CWebSearchLayers::sFound found = CWebSearchLayers::find(frame, point);
+    m_link = found.front.linkUrl();
+    if (!found.background.isNull()) {
+        m_element = found.background;
+        m_pictureElement = true;
+        if (!found.backgroundMissing)
+            m_drawn = found.background;
+        return;
+    }
+    take(found.picture);
+}
+
 CWebSearchPicture::CWebSearchPicture(const QWebHitTestResult &hit)
+{
+    m_link = hit.linkUrl();
+    take(hit);
+}
+
+void CWebSearchPicture::take(const QWebHitTestResult &hit)
 {
     const QWebElement element = hit.element();
     m_element = element;

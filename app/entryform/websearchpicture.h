@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QUrl>
 #include <QWebElement>
 
+class QWebFrame;
 class QWebHitTestResult;
 
 // The picture under the pointer in the entry form's browser, as the page
@@ -17,18 +19,27 @@ class QWebHitTestResult;
 // SVG drawn inside the page itself is taken whole, from its outermost
 // <svg> element. Clear parts come out on the colour the page shows behind
 // the picture (white where it shows none), and the page's selection is
-// never part of a picture.
+// never part of a picture. A box whose CSS background picture the user
+// sees there (a result card's picture, often) is drawn as the page shows it.
 class CWebSearchPicture
 {
 public:
     static constexpr int kMaxSide = 4096;
 
+    // The picture the user sees at point of frame's view (frame: the page's
+    // main frame), under whatever transparent boxes lie over it
+    // (CWebSearchLayers).
+    CWebSearchPicture(QWebFrame *frame, const QPoint &point);
+    // The picture of the element hit, as it is.
     explicit CWebSearchPicture(const QWebHitTestResult &hit);
 
     // Whether a picture is under the pointer (nothing is drawn to tell).
     bool found() const { return !m_decoded.isNull() || !m_drawn.isNull(); }
-    // Whether the pointer is on a picture element (<img>), shown or not.
+    // Whether the pointer is on a picture, shown or not: a picture element
+    // (<img>), or a box whose background picture shows nothing.
     bool onPictureElement() const { return m_pictureElement; }
+    // The link a click at the point follows (empty: none).
+    QUrl link() const { return m_link; }
     // The picture (null: none, or a wholly clear one: the stand-in pages
     // show in an empty picture box).
     QImage image() const;
@@ -42,10 +53,13 @@ public:
     static QColor backdrop(const QWebElement &element);
 
 private:
+    void take(const QWebHitTestResult &hit);
+
     QPixmap m_decoded;
     QWebElement m_drawn;
     QWebElement m_element;
     bool m_pictureElement = false;
+    QUrl m_link;
 };
 
 #endif // WEBSEARCHPICTURE_H

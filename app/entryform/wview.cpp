@@ -17,11 +17,16 @@ CWebSearchPage *CWView::searchPage() const
 void CWView::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     if (CWebSearchPage *searchPage = this->searchPage()) {
+        // A link over a picture (the transparent overlay of a result card,
+        // too) waits for a possible double-click, which takes the picture;
+        // so does one over a picture that has not loaded, which the
+        // double-click tells about.
         QUrl link;
-        if (event->button() == Qt::LeftButton) {
-            const QWebHitTestResult hit = searchPage->mainFrame()->hitTestContent(event->pos().toPoint());
-            if (CWebSearchPicture(hit).found())
-                link = hit.linkUrl();
+        const QPoint at = event->pos().toPoint();
+        if (event->button() == Qt::LeftButton && !searchPage->mainFrame()->hitTestContent(at).linkUrl().isEmpty()) {
+            const CWebSearchPicture picture(searchPage->mainFrame(), at);
+            if (picture.found() || picture.onPictureElement())
+                link = picture.link();
         }
         searchPage->pressedOn(link);
     }
@@ -36,7 +41,7 @@ void CWView::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
     // that carries words: a double-click on a picture takes the picture and
     // selects nothing.
     if (QWebPage *page = this->page()) {
-        const CWebSearchPicture hit(page->mainFrame()->hitTestContent(event->pos().toPoint()));
+        const CWebSearchPicture hit(page->mainFrame(), event->pos().toPoint());
         if (hit.found() || hit.onPictureElement())
             page->findText(QString());
     }

@@ -11,8 +11,9 @@ class QGraphicsSceneMouseEvent;
 // view at reduced scale. It reports presses and double-clicks to the form
 // (which adds the picture under the pointer) and never shows a context menu,
 // so a right-click is free for adding pictures too. A click on a linked
-// picture follows its link only when no second click makes it a
-// double-click (CWebSearchPage holds the link for that long).
+// picture, or on a link laid over one, follows the link only when no
+// second click makes it a double-click (CWebSearchPage holds the link for
+// that long).
 class CWView : public QGraphicsWebView
 {
     Q_OBJECT

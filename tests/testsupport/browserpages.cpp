@@ -1,6 +1,8 @@
 #include "browserpages.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImage>
 #include <QSize>
 
 #include "cannedserver.h"
@@ -117,4 +119,132 @@ void pkServeScriptPages(CCannedServer &server)
     server.page(QStringLiteral("/scripts/pictured.html"),
                 head + "<h1>Results</h1><img src=\"/scripts/cover.png\">"
                        "<script>document.title = 'ran';</script></body></html>");
+}
+
+namespace {
+const QColor kOverlayJpeg(10, 200, 30);
+const QColor kOverlayBackground(30, 60, 200);
+const QColor kOverlaySource(220, 150, 20);
+const QColor kOverlayPassedOver(120, 40, 160);
+const QColor kOverlayStacked(40, 160, 170);
+// More boxes over a picture than the browser looks through.
+constexpr int kOverlayTooDeep = 80;
+
+QByteArray jpegPicture(const QColor &colour, const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+}
+
+QList<sPkOverlayCard> pkOverlayCards()
+{
+    const QSize shown(200, 150);
+    return {
+        {QStringLiteral("jpeg"), QStringLiteral("JPEG under a link"), QStringLiteral("/overlay/card.jpg"),
+         QStringLiteral("/overlay/detail-jpeg.html"), shown, kOverlayJpeg, false},
+        {QStringLiteral("svg"), QStringLiteral("SVG under an empty box"), QStringLiteral("/overlay/card.svg"), QString(),
+         shown, pkSvgColour(), false},
+        {QStringLiteral("background"), QStringLiteral("CSS background under a link"),
+         QStringLiteral("/overlay/background.png"), QStringLiteral("/overlay/detail-background.html"), shown,
+         kOverlayBackground, false},
+        {QStringLiteral("source"), QStringLiteral("<picture> source under a link"), QStringLiteral("/overlay/source.png"),
+         QStringLiteral("/overlay/detail-source.html"), QSize(100, 75), kOverlaySource, false},
+        {QStringLiteral("passed-over"), QStringLiteral("picture that hit testing passes over, in a link"),
+         QStringLiteral("/overlay/passed-over.png"), QStringLiteral("/overlay/detail-passed-over.html"), QSize(100, 75),
+         kOverlayPassedOver, false},
+        {QStringLiteral("stacked"), QStringLiteral("picture under many stacked boxes"),
+         QStringLiteral("/overlay/stacked.png"), QStringLiteral("/overlay/detail-stacked.html"), QSize(100, 75),
+         kOverlayStacked, false},
+        {QStringLiteral("missing"), QStringLiteral("picture not found, under a link"),
+         QStringLiteral("/overlay/missing.jpg"), QStringLiteral("/overlay/detail-missing.html"), QSize(), QColor(),
+         true},
+        {QStringLiteral("missing-background"), QStringLiteral("CSS background not found, under a link"),
+         QStringLiteral("/overlay/missing-background.png"), QStringLiteral("/overlay/detail-missing-background.html"),
+         QSize(), QColor(), true},
+        {QStringLiteral("covered"), QStringLiteral("picture under an opaque box"), QStringLiteral("/overlay/covered.png"),
+         QString(), QSize(), QColor(), false},
+        {QStringLiteral("too-deep"), QStringLiteral("picture under more boxes than are looked through"),
+         QStringLiteral("/overlay/stacked.png"), QString(), QSize(), QColor(), false},
+    };
+}
+
+void pkServeOverlayCards(CCannedServer &server)
+{
+    const QByteArray svgFill = pkSvgColour().name().toLatin1();
+    server.page(QStringLiteral("/overlay/card.jpg"), jpegPicture(kOverlayJpeg, QSize(200, 150)), "image/jpeg");
+    server.page(QStringLiteral("/overlay/card.svg"),
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"150\" viewBox=\"0 0 200 150\">"
+                "<rect width=\"200\" height=\"150\" fill=\"" + svgFill + "\"/></svg>",
+                "image/svg+xml");
+    server.page(QStringLiteral("/overlay/background.png"), CCannedServer::png(kOverlayBackground, QSize(100, 75)),
+                "image/png");
+    server.page(QStringLiteral("/overlay/source.png"), CCannedServer::png(kOverlaySource, QSize(100, 75)), "image/png");
+    server.page(QStringLiteral("/overlay/fallback.png"), CCannedServer::png(Qt::black, QSize(100, 75)), "image/png");
+    server.page(QStringLiteral("/overlay/passed-over.png"), CCannedServer::png(kOverlayPassedOver, QSize(100, 75)),
+                "image/png");
+    server.page(QStringLiteral("/overlay/stacked.png"), CCannedServer::png(kOverlayStacked, QSize(100, 75)),
+                "image/png");
+    server.page(QStringLiteral("/overlay/covered.png"), CCannedServer::png(Qt::red, QSize(100, 75)), "image/png");
+    for (const sPkOverlayCard &card : pkOverlayCards()) {
+        if (!card.link.isEmpty())
+            server.page(card.link, "<html><body>detail of " + card.id.toLatin1() + "</body></html>");
+    }
+
+    // A card: its picture, a caption, and what lies over them.
+    auto card = [](const char *id, const QByteArray &picture, const QByteArray &over) {
+        return "<div class=\"card\" id=\"" + QByteArray(id) + "\"><div class=\"frame\">" + picture
+               + "</div><div class=\"caption\">Item " + QByteArray(id) + "</div>" + over + "</div>";
+    };
+    auto link = [](const char *id) {
+        return "<a class=\"overlay\" href=\"/overlay/detail-" + QByteArray(id) + ".html\"></a>";
+    };
+    QByteArray nested;
+    for (int i = 0; i < kOverlayTooDeep; ++i)
+        nested += "<div class=\"overlay\">";
+    nested += QByteArray("</div>").repeated(kOverlayTooDeep);
+    const QByteArray page =
+        "<html><head><title>Cards</title><style>"
+        "body { margin: 8px; background: #ffffff; font: 13px sans-serif; }"
+        ".card { display: inline-block; position: relative; width: 200px; margin: 0 10px 10px 0;"
+        " vertical-align: top; }"
+        ".frame { width: 200px; height: 150px; background: #f0f0f0; }"
+        ".frame img { width: 200px; height: 150px; display: block; }"
+        ".frame a { display: block; }"
+        ".thumb { width: 200px; height: 150px; background-size: cover; background-position: center; }"
+        ".caption { height: 20px; color: #333333; }"
+        // The click target over the whole card, as result grids lay it.
+        ".overlay { position: absolute; left: 0; top: 0; right: 0; bottom: 0; transition: all 0.3s; }"
+        ".overlay:hover { background: transparent; }"
+        ".sold { position: absolute; left: 0; top: 0; right: 0; bottom: 0; background: #ffffff; }"
+        ".nohit { pointer-events: none; }"
+        "</style></head><body>"
+        + card("jpeg", "<img id=\"jpeg-picture\" src=\"/overlay/card.jpg\" alt=\"\">", link("jpeg"))
+        + card("svg", "<img id=\"svg-picture\" src=\"/overlay/card.svg\" alt=\"\">", "<div class=\"overlay\"></div>")
+        + card("background", "<div class=\"thumb\" id=\"background-picture\""
+                             " style=\"background-image: url(/overlay/background.png)\"></div>",
+               link("background"))
+        + card("source", "<picture><source srcset=\"/overlay/source.png\"><img id=\"source-picture\""
+                         " src=\"/overlay/fallback.png\" alt=\"\"></picture>",
+               link("source"))
+        + card("passed-over", "<a href=\"/overlay/detail-passed-over.html\"><img class=\"nohit\""
+                              " id=\"passed-over-picture\" src=\"/overlay/passed-over.png\" alt=\"\"></a>",
+               QByteArray())
+        + card("stacked", "<img id=\"stacked-picture\" src=\"/overlay/stacked.png\" alt=\"\">",
+               "<div class=\"overlay\"></div><div class=\"overlay\"><span class=\"overlay\"></span></div>"
+                   + link("stacked"))
+        + card("missing", "<img id=\"missing-picture\" src=\"/overlay/missing.jpg\" alt=\"\">", link("missing"))
+        + card("missing-background", "<div class=\"thumb\" id=\"missing-background-picture\""
+                                     " style=\"background-image: url(/overlay/missing-background.png)\"></div>",
+               link("missing-background"))
+        + card("covered", "<img id=\"covered-picture\" src=\"/overlay/covered.png\" alt=\"\">",
+               "<div class=\"sold\"></div>")
+        + card("too-deep", "<img id=\"too-deep-picture\" src=\"/overlay/stacked.png\" alt=\"\">", nested)
+        + "<div style=\"height: 1000px\"></div></body></html>";
+    server.page(QStringLiteral("/overlay/cards.html"), page);
 }

@@ -3,6 +3,9 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
+#include <QSize>
+#include <QString>
 
 class CCannedServer;
 
@@ -35,6 +38,25 @@ QColor pkSvgColour();
 // Whether two colours differ by little in each channel (stored pictures
 // may be JPEG).
 bool pkNearColour(const QColor &a, const QColor &b);
+
+// A result grid whose cards lay a box over their picture as the click
+// target, served at "/overlay/cards.html" with its pictures and the cards'
+// detail pages: inline-block cards of a 200 x 150 picture and a caption,
+// each covered whole by a transparent link or empty box. Each card's
+// picture element is "#<id>-picture"; the page scrolls far enough to bring
+// any card to the top.
+struct sPkOverlayCard
+{
+    QString id;
+    QString name;
+    QString file;   // the path of its picture's file
+    QString link;   // the path a click on the card follows (empty: none)
+    QSize size;     // the picture taken there (empty: none)
+    QColor colour;  // its colour
+    bool notLoaded; // the form says that the picture there has not loaded
+};
+QList<sPkOverlayCard> pkOverlayCards();
+void pkServeOverlayCards(CCannedServer &server);
 
 // Pages with scripts and without pictures at "/scripts/<name>.html": "grid"
 // (a grid its script fills), "json" (results as data inside a script),
