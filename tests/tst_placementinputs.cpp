@@ -16,7 +16,9 @@
 #include "collection/storage.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
+#include "infoboxshot.h"
 #include "itemcommandsfixture.h"
+#include "seams/modaldriver.h"
 #include "taggedcollections.h"
 
 #include <fcntl.h>
@@ -121,6 +123,31 @@ private slots:
     {
         f.tearDown();
         m_out.reset();
+    }
+
+    // The box that tells them is drawn with its message and closes with Ok.
+    void earlierLeftoversBoxIsDrawn()
+    {
+        writeCollections();
+        const QString folder = out(QStringLiteral("x/Books"));
+        const QString aside = folder + QStringLiteral("/.Books~swap-123-456-00aa11bb22cc33dd44ee55ff-1-old");
+        QVERIFY(writeFile(aside + QStringLiteral("/img00000001.jpg"), "own picture"));
+        QVERIFY(writeFile(folder + QStringLiteral("/Books/.pkkept"), "kept img00000003.jpg\n"));
+        CInfoDlgWin::clearScript();
+        CModalDriver driver;
+        sInfoBoxShot box;
+        driver.act([&box](QWidget *w) { box = pkShootInfoBox(w, QStringLiteral("earlier-leftovers.png")); },
+                   QStringLiteral("Message"))
+            .click(QStringLiteral("Ok"), QStringLiteral("Message"));
+        driver.start(pkWorkCeilingMs());
+        openHere(books());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QLatin1Char('\n'))));
+        QVERIFY(driver.done());
+        QVERIFY(box.drawn);
+        QVERIFY2(box.text.startsWith(QStringLiteral("An earlier version of this program left these beside the "
+                                                    "collection:")),
+                 qPrintable(box.text));
+        QVERIFY(box.text.contains(QDir::toNativeSeparators(aside)));
     }
 
     // What earlier versions left beside a collection is told at its first
