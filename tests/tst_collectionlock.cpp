@@ -21,6 +21,7 @@
 
 #include "collectionchild.h"
 #include "hangguard.h"
+#include "heldlockfile.h"
 #include "smalldisk.h"
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
@@ -97,24 +98,6 @@ qint64 goneProcess()
     return pid;
 }
 
-// Holds an operating-system lock on a file, as a running program's lock does.
-struct sHeldFile
-{
-    int fd = -1;
-    explicit sHeldFile(const QString &path)
-    {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~sHeldFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 } // namespace
 
 class TestCollectionLock : public QObject, public CCollectionWindowCase
@@ -359,10 +342,10 @@ private slots:
         QFETCH(bool, otherHost);
         writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(writeFile(lockOf("c.qvd"), contents));
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         if (flocked) {
-            holder.reset(new sHeldFile(lockOf("c.qvd")));
-            QVERIFY(holder->fd >= 0);
+            holder.reset(new CHeldLockFile(lockOf("c.qvd")));
+            QVERIFY(holder->held());
         }
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         QVERIFY(!open(path("c.qvd")));
@@ -461,11 +444,11 @@ private slots:
         QCOMPARE(lock.take(), CCollectionLock::kHeldElsewhere);
         QVERIFY(lock.isOfAnotherHost());
 
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         QByteArray now = seen;
         if (meanwhile == QLatin1String("flocked")) {
-            holder.reset(new sHeldFile(lockOf("c.qvd")));
-            QVERIFY(holder->fd >= 0);
+            holder.reset(new CHeldLockFile(lockOf("c.qvd")));
+            QVERIFY(holder->held());
         } else if (meanwhile == QLatin1String("rewritten")) {
             now = earlierLock(5151, QStringLiteral("crashed-host.example"));
             QVERIFY(QFile::remove(lockOf("c.qvd")));
@@ -499,10 +482,10 @@ private slots:
         QVERIFY(writeFile(lockOf("c.qvd"), earlierLock(4242, QStringLiteral("crashed-host.example"))));
         QVERIFY(open(path("a.qvd")));
         CInfoDlgWin::clearScript();
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         CModalDriver driver;
         sInfoBoxShot refusal;
-        driver.act([&](QWidget *) { holder.reset(new sHeldFile(lockOf("c.qvd"))); }, tr_("Warning"))
+        driver.act([&](QWidget *) { holder.reset(new CHeldLockFile(lockOf("c.qvd"))); }, tr_("Warning"))
             .click(tr_("Take Over"), tr_("Warning"))
             .act([&](QWidget *w) { refusal = pkShootInfoBox(w, "collectionlock-takeover-refused.png"); },
                  tr_("Warning"))
@@ -510,7 +493,7 @@ private slots:
         driver.start(kPkEventCeilingMs);
         QVERIFY(!open(path("c.qvd")));
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        QVERIFY(holder && holder->fd >= 0);
+        QVERIFY(holder && holder->held());
         QVERIFY2(refusal.text.contains(tr_("The lock was not taken over: another program holds it now.")),
                  qPrintable(refusal.text));
         QCOMPARE(c()->m_loadedFileName, QStringLiteral("a.qvd"));
@@ -650,15 +633,15 @@ private slots:
             QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
         }
         const QString lock = lockName.isEmpty() ? QString() : lockOf(lockName);
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         if (kind == QLatin1String("stale")) {
             QVERIFY(writeFile(lock, earlierLock(goneProcess(), QSysInfo::machineHostName())));
         } else if (kind == QLatin1String("empty")) {
             QVERIFY(writeFile(lock, QByteArray()));
         } else if (kind == QLatin1String("held")) {
             QVERIFY(writeFile(lock, earlierLock(4242, QSysInfo::machineHostName())));
-            holder.reset(new sHeldFile(lock));
-            QVERIFY(holder->fd >= 0);
+            holder.reset(new CHeldLockFile(lock));
+            QVERIFY(holder->held());
         } else if (kind == QLatin1String("other host")) {
             QVERIFY(writeFile(lock, earlierLock(4242, QStringLiteral("other-host.example"))));
         } else if (kind == QLatin1String("link")) {

@@ -34,6 +34,7 @@
 #include "pictures/imagemanager.h"
 #include "platform/diskutils.h"
 #include "platform/workertask.h"
+#include "screenshot.h"
 #include "seams/modaldriver.h"
 #include "settings/translate.h"
 #include "testenv.h"
@@ -183,6 +184,8 @@ private slots:
         PK_TRY_VERIFY(timesSaid(f.c(), told) == 1);
         QCOMPARE(timesSaid(f.c(), told), 1);
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        QVERIFY(!pkSaveShot(f.c()->m_statusWidget->window(), QStringLiteral("picturefolder-lockfile-notice.png"))
+                     .isNull());
     }
 
     // Another program took the picture folder's number lock and stands

@@ -26,6 +26,7 @@
 #include "collection/storage.h"
 #include "collection/unnamedpictures.h"
 #include "collectionfiles.h"
+#include "heldlockfile.h"
 #include "collectionwindowcase.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/vuzerized.h"
@@ -69,33 +70,6 @@ QStringList names(const QList<int> &ids)
     listed.sort();
     return listed;
 }
-
-// Another program's lock of a collection file beside file, held by this
-// test (a lock file this program did not take counts as another's) until
-// the object goes.
-class CHeldLockFile
-{
-public:
-    explicit CHeldLockFile(const QString &path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~CHeldLockFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CHeldLockFile(const CHeldLockFile &) = delete;
-    CHeldLockFile &operator=(const CHeldLockFile &) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 struct stat statOf(const QString &path)
 {

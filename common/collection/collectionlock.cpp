@@ -77,18 +77,7 @@ void noteHeld(int fd, bool held)
 
 QByteArray readHead(int fd)
 {
-    QByteArray bytes(kMaxLockBytes, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(int(done));
-    return bytes;
+    return duReadUpTo(fd, kMaxLockBytes);
 }
 
 // Whether the name still stands for the file fd has open.

@@ -120,20 +120,10 @@ CUnnamedPictures::SNote CUnnamedPictures::read(const QString &imageFolder, int m
         return note;
     }
     // One byte more than the size tells a note that grew meanwhile.
-    QByteArray bytes(int(st.st_size) + 1, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    const QByteArray bytes = duReadUpTo(fd, int(st.st_size) + 1);
     ::close(fd);
-    if (done > st.st_size)
+    if (bytes.size() > st.st_size)
         return note;
-    bytes.truncate(int(done));
     QHash<int, qint64> since;
     if (!parse(bytes, since))
         return note;
