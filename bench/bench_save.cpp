@@ -2,17 +2,18 @@
 // the template designer's Ok (apply, save, read back, views rebuilt), each
 // with the longest pause of the event loop, beside same-run baselines.
 //
-//   bench_save [items] [--covers] [--kept-note] [--save-as] [--runs N] [--dir FOLDER]
+//   bench_save [items] [--covers] [--unnamed-note] [--save-as] [--runs N] [--dir FOLDER]
 //   bench_save --step bare|save|apply|designer|fill FILE HOME   (one run in this process)
 //   bench_save --step saveas FILE HOME TARGET
 //   bench_save --step cp PICTURES HOME COPY
 //
 // items defaults to 20000 (the reference collection); --covers gives every
 // item a ~100 KB cover file (so the clean-up after a save has a full picture
-// folder to look through); --kept-note puts a crafted 42 MB note of kept
-// pictures (a picture no item names, then two million names the folder does
-// not hold) and that picture into the picture folder before each Save run. Each run is a fresh process; medians of N runs
-// (default 3) are printed:
+// folder to look through); --unnamed-note puts a crafted 66 MB note of when
+// pictures were first found unnamed (a picture no item names, then two
+// million names the folder does not hold) and that picture into the
+// picture folder before each Save run. Each run is a fresh process; medians
+// of N runs (default 3) are printed:
 //   writer + sync   the collection's writer into a file and its sync alone
 //                   (the collection read without the window first)
 //   Save command    from the command until the window answers again
@@ -47,6 +48,7 @@
 #include "collection/datafile.h"
 #include "collection/storage.h"
 #include "collection/templateapplier.h"
+#include "collection/unnamedpictures.h"
 #include "designer/tmpleditor.h"
 #include "designer/tmpleditorwin.h"
 #include "dialogs/infodlgwin.h"
@@ -198,25 +200,26 @@ QString writeSaveAsTarget(const QString &folder, int items)
 using pkbench::fieldOf;
 using pkbench::runStep;
 
-// The crafted note of kept pictures and a picture no item names, in the
+// The crafted note of unnamed pictures and a picture no item names, in the
 // picture folder of the collection at path.
-bool writeCraftedKeptNote(const QString &path)
+bool writeCraftedUnnamedNote(const QString &path)
 {
     const QFileInfo info(path);
     const QString pictures = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('/');
     QDir().mkpath(pictures);
-    // The picture no item names is noted first: the clean-up takes it.
-    QByteArray note = "kept img3fffffff.jpg\n";
+    // The picture no item names is noted first, long ago.
+    QByteArray note = "unnamed-since 1\nimg3fffffff.jpg 0000000000000001\n";
     const int lines = 2000000;
-    note.reserve(lines * 21 + 32);
-    char line[32];
+    note.reserve(lines * 33 + 64);
+    char line[40];
     for (int i = 0; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "kept img%08x.jpg\n", 0x40000000 + i);
+        std::snprintf(line, sizeof line, "img%08x.jpg 0000000000000001\n", 0x40000000 + i);
         note += line;
     }
-    QFile noteFile(pictures + QStringLiteral(".pkkept"));
+    QFile noteFile(pictures + CUnnamedPictures::fileName());
     QFile unnamed(pictures + QStringLiteral("img3fffffff.jpg"));
     return noteFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && noteFile.write(note) == note.size()
+           && noteFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
            && unnamed.open(QIODevice::WriteOnly | QIODevice::Truncate) && unnamed.write("jpg") == 3;
 }
 
@@ -254,14 +257,14 @@ int benchMain(int argc, char *argv[])
     int items = 20000;
     int runs = 3;
     bool covers = false;
-    bool keptNote = false;
+    bool unnamedNote = false;
     bool saveAs = false;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--covers"))
             covers = true;
-        else if (args.at(i) == QLatin1String("--kept-note"))
-            keptNote = true;
+        else if (args.at(i) == QLatin1String("--unnamed-note"))
+            unnamedNote = true;
         else if (args.at(i) == QLatin1String("--save-as"))
             saveAs = true;
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
@@ -285,7 +288,7 @@ int benchMain(int argc, char *argv[])
         return 1;
     }
     std::printf("items %d, fields %d, covers %s%s, file %.1f MB, %d runs (medians)\n", items,
-                reference::kFields, covers ? "yes" : "no", keptNote ? ", crafted note of kept pictures" : "",
+                reference::kFields, covers ? "yes" : "no", unnamedNote ? ", crafted note of unnamed pictures" : "",
                 QFileInfo(path).size() / 1048576.0, runs);
     const QByteArray filled = runStep({"--step", "fill", path, home});
     std::printf("thumbnail cache complete after %.1f s\n", fieldOf(filled, "time="));
@@ -293,8 +296,8 @@ int benchMain(int argc, char *argv[])
     QVector<double> bare, save, savePause, apply, designer, designerPause;
     for (int r = 0; r < runs; ++r) {
         bare << fieldOf(runStep({"--step", "bare", path, home}), "time=");
-        if (keptNote && !writeCraftedKeptNote(path)) {
-            std::printf("could not write the note of kept pictures\n");
+        if (unnamedNote && !writeCraftedUnnamedNote(path)) {
+            std::printf("could not write the note of unnamed pictures\n");
             return 1;
         }
         const QByteArray s = runStep({"--step", "save", path, home});

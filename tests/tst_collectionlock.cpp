@@ -21,6 +21,7 @@
 
 #include "collectionchild.h"
 #include "hangguard.h"
+#include "heldlockfile.h"
 #include "smalldisk.h"
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
@@ -97,24 +98,6 @@ qint64 goneProcess()
     return pid;
 }
 
-// Holds an operating-system lock on a file, as a running program's lock does.
-struct sHeldFile
-{
-    int fd = -1;
-    explicit sHeldFile(const QString &path)
-    {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~sHeldFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 } // namespace
 
 class TestCollectionLock : public QObject, public CCollectionWindowCase
@@ -359,10 +342,10 @@ private slots:
         QFETCH(bool, otherHost);
         writePictureCollection(path("c.qvd"), 2, 0);
         QVERIFY(writeFile(lockOf("c.qvd"), contents));
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         if (flocked) {
-            holder.reset(new sHeldFile(lockOf("c.qvd")));
-            QVERIFY(holder->fd >= 0);
+            holder.reset(new CHeldLockFile(lockOf("c.qvd")));
+            QVERIFY(holder->held());
         }
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(-1)});
         QVERIFY(!open(path("c.qvd")));
@@ -461,11 +444,11 @@ private slots:
         QCOMPARE(lock.take(), CCollectionLock::kHeldElsewhere);
         QVERIFY(lock.isOfAnotherHost());
 
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         QByteArray now = seen;
         if (meanwhile == QLatin1String("flocked")) {
-            holder.reset(new sHeldFile(lockOf("c.qvd")));
-            QVERIFY(holder->fd >= 0);
+            holder.reset(new CHeldLockFile(lockOf("c.qvd")));
+            QVERIFY(holder->held());
         } else if (meanwhile == QLatin1String("rewritten")) {
             now = earlierLock(5151, QStringLiteral("crashed-host.example"));
             QVERIFY(QFile::remove(lockOf("c.qvd")));
@@ -499,10 +482,10 @@ private slots:
         QVERIFY(writeFile(lockOf("c.qvd"), earlierLock(4242, QStringLiteral("crashed-host.example"))));
         QVERIFY(open(path("a.qvd")));
         CInfoDlgWin::clearScript();
-        std::unique_ptr<sHeldFile> holder;
+        std::unique_ptr<CHeldLockFile> holder;
         CModalDriver driver;
         sInfoBoxShot refusal;
-        driver.act([&](QWidget *) { holder.reset(new sHeldFile(lockOf("c.qvd"))); }, tr_("Warning"))
+        driver.act([&](QWidget *) { holder.reset(new CHeldLockFile(lockOf("c.qvd"))); }, tr_("Warning"))
             .click(tr_("Take Over"), tr_("Warning"))
             .act([&](QWidget *w) { refusal = pkShootInfoBox(w, "collectionlock-takeover-refused.png"); },
                  tr_("Warning"))
@@ -510,7 +493,7 @@ private slots:
         driver.start(kPkEventCeilingMs);
         QVERIFY(!open(path("c.qvd")));
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        QVERIFY(holder && holder->fd >= 0);
+        QVERIFY(holder && holder->held());
         QVERIFY2(refusal.text.contains(tr_("The lock was not taken over: another program holds it now.")),
                  qPrintable(refusal.text));
         QCOMPARE(c()->m_loadedFileName, QStringLiteral("a.qvd"));
@@ -616,6 +599,57 @@ private slots:
         QVERIFY(c()->OnSaveDoc());
         QVERIFY(QFileInfo::exists(lockOf("d.qvd")));
         QVERIFY(!QFileInfo::exists(lockOf("c.qvd")));
+    }
+
+    void othersHoldALockBeside_data()
+    {
+        QTest::addColumn<QString>("lockName");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("no lock") << QString() << "none" << false;
+        QTest::newRow("this program's own lock") << "c.qvd" << "own" << false;
+        QTest::newRow("a lock a gone program of this host left") << "c.qvd" << "stale" << false;
+        QTest::newRow("an empty lock file") << "c.qvd.000" << "empty" << false;
+        QTest::newRow("a lock another program holds") << "c.qvd" << "held" << true;
+        QTest::newRow("another program's lock of a sibling") << "c.other.qvd" << "held" << true;
+        QTest::newRow("another program's lock of a sibling, other letter case") << "C.Other.qvd" << "held" << true;
+        QTest::newRow("another program's lock of another picture folder's collection") << "d.qvd" << "held" << false;
+        QTest::newRow("another host's lock") << "c.qvd.000" << "other host" << true;
+        QTest::newRow("a link under a lock's name") << "c.other.qvd" << "link" << true;
+    }
+    // Whether another program holds the lock of a collection whose pictures
+    // live in "c/": each lock file of a collection of that picture folder is
+    // tested; this program's own lock, one no program holds any more and
+    // those of other picture folders' collections do not count; another
+    // host's lock and anything that cannot be tested do.
+    void othersHoldALockBeside()
+    {
+        QFETCH(QString, lockName);
+        QFETCH(QString, kind);
+        QFETCH(bool, held);
+        writePictureCollection(path("c.qvd"), 1, 0);
+        if (kind == QLatin1String("own")) {
+            QVERIFY(open(path("c.qvd")));
+            QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
+        }
+        const QString lock = lockName.isEmpty() ? QString() : lockOf(lockName);
+        std::unique_ptr<CHeldLockFile> holder;
+        if (kind == QLatin1String("stale")) {
+            QVERIFY(writeFile(lock, earlierLock(goneProcess(), QSysInfo::machineHostName())));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(writeFile(lock, QByteArray()));
+        } else if (kind == QLatin1String("held")) {
+            QVERIFY(writeFile(lock, earlierLock(4242, QSysInfo::machineHostName())));
+            holder.reset(new CHeldLockFile(lock));
+            QVERIFY(holder->held());
+        } else if (kind == QLatin1String("other host")) {
+            QVERIFY(writeFile(lock, earlierLock(4242, QStringLiteral("other-host.example"))));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(path("elsewhere"), QByteArray()));
+            QVERIFY(QFile::link(path("elsewhere"), lock));
+        }
+        QCOMPARE(CCollectionLock::othersHoldBeside(path("c.qvd")), held);
+        QCOMPARE(CCollectionLock::othersHoldBeside(path("c.other.qvd")), held);
     }
 
     // While the lock stands beside the collection, a picture the collection

@@ -645,7 +645,7 @@ private slots:
         others[100] = 'b';
         QVERIFY(writeFile(file, mine));
         CCollectionVersions versions;
-        versions.noteRead(file, CFileIdentity::of(file), CFileIdentity(), CFileFingerprint::ofFile(file));
+        versions.noteRead(file, CFileIdentity::of(file), CFileFingerprint::ofFile(file));
         QVERIFY(!versions.changedSince(file, CFileIdentity::of(file)));
         // Rewrites file in place with bytes of its size, its times put back.
         const auto rewriteKeepingTimes = [&file](const QByteArray &bytes) {
@@ -675,7 +675,7 @@ private slots:
         QVERIFY(changeFile(file, QStringLiteral("touch"), QByteArray()));
         const CFileIdentity touched = CFileIdentity::of(file);
         QVERIFY(!versions.changedSince(file, touched));
-        QVERIFY(versions.own(file).contains(touched));
+        QVERIFY(!versions.changedSince(file, touched));
         rewriteKeepingTimes(others);
         QVERIFY(versions.changedSince(file, CFileIdentity::of(file)));
     }
@@ -1067,8 +1067,8 @@ private slots:
     }
     // Another program stores a picture (written into the folder at once)
     // and ends without a save: closed, or killed. No file ever names that
-    // picture; the next save of the collection here removes it and takes
-    // the other program's note of it, and keeps every picture a file names.
+    // picture; the next save of the collection here, made alone, removes it
+    // and keeps every picture a file names.
     void sessionPicturesGoWithALaterSave()
     {
         QFETCH(bool, killed);
@@ -1087,10 +1087,11 @@ private slots:
             program.send("quit");
             QVERIFY(program.finish());
         }
-        // A start in between removes what the program left of its parts,
-        // but keeps its note of the picture for the save to take.
+        // A start in between removes what the program left of its parts;
+        // the picture is not among them, and no run's record notes it.
         CPartFile::removeStale();
-        QCOMPARE(recordLinesNaming(CPartFile::recordFolderPath(), stored).size(), 1);
+        QVERIFY(QFileInfo::exists(stored));
+        QCOMPARE(recordLinesNaming(CPartFile::recordFolderPath(), stored), QStringList());
 
         QVERIFY(open(path("b.qvd")));
         c()->m_localRes->modified = true;
@@ -1098,7 +1099,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(stored));
         for (int id : {1, 2})
             QVERIFY(QFileInfo::exists(pictures + pictureName(id)));
-        QCOMPARE(recordLinesNaming(CPartFile::recordFolderPath(), stored), QStringList());
         QCOMPARE(readBack(path("b.qvd")).pictures, QSet<int>({1, 2}));
     }
 

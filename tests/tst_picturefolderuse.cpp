@@ -1,9 +1,11 @@
 // What the window meets in a picture folder's shared files: pictures added
 // in the entry form while another program stands still holding the folder's
 // number lock (the window answers all the while, and is told once that
-// numbers are taken without the lock), and a note of the folder's numbers
+// numbers are taken without the lock), a note of the folder's numbers
 // that cannot be written (the clean-up keeps the pictures it would have
-// deleted, and the window says so once).
+// deleted, and the window says so once), and a locks' file this program
+// cannot lock (its unsaved pictures are then kept from other programs'
+// clean-ups by their week only: said once).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +31,9 @@
 #include "immutablefile.h"
 #include "itemcommandsfixture.h"
 #include "pictures/imagemanager.h"
+#include "platform/diskutils.h"
 #include "platform/workertask.h"
+#include "screenshot.h"
 #include "seams/modaldriver.h"
 #include "settings/translate.h"
 #include "testenv.h"
@@ -107,6 +112,15 @@ int timesSaid(CVuzerized *c, const QString &text)
     return said;
 }
 
+// The locks' file of a picture folder refuses every lock, as a file system
+// without locks does; other files lock as usual.
+int refuseLocksOfTheLocksFile(int fd, bool)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const QString target = QFile::symLinkTarget(QString::fromLatin1(link));
+    return target.endsWith(QLatin1Char('/') + CPictureFolderUse::lockFileName()) ? ENOLCK : 0;
+}
 } // namespace
 
 class TestPictureFolderUse : public QObject
@@ -126,7 +140,35 @@ private slots:
     void cleanup()
     {
         CWorkerTask::setWorkHook(nullptr);
+        duSetLockHook(nullptr);
         f.tearDown();
+    }
+
+    // The picture folder's locks' file cannot be locked here: this
+    // program's use of the folder counts for no other program, so the
+    // status line says once, however many saves meet it, that its unsaved
+    // pictures are kept from other programs' clean-ups for a week only.
+    // The saves themselves go on.
+    void unusableLockFileIsToldOnce()
+    {
+        duSetLockHook(refuseLocksOfTheLocksFile);
+        f.writeAndOpen(2);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(f.c()->m_storage->addImage(&image, QStringLiteral("unsaved")).id > 0);
+        for (int i = 0; i < 2; ++i) {
+            f.data()->local.modified = true;
+            QVERIFY(f.c()->OnSaveDoc());
+        }
+        const QString told =
+            tr_("The picture folder's lock file %1 cannot be used here: the pictures you add and have not "
+                "saved yet are kept from other programs' clean-ups for a week only.")
+                .arg(QDir::toNativeSeparators(QDir::cleanPath(pictures() + CPictureFolderUse::lockFileName())));
+        PK_TRY_VERIFY(timesSaid(f.c(), told) == 1);
+        QCOMPARE(timesSaid(f.c(), told), 1);
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        QVERIFY(!pkSaveShot(f.c()->m_statusWidget->window(), QStringLiteral("picturefolder-lockfile-notice.png"))
+                     .isNull());
     }
 
     // Another program took the picture folder's number lock and stands

@@ -281,20 +281,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(records() + QLatin1Char('/') + tokens["own pid space"] + ".folders"));
     }
 
-    // A gone run's lock goes once no record of it is left (its parts, its
-    // notes and its swaps settled), never before, and never a live run's,
-    // another host's or this run's own.
+    // A gone run's lock goes once no record of it is left (its parts and
+    // its swaps settled), never before, and never a live run's, another
+    // host's or this run's own. A record of an earlier version that notes
+    // files beside its folders goes with its folders: its notes are no
+    // longer read.
     void locksGoWithTheirLastRecord()
     {
         const QString ended = runInEndedCopy([] { return CPartFile::runToken(); });
         const QString swapping = runInEndedCopy([] { return CPartFile::runToken(); });
-        const QString noting = runInEndedCopy([this] {
-            return CRunRecord::noteFiles({out() + QStringLiteral("/img00000001.jpg")}) ? CPartFile::runToken()
-                                                                                         : QString();
-        });
+        const QString noting =
+            runInEndedCopy([this] { return CRunRecord::noteFolder(out()) ? CPartFile::runToken() : QString(); });
         QVERIFY(!ended.isEmpty() && !swapping.isEmpty() && !noting.isEmpty());
         const QString swapRecord = records() + QLatin1Char('/') + swapping + QStringLiteral("-1a2b.swap");
         QVERIFY(writeFile(swapRecord, "state=swap    \n"));
+        const QString notingRecord = records() + QLatin1Char('/') + noting + QStringLiteral(".folders");
+        QVERIFY(writeFile(notingRecord, readAll(notingRecord) + "file " + QFile::encodeName(out())
+                                            + "/img00000001.jpg\n"));
         const QString live = runTokenOf(ERecordOf::OwnPidSpace);
         const int held = holdRunLock(records(), live);
         QVERIFY(held >= 0);
@@ -313,11 +316,12 @@ private slots:
         // The runs stay judged gone while their records are there.
         QVERIFY(CPartFile::isRunGone(swapping));
         QVERIFY(CPartFile::isRunGone(noting));
-        QCOMPARE(CRunRecord::fileNotesIn(out()).ofGoneRuns, QSet<QString>({QStringLiteral("img00000001.jpg")}));
 
-        // The swap settled, the note taken by a save: their locks go too.
+        // The swap settled, the gone runs' parts taken by a start: their
+        // records and locks go too.
         QVERIFY(QFile::remove(swapRecord));
-        CRunRecord::dropFileNotes(out(), {QStringLiteral("img00000001.jpg")});
+        CPartFile::removeStale();
+        QVERIFY(!QFileInfo::exists(notingRecord));
         QCOMPARE(CRunRecord::removeGoneLocks(), 2);
         QVERIFY(!lockOf(swapping) && !lockOf(noting));
         QVERIFY(lockOf(live) && lockOf(otherHost) && lockOf(CPartFile::runToken()));

@@ -3,9 +3,10 @@
 // in two programs (the second opened it anyway), or two collections sharing
 // the folder. A picture number once handed out is never handed out again,
 // so no item ever shows another item's picture; while another program uses
-// the folder, a save's clean-up keeps every picture that program may still
-// show, so no file on disk ever names a missing picture; what was kept goes
-// with a later save made alone.
+// the folder or holds the lock of a collection whose pictures live there
+// (also one that cannot use the folder's lock files), a save's clean-up
+// keeps every picture that program may still show, so no file on disk ever
+// names a missing picture; what was kept goes with a later save made alone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,13 +14,16 @@
 #include <QImage>
 #include <QSet>
 
+#include <sys/stat.h>
+
 #include "collectionchild.h"
 #include "collectionfiles.h"
 #include "collectionwindowcase.h"
-#include "collection/keptpictures.h"
+#include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/vuzerized.h"
+#include "otheraccount.h"
 #include "picturecollection.h"
 #include "testenv.h"
 
@@ -368,41 +372,90 @@ private slots:
         QCOMPARE(askedTexts(), QStringList());
     }
 
-    // The folder's note of kept pictures is outside input: one of a million
-    // lines naming pictures the folder never held, junk, and two pictures
-    // that are there. No more of it is read than the folder's listing holds
-    // (the pictures noted past that count as not noted), and the window's
-    // save made alone takes the pictures no file names and leaves a note of
-    // nothing (none).
-    void craftedNoteOfKeptPictures()
+    void unsavedPictureOfAProgramWithoutTheFolderLocks_data()
     {
-        const QString pictures = path("c/");
-        writeShared(path("c.qvd"), pictures);
-        const QStringList extra = {pictureName(kItems + 1), pictureName(kItems + 2)};
-        for (const QString &name : extra)
-            QVERIFY(writeFile(pictures + name, "jpg"));
-        QByteArray note = "kept " + extra.first().toLatin1() + "\njunk\nkept img.jpg\n";
-        note.reserve(22 * 1000000);
-        for (int i = 0; i < 1000000; ++i)
-            note += "kept " + pictureName(0x100000 + i).toLatin1() + '\n';
-        note += "kept " + extra.last().toLatin1() + '\n';
-        QVERIFY(writeFile(pictures + CKeptPictures::fileName(), note));
+        QTest::addColumn<bool>("otherAccount");
+        QTest::newRow("the folder's lock files removed while it runs") << false;
+        QTest::newRow("another account, the lock files this account's private files") << true;
+    }
+    // A program holds the collection open but not the picture folder's
+    // use: its lock files were removed under it (same account), or it runs
+    // as another account, which cannot open this account's private lock
+    // files (and says so once). Its unsaved picture survives every save of
+    // the window, which opened the collection anyway: the lock file of the
+    // collection the other program holds makes no save of the window one
+    // made alone. That program shows nothing missing, and its own save
+    // names only pictures that are there.
+    void unsavedPictureOfAProgramWithoutTheFolderLocks()
+    {
+        QFETCH(bool, otherAccount);
+        std::unique_ptr<QTemporaryDir> shared;
+        QString folder = m_dir->path();
+        if (otherAccount) {
+            const QString why = COtherAccount::unavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(why));
+            shared = COtherAccount::sharedFolder(QStringLiteral("pksharedpictures"));
+            QVERIFY(shared);
+            folder = shared->path() + QStringLiteral("/x");
+        }
+        const QString file = folder + QStringLiteral("/c.qvd");
+        const QString pictures = folder + QStringLiteral("/c/");
+        writeShared(file, pictures);
+        CCollectionChild other;
+        QString home = folder + QStringLiteral("/other-home");
+        QString scratch = m_dir->path();
+        if (otherAccount) {
+            // A folder every account writes in; the lock files as this
+            // account makes them under a umask of 077.
+            for (const QString &open : {folder, pictures})
+                QVERIFY(::chmod(QFile::encodeName(open).constData(), 0777) == 0);
+            QVERIFY(writeFile(pictures + CPictureFolderUse::lockFileName(), QByteArray()));
+            QVERIFY(writeFile(pictures + CPictureFolderUse::fileName(), CPictureFolderUse::format(kItems)));
+            for (const QString &name : {CPictureFolderUse::lockFileName(), CPictureFolderUse::fileName()})
+                QVERIFY(COtherAccount::give(pictures + name, 0600, false));
+            const QString account = shared->path() + QStringLiteral("/account");
+            QVERIFY(COtherAccount::makeHome(account));
+            home = account + QStringLiteral("/data");
+            scratch = account + QStringLiteral("/tmp");
+            other.setAccount(COtherAccount::kUid);
+        }
+        QVERIFY(other.start(file, QString(), scratch, home));
+        QVERIFY(other.waitReady());
+        sGiven given;
+        const QString unsaved = coverIn(other, 2, given);
+        QVERIFY(!unsaved.isEmpty());
+        if (!otherAccount) {
+            for (const QString &name : {CPictureFolderUse::lockFileName(), CPictureFolderUse::fileName()})
+                QVERIFY(QFile::remove(pictures + name));
+        }
 
-        const int listed = QDir(pictures).entryList(QDir::Files | QDir::Hidden).size();
-        const QSet<int> read = CKeptPictures::read(pictures, listed);
-        QVERIFY2(read.size() <= listed, qPrintable(QString::number(read.size())));
-        QVERIFY(read.contains(pictureIdOf(extra.first())));
-        QVERIFY(!read.contains(pictureIdOf(extra.last())));
-        QCOMPARE(CKeptPictures::read(pictures, 1), QSet<int>({pictureIdOf(extra.first())}));
-        QCOMPARE(CKeptPictures::read(pictures, 0), QSet<int>());
-
-        QVERIFY(open(path("c.qvd")));
-        QVERIFY(saveWindow());
-        for (const QString &name : extra)
-            QVERIFY2(!QFileInfo::exists(pictures + name), qPrintable(name));
-        QVERIFY(!QFileInfo::exists(pictures + CKeptPictures::fileName()));
-        QCOMPARE(unnamedPictures(pictures, {path("c.qvd"), path("c.qvd.000")}), QStringList());
-        QCOMPARE(missingPictures(pictures, readBack(path("c.qvd")).pictures), QStringList());
+        // Opened anyway.
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        QVERIFY(open(file));
+        QVERIFY(!coverInWindow(1, given).isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(saveWindow());
+            QVERIFY2(QFileInfo::exists(pictures + unsaved), qPrintable(unsaved));
+        }
+        other.send("check");
+        const QByteArray shown = other.nextLine();
+        QVERIFY2(given.faultOfShown(shown).isEmpty(), qPrintable(given.faultOfShown(shown)));
+        QVERIFY(shown.contains(" 2:" + unsaved.toUtf8()));
+        if (otherAccount) {
+            other.send("said");
+            const QByteArray said = other.nextLine();
+            QCOMPARE(said.count("cannot be used here"), 1);
+            QVERIFY2(said.contains("lock file " + QDir::toNativeSeparators(pictures + CPictureFolderUse::lockFileName()).toUtf8()),
+                     said.constData());
+        }
+        other.send("save");
+        QCOMPARE(other.nextLine(), QByteArray("saved"));
+        QCOMPARE(readBack(file).itemPictures.value(2), QList<int>({pictureIdOf(unsaved)}));
+        for (const QString &saved : {file, file + QStringLiteral(".000")})
+            QVERIFY2(given.faultOf(saved, pictures).isEmpty(), qPrintable(given.faultOf(saved, pictures)));
+        other.send("quit");
+        QVERIFY(other.finish());
     }
 
     void manyRounds_data()

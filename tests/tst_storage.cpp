@@ -448,6 +448,29 @@ private slots:
                                                  "img0000000a.jpg"}));
     }
 
+    // A new picture takes its name only where nothing has it, whole: a
+    // name taken after the number was given (here a link that points
+    // nowhere, which no look at the name finds) moves the picture to the
+    // next number; the link is not written through, and no piece of a
+    // picture is left under any name.
+    void nameTakenMeanwhileMovesToTheNextNumber()
+    {
+        QVERIFY(QDir().mkpath(m_folder));
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere.jpg");
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(),
+                           QFile::encodeName(m_folder + "img00000001.jpg").constData()),
+                 0);
+        CStorage store(nullptr, settings());
+        const QImage image = picture(16, 16);
+        const idNameImg added = store.addImage(&image, "moved");
+        QCOMPARE(added.id, 2);
+        QVERIFY(QFileInfo(m_folder + "img00000001.jpg").isSymLink());
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        QCOMPARE(filesIn(m_folder), QStringList({"img00000001.jpg", "img00000002.jpg"}));
+        QCOMPARE(QImage(m_folder + "img00000002.jpg").size(), QSize(16, 16));
+        QCOMPARE(store.picturesMadeIn(m_folder), QSet<int>({2}));
+    }
+
     void numbersNoteFromOutside_data()
     {
         QTest::addColumn<QString>("kind");

@@ -296,12 +296,7 @@ bool CVuzerized::loadDocument(bool showProgress)
     if (!lockedHere)
         m_collectionLock = std::move(lock);
     m_pictureUse = std::move(pictureUse);
-    // Holding the lock, this program is the only one with the collection
-    // open: its kept previous version is this program's too.
-    const bool alone = m_collectionLock && m_collectionLock->held();
-    m_versions.noteRead(path, read,
-                        alone ? CFileIdentity::of(path + QStringLiteral(".000")) : CFileIdentity(),
-                        content);
+    m_versions.noteRead(path, read, content);
     m_autoSaveSkipped.clear();
     followCollectionLock();
     m_localRes->modified = false;
@@ -452,7 +447,7 @@ void CVuzerized::noteCollectionOnDisk()
     const QByteArray content = CFileFingerprint::ofFile(path, &onDisk);
     if (!onDisk.exists)
         onDisk = CFileIdentity::of(path);
-    m_versions.noteSaved(path, CFileIdentity(), onDisk, CFileIdentity(), content);
+    m_versions.noteSaved(path, onDisk, content);
     m_autoSaveSkipped.clear();
 }
 

@@ -146,19 +146,15 @@ bool CVuzerized::saveDocument(bool withoutItems)
     // replaced; one another program saved only as it is now.
     if (!otherSave)
         job.expectedContent = m_versions.content(target);
-    job.ownVersions = m_versions.own(target);
     job.lockWaitMs = m_autoSaving ? 0 : CCollectionSaveLock::kWaitCeilingMs;
     // The picture folder exists now: this program's use of it counts from
-    // here on (the collection may have had none when it was read). Where
-    // that use cannot be told, one that does not hold its collection's lock
-    // counts as sharing it.
+    // here on (the collection may have had none when it was read).
     if (!withoutItems) {
         if (m_pictureUse && m_pictureUse->isFor(job.syncFolder))
             m_pictureUse->refresh();
         else
             m_pictureUse.reset(new CPictureFolderUse(job.syncFolder));
     }
-    job.sharedWhenUnknown = !(m_collectionLock && m_collectionLock->held());
 
     CCollectionWriteTask::SPlaced placed;
     CCollectionWriteTask::EResult result = CCollectionWriteTask::kWriteFailed;
@@ -190,11 +186,8 @@ bool CVuzerized::saveDocument(bool withoutItems)
     }
     m_storage->picturesSynced(job.syncFolder, job.syncFirst);
     // The pictures this run stored that the saved version names may be in
-    // another program's hands from now on; what the clean-up kept goes with
-    // a later save made alone.
+    // another program's hands from now on.
     m_storage->picturesSaved(job.syncFolder, m_dataFile->pictureIds());
-    if (placed.cleanedUp)
-        m_storage->setPicturesKept(job.syncFolder, placed.kept);
     if (result == CCollectionWriteTask::kSavedNotSynced) {
         // The file is in place: the save counts, but the user learns that a
         // power cut now could still bring the earlier version back.
@@ -215,7 +208,8 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_localRes->modified = false;
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
-        m_versions.noteSaved(target, replaced, placed.file, placed.previous, placed.content);
+        m_versions.noteSaved(target, placed.file, placed.content);
+        notePictureFolder();
         // Saved: a skipped auto-save is no longer worth a word.
         if (!m_autoSaveSkipped.isEmpty()) {
             m_autoSaveSkipped.clear();
@@ -343,6 +337,11 @@ void CVuzerized::tellFolderNotices()
         case CPictureFolderUse::kLockFileNotPlainFile:
             text = tr_("The picture folder's lock file %1 is not a plain file: whether other "
                        "programs use the folder cannot be told.")
+                       .arg(path);
+            break;
+        case CPictureFolderUse::kLockFileNotUsable:
+            text = tr_("The picture folder's lock file %1 cannot be used here: the pictures you add "
+                       "and have not saved yet are kept from other programs' clean-ups for a week only.")
                        .arg(path);
             break;
         }

@@ -4,9 +4,13 @@
 #include "platform/runhost.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QSet>
 #include <QSysInfo>
 
 #ifdef Q_OS_UNIX
@@ -49,20 +53,31 @@ QByteArray ownContents()
 }
 
 #ifdef Q_OS_UNIX
+// The lock files this process holds (device, inode): its own locks, which
+// another look from this process finds taken.
+QMutex g_heldMutex;
+QSet<QPair<quint64, quint64>> g_held;
+
+QPair<quint64, quint64> fileKey(const struct stat &st)
+{
+    return qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+void noteHeld(int fd, bool held)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    QMutexLocker lock(&g_heldMutex);
+    if (held)
+        g_held.insert(fileKey(st));
+    else
+        g_held.remove(fileKey(st));
+}
+
 QByteArray readHead(int fd)
 {
-    QByteArray bytes(kMaxLockBytes, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(int(done));
-    return bytes;
+    return duReadUpTo(fd, kMaxLockBytes);
 }
 
 // Whether the name still stands for the file fd has open.
@@ -121,6 +136,7 @@ void CCollectionLock::release()
     const QByteArray path = QFile::encodeName(lockPath(m_collectionFile));
     if (sameEntry(path, m_fd))
         ::unlink(path.constData());
+    noteHeld(m_fd, false);
     ::close(m_fd);
     m_fd = -1;
 }
@@ -169,6 +185,7 @@ CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *takeOver)
             const QByteArray contents = ownContents();
             duWriteAll(fd, contents);
             m_fd = fd;
+            noteHeld(fd, true);
             m_holder = parse(contents);
             return finish(kHeld);
         }
@@ -259,6 +276,53 @@ CCollectionLock::EVerdict CCollectionLock::inspect(int fd, const sSeenLock *take
     return kStale;
 }
 
+bool CCollectionLock::othersHoldBeside(const QString &collectionFile)
+{
+    const QFileInfo info(collectionFile);
+    const QString base = info.baseName();
+    if (base.isEmpty())
+        return false;
+    const QLatin1String prefix(".~lock.");
+    const QDir dir(info.absolutePath());
+    const QStringList names = dir.entryList({prefix + QStringLiteral("*#")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        // The collection file the lock is named for keeps its pictures in
+        // the same folder when its base name is the same.
+        const QString file = name.mid(prefix.size(), name.size() - prefix.size() - 1);
+        if (QFileInfo(file).baseName().compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // gone meanwhile: nobody holds it
+            return true;
+        }
+        struct stat st;
+        bool held = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+        if (!held) {
+            QMutexLocker lock(&g_heldMutex);
+            if (g_held.contains(fileKey(st))) {
+                ::close(fd);
+                continue;
+            }
+        }
+        // Shared and let go at once: a program that judges the lock at the
+        // same moment takes it for held only for that moment.
+        if (!held)
+            held = duFlock(fd, LOCK_SH | LOCK_NB) != 0;
+        if (!held) {
+            const sHolder holder = parse(readHead(fd));
+            held = holder.ok && !holder.host.isEmpty() && !CRunHost::isThisHost(holder.host);
+        }
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
 #else
 // Without flock no lock is made: the program goes on without one.
 void CCollectionLock::release() {}
@@ -282,6 +346,12 @@ CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *)
 CCollectionLock::EVerdict CCollectionLock::inspect(int, const sSeenLock *)
 {
     return kReplaced;
+}
+
+bool CCollectionLock::othersHoldBeside(const QString &)
+{
+    // Nothing can be told: as held.
+    return true;
 }
 #endif
 

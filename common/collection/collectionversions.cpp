@@ -5,10 +5,6 @@
 #include <QDir>
 
 namespace {
-// Only the collection file and its kept previous version are ever replaced
-// by a save: a few of the newest versions are all that may still be there.
-const int kMaxOwnVersions = 8;
-
 QString keyOf(const QString &path)
 {
     return QDir::cleanPath(path);
@@ -21,11 +17,9 @@ void CCollectionVersions::clear()
     m_last = CFileIdentity();
     m_content.clear();
     m_other = CFileIdentity();
-    m_own.clear();
 }
 
-void CCollectionVersions::noteRead(const QString &path, const CFileIdentity &read,
-                                   const CFileIdentity &previous, const QByteArray &content)
+void CCollectionVersions::noteRead(const QString &path, const CFileIdentity &read, const QByteArray &content)
 {
     clear();
     if (!read.exists)
@@ -33,25 +27,17 @@ void CCollectionVersions::noteRead(const QString &path, const CFileIdentity &rea
     m_path = keyOf(path);
     m_last = read;
     m_content = content;
-    addOwn(previous);
-    addOwn(read);
 }
 
-void CCollectionVersions::noteSaved(const QString &path, const CFileIdentity &replaced,
-                                    const CFileIdentity &placed, const CFileIdentity &kept,
-                                    const QByteArray &content)
+void CCollectionVersions::noteSaved(const QString &path, const CFileIdentity &placed, const QByteArray &content)
 {
     if (keyOf(path) != m_path) {
         clear();
         m_path = keyOf(path);
     }
-    // A copy of a version of this program's is one too.
-    if (replaced.exists && m_own.contains(replaced))
-        addOwn(kept);
     m_last = placed;
     m_content = content;
     m_other = CFileIdentity();
-    addOwn(placed);
 }
 
 bool CCollectionVersions::changedSince(const QString &path, const CFileIdentity &now)
@@ -68,28 +54,12 @@ bool CCollectionVersions::changedSince(const QString &path, const CFileIdentity 
         return true;
     }
     // Touched, or put back as it was: still this program's version.
-    if (seen == now) {
+    if (seen == now)
         m_last = now;
-        addOwn(now);
-    }
     return false;
 }
 
 QByteArray CCollectionVersions::content(const QString &path) const
 {
     return keyOf(path) == m_path ? m_content : QByteArray();
-}
-
-QVector<CFileIdentity> CCollectionVersions::own(const QString &path) const
-{
-    return keyOf(path) == m_path ? m_own : QVector<CFileIdentity>();
-}
-
-void CCollectionVersions::addOwn(const CFileIdentity &version)
-{
-    if (!version.exists || m_own.contains(version))
-        return;
-    m_own.append(version);
-    if (m_own.size() > kMaxOwnVersions)
-        m_own.removeFirst();
 }

@@ -2,7 +2,6 @@
 
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
-#include "collection/picturefolderuse.h"
 #include "platform/diskutils.h"
 #include "platform/filefingerprint.h"
 #include "platform/filereplace.h"
@@ -94,9 +93,9 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     CPoolTask cleanUp;
     if (job.cleanUp)
         cleanUp = CWorkPool::instance().start([&plan, &dataFile, &job] {
-            // Only what the versions this save replaces named may go: a
-            // picture another program has just added names no file yet.
-            plan = dataFile.planCleanUp(job.ownName, {job.target, job.previous}, &job.ownVersions);
+            // The file being replaced is kept as the previous version: the
+            // clean-up reads what it names, so it is read now.
+            plan = dataFile.planCleanUp(job.ownName, {job.target});
         });
     QFile &file = *job.file;
     QDataStream out(&file);
@@ -191,11 +190,8 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         QFile::remove(job.temporary);
         return CCollectionWriteTask::kTargetChanged;
     }
-    // The search reads the versions being replaced: it ends before they are.
+    // The search reads the version being replaced: it ends before it is.
     cleanUp.wait();
-    // Should this run stop between the exchange and the clean-up, a later
-    // save finds what was to go.
-    CDataFile::noteCleanUp(plan);
     const bool hadTarget = duExistsOrLink(job.target);
     // The rename and the keep step's link change the files' change times:
     // what this save put in place and kept is known as it is after them.
@@ -213,8 +209,6 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
         if (!duExistsOrLink(job.temporary)) {
             placed.file = newFile.identity(job.target);
             placed.content = newContent();
-            if (hadTarget && !job.previous.isEmpty())
-                placed.previous = CFileIdentity::of(job.previous);
             return CCollectionWriteTask::kSavedNotSynced;
         }
         QFile::remove(job.temporary);
@@ -222,31 +216,24 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     }
     placed.file = newFile.identity(job.target);
     placed.content = newContent();
-    if (hadTarget && !job.previous.isEmpty())
-        placed.previous = CFileIdentity::of(job.previous);
     // The version the plan read under the collection's name is the one now
     // kept: its ids are reused for it.
-    if (replacedFile.exists && placed.previous.exists && placed.previous.device == replacedFile.device
-        && placed.previous.inode == replacedFile.inode) {
+    const CFileIdentity kept =
+        hadTarget && !job.previous.isEmpty() ? CFileIdentity::of(job.previous) : CFileIdentity();
+    if (replacedFile.exists && kept.exists && kept.device == replacedFile.device
+        && kept.inode == replacedFile.inode) {
         for (auto &version : plan.readVersions) {
             if (version.identity == replacedFile)
-                version.identity = placed.previous;
+                version.identity = kept;
         }
     }
     // Pictures no item refers to go only once the new file is in place,
     // judged by the files on disk while no other save can change them.
+    // Whether the save is made alone is asked then, after the exchange: a
+    // program that opens the collection from here on reads a file on disk,
+    // whose pictures stay.
     plan.placed = placed.file;
-    if (plan.active) {
-        // Asked now, after the exchange: a program that opens the
-        // collection from here on reads a file on disk, whose pictures stay.
-        const CPictureFolderUse::EOthers others = CPictureFolderUse::othersUse(plan.imageFolder);
-        plan.shared = others == CPictureFolderUse::kOthers
-                      || (others == CPictureFolderUse::kUnknown && job.sharedWhenUnknown);
-        plan.alone = others == CPictureFolderUse::kAlone;
-        CDataFile::applyCleanUp(plan);
-        placed.cleanedUp = !plan.imageFolder.isEmpty();
-        placed.kept = plan.kept;
-    }
+    CDataFile::applyCleanUp(plan);
     return CCollectionWriteTask::kSaved;
 }
 

@@ -5,10 +5,8 @@
 #include "platform/fileidentity.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
 
@@ -21,16 +19,15 @@ class CProgressSink;
 // collection written into a temporary file, the stream checked, flushed and
 // synced, the pictures written since the last save synced, the previous
 // version kept, the new file put in place with one rename and the folder
-// synced, then (optionally) the picture and cache files the replaced
-// versions named and nothing names now removed. From the exchange to the end
+// synced, then (optionally) the picture and cache files no collection file
+// names removed (see CDataFile::applyCleanUp). From the exchange to the end
 // of the clean-up the save holds the collection folder's save lock
 // (CCollectionSaveLock), waiting for it on the worker while another save
-// holds it (or not at all: an auto-save tries again later). While another
-// program uses the picture folder (CPictureFolderUse) the clean-up removes
-// only what no other program can hold. A failed or cancelled save leaves the collection file as it was
-// and removes its temporary file. The collection is only read: nothing may change it until run
-// returns, which the caller ensures (input waits or a modal window stands
-// in front, and its own commands hold off).
+// holds it (or not at all: an auto-save tries again later). A failed or
+// cancelled save leaves the collection file as it was and removes its
+// temporary file. The collection is only read: nothing may change it until
+// run returns, which the caller ensures (input waits or a modal window
+// stands in front, and its own commands hold off).
 class CCollectionWriteTask
 {
 public:
@@ -64,9 +61,6 @@ public:
         bool checkTarget = false;
         CFileIdentity expected;
         QByteArray expectedContent;
-        // The versions of the target this program read or saved: the
-        // clean-up takes pictures only from those (see CDataFile::planCleanUp).
-        QVector<CFileIdentity> ownVersions;
         // Files the new version names that are not on the disk for sure
         // (pictures written since the last save), and their folder: synced
         // before the file is put in place.
@@ -74,23 +68,13 @@ public:
         QString syncFolder;
         // How long the save waits for another save's lock; 0: not at all.
         int lockWaitMs = CCollectionSaveLock::kWaitCeilingMs;
-        // Whether the clean-up counts as shared when the picture folder's
-        // use cannot be told (no locks there): this program does not hold
-        // its collection alone.
-        bool sharedWhenUnknown = false;
     };
 
-    // What a save put on disk: the new file (and the digest of its bytes)
-    // and the kept previous version.
+    // What a save put on disk: the new file and the digest of its bytes.
     struct SPlaced
     {
         CFileIdentity file;
         QByteArray content;
-        CFileIdentity previous;
-        // Whether a clean-up ran, and the pictures it kept (see
-        // CDataFile::sCleanUpPlan::kept).
-        bool cleanedUp = false;
-        QSet<int> kept;
     };
 
     // Opens a temporary file of this save's own beside target for job.file

@@ -11,14 +11,15 @@
 
 #include <climits>
 
+#include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
 #include "collection/collectionreader.h"
-#include "collection/keptpictures.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
+#include "collection/unnamedpictures.h"
 #include "platform/diskutils.h"
 #include "platform/filereplace.h"
-#include "platform/runrecord.h"
+#include "platform/systemsources.h"
 
 bool CDataFile::loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture, const QByteArray *bytes)
@@ -116,10 +117,6 @@ void collectItemsIds(const QVector<CDataFile::slinedata *> &items, const CDataFi
 }
 
 namespace {
-// Lines another program's clean-up may have added to the note of kept
-// pictures since the plan listed the folder: read beyond the listing's size.
-const int kNotedSinceListing = 4096;
-
 // Adds the picture ids a collection file names; false when it cannot be read.
 // identity, when given, is the file as it was read.
 bool collectFileIds(const QString &path, QSet<int> &ids, CFileIdentity *identity = nullptr)
@@ -182,39 +179,63 @@ bool collectSiblingIds(const CDataFile::sCleanUpPlan &plan, QSet<int> &ids)
     return true;
 }
 
-// The folder's note of kept pictures after a clean-up that read every
-// collection file there (plan.referenced names what they name): what it
-// kept that nothing names is added, and what is named now, was removed
-// (removed), or is not in the folder leaves the note. Read now: another
-// program's clean-up may have noted since (clean-ups of one folder take
-// turns). Whether a noted picture is there the plan's listing tells: a note
-// costs no more than the listing.
-void noteKept(const CDataFile::sCleanUpPlan &plan, const QSet<int> &removed)
+// Whether the save is made alone: no other program holds the picture
+// folder's use, nor the lock of a collection file whose pictures live
+// there, and each of those locks could be tested. Any doubt is not alone.
+bool savedAlone(const CDataFile::sCleanUpPlan &plan)
 {
-    const QSet<int> was = CKeptPictures::read(plan.imageFolder, plan.filesListed + kNotedSinceListing);
-    QSet<int> noted = was + plan.kept;
-    for (auto it = noted.begin(); it != noted.end();) {
-        const int id = *it;
-        if (!plan.listedUnused.contains(id) || removed.contains(id) || plan.referenced.contains(id))
-            it = noted.erase(it);
-        else
-            ++it;
-    }
-    CKeptPictures::write(plan.imageFolder, noted, was);
+    return CPictureFolderUse::othersUse(plan.imageFolder) == CPictureFolderUse::kAlone
+           && !CCollectionLock::othersHoldBeside(QDir(plan.collectionFolder).filePath(plan.ownName));
 }
 
-// The ids of the picture names noted.
-QSet<int> notedIds(const QSet<QString> &names)
+// The pictures of plan that no collection file names go: at once when this
+// run stored them and never saved them, or when the save is made alone;
+// otherwise once the account's note says they have gone unnamed for a week.
+// The note is read and written once, here, under the save lock.
+void cleanUpPictures(CDataFile::sCleanUpPlan &plan)
 {
-    QSet<int> ids;
-    for (const QString &name : names) {
-        quint32 id = 0;
-        if (CStorage::pictureIdOfName(name, &id))
-            ids.insert(int(id));
+    const qint64 now = CSystemSources::currentMSecsSinceEpoch();
+    const CUnnamedPictures::SNote note = CUnnamedPictures::read(plan.imageFolder, plan.filesListed, now);
+    // What the note named is named again or gone.
+    if (plan.unusedPictures.isEmpty()) {
+        CUnnamedPictures::write(plan.imageFolder, {}, note);
+        return;
     }
-    return ids;
+    // Nothing goes, and the note stays as it was, while a collection file
+    // cannot be read.
+    QSet<int> named = plan.referenced;
+    if (!collectSiblingIds(plan, named))
+        return;
+    plan.alone = savedAlone(plan);
+    // Without this account's note in good order, every picture was first
+    // found unnamed now: a note can only delay a deletion.
+    const auto firstUnnamed = [&note, now](int id) { return note.trusted ? note.since.value(id, now) : now; };
+    QHash<int, qint64> since; // the note to come: the pictures that stay
+    QVector<QPair<QString, int>> going;
+    for (const auto &picture : qAsConst(plan.unusedPictures)) {
+        if (named.contains(picture.second))
+            continue;
+        const qint64 first = firstUnnamed(picture.second);
+        if (plan.alone || plan.storedUnsaved.contains(picture.second) || now - first >= CUnnamedPictures::kWaitMs)
+            going.append(picture);
+        else
+            since.insert(picture.second, first);
+    }
+    int highest = plan.highestId;
+    for (int id : qAsConst(named))
+        highest = qMax(highest, id);
+    // A number whose picture goes stays given: no program hands it out
+    // again while another may still name it. Nothing goes when that cannot
+    // be noted.
+    const bool given = going.isEmpty() || CPictureFolderUse::noteGiven(plan.imageFolder, highest);
+    const QDir dir(plan.imageFolder);
+    for (const auto &picture : qAsConst(going)) {
+        if (!given || !QFile::remove(dir.filePath(picture.first)))
+            since.insert(picture.second, firstUnnamed(picture.second));
+    }
+    CUnnamedPictures::write(plan.imageFolder, since, note);
 }
-}
+} // namespace
 
 QSet<int> CDataFile::pictureIds() const
 {
@@ -260,9 +281,7 @@ void CDataFile::updateDB(const QString &ownName)
     applyCleanUp(plan);
 }
 
-CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
-                                               const QStringList &replaced,
-                                               const QVector<CFileIdentity> *ownVersions) const
+CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName, const QStringList &readAhead) const
 {
     sCleanUpPlan plan;
     if (!storage)
@@ -298,66 +317,29 @@ CDataFile::sCleanUpPlan CDataFile::planCleanUp(const QString &ownName,
             if (!CStorage::pictureIdOfName(name, &id) || id > quint32(INT_MAX))
                 continue;
             plan.highestId = qMax(plan.highestId, int(id));
-            if (!plan.referenced.contains(int(id))) {
+            if (!plan.referenced.contains(int(id)))
                 plan.unusedPictures.append({name, int(id)});
-                plan.listedUnused.insert(int(id));
-            }
         }
         for (int id : qAsConst(plan.referenced))
             plan.highestId = qMax(plan.highestId, id);
-        // Of those, the ones a replaced version named, or that this run
-        // wrote itself (a picture added and dropped again unsaved), or that
-        // a run now gone noted, may go whenever the clean-up runs; any other
-        // (named only by another program's version, or stored by a program
-        // that ended without saving it, from whatever home folder or
-        // account) only while no other program uses the folder. Never one a
-        // live run noted. The notes are read after the listing: a live run
-        // notes a picture before it writes it.
-        CRunRecord::SFileNotes notes;
-        if (!replaced.isEmpty()) {
-            notes = CRunRecord::fileNotesIn(imageFolder);
-            plan.goneRunNotes = notes.ofGoneRuns;
-        }
-        if (!replaced.isEmpty() && !plan.unusedPictures.isEmpty()) {
-            const QSet<int> made = storage->picturesMadeIn(imageFolder);
-            QSet<int> named = made + notedIds(notes.ofGoneRuns) + storage->picturesKeptIn(imageFolder);
-            const QSet<int> held = notedIds(notes.ofOtherRuns);
-            // A picture this run stored that no saved version named is in
-            // no other program's hands.
-            plan.sharedSafe = made - storage->picturesSavedIn(imageFolder);
-            bool readable = true;
-            for (const QString &path : replaced) {
+        if (!plan.unusedPictures.isEmpty()) {
+            const QSet<int> unsaved = storage->picturesMadeIn(imageFolder) - storage->picturesSavedIn(imageFolder);
+            for (const auto &picture : qAsConst(plan.unusedPictures)) {
+                if (unsaved.contains(picture.second))
+                    plan.storedUnsaved.insert(picture.second);
+            }
+            // The files the clean-up will read anyway are read now, while
+            // the collection is written.
+            for (const QString &path : readAhead) {
                 if (path.isEmpty() || !duExistsOrLink(path))
                     continue;
                 sCleanUpPlan::sReadVersion version;
-                if (!collectFileIds(path, version.ids, &version.identity)) {
-                    readable = false;
-                    break;
-                }
-                if (!ownVersions || ownVersions->contains(version.identity))
-                    named.unite(version.ids);
+                if (!collectFileIds(path, version.ids, &version.identity))
+                    continue;
                 for (int id : qAsConst(version.ids))
                     plan.highestId = qMax(plan.highestId, id);
                 plan.readVersions.append(version);
             }
-            QVector<QPair<QString, int>> unused;
-            if (readable) {
-                for (const auto &picture : qAsConst(plan.unusedPictures)) {
-                    if (held.contains(picture.second))
-                        continue;
-                    unused.append(picture);
-                    if (!named.contains(picture.second))
-                        plan.othersOnly.insert(picture.second);
-                }
-            } else {
-                plan.goneRunNotes.clear();
-            }
-            plan.unusedPictures = unused;
-        } else {
-            // Without replaced versions (no save of this run's): everything
-            // unused goes, as it always did.
-            for (const auto &picture : qAsConst(plan.unusedPictures))
-                plan.sharedSafe.insert(picture.second);
         }
         plan.imageFolder = imageFolder;
         plan.collectionFolder = imageFolder.left(imageFolder.size() - expectedTail.size());
@@ -388,70 +370,11 @@ void CDataFile::applyCleanUp(sCleanUpPlan &plan)
 {
     if (!plan.active)
         return;
-    // Pictures the files on disk use stay; those files are read only when
-    // this collection leaves some picture unused.
-    bool done = plan.unusedPictures.isEmpty();
-    plan.kept.clear();
-    const QDir dir(plan.imageFolder);
-    if (!done && collectSiblingIds(plan, plan.referenced)) {
-        QVector<QPair<QString, int>> going;
-        for (const auto &picture : qAsConst(plan.unusedPictures)) {
-            const bool stays = plan.referenced.contains(picture.second)
-                               || (plan.shared && !plan.sharedSafe.contains(picture.second))
-                               || (!plan.alone && plan.othersOnly.contains(picture.second));
-            if (stays)
-                plan.kept.insert(picture.second);
-            else
-                going.append(picture);
-        }
-        int highest = plan.highestId;
-        for (int id : qAsConst(plan.referenced))
-            highest = qMax(highest, id);
-        // A number whose picture goes stays given: no program hands it out
-        // again while another may still name it. Nothing goes when that
-        // cannot be noted.
-        QSet<int> removed;
-        if (going.isEmpty() || CPictureFolderUse::noteGiven(plan.imageFolder, highest)) {
-            for (const auto &picture : qAsConst(going)) {
-                if (QFile::remove(dir.filePath(picture.first)))
-                    removed.insert(picture.second);
-                else
-                    plan.kept.insert(picture.second);
-            }
-            done = true;
-        } else {
-            for (const auto &picture : qAsConst(going))
-                plan.kept.insert(picture.second);
-        }
-        noteKept(plan, removed);
-    }
-    if (!done) {
-        for (const auto &picture : qAsConst(plan.unusedPictures))
-            plan.kept.insert(picture.second);
-    }
-    // What gone runs noted here is dealt with once it is named, gone, or
-    // removed now; one kept for another program stays noted.
-    if (done) {
-        QSet<QString> dealtWith;
-        for (const QString &name : qAsConst(plan.goneRunNotes)) {
-            quint32 id = 0;
-            if (!CStorage::pictureIdOfName(name, &id) || !plan.kept.contains(int(id))
-                || plan.referenced.contains(int(id)))
-                dealtWith.insert(name);
-        }
-        CRunRecord::dropFileNotes(plan.imageFolder, dealtWith);
-    }
+    if (!plan.imageFolder.isEmpty())
+        cleanUpPictures(plan);
     if (!plan.thumbFolder.isEmpty()) {
         const QDir dir(plan.thumbFolder);
         for (const QString &name : qAsConst(plan.staleThumbs))
             QFile::remove(dir.filePath(name));
     }
-}
-
-void CDataFile::noteCleanUp(const sCleanUpPlan &plan)
-{
-    QStringList paths;
-    for (const auto &picture : plan.unusedPictures)
-        paths << plan.imageFolder + picture.first;
-    CRunRecord::noteFiles(paths);
 }

@@ -476,11 +476,9 @@ public:
                               const QString &fallbackPicture,
                               const QByteArray *bytes = nullptr);
     // Deletes the picture files ("img" + 8 hex digits + ".jpg") that nothing
-    // refers to and the thumbnail cache files of pictures no item refers to.
-    // Pictures that another collection file sharing the picture folder uses
-    // ("b.qvd.000" beside "b.qvd") stay; nothing is deleted when such a file
-    // cannot be read. ownName is the collection's own file (by default
-    // ownFileName()), which the collection in memory stands for.
+    // refers to and the thumbnail cache files of pictures no item refers to,
+    // as applyCleanUp judges them. ownName is the collection's own file (by
+    // default ownFileName()), which the collection in memory stands for.
     void updateDB(const QString &ownName = QString());
     // What updateDB would delete, found without deleting anything: the
     // collection and the folders are only read, so this may run on a worker
@@ -495,10 +493,12 @@ public:
         QString ownName;              // the collection's own file among the siblings
         QSet<int> referenced;         // every picture id the collection refers to
         QVector<QPair<QString, int>> unusedPictures; // file name, picture id
+        int filesListed = 0;          // plain files the picture folder's listing held
         QString thumbFolder;
         QStringList staleThumbs;      // cache file names to delete
-        // The collection files read for the plan, each with the ids it
-        // names: the clean-up reuses them for a file that is still the same.
+        // Collection files read ahead for the clean-up (the file the save
+        // replaces), each with the ids it names: reused for a file that is
+        // still the same when the clean-up reads the files on disk.
         struct sReadVersion
         {
             CFileIdentity identity;
@@ -507,81 +507,39 @@ public:
         QVector<sReadVersion> readVersions;
         // The file the save put in place: it names the referenced pictures.
         CFileIdentity placed;
-        // Pictures of the folder that runs now gone noted (stored, or were
-        // about to delete): their notes are taken once the clean-up is done.
-        QSet<QString> goneRunNotes;
-        // Of unusedPictures, those that may go while another program uses
-        // the folder: pictures this run stored that no version it saved
-        // ever named, which no other program can hold.
-        QSet<int> sharedSafe;
-        // Of unusedPictures, those that may go only while no other program
-        // uses the folder at all (alone): every picture no version this
-        // program read or saved names and this run did not store, whoever
-        // stored it (another program's version names it, another
-        // program's clean-up kept it, or a program that ended without
-        // saving stored it).
-        QSet<int> othersOnly;
-        // The pictures the folder's listing held that the collection does
-        // not name (before any was left out), and how many plain files it
-        // held: what the folder's note of kept pictures (CKeptPictures) may
-        // name, and how much of it is read.
-        QSet<int> listedUnused;
-        int filesListed = 0;
+        // Of unusedPictures, those this run stored that no version it saved
+        // ever named: no other program can show them, so they go at once.
+        QSet<int> storedUnsaved;
         // The highest picture number the plan met (the folder's pictures,
         // the collection, the versions read): noted as given before
         // anything is deleted (see CPictureFolderUse).
         int highestId = 0;
-        // Set before applyCleanUp: another program has (or may have) the
-        // collection or a collection sharing its picture folder open, so
-        // every version this program read, or saved where that program
-        // could read it, may still be in that program's hands: only the
-        // sharedSafe pictures go.
-        bool shared = false;
-        // Set before applyCleanUp: no other program has the folder open, as
-        // far as can be told (its use's locks say so).
+        // After applyCleanUp: whether the save was made alone (see there).
         bool alone = false;
-        // After applyCleanUp: the pictures that might have gone and stayed
-        // (kept for another program, named by a file on disk, or the
-        // clean-up could not run); a later save made alone takes them. Those
-        // no file on disk names are noted in the folder (CKeptPictures).
-        QSet<int> kept;
     };
-    // With replaced files (the collection file a save replaces and its kept
-    // previous version), only pictures one of them names may go, those this
-    // run stored and those runs now gone noted in their records (stored in
-    // a session never saved, or about to be deleted by a save that was
-    // stopped): a picture written into the folder since by a live program
-    // (with this collection open, or a collection sharing the folder) is
-    // named by no file yet, and is noted in its record. Nothing goes when
-    // one of them cannot be read. With ownVersions, only a replaced file
-    // that is one of them counts as this program's (a version this program
-    // read or saved). Any other picture no file names (only a version
-    // another program saved names it, the folder's note of kept pictures
-    // does, or a program that ended without saving stored it, from any home
-    // folder or account) goes only while no program but this one has the
-    // folder open (that program may still hold it). The pictures an earlier
-    // clean-up of this run kept (CStorage::picturesKeptIn) may go too.
+    // readAhead: collection files (the one the save replaces) whose ids are
+    // read now, beside the writer, where the collection leaves pictures
+    // unused: the clean-up need not read them again.
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
-                             const QStringList &replaced = QStringList(),
-                             const QVector<CFileIdentity> *ownVersions = nullptr) const;
+                             const QStringList &readAhead = QStringList()) const;
     // Deletes what plan found, judged by the collection files on disk at this
-    // moment: every picture that the collection file, its kept previous
-    // version or another collection file sharing the folder names stays
-    // (each is read, or its ids reused from the plan when it is still the
-    // file read then), and none goes when such a file cannot be read (one
-    // named as a collection, ".qvd" or ".qvd.000", or another whose bytes
-    // start as one; a whole one under a save's temporary name is read too).
-    // Two saves of collections of one folder run it one at a time (see
-    // CCollectionSaveLock). Nothing goes unless the numbers of the folder's
-    // pictures are noted as given first; with plan.shared only the
-    // sharedSafe pictures go, and the othersOnly ones only with plan.alone.
-    // What stays that no file on disk names is noted in the folder's note
-    // of kept pictures, and what that note named goes from it once gone or
-    // named.
+    // moment (two saves of collections of one folder run it one at a time,
+    // see CCollectionSaveLock). A picture goes only when no collection file
+    // names it: the collection file, its kept previous version and every
+    // other collection file sharing the folder (each is read, or its ids
+    // reused from the plan when it is still the file read then); none goes
+    // when such a file cannot be read (one named as a collection, ".qvd" or
+    // ".qvd.000", or another whose bytes start as one; a whole one under a
+    // save's temporary name is read too). Of those no file names, the
+    // pictures this run stored and never saved go at once, and the others
+    // when the save is made alone: no other program holds the folder's use
+    // (CPictureFolderUse) or the lock of a collection file whose pictures
+    // live there (CCollectionLock), and every such lock could be tested.
+    // Otherwise a picture goes once it has gone unnamed for a week by the
+    // account's note (CUnnamedPictures), which notes when each picture that
+    // stays was first found unnamed. Nothing goes unless the numbers of the
+    // folder's pictures are noted as given first.
     static void applyCleanUp(sCleanUpPlan &plan);
-    // Notes in this run's record the pictures plan is about to delete, so
-    // that a later save takes them should this run stop first.
-    static void noteCleanUp(const sCleanUpPlan &plan);
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.
     QSet<int> pictureIds() const;

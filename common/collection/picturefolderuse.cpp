@@ -60,15 +60,8 @@ struct SHeld
 {
     SFile lock;
     SFile note;
-    // Locks' files that left the folder's name while still named elsewhere
-    // (a swap put the folder aside, and another in its place): their use
-    // stays held, so that the folder aside counts as used by this program
-    // until it lets go of the folder.
-    QVector<SFile> moved;
     int holders = 0;
 };
-// Bounds the locks' files a use keeps after they left its folder's name.
-const int kMaxMoved = 4;
 
 QMutex g_mutex; // guards what follows; numbers of this process are taken one at a time
 QHash<QString, SHeld> g_held;
@@ -158,29 +151,26 @@ void closeFile(SFile &open)
     open = SFile();
 }
 
-// Whether an open file still has a name somewhere.
-bool stillLinked(const SFile &open)
-{
-    struct stat st;
-    return open.fd >= 0 && ::fstat(open.fd, &st) == 0 && st.st_nlink > 0;
-}
-
 // A held file opened (again) when it is missing or replaced, with the use
-// taken on it. One that left the name but is still named elsewhere goes to
-// keep (when given), its use held on.
-void refreshFile(const QString &path, SFile &open, QVector<SFile> *keep = nullptr)
+// taken on it. A locks' file that is there but cannot be opened or locked
+// (another account's that this one may not read, a file system without
+// locks) holds no use of this program's: said once, since another
+// program's clean-up then cannot tell that this one still shows its
+// unsaved pictures.
+void refreshFile(const QString &path, SFile &open, bool lockFile)
 {
     if (stillNamed(path, open))
         return;
-    if (keep && stillLinked(open) && keep->size() < kMaxMoved) {
-        keep->append(open);
-        open = SFile();
-    }
     closeFile(open);
-    if (!openFile(path, true, open))
+    if (!openFile(path, true, open)) {
+        const int error = errno;
+        if (lockFile && nameHolds(path) == kPlain)
+            notice(CPictureFolderUse::kLockFileNotUsable, path, error);
         return;
+    }
     short type = F_RDLCK;
-    duLockByte(open.fd, F_OFD_SETLK, &type, kUseByte);
+    if (duLockByte(open.fd, F_OFD_SETLK, &type, kUseByte) != 0 && lockFile)
+        notice(CPictureFolderUse::kLockFileNotUsable, path, errno);
 }
 
 // The held files of a folder opened (again) where missing or replaced.
@@ -188,30 +178,23 @@ void refreshFile(const QString &path, SFile &open, QVector<SFile> *keep = nullpt
 void refreshHeld(const QString &key, SHeld &held)
 {
     if (!QFileInfo(key).isDir()) {
-        if (stillLinked(held.lock) && held.moved.size() < kMaxMoved) {
-            held.moved.append(held.lock);
-            held.lock = SFile();
-        }
         closeFile(held.lock);
         closeFile(held.note);
         return;
     }
-    refreshFile(lockPath(key), held.lock, &held.moved);
-    refreshFile(notePath(key), held.note);
+    refreshFile(lockPath(key), held.lock, true);
+    refreshFile(notePath(key), held.note, false);
 }
 
 void closeHeld(SHeld &held)
 {
     closeFile(held.lock);
     closeFile(held.note);
-    for (SFile &moved : held.moved)
-        closeFile(moved);
-    held.moved.clear();
 }
 
 // The file at path when this process holds it open for the use of a folder
-// under another name (the folder was renamed since): its use there is this
-// program's own, not another's. Caller holds g_mutex.
+// under another name (a link to the folder, another mount of it): its use
+// there is this program's own, not another's. Caller holds g_mutex.
 bool heldAs(const QString &path, SFile &into)
 {
     struct stat st;
@@ -224,12 +207,6 @@ bool heldAs(const QString &path, SFile &into)
         if (it->holders <= 0)
             continue;
         for (const SFile &file : {it->lock, it->note}) {
-            if (same(file)) {
-                into = file;
-                return true;
-            }
-        }
-        for (const SFile &file : it->moved) {
             if (same(file)) {
                 into = file;
                 return true;
@@ -496,11 +473,6 @@ CPictureFolderUse::CPictureFolderUse(const QString &imageFolder)
     ++held.holders;
 #ifdef Q_OS_UNIX
     refreshHeld(m_key, held);
-    // A new use takes the folder as it is now: a locks' file that left its
-    // name goes (the use that kept it is the one this replaces).
-    for (SFile &moved : held.moved)
-        closeFile(moved);
-    held.moved.clear();
 #endif
 }
 
@@ -538,7 +510,7 @@ bool CPictureFolderUse::holdsLockFile() const
 #ifdef Q_OS_UNIX
     QMutexLocker lock(&g_mutex);
     const auto held = g_held.constFind(m_key);
-    return held != g_held.cend() && (held->lock.fd >= 0 || !held->moved.isEmpty());
+    return held != g_held.cend() && held->lock.fd >= 0;
 #else
     return false;
 #endif
@@ -556,17 +528,10 @@ bool CPictureFolderUse::holdsLockFileIn(const QString &folder) const
     if (held == g_held.cend() || ::lstat(QFile::encodeName(lockPath(key)).constData(), &st) != 0
         || !S_ISREG(st.st_mode))
         return false;
-    const auto same = [&st](const SFile &file) {
-        return file.fd >= 0 && file.device == quint64(st.st_dev) && file.inode == quint64(st.st_ino);
-    };
-    if (same(held->lock))
-        return true;
-    for (const SFile &moved : held->moved) {
-        if (same(moved))
-            return true;
-    }
-#endif
+    return held->lock.fd >= 0 && held->lock.device == quint64(st.st_dev) && held->lock.inode == quint64(st.st_ino);
+#else
     return false;
+#endif
 }
 
 bool CPictureFolderUse::usedHere(const QString &imageFolder)

@@ -60,15 +60,12 @@ public:
     // Whether the object holds the use of that folder (however written).
     bool isFor(const QString &imageFolder) const;
     // Takes the use again where the folder or its files are new (made since,
-    // or replaced by a swap of the pair). A locks' file that left the
-    // folder's name but is named elsewhere (a swap put the folder aside)
-    // stays held too, until the use ends or a new use of the folder starts.
+    // or removed and made again).
     void refresh();
 
     // Whether this object's use holds a locks' file open (there is one that
-    // can be used), and whether the one in folder is it (or one that left
-    // this object's folder: a swap put the folder aside under another name,
-    // where this use keeps holding it until it lets go).
+    // can be used), and whether the one in folder (another name of the
+    // folder) is it.
     bool holdsLockFile() const;
     bool holdsLockFileIn(const QString &folder) const;
 
@@ -80,8 +77,8 @@ public:
     // This process's own use does not count, also where it holds the
     // folder under another name.
     static EOthers othersUse(const QString &imageFolder);
-    // Whether this process holds the use of imageFolder (under that name or,
-    // the folder renamed since, under another).
+    // Whether this process holds the use of imageFolder (under that name or
+    // another of the same folder).
     static bool usedHere(const QString &imageFolder);
 
     // The number of a new picture in imageFolder: above every number the
@@ -121,7 +118,11 @@ public:
         kNoteNotPlainFile,    // the note is a link, a pipe, a folder: the clean-up deletes nothing
         kNoteNotWritable,     // the note cannot be written (error): the clean-up deletes nothing
         kNoteAtEnd,           // the note names the last number: the clean-up deletes nothing
-        kLockFileNotPlainFile // the locks' file is a link, a pipe, a folder
+        kLockFileNotPlainFile, // the locks' file is a link, a pipe, a folder
+        // The locks' file cannot be opened or locked here: this program's
+        // use counts for no one, and its unsaved pictures are kept from
+        // other programs' clean-ups by the week of their note only.
+        kLockFileNotUsable
     };
     struct SNotice
     {

@@ -16,8 +16,8 @@
 #include <climits>
 
 #include "collection/picturefolderuse.h"
-#include "platform/filereplace.h"
-#include "platform/runrecord.h"
+#include "platform/diskutils.h"
+#include "platform/partfile.h"
 #include "settings/failurereason.h"
 #include "settings/translate.h"
 
@@ -59,28 +59,30 @@ const int kNameAttempts = 100;
 
 enum EWrite { kWritten, kNameTaken, kWriteFailed };
 
-// Writes the bytes to a file that must not exist yet (no link is followed, no
-// file is replaced) and checks every step; a partial file is removed again.
-// error gets the system's error number of a failure (0 when unknown).
+// Puts a new picture file in place whole: written without a name (or under
+// a part's name) and then given the picture's name by a call that refuses a
+// name that is taken, so that no picture name ever stands for a piece of a
+// file and no file under one is ever replaced. error gets the system's error
+// number of a failure (0 when unknown).
 EWrite writeNewFile(const QString &path, const QByteArray &bytes, int &error)
 {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        error = errno;
-        return duExistsOrLink(path) ? kNameTaken : kWriteFailed;
-    }
-    bool ok = file.write(bytes) == bytes.size() && file.flush();
-    error = ok ? 0 : errno;
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
-    if (!ok) {
-        if (error == 0)
-            error = CFailureReason::errorOf(file);
-        file.remove();
+    CPartFile part(path, CPartFile::kUnnamed);
+    if (!part.isReady()) {
+        error = part.error();
         return kWriteFailed;
     }
-    return kWritten;
+    errno = 0;
+    if (!duWriteAll(part.handle(), bytes)) {
+        error = errno;
+        part.discard();
+        return kWriteFailed;
+    }
+    if (part.commitNew()) {
+        error = 0;
+        return kWritten;
+    }
+    error = part.error();
+    return error == EEXIST ? kNameTaken : kWriteFailed;
 }
 
 } // namespace
@@ -289,9 +291,6 @@ idNameImg CStorage::storeScratch(idNameImg result)
             return result;
         }
         const QString file = picturePathIn(settings.imageFolder, number);
-        // Noted before it is written: should no save name it before this
-        // run ends, a later save of the folder removes it.
-        CRunRecord::noteFiles({file});
         const EWrite written = writeNewFile(file, bytes, m_failureError);
         if (written == kNameTaken) {
             // Another program took the name a moment ago.
@@ -354,19 +353,6 @@ void CStorage::picturesSaved(const QString &folder, const QSet<int> &named)
 QSet<int> CStorage::picturesSavedIn(const QString &folder) const
 {
     return m_saved.value(folder);
-}
-
-void CStorage::setPicturesKept(const QString &folder, const QSet<int> &kept)
-{
-    if (kept.isEmpty())
-        m_kept.remove(folder);
-    else
-        m_kept[folder] = kept;
-}
-
-QSet<int> CStorage::picturesKeptIn(const QString &folder) const
-{
-    return m_kept.value(folder);
 }
 
 QImage CStorage::getImage(int id)

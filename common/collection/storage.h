@@ -45,9 +45,9 @@ struct CStorageImage32Cell
 // The picture store of the open collection: keeps every picture as a JPEG file
 // "img" + 8 hex digits + ".jpg" in the collection's companion folder, gives new
 // pictures unique ids and hands out decoded pictures by id. One store lives for
-// the whole run; GUI thread only. Each new picture is noted in the run's
-// record (CRunRecord) before it is written, so that a later save removes it
-// should no save name it before the run ends.
+// the whole run; GUI thread only. A new picture file is written whole before
+// it gets its name, which it takes only where nothing has it: a picture name
+// never stands for a piece of a file, nor for other bytes than its first.
 class CStorage : public QObject
 {
     Q_OBJECT
@@ -100,18 +100,14 @@ public:
     CStorageSettings settings; // the store's own copy; owners set folders in place
 
     // The ids of the picture files this store wrote into folder during this
-    // run: the clean-up after a save may remove those no file names.
+    // run: those no saved version named may go with the clean-up after a
+    // save at once (no other program can show them).
     QSet<int> picturesMadeIn(const QString &folder) const;
     // Of those, the ones a version this program saved named (another program
     // may have read that version): noted after each save with the ids the
     // saved collection names.
     void picturesSaved(const QString &folder, const QSet<int> &named);
     QSet<int> picturesSavedIn(const QString &folder) const;
-    // The pictures a clean-up kept while another program used the folder
-    // (or that a collection file still named): a later save made alone
-    // takes them. Replaced after each clean-up.
-    void setPicturesKept(const QString &folder, const QSet<int> &kept);
-    QSet<int> picturesKeptIn(const QString &folder) const;
     // The picture files written into folder that are not synced to the disk
     // yet (a picture is written without a sync: the save that names it
     // syncs them all at once, on its worker). picturesSynced forgets those
@@ -139,7 +135,6 @@ private:
 
     QHash<QString, QSet<int>> m_made; // picture folder -> ids written there
     QHash<QString, QSet<int>> m_saved; // of those, the ids a saved version named
-    QHash<QString, QSet<int>> m_kept;  // picture folder -> ids a clean-up kept
     QHash<QString, QStringList> m_unsynced; // picture folder -> files not synced yet
 
     QList<CStorageImage32Cell> m_cells;

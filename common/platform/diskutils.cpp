@@ -595,6 +595,22 @@ bool duWriteAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+QByteArray duReadUpTo(int fd, int maxBytes)
+{
+    QByteArray bytes(qMax(maxBytes, 0), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(int(done));
+    return bytes;
+}
+
 namespace {
 int (*g_lockHook)(int, bool) = nullptr;
 

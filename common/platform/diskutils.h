@@ -93,6 +93,9 @@ bool duMakePrivateFolder(const QString &folder);
 // Writes all of bytes to an open file descriptor, going on after a write
 // that was cut short or interrupted; false when the system refused.
 bool duWriteAll(int fd, const QByteArray &bytes);
+// Reads an open file descriptor until its end or maxBytes, going on after a
+// read that was cut short or interrupted; what was read before a failure.
+QByteArray duReadUpTo(int fd, int maxBytes);
 
 // Opens a plain file for reading and writing (made when missing with
 // create, mode 0666 less the umask), or only for reading where writing is

@@ -86,10 +86,9 @@ public:
     // in the program's temporary folder.
     static void setRecordFolder(const QString &folder);
     // Removes the parts of this host's runs known to be gone, in the
-    // folders they noted, and the folders from their records (a record that
-    // notes files a later save takes stays until then). Records of other
-    // hosts and those that name no host stay untouched. Returns the number
-    // of parts removed.
+    // folders they noted, and their records. Records of other hosts and
+    // those that name no host stay untouched. Returns the number of parts
+    // removed.
     static int removeStale();
     // Removes the parts whose names tell a gone run of this host, in the
     // given folders (those of the known collections): what a run left that

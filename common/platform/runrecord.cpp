@@ -35,7 +35,6 @@ const QLatin1String kLockSuffix(".lock");
 const QLatin1String kLockWorkSuffix(".lock-new");
 const QByteArray kHostKey("host ");
 const QByteArray kBootKey("boot ");
-const QByteArray kFileKey("file ");
 // Records come from any run (and any host) sharing the folder: at most this
 // many are read, each up to this size, noting at most this many folders.
 const int kMaxRecords = 1000;
@@ -399,7 +398,6 @@ struct SRecord
     QString path;
     QString host;
     QStringList folders;
-    QStringList files;
     QByteArray header;
 };
 
@@ -418,10 +416,6 @@ bool readRecord(const QString &path, SRecord &record)
             record.header += line + '\n';
         } else if (line.startsWith(kBootKey)) {
             record.header += line + '\n';
-        } else if (line.startsWith(kFileKey)) {
-            const QString file = QString::fromUtf8(line.mid(kFileKey.size()));
-            if (QDir::isAbsolutePath(file))
-                record.files << file;
         } else if (line.startsWith('/') && folders.size() < kMaxRecordFolders) {
             const QString folder = QString::fromUtf8(line);
             if (!folders.contains(folder)) {
@@ -464,27 +458,6 @@ ERun judgeRecord(const SRecord &record)
     return judge(record.token);
 }
 
-// A record written again with what it still notes, or removed when that
-// is nothing.
-void writeBack(const SRecord &record)
-{
-    if (record.folders.isEmpty() && record.files.isEmpty()) {
-        QFile::remove(record.path);
-        return;
-    }
-    QByteArray text = record.header;
-    for (const QString &folder : record.folders)
-        text += oneLine(folder);
-    for (const QString &file : record.files)
-        text += kFileKey + oneLine(file);
-    CPartFile part(record.path);
-    QFile out(part.path());
-    if (!part.isReady() || !out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.flush())
-        return;
-    out.close();
-    part.commit(false);
-}
-
 // The token a name in the records folder begins with ("<token>.folders",
 // "<token>.lock", a swap's "<token>-<id>.swap", ...) and the rest of it;
 // false for a name of another form.
@@ -499,15 +472,6 @@ bool splitRecordName(const QString &name, QString *token, QString *rest)
     *token = match.captured(1);
     *rest = match.captured(2);
     return true;
-}
-
-// The name of a file noted in folder (a clean path); empty when it is not there.
-QString nameIn(const QString &folder, const QString &file)
-{
-    const int slash = file.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0 || file.left(slash) != folder)
-        return QString();
-    return file.mid(slash + 1);
 }
 
 } // namespace
@@ -563,21 +527,6 @@ bool CRunRecord::noteFolder(const QString &folder)
     return true;
 }
 
-bool CRunRecord::noteFiles(const QStringList &paths)
-{
-    QByteArray lines;
-    for (const QString &path : paths) {
-        const QString clean = QDir::cleanPath(path);
-        if (!QDir::isAbsolutePath(clean) || clean.contains(QLatin1Char('\n')) || clean.contains(QLatin1Char('\r')))
-            return false;
-        lines += kFileKey + clean.toUtf8() + '\n';
-    }
-    if (lines.isEmpty())
-        return true;
-    QMutexLocker lock(&g_lock);
-    return appendLine(lines);
-}
-
 bool CRunRecord::isRunGone(const QString &token)
 {
     QMutexLocker lock(&g_lock);
@@ -601,48 +550,7 @@ QList<CRunRecord::SGoneRun> CRunRecord::goneRuns()
 
 void CRunRecord::forgetFolders(const SGoneRun &run)
 {
-    SRecord record;
-    if (!readRecord(run.recordPath, record))
-        return;
-    record.folders.clear();
-    writeBack(record);
-}
-
-CRunRecord::SFileNotes CRunRecord::fileNotesIn(const QString &folder)
-{
-    SFileNotes notes;
-    const QString clean = QDir::cleanPath(folder);
-    for (const SRecord &record : otherRecords()) {
-        if (record.files.isEmpty())
-            continue;
-        QSet<QString> &into = judgeRecord(record) == kGone ? notes.ofGoneRuns : notes.ofOtherRuns;
-        for (const QString &file : record.files) {
-            const QString name = nameIn(clean, file);
-            if (!name.isEmpty())
-                into.insert(name);
-        }
-    }
-    return notes;
-}
-
-void CRunRecord::dropFileNotes(const QString &folder, const QSet<QString> &names)
-{
-    if (names.isEmpty())
-        return;
-    const QString clean = QDir::cleanPath(folder);
-    for (SRecord record : otherRecords()) {
-        if (record.files.isEmpty() || judgeRecord(record) != kGone)
-            continue;
-        QStringList kept;
-        for (const QString &file : qAsConst(record.files)) {
-            if (!names.contains(nameIn(clean, file)))
-                kept << file;
-        }
-        if (kept.size() == record.files.size())
-            continue;
-        record.files = kept;
-        writeBack(record);
-    }
+    QFile::remove(run.recordPath);
 }
 
 int CRunRecord::removeGoneLocks()

@@ -2,15 +2,13 @@
 #define RUNRECORD_H
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 // The record a run keeps of what it may leave on the disk, in a private
-// folder of the user's: the host and boot it runs on, the folders it writes
-// parts in (see CPartFile), and the files it is about to make or remove that
-// only a later run can take away when this one stops first (the pictures a
-// session stores, those a save is about to delete).
+// folder of the user's: the host and boot it runs on and the folders it
+// writes parts in (see CPartFile), which a later run takes away when this
+// one stops first.
 //
 // Beside it the run keeps its lock, "<token>.lock": an empty file it holds
 // an operating-system lock (flock) on from before its first name with the
@@ -27,9 +25,9 @@
 //   host <host name>
 //   boot <boot id>
 //   /a/folder              a folder parts are made in
-//   file /a/folder/name    a file noted
-// Records without a host line (earlier versions wrote none) may be of any
-// host that shares the folder: they are never acted on.
+// (Lines of other forms, such as the "file" notes of earlier versions, are
+// passed over.) Records without a host line (earlier versions wrote none)
+// may be of any host that shares the folder: they are never acted on.
 //
 // A run's token is "<pid>-<start>-<mark>", where start is the process's
 // start time and mark 24 hex digits: 8 of the host name's hash, 8 of the
@@ -55,8 +53,6 @@ public:
     // in token, and true; else false, nothing done. One step for a writer
     // of many parts in one folder.
     static bool tokenIfNoted(const QString &folder, QString *token);
-    // Notes files (absolute paths) this run is about to make or remove.
-    static bool noteFiles(const QStringList &paths);
 
     // Whether the run that wrote token is known to be gone: a run of this
     // host whose lock is free, or a run of an earlier boot of it. False for
@@ -75,23 +71,8 @@ public:
     };
     // The gone runs' records (at most a bounded number of them).
     static QList<SGoneRun> goneRuns();
-    // The record of a gone run after its parts went: its folder lines go;
-    // the record goes with them when it notes no file.
+    // The record of a gone run after its parts went: it goes.
     static void forgetFolders(const SGoneRun &run);
-
-    // The names of the files other runs noted in folder: of the runs known
-    // to be gone (a later run may take these) and of the others (alive, of
-    // another host, or not to be judged: their files stay). This run's own
-    // notes are in neither.
-    struct SFileNotes
-    {
-        QSet<QString> ofGoneRuns;
-        QSet<QString> ofOtherRuns;
-    };
-    static SFileNotes fileNotesIn(const QString &folder);
-    // The gone runs' notes of names in folder are taken: they go from
-    // their records (a record that notes nothing more goes).
-    static void dropFileNotes(const QString &folder, const QSet<QString> &names);
 
     // Removes the locks of this host's gone runs that have no record of
     // any kind left in the records folder (after a start removed their

@@ -108,6 +108,9 @@ bool CCollectionChild::start(const QString &collection, const QString &mark,
     // The child's temporary home goes with the test's folder, even when
     // the child is stopped dead.
     env.insert(QStringLiteral("TMPDIR"), scratch);
+    // Another account's program makes a runtime folder of its own.
+    if (m_process.hasAccount())
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (ownPidSpace)
@@ -301,6 +304,12 @@ bool CCollectionChild::runIfChild(int *exitCode)
             say(picture.open(QIODevice::ReadOnly)
                     ? "bytes " + QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Md5).toHex()
                     : QByteArray("bytes none"));
+        } else if (command == "said") {
+            QStringList lines;
+            const auto &messages = c->m_statusWidget->m_messages;
+            for (int i = messages.size() - 1; i >= 0; --i)
+                lines << messages.at(i).text;
+            say("said " + lines.join(QStringLiteral(" | ")).toUtf8());
         } else if (command == "lock") {
             say(c->m_collectionLock && c->m_collectionLock->held() ? "held" : "not held");
         } else if (command == "parts") {

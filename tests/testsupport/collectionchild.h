@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "otheraccount.h"
+
 // A second running program for the tests of two programs with one
 // collection or one picture folder: the test executable started again (with
 // this one's per-user data folder, as a program of the same user), which
@@ -48,6 +50,8 @@
 //              question answered Yes); says "saved as" or "failed"
 //   "bytes N"  says "bytes " + the MD5 (hex) of the file item N's first picture is read from,
 //              or "bytes none"
+//   "said"     says "said " + the status line's messages, oldest first,
+//              joined by " | "
 // The collection needs a picture list as its second field.
 class CCollectionChild
 {
@@ -69,6 +73,10 @@ public:
     // started in the same clock tick).
     bool start(const QString &collection, const QString &mark, const QString &scratch,
                const QString &dataHome = QString(), bool ownPidSpace = false);
+    // Before start: the child runs as the account uid (see COtherAccount);
+    // scratch and dataHome must then be its own (COtherAccount::makeHome
+    // makes them: its home's "tmp" and "data").
+    void setAccount(uint uid) { m_process.setAccount(uid); }
     // Whether this machine lets a test start a program in a process-id
     // namespace of its own (it takes the rights to make one).
     static bool canUseOwnPidSpace();
@@ -92,7 +100,7 @@ public:
     static bool runIfChild(int *exitCode);
 
 private:
-    QProcess m_process;
+    CAccountProcess m_process;
     QString m_picture;
 };
 

@@ -1,0 +1,515 @@
+// The week a picture no collection file names waits before a save's
+// clean-up that is not made alone lets it go, by the running account's note
+// of when it was first found unnamed: the note's form and what makes it
+// count for nothing (another account's, a second name, writable by others,
+// damaged, too long, dated ahead), the week played through the clock's seam
+// in the main window, a save made alone that takes every unnamed picture at
+// once, a hard-link snapshot of the picture folder, and files another
+// account planted beside a collection, met by a program of its owner.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "collection/collectionpaths.h"
+#include "collection/picturefolderuse.h"
+#include "collection/storage.h"
+#include "collection/unnamedpictures.h"
+#include "collectionfiles.h"
+#include "heldlockfile.h"
+#include "collectionwindowcase.h"
+#include "dialogs/infodlgwin.h"
+#include "mainwindow/vuzerized.h"
+#include "otheraccount.h"
+#include "picturecollection.h"
+#include "platform/systemsources.h"
+#include "testenv.h"
+
+namespace {
+
+const int kItems = 4;
+const qint64 kDayMs = 24LL * 60 * 60 * 1000;
+const qint64 kWeekMs = CUnnamedPictures::kWaitMs;
+
+// A collection of kItems items where item i names picture i + 1, with those
+// pictures in its folder, and pictures no file names: unnamed.
+void writeCollection(const QString &file, const QList<int> &unnamed)
+{
+    const QString pictures = QFileInfo(file).absolutePath() + QLatin1Char('/') + QFileInfo(file).baseName() + QLatin1Char('/');
+    QList<QList<int>> named;
+    for (int i = 0; i < kItems; ++i) {
+        named << QList<int>({i + 1});
+        QVERIFY(writeFile(pictures + pictureName(i + 1), "jpg"));
+    }
+    for (int id : unnamed)
+        QVERIFY(writeFile(pictures + pictureName(id), "unnamed"));
+    writePictureCollection(file, kItems, 10, named);
+}
+
+// The picture files of folder, sorted.
+QStringList picturesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("img*.jpg")}, QDir::Files, QDir::Name);
+}
+
+QStringList names(const QList<int> &ids)
+{
+    QStringList listed;
+    for (int id : ids)
+        listed << pictureName(id);
+    listed.sort();
+    return listed;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st = {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// What every file below folder holds, by name (links as their target).
+QHash<QString, QByteArray> contentsBelow(const QString &folder)
+{
+    QHash<QString, QByteArray> contents;
+    for (const QString &name : fileTree(folder)) {
+        const QFileInfo info(folder + QLatin1Char('/') + name);
+        contents.insert(name, info.isSymLink() ? info.symLinkTarget().toUtf8() : readFile(info.filePath()));
+    }
+    return contents;
+}
+
+} // namespace
+
+class TestUnnamedPictures : public QObject, public CCollectionWindowCase
+{
+    Q_OBJECT
+
+    QString pictures() const { return path(QStringLiteral("c/")); }
+    QString notePath() const { return pictures() + CUnnamedPictures::fileName(); }
+
+    bool saveWindow()
+    {
+        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+        c()->m_localRes->modified = true;
+        return c()->OnSaveDoc();
+    }
+
+    // The note as the clean-up reads it at the clock's time.
+    CUnnamedPictures::SNote note() const
+    {
+        return CUnnamedPictures::read(pictures(), 100, CSystemSources::currentMSecsSinceEpoch());
+    }
+
+    // Whether the note is this account's own plain file of one name that
+    // no one else may write, saying exactly since.
+    QString noteFault(const QHash<int, qint64> &since) const
+    {
+        const struct stat st = statOf(notePath());
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 || (st.st_mode & 077) != 0)
+            return QStringLiteral("the note is not this account's private file of one name");
+        const CUnnamedPictures::SNote read = note();
+        if (!read.trusted)
+            return QStringLiteral("the note does not count");
+        if (read.since != since)
+            return QStringLiteral("the note names %1 pictures").arg(read.since.size());
+        return QString();
+    }
+
+private slots:
+    void init() { QVERIFY(startEach()); }
+    void cleanup()
+    {
+        endEach();
+        CSystemSources::reset();
+    }
+
+    // What the program writes reads back, and only that: any other form,
+    // or more lines than the folder's listing allows, is no note; a note
+    // cut short by a stop is no note either.
+    void noteForm_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("counts");
+        const QByteArray header("unnamed-since 1\n");
+        const QByteArray line("img0000002a.jpg 0000000000000400\n");
+        QTest::newRow("as written") << header + line << true;
+        QTest::newRow("nothing noted") << header << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("another header") << "unnamed-since 2\n" + line << false;
+        QTest::newRow("capital digits") << header + "img0000002A.jpg 0000000000000400\n" << false;
+        QTest::newRow("cut short") << header + line.left(line.size() - 1) << false;
+        QTest::newRow("a picture twice") << header + line + line << false;
+        QTest::newRow("not a picture") << header + "notes00002a.jpg 0000000000000400\n" << false;
+        QTest::newRow("junk after it") << header + line + "junk\n" << false;
+        QTest::newRow("a number above the last") << header + "img80000000.jpg 0000000000000400\n" << false;
+        QByteArray many = header;
+        for (int i = 0; i < 100 + CUnnamedPictures::kNotedSinceListing + 1; ++i)
+            many += QStringLiteral("img%1.jpg 0000000000000400\n").arg(i + 1, 8, 16, QLatin1Char('0')).toLatin1();
+        QTest::newRow("longer than the listing allows") << many << false;
+    }
+    void noteForm()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, counts);
+        QVERIFY(QDir().mkpath(pictures()));
+        QVERIFY(writeFile(notePath(), bytes));
+        QVERIFY(QFile::setPermissions(notePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures(), 100, 0x400);
+        QVERIFY(read.present);
+        QCOMPARE(read.trusted, counts);
+        if (counts)
+            QCOMPARE(CUnnamedPictures::format(read.since), bytes);
+        else
+            QVERIFY(read.since.isEmpty());
+        // A date after now: no date of the note counts.
+        if (counts && !read.since.isEmpty())
+            QVERIFY(!CUnnamedPictures::read(pictures(), 100, 0x3ff).trusted);
+    }
+
+    void foreignNote_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("another account's") << "other account";
+        QTest::newRow("a second name of it") << "two links";
+        QTest::newRow("others may write it") << "writable";
+        QTest::newRow("a link to a note") << "link";
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a folder") << "folder";
+    }
+    // A note that is not this account's own plain file of one name, which
+    // no one else may write, says nothing (a pipe is not waited on), and the
+    // note written in its place is a new file put under the name: the file
+    // another name stands for stays as it was.
+    void foreignNote()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(pictures()));
+        const QByteArray bytes = CUnnamedPictures::format({{7, 0x400}});
+        const QString elsewhere = path(QStringLiteral("elsewhere"));
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(notePath()).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(notePath()));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(elsewhere, bytes));
+            QVERIFY(QFile::setPermissions(elsewhere, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(QFile::link(elsewhere, notePath()));
+        } else {
+            QVERIFY(writeFile(notePath(), bytes));
+            QVERIFY(QFile::setPermissions(notePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            if (kind == QLatin1String("other account"))
+                QCOMPARE(::chown(QFile::encodeName(notePath()).constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
+            else if (kind == QLatin1String("two links"))
+                QCOMPARE(::link(QFile::encodeName(notePath()).constData(), QFile::encodeName(elsewhere).constData()), 0);
+            else
+                QCOMPARE(::chmod(QFile::encodeName(notePath()).constData(), 0622), 0);
+        }
+        const CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures(), 100, 0x400);
+        QVERIFY(read.present);
+        QVERIFY(!read.trusted);
+        QVERIFY(read.since.isEmpty());
+
+        const QHash<int, qint64> since({{7, 0x500}, {9, 0x500}});
+        const bool written = CUnnamedPictures::write(pictures(), since, read);
+        if (kind == QLatin1String("folder")) {
+            // A folder is not replaced: the pictures wait longer.
+            QVERIFY(!written);
+            QVERIFY(QFileInfo(notePath()).isDir());
+            return;
+        }
+        QVERIFY(written);
+        QCOMPARE(noteFault(since), QString());
+        if (kind == QLatin1String("link") || kind == QLatin1String("two links"))
+            QCOMPARE(readFile(elsewhere), bytes);
+    }
+
+    // The note changes only when what it says does, and goes when it names
+    // nothing; another account's file under its name stays.
+    void noteWrittenOnlyWhenItChanges()
+    {
+        QVERIFY(QDir().mkpath(pictures()));
+        const QHash<int, qint64> since({{3, 0x100}});
+        QVERIFY(CUnnamedPictures::write(pictures(), since, CUnnamedPictures::SNote()));
+        const struct stat first = statOf(notePath());
+        CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures(), 10, 0x100);
+        QVERIFY(read.trusted);
+        QVERIFY(CUnnamedPictures::write(pictures(), since, read));
+        QCOMPARE(statOf(notePath()).st_ino, first.st_ino);
+        QVERIFY(CUnnamedPictures::write(pictures(), {}, read));
+        QVERIFY(!QFileInfo::exists(notePath()));
+
+        QVERIFY(writeFile(notePath(), "theirs"));
+        QCOMPARE(::chown(QFile::encodeName(notePath()).constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
+        read = CUnnamedPictures::read(pictures(), 10, 0x100);
+        QVERIFY(read.present && !read.trusted);
+        QVERIFY(CUnnamedPictures::write(pictures(), {}, read));
+        QCOMPARE(readFile(notePath()), QByteArray("theirs"));
+    }
+
+    // Another program holds the lock of a collection sharing the picture
+    // folder, so no save of the window is made alone. A picture no file
+    // names goes once it has gone unnamed for a week by the note, not a
+    // moment before: the week played through the clock. A picture named
+    // again leaves the note; one dropped later waits its own week.
+    void aWeekUnnamedByTheClock()
+    {
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        writeCollection(path(QStringLiteral("c.qvd")), {11, 12});
+        CHeldLockFile other(path(QStringLiteral(".~lock.c.other.qvd#")));
+        QVERIFY(other.held());
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11, 12}));
+        QCOMPARE(noteFault({{11, t0}, {12, t0}}), QString());
+
+        // Day 3: picture 12 is named again (item 0 takes it), item 3 drops
+        // picture 4: saved twice, so that the kept previous version no
+        // longer names it either.
+        CSystemSources::setFixedTime(t0 + 3 * kDayMs);
+        c()->m_doc->items[0]->values[1].imageList()->images.append(idNameImg(12, QStringLiteral("again")));
+        c()->m_doc->items[3]->values[1].imageList()->images.clear();
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        QCOMPARE(noteFault({{11, t0}, {4, t0 + 3 * kDayMs}}), QString());
+
+        CSystemSources::setFixedTime(t0 + 6 * kDayMs);
+        QVERIFY(saveWindow());
+        CSystemSources::setFixedTime(t0 + kWeekMs - 1);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11, 12}));
+
+        CSystemSources::setFixedTime(t0 + kWeekMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 12}));
+        QCOMPARE(noteFault({{4, t0 + 3 * kDayMs}}), QString());
+
+        CSystemSources::setFixedTime(t0 + 3 * kDayMs + kWeekMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 12}));
+        QVERIFY(!QFileInfo::exists(notePath()));
+        QCOMPARE(missingPictures(pictures(), readBack(path(QStringLiteral("c.qvd"))).pictures), QStringList());
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    void noteThatDoesNotCount_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("this account's note (the control)") << "own" << true;
+        QTest::newRow("another account's") << "other account" << false;
+        QTest::newRow("two links") << "two links" << false;
+        QTest::newRow("writable by others") << "writable" << false;
+        QTest::newRow("damaged") << "damaged" << false;
+        QTest::newRow("dated in the future") << "future" << false;
+    }
+    // A note that says picture 11 went unnamed eight days ago takes it at
+    // the window's next save that is not made alone, but only when it is
+    // this account's note in good order: any other (another account's, a
+    // second name of it, writable by others, damaged, or one that also
+    // names a date after now) starts the week now, and the note written
+    // then takes it a week later.
+    void noteThatDoesNotCount()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, counts);
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        writeCollection(path(QStringLiteral("c.qvd")), {11});
+        QHash<int, qint64> said({{11, t0 - 8 * kDayMs}});
+        if (kind == QLatin1String("future"))
+            said.insert(12, t0 + kDayMs);
+        QByteArray bytes = CUnnamedPictures::format(said);
+        if (kind == QLatin1String("damaged"))
+            bytes.chop(1);
+        QVERIFY(writeFile(notePath(), bytes));
+        QCOMPARE(::chmod(QFile::encodeName(notePath()).constData(), kind == QLatin1String("writable") ? 0666 : 0600), 0);
+        const QString elsewhere = path(QStringLiteral("snapshot-note"));
+        if (kind == QLatin1String("other account"))
+            QCOMPARE(::chown(QFile::encodeName(notePath()).constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
+        if (kind == QLatin1String("two links"))
+            QCOMPARE(::link(QFile::encodeName(notePath()).constData(), QFile::encodeName(elsewhere).constData()), 0);
+        CHeldLockFile other(path(QStringLiteral(".~lock.c.other.qvd#")));
+        QVERIFY(other.held());
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+
+        QVERIFY(saveWindow());
+        if (counts) {
+            QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4}));
+            QVERIFY(!QFileInfo::exists(notePath()));
+            return;
+        }
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11}));
+        QCOMPARE(noteFault({{11, t0}}), QString());
+        if (kind == QLatin1String("two links"))
+            QCOMPARE(readFile(elsewhere), bytes);
+        CSystemSources::setFixedTime(t0 + kWeekMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4}));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    // A save made alone takes at once every picture no collection file
+    // names, whatever the note says (here: unnamed only a moment ago), and
+    // none that one names: the kept previous version, another collection
+    // sharing the folder, a save's temporary file written whole. What is no
+    // picture stays.
+    void savedAloneTakesEveryUnnamedPictureAtOnce()
+    {
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        writeCollection(path(QStringLiteral("c.qvd")), {11, 12, 13, 14, 15});
+        writePictureCollection(path(QStringLiteral("c.other.qvd")), 1, 10, {{12}});
+        writePictureCollection(path(QStringLiteral("c.qvd.tmp")), 1, 10, {{15}});
+        QVERIFY(writeFile(pictures() + QStringLiteral("notes.txt"), "mine"));
+        QVERIFY(writeFile(pictures() + QStringLiteral(".hidden"), "mine"));
+        QVERIFY(CUnnamedPictures::write(pictures(), {{11, t0}, {13, t0}}, CUnnamedPictures::SNote()));
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+        // Item 1's picture goes from the collection: the previous version
+        // still names it.
+        c()->m_doc->items[1]->values[1].imageList()->images.clear();
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 12, 15}));
+        QVERIFY(!QFileInfo::exists(notePath()));
+        QVERIFY(QFileInfo::exists(pictures() + QStringLiteral("notes.txt")));
+        QVERIFY(QFileInfo::exists(pictures() + QStringLiteral(".hidden")));
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 3, 4, 12, 15}));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    // A hard-link snapshot of the picture folder ("cp -al", as snapshot
+    // backups take) changes nothing the saves do to the folder, and the
+    // saves change nothing in the snapshot: a save not made alone keeps
+    // the unnamed pictures (the note, a second name of its file now, is
+    // replaced and starts the week again), a save made alone takes them.
+    void hardLinkSnapshotOfTheFolder()
+    {
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        writeCollection(path(QStringLiteral("c.qvd")), {11, 12});
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+        std::unique_ptr<CHeldLockFile> other(new CHeldLockFile(path(QStringLiteral(".~lock.c.other.qvd#"))));
+        QVERIFY(other->held());
+        QVERIFY(saveWindow());
+        QCOMPARE(noteFault({{11, t0}, {12, t0}}), QString());
+
+        const QString snapshot = path(QStringLiteral("snapshot"));
+        QProcess copy;
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-al"), QDir::cleanPath(pictures()), snapshot});
+        QVERIFY(copy.waitForFinished(kPkEventCeilingMs));
+        QCOMPARE(copy.exitCode(), 0);
+        const QHash<QString, QByteArray> taken = contentsBelow(snapshot);
+        QVERIFY(taken.contains(CUnnamedPictures::fileName()));
+        QVERIFY(taken.contains(CPictureFolderUse::fileName()));
+
+        CSystemSources::setFixedTime(t0 + kDayMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11, 12}));
+        QCOMPARE(noteFault({{11, t0 + kDayMs}, {12, t0 + kDayMs}}), QString());
+        QCOMPARE(contentsBelow(snapshot), taken);
+
+        other.reset();
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4}));
+        QCOMPARE(contentsBelow(snapshot), taken);
+        QCOMPARE(picturesIn(snapshot), names({1, 2, 3, 4, 11, 12}));
+        QCOMPARE(missingPictures(pictures(), readBack(path(QStringLiteral("c.qvd"))).pictures), QStringList());
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    void plantedFilesOfAnotherAccount_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a lock file this account may not read") << "unreadable";
+        QTest::newRow("a lock file another account holds") << "held";
+    }
+    // Another account (here root) planted files beside a collection of
+    // this account's in a shared folder: a lock file of a collection
+    // sharing the pictures (one this account may not read, or one the
+    // other account holds), and a note under this account's note's name
+    // that says the unnamed pictures went unnamed long ago. The program of
+    // the collection's owner (run as that account) saves as always, without
+    // a question; its saves are not made alone, and the planted note counts
+    // for nothing, so the pictures no file names wait their week from the
+    // first save, and then go. The planted files stay as they were.
+    void plantedFilesOfAnotherAccount()
+    {
+        QFETCH(QString, planted);
+        const QString why = COtherAccount::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        std::unique_ptr<QTemporaryDir> shared = COtherAccount::sharedFolder(QStringLiteral("pkunnamed"));
+        QVERIFY(shared);
+        const QString folder = shared->path() + QStringLiteral("/shared");
+        const QString collection = folder + QStringLiteral("/c.qvd");
+        writeCollection(collection, {11, 12});
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        const QString pictures = folder + QStringLiteral("/c/");
+        for (const QString &name : QDir(pictures).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(COtherAccount::give(pictures + name, 0644));
+        QVERIFY(COtherAccount::give(pictures, 0755));
+        QVERIFY(COtherAccount::give(collection, 0644));
+        // The planted files, root's.
+        const QString lockFile = folder + QStringLiteral("/.~lock.c.other.qvd#");
+        QVERIFY(writeFile(lockFile, "1\nplanted\n"));
+        QVERIFY(COtherAccount::give(lockFile, planted == QLatin1String("unreadable") ? 0600 : 0644, false));
+        std::unique_ptr<CHeldLockFile> held;
+        if (planted == QLatin1String("held")) {
+            held.reset(new CHeldLockFile(lockFile));
+            QVERIFY(held->held());
+        }
+        const QString foreignNote = pictures + QStringLiteral(".pkunnamed-%1").arg(COtherAccount::kUid);
+        QVERIFY(writeFile(foreignNote, CUnnamedPictures::format({{11, 1}, {12, 1}})));
+        QVERIFY(COtherAccount::give(foreignNote, 0644, false));
+        const QString home = shared->path() + QStringLiteral("/home");
+        QVERIFY(COtherAccount::makeHome(home));
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("PK_PLANTED_COLLECTION"), collection);
+        const QString said = COtherAccount::runTestFunction(QStringLiteral("ownerSavesBesidePlantedFiles"), home, extra);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(readFile(lockFile), QByteArray("1\nplanted\n"));
+    }
+    // The owner's part of plantedFilesOfAnotherAccount.
+    void ownerSavesBesidePlantedFiles()
+    {
+        if (!COtherAccount::isRunFor("ownerSavesBesidePlantedFiles"))
+            QSKIP("run by plantedFilesOfAnotherAccount as another account");
+        QCOMPARE(uint(::geteuid()), COtherAccount::kUid);
+        const QString collection = qEnvironmentVariable("PK_PLANTED_COLLECTION");
+        const QString pictures = CCollectionPaths::pictureFolder(collection);
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        QVERIFY(open(collection));
+        CInfoDlgWin::setScriptedAnswers({});
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4, 11, 12}));
+        const CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures, 100, t0);
+        QVERIFY(read.trusted);
+        QCOMPARE(read.since, (QHash<int, qint64>({{11, t0}, {12, t0}})));
+        CSystemSources::setFixedTime(t0 + kWeekMs);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4}));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+};
+
+PK_TEST_MAIN(TestUnnamedPictures)
+
+#include "tst_unnamedpictures.moc"
