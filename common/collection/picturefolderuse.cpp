@@ -505,52 +505,6 @@ void CPictureFolderUse::refresh()
 #endif
 }
 
-bool CPictureFolderUse::holdsLockFile() const
-{
-#ifdef Q_OS_UNIX
-    QMutexLocker lock(&g_mutex);
-    const auto held = g_held.constFind(m_key);
-    return held != g_held.cend() && held->lock.fd >= 0;
-#else
-    return false;
-#endif
-}
-
-bool CPictureFolderUse::holdsLockFileIn(const QString &folder) const
-{
-    const QString key = keyOf(folder);
-    if (key.isEmpty() || m_key.isEmpty())
-        return false;
-#ifdef Q_OS_UNIX
-    QMutexLocker lock(&g_mutex);
-    struct stat st;
-    const auto held = g_held.constFind(m_key);
-    if (held == g_held.cend() || ::lstat(QFile::encodeName(lockPath(key)).constData(), &st) != 0
-        || !S_ISREG(st.st_mode))
-        return false;
-    return held->lock.fd >= 0 && held->lock.device == quint64(st.st_dev) && held->lock.inode == quint64(st.st_ino);
-#else
-    return false;
-#endif
-}
-
-bool CPictureFolderUse::usedHere(const QString &imageFolder)
-{
-    const QString key = keyOf(imageFolder);
-    if (key.isEmpty())
-        return false;
-    QMutexLocker lock(&g_mutex);
-    const auto held = g_held.constFind(key);
-    if (held != g_held.cend() && held->holders > 0)
-        return true;
-#ifdef Q_OS_UNIX
-    SFile file;
-    return heldAs(lockPath(key), file) || heldAs(notePath(key), file);
-#else
-    return false;
-#endif
-}
-
 CPictureFolderUse::EOthers CPictureFolderUse::othersUse(const QString &imageFolder)
 {
     const QString key = keyOf(imageFolder);

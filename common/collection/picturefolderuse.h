@@ -63,12 +63,6 @@ public:
     // or removed and made again).
     void refresh();
 
-    // Whether this object's use holds a locks' file open (there is one that
-    // can be used), and whether the one in folder (another name of the
-    // folder) is it.
-    bool holdsLockFile() const;
-    bool holdsLockFileIn(const QString &folder) const;
-
     enum EOthers {
         kAlone,  // no other program has one of the folder's collections open
         kOthers, // another program has
@@ -77,9 +71,6 @@ public:
     // This process's own use does not count, also where it holds the
     // folder under another name.
     static EOthers othersUse(const QString &imageFolder);
-    // Whether this process holds the use of imageFolder (under that name or
-    // another of the same folder).
-    static bool usedHere(const QString &imageFolder);
 
     // The number of a new picture in imageFolder: above every number the
     // folder gave and at least floor, counted as given from now on. -1
