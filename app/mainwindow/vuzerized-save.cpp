@@ -209,7 +209,6 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
         m_versions.noteSaved(target, placed.file, placed.content);
-        notePictureFolder();
         // Saved: a skipped auto-save is no longer worth a word.
         if (!m_autoSaveSkipped.isEmpty()) {
             m_autoSaveSkipped.clear();

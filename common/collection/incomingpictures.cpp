@@ -81,10 +81,35 @@ bool CIncomingPictures::stepDone(CProgressSink *progress)
     return true;
 }
 
-CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, const QString &target)
+CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, const QString &target,
+                                                       bool reservedName)
 {
     if (duExistsOrLink(target))
         return kNameTaken;
+    if (reservedName) {
+        // A name made new here, by this call alone (an exclusive create):
+        // one step less for the file system than a nameless file given its
+        // name, which counts over thousands of pictures.
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (duExistsOrLink(target))
+                return kNameTaken;
+            m_error = errno;
+            m_failedPath = target;
+            return kFailed;
+        }
+        m_written << target;
+        if (!duCopyFileInto(source, file.handle())) {
+            m_error = errno;
+            m_failedPath = source;
+            return kFailed;
+        }
+        duStartWriteBack(file.handle());
+        file.close();
+        if (g_broughtHook)
+            g_broughtHook(m_written.size());
+        return kPlaced;
+    }
     CPartFile part(target, CPartFile::kUnnamed);
     errno = 0;
     if (!part.isReady()) {
@@ -125,7 +150,7 @@ int CIncomingPictures::bringPicture(int id, int number, int *next, int blockEnd)
     if (!isPlainFile(QFileInfo(source)))
         return number;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const EPlaced placed = copyNew(source, CStorage::picturePathIn(targetFolder, number));
+        const EPlaced placed = copyNew(source, CStorage::picturePathIn(targetFolder, number), true);
         if (placed == kPlaced)
             return number;
         if (placed == kFailed)
@@ -181,7 +206,7 @@ bool CIncomingPictures::bringAttached(const QString &relative, CProgressSink *pr
             continue;
         if (sameBytes(entry.absoluteFilePath(), target))
             continue;
-        const EPlaced placed = copyNew(entry.absoluteFilePath(), target);
+        const EPlaced placed = copyNew(entry.absoluteFilePath(), target, false);
         if (placed == kFailed)
             return fail(m_failedPath, m_error);
         if (placed == kNameTaken)

@@ -14,9 +14,12 @@ class CProgressSink;
 // the target ever gave keeps it; any other takes a new number the target's
 // note of numbers hands out (see CPictureFolderUse), unless the target holds
 // a file with the same bytes under the same number already, which it then
-// shares. Each file is written whole without a name and then given its
-// name by a call that refuses a name already taken (another program took it
-// meanwhile: the next free number is used). A picture the source names but
+// shares. A picture's file is made under its number by a call that refuses
+// a name already taken (another program took it meanwhile: the next free
+// number is used); the number was reserved for it in the target's note, and
+// no collection file names it before the copies are whole and on the disk,
+// so no program shows it half written. An attached file, whose name is not
+// reserved, is written whole without a name and then given its own. A picture the source names but
 // does not hold gets a new number too, with no file, so that it never shows
 // a picture of the target's.
 //
@@ -66,8 +69,9 @@ public:
 private:
     enum EPlaced { kPlaced, kNameTaken, kFailed };
     // Copies source into a new file named target; kNameTaken when that name
-    // is taken.
-    EPlaced copyNew(const QString &source, const QString &target);
+    // is taken. Made under target at once where the name is reserved (a
+    // picture's number), else written whole before it takes the name.
+    EPlaced copyNew(const QString &source, const QString &target, bool reservedName);
     // The number a picture of the source gets in the target, its file
     // brought; -1 on a failure.
     int bringPicture(int id, int number, int *next, int blockEnd);
