@@ -395,14 +395,7 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
             showError(settings, "Can't restore Backup!", placement.failureReason());
         return -1;
     }
-    if (placement.placedNotSynced())
-        CInfoDlgWin::showInfoMessageBox(
-            tr_("Warning"),
-            CFailureReason::withReason(tr_("The backup is restored.") + QStringLiteral("\r\n")
-                                           + tr_("Its folder could not be synced to the disk."),
-                                       placement.failureReason()),
-            settings, nullptr);
-    showKeptApart(placement, settings, nullptr);
+    tellPlaced(placement, tr_("The backup is restored."), settings, nullptr);
 
     if (newFolder)
         settings->knownCollections.append(targetFile);
@@ -435,9 +428,16 @@ void CCollectionBackup::setReplaceQuestion(const void *host, const ReplaceQuesti
     }
 }
 
-void CCollectionBackup::showKeptApart(const CCollectionPlacement &placement, CAppSettings *settings,
-                                      QWidget *parent)
+void CCollectionBackup::tellPlaced(const CCollectionPlacement &placement, const QString &done,
+                                   CAppSettings *settings, QWidget *parent)
 {
+    if (placement.placedNotSynced())
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Warning"),
+            CFailureReason::withReason(done + QStringLiteral("\r\n")
+                                           + tr_("Its folder could not be synced to the disk."),
+                                       placement.failureReason()),
+            settings, parent);
     if (placement.keptApart().isEmpty())
         return;
     QStringList paths;

@@ -38,9 +38,12 @@ public:
     // Tells where a manual backup was made, and whether unsaved changes were
     // left out of it.
     static void showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent);
-    // Tells which attached files a placement left out (files of the same
+    // After a placement put a collection in place: tells, after done (the
+    // sentence of what was done), that its folder could not be synced to the
+    // disk where so, and which attached files it left out (files of the same
     // names in the target's picture folder stay as they are).
-    static void showKeptApart(const CCollectionPlacement &placement, CAppSettings *settings, QWidget *parent);
+    static void tellPlaced(const CCollectionPlacement &placement, const QString &done, CAppSettings *settings,
+                           QWidget *parent);
     // Restores the backup whose collection file is backupFile over the known
     // collection with its identity (the open one when several have it), or
     // into a new collection folder in a chosen folder: its pictures are

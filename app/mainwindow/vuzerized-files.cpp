@@ -26,6 +26,7 @@
 #include "collections/dbcreatormanager.h"
 #include "collections/dbcreatormanagerwin.h"
 #include "dialogs/infodlgwin.h"
+#include "settings/failurereason.h"
 #include "collections/newfiledlg.h"
 #include "collections/newfiledlgwin.h"
 #include "collections/openfiledlg.h"
@@ -35,7 +36,6 @@
 #include "mainwindow/statuswidget.h"
 #include "itempane/itempreview.h"
 #include "collection/storage.h"
-#include "settings/failurereason.h"
 #include "platform/workertask.h"
 #include "settings/serviceaddresses.h"
 #include "settings/translate.h"
@@ -492,14 +492,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
         m_settings->addDatabase(file, true);
     }
     m_statusWidget->updateLastStatus(tr_("Saving database...") + tr_("done"));
-    if (placement.placedNotSynced())
-        CInfoDlgWin::showInfoMessageBox(
-            tr_("Warning"),
-            CFailureReason::withReason(tr_("The collection is saved.") + QStringLiteral("\r\n")
-                                           + tr_("Its folder could not be synced to the disk."),
-                                       placement.failureReason()),
-            m_settings, this);
-    showKeptApart(placement, m_settings, this);
+    tellPlaced(placement, tr_("The collection is saved."), m_settings, this);
     tellNoLocking();
     updateControlStatus(false);
     return true;
