@@ -152,7 +152,8 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
         return fail(reason);
     };
     errno = 0;
-    bool written = writer(part, m_renumbered) && duFlushToDisk(part);
+    // Synced by its name, as every file a placement puts on the disk.
+    bool written = writer(part, m_renumbered) && part.flush() && duSyncFile(part.fileName());
     const int writeError = errno;
     const QString partPath = part.fileName();
     part.close();
