@@ -92,9 +92,10 @@ CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, con
         // name, which counts over thousands of pictures.
         QFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (duExistsOrLink(target))
+            const int error = errno;
+            if (error == EEXIST || duExistsOrLink(target))
                 return kNameTaken;
-            m_error = errno;
+            m_error = error;
             m_failedPath = target;
             return kFailed;
         }
