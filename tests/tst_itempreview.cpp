@@ -665,13 +665,13 @@ private slots:
         QVERIFY(fx.pane->m_picturesWaiting);
 
         // Thumbnails of other items change nothing while this one's is missing.
-        emit fx.storage->thumbnailsMade();
+        emit fx.storage->thumbnailsMade(QStringList());
         QVERIFY(fx.pane->m_picturesWaiting);
 
         QVERIFY(QFile::rename(file + QStringLiteral(".aside"), file));
         fx.storage->loadThumbIcon(0, {}, 0, {stored}, true, false);
         QVERIFY(QFileInfo::exists(preview));
-        emit fx.storage->thumbnailsMade();
+        emit fx.storage->thumbnailsMade(QStringList());
         QVERIFY(!fx.pane->m_picturesWaiting);
         QCOMPARE(fx.pane->m_item, fx.item);
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "browse/icondelegate.h"
 #include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "categories/categorylist.h"
@@ -45,14 +46,21 @@
 namespace {
 
 // Holds the open's check at one stage (the first `checks` checks that come
-// there) until the test lets it go or the store gives the check up.
+// there) until the test lets it go or, unless told to hold regardless, the
+// store gives the check up. A check given up goes on on its own thread
+// while the test goes on: what the hook shares lives as long as the hook.
 class CCheckHold
 {
 public:
-    explicit CCheckHold(CThumbCheck::EStage at, int checks = 1) : m_at(at), m_checks(checks)
+    enum EGivingUp { kLetsGoWhenGivenUp, kHoldsRegardless };
+    explicit CCheckHold(CThumbCheck::EStage at, int checks = 1, EGivingUp givingUp = kLetsGoWhenGivenUp)
+        : m_state(std::make_shared<SState>())
     {
-        CThumbCheck::setHook([this](CThumbCheck::EStage stage, const std::atomic<bool> &canceled) {
-            hold(stage, canceled);
+        m_state->at = at;
+        m_state->checks = checks;
+        m_state->regardless = givingUp == kHoldsRegardless;
+        CThumbCheck::setHook([state = m_state](CThumbCheck::EStage stage, const std::atomic<bool> &canceled) {
+            state->hold(stage, canceled);
         });
     }
     ~CCheckHold()
@@ -62,49 +70,63 @@ public:
     }
     void release()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
     }
     // Waits (with a generous ceiling) until n checks came to the stage.
-    bool awaitHeld(int n = 1)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs), [this, n] { return m_came >= n; });
-    }
-    // Checks that came to the stage so far.
-    int came() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_came;
-    }
-    int gaveUp() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_gaveUp;
-    }
+    bool awaitHeld(int n = 1) { return m_state->await([n](const SState &s) { return s.came >= n; }); }
+    // Waits (the same) until n held checks noticed they were given up.
+    bool awaitGaveUp(int n = 1) { return m_state->await([n](const SState &s) { return s.gaveUp >= n; }); }
+    // Waits (the same) until n held checks went on from the stage.
+    bool awaitLeft(int n = 1) { return m_state->await([n](const SState &s) { return s.left >= n; }); }
+    // Checks that came to the stage so far, and that went on from it.
+    int came() const { return m_state->read(&SState::came); }
+    int left() const { return m_state->read(&SState::left); }
+    int gaveUp() const { return m_state->read(&SState::gaveUp); }
 
 private:
-    void hold(CThumbCheck::EStage stage, const std::atomic<bool> &canceled)
+    struct SState
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (stage != m_at || m_came >= m_checks)
-            return;
-        ++m_came;
-        m_changed.notify_all();
-        while (!m_released && !canceled)
-            m_changed.wait_for(lock, std::chrono::milliseconds(5));
-        if (canceled)
-            ++m_gaveUp;
-    }
+        CThumbCheck::EStage at = CThumbCheck::kBeforeListing;
+        int checks = 1;
+        bool regardless = false;
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        int came = 0;
+        int left = 0;
+        int gaveUp = 0;
 
-    const CThumbCheck::EStage m_at;
-    const int m_checks;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
-    int m_came = 0;
-    int m_gaveUp = 0;
+        void hold(CThumbCheck::EStage stage, const std::atomic<bool> &canceled)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (stage != at || came >= checks)
+                return;
+            ++came;
+            changed.notify_all();
+            // The check looks at its flag itself: polled, as nothing wakes
+            // this wait when it turns.
+            while (!released && (regardless || !canceled))
+                changed.wait_for(lock, std::chrono::milliseconds(5));
+            if (canceled)
+                ++gaveUp;
+            ++left;
+            changed.notify_all();
+        }
+        bool await(const std::function<bool(const SState &)> &done)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs),
+                                    [this, &done] { return done(*this); });
+        }
+        int read(int SState::*count) const
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return this->*count;
+        }
+    };
+    const std::shared_ptr<SState> m_state;
 };
 
 // Calls onPaint at each paint of the widget it watches.
@@ -386,7 +408,7 @@ private slots:
     // Closing (the store forgets its tables) or another open while the
     // check is held gives it up: the call returns, the check removes and
     // registers nothing, and the other open's check is the one taken over.
-    // A store that goes while its check runs waits for it.
+    // A store that goes while its check runs leaves it.
     void closingOrAnotherOpenGivesTheCheckUp()
     {
         writeBooks(30);
@@ -415,7 +437,7 @@ private slots:
             QVERIFY(!stale.isEmpty());
             QCOMPARE(store.thumbFilesOf(0).size(), 1);
             store.clearThumbImage();
-            QCOMPARE(hold.gaveUp(), 1);
+            QVERIFY(hold.awaitGaveUp());
             QVERIFY(!store.isThumbCheckPending());
             QVERIFY(!store.thumbnailsPending());
             QVERIFY(store.thumbFileNames.isEmpty());
@@ -444,7 +466,7 @@ private slots:
             QDataStream stream(&in);
             stream.setVersion(QDataStream::Qt_4_6);
             QCOMPARE(data.load(stream, folder(), QStringLiteral("Other.qvd"), nullptr), int(CDataFile::kLoadOk));
-            QCOMPARE(hold.gaveUp(), 1);
+            QVERIFY(hold.awaitGaveUp());
             QVERIFY(QFileInfo::exists(stale));
             waitForThumbnails(&store);
             QCOMPARE(store.thumbFileNames.size(), 5);
@@ -461,7 +483,76 @@ private slots:
                 load(goingData);
                 QVERIFY(hold.awaitHeld());
             }
-            QCOMPARE(hold.gaveUp(), 1);
+            QVERIFY(hold.awaitGaveUp());
+        }
+    }
+
+    // Giving a check up never waits for it, whatever it is doing: a check
+    // held in the middle of its work (its folders listed, the stale cache
+    // files not yet removed) is left to go on by itself while the store
+    // clears, opens another collection or goes. Let go afterwards, it
+    // removes nothing, registers nothing and reports to nobody.
+    void givingTheCheckUpNeverWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cleared") << QStringLiteral("clear");
+        QTest::newRow("another open") << QStringLiteral("open");
+        QTest::newRow("the store goes") << QStringLiteral("goes");
+    }
+    void givingTheCheckUpNeverWaitsForIt()
+    {
+        QFETCH(QString, how);
+        writeBooks(30);
+        CAppSettings settings;
+        settings.userFolder = m_dir->path() + QStringLiteral("/user");
+        QString thumbFolder;
+        {
+            CStorage store(nullptr, CStorageSettings());
+            CDataFile data(&store, &settings, false);
+            load(data);
+            waitForThumbnails(&store);
+            thumbFolder = store.settings.thumbFolder;
+        }
+        const QString stale = thumbFolder
+                              + QStringLiteral("ij%1%2").arg(QString(32, QLatin1Char('0'))).arg(7, 16, 16, QLatin1Char('0'));
+        {
+            QFile file(stale);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        }
+
+        CCheckHold hold(CThumbCheck::kBeforeRemoval, 1, CCheckHold::kHoldsRegardless);
+        auto store = std::make_unique<CStorage>(nullptr, CStorageSettings());
+        auto data = std::make_unique<CDataFile>(store.get(), &settings, false);
+        load(*data);
+        QVERIFY(hold.awaitHeld());
+        if (how == QLatin1String("clear")) {
+            store->clearThumbImage();
+        } else if (how == QLatin1String("open")) {
+            // Its own check comes to the stage after the held one: it is
+            // let through.
+            load(*data);
+        } else {
+            data.reset();
+            store.reset();
+        }
+        // Back here while the check is still held.
+        QCOMPARE(hold.left(), 0);
+        if (store && how != QLatin1String("open"))
+            QVERIFY(!store->isThumbCheckPending());
+
+        hold.release();
+        QVERIFY(hold.awaitLeft());
+        // Whatever the check's end posted is delivered (to nobody).
+        QCoreApplication::processEvents();
+        QCOMPARE(hold.gaveUp(), 1);
+        // (The other open's own check finds the file stale too.)
+        if (how != QLatin1String("open"))
+            QVERIFY(QFileInfo::exists(stale));
+        if (how == QLatin1String("clear")) {
+            QVERIFY(store->thumbFileNames.isEmpty());
+        } else if (how == QLatin1String("open")) {
+            waitForThumbnails(store.get());
+            QCOMPARE(store->thumbFileNames.size(), 30);
         }
     }
 
@@ -584,6 +675,56 @@ private slots:
         QCOMPARE(pkCacheFiles(c->m_storage->settings.thumbFolder).size(), 120);
         QCOMPARE(made.size(), 120);
         QCOMPARE(offTheBackground, 0);
+    }
+
+    // While the cache is made, a report of the maker draws again only the
+    // picture cells that showed a stand-in for a file it made, each once;
+    // the cells drawn with their covers are kept, and a report of files no
+    // shown cell waits for draws nothing at all.
+    void theMakersReportsDrawOnlyTheCellsThatWaited()
+    {
+        writeBooks(120);
+        std::unique_ptr<PK> window = shownWindow();
+        QVERIFY(window);
+        CVuzerized *c = window->m_controller;
+        CItemTable *table = c->m_listWidget->m_table;
+        iconDelegate *pictures = c->m_listWidget->m_iconDelegate;
+        // The program's pool busy: the maker and the check give way, and
+        // the shown rows are drawn with stand-ins.
+        CWorkGate poolWork;
+        CPoolTask busy = CWorkPool::instance().start([&poolWork] { poolWork.pass(); });
+        const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
+        poolWork.awaitWaiting(1);
+        open(c);
+        table->viewport()->repaint();
+        const int shownRows = table->rowAt(table->viewport()->height() - 1) + 1;
+        QVERIFY(shownRows > 2 && shownRows < 60);
+        QCOMPARE(pkCacheFiles(c->m_storage->settings.thumbFolder).size(), 0);
+        QCOMPARE(pictures->waitingCells(), shownRows);
+        const int drawnWithStandIns = pictures->cellsDrawn();
+
+        poolWork.open();
+        busy.wait();
+        waitForThumbnails(c->m_storage);
+        QCoreApplication::processEvents();
+        table->viewport()->repaint();
+        QCOMPARE(pictures->waitingCells(), 0);
+        QCOMPARE(pictures->cellsDrawn() - drawnWithStandIns, shownRows);
+        QVERIFY(pkDarkRedPixels(pictureCell(table, 0)) > 20);
+        QVERIFY(pkDarkRedPixels(pictureCell(table, shownRows - 1)) > 20);
+
+        const int drawn = pictures->cellsDrawn();
+        const int kept = pictures->cachedCells();
+        int paints = 0;
+        CPaintWatch listPaint;
+        listPaint.onPaint = [&paints] { ++paints; };
+        table->viewport()->installEventFilter(&listPaint);
+        emit c->m_storage->thumbnailsMade({c->m_storage->genNamebyID(1), c->m_storage->genNamebyID(120)});
+        QCoreApplication::processEvents();
+        table->viewport()->removeEventFilter(&listPaint);
+        QCOMPARE(paints, 0);
+        QCOMPARE(pictures->cellsDrawn(), drawn);
+        QCOMPARE(pictures->cachedCells(), kept);
     }
 
     // The maker gives way to the window: while a command's work runs on

@@ -407,11 +407,11 @@ private slots:
         QVERIFY(draft);
         {
             // The check alone, on what the read noted.
-            CThumbCheck check(pictures(), thumbs, draft->notedPictures, items);
-            check.start(nullptr, nullptr);
-            check.wait();
-            QVERIFY(check.completed());
-            const CThumbMaker::Batch missing = check.missingBatch();
+            const auto check = std::make_shared<CThumbCheck>(pictures(), thumbs, draft->notedPictures, items);
+            check->start(nullptr, nullptr);
+            check->wait();
+            QVERIFY(check->completed());
+            const CThumbMaker::Batch missing = check->missingBatch();
             // A key per second the pictures were saved in.
             QVERIFY(missing.keys.size() > 300);
             QCOMPARE(missing.files.size(), 140);
@@ -678,11 +678,12 @@ private slots:
         QCOMPARE(pkColumnTexts(c, title).first(), QStringLiteral("Book 0119"));
         table->viewport()->repaint();
 
-        // A batch made by the worker drops what the picture column drew
-        // (perhaps the placeholder, under the same cache file name).
+        // A report that names no file (items registered anew) drops what
+        // the picture column drew (perhaps the placeholder, under the same
+        // cache file name).
         iconDelegate *pictures = c->m_listWidget->m_iconDelegate;
         QVERIFY(pictures->cachedCells() > 0);
-        emit c->m_storage->thumbnailsMade();
+        emit c->m_storage->thumbnailsMade(QStringList());
         QCOMPARE(pictures->cachedCells(), 0);
 
         waitForThumbnails(c->m_storage);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QPainter>
+#include <QSet>
 #include <QStyle>
 #include <QAbstractItemView>
 
@@ -20,6 +21,9 @@ namespace {
 
 // Fitted pictures kept, in KiB.
 constexpr int kCacheKiB = 32 * 1024;
+// Cells with stand-ins noted at most (pictures that cannot be read stay
+// stand-ins for good): beyond, those cells are drawn afresh when shown.
+constexpr int kMaxWaitingCells = 4096;
 
 // The part of a fitted picture's key that names the cell's geometry.
 QString cellTag(const QSize &cell, int alignment, qreal ratio)
@@ -53,15 +57,52 @@ iconDelegate::iconDelegate(CDataFile *dataFile, QAbstractItemView *table, CStora
     , m_storage(storage)
     , m_textDelegate(nullptr)
     , m_cache(kCacheKiB)
+    , m_standIns(kMaxWaitingCells)
 {
     // A picture drawn before its cache file was made shows the placeholder
     // under the same key (the file's name does not change when it is
     // made): what the worker made replaces it.
-    if (storage && table) {
-        connect(storage, &CStorage::thumbnailsMade, this, [this] {
-            clearCache();
-            m_table->viewport()->update();
-        });
+    if (storage && table)
+        connect(storage, &CStorage::thumbnailsMade, this, &iconDelegate::thumbnailsMade);
+}
+
+void iconDelegate::thumbnailsMade(const QStringList &cachePaths)
+{
+    if (!m_table || !m_dataFile)
+        return;
+    if (cachePaths.isEmpty()) {
+        clearCache();
+        m_table->viewport()->update();
+        return;
+    }
+    // The maker reports every tenth of a second while it works through a
+    // whole collection: only the cells that wait for what it made are drawn
+    // again, each once.
+    QSet<int> lines;
+    for (const CStandInCells::SCell &cell : m_standIns.take(cachePaths)) {
+        m_cache.remove(cell.key);
+        lines.insert(cell.lineNo);
+    }
+    if (lines.isEmpty())
+        return;
+    const auto *list = qobject_cast<const CItemTableModel *>(m_table->model());
+    if (!list) {
+        m_table->viewport()->update();
+        return;
+    }
+    // The rows shown, from the top one to the bottom one.
+    const QRect shown = m_table->viewport()->rect();
+    const int top = m_table->indexAt(shown.topLeft()).row();
+    if (top < 0)
+        return;
+    int bottom = m_table->indexAt(QPoint(shown.left(), shown.bottom())).row();
+    if (bottom < 0)
+        bottom = list->rowCount() - 1;
+    const QVector<CDataFile::slinedata *> &items = m_dataFile->doc.items;
+    for (int row = top; row <= bottom; ++row) {
+        const int pos = list->itemPosition(row);
+        if (pos >= 0 && pos < items.size() && items.at(pos) && lines.contains(items.at(pos)->lineNo))
+            m_table->viewport()->update(m_table->visualRect(list->index(row, 1)));
     }
 }
 
@@ -73,6 +114,7 @@ QSize iconDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) 
 void iconDelegate::clearCache()
 {
     m_cache.clear();
+    m_standIns.clear();
 }
 
 int iconDelegate::itemPosition(int lineNo) const
@@ -284,6 +326,7 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     if (const sDrawn *kept = m_cache.object(key)) {
         drawn = *kept;
     } else {
+        ++m_cellsDrawn;
         QList<QImage> thumbnails;
         QImage fitted; // made ahead with the decode, for a cell of this geometry
         if (icon && !icon->thumbnails.isEmpty())
@@ -291,8 +334,13 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         else if (!paths.isEmpty() && m_storage)
             thumbnails = m_storage->getThumbImage(pos, tag, &fitted);
         // Pictures that could not be decoded are left out; with none left
-        // the placeholder stands in.
+        // the placeholder stands in. Their cache files may still be made.
+        const int decoded = thumbnails.size();
         thumbnails = decodedOnly(thumbnails);
+        if (!iconThumbs && thumbnails.size() != decoded) {
+            for (const QString &forgotten : m_standIns.note(paths, key, lineNo))
+                m_cache.remove(forgotten);
+        }
         if (!fitted.isNull()) {
             drawn.rect = pictureRect(stripSize(thumbnails), QRect(QPoint(0, 0), rect.size()), alignment);
             if (thumbnails.isEmpty() || fitted.size() != drawn.rect.size() * ratio)

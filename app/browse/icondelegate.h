@@ -10,7 +10,9 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include "collection/standincells.h"
 #include "collection/thumbprefetch.h"
 
 class CDataFile;
@@ -72,9 +74,16 @@ public:
     static CThumbPrefetch::SFinish cellFinish(const QSize &cell, int textAlignment, qreal ratio);
 
     void clearCache();
+    // Draws again, and only, the cells that showed a stand-in for one of
+    // these cache files, now made (every cell for an empty list).
+    void thumbnailsMade(const QStringList &cachePaths);
     int cachedCells() const { return m_cache.size(); }
+    // Cells drawn with a stand-in that wait for their cache files.
+    int waitingCells() const { return m_standIns.count(); }
     // Cells drawn so far from a picture fitted ahead (cellFinish).
     int fittedAheadDrawn() const { return m_fittedAheadDrawn; }
+    // Cells drawn afresh so far (not from the fitted pictures kept).
+    int cellsDrawn() const { return m_cellsDrawn; }
 
 private:
     // A fitted picture and where it goes, relative to the cell's top left.
@@ -90,9 +99,12 @@ private:
     int itemPosition(int lineNo) const;
 
     mutable QCache<QString, sDrawn> m_cache;
+    // The cells drawn with stand-ins for cache files still to be made.
+    mutable CStandInCells m_standIns;
     mutable QByteArray m_stripScratch; // the memory each row's strip is drawn in
     mutable QHash<int, int> m_positions;
     mutable int m_fittedAheadDrawn = 0;
+    mutable int m_cellsDrawn = 0;
 };
 
 #endif // ICONDELEGATE_H

@@ -11,6 +11,7 @@
 #include "settings/appsettings.h"
 #include "browse/customheaderview.h"
 #include "browse/itemtable.h"
+#include "browse/itemtablemodel.h"
 #include "browse/griddelegate.h"
 #include "browse/icondelegate.h"
 #include "browse/listview.h"
@@ -81,13 +82,8 @@ CListWidget::CListWidget(CStorage *storage, CAppSettings *settings, CDataFile *d
     delete ownSelection;
     // Thumbnails made after the open replace their placeholders (the
     // table's picture column does that itself).
-    if (storage) {
-        connect(storage, &CStorage::thumbnailsMade, this, [this]() {
-            // Cards drawn before their Icon pictures were ready are redrawn.
-            m_cardDelegate->clearCache();
-            m_cardsView->viewport()->update();
-        });
-    }
+    if (storage)
+        connect(storage, &CStorage::thumbnailsMade, this, &CListWidget::cardThumbnailsMade);
 
     m_zoomPanel = new QLabel(this);
     m_zoomPanel->setFixedSize(145, 22);
@@ -292,4 +288,30 @@ void CListWidget::saveScaled(int cardTemplate, int percent, CDataFile *dataFile)
     if (i >= 0 && i < parts.size())
         parts[int(i)] = QString::number(percent);
     state[1] = parts.join(kPartSeparator);
+}
+
+void CListWidget::cardThumbnailsMade(const QStringList &cachePaths)
+{
+    if (cachePaths.isEmpty()) {
+        m_cardDelegate->clearCache();
+        m_cardsView->viewport()->update();
+        return;
+    }
+    const QSet<int> lines = m_cardDelegate->forgetWaiting(cachePaths);
+    if (lines.isEmpty() || !m_cardsView->isVisible())
+        return;
+    const auto *list = qobject_cast<const CItemTableModel *>(m_cardsView->model());
+    if (!list) {
+        m_cardsView->viewport()->update();
+        return;
+    }
+    // Only cards that were drawn wait, and few are drawn between two
+    // reports.
+    const QRect shown = m_cardsView->viewport()->rect();
+    for (const int line : lines) {
+        const int row = list->rowOfLine(line);
+        const QRect card = row >= 0 ? m_cardsView->visualRect(list->index(row, 0)) : QRect();
+        if (card.intersects(shown))
+            m_cardsView->viewport()->update(card);
+    }
 }

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include "collection/datafile.h"
@@ -97,6 +98,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Draws again the cards that showed stand-ins for these cache files,
+    // now made (every card for an empty list).
+    void cardThumbnailsMade(const QStringList &cachePaths);
 };
 
 #endif // LISTWIDGET_H

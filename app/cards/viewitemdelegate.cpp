@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "widgets/mytablewidgetitem.h"
 #include "collection/storage.h"
 #include "report/carddrawing.h"
@@ -10,6 +12,8 @@
 namespace {
 // About 64 MB of drawn cards.
 const int kCacheKilobytes = 64 * 1024;
+// Cards with stand-ins noted at most (see CStandInCells).
+const int kMaxWaitingCards = 4096;
 } // namespace
 
 viewItemDelegate::viewItemDelegate(CStorage *storage, QObject *parent)
@@ -22,6 +26,7 @@ viewItemDelegate::viewItemDelegate(CStorage *storage, QObject *parent)
       m_search(nullptr),
       m_storage(storage),
       m_cache(kCacheKilobytes),
+      m_standIns(kMaxWaitingCards),
       m_generation(0)
 {
 }
@@ -36,6 +41,7 @@ double viewItemDelegate::effectiveScale() const
 void viewItemDelegate::clearCache()
 {
     m_cache.clear();
+    m_standIns.clear();
     m_positions.clear();
     ++m_generation;
 }
@@ -92,7 +98,22 @@ QImage viewItemDelegate::cardImage(int lineNo)
     QImage card = CCardDrawing::drawCard(position, m_file, m_document, scale, true, m_search, &icons);
     const int cost = std::max(1, int(card.sizeInBytes() / 1024));
     m_cache.insert(key, new QImage(card), cost);
+    // A thumbnail whose cache file is still to be made stood in blank.
+    if (std::any_of(icons.cbegin(), icons.cend(), [](const QImage &icon) { return icon.isNull(); })) {
+        for (const QString &forgotten : m_standIns.note(m_storage->thumbFilesOf(position), key, lineNo))
+            m_cache.remove(forgotten);
+    }
     return card;
+}
+
+QSet<int> viewItemDelegate::forgetWaiting(const QStringList &cachePaths)
+{
+    QSet<int> lines;
+    for (const CStandInCells::SCell &card : m_standIns.take(cachePaths)) {
+        m_cache.remove(card.key);
+        lines.insert(card.lineNo);
+    }
+    return lines;
 }
 
 QSize viewItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -3,11 +3,14 @@
 
 #include <QCache>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QImage>
 #include <QItemDelegate>
 #include <QString>
 
 #include "collection/datafile.h"
+#include "collection/standincells.h"
 
 class CAppSettings;
 class CReportPE;
@@ -44,6 +47,9 @@ public:
     QImage cardImage(int lineNo);
     // Forgets every drawn card and starts a new template generation.
     void clearCache();
+    // Forgets the cards drawn with stand-ins for these cache files, now
+    // made; returns their line numbers.
+    QSet<int> forgetWaiting(const QStringList &cachePaths);
     int cachedCards() const { return m_cache.count(); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -57,6 +63,7 @@ private:
     int positionOf(int lineNo);
     QHash<int, int> m_positions;
     QCache<QString, QImage> m_cache; // cost in kilobytes
+    CStandInCells m_standIns;        // cards drawn with stand-ins
     quint64 m_generation;
 };
 

@@ -37,13 +37,33 @@ void CStorage::startThumbCheck()
     m_checkStarted = true;
     const quint64 number = m_checkNumber;
     const QString thumbFolder = settings.thumbFolder;
-    // The store waits for the check before it goes (giveCheckUp): the check
-    // may post to it and list the cache folder for it.
-    m_check->start([this, thumbFolder] { prepareCacheNames(thumbFolder); },
-                   [this, number] {
-                       QMetaObject::invokeMethod(
-                           this, [this, number] { takeCheckOver(number); }, Qt::QueuedConnection);
+    // Neither callback touches the store once it gave the check up: the
+    // listing goes to what the two share, the end through the link the
+    // store leaves.
+    m_checkLink = std::make_shared<SCheckLink>();
+    m_checkLink->owner = this;
+    m_check->start([longNames = m_longNames,
+                    thumbFolder] { longCacheNameIn(*longNames, thumbFolder, QString()); },
+                   [link = m_checkLink, number] {
+                       std::lock_guard<std::mutex> lock(link->mutex);
+                       if (CStorage *owner = link->owner) {
+                           QMetaObject::invokeMethod(
+                               owner, [owner, number] { owner->takeCheckOver(number); },
+                               Qt::QueuedConnection);
+                       }
                    });
+}
+
+void CStorage::leaveCheckLink()
+{
+    if (!m_checkLink)
+        return;
+    {
+        // Held only while a check's end posts to the store.
+        std::lock_guard<std::mutex> lock(m_checkLink->mutex);
+        m_checkLink->owner = nullptr;
+    }
+    m_checkLink.reset();
 }
 
 void CStorage::giveCheckUp()
@@ -52,9 +72,12 @@ void CStorage::giveCheckUp()
         return;
     // A report of it still on its way is not taken.
     ++m_checkNumber;
+    leaveCheckLink();
     const std::shared_ptr<CThumbCheck> check = std::move(m_check);
     m_check.reset();
-    check->cancel();
+    // The window goes on at once: the check stops at its next step on its
+    // own thread, removes and registers nothing more, and goes there.
+    check->giveUp();
     m_learnt.clear();
     m_removedSinceOpen.clear();
 }
@@ -132,6 +155,7 @@ void CStorage::takeCheckOver(quint64 number)
         return;
     const std::shared_ptr<CThumbCheck> check = std::move(m_check);
     m_check.reset();
+    leaveCheckLink();
     check->wait();
     QHash<int, qint64> learnt;
     learnt.swap(m_learnt);
@@ -181,5 +205,5 @@ void CStorage::takeCheckOver(quint64 number)
     // What the check kept (the read's notes, its lists) is freed elsewhere.
     CWorkPool::instance().post([check, names = std::move(names)]() mutable { names.clear(); });
     if (changed)
-        emit thumbnailsMade();
+        emit thumbnailsMade(QStringList());
 }

@@ -346,9 +346,13 @@ void CStorage::prepareCacheNames(const QString &thumbFolder) const
 
 QString CStorage::longCacheName(const QString &folder, const QString &name) const
 {
+    return longCacheNameIn(*m_longNames, folder, name);
+}
+
+QString CStorage::longCacheNameIn(SLongNames &known, const QString &folder, const QString &name)
+{
     const QDateTime modified = QFileInfo(folder).lastModified();
-    QMutexLocker lock(&m_longNamesLock);
-    SLongNames &known = m_longNames;
+    QMutexLocker lock(&known.lock);
     // A listing holds while the folder's time stays and it was made over a
     // second after that time: a change in the same tick of the folder's
     // clock as the listing would leave the time as it was.
@@ -765,12 +769,14 @@ void CStorage::makeMissingThumbs(const QList<int> &ids)
     // The worker makes another queue (an open's): these few are made here,
     // and told in the next turn (the page that asked is being made now).
     const QSize square = getImageSize();
+    QStringList made;
     for (const quint64 file : qAsConst(jobs.files)) {
         const int id = int(quint32(file));
-        makeCacheFile(picturePathIn(jobs.imageFolder, id),
-                      cachePathIn(jobs.thumbFolder, id, jobs.keys.at(int(file >> 32))), square);
+        made << cachePathIn(jobs.thumbFolder, id, jobs.keys.at(int(file >> 32)));
+        makeCacheFile(picturePathIn(jobs.imageFolder, id), made.constLast(), square);
     }
-    QMetaObject::invokeMethod(this, &CStorage::thumbnailsMade, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, made] { emit thumbnailsMade(made); }, Qt::QueuedConnection);
 }
 
 void CStorage::registerThumbsAgain(const QVector<QPair<int, QList<idNameImg>>> &itemPictures)
@@ -790,8 +796,9 @@ void CStorage::onThumbsMade(const QStringList &cachePaths)
 {
     // Only decoded items can hold a stand-in; there are at most a few dozen.
     const QSet<QString> made(cachePaths.begin(), cachePaths.end());
-    // A decode started before the file was made holds the stand-in.
-    m_prefetch.clear();
+    // A decode started before the file was made holds the stand-in; the
+    // others are still good.
+    m_prefetch.dropHolding(made);
     const QList<int> held = thumbImages.heldItems();
     for (const int item : held) {
         const QList<QString> paths = thumbFileNames.values(item);
@@ -802,7 +809,7 @@ void CStorage::onThumbsMade(const QStringList &cachePaths)
             }
         }
     }
-    emit thumbnailsMade();
+    emit thumbnailsMade(cachePaths);
 }
 
 void CStorage::fullRemoveCahce()

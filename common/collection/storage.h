@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CProgressSink;
@@ -384,9 +385,12 @@ public:
                               const QSize &square);
 
 signals:
-    // Cache files made by the worker are ready; decoded thumbnails that
-    // stood in for them are forgotten already.
-    void thumbnailsMade();
+    // These cache files are ready (made by the worker, or registered anew
+    // by the open's check): what showed a stand-in for one of them is to be
+    // drawn again, and only that; decoded thumbnails that stood in for them
+    // are forgotten already. An empty list: any item may show other
+    // thumbnails now.
+    void thumbnailsMade(const QStringList &cachePaths);
     // Storing a picture met something the user is to be told (see
     // CPictureFolderUse::takeNotices).
     void folderNoticesDue();
@@ -431,16 +435,29 @@ private:
     // several do). Listing a folder of one file per picture for each shown
     // item would cost more than the item: the listing is kept while the
     // folder stays unchanged.
+    // Shared with the open's check, which lists the folder for the store
+    // on its own thread and may outlive the store once given up.
     struct SLongNames
     {
+        QMutex lock;
         QString folder;
         QDateTime modified;
         QDateTime listedAt;
         QHash<QString, QString> byName;
     };
     QString longCacheName(const QString &folder, const QString &name) const;
-    mutable QMutex m_longNamesLock;
-    mutable SLongNames m_longNames;
+    static QString longCacheNameIn(SLongNames &known, const QString &folder, const QString &name);
+    const std::shared_ptr<SLongNames> m_longNames = std::make_shared<SLongNames>();
+    // How a check's end reaches the store: the store leaves it when it gives
+    // the check up or goes, so that the check never waits for the window's
+    // thread nor the window for the check.
+    struct SCheckLink
+    {
+        std::mutex mutex;
+        CStorage *owner = nullptr;
+    };
+    std::shared_ptr<SCheckLink> m_checkLink;
+    void leaveCheckLink();
     // ---- end of thumbnail cache ----
 };
 

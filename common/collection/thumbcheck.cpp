@@ -42,7 +42,10 @@ CThumbCheck::CThumbCheck(const QString &imageFolder, const QString &thumbFolder,
 
 CThumbCheck::~CThumbCheck()
 {
-    cancel();
+    // Once started, the work holds the check: it goes only as the work's
+    // end lets go of it, on the work's own thread, which must not wait for
+    // itself.
+    m_task.abandon();
 }
 
 void CThumbCheck::setHook(std::function<void(EStage, const std::atomic<bool> &)> hook)
@@ -60,18 +63,19 @@ qint64 CThumbCheck::now()
 
 void CThumbCheck::start(std::function<void()> afterRemoval, std::function<void()> done)
 {
-    m_task = CWorkPool::background().start([this, afterRemoval = std::move(afterRemoval),
+    m_task = CWorkPool::background().start([self = shared_from_this(), afterRemoval = std::move(afterRemoval),
                                             done = std::move(done)] {
-        run(afterRemoval);
+        self->run(afterRemoval);
         if (done)
             done();
     });
 }
 
-void CThumbCheck::cancel()
+void CThumbCheck::giveUp()
 {
     m_canceled = true;
-    m_task.wait();
+    // The work holds the check: it ends (and the check goes) on its thread.
+    m_task.abandon();
 }
 
 void CThumbCheck::stage(EStage at)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "collection/storage.h"
@@ -20,25 +21,28 @@
 // and every item registered from what the read noted of its pictures, with
 // the cache files still to be made. The check touches no store: its
 // owner takes what it made over on its own thread once it ended, and asks
-// picturesOf meanwhile for an item the window shows.
-class CThumbCheck
+// picturesOf meanwhile for an item the window shows. Made with
+// std::make_shared: once started, it holds itself until it ends.
+class CThumbCheck : public std::enable_shared_from_this<CThumbCheck>
 {
 public:
     CThumbCheck(const QString &imageFolder, const QString &thumbFolder,
                 std::vector<std::vector<CStorage::NotedPicture>> noted, int items);
-    // Gives the check up and waits for it.
     ~CThumbCheck();
     CThumbCheck(const CThumbCheck &) = delete;
     CThumbCheck &operator=(const CThumbCheck &) = delete;
 
-    // Starts the check on the background pool (CWorkPool::background).
-    // afterRemoval runs on its thread once the stale files went (the owner
-    // lists the cache folder anew there); done runs on its thread at its
-    // end, also after it was given up.
+    // Starts the check on the background pool (CWorkPool::background); it
+    // holds itself until it ends. afterRemoval runs on its thread once the
+    // stale files went (the owner lists the cache folder anew there); done
+    // runs on its thread at its end, also after it was given up. Neither may
+    // refer to an owner that gives the check up and goes: the check may
+    // outlive it.
     void start(std::function<void()> afterRemoval, std::function<void()> done);
-    // Asks the check to stop at its next step and waits for it: it removes
-    // nothing more and registers nothing.
-    void cancel();
+    // Asks the check to stop at its next step, without waiting for it: it
+    // removes nothing more and registers nothing, and wait() no longer
+    // waits for it.
+    void giveUp();
     bool isDone() const { return m_task.isDone(); }
     void wait() { m_task.wait(); }
     // Whether it ran to its end (not given up).

@@ -68,6 +68,21 @@ void CThumbPrefetch::clear()
         job->task.wait();
 }
 
+void CThumbPrefetch::dropHolding(const QSet<QString> &paths)
+{
+    QList<int> items;
+    for (auto it = m_jobs.cbegin(); it != m_jobs.cend(); ++it) {
+        for (const QString &path : qAsConst(it.value()->paths)) {
+            if (paths.contains(path)) {
+                items << it.key();
+                break;
+            }
+        }
+    }
+    for (const int item : qAsConst(items))
+        drop(item);
+}
+
 int CThumbPrefetch::pictureCount() const
 {
     int pictures = 0;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -47,6 +48,8 @@ public:
     // Drops one item, or every item; decodes not begun are not done.
     void drop(int itemIndex);
     void clear();
+    // Drops the items whose decode takes any of these paths.
+    void dropHolding(const QSet<QString> &paths);
 
     int count() const { return m_jobs.size(); }
     int pictureCount() const;

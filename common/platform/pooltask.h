@@ -52,6 +52,10 @@ public:
     // Waits up to msecs (below 0: as long as it takes) for the work to end
     // wherever it runs, without doing any of it here; true when it ended.
     bool waitFor(int msecs) const;
+    // Lets go of the work without waiting for it: it runs to its end in the
+    // pool, which holds what it needs, and what it throws is dropped. For
+    // work that holds everything it refers to.
+    void abandon() { m_state.reset(); }
     // Does the work here if no thread has taken it yet; returns at once
     // when it runs elsewhere or has ended. wait() still gives its outcome.
     void runIfQueued();
