@@ -29,10 +29,12 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -52,6 +54,7 @@
 #include "referencecollection.h"
 #include "platform/progresssink.h"
 #include "collection/storage.h"
+#include "collection/thumbcheck.h"
 
 namespace {
 
@@ -168,12 +171,25 @@ int runOneStep(const QString &step, const QString &folder, const QString &name, 
         // until every thumbnail is made (the cache complete for the others).
         CStorage *store = step == "reader" ? nullptr : &storage;
         SLoad load(folder, name, store);
+        // When the check's thread began to list the folders and when it had
+        // listed them (the rest is the registration of every item and the
+        // hand-over to the store), for where its time goes.
+        std::atomic<qint64> started{-1};
+        std::atomic<qint64> listed{-1};
         CMeasure m;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        if (step == "check") {
+            CThumbCheck::setHook([&](CThumbCheck::EStage stage, const std::atomic<bool> &) {
+                (stage == CThumbCheck::kBeforeListing ? started : listed) = sinceStart.nsecsElapsed();
+            });
+        }
         const int result = load.run(folder, name);
         const double loaded = m.seconds();
         if (store && step != "load")
             waitForCheck(storage);
         const double checked = m.seconds();
+        CThumbCheck::setHook(nullptr);
         if (step == "fill") {
             while (storage.thumbnailsPending())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -183,13 +199,15 @@ int runOneStep(const QString &step, const QString &folder, const QString &name, 
         const double peak = m.peakMB();
         const int items = load.target->doc.items.size();
         printFigures(qPrintable(step), t, peak,
-                     QString("load=%1 perfile=%2 cpu=%3 user=%4 system=%5 items=%6")
+                     QString("load=%1 perfile=%2 cpu=%3 user=%4 system=%5 items=%6 started=%7 listed=%8")
                          .arg(loaded, 0, 'f', 4)
                          .arg(load.fileSize > 0 ? peak * 1048576.0 / load.fileSize : 0.0, 0, 'f', 3)
                          .arg(cpu.user + cpu.system, 0, 'f', 4)
                          .arg(cpu.user, 0, 'f', 4)
                          .arg(cpu.system, 0, 'f', 4)
-                         .arg(items));
+                         .arg(items)
+                         .arg(started / 1e9, 0, 'f', 4)
+                         .arg(listed / 1e9, 0, 'f', 4));
         // The cache folder the load used, for the floor's pass (the rest
         // of the line: a path may hold spaces).
         if (step == "fill")
@@ -361,7 +379,7 @@ int benchMain(QApplication &app)
         if (pictures) {
             const QByteArray checked = stepLine("check");
             check.add(checked, loadFigures);
-            check.add(checked, {"load="});
+            check.add(checked, {"load=", "started=", "listed="});
             floor.add(stepLine("floor"), {"time=", "peak=", "pictures=", "cached="});
         }
     }
@@ -387,6 +405,10 @@ int benchMain(QApplication &app)
                     spreadText(check["peak="], "MB", "%+.1f").c_str());
         printCpu(check);
         std::printf("\n");
+        std::printf("%-8s its steps, done by (seconds from the load's start): load %s  check started %s  "
+                    "folders listed %s  taken over %s\n",
+                    "", spreadText(check["load="]).c_str(), spreadText(check["started="]).c_str(),
+                    spreadText(check["listed="]).c_str(), spreadText(check["time="]).c_str());
         std::printf("%-8s items=%-7d folder pass %s (%.0f pictures with a stat, %.0f cache files listed)\n", "floor",
                     items, spreadText(floor["time="]).c_str(), floor.median("pictures="),
                     floor.median("cached="));
