@@ -38,11 +38,12 @@
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
-//   soon   a second open of the file 0.1 s after a first open returned
-//          (the first open's check of the folders most likely still
-//          running): the longest pause of the event loop from its start
-//          until it settled, against the same second open made once the
-//          first open's check was taken over ("after"), and the difference
+//   soon   another collection (the small one beside the file) opened
+//          0.1 s after the file's open returned (that open's check of the
+//          folders most likely still running): the longest pause of the
+//          event loop from its start until it settled, against the same
+//          second open made once the first open's check was taken over
+//          ("after"), and the difference
 // The window runs are printed beside the reader of the same run (a reader,
 // a cold, a warm and both second opens in each round, so that all meet the
 // same load of the machine).
@@ -194,13 +195,14 @@ struct sSteps
     }
 };
 
-// A second open of the same file in the shown window, after a first one:
-// soon, 0.1 s after the first open returned (its check of the picture and
-// cache folders most likely still running), or else once that check was
-// taken over. The longest pause of the event loop from the second open's
-// start until it settled, its time to the painted window and to settled,
-// and whether the first open's check still ran when it started.
-int runSecondOpen(const QString &path, bool soon)
+// Another collection (other, a small one: its read ends long before a
+// check of the first's folders would) opened in the shown window after the
+// file: soon, 0.1 s after the file's open returned (its check of the
+// picture and cache folders most likely still running), or else once that
+// check was taken over. The longest pause of the event loop from the second
+// open's start until it settled, its time to the painted window and to
+// settled, and whether the first open's check still ran when it started.
+int runSecondOpen(const QString &path, const QString &other, bool soon)
 {
     PK window;
     CVuzerized *c = window.m_controller;
@@ -229,11 +231,12 @@ int runSecondOpen(const QString &path, bool soon)
     CPauseMeter meter;
     meter.start();
     CMeasure m;
-    c->listenUPDParam(info.absoluteFilePath());
+    const QFileInfo otherInfo(other);
+    c->listenUPDParam(otherInfo.absoluteFilePath());
     const double opened = paintWindow(&window, table, m);
     const double settled = settle(c, &window, table, m);
     const double pause = meter.stop();
-    const QByteArray failed = openFailure(c, table, info);
+    const QByteArray failed = openFailure(c, table, otherInfo);
     if (!failed.isEmpty()) {
         std::printf("failed: %s\n", failed.constData());
         return 1;
@@ -367,7 +370,8 @@ int benchMain(int argc, char *argv[])
         if (kind == QLatin1String("reader"))
             return runReader(path, QFileInfo(path).absolutePath() + QStringLiteral("/warm.qvd"));
         if (kind == QLatin1String("soon") || kind == QLatin1String("after"))
-            return runSecondOpen(path, kind == QLatin1String("soon"));
+            return runSecondOpen(path, QFileInfo(path).absolutePath() + QStringLiteral("/warm.qvd"),
+                                 kind == QLatin1String("soon"));
         return runOpen(path, kind.startsWith(QLatin1String("cold")),
                        kind == QLatin1String("coldall") || kind == QLatin1String("fill"));
     }
@@ -510,7 +514,7 @@ int benchMain(int argc, char *argv[])
     for (const double r : qAsConst(soonRunning))
         running += r > 0 ? 1 : 0;
     std::printf("%-44s longest pause %s  painted %s  settled %s  (the check still ran in %d of %d)\n",
-                "another open 0.1 s after the first", text(soonPause).c_str(), text(soonOpen).c_str(),
+                "another collection opened 0.1 s after", text(soonPause).c_str(), text(soonOpen).c_str(),
                 text(soonSettled).c_str(), running, soonRunning.size());
     std::printf("%-44s longest pause %s  painted %s  settled %s\n", "  the same once the first's check ended",
                 text(afterPause).c_str(), text(afterOpen).c_str(), text(afterSettled).c_str());
