@@ -3,15 +3,18 @@
 // disk to the painted window, against the floor of any open of that file.
 //
 //   bench_open [items] [--covers] [--all-fields] [--all-thumbs] [--runs N] [--bare-runs N] [--dir FOLDER]
-//   bench_open --step bare|reader|open|cold|coldall|fill FILE HOME   (one run in this process)
+//   bench_open --step bare|reader|open|cold|coldall|fill|soon|after FILE HOME
+//                   (one run in this process)
 //
 // items defaults to 20000. --covers gives every item a ~100 KB cover file.
 // --all-fields keeps every field of the standard book collection (the
 // reference collection is cut to 30), filled as a CSV import of a book list
 // leaves them: most values empty, the rest short.
 // Each run is a fresh process; medians of N window runs (default 3) and of
-// the bare passes (default 5) are printed, all after a first bare pass that
-// is not counted, so that every run reads the file from the page cache:
+// the bare passes (default 5) are printed, each with the lowest and the
+// highest run beside it ("0.412 s (0.398–0.431)"), all after a first bare
+// pass that is not counted, so that every run reads the file from the page
+// cache:
 //   bare   the floor: the tightest single-threaded pass over the file that
 //          keeps every value, in flat arrays by kind (bench/barereader.h)
 //   reader the program's reader alone (its items read in parts on several
@@ -35,9 +38,15 @@
 //   cold   a first open without a thumbnail cache: the same figures, and the
 //          time until every thumbnail was made in the background (only
 //          with --all-thumbs: with covers that takes minutes at 100,000)
+//   soon   another collection (the small one beside the file) opened
+//          0.1 s after the file's open returned (that open's check of the
+//          folders most likely still running): the longest pause of the
+//          event loop from its start until it settled, against the same
+//          second open made once the first open's check was taken over
+//          ("after"), and the difference
 // The window runs are printed beside the reader of the same run (a reader,
-// a cold and a warm run in each round, so that all meet the same load of
-// the machine).
+// a cold, a warm and both second opens in each round, so that all meet the
+// same load of the machine).
 // The warm and the cold runs keep their own homes: a cold run deletes the
 // cache, and a warm open over a half-made cache would time the background
 // thumbnail work instead of the open. The warm home's cache is completed
@@ -50,6 +59,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -71,6 +81,7 @@
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
 #include "measure.h"
+#include "pausemeter.h"
 #include "plaincollection.h"
 #include "referencecollection.h"
 #include "seams/uiseam.h"
@@ -183,6 +194,56 @@ struct sSteps
             form = now;
     }
 };
+
+// Another collection (other, a small one: its read ends long before a
+// check of the first's folders would) opened in the shown window after the
+// file: soon, 0.1 s after the file's open returned (its check of the
+// picture and cache folders most likely still running), or else once that
+// check was taken over. The longest pause of the event loop from the second
+// open's start until it settled, its time to the painted window and to
+// settled, and whether the first open's check still ran when it started.
+int runSecondOpen(const QString &path, const QString &other, bool soon)
+{
+    PK window;
+    CVuzerized *c = window.m_controller;
+    if (c->m_startupTimer)
+        c->m_startupTimer->stop();
+    c->m_statusWidget->m_timer->stop();
+    window.resize(1400, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    CItemTable *table = c->m_listWidget->m_table;
+    const QFileInfo info(path);
+    // The first open is checked with the second (a box it asked stays
+    // asked); its work left for later may still wait when the second starts.
+    c->listenUPDParam(info.absoluteFilePath());
+    if (soon) {
+        QEventLoop wait;
+        QTimer::singleShot(100, &wait, &QEventLoop::quit);
+        wait.exec();
+    } else {
+        while (c->m_storage->isThumbCheckPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+    const bool checkRunning = c->m_storage->isThumbCheckPending();
+
+    CPauseMeter meter;
+    meter.start();
+    CMeasure m;
+    const QFileInfo otherInfo(other);
+    c->listenUPDParam(otherInfo.absoluteFilePath());
+    const double opened = paintWindow(&window, table, m);
+    const double settled = settle(c, &window, table, m);
+    const double pause = meter.stop();
+    const QByteArray failed = openFailure(c, table, otherInfo);
+    if (!failed.isEmpty()) {
+        std::printf("failed: %s\n", failed.constData());
+        return 1;
+    }
+    std::printf("time=%.4f settled=%.4f pause=%.4f checkRunning=%d\n", opened, settled, pause, checkRunning ? 1 : 0);
+    return 0;
+}
 
 int runOpen(const QString &path, bool cold, bool allThumbs)
 {
@@ -308,6 +369,9 @@ int benchMain(int argc, char *argv[])
             return runBare(path);
         if (kind == QLatin1String("reader"))
             return runReader(path, QFileInfo(path).absolutePath() + QStringLiteral("/warm.qvd"));
+        if (kind == QLatin1String("soon") || kind == QLatin1String("after"))
+            return runSecondOpen(path, QFileInfo(path).absolutePath() + QStringLiteral("/warm.qvd"),
+                                 kind == QLatin1String("soon"));
         return runOpen(path, kind.startsWith(QLatin1String("cold")),
                        kind == QLatin1String("coldall") || kind == QLatin1String("fill"));
     }
@@ -371,6 +435,8 @@ int benchMain(int argc, char *argv[])
     QVector<double> bare, open, pause, peak, coldOpen, coldPause, coldPeak, coldThumbs, reopen, reopenPause;
     QVector<double> settled, coldSettled, reopenSettled, read, list, tree, page, form, reader, checked;
     QVector<double> readerCpu, openCpu;
+    QVector<double> soonPause, soonOpen, soonSettled, soonRunning, afterPause, afterOpen, afterSettled;
+    QVector<double> pauseDifference;
     for (int r = 0; r < qMax(runs, bareRuns); ++r) {
         if (r < bareRuns) {
             const QByteArray b = runStep({"--step", "bare", path, home});
@@ -402,35 +468,58 @@ int benchMain(int argc, char *argv[])
         form << fieldOf(warm, "form=");
         checked << fieldOf(warm, "thumbs=");
         openCpu << fieldOf(warm, "cpu=");
+        const QByteArray soon = runStep({"--step", "soon", path, home});
+        soonPause << fieldOf(soon, "pause=");
+        soonOpen << fieldOf(soon, "time=");
+        soonSettled << fieldOf(soon, "settled=");
+        soonRunning << fieldOf(soon, "checkRunning=");
+        const QByteArray after = runStep({"--step", "after", path, home});
+        afterPause << fieldOf(after, "pause=");
+        afterOpen << fieldOf(after, "time=");
+        afterSettled << fieldOf(after, "settled=");
+        pauseDifference << soonPause.last() - afterPause.last();
     }
     const double fileMB = QFileInfo(path).size() / 1048576.0;
     const double floor = median(bare);
     auto times = [floor](double seconds) { return floor > 0 ? seconds / floor : 0.0; };
-    std::printf("%-44s %8.3f s\n", "bare pass keeping every value (the floor)", floor);
     const double alone = median(reader);
     auto readers = [alone](double seconds) { return alone > 0 ? seconds / alone : 0.0; };
-    std::printf("%-44s %8.3f s  (%.2f x bare)\n", "the reader alone (threaded, no store)", alone, times(alone));
-    std::printf("%-44s %8.3f s  (%.2f x the reader alone)  settled %.2f x  cache checked after %.3f s\n",
-                "open, cache made, beside the reader", median(open), readers(median(open)),
-                readers(median(settled)), median(checked));
-    std::printf("%-44s %8.3f s  the reader's %.3f s (%.2f x)\n", "  processor time of all threads to painted",
-                median(openCpu), median(readerCpu), median(readerCpu) > 0 ? median(openCpu) / median(readerCpu) : 0.0);
-    std::printf("%-44s %8.3f s  (%.2f x bare)  longest pause %.3f s  peak +%.0f MB (%.1f x file)  "
-                "settled %.3f s (%.2f x bare)\n",
-                "open, cache made: file to painted window", median(open), times(median(open)), median(pause),
-                median(peak), fileMB > 0 ? median(peak) / fileMB : 0.0, median(settled),
-                times(median(settled)));
-    std::printf("%-44s read %.3f  list %.3f  painted %.3f  tree %.3f  page %.3f  form %.3f  settled %.3f s\n",
-                "  its steps, done by (seconds from the start)", median(read), median(list), median(open),
-                median(tree), median(page), median(form), median(settled));
-    std::printf("%-44s %8.3f s  longest pause %.3f s  peak +%.0f MB  settled %.3f s",
-                "first open, no cache: file to painted window", median(coldOpen), median(coldPause),
-                median(coldPeak), median(coldSettled));
+    auto text = [](const QVector<double> &values) { return spreadText(values); };
+    auto mb = [](const QVector<double> &values) { return spreadText(values, "MB", "%+.0f"); };
+    std::printf("%-44s %s\n", "bare pass keeping every value (the floor)", text(bare).c_str());
+    std::printf("%-44s %s  (%.2f x bare)\n", "the reader alone (threaded, no store)", text(reader).c_str(),
+                times(alone));
+    std::printf("%-44s %s  (%.2f x the reader alone)  settled %.2f x  cache checked after %s\n",
+                "open, cache made, beside the reader", text(open).c_str(), readers(median(open)),
+                readers(median(settled)), text(checked).c_str());
+    std::printf("%-44s %s  the reader's %s (%.2f x)\n", "  processor time of all threads to painted",
+                text(openCpu).c_str(), text(readerCpu).c_str(),
+                median(readerCpu) > 0 ? median(openCpu) / median(readerCpu) : 0.0);
+    std::printf("%-44s %s  (%.2f x bare)  longest pause %s  peak %s (%.1f x file)  settled %s (%.2f x bare)\n",
+                "open, cache made: file to painted window", text(open).c_str(), times(median(open)),
+                text(pause).c_str(), mb(peak).c_str(), fileMB > 0 ? median(peak) / fileMB : 0.0,
+                text(settled).c_str(), times(median(settled)));
+    std::printf("%-44s read %s  list %s  painted %s  tree %s  page %s  form %s  settled %s\n",
+                "  its steps, done by (seconds from the start)", text(read).c_str(), text(list).c_str(),
+                text(open).c_str(), text(tree).c_str(), text(page).c_str(), text(form).c_str(),
+                text(settled).c_str());
+    std::printf("%-44s %s  longest pause %s  peak %s  settled %s", "first open, no cache: file to painted window",
+                text(coldOpen).c_str(), text(coldPause).c_str(), mb(coldPeak).c_str(), text(coldSettled).c_str());
     if (allThumbs)
-        std::printf("; all thumbnails after %.1f s", median(coldThumbs));
+        std::printf("; all thumbnails after %s", spreadText(coldThumbs, "s", "%.1f").c_str());
     std::printf("\n");
-    std::printf("%-44s %8.3f s  longest pause %.3f s  settled %.3f s\n", "open again over the open collection",
-                median(reopen), median(reopenPause), median(reopenSettled));
+    std::printf("%-44s %s  longest pause %s  settled %s\n", "open again over the open collection",
+                text(reopen).c_str(), text(reopenPause).c_str(), text(reopenSettled).c_str());
+    int running = 0;
+    for (const double r : qAsConst(soonRunning))
+        running += r > 0 ? 1 : 0;
+    std::printf("%-44s longest pause %s  painted %s  settled %s  (the check still ran in %d of %d)\n",
+                "another collection opened 0.1 s after", text(soonPause).c_str(), text(soonOpen).c_str(),
+                text(soonSettled).c_str(), running, soonRunning.size());
+    std::printf("%-44s longest pause %s  painted %s  settled %s\n", "  the same once the first's check ended",
+                text(afterPause).c_str(), text(afterOpen).c_str(), text(afterSettled).c_str());
+    std::printf("%-44s %.3f s (medians; by round %s)  goal within 0.05 s\n", "  longest pause, soon minus after",
+                median(soonPause) - median(afterPause), spreadText(pauseDifference, "s", "%+.3f").c_str());
     return 0;
 }
 

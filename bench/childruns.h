@@ -3,7 +3,8 @@
 
 // Benchmarks that time each run in a fresh process: the run is the same
 // program started again with step arguments, printing "name=value" figures
-// on one line, which the parent collects into medians. A step that fails
+// on one line, which the parent collects into medians (with their spread:
+// SSpread, spreadText in measure.h). A step that fails
 // (it could not start, crashed, ended with a code other than 0 or left out
 // a figure) ends the benchmark: the parent's main runs its part through
 // runParent, which reports the failure instead of any figure and returns 1.
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QVector>
+
+#include "measure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,12 +87,11 @@ int runParent(Body body)
     }
 }
 
-inline double median(QVector<double> values)
+// The median of the runs (the mean of the two middle ones for an even
+// count), as SSpread gives it beside the lowest and the highest.
+inline double median(const QVector<double> &values)
 {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return SSpread::of(values).median;
 }
 
 } // namespace pkbench

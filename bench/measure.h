@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -101,6 +102,58 @@ inline void reportMedian(const char *name, const std::function<void()> &work)
 {
     const SRunStats stats = measureRuns(5, work);
     std::printf("%-38s median %8.2f ms  peak +%6.1f MB\n", name, stats.medianSeconds * 1000, stats.peakMB);
+}
+
+// The median of several runs with the lowest and the highest beside it: a
+// figure of fresh processes on a shared machine is never one number. The
+// median of an even count is the mean of the two middle runs.
+struct SSpread
+{
+    double median = 0;
+    double min = 0;
+    double max = 0;
+    int runs = 0;
+
+    template <typename Values>
+    static SSpread of(const Values &values)
+    {
+        std::vector<double> sorted(values.begin(), values.end());
+        SSpread s;
+        s.runs = int(sorted.size());
+        if (sorted.empty())
+            return s;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t mid = sorted.size() / 2;
+        s.median = sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+        s.min = sorted.front();
+        s.max = sorted.back();
+        return s;
+    }
+};
+
+// "0.412 s (0.398–0.431)": the median with its unit and the range of the
+// runs; printf format of the numbers in number (e.g. "%.3f", "%+.1f"), unit
+// may be empty.
+inline std::string spreadText(const SSpread &s, const char *unit = "s", const char *number = "%.3f")
+{
+    char median[64];
+    char low[64];
+    char high[64];
+    std::snprintf(median, sizeof median, number, s.median);
+    std::snprintf(low, sizeof low, number, s.min);
+    std::snprintf(high, sizeof high, number, s.max);
+    std::string text(median);
+    if (unit && *unit)
+        text += std::string(" ") + unit;
+    if (s.runs > 1)
+        text += std::string(" (") + low + "\u2013" + high + ")";
+    return text;
+}
+
+template <typename Values>
+std::string spreadText(const Values &values, const char *unit = "s", const char *number = "%.3f")
+{
+    return spreadText(SSpread::of(values), unit, number);
 }
 
 #endif // MEASURE_H
