@@ -2,7 +2,8 @@
 // a click, to the last repaint of the window, beside same-run baselines.
 //
 //   bench_window [items] [--runs N] [--dir FOLDER] [--offscreen] [--verbose] [--no-covers]
-//   bench_window --step window|exit|exitbare|reader|covers|cold|fill|probe FILE HOME
+//                [--cold-runs N] [--no-cache-made]
+//   bench_window --step window|desktop|exit|exitbare|reader|covers|cold|held|fill|made|probe FILE HOME
 //                (one run in this process)
 //
 // items defaults to 20000: the standard book collection with all its fields
@@ -29,7 +30,11 @@
 //   open              File > Open, from the choice in the chooser (its Open
 //                     button) to the painted list, and to the last repaint
 //                     (the category tree, the item pane's page and the
-//                     entry form made)
+//                     entry form made); apart, the chooser's part (from
+//                     the choice to its window deleted) and when the
+//                     command returned; and in its own fresh process the
+//                     same open as the desktop asks for it (no chooser),
+//                     timed the same way
 //   End, Ctrl+End,    key events to the list (End goes to the row's last
 //   Page Up           column, Ctrl+End to the last row, Page Up a page up
 //                     from there); a click on the first row comes first
@@ -52,7 +57,23 @@
 // its cache (the thumbnails are then made in the background), and at once
 // the sort by R.Year and the quick search timed to the painted list, beside
 // the same on the same collection with its cache made, in the same round
-// (the warm home's cache is completed once first, the step "fill").
+// (the warm home's cache is completed once first, the step "fill"). The
+// cold rows draw stand-ins where the warm ones decode covers, so the same
+// cold process then also scrolls the list by pages (a click on the scroll
+// bar's track) to its end and back, each step painted, and a second cold
+// process ("held") runs the same commands with the thumbnail maker held
+// from the open on (its workers stop after their first file): the same rows
+// with the same stand-ins, without the maker's work and its reports. Both
+// are printed as medians with the lowest and highest of the fresh
+// processes, and their ratio.
+// The whole cold cache made (step "made", --cold-runs N times, default 1,
+// none with --no-cache-made or --offscreen; minutes at 20,000 covers): the
+// time from the choice until no thumbnail is pending, with the window on
+// the X display against the same process on the offscreen platform (same
+// processors), in turns; and, with the window shown, the processor time,
+// from the settled open to the end, of the window's thread (the main one)
+// against all other threads of the process, and of those among them that
+// made cache files (the maker's workers) apart.
 // --verbose prints to standard error, per operation, the paint events each
 // kind of widget received; PKBENCH_TRACE=1 in the environment also prints
 // each paint event with its time from the operation's start, and
@@ -79,8 +100,15 @@
 #include <QTimerEvent>
 #include <QToolButton>
 
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -94,6 +122,7 @@
 #include "childruns.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
+#include "collection/thumbmaker.h"
 #include "dialogs/infodlgwin.h"
 #include "itempane/itempreview.h"
 #include "itempane/previewview.h"
@@ -418,13 +447,18 @@ struct sOpenTimes
 {
     double painted = -1;
     double settled = -1;
+    // When the choice was made and when the open command returned.
+    qint64 chosenAt = 0;
+    qint64 returnedAt = 0;
+    // When the chooser's window was gone (deleted by the command).
+    qint64 chooserGone = 0;
 };
 
 // Opens the collection at path in a shown window through File > Open, as a
 // user chooses it in the chooser (its Open button), and times the open into
 // times when given: the painted list, and the last repaint when settle
 // (else the window is let run a moment, untimed).
-CVuzerized *openWindow(PK &window, const QString &path, sOpenTimes *times = nullptr, bool settle = true)
+CVuzerized *showWindow(PK &window)
 {
     window.resize(1200, 900);
     CVuzerized *c = pkbench::quietController(window);
@@ -437,6 +471,12 @@ CVuzerized *openWindow(PK &window, const QString &path, sOpenTimes *times = null
                          [] { std::fprintf(stderr, "  item page load\n"); });
     // The chooser lists the collection; nothing else is asked first.
     c->m_settings->firstStart = false;
+    return c;
+}
+
+CVuzerized *openWindow(PK &window, const QString &path, sOpenTimes *times = nullptr, bool settle = true)
+{
+    CVuzerized *c = showWindow(window);
     const QFileInfo file(path);
     c->m_settings->addDatabase(file.absoluteFilePath(), false);
     qint64 chosen = 0;
@@ -449,6 +489,10 @@ CVuzerized *openWindow(PK &window, const QString &path, sOpenTimes *times = null
             if (QFileInfo(dlg->m_dbFiles.at(row).path) == file)
                 dlg->m_pList->setCurrentRow(row);
         }
+        QObject::connect(chooser, &QObject::destroyed, [times] {
+            if (times)
+                times->chooserGone = monotonicNs();
+        });
         chosen = monotonicNs();
         dlg->OnOpen();
         return true;
@@ -466,7 +510,26 @@ CVuzerized *openWindow(PK &window, const QString &path, sOpenTimes *times = null
     if (times) {
         times->painted = painted;
         times->settled = settled;
+        times->chosenAt = chosen;
+        times->returnedAt = returned;
     }
+    return c;
+}
+
+// The same open without the chooser, as the desktop asks the window to open
+// a file (a double click on it), timed from that call as the chooser's open
+// is from the choice.
+CVuzerized *openAsDesktop(PK &window, const QString &path, sOpenTimes *times)
+{
+    CVuzerized *c = showWindow(window);
+    g_app->reset();
+    const qint64 asked = monotonicNs();
+    c->listenUPDParam(QFileInfo(path).absoluteFilePath());
+    const qint64 returned = monotonicNs();
+    times->painted = paintedList("open (desktop)", asked, returned);
+    times->settled = lastRepaint("open settled (desktop)", asked, returned);
+    times->chosenAt = asked;
+    times->returnedAt = returned;
     return c;
 }
 
@@ -589,49 +652,246 @@ int runWindow(const QString &path)
                     authors >= 0 && year >= 0 ? 1 : 0, asked.constData());
         return 1;
     }
-    std::printf("open=%.4f openSettled=%.4f repaint=%.4f end=%.4f ctrlend=%.4f pageup=%.4f authors=%.4f year=%.4f "
-                "bareAuthors=%.4f bareYear=%.4f search=%.4f bareFilter=%.4f found=%d cards=%.4f save=%.4f "
-                "bareSave=%.4f rows=%d\n",
-                open.painted, open.settled, repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors, bareYear,
-                search, bareFilter, found, cards, save, bare, rows);
+    std::printf("open=%.4f openSettled=%.4f chooser=%.6f command=%.4f repaint=%.4f end=%.4f ctrlend=%.4f "
+                "pageup=%.4f authors=%.4f year=%.4f bareAuthors=%.4f bareYear=%.4f search=%.4f bareFilter=%.4f "
+                "found=%d cards=%.4f save=%.4f bareSave=%.4f rows=%d\n",
+                open.painted, open.settled, (open.chooserGone - open.chosenAt) / 1e9,
+                (open.returnedAt - open.chosenAt) / 1e9, repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors,
+                bareYear, search, bareFilter, found, cards, save, bare, rows);
     return 0;
+}
+
+// Holds the thumbnail maker's workers: each waits, after the file it has
+// just made, until the gate opens.
+class CMakerGate
+{
+public:
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// Scrolls the list a page at a time (as a click on the scroll bar's track
+// does) to its end and back to its top, each step waiting for the paint of
+// the list it asked for; the seconds of the whole way and the steps taken,
+// -1 when a step was never painted.
+double scrollByPages(CItemTable *table, int *steps)
+{
+    // Scrolling 20,000 rows by pages while thumbnails are made is slow by
+    // nature: a wider bound than one operation's.
+    const qint64 ceiling = 10 * kCeilingNs;
+    QScrollBar *bar = table->verticalScrollBar();
+    bar->setValue(bar->minimum());
+    runFor(300);
+    *steps = 0;
+    g_app->traceStart = monotonicNs();
+    const qint64 start = monotonicNs();
+    for (const auto action : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub}) {
+        const int stop = action == QAbstractSlider::SliderPageStepAdd ? bar->maximum() : bar->minimum();
+        while (bar->value() != stop) {
+            const qint64 asked = monotonicNs();
+            bar->triggerAction(action);
+            ++*steps;
+            while (g_app->lastListPaintEnd <= asked) {
+                if (monotonicNs() - start >= ceiling)
+                    return -1;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+        }
+    }
+    const double seconds = (g_app->lastListPaintEnd - start) / 1e9;
+    reportOperation("scroll", seconds);
+    return seconds;
 }
 
 // The collection with covers opened through the chooser, with its
 // thumbnail cache (made by the step "fill") or, cold, without it, and at
 // once sorted by R.Year and searched, each timed to the painted list; with
-// fill, the open's thumbnails are all made and nothing is timed.
-int runCovers(const QString &path, bool cold, bool fill)
+// fill, the open's thumbnails are all made and nothing is timed. Cold, the
+// search is taken off again and the list scrolled by pages to its end and
+// back; held, the same as cold with the thumbnail maker held from the open
+// on (its workers each stop after their first file), so that the same rows
+// show the same stand-ins without its work and its reports.
+int runCovers(const QString &path, bool cold, bool fill, bool held)
+{
+    std::atomic<int> made{0};
+    CMakerGate gate;
+    CThumbMaker::setMadeHook([&made, &gate, held](const QString &) {
+        ++made;
+        if (held)
+            gate.wait();
+    });
+    int result = 1;
+    {
+        PK window;
+        CVuzerized *c = pkbench::quietController(window);
+        if (cold || held)
+            QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
+        sOpenTimes open;
+        openWindow(window, path, &open, false);
+        if (!openFailure(c, open).isEmpty()) {
+            std::printf("failed: %s\n", openFailure(c, open).constData());
+        } else if (fill) {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            while (c->m_storage->thumbnailsPending())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::printf("thumbs=%.1f\n", elapsed.elapsed() / 1000.0);
+            result = 0;
+        } else {
+            const double year = sortByClick(c->m_listWidget->m_table, "R.Year", true);
+            runFor(300);
+            int found = 0;
+            const double search = quickSearch(c, searchWord(c), true, &found);
+            const bool searched = found == c->m_dataFile->passingItems().size();
+            double scroll = 0;
+            int steps = 0;
+            if (cold || held) {
+                searchOff(c, false);
+                scroll = scrollByPages(c->m_listWidget->m_table, &steps);
+            }
+            // Whether thumbnails were still being made all along (held: waiting).
+            const bool making = c->m_storage->thumbnailsPending();
+            if (year < 0 || search < 0 || !searched || scroll < 0) {
+                std::printf("failed: sorted=%d searched=%d (%d rows) scrolled=%d\n", year >= 0 ? 1 : 0,
+                            search >= 0 ? 1 : 0, found, scroll >= 0 ? 1 : 0);
+            } else {
+                std::printf("open=%.4f year=%.4f search=%.4f scroll=%.4f steps=%d made=%d making=%d\n",
+                            open.painted, year, search, scroll, steps, made.load(), making ? 1 : 0);
+                result = 0;
+            }
+        }
+        // The window's end stops the maker, which waits for its workers.
+        gate.open();
+    }
+    CThumbMaker::setMadeHook({});
+    return result;
+}
+
+// Processor time in seconds of one thread of this process, by its id
+// (utime + stime of /proc/self/task/<tid>/stat); -1 when it cannot be read.
+double threadSeconds(const QString &tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/") + tid + QStringLiteral("/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    // The fields after the command's name, which may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of every thread of this process now, by thread id.
+QHash<QString, double> threadTimes()
+{
+    QHash<QString, double> times;
+    const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tids)
+        times.insert(tid, qMax(0.0, threadSeconds(tid)));
+    return times;
+}
+
+double clockSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// The collection with covers opened through the chooser without its
+// thumbnail cache, then left alone until every thumbnail was made (the
+// store has none pending): the seconds from the choice, the files made,
+// and the processor time, from the settled open on, of the window's thread
+// (this one), of all the others, and of those among them that made files.
+int runMadeAll(const QString &path)
+{
+    std::atomic<int> made{0};
+    QMutex tidsMutex;
+    QSet<QString> makers;
+    CThumbMaker::setMadeHook([&](const QString &) {
+        ++made;
+        const QString tid = QString::number(long(gettid()));
+        QMutexLocker lock(&tidsMutex);
+        makers.insert(tid);
+    });
+    int result = 1;
+    {
+        PK window;
+        CVuzerized *c = pkbench::quietController(window);
+        QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
+        sOpenTimes open;
+        openWindow(window, path, &open, false);
+        const QHash<QString, double> threadsBefore = threadTimes();
+        const double mainBefore = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double allBefore = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        if (!openFailure(c, open).isEmpty()) {
+            std::printf("failed: %s\n", openFailure(c, open).constData());
+        } else {
+            // Waits as the program does, in its event loop, asking now and then.
+            QEventLoop loop;
+            QTimer poll;
+            const qint64 ceiling = monotonicNs() + 60 * kCeilingNs;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!c->m_storage->thumbnailsPending() || monotonicNs() > ceiling)
+                    loop.quit();
+            });
+            poll.start(50);
+            loop.exec();
+            const qint64 done = monotonicNs();
+            const double mainCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+            const double allCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - allBefore;
+            const QHash<QString, double> threadsAfter = threadTimes();
+            double makerCpu = 0;
+            {
+                QMutexLocker lock(&tidsMutex);
+                for (const QString &tid : qAsConst(makers))
+                    makerCpu += threadsAfter.value(tid) - threadsBefore.value(tid);
+            }
+            if (c->m_storage->thumbnailsPending() || made.load() == 0) {
+                std::printf("failed: thumbnails still pending=%d, %d made\n",
+                            c->m_storage->thumbnailsPending() ? 1 : 0, made.load());
+            } else {
+                std::printf("all=%.3f made=%d mainCpu=%.3f otherCpu=%.3f makerCpu=%.3f makers=%d\n",
+                            (done - open.chosenAt) / 1e9, made.load(), mainCpu, allCpu - mainCpu, makerCpu,
+                            int(makers.size()));
+                result = 0;
+            }
+        }
+    }
+    CThumbMaker::setMadeHook({});
+    return result;
+}
+
+// The collection opened as the desktop asks (no chooser): the times to the
+// painted list, to the last repaint and of the command.
+int runDesktop(const QString &path)
 {
     PK window;
-    CVuzerized *c = pkbench::quietController(window);
-    if (cold)
-        QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
     sOpenTimes open;
-    openWindow(window, path, &open, false);
-    if (!openFailure(c, open).isEmpty()) {
-        std::printf("failed: %s\n", openFailure(c, open).constData());
+    CVuzerized *c = openAsDesktop(window, path, &open);
+    if (!askedBoxes().isEmpty() || c->m_listWidget->m_table->rowCount() == 0) {
+        std::printf("failed: the list shows no rows; %s\n", askedBoxes().constData());
         return 1;
     }
-    if (fill) {
-        QElapsedTimer made;
-        made.start();
-        while (c->m_storage->thumbnailsPending())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::printf("thumbs=%.1f\n", made.elapsed() / 1000.0);
-        return 0;
-    }
-    const double year = sortByClick(c->m_listWidget->m_table, "R.Year", true);
-    runFor(300);
-    int found = 0;
-    const double search = quickSearch(c, searchWord(c), true, &found);
-    // Whether thumbnails were still being made all along.
-    const bool making = c->m_storage->thumbnailsPending();
-    if (year < 0 || search < 0 || found != c->m_dataFile->passingItems().size()) {
-        std::printf("failed: sorted=%d searched=%d (%d rows)\n", year >= 0 ? 1 : 0, search >= 0 ? 1 : 0, found);
-        return 1;
-    }
-    std::printf("open=%.4f year=%.4f search=%.4f making=%d\n", open.painted, year, search, making ? 1 : 0);
+    std::printf("open=%.4f openSettled=%.4f command=%.4f\n", open.painted, open.settled,
+                (open.returnedAt - open.chosenAt) / 1e9);
     return 0;
 }
 
@@ -742,8 +1002,14 @@ int benchMain(int argc, char *argv[])
         CUiSeam::setScriptedPaths({});
         if (kind == QLatin1String("exit"))
             return runExit(path, app);
-        if (kind == QLatin1String("covers") || kind == QLatin1String("cold") || kind == QLatin1String("fill"))
-            return runCovers(path, kind == QLatin1String("cold"), kind == QLatin1String("fill"));
+        if (kind == QLatin1String("covers") || kind == QLatin1String("cold") || kind == QLatin1String("fill")
+            || kind == QLatin1String("held"))
+            return runCovers(path, kind == QLatin1String("cold"), kind == QLatin1String("fill"),
+                             kind == QLatin1String("held"));
+        if (kind == QLatin1String("made"))
+            return runMadeAll(path);
+        if (kind == QLatin1String("desktop"))
+            return runDesktop(path);
         return runWindow(path);
     }
 
@@ -784,11 +1050,14 @@ int benchMain(int argc, char *argv[])
 
     int items = 20000;
     int runs = 3;
+    int coldRuns = 1;
     bool covers = !args.contains(QStringLiteral("--no-covers"));
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--cold-runs") && i + 1 < args.size())
+            coldRuns = qMax(0, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--dir") && i + 1 < args.size())
             folder = args.at(++i);
         else if (args.at(i).toInt() > 0)
@@ -830,9 +1099,13 @@ int benchMain(int argc, char *argv[])
     }
     QVector<double> reader, open, openSettled, repaint, end, ctrlEnd, pageUp, authors, year, bareAuthors, bareYear,
         search, bareFilter, cards, save, bareSave, exit, bareExit;
-    QVector<double> warmOpen, warmYear, warmSearch, coldOpen, coldYear, coldSearch;
+    QVector<double> chooser, command, desktopOpen, desktopSettled, desktopCommand;
+    QVector<double> warmOpen, warmYear, warmSearch, coldOpen, coldYear, coldSearch, coldScroll;
+    QVector<double> heldYear, heldSearch, heldScroll;
     int found = 0;
     int making = 0;
+    int steps = 0;
+    int heldMade = 0;
     for (int r = 0; r < runs; ++r) {
         reader << fieldOf(runStep({"--step", "reader", path, home}), "time=");
         QStringList step{"--step", "window", path, home};
@@ -841,6 +1114,12 @@ int benchMain(int argc, char *argv[])
         const QByteArray line = runStep(step);
         open << fieldOf(line, "open=");
         openSettled << fieldOf(line, "openSettled=");
+        chooser << fieldOf(line, "chooser=");
+        command << fieldOf(line, "command=");
+        const QByteArray desktopLine = runStep({"--step", "desktop", path, home});
+        desktopOpen << fieldOf(desktopLine, "open=");
+        desktopSettled << fieldOf(desktopLine, "openSettled=");
+        desktopCommand << fieldOf(desktopLine, "command=");
         repaint << fieldOf(line, "repaint=");
         end << fieldOf(line, "end=");
         ctrlEnd << fieldOf(line, "ctrlend=");
@@ -866,16 +1145,54 @@ int benchMain(int argc, char *argv[])
             coldOpen << fieldOf(coldLine, "open=");
             coldYear << fieldOf(coldLine, "year=");
             coldSearch << fieldOf(coldLine, "search=");
+            coldScroll << fieldOf(coldLine, "scroll=");
+            steps = int(fieldOf(coldLine, "steps="));
             making += int(fieldOf(coldLine, "making="));
+            const QByteArray heldLine = runStep({"--step", "held", coversPath, coldHome});
+            heldYear << fieldOf(heldLine, "year=");
+            heldSearch << fieldOf(heldLine, "search=");
+            heldScroll << fieldOf(heldLine, "scroll=");
+            heldMade = qMax(heldMade, int(fieldOf(heldLine, "made=")));
         }
     }
+    // The whole cold cache made, on the X display and offscreen, in turns.
+    const bool madeAll = covers && coldRuns > 0 && !offscreen && !args.contains(QStringLiteral("--no-cache-made"));
+    QVector<double> allShown, allOffscreen, mainCpu, otherCpu, makerCpu;
+    int madeFiles = 0;
+    for (int r = 0; madeAll && r < coldRuns; ++r) {
+        const QByteArray shown = runStep({"--step", "made", coversPath, coldHome});
+        allShown << fieldOf(shown, "all=");
+        madeFiles = int(fieldOf(shown, "made="));
+        mainCpu << fieldOf(shown, "mainCpu=");
+        otherCpu << fieldOf(shown, "otherCpu=");
+        makerCpu << fieldOf(shown, "makerCpu=");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QByteArray hidden = runStep({"--step", "made", coversPath, coldHome});
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        allOffscreen << fieldOf(hidden, "all=");
+    }
     const double once = median(repaint);
+    auto spreadLine = [](const char *what, const QVector<double> &values, const char *base,
+                         const QVector<double> &baseline) {
+        const auto lowest = [](const QVector<double> &v) { return *std::min_element(v.cbegin(), v.cend()); };
+        const auto highest = [](const QVector<double> &v) { return *std::max_element(v.cbegin(), v.cend()); };
+        if (values.isEmpty() || baseline.isEmpty())
+            return;
+        std::printf("%-34s %8.3f s (%.3f-%.3f)   %-16s %8.3f s (%.3f-%.3f)  (%.2f x)\n", what, median(values),
+                    lowest(values), highest(values), base, median(baseline), lowest(baseline), highest(baseline),
+                    median(baseline) > 0 ? median(values) / median(baseline) : 0.0);
+    };
     auto line = [](const char *what, double seconds, const char *base, double baseline) {
         std::printf("%-34s %8.3f s   %-36s %8.3f s  (%.2f x)\n", what, seconds, base, baseline,
                     baseline > 0 ? seconds / baseline : 0.0);
     };
     line("open: choice to the painted list", median(open), "the reader alone", median(reader));
     line("open: choice to the last repaint", median(openSettled), "the reader alone", median(reader));
+    line("open as the desktop asks: painted", median(desktopOpen), "the reader alone", median(reader));
+    line("open as the desktop asks: settled", median(desktopSettled), "the reader alone", median(reader));
+    std::printf("%-34s %8.2f ms  (the choice to the chooser's window deleted); the open command returned "
+                "after %.3f s (the desktop's %.3f s)\n",
+                "the chooser's part of the open", median(chooser) * 1000, median(command), median(desktopCommand));
     line("End in the list", median(end), "one repaint of the window", once);
     line("Ctrl+End in the list", median(ctrlEnd), "one repaint of the window", once);
     line("Page Up in the list", median(pageUp), "one repaint of the window", once);
@@ -893,6 +1210,22 @@ int benchMain(int argc, char *argv[])
         line("open, cold cache", median(coldOpen), "the same, cache made", median(warmOpen));
         line("sort by R.Year, cold cache", median(coldYear), "the same, cache made", median(warmYear));
         line("quick search, cold cache", median(coldSearch), "the same, cache made", median(warmSearch));
+        std::printf("cold cache, to the painted list, median (lowest-highest) of fresh processes: while the "
+                    "thumbnails are made, against the maker held from the open on (%d files made there)\n",
+                    heldMade);
+        spreadLine("sort by R.Year, maker working", coldYear, "maker held", heldYear);
+        spreadLine("quick search, maker working", coldSearch, "maker held", heldSearch);
+        const QByteArray scroll = "scroll, " + QByteArray::number(steps) + " pages, maker working";
+        spreadLine(scroll.constData(), coldScroll, "maker held", heldScroll);
+    }
+    if (madeAll) {
+        std::printf("the cold cache made whole (%d files), from the choice until none is pending, %d runs\n",
+                    madeFiles, coldRuns);
+        spreadLine("window shown (xcb)", allShown, "window offscreen", allOffscreen);
+        std::printf("processor time meanwhile (from the settled open), shown window: window thread %.2f s, "
+                    "other threads %.2f s (%.3f x; the maker's workers %.2f s)\n",
+                    median(mainCpu), median(otherCpu), median(otherCpu) > 0 ? median(mainCpu) / median(otherCpu) : 0.0,
+                    median(makerCpu));
     }
     return 0;
 }
