@@ -1,10 +1,12 @@
 #include <QApplication>
 
+#include "collections/openfiledlgwin.h"
 #include "settings/appinfo.h"
 #include "settings/indicatorstyle.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/urieventfilter.h"
 #include "mainwindow/vuzerized.h"
+#include "seams/chooserpaintexit.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral(PK_APP_DISPLAY_NAME));
     CIndicatorStyle::install();
+    CChooserPaintExit::installIfAsked(&COpenFileDlgWin::staticMetaObject);
 
     // A declined agreement ends the program before anything is written, so it
     // is asked again at the next start.
