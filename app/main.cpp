@@ -10,6 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+    // No window of the program draws with OpenGL (the web views paint in
+    // software): plain raster windows keep the xcb platform from loading its
+    // OpenGL integration, and with it the driver stack, for the first window.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
     QApplication::setApplicationDisplayName(QStringLiteral(PK_APP_DISPLAY_NAME));
