@@ -112,7 +112,8 @@ private slots:
 
     // The main window as it starts, its start message faded, with the
     // chooser shown: once the chooser's own first work is done no timer
-    // under the windows comes round within a second. Gated by the timers'
+    // under the windows comes round within a second. The entry form (and
+    // its browser) is not made for a start: only for an open collection. Gated by the timers'
     // state, not by a clock: the wait ends when the last short one goes.
     void idleChooserHasNoShortTimers()
     {
@@ -131,10 +132,12 @@ private slots:
         QVERIFY(!status->isTicking());
 
         bool chooserSeen = false;
+        bool formMade = true;
         QStringList remaining;
         CModalDriver driver;
         driver.act([&](QWidget *chooser) {
             chooserSeen = qobject_cast<COpenFileDlgWin *>(chooser) != nullptr;
+            formMade = c->m_entryForm != nullptr;
             if (!QTest::qWaitFor([&] { return shortTimers().isEmpty(); }, kPkEventCeilingMs))
                 remaining = shortTimers();
             chooser->close();
@@ -144,6 +147,7 @@ private slots:
             c->OnLUTimer();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
         QVERIFY(chooserSeen);
+        QVERIFY(!formMade);
         QVERIFY2(remaining.isEmpty(), qPrintable(remaining.join('\n')));
     }
 
