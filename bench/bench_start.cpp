@@ -7,7 +7,10 @@
 // and how often the idle chooser's main thread wakes.
 //
 //     bench_start [--runs N] [--idle-runs N] [--idle-seconds S]
-//                 [--program FILE] [--reference FILE]
+//                 [--program FILE] [--reference FILE] [--baseline FILE]
+//
+// --baseline adds another build of the program (one from before a change)
+// to every round, so that both builds meet the same load.
 //
 // The runs take the xcb platform on the display of DISPLAY; without one the
 // benchmark starts itself again under xvfb-run (1280x1024x24). The program
@@ -225,30 +228,47 @@ int benchMain(int argc, char *argv[])
     const QString program = option(args, QStringLiteral("--program"), here + QStringLiteral("/pellinorkavest"));
     const QString reference =
         option(args, QStringLiteral("--reference"), here + QStringLiteral("/pkstartreference"));
+    const QString baseline = option(args, QStringLiteral("--baseline"), QString());
     const int runs = qBound(1, option(args, QStringLiteral("--runs"), QStringLiteral("9")).toInt(), 1000);
     const int idleRuns =
         qBound(0, option(args, QStringLiteral("--idle-runs"), QStringLiteral("3")).toInt(), runs);
     const int idleSeconds =
         qBound(1, option(args, QStringLiteral("--idle-seconds"), QStringLiteral("3")).toInt(), 60);
 
-    std::printf("program:   %s\nreference: %s\ndisplay %s, %d runs each (alternating), %d idle runs of %d s\n",
-                qPrintable(program), qPrintable(reference), qgetenv("DISPLAY").constData(), runs, idleRuns,
-                idleSeconds);
+    std::printf("program:   %s\nreference: %s\n", qPrintable(program), qPrintable(reference));
+    if (!baseline.isEmpty())
+        std::printf("baseline:  %s\n", qPrintable(baseline));
+    std::printf("display %s, %d runs each (alternating), %d idle runs of %d s\n", qgetenv("DISPLAY").constData(),
+                runs, idleRuns, idleSeconds);
     std::fflush(stdout);
     // One start of each first: the file system's caches are warm for all runs.
     runOnce(program, true, 0);
     runOnce(reference, false, 0);
+    if (!baseline.isEmpty())
+        runOnce(baseline, true, 0);
     SSeries programRuns;
     SSeries referenceRuns;
+    SSeries baselineRuns;
     for (int i = 0; i < runs; ++i) {
         const int idle = i < idleRuns ? idleSeconds : 0;
         add(programRuns, runOnce(program, true, idle));
         add(referenceRuns, runOnce(reference, false, idle));
+        if (!baseline.isEmpty())
+            add(baselineRuns, runOnce(baseline, true, idle));
     }
     printSeries("program", programRuns);
+    if (!baseline.isEmpty())
+        printSeries("baseline", baselineRuns);
     printSeries("reference", referenceRuns);
+    const double referenceMedian = pkbench::median(referenceRuns.seconds);
     std::printf("ratio program / reference (medians): %.2f (goal: at most 1.5)\n",
-                pkbench::median(programRuns.seconds) / pkbench::median(referenceRuns.seconds));
+                pkbench::median(programRuns.seconds) / referenceMedian);
+    if (!baseline.isEmpty()) {
+        std::printf("ratio baseline / reference (medians): %.2f\n",
+                    pkbench::median(baselineRuns.seconds) / referenceMedian);
+        std::printf("ratio program / baseline (medians): %.2f\n",
+                    pkbench::median(programRuns.seconds) / pkbench::median(baselineRuns.seconds));
+    }
     return 0;
 }
 
