@@ -4,7 +4,6 @@
 // standard's tables by a Python fixture, QR codes by qrencode, noisy, blurred
 // and turned copies by ImageMagick), the last of two codes, and widgets
 // deleted while frames stream in from another thread.
-#include <QCameraInfo>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +19,7 @@
 
 #include "settings/appsettings.h"
 #include "pictures/camscanwidget.h"
+#include "pictures/cameralayer.h"
 #include "pictures/camwidget.h"
 #include "pictures/capturebridge.h"
 #include "fakeframesource.h"
@@ -160,7 +160,10 @@ private slots:
     void systemCameras()
     {
         setCaptureSource(nullptr);
-        const int cameras = QCameraInfo::availableCameras().size();
+        QStringList names;
+        QVERIFY2(captureSource(), qPrintable(CCameraLayer::error()));
+        QVERIFY(captureSource()->listDevices(names));
+        const int cameras = names.size();
         CCamWidget photo(m_settings, nullptr);
         QCOMPARE(photo.cameraList->count(), cameras + 1);
         QCOMPARE(photo.cameraList->itemText(0), QStringLiteral("none"));

@@ -78,17 +78,55 @@ private:
     }
 
 private slots:
-    void timerRunsForTheWidgetsLife()
+    // The timer runs for the widget's life but ticks only while a message
+    // is shown: an idle window is not woken by its status line.
+    void timerTicksOnlyWithMessages()
     {
         CStatusWidget line(nullptr);
         QVERIFY(line.m_timer->isActive());
-        QCOMPARE(line.m_timer->interval(), 40);
+        QVERIFY(!line.isTicking());
+        QVERIFY(line.m_timer->interval() > 1000);
         QCOMPARE(line.m_interval, 40);
         // A line holds the status font's whole height, descenders too.
         QVERIFY(line.m_lineHeight >= QFontMetrics(line.statusFont()).height());
         QVERIFY(line.m_messages.isEmpty());
         line.OnPTmr(); // empty: nothing happens
         QVERIFY(line.m_messages.isEmpty());
+        QVERIFY(!line.isTicking());
+
+        line.addStatus("Saving database...");
+        QVERIFY(line.isTicking());
+        QCOMPARE(line.m_timer->interval(), 40);
+        tick(line, 50); // 2000 ms: the message is still there
+        QCOMPARE(line.m_messages.size(), 1);
+        QVERIFY(line.isTicking());
+        tick(line, 1);
+        QVERIFY(line.m_messages.isEmpty());
+        QVERIFY(line.m_timer->isActive());
+        QVERIFY(!line.isTicking());
+
+        // A completed message ticks again, and idles again when it is gone.
+        line.updateLastStatus("...done");
+        QVERIFY(line.isTicking());
+        tick(line, 51);
+        QVERIFY(!line.isTicking());
+    }
+
+    // A stopped timer (a test stepping the timeline) stays stopped, whether
+    // it was stopped ticking or idle.
+    void stoppedTimerStaysStopped()
+    {
+        for (const bool idleFirst : {false, true}) {
+            CStatusWidget line(nullptr);
+            if (!idleFirst)
+                line.addStatus("First");
+            line.m_timer->stop();
+            line.addStatus("Second");
+            QVERIFY(!line.m_timer->isActive());
+            tick(line, 60);
+            QVERIFY(line.m_messages.isEmpty());
+            QVERIFY(!line.m_timer->isActive());
+        }
     }
 
     void timeline()

@@ -5,13 +5,24 @@
 #include <QStyleOption>
 #include <QTimer>
 
+namespace {
+// The interval of the timer while no message is shown: it does not come
+// round, so an idle window is not woken for a line with nothing to move.
+const int kIdleIntervalMs = 24 * 60 * 60 * 1000;
+}
+
 CStatusWidget::CStatusWidget(QWidget *parent)
     : QWidget(parent), m_lineHeight(11), m_scale(1), m_timer(nullptr), m_interval(40)
 {
     setTextScale(1);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &CStatusWidget::OnPTmr);
-    m_timer->start(m_interval);
+    m_timer->start(kIdleIntervalMs);
+}
+
+bool CStatusWidget::isTicking() const
+{
+    return m_timer->isActive() && m_timer->interval() == m_interval;
 }
 
 QFont CStatusWidget::statusFont() const
@@ -36,6 +47,9 @@ void CStatusWidget::addStatus(QString text)
     message.text = text;
     message.age = 0;
     m_messages.prepend(message);
+    // A timer someone stopped stays stopped (tests step the timeline).
+    if (m_timer->isActive() && m_timer->interval() != m_interval)
+        m_timer->start(m_interval);
 }
 
 void CStatusWidget::updateLastStatus(QString text)
@@ -50,8 +64,10 @@ void CStatusWidget::updateLastStatus(QString text)
 
 void CStatusWidget::OnPTmr()
 {
-    if (m_messages.isEmpty())
+    if (m_messages.isEmpty()) {
+        goIdle();
         return;
+    }
     for (stexts &message : m_messages)
         message.age += m_interval;
     for (int i = m_messages.size() - 1; i >= 0; --i) {
@@ -64,6 +80,14 @@ void CStatusWidget::OnPTmr()
     if (ink || m_inkShown)
         repaint();
     m_inkShown = ink;
+    if (m_messages.isEmpty())
+        goIdle();
+}
+
+void CStatusWidget::goIdle()
+{
+    if (m_timer->isActive() && m_timer->interval() != kIdleIntervalMs)
+        m_timer->start(kIdleIntervalMs);
 }
 
 int CStatusWidget::shiftFor(int age) const

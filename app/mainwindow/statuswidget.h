@@ -18,6 +18,10 @@ class QTimer;
 // shown before a long blocking command is still young when the command ends,
 // so updateLastStatus can complete it ("Saving database..." -> "...done").
 // Tests stop m_timer and call OnPTmr() to step the timeline.
+//
+// The timer ticks only while there are messages: without one it stays on
+// with an interval that does not come round, and a new message sets it
+// ticking again unless it was stopped.
 class CStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
     void addStatus(QString text);
     // Replaces the newest message when it is younger than a second, else adds.
     void updateLastStatus(QString text);
+    // Whether the timer ticks every m_interval ms (a message is moving).
+    bool isTicking() const;
 
     // Vertical drift in pixels of a message of this age.
     int shiftFor(int age) const;
@@ -59,6 +65,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Sets the running timer to its idle interval.
+    void goIdle();
+
     // Whether the last paint drew a message that could be seen: once every
     // message has faded out, one more paint takes the last trace away and
     // the line (and the window under it) paints no more until a new one.

@@ -127,6 +127,11 @@ void CVuzerized::rebuildEntryForm()
         m_openStepTimer->setInterval(0);
     }
     deleteEntryForm();
+    // Without a collection the form (and its browser) has nothing to show:
+    // none is made, so a start shows the chooser without building one. An
+    // open makes its own (dropEntryFormUntilIdle).
+    if (m_dataFile->fileName.isEmpty() && m_dataFile->folder.isEmpty())
+        return;
     m_entryForm = new CEntryDlgWin(this, m_storage, m_settings);
     m_entryForm->m_dlg->updateLayout(m_dataFile);
     m_entryForm->polishWhenShown();

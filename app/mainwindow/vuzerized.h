@@ -639,7 +639,8 @@ public:
     void dropEntryFormUntilIdle();
     void deleteEntryForm();
     // Replaces the entry window by a new one built from the collection's
-    // template; the item pane first forgets a form it hosts for quick edit.
+    // template (none while no collection is open); the item pane first
+    // forgets a form it hosts for quick edit.
     void rebuildEntryForm();
     // The entry window for the open collection. An open leaves building it
     // to the turn after the list shows: a command that needs it sooner gets

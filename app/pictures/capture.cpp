@@ -29,13 +29,13 @@ void Capture::setOutFrame(FrameFunction function)
     m_outFrame = function;
 }
 
-QVideoFrame Capture::head()
+CCaptureFrame Capture::head()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return m_head;
 }
 
-void Capture::captureOutput(const QVideoFrame &frame)
+void Capture::captureOutput(const CCaptureFrame &frame)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_head = frame;

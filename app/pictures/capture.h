@@ -1,7 +1,7 @@
 #ifndef CAPTURE_H
 #define CAPTURE_H
 
-#include <QVideoFrame>
+#include "pictures/captureframe.h"
 
 #include <mutex>
 
@@ -14,7 +14,7 @@ class CFrameSource;
 class Capture
 {
 public:
-    typedef void (*FrameFunction)(const QVideoFrame &frame);
+    typedef void (*FrameFunction)(const CCaptureFrame &frame);
 
     Capture();
 
@@ -24,14 +24,14 @@ public:
     FrameFunction outFrame();
     void setOutFrame(FrameFunction function);
     // The latest frame (a shared copy).
-    QVideoFrame head();
+    CCaptureFrame head();
 
     // Capture thread: a new frame from the session.
-    void captureOutput(const QVideoFrame &frame);
+    void captureOutput(const CCaptureFrame &frame);
 
 private:
     std::recursive_mutex m_lock;
-    QVideoFrame m_head;
+    CCaptureFrame m_head;
     CFrameSource *m_session;
     FrameFunction m_outFrame;
 

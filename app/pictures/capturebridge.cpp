@@ -2,14 +2,14 @@
 
 #include <QImage>
 #include <QStringList>
-#include <QVideoFrame>
 #include <QtDebug>
 
 #include <mutex>
 
 #include "pictures/cambasewidget.h"
-#include "pictures/cameraframesource.h"
+#include "pictures/cameralayer.h"
 #include "pictures/capture.h"
+#include "pictures/framesource.h"
 
 namespace {
 // Shared with the capture thread: under g_lock.
@@ -28,9 +28,7 @@ CFrameSource *source()
 {
     if (g_source)
         return g_source;
-    // Lives for the whole run (a camera object must not outlive the application).
-    static CFrameSource *cameras = new CCameraFrameSource;
-    return cameras;
+    return CCameraLayer::cameras();
 }
 
 // Stops the session and forgets its receiver. Never called with g_lock held:
@@ -56,7 +54,10 @@ int initCapture(int mode, void *widget)
         g_widget = widget;
     }
     QStringList names;
-    g_haveDevices = source()->listDevices(names);
+    CFrameSource *cameras = source();
+    if (!cameras)
+        qWarning("[error] The cameras cannot be used: %s", qPrintable(CCameraLayer::error()));
+    g_haveDevices = cameras && cameras->listDevices(names);
     g_devices = g_haveDevices ? names : QStringList();
     return g_haveDevices ? 0 : 1;
 }
@@ -76,6 +77,8 @@ int camStart(int index)
         g_frameCount = 0;
     }
     CFrameSource *session = source();
+    if (!session)
+        return 1;
     g_capture = new Capture;
     g_capture->setOutFrame(getFrame);
     g_capture->setSession(session);
@@ -96,7 +99,7 @@ void stopCam()
         session->stop();
 }
 
-void getFrame(const QVideoFrame &frame)
+void getFrame(const CCaptureFrame &frame)
 {
     {
         std::lock_guard<std::mutex> hold(g_lock);

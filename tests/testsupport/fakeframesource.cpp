@@ -1,7 +1,5 @@
 #include "fakeframesource.h"
 
-#include <QVideoFrame>
-
 #include <chrono>
 
 #include "pictures/capture.h"
@@ -57,7 +55,7 @@ bool CFakeFrameSource::push(const QImage &frame)
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_receiver)
         return false;
-    m_receiver->captureOutput(QVideoFrame(frame));
+    m_receiver->captureOutput(CCaptureFrame(frame));
     ++m_delivered;
     return true;
 }
@@ -90,12 +88,12 @@ void CFakeFrameSource::startStreaming()
 
 void CFakeFrameSource::runStream()
 {
-    QList<QVideoFrame> frames;
+    QList<CCaptureFrame> frames;
     int interval;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (const QImage &image : qAsConst(m_stream))
-            frames.append(QVideoFrame(image));
+            frames.append(CCaptureFrame(image));
         interval = m_interval;
     }
     int next = 0;

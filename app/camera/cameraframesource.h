@@ -10,7 +10,8 @@ class QCamera;
 
 // The system's cameras through Qt Multimedia: devices listed by their
 // description, frames taken from a video surface set as the camera's
-// viewfinder. Lives on the GUI thread.
+// viewfinder. Lives on the GUI thread. The camera library's only way in is
+// pkCameraFrameSource(), which makes one (see CCameraLayer).
 class CCameraFrameSource : public CFrameSource
 {
 public:

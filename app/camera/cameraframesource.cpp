@@ -1,10 +1,10 @@
-#include "pictures/cameraframesource.h"
+#include "camera/cameraframesource.h"
 
 #include <QCamera>
 #include <QCameraInfo>
 #include <QtDebug>
 
-#include "pictures/capturesurface.h"
+#include "camera/capturesurface.h"
 
 CCameraFrameSource::CCameraFrameSource()
     : m_camera(nullptr), m_surface(nullptr)
@@ -67,4 +67,10 @@ void CCameraFrameSource::stop()
     }
     delete m_surface;
     m_surface = nullptr;
+}
+
+// What CCameraLayer looks up in this library.
+extern "C" Q_DECL_EXPORT CFrameSource *pkCameraFrameSource()
+{
+    return new CCameraFrameSource;
 }

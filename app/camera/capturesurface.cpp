@@ -1,4 +1,4 @@
-#include "pictures/capturesurface.h"
+#include "camera/capturesurface.h"
 
 #include "pictures/capture.h"
 
@@ -29,7 +29,8 @@ QList<QVideoFrame::PixelFormat> CCaptureSurface::supportedPixelFormats(
 bool CCaptureSurface::present(const QVideoFrame &frame)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    // The picture is made only when the receiver asks for it.
     if (m_receiver)
-        m_receiver->captureOutput(frame);
+        m_receiver->captureOutput(CCaptureFrame([frame] { return frame.image(); }));
     return true;
 }
