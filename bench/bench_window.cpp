@@ -65,7 +65,9 @@
 // from the open on (its workers stop after their first file): the same rows
 // with the same stand-ins, without the maker's work and its reports. Both
 // are printed as medians with the lowest and highest of the fresh
-// processes, and their ratio.
+// processes, and their ratio. The rows the maker made while the list
+// scrolls draw their covers, which the held maker's rows do not: the scroll
+// is also set beside the same scroll with the cache made.
 // The whole cold cache made (step "made", --cold-runs N times, default 1,
 // none with --no-cache-made or --offscreen; minutes at 20,000 covers): the
 // time from the choice until no thumbnail is pending, with the window on
@@ -722,7 +724,7 @@ double scrollByPages(CItemTable *table, int *steps)
 // The collection with covers opened through the chooser, with its
 // thumbnail cache (made by the step "fill") or, cold, without it, and at
 // once sorted by R.Year and searched, each timed to the painted list; with
-// fill, the open's thumbnails are all made and nothing is timed. Cold, the
+// fill, the open's thumbnails are all made and nothing is timed. Then the
 // search is taken off again and the list scrolled by pages to its end and
 // back; held, the same as cold with the thumbnail maker held from the open
 // on (its workers each stop after their first file), so that the same rows
@@ -761,10 +763,8 @@ int runCovers(const QString &path, bool cold, bool fill, bool held)
             const bool searched = found == c->m_dataFile->passingItems().size();
             double scroll = 0;
             int steps = 0;
-            if (cold || held) {
-                searchOff(c, false);
-                scroll = scrollByPages(c->m_listWidget->m_table, &steps);
-            }
+            searchOff(c, false);
+            scroll = scrollByPages(c->m_listWidget->m_table, &steps);
             // Whether thumbnails were still being made all along (held: waiting).
             const bool making = c->m_storage->thumbnailsPending();
             if (year < 0 || search < 0 || !searched || scroll < 0) {
@@ -1101,7 +1101,7 @@ int benchMain(int argc, char *argv[])
         search, bareFilter, cards, save, bareSave, exit, bareExit;
     QVector<double> chooser, command, desktopOpen, desktopSettled, desktopCommand;
     QVector<double> warmOpen, warmYear, warmSearch, coldOpen, coldYear, coldSearch, coldScroll;
-    QVector<double> heldYear, heldSearch, heldScroll;
+    QVector<double> heldYear, heldSearch, heldScroll, warmScroll;
     int found = 0;
     int making = 0;
     int steps = 0;
@@ -1141,6 +1141,7 @@ int benchMain(int argc, char *argv[])
             warmOpen << fieldOf(warmLine, "open=");
             warmYear << fieldOf(warmLine, "year=");
             warmSearch << fieldOf(warmLine, "search=");
+            warmScroll << fieldOf(warmLine, "scroll=");
             const QByteArray coldLine = runStep({"--step", "cold", coversPath, coldHome});
             coldOpen << fieldOf(coldLine, "open=");
             coldYear << fieldOf(coldLine, "year=");
@@ -1217,6 +1218,9 @@ int benchMain(int argc, char *argv[])
         spreadLine("quick search, maker working", coldSearch, "maker held", heldSearch);
         const QByteArray scroll = "scroll, " + QByteArray::number(steps) + " pages, maker working";
         spreadLine(scroll.constData(), coldScroll, "maker held", heldScroll);
+        // The rows the maker made meanwhile draw their covers, as with the
+        // cache made; the held maker's rows draw stand-ins.
+        spreadLine("", coldScroll, "cache made", warmScroll);
     }
     if (madeAll) {
         std::printf("the cold cache made whole (%d files), from the choice until none is pending, %d runs\n",

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QSet>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -746,6 +747,23 @@ private slots:
         const QImage cell = table->viewport()->grab(table->visualRect(table->model()->index(0, 1))).toImage();
         const int red = pkDarkRedPixels(cell);
         QVERIFY2(red > 20, qPrintable(QString::number(red)));
+
+        // A page scrolled in has its rows decoded and fitted ahead the same
+        // way, before the paint that takes them.
+        c->m_storage->thumbImages.delAllImage();
+        c->m_listWidget->m_iconDelegate->clearCache();
+        table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int top = table->rowAt(0);
+        QVERIFY(top > 0);
+        const int bottom = table->rowAt(table->viewport()->height() - 1);
+        const int scrolledIn = (bottom >= 0 ? bottom : table->rowCount() - 1) - top + 1;
+        QCOMPARE(c->m_storage->prefetchedItems(), scrolledIn);
+        const int fittedBeforeScroll = c->m_listWidget->m_iconDelegate->fittedAheadDrawn();
+        table->viewport()->repaint();
+        QCOMPARE(c->m_storage->prefetchedItems(), 0);
+        QCOMPARE(c->m_listWidget->m_iconDelegate->fittedAheadDrawn() - fittedBeforeScroll, scrolledIn);
+        QVERIFY(pkDarkRedPixels(table->viewport()->grab(table->visualRect(table->model()->index(top, 1))).toImage())
+                > 20);
     }
 
     // An open over an open collection draws no list until the list holds

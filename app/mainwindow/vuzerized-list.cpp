@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTimer>
@@ -97,6 +98,9 @@ void CVuzerized::connectBrowsing()
     connect(header, &QHeaderView::sectionMoved, this, &CVuzerized::OnSectionMoved);
     connect(header, &QHeaderView::sectionResized, this, &CVuzerized::OnSectionResized);
     connect(table, &CItemTable::currentCellChanged, this, &CVuzerized::OnGridItemChanged);
+    // Rows scrolled in have their thumbnails decoded and fitted on the pool,
+    // side by side, while the paint that draws them is still to come.
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &CVuzerized::prefetchShownThumbs);
     connect(table, &CItemTable::signalSelectAllStart, this, &CVuzerized::selectAllStart);
     connect(table, &CItemTable::signalSelectAllEnd, this, &CVuzerized::selectAllEnd);
     connectSortHandler(true);
