@@ -195,6 +195,20 @@ struct sSteps
     }
 };
 
+// The window shown at the size every run uses, with its start-up and
+// status timers stopped; its controller.
+CVuzerized *showQuietWindow(PK &window)
+{
+    CVuzerized *c = window.m_controller;
+    if (c->m_startupTimer)
+        c->m_startupTimer->stop();
+    c->m_statusWidget->m_timer->stop();
+    window.resize(1400, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    return c;
+}
+
 // Another collection (other, a small one: its read ends long before a
 // check of the first's folders would) opened in the shown window after the
 // file: soon, 0.1 s after the file's open returned (its check of the
@@ -205,13 +219,7 @@ struct sSteps
 int runSecondOpen(const QString &path, const QString &other, bool soon)
 {
     PK window;
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
-    window.resize(1400, 900);
-    window.show();
-    QCoreApplication::processEvents();
+    CVuzerized *c = showQuietWindow(window);
     CItemTable *table = c->m_listWidget->m_table;
     const QFileInfo info(path);
     // The first open is checked with the second (a box it asked stays
@@ -248,13 +256,7 @@ int runSecondOpen(const QString &path, const QString &other, bool soon)
 int runOpen(const QString &path, bool cold, bool allThumbs)
 {
     PK window;
-    CVuzerized *c = window.m_controller;
-    if (c->m_startupTimer)
-        c->m_startupTimer->stop();
-    c->m_statusWidget->m_timer->stop();
-    window.resize(1400, 900);
-    window.show();
-    QCoreApplication::processEvents();
+    CVuzerized *c = showQuietWindow(window);
     if (cold)
         QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
     CItemTable *table = c->m_listWidget->m_table;
