@@ -22,7 +22,9 @@
 #include "collection/itemsreadinparts.h"
 #include "collection/parsedcollection.h"
 #include "platform/heapgrowth.h"
+#include "platform/heaplimits.h"
 #include "platform/progresssink.h"
+#include "heapuse.h"
 #include "testenv.h"
 
 #include <fcntl.h>
@@ -485,6 +487,37 @@ private slots:
         in.setVersion(QDataStream::Qt_4_6);
         QVERIFY(reader.readCollection(in, QString(), QString(), nullptr, draft) != CDataFile::kLoadOk);
         COMPARE_GROWTH(newHeapGrowth(), eGrowth::AsUsed);
+    }
+
+    // Once the last one ends, the session's limits hold: a block the size
+    // of the pictures a list paints or the thumbnail maker makes stays in a
+    // heap; a larger one is still mapped on its own and goes back whole.
+    // Before, the limits were left where the pad fixed them, at 128 KB:
+    // every picture was mapped, faulted in and unmapped again, and each
+    // unmapping held up every thread of the program.
+    void theSessionsLimitsFollowTheLastOne_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("mappedAlone");
+        QTest::newRow("a thumbnail") << qint64(240 * 240 * 4) << false;
+        QTest::newRow("a cover fitted to a large card") << qint64(800 * 1200 * 4) << false;
+        QTest::newRow("the largest kept") << qint64(CHeapLimits::kMapAloneFrom - 64 * 1024) << false;
+        QTest::newRow("larger") << qint64(CHeapLimits::kMapAloneFrom + 1024 * 1024) << true;
+    }
+
+    void theSessionsLimitsFollowTheLastOne()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, mappedAlone);
+        {
+            const CHeapGrowth outer;
+            const CHeapGrowth inner;
+        }
+        QCOMPARE(pkMapsAlone(size_t(bytes)), mappedAlone);
+        // On a thread of its own (another heap) as well.
+        bool onThread = !mappedAlone;
+        std::thread([&] { onThread = pkMapsAlone(size_t(bytes)); }).join();
+        QCOMPARE(onThread, mappedAlone);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "shippedsample.h"
 #include "hangguard.h"
 #include "reports/tableprinter.h"
+#include "heapuse.h"
+#include "platform/heaplimits.h"
 
 #include <atomic>
 #include <new>
@@ -61,6 +63,26 @@ private slots:
         // The last page number is the page count.
         QVERIFY(squeezed(pdfText(path, pages, pages)).endsWith(QString::number(pages)));
         keepPdf(path, QStringLiteral("report-table-long.pdf"));
+    }
+
+    // While a table is written its pages' buffers stay in the heap; once
+    // it is, the session's limits are back: a picture-sized block is kept
+    // in a heap, a larger one is mapped on its own. (They were left at
+    // 128 KB, where every picture the list drew was mapped and unmapped.)
+    void tableLeavesTheSessionsHeapLimits()
+    {
+#if defined(PK_ADDRESS_SANITIZER) || !defined(__GLIBC__)
+        QSKIP("the C library's own allocator is not the one in use");
+#endif
+        openItems(30);
+        const QString path = f.path(QStringLiteral("short.pdf"));
+        CUiSeam::setScriptedPaths({{path}});
+        CInfoDlgWin::setScriptedAnswers({Answer(0)});
+        f.c()->genPDFReport();
+        QCOMPARE(openUrlCalls(), 1);
+        QVERIFY(pdfPages(path) >= 1);
+        QVERIFY(!pkMapsAlone(size_t(CHeapLimits::kMapAloneFrom - 64 * 1024)));
+        QVERIFY(pkMapsAlone(size_t(CHeapLimits::kMapAloneFrom + 1024 * 1024)));
     }
 
     // Cancel while the pages are drawn: the partly written file goes, no

@@ -36,6 +36,7 @@
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
+#include "platform/heaplimits.h"
 #include "platform/heaptrim.h"
 #include "platform/partfile.h"
 #include "platform/workpool.h"
@@ -112,9 +113,9 @@ qreal layLines(QTextLayout &layout, qreal width)
 // that memory goes back to the system after every page and comes back
 // as fresh pages to be faulted in and cleared: half the cost of a page.
 // Higher limits keep it in the heap from one page to the next while a
-// table is written; when the last table ends the limits are the C
-// library's defaults again and the heap is trimmed, so that the rest of
-// the session does not hold what the pages held.
+// table is written; when the last table ends the limits are the
+// session's again (CHeapLimits) and the heap is trimmed, so that the rest
+// of the session does not hold what the pages held.
 class CPageBufferLimits
 {
 public:
@@ -133,8 +134,7 @@ public:
 #ifdef __GLIBC__
         std::lock_guard<std::mutex> lock(mutex());
         if (--users() == 0) {
-            mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
-            mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
+            CHeapLimits::setSteady();
             CHeapTrim::afterLongWork();
         }
 #endif
@@ -155,8 +155,6 @@ public:
 
 private:
 #ifdef __GLIBC__
-    // The C library's starting value of both limits.
-    static constexpr int kDefaultThreshold = 128 * 1024;
     static std::mutex &mutex()
     {
         static std::mutex lock;

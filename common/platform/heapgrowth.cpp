@@ -1,5 +1,7 @@
 #include "platform/heapgrowth.h"
 
+#include "platform/heaplimits.h"
+
 #include <QFile>
 #include <QtGlobal>
 
@@ -120,6 +122,8 @@ CHeapGrowth::~CHeapGrowth()
     if (--g_growthUsers != 0)
         return;
     mallopt(M_TOP_PAD, kDefaultTopPad);
+    // The pad fixed the other limits where they were: the session's own.
+    CHeapLimits::setSteady();
 #if defined(__linux__) && !defined(PK_OWN_ALLOCATOR)
     // The heaps stop asking for large pages: the system would otherwise
     // also gather their scattered small pages into large ones later, each

@@ -17,7 +17,8 @@
 // large block on its own at the size reached so far (the table printer's
 // limits do the same). When the last one ends, the pad is the library's
 // default again, so that freed heap ends go back to the system as before,
-// and the heaps taken in ask for large pages no more.
+// the other limits are the session's (CHeapLimits), and the heaps taken in
+// ask for large pages no more.
 class CHeapGrowth
 {
 public:

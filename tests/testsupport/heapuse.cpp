@@ -1,11 +1,13 @@
 #include "heapuse.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QtGlobal>
 
 #include <malloc.h>
 
@@ -39,6 +41,23 @@ double pkHeapInUseMB()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 #else
     return -1;
+#endif
+}
+
+bool pkMapsAlone(size_t bytes)
+{
+#if !defined(PK_ADDRESS_SANITIZER) && defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const size_t before = mallinfo2().hblks;
+    void *block = std::malloc(bytes);
+    // Written through, so that the block is surely taken.
+    if (block)
+        static_cast<volatile char *>(block)[0] = 1;
+    const size_t with = mallinfo2().hblks;
+    std::free(block);
+    return block && with > before;
+#else
+    Q_UNUSED(bytes);
+    return false;
 #endif
 }
 

@@ -3,6 +3,8 @@
 
 #include <QVector>
 
+#include <cstddef>
+
 // What the process holds, for the tests of memory over long use.
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,6 +36,10 @@ bool pkOneHeapForAllThreads();
 // program does after long work (nothing under the address sanitizer): how
 // much free memory the allocator keeps is its own choice, not the program's.
 void pkGiveBackFreePages();
+// Whether the C library's allocator maps a block of that size on its own
+// (and unmaps it again when it is freed) instead of keeping it in a heap: a
+// block of it is taken and given back. False where that cannot be seen.
+bool pkMapsAlone(size_t bytes);
 // What pkHeldMB() measures, for the tests' lines: "resident" or "allocated".
 const char *pkHeldName();
 // The growth per step of values over their positions from `from` on: the
