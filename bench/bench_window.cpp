@@ -62,11 +62,13 @@
 // cold process then also scrolls the list by pages (a click on the scroll
 // bar's track) to its end and back, each step painted, and a second cold
 // process ("held") runs the same commands with the thumbnail maker held
-// from the open on (its workers stop after their first file): the same rows
-// with the same stand-ins, without the maker's work and its reports. Both
-// are printed as medians with the lowest and highest of the fresh
-// processes, and their ratio. The rows the maker made while the list
-// scrolls draw their covers, which the held maker's rows do not: the scroll
+// during each of them (its workers end their files and wait before the
+// command begins; between the commands it works as in the first): the
+// same rows with the same covers and stand-ins, without the maker's work
+// and its reports. Both are printed as medians with the lowest and highest
+// of the fresh processes, and their ratio, with the files made during the
+// commands. The rows the maker makes while the list scrolls draw their
+// covers on the way back, which the held maker's rows do not: the scroll
 // is also set beside the same scroll with the cache made.
 // The whole cold cache made (step "made", --cold-runs N times, default 1,
 // none with --no-cache-made or --offscreen; minutes at 20,000 covers): the
@@ -108,6 +110,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -253,6 +256,23 @@ private:
 
 CTimedApplication *g_app = nullptr;
 
+// Called right before and right after each timed command of the cold
+// cache's steps (null: nothing): the held step stops the maker there.
+std::function<void()> g_beforeTimed;
+std::function<void()> g_afterTimed;
+
+void beforeTimed()
+{
+    if (g_beforeTimed)
+        g_beforeTimed();
+}
+
+void afterTimed()
+{
+    if (g_afterTimed)
+        g_afterTimed();
+}
+
 // Whether the window still has work it left for a later turn: the search's
 // pause, the category tree, the item pane's page, the open's steps.
 bool windowBusy()
@@ -397,10 +417,13 @@ double sortByClick(CItemTable *table, const char *title, bool toList = false)
         lastRepaint("(scroll)", monotonicNs(), 0);
     const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                     header->height() / 2);
+    beforeTimed();
     const qint64 start = monotonicNs();
     click(header->viewport(), at);
     const qint64 returned = monotonicNs();
-    return toList ? paintedList(title, start, returned) : lastRepaint(title, start, returned);
+    const double seconds = toList ? paintedList(title, start, returned) : lastRepaint(title, start, returned);
+    afterTimed();
+    return seconds;
 }
 
 // The same sort on a model of the same rows that no view shows.
@@ -555,6 +578,7 @@ double quickSearch(CVuzerized *c, const QString &word, bool toList, int *found)
     edit->setFocus();
     g_app->searchStarted = 0;
     g_app->searchReturned = 0;
+    beforeTimed();
     const qint64 typed = monotonicNs();
     for (const QChar ch : word)
         pressKey(edit, ch.isLetterOrNumber() ? ch.toUpper().unicode() : int(Qt::Key_unknown), QString(ch));
@@ -564,6 +588,7 @@ double quickSearch(CVuzerized *c, const QString &word, bool toList, int *found)
     }
     const double seconds = toList ? paintedList("search", g_app->searchStarted, g_app->searchReturned)
                                   : lastRepaint("search", g_app->searchStarted, g_app->searchReturned);
+    afterTimed();
     *found = c->m_listWidget->m_table->rowCount();
     return g_app->searchReturned == 0 ? -1 : seconds;
 }
@@ -668,10 +693,14 @@ int runWindow(const QString &path)
 class CMakerGate
 {
 public:
+    // Called by a worker right after it made a file: returns once the gate
+    // is open.
     void wait()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_parked;
         m_opened.wait(lock, [this] { return m_open; });
+        --m_parked;
     }
     void open()
     {
@@ -681,11 +710,35 @@ public:
         }
         m_opened.notify_all();
     }
+    // Closes the gate and runs the window until workers wait at it (each
+    // ends the file it was making first), so that nothing of the maker
+    // runs meanwhile; false when they did not within the ceiling.
+    bool closeAndWaitFor(int workers)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = false;
+        }
+        const qint64 ceiling = monotonicNs() + kCeilingNs;
+        while (parked() < workers) {
+            if (monotonicNs() > ceiling)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            usleep(500);
+        }
+        return true;
+    }
+    int parked()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parked;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_opened;
-    bool m_open = false;
+    bool m_open = true;
+    int m_parked = 0;
 };
 
 // Scrolls the list a page at a time (as a click on the scroll bar's track
@@ -701,6 +754,7 @@ double scrollByPages(CItemTable *table, int *steps)
     bar->setValue(bar->minimum());
     runFor(300);
     *steps = 0;
+    beforeTimed();
     g_app->traceStart = monotonicNs();
     const qint64 start = monotonicNs();
     for (const auto action : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub}) {
@@ -710,13 +764,16 @@ double scrollByPages(CItemTable *table, int *steps)
             bar->triggerAction(action);
             ++*steps;
             while (g_app->lastListPaintEnd <= asked) {
-                if (monotonicNs() - start >= ceiling)
+                if (monotonicNs() - start >= ceiling) {
+                    afterTimed();
                     return -1;
+                }
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             }
         }
     }
     const double seconds = (g_app->lastListPaintEnd - start) / 1e9;
+    afterTimed();
     reportOperation("scroll", seconds);
     return seconds;
 }
@@ -726,18 +783,36 @@ double scrollByPages(CItemTable *table, int *steps)
 // once sorted by R.Year and searched, each timed to the painted list; with
 // fill, the open's thumbnails are all made and nothing is timed. Then the
 // search is taken off again and the list scrolled by pages to its end and
-// back; held, the same as cold with the thumbnail maker held from the open
-// on (its workers each stop after their first file), so that the same rows
-// show the same stand-ins without its work and its reports.
+// back. Held, the same as cold with the thumbnail maker held during each
+// timed command: its workers end the files they were making and wait
+// before the command begins, and go on once it was painted. Between the
+// commands the maker works in both, so that the same rows show the same
+// covers and the same stand-ins (the shown rows' files go first); only the
+// maker's work and its reports during the command differ.
 int runCovers(const QString &path, bool cold, bool fill, bool held)
 {
     std::atomic<int> made{0};
     CMakerGate gate;
-    CThumbMaker::setMadeHook([&made, &gate, held](const QString &) {
+    CThumbMaker::setMadeHook([&made, &gate](const QString &) {
         ++made;
-        if (held)
-            gate.wait();
+        gate.wait();
     });
+    // The files made while a command was timed, and whether the maker
+    // could be held before each.
+    int madeTimed = 0;
+    int madeBefore = 0;
+    bool holdFailed = false;
+    CStorage *storage = nullptr;
+    g_beforeTimed = [&] {
+        if (held && storage && storage->thumbnailsPending()
+            && !gate.closeAndWaitFor(CThumbMaker::workerCount()))
+            holdFailed = true;
+        madeBefore = made.load();
+    };
+    g_afterTimed = [&] {
+        madeTimed += made.load() - madeBefore;
+        gate.open();
+    };
     int result = 1;
     {
         PK window;
@@ -746,6 +821,7 @@ int runCovers(const QString &path, bool cold, bool fill, bool held)
             QDir(c->m_settings->userFolder + QStringLiteral("/OstrelPK")).removeRecursively();
         sOpenTimes open;
         openWindow(window, path, &open, false);
+        storage = c->m_storage;
         if (!openFailure(c, open).isEmpty()) {
             std::printf("failed: %s\n", openFailure(c, open).constData());
         } else if (fill) {
@@ -767,18 +843,21 @@ int runCovers(const QString &path, bool cold, bool fill, bool held)
             scroll = scrollByPages(c->m_listWidget->m_table, &steps);
             // Whether thumbnails were still being made all along (held: waiting).
             const bool making = c->m_storage->thumbnailsPending();
-            if (year < 0 || search < 0 || !searched || scroll < 0) {
-                std::printf("failed: sorted=%d searched=%d (%d rows) scrolled=%d\n", year >= 0 ? 1 : 0,
-                            search >= 0 ? 1 : 0, found, scroll >= 0 ? 1 : 0);
+            if (year < 0 || search < 0 || !searched || scroll < 0 || holdFailed) {
+                std::printf("failed: sorted=%d searched=%d (%d rows) scrolled=%d held=%d\n", year >= 0 ? 1 : 0,
+                            search >= 0 ? 1 : 0, found, scroll >= 0 ? 1 : 0, holdFailed ? 0 : 1);
             } else {
-                std::printf("open=%.4f year=%.4f search=%.4f scroll=%.4f steps=%d made=%d making=%d\n",
-                            open.painted, year, search, scroll, steps, made.load(), making ? 1 : 0);
+                std::printf("open=%.4f year=%.4f search=%.4f scroll=%.4f steps=%d made=%d madeTimed=%d making=%d\n",
+                            open.painted, year, search, scroll, steps, made.load(), madeTimed, making ? 1 : 0);
                 result = 0;
             }
         }
         // The window's end stops the maker, which waits for its workers.
         gate.open();
+        storage = nullptr;
     }
+    g_beforeTimed = nullptr;
+    g_afterTimed = nullptr;
     CThumbMaker::setMadeHook({});
     return result;
 }
@@ -1105,7 +1184,9 @@ int benchMain(int argc, char *argv[])
     int found = 0;
     int making = 0;
     int steps = 0;
-    int heldMade = 0;
+    // Files made while the commands were timed: none with the maker held.
+    int heldMadeTimed = 0;
+    QVector<double> coldMadeTimed;
     for (int r = 0; r < runs; ++r) {
         reader << fieldOf(runStep({"--step", "reader", path, home}), "time=");
         QStringList step{"--step", "window", path, home};
@@ -1153,7 +1234,8 @@ int benchMain(int argc, char *argv[])
             heldYear << fieldOf(heldLine, "year=");
             heldSearch << fieldOf(heldLine, "search=");
             heldScroll << fieldOf(heldLine, "scroll=");
-            heldMade = qMax(heldMade, int(fieldOf(heldLine, "made=")));
+            heldMadeTimed = qMax(heldMadeTimed, int(fieldOf(heldLine, "madeTimed=")));
+            coldMadeTimed << fieldOf(coldLine, "madeTimed=");
         }
     }
     // The whole cold cache made, on the X display and offscreen, in turns.
@@ -1212,14 +1294,16 @@ int benchMain(int argc, char *argv[])
         line("sort by R.Year, cold cache", median(coldYear), "the same, cache made", median(warmYear));
         line("quick search, cold cache", median(coldSearch), "the same, cache made", median(warmSearch));
         std::printf("cold cache, to the painted list, median (lowest-highest) of fresh processes: while the "
-                    "thumbnails are made, against the maker held from the open on (%d files made there)\n",
-                    heldMade);
+                    "thumbnails are made (%.0f files made during the commands), against the maker held during "
+                    "each command (%d made then)\n",
+                    coldMadeTimed.isEmpty() ? 0.0 : median(coldMadeTimed), heldMadeTimed);
         spreadLine("sort by R.Year, maker working", coldYear, "maker held", heldYear);
         spreadLine("quick search, maker working", coldSearch, "maker held", heldSearch);
         const QByteArray scroll = "scroll, " + QByteArray::number(steps) + " pages, maker working";
         spreadLine(scroll.constData(), coldScroll, "maker held", heldScroll);
-        // The rows the maker made meanwhile draw their covers, as with the
-        // cache made; the held maker's rows draw stand-ins.
+        // The rows the maker makes during the scroll draw their covers on
+        // the way back, as with the cache made; the held maker's draw
+        // stand-ins.
         spreadLine("", coldScroll, "cache made", warmScroll);
     }
     if (madeAll) {

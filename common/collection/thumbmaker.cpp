@@ -14,18 +14,19 @@ namespace {
 // How often finished files are reported: often enough to look live, seldom
 // enough that repainting costs nothing.
 const int kReportMs = 100;
-// Decoding pictures is the work: a few at once, leaving cores to the window.
-int workerCount()
-{
-    return qBound(1, CCpuCores::usable() / 2, 3);
-}
-
 std::function<void(const QString &)> &madeHook()
 {
     static std::function<void(const QString &)> hook;
     return hook;
 }
 std::atomic<bool> g_hasMadeHook{false};
+}
+
+int CThumbMaker::workerCount()
+{
+    // Decoding pictures is the work: a few at once, leaving cores to the
+    // window.
+    return qBound(1, CCpuCores::usable() / 2, 3);
 }
 
 void CThumbMaker::setMadeHook(std::function<void(const QString &cachePath)> hook)

@@ -79,6 +79,8 @@ public:
     bool isBusy() const;
     // Whether a cache file is still waiting to be made.
     bool isPending(const QString &cachePath);
+    // How many files are made at once at most.
+    static int workerCount();
     // Test seam: hook(cachePath) runs on the thread that made a cache file,
     // right after it was made (a test looks at which pool's thread that is
     // and at the order the files are made in); null removes it. Set while no
