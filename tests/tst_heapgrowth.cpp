@@ -490,34 +490,32 @@ private slots:
     }
 
     // Once the last one ends, the session's limits hold: a block the size
-    // of the pictures a list paints or the thumbnail maker makes stays in a
-    // heap; a larger one is still mapped on its own and goes back whole.
-    // Before, the limits were left where the pad fixed them, at 128 KB:
-    // every picture was mapped, faulted in and unmapped again, and each
-    // unmapping held up every thread of the program.
+    // of the pictures a list paints or the thumbnail maker makes is kept in
+    // a heap, never mapped on its own. Before, the limits were left where
+    // the pad fixed them, at 128 KB: every picture was mapped, faulted in
+    // and unmapped again, and each unmapping held up every thread of the
+    // program. (Whether a larger block is mapped depends on the room left
+    // in the heap, so it is not asked.)
     void theSessionsLimitsFollowTheLastOne_data()
     {
         QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<bool>("mappedAlone");
-        QTest::newRow("a thumbnail") << qint64(240 * 240 * 4) << false;
-        QTest::newRow("a cover fitted to a large card") << qint64(800 * 1200 * 4) << false;
-        QTest::newRow("the largest kept") << qint64(CHeapLimits::kMapAloneFrom - 64 * 1024) << false;
-        QTest::newRow("larger") << qint64(CHeapLimits::kMapAloneFrom + 1024 * 1024) << true;
+        QTest::newRow("a thumbnail") << qint64(240 * 240 * 4);
+        QTest::newRow("a cover fitted to a large card") << qint64(800 * 1200 * 4);
+        QTest::newRow("the largest kept") << qint64(CHeapLimits::kMapAloneFrom - 64 * 1024);
     }
 
     void theSessionsLimitsFollowTheLastOne()
     {
         QFETCH(qint64, bytes);
-        QFETCH(bool, mappedAlone);
         {
             const CHeapGrowth outer;
             const CHeapGrowth inner;
         }
-        QCOMPARE(pkMapsAlone(size_t(bytes)), mappedAlone);
+        QVERIFY(!pkMapsAlone(size_t(bytes)));
         // On a thread of its own (another heap) as well.
-        bool onThread = !mappedAlone;
+        bool onThread = true;
         std::thread([&] { onThread = pkMapsAlone(size_t(bytes)); }).join();
-        QCOMPARE(onThread, mappedAlone);
+        QVERIFY(!onThread);
     }
 };
 

@@ -119,11 +119,19 @@ private slots:
         m_case.m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_case.m_window.get(), kPkEventCeilingMs));
         CSoakCycle cycle(c, large, small);
-        // Both once, so that what stays for the session (the thumbnails'
-        // folders, fonts, the list's cells) is there before the measure.
-        QString why = cycle.prepare();
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        why = cycle.openSmall();
+        // Both twice, so that what stays for the session (the thumbnails'
+        // folders, fonts, the list's cells) is there before the measure,
+        // and the small collection is shown as the measure shows it: the
+        // first opens make the thumbnail caches, and what the list and the
+        // item pane hold of a collection whose thumbnails were being made
+        // (stand-ins, a page that waits for its picture) is not what they
+        // hold of one opened with them.
+        QString why;
+        for (int round = 0; round < 2 && why.isEmpty(); ++round) {
+            why = cycle.prepare();
+            if (why.isEmpty())
+                why = cycle.openSmall();
+        }
         QVERIFY2(why.isEmpty(), qPrintable(why));
         pkGiveBackFreePages();
         const double before = pkHeldMB();

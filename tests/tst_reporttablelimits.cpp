@@ -67,8 +67,8 @@ private slots:
 
     // While a table is written its pages' buffers stay in the heap; once
     // it is, the session's limits are back: a picture-sized block is kept
-    // in a heap, a larger one is mapped on its own. (They were left at
-    // 128 KB, where every picture the list drew was mapped and unmapped.)
+    // in a heap. (They were left at 128 KB, where every picture the list
+    // drew was mapped and unmapped.)
     void tableLeavesTheSessionsHeapLimits()
     {
 #if defined(PK_ADDRESS_SANITIZER) || !defined(__GLIBC__)
@@ -81,8 +81,8 @@ private slots:
         f.c()->genPDFReport();
         QCOMPARE(openUrlCalls(), 1);
         QVERIFY(pdfPages(path) >= 1);
+        QVERIFY(!pkMapsAlone(size_t(240 * 240 * 4)));
         QVERIFY(!pkMapsAlone(size_t(CHeapLimits::kMapAloneFrom - 64 * 1024)));
-        QVERIFY(pkMapsAlone(size_t(CHeapLimits::kMapAloneFrom + 1024 * 1024)));
     }
 
     // Cancel while the pages are drawn: the partly written file goes, no

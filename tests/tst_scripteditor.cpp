@@ -144,7 +144,10 @@ private slots:
     {
         Editor e(14, QStringLiteral("while (DB.getItemString(f_title, 0) == 'One') {}"
                                     "DB.outRes(1);"));
-        e.dlg()->m_budgetMs = 0;
+        // Spent at the run's first look at its clock however soon that
+        // comes: a budget of 0 was still unspent at a look within the run's
+        // first millisecond, and the run then ended with its value.
+        e.dlg()->m_budgetMs = -1;
         bool enabledDuringRun = true;
         const CTurnWatch duringRun([&]() { return e.dlg()->isRunning(); },
                                    [&]() {
