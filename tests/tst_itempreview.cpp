@@ -662,17 +662,23 @@ private slots:
         const QString file = fx.storage->getNamebyID(stored.id, false);
         QVERIFY(QFile::rename(file, file + QStringLiteral(".aside")));
         QVERIFY(showWithPicture(fx, stored));
-        QVERIFY(fx.pane->m_picturesWaiting);
+        QCOMPARE(fx.pane->m_picturesWaiting, QSet<quint32>{quint32(stored.id)});
 
-        // Thumbnails of other items change nothing while this one's is missing.
+        // Thumbnails of other items change nothing while this one's is
+        // missing; a report of other files does not even show it again.
+        int shown = 0;
+        QObject::connect(fx.pane->m_webView, &QWebView::loadFinished, fx.pane.get(), [&shown] { ++shown; });
+        emit fx.storage->thumbnailsMade({fx.storage->genNamebyID(stored.id + 1)});
+        QCOMPARE(shown, 0);
         emit fx.storage->thumbnailsMade(QStringList());
-        QVERIFY(fx.pane->m_picturesWaiting);
+        QCOMPARE(fx.pane->m_picturesWaiting, QSet<quint32>{quint32(stored.id)});
 
         QVERIFY(QFile::rename(file + QStringLiteral(".aside"), file));
         fx.storage->loadThumbIcon(0, {}, 0, {stored}, true, false);
         QVERIFY(QFileInfo::exists(preview));
-        emit fx.storage->thumbnailsMade(QStringList());
-        QVERIFY(!fx.pane->m_picturesWaiting);
+        // The maker's report names the file it made.
+        emit fx.storage->thumbnailsMade({fx.storage->genNamebyID(stored.id)});
+        QVERIFY(fx.pane->m_picturesWaiting.isEmpty());
         QCOMPARE(fx.pane->m_item, fx.item);
         QWebFrame *frame = fx.pane->m_webView->page()->mainFrame();
         PK_TRY_WORK_VERIFY(frame->findAllElements(QStringLiteral("div.thumbnail > img")).first().geometry().width() > 100);

@@ -137,10 +137,11 @@ QString g6(double v)
     return QString::number(v, 'g', 6);
 }
 
-// The picture blocks of an Image List token (eight arguments); waiting is
-// set when a picture's cache file is not made yet (it is being made).
+// The picture blocks of an Image List token (eight arguments); waiting
+// takes the pictures whose cache files are not made yet (they are being
+// made).
 QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QStringList &args, double scale,
-                      bool *waiting)
+                      QSet<quint32> *waiting)
 {
     if (!list || list->images.isEmpty() || args.size() != 8)
         return QString();
@@ -157,8 +158,10 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
         QString preview;
         if (data->storage) {
             preview = data->storage->getNamePreviewbyID(picture.id, false);
-            if (!QFileInfo::exists(preview))
+            if (!QFileInfo::exists(preview)) {
                 missing << picture.id;
+                waiting->insert(quint32(picture.id));
+            }
         }
         // Encoded, so a space, "#" or "?" in the path cannot cut the address.
         const QString src = QStringLiteral("file://localhost")
@@ -178,10 +181,8 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
     // A cache file nothing is making (a new cache folder, picture files
     // replaced since they were registered) is made now: the page is shown
     // again once it is there.
-    if (!missing.isEmpty()) {
-        *waiting = true;
+    if (!missing.isEmpty())
         data->storage->makeMissingThumbs(missing);
-    }
     return html;
 }
 
@@ -261,7 +262,7 @@ void CItemPreview::removeHtmRow(QStringList &pieces, int index)
 
 void CItemPreview::genItemHTML(QString &out, CDataFile *data, CDataFile::slinedata *item)
 {
-    m_picturesWaiting = false;
+    m_picturesWaiting.clear();
     if (!item || !data)
         return;
     const double scale = data->settings && data->settings->textScale > 0 ? data->settings->textScale : 1.0;

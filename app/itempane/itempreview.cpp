@@ -1,5 +1,9 @@
 #include "itempane/itempreview.h"
 
+#include <algorithm>
+
+#include "collection/thumbnames.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDialog>
@@ -284,12 +288,23 @@ void CItemPreview::updateDetails()
     setCurrentItem(m_collection, m_item);
 }
 
-void CItemPreview::OnThumbnailsMade()
+void CItemPreview::OnThumbnailsMade(const QStringList &cachePaths)
 {
     // The item was shown before its pictures' cache files were made (a
-    // first open makes them on a worker): shown again, it has them.
-    // Only an item still in the collection: an open may have replaced it.
-    if (m_item && m_picturesWaiting && m_collection && m_collection->doc.items.contains(m_item))
+    // first open makes them on a worker): shown again once one of them is
+    // made, not at every report of the maker. Only an item still in the
+    // collection: an open may have replaced it.
+    if (!m_item || m_picturesWaiting.isEmpty() || !m_collection)
+        return;
+    // Any cache file of a waiting picture will do: its name may have
+    // changed since the page was made (the picture came back, say).
+    const bool made = cachePaths.isEmpty()
+                      || std::any_of(cachePaths.cbegin(), cachePaths.cend(), [this](const QString &path) {
+                             quint32 id = 0;
+                             return CThumbNames::idOfCacheName(path, &id)
+                                    && m_picturesWaiting.contains(id);
+                         });
+    if (made && m_collection->doc.items.contains(m_item))
         setCurrentItem(m_collection, m_item);
 }
 

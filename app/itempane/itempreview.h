@@ -2,6 +2,7 @@
 #define ITEMPREVIEW_H
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -57,8 +58,8 @@ public:
     QActionGroup *m_statGroup;     // exclusive; null until the menu is first built
     QMenu *m_statsMenu;            // the statistics settings
     CDataFile::slinedata *m_item;  // the current item; null when none
-    // A picture of the item shown had no cache file yet.
-    bool m_picturesWaiting = false;
+    // The pictures of the item shown whose cache files were not made yet.
+    QSet<quint32> m_picturesWaiting;
     CDataFile *m_collection;       // not owned
     // Where the page view starts and how much shorter than the pane (less 4)
     // it is: 7 and 4 beside the item list, 0 and -3 below it.
@@ -129,7 +130,7 @@ public slots:
     void OnLink(const QUrl &url);
     void updateSize();
     // Thumbnails were made: an item shown without some of them is shown again.
-    void OnThumbnailsMade();
+    void OnThumbnailsMade(const QStringList &cachePaths = QStringList());
 
 signals:
     // Emitted at the start of every application of a layout.

@@ -388,7 +388,7 @@ QStringList pkPanePictureFaults(CVuzerized *window)
     const auto &items = window->m_doc->items;
     for (int i = 0; i < items.size() && pane && pictureField >= 0; ++i) {
         pane->setCurrentItem(window->m_dataFile, items[i]);
-        if (!QTest::qWaitFor([pane] { return !pane->m_picturesWaiting; }, pkWorkCeilingMs()))
+        if (!QTest::qWaitFor([pane] { return pane->m_picturesWaiting.isEmpty(); }, pkWorkCeilingMs()))
             faults << QStringLiteral("%1: the pane still waits for its pictures").arg(i);
         const QString page = pane->m_webView->page()->mainFrame()->toHtml();
         const SDTImageList *list = items[i]->values[pictureField].imageList();
