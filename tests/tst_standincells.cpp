@@ -4,6 +4,8 @@
 // drawn with a stand-in is kept once its file is there.
 #include <QtTest>
 
+#include <QCache>
+
 #include "collection/standincells.h"
 #include "testenv.h"
 
@@ -68,6 +70,27 @@ private slots:
         cells.clear();
         QCOMPARE(cells.count(), 0);
         QVERIFY(cells.take({"c5"}).isEmpty());
+    }
+
+    // The view's cache of drawings follows the record: what a report takes
+    // and what the bound lets go leave it, and the rest stays drawn.
+    void theViewsDrawingsFollowTheRecord()
+    {
+        QCache<QString, int> drawings;
+        for (const char *key : {"k1", "k2", "k3", "kept"})
+            drawings.insert(QString::fromLatin1(key), new int(1));
+        CStandInCells cells(2);
+        cells.noteIn(drawings, {"c1"}, "k1", 1);
+        cells.noteIn(drawings, {"c2"}, "k2", 2);
+        QCOMPARE(cells.takeFrom(drawings, {"c2", "c9"}), QSet<int>{2});
+        QCOMPARE(drawings.keys().size(), 3);
+        QVERIFY(!drawings.contains("k2"));
+        // Past the bound: k1 is let go and drawn afresh.
+        cells.noteIn(drawings, {"c3", "c4"}, "k3", 3);
+        QVERIFY(!drawings.contains("k1"));
+        QVERIFY(drawings.contains("k3") && drawings.contains("kept"));
+        QCOMPARE(cells.takeFrom(drawings, {"c4"}), QSet<int>{3});
+        QVERIFY(!drawings.contains("k3") && drawings.contains("kept"));
     }
 };
 

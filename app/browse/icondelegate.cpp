@@ -78,11 +78,7 @@ void iconDelegate::thumbnailsMade(const QStringList &cachePaths)
     // The maker reports every tenth of a second while it works through a
     // whole collection: only the cells that wait for what it made are drawn
     // again, each once.
-    QSet<int> lines;
-    for (const CStandInCells::SCell &cell : m_standIns.take(cachePaths)) {
-        m_cache.remove(cell.key);
-        lines.insert(cell.lineNo);
-    }
+    const QSet<int> lines = m_standIns.takeFrom(m_cache, cachePaths);
     if (lines.isEmpty())
         return;
     const auto *list = qobject_cast<const CItemTableModel *>(m_table->model());
@@ -337,10 +333,8 @@ void iconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         // the placeholder stands in. Their cache files may still be made.
         const int decoded = thumbnails.size();
         thumbnails = decodedOnly(thumbnails);
-        if (!iconThumbs && thumbnails.size() != decoded) {
-            for (const QString &forgotten : m_standIns.note(paths, key, lineNo))
-                m_cache.remove(forgotten);
-        }
+        if (!iconThumbs && thumbnails.size() != decoded)
+            m_standIns.noteIn(m_cache, paths, key, lineNo);
         if (!fitted.isNull()) {
             drawn.rect = pictureRect(stripSize(thumbnails), QRect(QPoint(0, 0), rect.size()), alignment);
             if (thumbnails.isEmpty() || fitted.size() != drawn.rect.size() * ratio)

@@ -99,21 +99,14 @@ QImage viewItemDelegate::cardImage(int lineNo)
     const int cost = std::max(1, int(card.sizeInBytes() / 1024));
     m_cache.insert(key, new QImage(card), cost);
     // A thumbnail whose cache file is still to be made stood in blank.
-    if (std::any_of(icons.cbegin(), icons.cend(), [](const QImage &icon) { return icon.isNull(); })) {
-        for (const QString &forgotten : m_standIns.note(m_storage->thumbFilesOf(position), key, lineNo))
-            m_cache.remove(forgotten);
-    }
+    if (std::any_of(icons.cbegin(), icons.cend(), [](const QImage &icon) { return icon.isNull(); }))
+        m_standIns.noteIn(m_cache, m_storage->thumbFilesOf(position), key, lineNo);
     return card;
 }
 
 QSet<int> viewItemDelegate::forgetWaiting(const QStringList &cachePaths)
 {
-    QSet<int> lines;
-    for (const CStandInCells::SCell &card : m_standIns.take(cachePaths)) {
-        m_cache.remove(card.key);
-        lines.insert(card.lineNo);
-    }
-    return lines;
+    return m_standIns.takeFrom(m_cache, cachePaths);
 }
 
 QSize viewItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -30,6 +31,26 @@ public:
     QStringList note(const QList<QString> &paths, const QString &key, int lineNo);
     // Takes the drawings that wait for any of these cache files.
     QVector<SCell> take(const QStringList &cachePaths);
+    // note, and the drawings let go past the bound leave the view's cache
+    // of drawings (a QCache by key) too.
+    template <typename Drawings>
+    void noteIn(Drawings &drawings, const QList<QString> &paths, const QString &key, int lineNo)
+    {
+        for (const QString &forgotten : note(paths, key, lineNo))
+            drawings.remove(forgotten);
+    }
+    // take, the drawings taken leaving the view's cache of drawings; the
+    // line numbers of their items.
+    template <typename Drawings>
+    QSet<int> takeFrom(Drawings &drawings, const QStringList &cachePaths)
+    {
+        QSet<int> lines;
+        for (const SCell &cell : take(cachePaths)) {
+            drawings.remove(cell.key);
+            lines.insert(cell.lineNo);
+        }
+        return lines;
+    }
     void clear();
     // Drawings noted, once per cache file each waits for.
     int count() const { return m_count; }
