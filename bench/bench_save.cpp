@@ -9,7 +9,7 @@
 //
 // items defaults to 20000 (the reference collection); --covers gives every
 // item a ~100 KB cover file (so the clean-up after a save has a full picture
-// folder to look through); --unnamed-note puts a crafted 66 MB note of when
+// folder to look through); --unnamed-note puts a crafted 168 MB note of when
 // pictures were first found unnamed (a picture no item names, then two
 // million names the folder does not hold) and that picture into the
 // picture folder before each Save run. Each run is a fresh process; medians
@@ -208,12 +208,15 @@ bool writeCraftedUnnamedNote(const QString &path)
     const QString pictures = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('/');
     QDir().mkpath(pictures);
     // The picture no item names is noted first, long ago.
-    QByteArray note = "unnamed-since 1\nimg3fffffff.jpg 0000000000000001\n";
+    const char *const times = "0000000000000001 0000000000000001 0000000000000001 0000000000000001";
     const int lines = 2000000;
-    note.reserve(lines * 33 + 64);
-    char line[40];
+    QByteArray note = "unnamed-since 2\n";
+    note.reserve(lines * 84 + 128);
+    char line[96];
+    std::snprintf(line, sizeof line, "img3fffffff.jpg %s\n", times);
+    note += line;
     for (int i = 0; i < lines; ++i) {
-        std::snprintf(line, sizeof line, "img%08x.jpg 0000000000000001\n", 0x40000000 + i);
+        std::snprintf(line, sizeof line, "img%08x.jpg %s\n", 0x40000000 + i, times);
         note += line;
     }
     QFile noteFile(pictures + CUnnamedPictures::fileName());

@@ -26,6 +26,7 @@
 #include "collectionwindowcase.h"
 #include "collectionfiles.h"
 #include "collection/collectionlock.h"
+#include "collection/unnamedpictures.h"
 #include "collection/datafile.h"
 #include "dialogs/infodlgwin.h"
 #include "infoboxshot.h"
@@ -33,6 +34,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/systemsources.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 #include "settings/translate.h"
@@ -601,60 +603,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(lockOf("c.qvd")));
     }
 
-    void othersHoldALockBeside_data()
-    {
-        QTest::addColumn<QString>("lockName");
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("held");
-        QTest::newRow("no lock") << QString() << "none" << false;
-        QTest::newRow("this program's own lock") << "c.qvd" << "own" << false;
-        QTest::newRow("a lock a gone program of this host left") << "c.qvd" << "stale" << false;
-        QTest::newRow("an empty lock file") << "c.qvd.000" << "empty" << false;
-        QTest::newRow("a lock another program holds") << "c.qvd" << "held" << true;
-        QTest::newRow("another program's lock of a sibling") << "c.other.qvd" << "held" << true;
-        QTest::newRow("another program's lock of a sibling, other letter case") << "C.Other.qvd" << "held" << true;
-        QTest::newRow("another program's lock of another picture folder's collection") << "d.qvd" << "held" << false;
-        QTest::newRow("another host's lock") << "c.qvd.000" << "other host" << true;
-        QTest::newRow("a link under a lock's name") << "c.other.qvd" << "link" << true;
-    }
-    // Whether another program holds the lock of a collection whose pictures
-    // live in "c/": each lock file of a collection of that picture folder is
-    // tested; this program's own lock, one no program holds any more and
-    // those of other picture folders' collections do not count; another
-    // host's lock and anything that cannot be tested do.
-    void othersHoldALockBeside()
-    {
-        QFETCH(QString, lockName);
-        QFETCH(QString, kind);
-        QFETCH(bool, held);
-        writePictureCollection(path("c.qvd"), 1, 0);
-        if (kind == QLatin1String("own")) {
-            QVERIFY(open(path("c.qvd")));
-            QVERIFY(c()->m_collectionLock && c()->m_collectionLock->held());
-        }
-        const QString lock = lockName.isEmpty() ? QString() : lockOf(lockName);
-        std::unique_ptr<CHeldLockFile> holder;
-        if (kind == QLatin1String("stale")) {
-            QVERIFY(writeFile(lock, earlierLock(goneProcess(), QSysInfo::machineHostName())));
-        } else if (kind == QLatin1String("empty")) {
-            QVERIFY(writeFile(lock, QByteArray()));
-        } else if (kind == QLatin1String("held")) {
-            QVERIFY(writeFile(lock, earlierLock(4242, QSysInfo::machineHostName())));
-            holder.reset(new CHeldLockFile(lock));
-            QVERIFY(holder->held());
-        } else if (kind == QLatin1String("other host")) {
-            QVERIFY(writeFile(lock, earlierLock(4242, QStringLiteral("other-host.example"))));
-        } else if (kind == QLatin1String("link")) {
-            QVERIFY(writeFile(path("elsewhere"), QByteArray()));
-            QVERIFY(QFile::link(path("elsewhere"), lock));
-        }
-        QCOMPARE(CCollectionLock::othersHoldBeside(path("c.qvd")), held);
-        QCOMPARE(CCollectionLock::othersHoldBeside(path("c.other.qvd")), held);
-    }
-
     // While the lock stands beside the collection, a picture the collection
-    // stopped naming still goes (the lock is no sibling collection that
-    // cannot be read), and a backup holds no lock file.
+    // stopped naming still goes after its week (the lock is no sibling
+    // collection that cannot be read), and a backup holds no lock file.
     void lockStaysOutOfCleanUpAndBackups()
     {
         writePictureCollection(path("c.qvd"), 2, 0, {{1}, {2}});
@@ -663,10 +614,14 @@ private slots:
         QVERIFY(open(path("c.qvd")));
         QVERIFY(QFileInfo::exists(lockOf("c.qvd")));
         c()->m_doc->items.at(1)->values[1].imageList()->images.clear();
-        for (int save = 0; save < 2; ++save) {
+        for (int save = 0; save < 3; ++save) {
+            // The third save comes a week after the second.
+            if (save == 2)
+                CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + CUnnamedPictures::kWaitMs);
             c()->m_localRes->modified = true;
             QVERIFY(c()->OnSaveDoc());
         }
+        CSystemSources::reset();
         QVERIFY(QFileInfo::exists(path("c/") + pictureName(1)));
         QVERIFY(!QFileInfo::exists(path("c/") + pictureName(2)));
 

@@ -151,12 +151,17 @@ private slots:
         QVERIFY(!d->save(out3, folder, "Fix.qvd"));
         QVERIFY(QFile::exists(orphan));
 
-        // A good save then cleans up.
+        // A good save then notes it unnamed, and a clean-up a week later
+        // takes it.
         QFile file(folder + "Fix.qvd");
         QVERIFY(file.open(QIODevice::WriteOnly));
         QDataStream out4(&file);
         QVERIFY(d->save(out4, folder, "Fix.qvd"));
         file.close();
+        QVERIFY(QFile::exists(orphan));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        d->updateDB("Fix.qvd");
+        CSystemSources::reset();
         QVERIFY(!QFile::exists(orphan));
     }
 
@@ -232,6 +237,17 @@ private slots:
         for (const QString &n : cacheKept + cacheGone)
             QVERIFY(writeAll(cache + n, "x"));
 
+        // The first clean-up notes the unnamed pictures (they go a week
+        // later); the cache files go at once.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 day = 24LL * 60 * 60 * 1000;
+        CSystemSources::setFixedTime(now);
+        d->updateDB();
+        for (const QString &n : kept + gone)
+            QVERIFY2(QFile::exists(pics + n), qPrintable(n));
+        for (const QString &n : cacheGone)
+            QVERIFY2(!QFile::exists(cache + n), qPrintable(n));
+        CSystemSources::setFixedTime(now + 8 * day);
         d->updateDB();
         for (const QString &n : kept)
             QVERIFY2(QFile::exists(pics + n), qPrintable(n));
@@ -242,10 +258,15 @@ private slots:
         for (const QString &n : cacheGone)
             QVERIFY2(!QFile::exists(cache + n), qPrintable(n));
 
-        // Once the last reference is gone, the next clean-up deletes the file.
+        // Once the last reference is gone, a clean-up a week after the
+        // first that finds it so deletes the file.
         d->doc.persons.clear();
         d->updateDB();
+        QVERIFY(QFile::exists(pics + "img00000005.jpg"));
+        CSystemSources::setFixedTime(now + 16 * day);
+        d->updateDB();
         QVERIFY(!QFile::exists(pics + "img00000005.jpg"));
+        CSystemSources::reset();
 
         // Never with an empty base name: the picture folder would be the
         // collection's own folder.

@@ -265,6 +265,56 @@ private slots:
         QCOMPARE(askedTexts(), QStringList());
     }
 
+    void placementWhileTheTargetsProgramSaves_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("autoSave");
+        for (const char *operation : {"save as", "save template", "restore", "placement"}) {
+            for (const bool autoSave : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(operation),
+                                                                    autoSave ? QLatin1String("auto-save")
+                                                                             : QLatin1String("save"))))
+                    << QString::fromLatin1(operation) << autoSave;
+        }
+    }
+    // The target is open here; a second program's placement onto it stands
+    // still after its first picture came in (it holds neither the target's
+    // lock nor the use of its picture folder). A save here, by the command
+    // or auto-save, removes none of the pictures the placement brought:
+    // no file names them yet, but their week has not even begun.
+    void placementWhileTheTargetsProgramSaves()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, autoSave);
+        writeCollections();
+        const sTarget target = targetOf(operation);
+        openHere(target.file);
+        const QString pictures = f.c()->m_storage->settings.imageFolder;
+        const QStringList listed = pkFilesBelow(pictures).keys();
+        const QSet<QString> before(listed.begin(), listed.end());
+
+        CStoppedProgram child;
+        QVERIFY(startStopped(child, operation, kFirstPicture));
+        QStringList brought;
+        for (const QString &name : pkFilesBelow(pictures).keys()) {
+            if (!before.contains(name) && name.startsWith(QLatin1String("img")))
+                brought << name;
+        }
+        QCOMPARE(brought.size(), 1);
+
+        f.c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        if (autoSave)
+            f.c()->OnAutoSave();
+        else
+            QVERIFY(f.c()->OnSaveDoc());
+        QVERIFY(!f.c()->m_localRes->modified);
+        for (const QString &name : qAsConst(brought))
+            QVERIFY2(QFileInfo::exists(pictures + name), qPrintable(name + QStringLiteral(" was removed")));
+        QVERIFY(child.kill());
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
     void stoppedPlacementOpenedByAnotherAccount_data()
     {
         QTest::addColumn<QString>("operation");

@@ -3,10 +3,11 @@
 // in two programs (the second opened it anyway), or two collections sharing
 // the folder. A picture number once handed out is never handed out again,
 // so no item ever shows another item's picture; while another program uses
-// the folder or holds the lock of a collection whose pictures live there
-// (also one that cannot use the folder's lock files), a save's clean-up
-// keeps every picture that program may still show, so no file on disk ever
-// names a missing picture; what was kept goes with a later save made alone.
+// the folder, holds the lock of a collection whose pictures live there, or
+// neither (one that opened second and cannot use the folder's lock files),
+// a save's clean-up keeps every picture that program may still show, so no
+// file on disk ever names a missing picture; what no file names goes with a
+// save a week later.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +22,11 @@
 #include "collectionwindowcase.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
+#include "collection/unnamedpictures.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/vuzerized.h"
 #include "otheraccount.h"
+#include "platform/systemsources.h"
 #include "picturecollection.h"
 #include "testenv.h"
 
@@ -151,6 +154,14 @@ class TestSharedPictures : public QObject, public CCollectionWindowCase
         return pictureName(added.id);
     }
 
+    // The clock of the window's saves stands weeks after now, after every
+    // file made so far.
+    static void weeksLater(int weeks)
+    {
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch()
+                                     + weeks * (CUnnamedPictures::kWaitMs + 24LL * 60 * 60 * 1000));
+    }
+
     bool saveWindow(int answer = 0)
     {
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(answer)});
@@ -160,7 +171,11 @@ class TestSharedPictures : public QObject, public CCollectionWindowCase
 
 private slots:
     void init() { QVERIFY(startEach()); }
-    void cleanup() { endEach(); }
+    void cleanup()
+    {
+        endEach();
+        CSystemSources::reset();
+    }
 
     // The window and another program (of another home) have one collection
     // open. The window changes item 1's cover and saves twice: the version
@@ -168,8 +183,8 @@ private slots:
     // shows, so it stays. The other program's next cover gets a number
     // never given before, and its save (over the window's, answered Yes)
     // names only pictures that are there, item 1 and item 11 each their
-    // own. Once the other program has ended, the window's saves made alone
-    // take picture 2.
+    // own. Once the other program has ended, the window's saves take
+    // picture 2 a week later, not before.
     void oneCollectionInTwoPrograms()
     {
         const QString pictures = path("c/");
@@ -206,6 +221,9 @@ private slots:
         QVERIFY(other.finish());
         QVERIFY(saveWindow()); // over the other's save: Yes
         QVERIFY(saveWindow());
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        weeksLater(1);
+        QVERIFY(saveWindow());
         QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
         for (const QString &file : {path("c.qvd"), path("c.qvd.000")})
             QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
@@ -217,7 +235,7 @@ private slots:
     // picture never gets it, so the window's next save leaves that picture
     // alone and the other program's save (no question) names only pictures
     // that are there. Once the other program has ended, the window's save
-    // made alone takes the cover it kept.
+    // a week later takes the cover it kept.
     void twoCollectionsSharingTheFolder()
     {
         const QString pictures = path("b/");
@@ -253,10 +271,14 @@ private slots:
         QVERIFY(readBack(path("b.other.qvd")).pictures.contains(pictureIdOf(cover)));
         QCOMPARE(askedTexts(), QStringList());
 
-        // Alone again: what the window kept for the other program goes.
+        // Alone again: what the window kept for the other program goes
+        // after its week.
         other.send("quit");
         QVERIFY(other.finish());
         QVERIFY(QFileInfo::exists(pictures + freed));
+        QVERIFY(saveWindow());
+        QVERIFY(QFileInfo::exists(pictures + freed));
+        weeksLater(1);
         QVERIFY(saveWindow());
         QVERIFY(!QFileInfo::exists(pictures + freed));
         for (const QString &file : {path("b.qvd"), path("b.qvd.000")})
@@ -268,10 +290,10 @@ private slots:
     // item a new cover each round and saving twice (over the other's save,
     // answered Yes): each save's clean-up keeps the covers the other program
     // may still show, and those a version of the other program names. Once
-    // both have ended, a save made alone by a third program (of a third
-    // home, whose records know nothing of theirs) leaves only pictures that
-    // a collection file names, and removes none that one names.
-    void keptPicturesGoWithALaterSaveMadeAlone()
+    // both have ended, the saves of a third program (of a third home, whose
+    // records know nothing of theirs) a week and two weeks later leave only
+    // pictures that a collection file names, and remove none that one names.
+    void keptPicturesGoWithALaterSave()
     {
         const QString pictures = path("c/");
         writeShared(path("c.qvd"), pictures);
@@ -303,13 +325,19 @@ private slots:
         QVERIFY(open(path("c.qvd")));
         QVERIFY(saveWindow());
         QVERIFY(saveWindow());
+        QVERIFY(!unnamedPictures(pictures, files).isEmpty());
+        weeksLater(1);
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        weeksLater(2);
+        QVERIFY(saveWindow());
         QCOMPARE(unnamedPictures(pictures, files), QStringList());
         for (const QString &file : files)
             QVERIFY2(given.faultOf(file, pictures).isEmpty(), qPrintable(given.faultOf(file, pictures)));
         QCOMPARE(askedTexts(), QStringList());
     }
 
-    void unsavedPicturesGoWithASaveMadeAlone_data()
+    void unsavedPicturesGoAWeekLater_data()
     {
         QTest::addColumn<bool>("killed");
         QTest::newRow("closed without saving") << false;
@@ -318,10 +346,10 @@ private slots:
     // A program of another home gives two items new pictures and ends
     // without saving them (closed, or killed); another of a third home
     // gives one too and stays. The window's saves keep what the program
-    // that stays may show; once it has ended too, the window's save made
-    // alone takes every picture no collection file names, whoever stored
+    // that stays may show; once it has ended too, the window's save a week
+    // later takes every picture no collection file names, whoever stored
     // it, and none that one names.
-    void unsavedPicturesGoWithASaveMadeAlone()
+    void unsavedPicturesGoAWeekLater()
     {
         QFETCH(bool, killed);
         const QString pictures = path("c/");
@@ -363,6 +391,9 @@ private slots:
         const QString mark = pictures + QStringLiteral(".pkswap-1-2-ab-0-old");
         QVERIFY(writeFile(mark, "mark"));
         QVERIFY(saveWindow());
+        QVERIFY(QFileInfo::exists(pictures + shown));
+        weeksLater(1);
+        QVERIFY(saveWindow());
         QVERIFY(QFileInfo::exists(mark));
         QCOMPARE(unnamedPictures(pictures, files), QStringList());
         for (const QString &name : unsaved + QStringList{shown})
@@ -375,20 +406,29 @@ private slots:
     void unsavedPictureOfAProgramWithoutTheFolderLocks_data()
     {
         QTest::addColumn<bool>("otherAccount");
-        QTest::newRow("the folder's lock files removed while it runs") << false;
-        QTest::newRow("another account, the lock files this account's private files") << true;
+        QTest::addColumn<bool>("openedSecond");
+        QTest::addColumn<int>("daysAhead");
+        QTest::newRow("the folder's lock files removed while it runs") << false << false << 0;
+        QTest::newRow("another account, the lock files this account's private files") << true << false << 0;
+        QTest::newRow("opened second, the folder's lock files removed") << false << true << 0;
+        QTest::newRow("opened second, another account, the lock files private") << true << true << 0;
+        QTest::newRow("opened second, the lock files removed, the window's clock 8 days ahead")
+            << false << true << 8;
     }
     // A program holds the collection open but not the picture folder's
     // use: its lock files were removed under it (same account), or it runs
     // as another account, which cannot open this account's private lock
-    // files (and says so once). Its unsaved picture survives every save of
-    // the window, which opened the collection anyway: the lock file of the
-    // collection the other program holds makes no save of the window one
-    // made alone. That program shows nothing missing, and its own save
-    // names only pictures that are there.
+    // files. It opened the collection first (and holds its lock) or second,
+    // after the window (and holds nothing at all). Its unsaved picture
+    // survives every save of the window, also one whose clock stands days
+    // ahead: the picture's week starts with the first save that finds it
+    // unnamed. That program shows nothing missing, says nothing of the lock
+    // files, and its own save names only pictures that are there.
     void unsavedPictureOfAProgramWithoutTheFolderLocks()
     {
         QFETCH(bool, otherAccount);
+        QFETCH(bool, openedSecond);
+        QFETCH(int, daysAhead);
         std::unique_ptr<QTemporaryDir> shared;
         QString folder = m_dir->path();
         if (otherAccount) {
@@ -420,8 +460,12 @@ private slots:
             scratch = account + QStringLiteral("/tmp");
             other.setAccount(COtherAccount::kUid);
         }
+        if (openedSecond)
+            QVERIFY(open(file));
         QVERIFY(other.start(file, QString(), scratch, home));
         QVERIFY(other.waitReady());
+        other.send("lock");
+        QCOMPARE(other.nextLine(), openedSecond ? QByteArray("not held") : QByteArray("held"));
         sGiven given;
         const QString unsaved = coverIn(other, 2, given);
         QVERIFY(!unsaved.isEmpty());
@@ -430,9 +474,13 @@ private slots:
                 QVERIFY(QFile::remove(pictures + name));
         }
 
-        // Opened anyway.
-        CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
-        QVERIFY(open(file));
+        if (!openedSecond) {
+            // Opened anyway.
+            CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
+            QVERIFY(open(file));
+        }
+        if (daysAhead > 0)
+            CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + daysAhead * 24LL * 60 * 60 * 1000);
         QVERIFY(!coverInWindow(1, given).isEmpty());
         for (int i = 0; i < 3; ++i) {
             QVERIFY(saveWindow());
@@ -442,13 +490,9 @@ private slots:
         const QByteArray shown = other.nextLine();
         QVERIFY2(given.faultOfShown(shown).isEmpty(), qPrintable(given.faultOfShown(shown)));
         QVERIFY(shown.contains(" 2:" + unsaved.toUtf8()));
-        if (otherAccount) {
-            other.send("said");
-            const QByteArray said = other.nextLine();
-            QCOMPARE(said.count("cannot be used here"), 1);
-            QVERIFY2(said.contains("lock file " + QDir::toNativeSeparators(pictures + CPictureFolderUse::lockFileName()).toUtf8()),
-                     said.constData());
-        }
+        other.send("said");
+        const QByteArray said = other.nextLine();
+        QVERIFY2(!said.contains("lock file"), said.constData());
         other.send("save");
         QCOMPARE(other.nextLine(), QByteArray("saved"));
         QCOMPARE(readBack(file).itemPictures.value(2), QList<int>({pictureIdOf(unsaved)}));
@@ -474,7 +518,7 @@ private slots:
     // every round no picture was handed out twice, no item shows a picture
     // of another item or one that is missing, and no collection file names
     // a missing picture or another item's picture. Once both have ended, a
-    // save made alone leaves every file whole.
+    // save leaves every file whole.
     void manyRounds()
     {
         QFETCH(QString, second);

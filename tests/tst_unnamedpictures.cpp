@@ -1,11 +1,13 @@
 // The week a picture no collection file names waits before a save's
-// clean-up that is not made alone lets it go, by the running account's note
-// of when it was first found unnamed: the note's form and what makes it
-// count for nothing (another account's, a second name, writable by others,
-// damaged, too long, dated ahead), the week played through the clock's seam
-// in the main window, a save made alone that takes every unnamed picture at
-// once, a hard-link snapshot of the picture folder, and files another
-// account planted beside a collection, met by a program of its owner.
+// clean-up lets it go, by the running account's note of when that very file
+// was first found unnamed and by the file's own change time: the note's form
+// and what makes it count for nothing (another account's, a second name,
+// writable by others, damaged, of an earlier form, too long, dated ahead,
+// for another file under the number or a file changed since), the week
+// played through the clock's seam in the main window, no save that takes an
+// unnamed picture at once, a hard-link snapshot of the picture folder, and
+// files another account planted beside a collection, met by a program of
+// its owner.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@
 #include "collection/storage.h"
 #include "collection/unnamedpictures.h"
 #include "collectionfiles.h"
+#include "hangguard.h"
 #include "heldlockfile.h"
 #include "collectionwindowcase.h"
 #include "dialogs/infodlgwin.h"
@@ -69,6 +72,34 @@ QStringList names(const QList<int> &ids)
         listed << pictureName(id);
     listed.sort();
     return listed;
+}
+
+// A note's entries for ids, each first found unnamed at the time given, for
+// files that are no picture of the folder (device 1, inode the id).
+CUnnamedPictures::Entries noted(const QHash<int, qint64> &since)
+{
+    CUnnamedPictures::Entries entries;
+    for (auto it = since.cbegin(); it != since.cend(); ++it) {
+        CUnnamedPictures::SEntry entry;
+        entry.device = 1;
+        entry.inode = quint64(it.key());
+        entry.since = it.value();
+        entries.insert(it.key(), entry);
+    }
+    return entries;
+}
+
+// The entries of the pictures of folder, each first found unnamed at the
+// time given.
+CUnnamedPictures::Entries notedFiles(const QString &folder, const QHash<int, qint64> &since)
+{
+    CUnnamedPictures::Entries entries;
+    for (auto it = since.cbegin(); it != since.cend(); ++it) {
+        CUnnamedPictures::SEntry entry;
+        if (CUnnamedPictures::entryOf(folder, pictureName(it.key()), it.value(), entry))
+            entries.insert(it.key(), entry);
+    }
+    return entries;
 }
 
 struct stat statOf(const QString &path)
@@ -121,8 +152,8 @@ class TestUnnamedPictures : public QObject, public CCollectionWindowCase
         const CUnnamedPictures::SNote read = note();
         if (!read.trusted)
             return QStringLiteral("the note does not count");
-        if (read.since != since)
-            return QStringLiteral("the note names %1 pictures").arg(read.since.size());
+        if (read.entries != notedFiles(pictures(), since))
+            return QStringLiteral("the note names %1 pictures").arg(read.entries.size());
         return QString();
     }
 
@@ -141,21 +172,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("counts");
-        const QByteArray header("unnamed-since 1\n");
-        const QByteArray line("img0000002a.jpg 0000000000000400\n");
+        const QByteArray header("unnamed-since 2\n");
+        const QByteArray file(" 0000000000000801 0000000000001234 0000000000000300");
+        const QByteArray line("img0000002a.jpg" + file + " 0000000000000400\n");
         QTest::newRow("as written") << header + line << true;
         QTest::newRow("nothing noted") << header << true;
         QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("another header") << "unnamed-since 2\n" + line << false;
-        QTest::newRow("capital digits") << header + "img0000002A.jpg 0000000000000400\n" << false;
+        QTest::newRow("the earlier form") << QByteArray("unnamed-since 1\nimg0000002a.jpg 0000000000000400\n")
+                                          << false;
+        QTest::newRow("another header") << "unnamed-since 3\n" + line << false;
+        QTest::newRow("capital digits") << header + "img0000002A.jpg" + file + " 0000000000000400\n" << false;
+        QTest::newRow("a value cut short") << header + "img0000002a.jpg" + file + " 000000000000400\n" << false;
         QTest::newRow("cut short") << header + line.left(line.size() - 1) << false;
         QTest::newRow("a picture twice") << header + line + line << false;
-        QTest::newRow("not a picture") << header + "notes00002a.jpg 0000000000000400\n" << false;
+        QTest::newRow("not a picture") << header + "notes00002a.jpg" + file + " 0000000000000400\n" << false;
         QTest::newRow("junk after it") << header + line + "junk\n" << false;
-        QTest::newRow("a number above the last") << header + "img80000000.jpg 0000000000000400\n" << false;
+        QTest::newRow("a number above the last") << header + "img80000000.jpg" + file + " 0000000000000400\n"
+                                                 << false;
         QByteArray many = header;
         for (int i = 0; i < 100 + CUnnamedPictures::kNotedSinceListing + 1; ++i)
-            many += QStringLiteral("img%1.jpg 0000000000000400\n").arg(i + 1, 8, 16, QLatin1Char('0')).toLatin1();
+            many += QStringLiteral("img%1.jpg").arg(i + 1, 8, 16, QLatin1Char('0')).toLatin1() + file
+                    + " 0000000000000400\n";
         QTest::newRow("longer than the listing allows") << many << false;
     }
     void noteForm()
@@ -169,11 +206,11 @@ private slots:
         QVERIFY(read.present);
         QCOMPARE(read.trusted, counts);
         if (counts)
-            QCOMPARE(CUnnamedPictures::format(read.since), bytes);
+            QCOMPARE(CUnnamedPictures::format(read.entries), bytes);
         else
-            QVERIFY(read.since.isEmpty());
+            QVERIFY(read.entries.isEmpty());
         // A date after now: no date of the note counts.
-        if (counts && !read.since.isEmpty())
+        if (counts && !read.entries.isEmpty())
             QVERIFY(!CUnnamedPictures::read(pictures(), 100, 0x3ff).trusted);
     }
 
@@ -195,7 +232,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QVERIFY(QDir().mkpath(pictures()));
-        const QByteArray bytes = CUnnamedPictures::format({{7, 0x400}});
+        const QByteArray bytes = CUnnamedPictures::format(noted({{7, 0x400}}));
         const QString elsewhere = path(QStringLiteral("elsewhere"));
         if (kind == QLatin1String("pipe")) {
             QCOMPARE(::mkfifo(QFile::encodeName(notePath()).constData(), 0600), 0);
@@ -218,10 +255,12 @@ private slots:
         const CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures(), 100, 0x400);
         QVERIFY(read.present);
         QVERIFY(!read.trusted);
-        QVERIFY(read.since.isEmpty());
+        QVERIFY(read.entries.isEmpty());
 
+        QVERIFY(writeFile(pictures() + pictureName(7), "7"));
+        QVERIFY(writeFile(pictures() + pictureName(9), "9"));
         const QHash<int, qint64> since({{7, 0x500}, {9, 0x500}});
-        const bool written = CUnnamedPictures::write(pictures(), since, read);
+        const bool written = CUnnamedPictures::write(pictures(), notedFiles(pictures(), since), read);
         if (kind == QLatin1String("folder")) {
             // A folder is not replaced: the pictures wait longer.
             QVERIFY(!written);
@@ -239,7 +278,7 @@ private slots:
     void noteWrittenOnlyWhenItChanges()
     {
         QVERIFY(QDir().mkpath(pictures()));
-        const QHash<int, qint64> since({{3, 0x100}});
+        const CUnnamedPictures::Entries since = noted({{3, 0x100}});
         QVERIFY(CUnnamedPictures::write(pictures(), since, CUnnamedPictures::SNote()));
         const struct stat first = statOf(notePath());
         CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures(), 10, 0x100);
@@ -257,18 +296,29 @@ private slots:
         QCOMPARE(readFile(notePath()), QByteArray("theirs"));
     }
 
-    // Another program holds the lock of a collection sharing the picture
-    // folder, so no save of the window is made alone. A picture no file
-    // names goes once it has gone unnamed for a week by the note, not a
-    // moment before: the week played through the clock. A picture named
-    // again leaves the note; one dropped later waits its own week.
+    // A picture no file names goes once it has gone unnamed for a week by
+    // the note, not a moment before: the week played through the clock,
+    // whether or not another program holds the lock of a collection
+    // sharing the picture folder. A picture named again leaves the note;
+    // one dropped later waits its own week.
+    void aWeekUnnamedByTheClock_data()
+    {
+        QTest::addColumn<bool>("otherProgram");
+        QTest::newRow("alone") << false;
+        QTest::newRow("beside another program") << true;
+    }
     void aWeekUnnamedByTheClock()
     {
+        QFETCH(bool, otherProgram);
+        writeCollection(path(QStringLiteral("c.qvd")), {11, 12});
+        // The pictures' files are older than the clock's first day.
         const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
         CSystemSources::setFixedTime(t0);
-        writeCollection(path(QStringLiteral("c.qvd")), {11, 12});
-        CHeldLockFile other(path(QStringLiteral(".~lock.c.other.qvd#")));
-        QVERIFY(other.held());
+        std::unique_ptr<CHeldLockFile> other;
+        if (otherProgram) {
+            other.reset(new CHeldLockFile(path(QStringLiteral(".~lock.c.other.qvd#"))));
+            QVERIFY(other->held());
+        }
         QVERIFY(open(path(QStringLiteral("c.qvd"))));
 
         QVERIFY(saveWindow());
@@ -314,26 +364,51 @@ private slots:
         QTest::newRow("writable by others") << "writable" << false;
         QTest::newRow("damaged") << "damaged" << false;
         QTest::newRow("dated in the future") << "future" << false;
+        QTest::newRow("the earlier form, by number only") << "earlier form" << false;
+        QTest::newRow("another file under the number") << "another file" << false;
+        QTest::newRow("the file changed since") << "changed" << false;
     }
     // A note that says picture 11 went unnamed eight days ago takes it at
-    // the window's next save that is not made alone, but only when it is
-    // this account's note in good order: any other (another account's, a
-    // second name of it, writable by others, damaged, or one that also
-    // names a date after now) starts the week now, and the note written
-    // then takes it a week later.
+    // the window's next save, but only when it is this account's note in
+    // good order and its entry is for the very file under the name: any
+    // other (another account's, a second name of it, writable by others,
+    // damaged, of the earlier form keyed by the number alone, one that also
+    // names a date after now, one noted for another file that had the
+    // number, as when the note of numbers was removed and the number given
+    // again, or for the file before it was changed) starts the week now,
+    // and the note written then takes it a week later. The clock stands
+    // eight days after the files were made.
     void noteThatDoesNotCount()
     {
         QFETCH(QString, kind);
         QFETCH(bool, counts);
-        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
-        CSystemSources::setFixedTime(t0);
         writeCollection(path(QStringLiteral("c.qvd")), {11});
-        QHash<int, qint64> said({{11, t0 - 8 * kDayMs}});
-        if (kind == QLatin1String("future"))
-            said.insert(12, t0 + kDayMs);
+        const QString picture = pictures() + pictureName(11);
+        if (kind == QLatin1String("another file")) {
+            // Noted, removed, and the number given again to a new file.
+            QVERIFY(writeFile(pictures() + QStringLiteral("noted.jpg"), "noted"));
+        }
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch() + 8 * kDayMs;
+        CSystemSources::setFixedTime(t0);
+        CUnnamedPictures::Entries said;
+        CUnnamedPictures::SEntry entry;
+        QVERIFY(CUnnamedPictures::entryOf(pictures(), kind == QLatin1String("another file") ? QStringLiteral("noted.jpg")
+                                                                                              : pictureName(11),
+                                          t0 - 8 * kDayMs, entry));
+        said.insert(11, entry);
+        if (kind == QLatin1String("future")) {
+            entry.since = t0 + kDayMs;
+            said.insert(12, entry);
+        }
         QByteArray bytes = CUnnamedPictures::format(said);
         if (kind == QLatin1String("damaged"))
             bytes.chop(1);
+        if (kind == QLatin1String("earlier form"))
+            bytes = "unnamed-since 1\n" + QStringLiteral("%1 %2\n").arg(pictureName(11)).arg(t0 - 8 * kDayMs, 16, 16, QLatin1Char('0')).toLatin1();
+        if (kind == QLatin1String("changed")) {
+            // Touched after it was noted: its change time moves on.
+            QCOMPARE(::chmod(QFile::encodeName(picture).constData(), 0640), 0);
+        }
         QVERIFY(writeFile(notePath(), bytes));
         QCOMPARE(::chmod(QFile::encodeName(notePath()).constData(), kind == QLatin1String("writable") ? 0666 : 0600), 0);
         const QString elsewhere = path(QStringLiteral("snapshot-note"));
@@ -355,51 +430,159 @@ private slots:
         QCOMPARE(noteFault({{11, t0}}), QString());
         if (kind == QLatin1String("two links"))
             QCOMPARE(readFile(elsewhere), bytes);
+        CSystemSources::setFixedTime(t0 + kWeekMs - 1);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11}));
         CSystemSources::setFixedTime(t0 + kWeekMs);
         QVERIFY(saveWindow());
         QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4}));
         QCOMPARE(askedTexts(), QStringList());
     }
 
-    // A save made alone takes at once every picture no collection file
-    // names, whatever the note says (here: unnamed only a moment ago), and
-    // none that one names: the kept previous version, another collection
-    // sharing the folder, a save's temporary file written whole. What is no
-    // picture stays.
-    void savedAloneTakesEveryUnnamedPictureAtOnce()
+    // The file's own change time counts beside the note: a picture made (or
+    // changed) a moment ago stays a week from then, however old the note's
+    // entry for it and however far the clock went on before its file was
+    // made (a clock set back since restarts its week too).
+    void fileChangedLaterWaitsItsOwnWeek()
     {
-        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
-        CSystemSources::setFixedTime(t0);
+        writeCollection(path(QStringLiteral("c.qvd")), {11});
+        const qint64 made = QDateTime::currentMSecsSinceEpoch();
+        // The clock stood a week ahead when the note was written...
+        CSystemSources::setFixedTime(made + kWeekMs);
+        CUnnamedPictures::SEntry entry;
+        QVERIFY(CUnnamedPictures::entryOf(pictures(), pictureName(11), made - kWeekMs, entry));
+        QVERIFY(CUnnamedPictures::write(pictures(), {{11, entry}}, CUnnamedPictures::SNote()));
+        // ...and the file changed after that.
+        QCOMPARE(::chmod(QFile::encodeName(pictures() + pictureName(11)).constData(), 0640), 0);
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11}));
+        // Back to today: the note is dated ahead and counts for nothing.
+        CSystemSources::setFixedTime(made);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11}));
+        QCOMPARE(noteFault({{11, made}}), QString());
+        CSystemSources::setFixedTime(made + kWeekMs + kDayMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4}));
+    }
+
+    // A save that no other program is near takes no picture at once that
+    // this program did not store: every picture no collection file names
+    // waits its week, and none that one names goes (the kept previous
+    // version, another collection sharing the folder, a save's temporary
+    // file written whole). What is no picture stays.
+    void noSaveTakesAnUnnamedPictureAtOnce()
+    {
         writeCollection(path(QStringLiteral("c.qvd")), {11, 12, 13, 14, 15});
         writePictureCollection(path(QStringLiteral("c.other.qvd")), 1, 10, {{12}});
         writePictureCollection(path(QStringLiteral("c.qvd.tmp")), 1, 10, {{15}});
         QVERIFY(writeFile(pictures() + QStringLiteral("notes.txt"), "mine"));
         QVERIFY(writeFile(pictures() + QStringLiteral(".hidden"), "mine"));
-        QVERIFY(CUnnamedPictures::write(pictures(), {{11, t0}, {13, t0}}, CUnnamedPictures::SNote()));
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        QVERIFY(CUnnamedPictures::write(pictures(), notedFiles(pictures(), {{11, t0}, {13, t0}}),
+                                        CUnnamedPictures::SNote()));
         QVERIFY(open(path(QStringLiteral("c.qvd"))));
         // Item 1's picture goes from the collection: the previous version
         // still names it.
         c()->m_doc->items[1]->values[1].imageList()->images.clear();
         QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11, 12, 13, 14, 15}));
+        QCOMPARE(noteFault({{11, t0}, {13, t0}, {14, t0}}), QString());
+        CSystemSources::setFixedTime(t0 + kDayMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11, 12, 13, 14, 15}));
+        QCOMPARE(noteFault({{2, t0 + kDayMs}, {11, t0}, {13, t0}, {14, t0}}), QString());
+        CSystemSources::setFixedTime(t0 + kWeekMs);
+        QVERIFY(saveWindow());
         QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 12, 15}));
-        QVERIFY(!QFileInfo::exists(notePath()));
+        QCOMPARE(noteFault({{2, t0 + kDayMs}}), QString());
         QVERIFY(QFileInfo::exists(pictures() + QStringLiteral("notes.txt")));
         QVERIFY(QFileInfo::exists(pictures() + QStringLiteral(".hidden")));
+        CSystemSources::setFixedTime(t0 + kDayMs + kWeekMs);
         QVERIFY(saveWindow());
         QCOMPARE(picturesIn(pictures()), names({1, 3, 4, 12, 15}));
         QCOMPARE(askedTexts(), QStringList());
     }
 
-    // A hard-link snapshot of the picture folder ("cp -al", as snapshot
-    // backups take) changes nothing the saves do to the folder, and the
-    // saves change nothing in the snapshot: a save not made alone keeps
-    // the unnamed pictures (the note, a second name of its file now, is
-    // replaced and starts the week again), a save made alone takes them.
-    void hardLinkSnapshotOfTheFolder()
+    void oddFileBesideTheCollection_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("a pipe named as a sibling collection") << "c.z.qvd" << "pipe" << false;
+        QTest::newRow("a pipe named as a kept version") << "c.other.qvd.000" << "pipe" << false;
+        QTest::newRow("a pipe under a name that may start as one") << "c.qvd.x" << "pipe" << false;
+        QTest::newRow("a link to a collection naming the picture") << "c.other.qvd" << "link" << true;
+    }
+    // Something other than a plain file beside the collection under a
+    // sibling collection's name: a pipe is no collection (the save's
+    // clean-up neither waits on it nor counts it, and the unnamed picture
+    // goes after its week); a link may stand for one and keeps every
+    // picture.
+    void oddFileBesideTheCollection()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, keeps);
+        writeCollection(path(QStringLiteral("c.qvd")), {11});
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path(name)).constData(), 0644), 0);
+        } else {
+            writePictureCollection(path(QStringLiteral("elsewhere.qvd")), 1, 10, {{11}});
+            QVERIFY(QFile::link(path(QStringLiteral("elsewhere.qvd")), path(name)));
+        }
         const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
         CSystemSources::setFixedTime(t0);
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+        {
+            CHangGuard guard(QStringLiteral("a save beside ") + name);
+            QVERIFY(saveWindow());
+        }
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11}));
+        CSystemSources::setFixedTime(t0 + kWeekMs);
+        {
+            CHangGuard guard(QStringLiteral("a save a week later beside ") + name);
+            QVERIFY(saveWindow());
+        }
+        QCOMPARE(picturesIn(pictures()), keeps ? names({1, 2, 3, 4, 11}) : names({1, 2, 3, 4}));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    // The one picture a save takes at once: one this program stored that
+    // no saved version named, while its name still stands for the file it
+    // stored. One whose name stands for another file by now (removed and
+    // made again by someone else) waits its week.
+    void storedAndNeverSavedGoesAtOnce()
+    {
+        writeCollection(path(QStringLiteral("c.qvd")), {});
+        QVERIFY(open(path(QStringLiteral("c.qvd"))));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const idNameImg kept = c()->m_storage->addImage(&image, QStringLiteral("kept.jpg"));
+        const idNameImg replaced = c()->m_storage->addImage(&image, QStringLiteral("replaced.jpg"));
+        QVERIFY(kept.id > 0 && replaced.id > 0);
+        const QString other = pictures() + pictureName(replaced.id);
+        QVERIFY(QFile::remove(other));
+        QVERIFY(writeFile(other, "someone else's"));
+        QVERIFY(saveWindow());
+        QVERIFY(!QFileInfo::exists(pictures() + pictureName(kept.id)));
+        QCOMPARE(readFile(other), QByteArray("someone else's"));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    // A hard-link snapshot of the picture folder ("cp -al", as snapshot
+    // backups take) changes nothing the saves do to the folder, and the
+    // saves change nothing in the snapshot: the saves keep the unnamed
+    // pictures (the note, a second name of its file now, is replaced and
+    // starts the week again, as the pictures' new links do), and take them
+    // a week later.
+    void hardLinkSnapshotOfTheFolder()
+    {
         writeCollection(path(QStringLiteral("c.qvd")), {11, 12});
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
         QVERIFY(open(path(QStringLiteral("c.qvd"))));
         std::unique_ptr<CHeldLockFile> other(new CHeldLockFile(path(QStringLiteral(".~lock.c.other.qvd#"))));
         QVERIFY(other->held());
@@ -422,6 +605,10 @@ private slots:
         QCOMPARE(contentsBelow(snapshot), taken);
 
         other.reset();
+        CSystemSources::setFixedTime(t0 + kDayMs + kWeekMs - 1);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4, 11, 12}));
+        CSystemSources::setFixedTime(t0 + kDayMs + kWeekMs);
         QVERIFY(saveWindow());
         QCOMPARE(picturesIn(pictures()), names({1, 2, 3, 4}));
         QCOMPARE(contentsBelow(snapshot), taken);
@@ -472,7 +659,7 @@ private slots:
             QVERIFY(held->held());
         }
         const QString foreignNote = pictures + QStringLiteral(".pkunnamed-%1").arg(COtherAccount::kUid);
-        QVERIFY(writeFile(foreignNote, CUnnamedPictures::format({{11, 1}, {12, 1}})));
+        QVERIFY(writeFile(foreignNote, CUnnamedPictures::format(notedFiles(pictures, {{11, 1}, {12, 1}}))));
         QVERIFY(COtherAccount::give(foreignNote, 0644, false));
         const QString home = shared->path() + QStringLiteral("/home");
         QVERIFY(COtherAccount::makeHome(home));
@@ -501,7 +688,7 @@ private slots:
         QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4, 11, 12}));
         const CUnnamedPictures::SNote read = CUnnamedPictures::read(pictures, 100, t0);
         QVERIFY(read.trusted);
-        QCOMPARE(read.since, (QHash<int, qint64>({{11, t0}, {12, t0}})));
+        QCOMPARE(read.entries, notedFiles(pictures, {{11, t0}, {12, t0}}));
         CSystemSources::setFixedTime(t0 + kWeekMs);
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());

@@ -338,11 +338,6 @@ void CVuzerized::tellFolderNotices()
                        "programs use the folder cannot be told.")
                        .arg(path);
             break;
-        case CPictureFolderUse::kLockFileNotUsable:
-            text = tr_("The picture folder's lock file %1 cannot be used here: the pictures you add "
-                       "and have not saved yet are kept from other programs' clean-ups for a week only.")
-                       .arg(path);
-            break;
         }
         if (!text.isEmpty())
             m_statusWidget->addStatus(text);

@@ -276,53 +276,6 @@ CCollectionLock::EVerdict CCollectionLock::inspect(int fd, const sSeenLock *take
     return kStale;
 }
 
-bool CCollectionLock::othersHoldBeside(const QString &collectionFile)
-{
-    const QFileInfo info(collectionFile);
-    const QString base = info.baseName();
-    if (base.isEmpty())
-        return false;
-    const QLatin1String prefix(".~lock.");
-    const QDir dir(info.absolutePath());
-    const QStringList names = dir.entryList({prefix + QStringLiteral("*#")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        // The collection file the lock is named for keeps its pictures in
-        // the same folder when its base name is the same.
-        const QString file = name.mid(prefix.size(), name.size() - prefix.size() - 1);
-        if (QFileInfo(file).baseName().compare(base, Qt::CaseInsensitive) != 0)
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                continue; // gone meanwhile: nobody holds it
-            return true;
-        }
-        struct stat st;
-        bool held = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
-        if (!held) {
-            QMutexLocker lock(&g_heldMutex);
-            if (g_held.contains(fileKey(st))) {
-                ::close(fd);
-                continue;
-            }
-        }
-        // Shared and let go at once: a program that judges the lock at the
-        // same moment takes it for held only for that moment.
-        if (!held)
-            held = duFlock(fd, LOCK_SH | LOCK_NB) != 0;
-        if (!held) {
-            const sHolder holder = parse(readHead(fd));
-            held = holder.ok && !holder.host.isEmpty() && !CRunHost::isThisHost(holder.host);
-        }
-        ::close(fd);
-        if (held)
-            return true;
-    }
-    return false;
-}
-
 #else
 // Without flock no lock is made: the program goes on without one.
 void CCollectionLock::release() {}
@@ -346,12 +299,6 @@ CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *)
 CCollectionLock::EVerdict CCollectionLock::inspect(int, const sSeenLock *)
 {
     return kReplaced;
-}
-
-bool CCollectionLock::othersHoldBeside(const QString &)
-{
-    // Nothing can be told: as held.
-    return true;
 }
 #endif
 

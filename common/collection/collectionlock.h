@@ -56,15 +56,6 @@ public:
     // The lock file's path for a collection file.
     static QString lockPath(const QString &collectionFile);
 
-    // Whether a program other than this one holds, or may hold, the lock of
-    // a collection file whose pictures live in collectionFile's picture
-    // folder: every lock file beside it named for one (".~lock.<base
-    // name>.…#", in any case) is opened and tested. One that cannot be opened
-    // or tested, that is not a plain file, or that another host wrote (whose
-    // programs cannot be seen from here) counts as held; the locks this
-    // process holds do not count.
-    static bool othersHoldBeside(const QString &collectionFile);
-
     // What a lock file says; ok is false when it names no process.
     struct sHolder
     {

@@ -9,15 +9,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 const QString kSuffix = QStringLiteral(".qvd");
 
-// Whether a file's bytes start as a collection's.
+// Whether a file's bytes start as a collection's: only a plain file's,
+// opened without following a link or waiting (a pipe is no collection).
 bool startsAsCollection(const QString &path)
 {
-    QFile file(path);
+    QFile file;
+#ifdef Q_OS_UNIX
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return false;
+    }
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+#else
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+#endif
     QDataStream in(&file);
     CCollectionReader reader(in);
     return reader.readMarker();

@@ -58,11 +58,13 @@ bool CCollectionPlacement::placeFile(const QString &sourceFile, const QString &s
     // The whole source is read: which pictures it names, and a file that
     // is not whole is never put in place.
     auto source = std::make_shared<CDataFile>(nullptr, nullptr);
+    // The file read is the file copied: it stays open, and is never opened
+    // again by its name.
+    auto in = std::make_shared<QFile>(sourceFile);
     {
-        QFile in(sourceFile);
-        if (!in.open(QIODevice::ReadOnly))
-            return fail(CFailureReason::textOf(in));
-        QDataStream stream(&in);
+        if (!in->open(QIODevice::ReadOnly))
+            return fail(CFailureReason::textOf(*in));
+        QDataStream stream(in.get());
         stream.setVersion(QDataStream::Qt_4_6);
         if (source->load(stream, QString(), QString(), nullptr) != CDataFile::kLoadOk)
             return fail(CTranslate::t(QStringLiteral("The collection to put in place cannot be read: ")) +
@@ -70,9 +72,18 @@ bool CCollectionPlacement::placeFile(const QString &sourceFile, const QString &s
     }
     const QString identity = source->doc.identity;
     const int items = source->doc.items.size();
-    const Writer writer = [source, sourceFile](QFile &file, const QHash<int, int> &numbers) {
-        if (numbers.isEmpty())
-            return duCopyFileInto(sourceFile, file.handle());
+    const Writer writer = [source, in](QFile &file, const QHash<int, int> &numbers) {
+        if (numbers.isEmpty()) {
+            if (!in->seek(0))
+                return false;
+            for (;;) {
+                const QByteArray chunk = in->read(1 << 20);
+                if (chunk.isEmpty())
+                    return in->atEnd() && in->error() == QFileDevice::NoError;
+                if (file.write(chunk) != chunk.size())
+                    return false;
+            }
+        }
         QDataStream out(&file);
         out.setVersion(QDataStream::Qt_4_6);
         return source->writeCollection(out, false, nullptr, &numbers);
@@ -128,9 +139,7 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
     }
     reach(kPicturesIn);
     if (!pictures.sync()) {
-        const QString reason = CFailureReason::ofWrite(pictures.failedPath(), pictures.error());
-        pictures.takeBack();
-        return fail(reason);
+        return fail(CFailureReason::ofWrite(pictures.failedPath(), pictures.error()));
     }
     reach(kPicturesSynced);
     m_renumbered = pictures.renumbered();
@@ -140,14 +149,11 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
     QFile part;
     errno = 0;
     if (!duOpenTemporaryBeside(part, m_target)) {
-        const QString reason = CFailureReason::ofWrite(m_target, errno);
-        pictures.takeBack();
-        return fail(reason);
+        return fail(CFailureReason::ofWrite(m_target, errno));
     }
     const auto giveUp = [&](const QString &reason) {
         part.close();
         QFile::remove(part.fileName());
-        pictures.takeBack();
         m_renumbered.clear();
         return fail(reason);
     };
@@ -190,7 +196,6 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
             return true;
         }
         QFile::remove(partPath);
-        pictures.takeBack();
         m_renumbered.clear();
         return fail(CFailureReason::ofWrite(m_target, error));
     }

@@ -21,8 +21,10 @@ class QFile;
 // rename, the earlier file kept as "<name>.000". A stop at any moment
 // leaves the earlier file or the new one under the name, each with every
 // picture it names, and at most pictures no file names yet, which the
-// collection's saves clean up. A target that does not exist yet gets its
-// folders first.
+// collection's saves clean up a week later. A placement that fails or is
+// cancelled deletes nothing it copied (another may share nothing of it
+// meanwhile; see CIncomingPictures). A target that does not exist yet gets
+// its folders first.
 //
 // The work only reads the source: it may run on a worker thread (see
 // CWorkerTask) while nothing changes the collection a writer reads.

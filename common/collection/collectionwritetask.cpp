@@ -229,9 +229,6 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     }
     // Pictures no item refers to go only once the new file is in place,
     // judged by the files on disk while no other save can change them.
-    // Whether the save is made alone is asked then, after the exchange: a
-    // program that opens the collection from here on reads a file on disk,
-    // whose pictures stay.
     plan.placed = placed.file;
     CDataFile::applyCleanUp(plan);
     return CCollectionWriteTask::kSaved;

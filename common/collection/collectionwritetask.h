@@ -20,7 +20,7 @@ class CProgressSink;
 // synced, the pictures written since the last save synced, the previous
 // version kept, the new file put in place with one rename and the folder
 // synced, then (optionally) the picture and cache files no collection file
-// names removed (see CDataFile::applyCleanUp). From the exchange to the end
+// names removed (see CPictureCleanUp). From the exchange to the end
 // of the clean-up the save holds the collection folder's save lock
 // (CCollectionSaveLock), waiting for it on the worker while another save
 // holds it (or not at all: an auto-save tries again later). A failed or

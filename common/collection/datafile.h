@@ -475,15 +475,15 @@ public:
     static bool loadDBPreview(const QString &path, sDBFile &preview,
                               const QString &fallbackPicture,
                               const QByteArray *bytes = nullptr);
-    // Deletes the picture files ("img" + 8 hex digits + ".jpg") that nothing
-    // refers to and the thumbnail cache files of pictures no item refers to,
-    // as applyCleanUp judges them. ownName is the collection's own file (by
-    // default ownFileName()), which the collection in memory stands for.
+    // Deletes the picture files ("img" + 8 hex digits + ".jpg") and the
+    // thumbnail cache files that nothing refers to, as CPictureCleanUp
+    // judges them. ownName is the collection's own file (by default
+    // ownFileName()), which the collection in memory stands for.
     void updateDB(const QString &ownName = QString());
-    // What updateDB would delete, found without deleting anything: the
-    // collection and the folders are only read, so this may run on a worker
-    // beside the writer of the same collection. Deleting waits for
-    // applyCleanUp, once the saved file is in place.
+    // What updateDB would delete, found without deleting anything (see
+    // CPictureCleanUp::plan): this may run on a worker beside the writer of
+    // the same collection. Deleting waits for applyCleanUp, once the saved
+    // file is in place.
     struct sCleanUpPlan
     {
         bool active = false;          // false: nothing to delete
@@ -508,14 +508,14 @@ public:
         // The file the save put in place: it names the referenced pictures.
         CFileIdentity placed;
         // Of unusedPictures, those this run stored that no version it saved
-        // ever named: no other program can show them, so they go at once.
+        // ever named: while their names still stand for the files stored
+        // (see CPictureCleanUp::storedHere) no other program can show them,
+        // so they go at once.
         QSet<int> storedUnsaved;
         // The highest picture number the plan met (the folder's pictures,
         // the collection, the versions read): noted as given before
         // anything is deleted (see CPictureFolderUse).
         int highestId = 0;
-        // After applyCleanUp: whether the save was made alone (see there).
-        bool alone = false;
     };
     // readAhead: collection files (the one the save replaces) whose ids are
     // read now, beside the writer, where the collection leaves pictures
@@ -523,22 +523,9 @@ public:
     sCleanUpPlan planCleanUp(const QString &ownName = QString(),
                              const QStringList &readAhead = QStringList()) const;
     // Deletes what plan found, judged by the collection files on disk at this
-    // moment (two saves of collections of one folder run it one at a time,
-    // see CCollectionSaveLock). A picture goes only when no collection file
-    // names it: the collection file, its kept previous version and every
-    // other collection file sharing the folder (each is read, or its ids
-    // reused from the plan when it is still the file read then); none goes
-    // when such a file cannot be read (one named as a collection, ".qvd" or
-    // ".qvd.000", or another whose bytes start as one; a whole one under a
-    // save's temporary name is read too). Of those no file names, the
-    // pictures this run stored and never saved go at once, and the others
-    // when the save is made alone: no other program holds the folder's use
-    // (CPictureFolderUse) or the lock of a collection file whose pictures
-    // live there (CCollectionLock), and every such lock could be tested.
-    // Otherwise a picture goes once it has gone unnamed for a week by the
-    // account's note (CUnnamedPictures), which notes when each picture that
-    // stays was first found unnamed. Nothing goes unless the numbers of the
-    // folder's pictures are noted as given first.
+    // moment (see CPictureCleanUp::apply): a picture no collection file
+    // names goes a week after it was first found so, never at the save,
+    // unless this run stored it and never saved it.
     static void applyCleanUp(sCleanUpPlan &plan);
     // The ids of every picture the collection refers to: its items', its
     // default values' and its persons' photos.

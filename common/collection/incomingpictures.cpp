@@ -8,6 +8,13 @@
 #include <cerrno>
 #include <climits>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "collection/picturecleanup.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "platform/diskutils.h"
@@ -25,32 +32,130 @@ const int kNameAttempts = 100;
 const int kOneByOne = 32;
 
 void (*g_broughtHook)(int) = nullptr;
+void (*g_checkedHook)(const QString &, const QString &) = nullptr;
 
-bool isPlainFile(const QFileInfo &info)
+// A plain file opened for reading, never through a link and never waited
+// on (a pipe is no picture); -1 when the name holds no plain file.
+int openPlain(const QString &path)
 {
-    return info.isFile() && !info.isSymLink();
+#ifdef Q_OS_UNIX
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+#else
+    Q_UNUSED(path)
+    return -1;
+#endif
 }
 
-// Whether two plain files hold the same bytes.
-bool sameBytes(const QString &a, const QString &b)
+// The descriptor of a plain file, closed when it goes.
+struct SPlainFile
 {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (!isPlainFile(first) || !isPlainFile(second) || first.size() != second.size())
-        return false;
-    QFile one(a);
-    QFile two(b);
-    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly))
+    explicit SPlainFile(const QString &path) : fd(openPlain(path)) {}
+    ~SPlainFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    SPlainFile(const SPlainFile &) = delete;
+    SPlainFile &operator=(const SPlainFile &) = delete;
+    int fd;
+};
+
+// Reads up to size bytes at offset of fd.
+QByteArray readAt(int fd, qint64 offset, qint64 size)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    bytes.resize(int(done));
+    return bytes;
+}
+
+// Whether two open plain files hold the same bytes.
+bool sameBytes(int a, int b)
+{
+    struct stat first, second;
+    if (a < 0 || b < 0 || ::fstat(a, &first) != 0 || ::fstat(b, &second) != 0 || first.st_size != second.st_size)
         return false;
     const qint64 chunk = 256 * 1024;
-    for (;;) {
-        const QByteArray x = one.read(chunk);
-        const QByteArray y = two.read(chunk);
+    for (qint64 at = 0;; at += chunk) {
+        const QByteArray x = readAt(a, at, chunk);
+        const QByteArray y = readAt(b, at, chunk);
         if (x != y)
             return false;
-        if (x.isEmpty())
-            return one.atEnd() && two.atEnd();
+        if (x.size() < chunk)
+            return at + x.size() == qint64(first.st_size);
     }
+}
+
+// Copies the whole of the open plain file in (from its start) into out:
+// the bytes of the file that was checked, whatever its name stands for by
+// now. The kernel copies them itself where it can.
+bool copyOpen(int in, int out)
+{
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || ::lseek(in, 0, SEEK_SET) != 0)
+        return false;
+    off_t left = st.st_size;
+    while (left > 0) {
+        const ssize_t done = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;
+        left -= done;
+    }
+    if (left == 0)
+        return true;
+    // Where the kernel cannot: from where it stopped, through a buffer.
+    const off_t at = st.st_size - left;
+    if (::lseek(in, at, SEEK_SET) != at || ::lseek(out, at, SEEK_SET) != at)
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!duWriteAll(out, QByteArray::fromRawData(buffer.constData(), int(got))))
+            return false;
+    }
+}
+
+// Freshens a picture another collection names, before this one names it
+// too: its change time becomes now, so that a week a clean-up noted for it
+// starts again (see CUnnamedPictures). False when it cannot be freshened
+// (another account's file this one may not touch).
+bool freshen(int fd)
+{
+#ifdef Q_OS_UNIX
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    return ::futimens(fd, times) == 0;
+#else
+    Q_UNUSED(fd)
+    return false;
+#endif
 }
 } // namespace
 
@@ -63,7 +168,7 @@ bool CIncomingPictures::fail(const QString &path, int error)
 {
     m_failedPath = path;
     m_error = error;
-    takeBack();
+    dropEmptyFolders();
     return false;
 }
 
@@ -74,22 +179,21 @@ bool CIncomingPictures::stepDone(CProgressSink *progress)
         return true;
     if (progress->progressCanceled()) {
         m_canceled = true;
-        takeBack();
+        dropEmptyFolders();
         return false;
     }
     progress->setProgressValue(m_steps > 0 ? int(qint64(m_done) * 100 / m_steps) : 100);
     return true;
 }
 
-CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, const QString &target,
+CIncomingPictures::EPlaced CIncomingPictures::copyNew(int source, const QString &sourcePath, const QString &target,
                                                        bool reservedName)
 {
-    if (duExistsOrLink(target))
-        return kNameTaken;
     if (reservedName) {
         // A name made new here, by this call alone (an exclusive create):
         // one step less for the file system than a nameless file given its
-        // name, which counts over thousands of pictures.
+        // name, which counts over thousands of pictures. The create alone
+        // tells a name another program took meanwhile.
         QFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const int error = errno;
@@ -100,9 +204,9 @@ CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, con
             return kFailed;
         }
         m_written << target;
-        if (!duCopyFileInto(source, file.handle())) {
+        if (!copyOpen(source, file.handle())) {
             m_error = errno;
-            m_failedPath = source;
+            m_failedPath = sourcePath;
             return kFailed;
         }
         duStartWriteBack(file.handle());
@@ -111,6 +215,8 @@ CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, con
             g_broughtHook(m_written.size());
         return kPlaced;
     }
+    if (duExistsOrLink(target))
+        return kNameTaken;
     CPartFile part(target, CPartFile::kUnnamed);
     errno = 0;
     if (!part.isReady()) {
@@ -118,9 +224,9 @@ CIncomingPictures::EPlaced CIncomingPictures::copyNew(const QString &source, con
         m_failedPath = target;
         return kFailed;
     }
-    if (!duCopyFileInto(source, part.handle())) {
+    if (!copyOpen(source, part.handle())) {
         m_error = errno;
-        m_failedPath = source;
+        m_failedPath = sourcePath;
         return kFailed;
     }
     duStartWriteBack(part.handle());
@@ -142,16 +248,27 @@ void CIncomingPictures::setBroughtHook(void (*hook)(int))
     g_broughtHook = hook;
 }
 
+void CIncomingPictures::setCheckedHook(void (*hook)(const QString &source, const QString &target))
+{
+    g_checkedHook = hook;
+}
+
 int CIncomingPictures::bringPicture(int id, int number, int *next, int blockEnd)
 {
     const QString targetFolder = m_target + QLatin1Char('/');
     const QString source = CStorage::picturePathIn(m_source + QLatin1Char('/'), id);
+    // Copied from the file checked here, never opened again by its name
+    // (which may stand for another file by then).
+    const SPlainFile from(source);
     // Named but not there: a number of its own with no file, so that the
     // target's picture of that number is never taken for it.
-    if (!isPlainFile(QFileInfo(source)))
+    if (from.fd < 0)
         return number;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const EPlaced placed = copyNew(source, CStorage::picturePathIn(targetFolder, number), true);
+        const QString target = CStorage::picturePathIn(targetFolder, number);
+        if (g_checkedHook)
+            g_checkedHook(source, target);
+        const EPlaced placed = copyNew(from.fd, source, target, true);
         if (placed == kPlaced)
             return number;
         if (placed == kFailed)
@@ -203,11 +320,13 @@ bool CIncomingPictures::bringAttached(const QString &relative, CProgressSink *pr
                 return false;
             continue;
         }
-        if (!isPlainFile(entry))
+        const SPlainFile from(entry.absoluteFilePath());
+        if (from.fd < 0)
             continue;
-        if (sameBytes(entry.absoluteFilePath(), target))
+        const SPlainFile there(target);
+        if (sameBytes(from.fd, there.fd))
             continue;
-        const EPlaced placed = copyNew(entry.absoluteFilePath(), target, false);
+        const EPlaced placed = copyNew(from.fd, entry.absoluteFilePath(), target, false);
         if (placed == kFailed)
             return fail(m_failedPath, m_error);
         if (placed == kNameTaken)
@@ -236,12 +355,32 @@ bool CIncomingPictures::bring(const QSet<int> &ids, bool withAttached, CProgress
     m_steps = numbers.size() + 1;
     m_done = 0;
 
-    // A file with the same bytes under the same number is the same picture.
+    // A file with the same bytes under the same number is the same picture,
+    // shared while a collection file of the target names it (no clean-up
+    // then counts it as unnamed) and once it is freshened (a week a
+    // clean-up noted for it before starts again). A picture the target's
+    // files do not name may go with another program's clean-up, or be one
+    // another program has just stored: the incoming one takes a new number.
     const QString targetFolder = m_target + QLatin1Char('/');
     const QString sourceFolder = m_source + QLatin1Char('/');
+    bool namesRead = false;
+    bool namesKnown = false;
+    QSet<int> named;
     QVector<int> coming;
     for (int id : qAsConst(numbers)) {
-        if (sameBytes(CStorage::picturePathIn(sourceFolder, id), CStorage::picturePathIn(targetFolder, id))) {
+        const SPlainFile theirs(CStorage::picturePathIn(targetFolder, id));
+        bool shared = false;
+        if (theirs.fd >= 0) {
+            const SPlainFile ours(CStorage::picturePathIn(sourceFolder, id));
+            if (sameBytes(ours.fd, theirs.fd)) {
+                if (!namesRead) {
+                    namesRead = true;
+                    namesKnown = CPictureCleanUp::namedBeside(m_target + QStringLiteral(".qvd"), named);
+                }
+                shared = namesKnown && named.contains(id) && freshen(theirs.fd);
+            }
+        }
+        if (shared) {
             if (!stepDone(progress))
                 return false;
             continue;
@@ -302,13 +441,12 @@ bool CIncomingPictures::sync()
     return synced;
 }
 
-void CIncomingPictures::takeBack()
+void CIncomingPictures::dropEmptyFolders()
 {
-    for (const QString &path : qAsConst(m_written))
-        QFile::remove(path);
-    m_written.clear();
     // Folders this object made, deepest first, and only while empty but for
-    // the number note and its locks' file the reservation made there.
+    // the number note and its locks' file the reservation made there. The
+    // pictures it copied stay: no file names them, and a clean-up takes
+    // them after their week.
     for (auto it = m_madeFolders.crbegin(); it != m_madeFolders.crend(); ++it) {
         const QDir folder(*it);
         const QStringList left = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -13,15 +13,20 @@ class CProgressSink;
 // target folder only grows. A picture whose number is above every number
 // the target ever gave keeps it; any other takes a new number the target's
 // note of numbers hands out (see CPictureFolderUse), unless the target holds
-// a file with the same bytes under the same number already, which it then
-// shares. A picture's file is made under its number by a call that refuses
+// a file with the same bytes under the same number already that one of the
+// target's collection files names, which it then shares (freshened first,
+// see CUnnamedPictures); a picture there that no file names may be one
+// another program has just stored, or one a clean-up takes, and is never
+// shared. A picture's file is made under its number by a call that refuses
 // a name already taken (another program took it meanwhile: the next free
 // number is used); the number was reserved for it in the target's note, and
 // no collection file names it before the copies are whole and on the disk,
 // so no program shows it half written. An attached file, whose name is not
-// reserved, is written whole without a name and then given its own. A picture the source names but
-// does not hold gets a new number too, with no file, so that it never shows
-// a picture of the target's.
+// reserved, is written whole without a name and then given its own. A
+// picture the source names but does not hold gets a new number too, with no
+// file, so that it never shows a picture of the target's. Every source file
+// is opened once, without following a link or waiting, checked to be a
+// plain file, and copied from that descriptor.
 //
 // The source folder's other files (attached files, "custom-files/...") come
 // along where their names are free in the target; one with the same bytes
@@ -32,7 +37,9 @@ class CProgressSink;
 // files and folders are left out.
 //
 // What was brought is named by no collection file until the caller puts the
-// file that names it in place; should that fail, takeBack() removes it again.
+// file that names it in place. Should that fail, or be cancelled, it stays:
+// another placement may share nothing of it, and a clean-up of the target
+// takes it after its week; only folders made here that stayed empty go.
 class CIncomingPictures
 {
 public:
@@ -41,13 +48,14 @@ public:
     // Brings the pictures ids names (and, withAttached, the attached files);
     // progress (may be null) goes from 0 to 100 and a cancel there stops
     // the work. The target folder is made when it is missing. False on a
-    // failure or a cancel: what was brought is taken back then.
+    // failure or a cancel: what was brought stays (see above).
     bool bring(const QSet<int> &ids, bool withAttached, CProgressSink *progress);
     // Puts what was brought on the disk (one call for many files); false,
     // with error(), when the system could not.
     bool sync();
-    // Removes every file bring() wrote (no file names them yet).
-    void takeBack();
+    // Removes the folders bring() made while they hold no file of their own
+    // (none is removed otherwise, nor any file bring() wrote).
+    void dropEmptyFolders();
 
     // The new numbers, old -> new, of the pictures whose number changed.
     const QHash<int, int> &renumbered() const { return m_renumbered; }
@@ -61,6 +69,10 @@ public:
     // Fault injection for tests: called with the count of pictures brought
     // so far after each one. Null: none.
     static void setBroughtHook(void (*hook)(int brought));
+    // Fault injection for tests: called once a source picture is open and
+    // checked, before its copy is made under target (each name tried).
+    // Null: none.
+    static void setCheckedHook(void (*hook)(const QString &source, const QString &target));
     // The system's error number of the step that failed, and the file it
     // failed on; 0 and empty when none failed.
     int error() const { return m_error; }
@@ -71,7 +83,7 @@ private:
     // Copies source into a new file named target; kNameTaken when that name
     // is taken. Made under target at once where the name is reserved (a
     // picture's number), else written whole before it takes the name.
-    EPlaced copyNew(const QString &source, const QString &target, bool reservedName);
+    EPlaced copyNew(int source, const QString &sourcePath, const QString &target, bool reservedName);
     // The number a picture of the source gets in the target, its file
     // brought; -1 on a failure.
     int bringPicture(int id, int number, int *next, int blockEnd);

@@ -152,25 +152,19 @@ void closeFile(SFile &open)
 }
 
 // A held file opened (again) when it is missing or replaced, with the use
-// taken on it. A locks' file that is there but cannot be opened or locked
-// (another account's that this one may not read, a file system without
-// locks) holds no use of this program's: said once, since another
-// program's clean-up then cannot tell that this one still shows its
-// unsaved pictures.
-void refreshFile(const QString &path, SFile &open, bool lockFile)
+// taken on it. One that cannot be opened or locked (another account's that
+// this one may not read, a file system without locks) holds no use of this
+// program's: the questions before a collection is replaced then cannot
+// tell, and ask as if another program were there.
+void refreshFile(const QString &path, SFile &open)
 {
     if (stillNamed(path, open))
         return;
     closeFile(open);
-    if (!openFile(path, true, open)) {
-        const int error = errno;
-        if (lockFile && nameHolds(path) == kPlain)
-            notice(CPictureFolderUse::kLockFileNotUsable, path, error);
+    if (!openFile(path, true, open))
         return;
-    }
     short type = F_RDLCK;
-    if (duLockByte(open.fd, F_OFD_SETLK, &type, kUseByte) != 0 && lockFile)
-        notice(CPictureFolderUse::kLockFileNotUsable, path, errno);
+    duLockByte(open.fd, F_OFD_SETLK, &type, kUseByte);
 }
 
 // The held files of a folder opened (again) where missing or replaced.
@@ -182,8 +176,8 @@ void refreshHeld(const QString &key, SHeld &held)
         closeFile(held.note);
         return;
     }
-    refreshFile(lockPath(key), held.lock, true);
-    refreshFile(notePath(key), held.note, false);
+    refreshFile(lockPath(key), held.lock);
+    refreshFile(notePath(key), held.note);
 }
 
 void closeHeld(SHeld &held)

@@ -30,7 +30,8 @@
 //   replaced: the locks. Its first byte is the numbers' lock; on its second
 //   every program with one of the folder's collections open holds a shared
 //   lock (an object of this class does), so that another program can tell
-//   whether it is alone with the folder (othersUse). Earlier versions kept
+//   whether it is alone with the folder before a collection is replaced
+//   (othersUse; no deletion depends on it). Earlier versions kept
 //   both locks on the note itself: they are taken there too, and a use
 //   held there counts.
 // A number is taken in a moment: a numbers' lock held longer belongs to a
@@ -109,11 +110,7 @@ public:
         kNoteNotPlainFile,    // the note is a link, a pipe, a folder: the clean-up deletes nothing
         kNoteNotWritable,     // the note cannot be written (error): the clean-up deletes nothing
         kNoteAtEnd,           // the note names the last number: the clean-up deletes nothing
-        kLockFileNotPlainFile, // the locks' file is a link, a pipe, a folder
-        // The locks' file cannot be opened or locked here: this program's
-        // use counts for no one, and its unsaved pictures are kept from
-        // other programs' clean-ups by the week of their note only.
-        kLockFileNotUsable
+        kLockFileNotPlainFile // the locks' file is a link, a pipe, a folder
     };
     struct SNotice
     {

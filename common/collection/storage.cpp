@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "collection/picturecleanup.h"
 #include "collection/picturefolderuse.h"
 #include "platform/diskutils.h"
 #include "platform/partfile.h"
@@ -78,6 +79,9 @@ EWrite writeNewFile(const QString &path, const QByteArray &bytes, int &error)
         return kWriteFailed;
     }
     if (part.commitNew()) {
+        // The file as named: a clean-up takes it at once only while its
+        // name still stands for it.
+        CPictureCleanUp::noteStored(path);
         error = 0;
         return kWritten;
     }

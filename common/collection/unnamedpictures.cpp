@@ -20,10 +20,12 @@
 #endif
 
 namespace {
-const QByteArray kHeader("unnamed-since 1\n");
-// One line: "img0000001a.jpg 0000018c7a3b2c00\n".
+const QByteArray kHeader("unnamed-since 2\n");
+// One line: "img0000001a.jpg" and four values of 16 hexadecimal digits
+// (device, inode, change time in ns, first found unnamed in UTC ms).
 const int kNameBytes = 15;
-const int kLineBytes = kNameBytes + 1 + 16 + 1;
+const int kValues = 4;
+const int kLineBytes = kNameBytes + kValues * 17 + 1;
 
 QString pathIn(const QString &imageFolder)
 {
@@ -50,46 +52,88 @@ QString CUnnamedPictures::fileName()
 #endif
 }
 
-QByteArray CUnnamedPictures::format(const QHash<int, qint64> &since)
+QByteArray CUnnamedPictures::format(const Entries &entries)
 {
-    QList<int> ids = since.keys();
+    QList<int> ids = entries.keys();
     std::sort(ids.begin(), ids.end());
     QByteArray text;
     text.reserve(kHeader.size() + ids.size() * kLineBytes);
     text += kHeader;
     char line[kLineBytes + 1];
     for (int id : qAsConst(ids)) {
-        std::snprintf(line, sizeof line, "img%08x.jpg %016llx\n", quint32(id),
-                      qulonglong(qMax<qint64>(since.value(id), 0)));
+        const SEntry &entry = entries[id];
+        std::snprintf(line, sizeof line, "img%08x.jpg %016llx %016llx %016llx %016llx\n", quint32(id),
+                      qulonglong(entry.device), qulonglong(entry.inode),
+                      qulonglong(qMax<qint64>(entry.changedNs, 0)), qulonglong(qMax<qint64>(entry.since, 0)));
         text += QByteArray(line, kLineBytes);
     }
     return text;
 }
 
-bool CUnnamedPictures::parse(const QByteArray &bytes, QHash<int, qint64> &since)
+bool CUnnamedPictures::parse(const QByteArray &bytes, Entries &entries)
 {
-    since.clear();
+    entries.clear();
     if (!bytes.startsWith(kHeader) || (bytes.size() - kHeader.size()) % kLineBytes != 0)
         return false;
-    QHash<int, qint64> read;
+    Entries read;
     for (int at = kHeader.size(); at < bytes.size(); at += kLineBytes) {
         const char *line = bytes.constData() + at;
         quint32 id = 0;
         if (!CStorage::pictureIdOfName(QString::fromLatin1(line, kNameBytes), &id) || id > quint32(INT_MAX)
-            || !isLowerHex(line + 3, 8) || line[kNameBytes] != ' ' || !isLowerHex(line + kNameBytes + 1, 16)
-            || line[kLineBytes - 1] != '\n' || read.contains(int(id)))
+            || !isLowerHex(line + 3, 8) || line[kLineBytes - 1] != '\n' || read.contains(int(id)))
             return false;
-        bool ok = false;
-        const qulonglong ms = QByteArray(line + kNameBytes + 1, 16).toULongLong(&ok, 16);
-        if (!ok || ms > qulonglong(LLONG_MAX))
+        qulonglong values[kValues];
+        for (int i = 0; i < kValues; ++i) {
+            const char *value = line + kNameBytes + 1 + i * 17;
+            if (value[-1] != ' ' || !isLowerHex(value, 16))
+                return false;
+            bool ok = false;
+            values[i] = QByteArray(value, 16).toULongLong(&ok, 16);
+            if (!ok)
+                return false;
+        }
+        if (values[2] > qulonglong(LLONG_MAX) || values[3] > qulonglong(LLONG_MAX))
             return false;
-        read.insert(int(id), qint64(ms));
+        SEntry entry;
+        entry.device = values[0];
+        entry.inode = values[1];
+        entry.changedNs = qint64(values[2]);
+        entry.since = qint64(values[3]);
+        read.insert(int(id), entry);
     }
     // Exactly the form format writes (the picture names as it spells them).
     if (format(read) != bytes)
         return false;
-    since = read;
+    entries = read;
     return true;
+}
+
+bool CUnnamedPictures::entryOf(const QString &imageFolder, const QString &name, qint64 since, SEntry &entry)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::lstat(QFile::encodeName(QDir(imageFolder).filePath(name)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    entry.device = quint64(st.st_dev);
+    entry.inode = quint64(st.st_ino);
+    entry.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000LL + qint64(st.st_ctim.tv_nsec);
+    entry.since = since;
+    return true;
+#else
+    Q_UNUSED(imageFolder)
+    Q_UNUSED(name)
+    Q_UNUSED(since)
+    Q_UNUSED(entry)
+    return false;
+#endif
+}
+
+bool CUnnamedPictures::weekOver(const SEntry &entry, qint64 now)
+{
+    // A change time after now (a clock that disagrees) keeps the file as
+    // long as it is ahead, and a week after.
+    const qint64 changedMs = entry.changedNs / 1000000;
+    return now - entry.since >= kWaitMs && now - changedMs >= kWaitMs;
 }
 
 CUnnamedPictures::SNote CUnnamedPictures::read(const QString &imageFolder, int maxEntries, qint64 now)
@@ -124,17 +168,17 @@ CUnnamedPictures::SNote CUnnamedPictures::read(const QString &imageFolder, int m
     ::close(fd);
     if (bytes.size() > st.st_size)
         return note;
-    QHash<int, qint64> since;
-    if (!parse(bytes, since))
+    Entries entries;
+    if (!parse(bytes, entries))
         return note;
     // A date after now: the clock or the note is wrong, and no date of it
     // can be relied on.
-    for (auto it = since.cbegin(); it != since.cend(); ++it) {
-        if (it.value() > now)
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it->since > now)
             return note;
     }
     note.trusted = true;
-    note.since = since;
+    note.entries = entries;
 #else
     Q_UNUSED(imageFolder)
     Q_UNUSED(maxEntries)
@@ -143,9 +187,9 @@ CUnnamedPictures::SNote CUnnamedPictures::read(const QString &imageFolder, int m
     return note;
 }
 
-bool CUnnamedPictures::write(const QString &imageFolder, const QHash<int, qint64> &since, const SNote &was)
+bool CUnnamedPictures::write(const QString &imageFolder, const Entries &since, const SNote &was)
 {
-    if (was.trusted && since == was.since)
+    if (was.trusted && since == was.entries)
         return true;
 #ifdef Q_OS_UNIX
     const QString path = pathIn(imageFolder);
