@@ -33,6 +33,7 @@
 #include "platform/filereplace.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
+#include "platform/systemsources.h"
 #include "testenv.h"
 
 namespace {
@@ -484,9 +485,9 @@ private slots:
     // beside them that is a collection (by its name, or by its first bytes)
     // names it or cannot be read; a file that is no collection, or a
     // temporary file a save never finished, changes nothing. Picture 4,
-    // which no file names, goes too (the save is made alone: no other
-    // program uses the folder), unless a collection beside them cannot be
-    // read.
+    // which no file names, goes too, unless a collection beside them cannot
+    // be read. What no file names goes with a save a week after the save
+    // that first found it so.
     void cleanUpKeepsSiblingPictures()
     {
         QFETCH(QString, opened);
@@ -522,6 +523,13 @@ private slots:
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(3)));
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
+        // Unnamed pictures wait a week from the save that first found them so.
+        QVERIFY(QFileInfo::exists(path("b/") + pictureName(3)));
+        QVERIFY(QFileInfo::exists(path("b/") + pictureName(4)));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CSystemSources::reset();
 
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(1)));
         QVERIFY(QFileInfo::exists(path("b/") + pictureName(2)));
