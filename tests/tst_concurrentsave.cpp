@@ -46,6 +46,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/systemsources.h"
 #include "platform/diskutils.h"
 #include "platform/filefingerprint.h"
 #include "platform/fileidentity.h"
@@ -224,7 +225,11 @@ class TestConcurrentSave : public QObject, public CCollectionWindowCase
 
 private slots:
     void init() { QVERIFY(startEach()); }
-    void cleanup() { endEach(); }
+    void cleanup()
+    {
+        endEach();
+        CSystemSources::reset();
+    }
 
     // Two running programs with one collection open, each with its own
     // changes and a picture of its own, save at the same moment, several
@@ -955,6 +960,14 @@ private slots:
         duSetReplaceHook(nullptr);
         QVERIFY(saved);
         QVERIFY(g_otherSave.isEmpty());
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        if (!replacedAfter) {
+            // No file names it: a save a week later takes it.
+            CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+            c()->m_localRes->modified = true;
+            QVERIFY(c()->OnSaveDoc());
+            CSystemSources::reset();
+        }
         QCOMPARE(QFileInfo::exists(pictures + pictureName(2)), replacedAfter);
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
         QCOMPARE(missingPictures(pictures, readBack(file).pictures), QStringList());
@@ -970,7 +983,7 @@ private slots:
     // a picture (written into the shared folder "b/" at once, named by no
     // file yet) and saves later. The window's saves keep that picture; the
     // one the window dropped stays while the other program uses the folder,
-    // and goes with a save made alone once no file names it.
+    // and goes with a save a week after no file names it.
     void pictureAddedElsewhereSurvivesSave()
     {
         QFETCH(QString, other);
@@ -1013,12 +1026,18 @@ private slots:
         QVERIFY(QFileInfo::exists(added));
         QVERIFY(saved.pictures.contains(int(program.picture().mid(3, 8).toUInt(nullptr, 16))));
 
-        // Alone with the folder, the window's save takes picture 2.
+        // Alone with the folder, the window's save a week later takes
+        // picture 2.
         CInfoDlgWin::setScriptedAnswers({CInfoDlgWin::sAnswer(0)});
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CSystemSources::reset();
         QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
         for (const QString &file : {path("b.qvd"), path("b.qvd.000"), path(other)})
@@ -1052,6 +1071,12 @@ private slots:
         QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
+        // Picture 2 was stored by no one here: it goes a week later.
+        QVERIFY(QFileInfo::exists(pictures + pictureName(2)));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CSystemSources::reset();
         QVERIFY(!QFileInfo::exists(pictures + pictureName(2)));
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
         // The leftovers are not this run's: they stay.
@@ -1067,8 +1092,9 @@ private slots:
     }
     // Another program stores a picture (written into the folder at once)
     // and ends without a save: closed, or killed. No file ever names that
-    // picture; the next save of the collection here, made alone, removes it
-    // and keeps every picture a file names.
+    // picture; the saves of the collection here keep it for a week from
+    // the first that finds it unnamed, then remove it, and keep every
+    // picture a file names.
     void sessionPicturesGoWithALaterSave()
     {
         QFETCH(bool, killed);
@@ -1096,6 +1122,12 @@ private slots:
         QVERIFY(open(path("b.qvd")));
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
+        // Not this program's: its week starts now.
+        QVERIFY(QFileInfo::exists(stored));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CSystemSources::reset();
         QVERIFY(!QFileInfo::exists(stored));
         for (int id : {1, 2})
             QVERIFY(QFileInfo::exists(pictures + pictureName(id)));
@@ -1104,8 +1136,9 @@ private slots:
 
     // Another program's save stops dead once its file is in place, before
     // its clean-up: picture 3, which only the version before the one it
-    // replaced named, is named by no file then. The next save here removes
-    // it; the other program's saved picture stays.
+    // replaced named, is named by no file then. The saves here remove it a
+    // week after the first that finds it so; the other program's saved
+    // picture stays.
     void pictureAStoppedCleanUpLeftGoesLater()
     {
         const QString pictures = path(QStringLiteral("b/"));
@@ -1126,6 +1159,12 @@ private slots:
         QVERIFY(open(path("b.qvd")));
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
+        // Its week starts with that save.
+        QVERIFY(QFileInfo::exists(pictures + pictureName(3)));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CSystemSources::reset();
         QVERIFY(!QFileInfo::exists(pictures + pictureName(3)));
         for (int id : saved.pictures)
             QVERIFY2(QFileInfo::exists(pictures + pictureName(id)), qPrintable(pictureName(id)));
@@ -1135,7 +1174,7 @@ private slots:
     // A picture a live program stored stays, even when a gone run noted the
     // same name (it chose the name first but another wrote it, or was about
     // to delete a file of that name); once that program has ended without
-    // naming it in a save, a later save removes it.
+    // naming it in a save, a save a week later removes it.
     void livePicturesStayWhateverGoneRunsNoted()
     {
         const QString pictures = path(QStringLiteral("b/"));
@@ -1158,6 +1197,11 @@ private slots:
         QVERIFY(program.finish());
         c()->m_localRes->modified = true;
         QVERIFY(c()->OnSaveDoc());
+        QVERIFY(QFileInfo::exists(stored));
+        CSystemSources::setFixedTime(QDateTime::currentMSecsSinceEpoch() + 8 * 24LL * 60 * 60 * 1000);
+        c()->m_localRes->modified = true;
+        QVERIFY(c()->OnSaveDoc());
+        CSystemSources::reset();
         QVERIFY(!QFileInfo::exists(stored));
         QVERIFY(QFileInfo::exists(pictures + pictureName(1)));
     }
