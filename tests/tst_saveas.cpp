@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QLineEdit>
 #include <QScopedPointer>
@@ -799,6 +800,8 @@ private slots:
         QVERIFY(writeCollection(path("x/abc/abc.qvd"), "Other", "2e", 3));
         QVERIFY(writePicture(path("x/abc/abc/img00000001.jpg"), Qt::green));
         const QStringList files = tree(path("x"));
+        const QByteArray collectionBytes = readFile(path("x/abc/abc.qvd"));
+        const QByteArray pictureBytes = readFile(path("x/abc/abc/img00000001.jpg"));
         const sOpenState before = sOpenState::of(c());
         static bool failSyncs = false;
         static QString failing;
@@ -822,11 +825,21 @@ private slots:
         QVERIFY(!c()->saveCopy(path("x/abc/abc.qvd"), false));
         QCOMPARE(askedTexts().last(), QStringLiteral("Error: Can't save DB!\r\n") + reason);
         duSetSyncHook(nullptr);
-        // The note of the numbers the folder gave may only grow.
+        // The note of the numbers the folder gave may only grow; the
+        // pictures and attached files that came in stay in the picture
+        // folder (no file names them: a clean-up takes the pictures after
+        // their week), and nothing there was changed.
         QStringList after = tree(path("x"));
         after.removeAll(QStringLiteral("abc/abc/.pknumbers"));
         after.removeAll(QStringLiteral("abc/abc/.pknumbers-lock"));
-        QCOMPARE(after, files);
+        const QRegularExpression broughtIn(QStringLiteral("^abc/abc/.+"));
+        for (const QString &name : tree(path("x"))) {
+            if (!files.contains(name) && broughtIn.match(name).hasMatch())
+                after.removeAll(name);
+        }
+        QVERIFY2(after == files, qPrintable(after.join(QLatin1Char(' '))));
+        QCOMPARE(readFile(path("x/abc/abc.qvd")), collectionBytes);
+        QCOMPARE(readFile(path("x/abc/abc/img00000001.jpg")), pictureBytes);
         QVERIFY(sOpenState::of(c()) == before);
     }
 
@@ -887,7 +900,13 @@ private slots:
         c()->OnSaveCopy(false);
         QCOMPARE(askedTexts(), QStringList({"Error: Can't save DB!\r\nThere is no room left on the disk."}));
         QVERIFY(sOpenState::of(c()) == before);
-        QVERIFY(tree(path("small")).isEmpty());
+        // No collection there: only the pictures that came in before the
+        // disk was full, which no file names (a clean-up takes them after
+        // their week), and the folders they came into.
+        const QRegularExpression broughtIn(
+            QStringLiteral("^abc/(abc/(img[0-9a-f]{8}\\.jpg|\\.pknumbers|\\.pknumbers-lock)?)?$"));
+        for (const QString &name : tree(path("small")))
+            QVERIFY2(broughtIn.match(name).hasMatch(), qPrintable(name));
         QCOMPARE(c()->m_statusWidget->m_messages.first().text, QStringLiteral("Can't save DB!"));
     }
 
