@@ -779,6 +779,13 @@ private slots:
 
         CCollectionSaveLock other(path("b.qvd"));
         QCOMPARE(other.acquire(nullptr), CCollectionSaveLock::kLocked);
+        // The other save ends (or this one is cancelled) once the progress
+        // shows, however long that takes here: the save asks nothing before.
+        CCollectionSaveLock::setAskAfterMs(CCollectionSaveLock::kWaitCeilingMs);
+        struct SAskAgainLater
+        {
+            ~SAskAgainLater() { CCollectionSaveLock::setAskAfterMs(-1); }
+        } askAgainLater;
         bool waited = false;
         QTimer watch;
         watch.setInterval(20);

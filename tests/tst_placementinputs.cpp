@@ -13,11 +13,14 @@
 
 #include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
+#include "collection/collectionsavelock.h"
+#include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "infoboxshot.h"
 #include "itemcommandsfixture.h"
+#include "mainwindow/statuswidget.h"
 #include "seams/modaldriver.h"
 #include "taggedcollections.h"
 
@@ -207,6 +210,7 @@ private slots:
         QTest::newRow("the collection's lock file, held") << "held lock";
         QTest::newRow("a pipe under the save lock's name") << "pipe";
         QTest::newRow("the number note, another account's") << "number note";
+        QTest::newRow("the number note, another account's, at the last number but one") << "high number note";
     }
     // Another account that may add files to a shared (sticky) folder plants
     // one beside Books: every command still works on Books, with Books
@@ -246,11 +250,12 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         } else {
             path = folder + QStringLiteral("/Books/.pknumbers");
-            QVERIFY(writeFile(path, "last-given 00000001\n"));
+            QVERIFY(writeFile(path, planted == QLatin1String("high number note") ? "last-given 7ffffffe\n"
+                                                                                   : "last-given 00000001\n"));
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
         }
         QVERIFY(chownPath(path));
-        const QByteArray plantedBytes = QFileInfo(path).isFile() && planted != QLatin1String("number note")
+        const QByteArray plantedBytes = QFileInfo(path).isFile() && !planted.endsWith(QLatin1String("number note"))
                                             ? readFile(path)
                                             : QByteArray();
 
@@ -259,7 +264,7 @@ private slots:
         QVERIFY(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
         struct stat st;
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
-        if (planted != QLatin1String("number note"))
+        if (!planted.endsWith(QLatin1String("number note")))
             QCOMPARE(st.st_uid, kOtherAccount);
         if (!plantedBytes.isEmpty())
             QCOMPARE(readFile(path), plantedBytes);
@@ -267,6 +272,298 @@ private slots:
             holder.kill();
             holder.waitForFinished(kPkEventCeilingMs);
         }
+    }
+
+    void heldSaveLockHoldsNoCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("othersLockFile");
+        for (const char *command : {"save", "save, answered no", "auto-save", "save as", "restore"}) {
+            QTest::newRow(command) << command << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, the lock file another account's").arg(command)))
+                << command << true;
+        }
+    }
+    // Another program holds the save lock of Books's folder from a
+    // descriptor open only for reading (as "flock -x" does) and never lets
+    // go; the lock file is this account's, or one another account made in
+    // the shared folder that everyone may read. Save, Save as over Books and
+    // a restore over it ask, after a few seconds, whether to go on without
+    // the lock, and do so when told yes (No cancels the save, which changes
+    // nothing); auto-save skips one round and says so, and goes on without
+    // the lock at the next. Nothing else is asked.
+    void heldSaveLockHoldsNoCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, othersLockFile);
+        if (othersLockFile && ::geteuid() != 0)
+            QSKIP("files of another account are made with chown, which takes root");
+        writeCollections();
+        const QString lock = CCollectionSaveLock::lockPath(books());
+        if (othersLockFile) {
+            QVERIFY(::chmod(QFile::encodeName(out(QStringLiteral("x/Books"))).constData(), 01777) == 0);
+            QVERIFY(writeFile(lock, QByteArray()));
+            QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
+            QVERIFY(chownPath(lock));
+        }
+        // flock opens the file for reading only and holds the lock until
+        // its child (cat) ends, which it does when its input closes.
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("cat")});
+        // The holder never lets go: the question comes at once, not after
+        // the seconds a save under way would be given.
+        CCollectionSaveLock::setAskAfterMs(0);
+        struct SAskAgainLater
+        {
+            ~SAskAgainLater() { CCollectionSaveLock::setAskAfterMs(-1); }
+        } askAgainLater;
+        QVERIFY(holder.waitForStarted());
+        PK_TRY_VERIFY(CCollectionSaveLock::heldElsewhere(books()));
+
+        const QString question = QStringLiteral("Warning: ")
+                                 + QStringLiteral("Another program has held the save lock %1 for some seconds "
+                                                  "and does not let it go.")
+                                       .arg(QDir::toNativeSeparators(lock));
+        const auto askedOnce = [&question] {
+            const QStringList asked = askedTexts();
+            int times = 0;
+            for (const QString &text : asked)
+                times += text.startsWith(question) ? 1 : 0;
+            return times;
+        };
+        if (command.startsWith(QLatin1String("save")) && command != QLatin1String("save as")) {
+            openHere(books());
+            *f.c()->m_doc->items[0]->values[0].text() = QStringLiteral("Changed");
+            f.c()->m_localRes->modified = true;
+            const bool yes = command == QLatin1String("save");
+            const QByteArray before = readFile(books());
+            CInfoDlgWin::setScriptedAnswers({A(yes ? 0 : 1)});
+            QCOMPARE(f.c()->OnSaveDoc(), yes);
+            QCOMPARE(askedOnce(), 1);
+            QCOMPARE(askedTexts().size(), 1);
+            QCOMPARE(f.c()->m_localRes->modified, !yes);
+            if (yes)
+                QVERIFY(readFile(books()) != before);
+            else
+                QCOMPARE(readFile(books()), before);
+        } else if (command == QLatin1String("auto-save")) {
+            openHere(books());
+            f.c()->m_localRes->modified = true;
+            const QByteArray before = readFile(books());
+            CInfoDlgWin::setScriptedAnswers({});
+            f.c()->OnAutoSave();
+            QVERIFY(f.c()->m_localRes->modified);
+            QCOMPARE(readFile(books()), before);
+            f.c()->OnAutoSave();
+            QVERIFY(!f.c()->m_localRes->modified);
+            QCOMPARE(askedTexts(), QStringList());
+            QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Books"), 3, QStringLiteral("books")), QString());
+        } else if (command == QLatin1String("save as")) {
+            openHere(source());
+            CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+            QVERIFY(f.c()->saveCopy(books(), false));
+            QCOMPARE(askedOnce(), 1);
+            QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Veruz New"), 2, QStringLiteral("source")),
+                     QString());
+        } else {
+            f.c()->m_settings->knownCollections = QStringList{books()};
+            CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+            QCOMPARE(CVuzerized::restoreBackup(f.data(), backup()), 0);
+            QCOMPARE(askedOnce(), 1);
+            QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Backup"), 2, QStringLiteral("backup")),
+                     QString());
+        }
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(kPkEventCeilingMs));
+    }
+
+    // The lock files a program makes beside the collection and in its
+    // picture folder only their owner may open (no other account can hold
+    // them); a save lock of the account's own that others could open (as
+    // earlier versions made it) is made so too.
+    void lockFilesAreTheOwnersAlone()
+    {
+        writeCollections();
+        const QString saveLock = CCollectionSaveLock::lockPath(books());
+        QVERIFY(writeFile(saveLock, QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(saveLock).constData(), 0644) == 0);
+        openHere(books());
+        f.c()->m_localRes->modified = true;
+        CInfoDlgWin::setScriptedAnswers({});
+        QVERIFY(f.c()->OnSaveDoc());
+        const auto modeOf = [](const QString &path) {
+            struct stat st;
+            return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(saveLock), 0600);
+        QCOMPARE(modeOf(CCollectionLock::lockPath(books())), 0600);
+        QCOMPARE(modeOf(CCollectionPaths::pictureFolder(books()) + CPictureFolderUse::lockFileName()), 0600);
+    }
+
+    void previousVersionNameHoldsAFolder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("planted");
+        for (const char *command : {"save", "auto-save", "save as", "restore"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, a folder").arg(command))) << command << "folder";
+            QTest::newRow(qPrintable(QStringLiteral("%1, a pipe").arg(command))) << command << "pipe";
+        }
+    }
+    // A folder (or a pipe) stands under "Books.qvd.000", where the previous
+    // version is kept: every command that replaces Books still does, goes
+    // on without keeping the previous version, and says so with the path;
+    // what stands there stays as it was.
+    void previousVersionNameHoldsAFolder()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, planted);
+        writeCollections();
+        const QString previous = books() + QStringLiteral(".000");
+        if (planted == QLatin1String("folder"))
+            QVERIFY(writeFile(previous + QStringLiteral("/inside.txt"), "inside"));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(previous).constData(), 0644), 0);
+        const QString path = QDir::toNativeSeparators(previous);
+        const auto toldInStatus = [this, &path] {
+            for (const CStatusWidget::stexts &message : qAsConst(f.c()->m_statusWidget->m_messages)) {
+                if (message.text.startsWith(QStringLiteral("The previous version was not kept: ") + path))
+                    return true;
+            }
+            return false;
+        };
+        const auto toldInBox = [&path] {
+            for (const QString &text : askedTexts()) {
+                if (text.contains(QStringLiteral("The earlier file was not kept: ") + path))
+                    return true;
+            }
+            return false;
+        };
+        if (command == QLatin1String("save") || command == QLatin1String("auto-save")) {
+            openHere(books());
+            f.c()->m_localRes->modified = true;
+            CInfoDlgWin::setScriptedAnswers({});
+            if (command == QLatin1String("save"))
+                QVERIFY(f.c()->OnSaveDoc());
+            else
+                f.c()->OnAutoSave();
+            QVERIFY(!f.c()->m_localRes->modified);
+            QVERIFY(toldInStatus());
+            QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Books"), 3, QStringLiteral("books")), QString());
+        } else if (command == QLatin1String("save as")) {
+            openHere(source());
+            CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+            QVERIFY(f.c()->saveCopy(books(), false));
+            QVERIFY2(toldInBox(), qPrintable(askedTexts().join(QLatin1Char('\n'))));
+            QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Veruz New"), 2, QStringLiteral("source")),
+                     QString());
+        } else {
+            f.c()->m_settings->knownCollections = QStringList{books()};
+            CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+            QCOMPARE(CVuzerized::restoreBackup(f.data(), backup()), 0);
+            QVERIFY2(toldInBox(), qPrintable(askedTexts().join(QLatin1Char('\n'))));
+            QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Backup"), 2, QStringLiteral("backup")),
+                     QString());
+        }
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(previous).constData(), &st), 0);
+        if (planted == QLatin1String("folder")) {
+            QVERIFY(S_ISDIR(st.st_mode));
+            QCOMPARE(readFile(previous + QStringLiteral("/inside.txt")), QByteArray("inside"));
+        } else {
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+    }
+
+    // Names like an earlier version's leftovers beside Books: one holding a
+    // line break with a line of its own after it, thirty more, a pipe (which
+    // is never opened: the open does not wait on it) and, where another
+    // account can be had, that account's file and folder. The box at the
+    // open names only this account's files and folders, each on one line
+    // with the break shown escaped, at most twenty of them and a count of
+    // the rest; the next open tells none of them again.
+    void plantedLeftoverNamesMakeABoundedBox()
+    {
+        writeCollections();
+        const QString folder = out(QStringLiteral("x/Books"));
+        const QString broken = folder + QStringLiteral("/.Books~swap-0\nInjected line");
+        QVERIFY(writeFile(broken, "planted"));
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY(writeFile(folder + QStringLiteral("/.Books~swap-%1").arg(i, 2, 10, QLatin1Char('0')), "x"));
+        const QString pipe = folder + QStringLiteral("/.Books~swap-pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+        const bool others = ::geteuid() == 0;
+        const QString othersFile = folder + QStringLiteral("/.Books~kept-others-file");
+        const QString othersFolder = folder + QStringLiteral("/.Books~kept-others-folder");
+        if (others) {
+            QVERIFY(writeFile(othersFile, "theirs"));
+            QVERIFY(QDir().mkpath(othersFolder));
+            QVERIFY(chownPath(othersFile) && chownPath(othersFolder));
+        }
+
+        CInfoDlgWin::setScriptedAnswers({A(0)});
+        openHere(books());
+        const QStringList asked = askedTexts();
+        QCOMPARE(asked.size(), 1);
+        const QStringList lines = asked.first().split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.first().startsWith(
+                     QStringLiteral("Message: An earlier version of this program left these beside the collection:")),
+                 qPrintable(lines.first()));
+        // The first line, twenty named, the count of the rest, the closing words.
+        QCOMPARE(lines.size(), 23);
+        QVERIFY2(lines.at(1).startsWith(QDir::toNativeSeparators(folder) + QStringLiteral("/.Books~swap-0\\x0aInjected line")),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(21), QStringLiteral("and 11 more"));
+        for (const QString &line : lines)
+            QVERIFY2(!line.startsWith(QStringLiteral("Injected")), qPrintable(line));
+        const QString told = asked.first();
+        QVERIFY(!told.contains(QStringLiteral("swap-pipe")));
+        QVERIFY(!told.contains(QStringLiteral("others-file")) && !told.contains(QStringLiteral("others-folder")));
+        QVERIFY(QFileInfo(pipe).exists());
+
+        CInfoDlgWin::setScriptedAnswers({});
+        openHere(books());
+        QCOMPARE(askedTexts(), QStringList());
+    }
+
+    // Save as over Books, whose picture folder holds an attached file of
+    // the same name as one of the source's, made by another account: the
+    // box that names the files that stayed says whose that one is.
+    void attachedFilesOfAnotherAccountAreNamedSo()
+    {
+        if (::geteuid() != 0)
+            QSKIP("files of another account are made with chown, which takes root");
+        writeCollections();
+        QVERIFY(writeFile(CCollectionPaths::pictureFolder(source()) + QStringLiteral("notes.txt"), "mine"));
+        const QString theirs = CCollectionPaths::pictureFolder(books()) + QStringLiteral("notes.txt");
+        QVERIFY(writeFile(theirs, "theirs"));
+        QVERIFY(chownPath(theirs));
+        openHere(source());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+        QVERIFY(f.c()->saveCopy(books(), false));
+        QCOMPARE(readFile(theirs), QByteArray("theirs"));
+        QString box;
+        for (const QString &text : askedTexts()) {
+            if (text.contains(QStringLiteral("These attached files were not copied")))
+                box = text;
+        }
+        QVERIFY2(box.contains(QDir::toNativeSeparators(QDir::cleanPath(theirs)) + QStringLiteral(" (another account's: ")),
+                 qPrintable(box));
+    }
+
+    // The number note of Books's picture folder is a symbolic link: Save as
+    // over Books asks no question that blames the folder's lock files.
+    void linkedNumberNoteBlamesNoLockFiles()
+    {
+        writeCollections();
+        QVERIFY(writeFile(out(QStringLiteral("elsewhere")), "last-given 00000001\n"));
+        QVERIFY(QFile::link(out(QStringLiteral("elsewhere")),
+                            CCollectionPaths::pictureFolder(books()) + CPictureFolderUse::fileName()));
+        openHere(source());
+        CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0), A(0)});
+        QVERIFY(f.c()->saveCopy(books(), false));
+        for (const QString &text : askedTexts())
+            QVERIFY2(!text.contains(QStringLiteral("lock files")), qPrintable(text));
+        QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Veruz New"), 2, QStringLiteral("source")), QString());
     }
 
     // A hard-link snapshot of the collection's folder (as snapshot backups

@@ -281,11 +281,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(records() + QLatin1Char('/') + tokens["own pid space"] + ".folders"));
     }
 
-    // A gone run's lock goes once no record of it is left (its parts and
-    // its swaps settled), never before, and never a live run's, another
-    // host's or this run's own. A record of an earlier version that notes
-    // files beside its folders goes with its folders: its notes are no
-    // longer read.
+    // A gone run's lock goes once no record of its folders is left (its
+    // parts settled), never before, and never a live run's, another host's
+    // or this run's own. An earlier version's swap record, which nothing
+    // reads or removes any more, keeps no lock there for good; it stays as
+    // it is. A record of an earlier version that notes files beside its
+    // folders goes with its folders: its notes are no longer read.
     void locksGoWithTheirLastRecord()
     {
         const QString ended = runInEndedCopy([] { return CPartFile::runToken(); });
@@ -309,21 +310,20 @@ private slots:
         for (const QString &token : {ended, swapping, noting, live, otherHost, CPartFile::runToken()})
             QVERIFY2(lockOf(token), qPrintable(token));
 
-        QCOMPARE(CRunRecord::removeGoneLocks(), 1);
+        QCOMPARE(CRunRecord::removeGoneLocks(), 2);
         QVERIFY(!lockOf(ended));
-        for (const QString &token : {swapping, noting, live, otherHost, CPartFile::runToken()})
+        QVERIFY(!lockOf(swapping));
+        QVERIFY(QFileInfo::exists(swapRecord));
+        for (const QString &token : {noting, live, otherHost, CPartFile::runToken()})
             QVERIFY2(lockOf(token), qPrintable(token));
-        // The runs stay judged gone while their records are there.
-        QVERIFY(CPartFile::isRunGone(swapping));
+        // The run stays judged gone while its record is there.
         QVERIFY(CPartFile::isRunGone(noting));
 
-        // The swap settled, the gone runs' parts taken by a start: their
-        // records and locks go too.
-        QVERIFY(QFile::remove(swapRecord));
+        // The gone run's parts taken by a start: its record and lock go too.
         CPartFile::removeStale();
         QVERIFY(!QFileInfo::exists(notingRecord));
-        QCOMPARE(CRunRecord::removeGoneLocks(), 2);
-        QVERIFY(!lockOf(swapping) && !lockOf(noting));
+        QCOMPARE(CRunRecord::removeGoneLocks(), 1);
+        QVERIFY(!lockOf(noting));
         QVERIFY(lockOf(live) && lockOf(otherHost) && lockOf(CPartFile::runToken()));
         ::close(held);
         QCOMPARE(CRunRecord::removeGoneLocks(), 1);

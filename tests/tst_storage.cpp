@@ -521,21 +521,75 @@ private slots:
         }
     }
 
-    // Once the last number (0x7fffffff) was given and a picture has it, a
-    // new picture is refused rather than given a number twice, and the store
-    // says so (not that the picture is damaged).
+    // Once the last number (0x7fffffff) was given and a picture has it, the
+    // numbers above are used up, not the numbers: a new picture takes the
+    // first number no picture of the folder has (its name taken by a call
+    // that refuses an existing one), and the store says nothing of a
+    // failure. The note keeps its word.
     void numbersUsedUp()
     {
-        writeFile(m_folder + CPictureFolderUse::fileName(), "last-given 7ffffffe\n");
+        const QString note = m_folder + CPictureFolderUse::fileName();
+        writeFile(note, "last-given 7fffffff\n");
+        writeFile(m_folder + "img00000001.jpg", "x");
+        writeFile(m_folder + "img7fffffff.jpg", "x");
         CStorage store(nullptr, settings());
         const QImage image = picture(8, 8);
-        QCOMPARE(store.addImage(&image, "last").id, 0x7fffffff);
-        QCOMPARE(store.notStoredMessage(QStringLiteral("last.png")), QString());
-        QCOMPARE(store.addImage(&image, "more").id, -1);
-        QCOMPARE(filesIn(m_folder), QStringList({"img7fffffff.jpg"}));
-        QCOMPARE(store.notStoredMessage(QStringLiteral("more.png")),
-                 QStringLiteral("The picture more.png could not be stored.\r\nThe picture folder has given "
-                                "every picture number there is: no new picture can be stored in it."));
+        QCOMPARE(store.addImage(&image, "free").id, 2);
+        QCOMPARE(store.notStoredMessage(QStringLiteral("free.png")), QString());
+        QCOMPARE(store.addImage(&image, "more").id, 3);
+        QCOMPARE(filesIn(m_folder),
+                 QStringList({"img00000001.jpg", "img00000002.jpg", "img00000003.jpg", "img7fffffff.jpg"}));
+        QCOMPARE(readFile(note), QByteArray("last-given 7fffffff\n"));
+        // A block of numbers for pictures coming in finds a free run too.
+        QCOMPARE(CPictureFolderUse::reserveNumbers(m_folder, 1, 3), 4);
+    }
+
+    void noteNotTaken_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("another account's note") << "other account";
+        QTest::newRow("a note others may write") << "others may write";
+        QTest::newRow("the account's own note, far above the pictures") << "far above";
+    }
+    // A note that says the folder gave every number but one ("last-given
+    // 7ffffffe", as another account may plant it) is not taken when it is
+    // not the account's own file that only it may write, or names a number
+    // far above the folder's pictures: the numbers come from the pictures
+    // there, as many as wanted, a block of them for pictures coming in as
+    // well; the note stays as it was, the clean-up is told it cannot delete
+    // (a number it cannot note as given could come back), and the program
+    // says why once.
+    void noteNotTaken()
+    {
+        QFETCH(QString, kind);
+        CPictureFolderUse::forgetNotices();
+        const QString note = m_folder + CPictureFolderUse::fileName();
+        const QByteArray planted("last-given 7ffffffe\n");
+        writeFile(note, planted);
+        for (const char *name : {"img00000001.jpg", "img00000002.jpg", "img00000003.jpg"})
+            writeFile(m_folder + name, "x");
+        const QByteArray name = QFile::encodeName(note);
+        if (kind == QLatin1String("other account")) {
+            if (::geteuid() != 0)
+                QSKIP("a file of another account is made with chown, which takes root");
+            QCOMPARE(::chown(name.constData(), 4242, 4242), 0);
+            QCOMPARE(::chmod(name.constData(), 0644), 0);
+        } else if (kind == QLatin1String("others may write")) {
+            QCOMPARE(::chmod(name.constData(), 0666), 0);
+        }
+        CStorage store(nullptr, settings());
+        const QImage image = picture(8, 8);
+        for (int id = 4; id <= 8; ++id)
+            QCOMPARE(store.addImage(&image, "new").id, id);
+        QCOMPARE(CPictureFolderUse::reserveNumbers(m_folder, 1, 40), 9);
+        QCOMPARE(readFile(note), planted);
+        QVERIFY(!CPictureFolderUse::noteGiven(m_folder, 8));
+        QCOMPARE(readFile(note), planted);
+        const QVector<CPictureFolderUse::SNotice> told = CPictureFolderUse::takeNotices();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).kind, kind == QLatin1String("far above") ? CPictureFolderUse::kNoteNotPlausible
+                                                                      : CPictureFolderUse::kNoteNotOwn);
+        QCOMPARE(told.at(0).path, QDir::cleanPath(note));
     }
 
     // A note at the last number (damaged, or brought along by a copy) does

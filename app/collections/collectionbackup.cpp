@@ -4,7 +4,7 @@
 // picture folder. Every backup and every restore is first built under a
 // temporary name beside its final place and checked (the copied collection
 // file must read as the same collection); only then are older backups
-// rotated or the restored collection swapped in. A failure therefore never
+// rotated or the restored collection put in place. A failure therefore never
 // costs the last good backup or the collection that was to be replaced.
 //
 // A backup's temporary folder is named like a collection ("~X-new.qvd"),
@@ -25,9 +25,11 @@
 #include "collection/collectionpair.h"
 #include "collection/collectionpaths.h"
 #include "collection/collectionplacement.h"
+#include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
 #include "collection/picturefolderuse.h"
 #include "platform/diskutils.h"
+#include "settings/shownpaths.h"
 #include "dialogs/infodlgwin.h"
 #include "collection/storage.h"
 #include "platform/systemsources.h"
@@ -379,6 +381,8 @@ int CCollectionBackup::restoreBackup(CDataFile *data, const QString &backupFile)
     // file takes the collection's name; a stop at any moment leaves one
     // whole collection there.
     CCollectionPlacement placement(targetFile);
+    placement.setLockQuestion(
+        [settings](const QString &lockPath) { return askGoOnWithoutSaveLock(lockPath, settings, nullptr); });
     bool restored = false;
     {
         CProgressDialog progress(tr_("Restoring..."), tr_("Cancel"), 0, 100, nullptr,
@@ -438,16 +442,39 @@ void CCollectionBackup::tellPlaced(const CCollectionPlacement &placement, const 
                                            + tr_("Its folder could not be synced to the disk."),
                                        placement.failureReason()),
             settings, parent);
+    if (!placement.previousNotKept().isEmpty())
+        CInfoDlgWin::showInfoMessageBox(
+            tr_("Warning"),
+            done + QStringLiteral("\r\n")
+                + tr_("The earlier file was not kept: %1 is not a file this program may replace "
+                      "(a folder, or another account's file).")
+                      .arg(CShownPaths::path(placement.previousNotKept())),
+            settings, parent);
     if (placement.keptApart().isEmpty())
         return;
+    // Whose each file is that stayed in place of the incoming one: another
+    // account's is no file of the user's.
     QStringList paths;
     for (const QString &file : placement.keptApart())
-        paths << QDir::toNativeSeparators(placement.targetPictures() + QLatin1Char('/') + file);
+        paths << placement.targetPictures() + QLatin1Char('/') + file;
     CInfoDlgWin::showInfoMessageBox(
         tr_("Warning"),
         tr_("These attached files were not copied: files of the same names are there already, and stay.")
-            + QStringLiteral("\r\n") + paths.join(QStringLiteral("\r\n")),
+            + QStringLiteral("\r\n") + CShownPaths::list(paths, true),
         settings, parent);
+}
+
+bool CCollectionBackup::askGoOnWithoutSaveLock(const QString &lockPath, CAppSettings *settings, QWidget *parent)
+{
+    return CCollectionSaveLock::askOnWindowThread([&] {
+        const QString text
+            = tr_("Another program has held the save lock %1 for some seconds and does not let it go.")
+                  .arg(CShownPaths::path(lockPath))
+              + QStringLiteral("\r\n")
+              + tr_("The collection file is replaced in one step, so saving without the lock loses nothing.")
+              + QStringLiteral("\r\n") + tr_("Would you like to save without waiting for it?");
+        return CInfoDlgWin::showAskMessageBox(tr_("Warning"), text, settings, parent, nullptr) == 0;
+    });
 }
 
 void CCollectionBackup::showBackupMade(const QString &backup, bool unsaved, CAppSettings *settings, QWidget *parent)

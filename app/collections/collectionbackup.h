@@ -42,8 +42,14 @@ public:
     // sentence of what was done), that its folder could not be synced to the
     // disk where so, and which attached files it left out (files of the same
     // names in the target's picture folder stay as they are).
+    // Attached files that stayed are named with whose they are, and a
+    // previous version that could not be kept is said with its path.
     static void tellPlaced(const CCollectionPlacement &placement, const QString &done, CAppSettings *settings,
                            QWidget *parent);
+    // Another program held the save lock lockPath for some seconds: asks
+    // whether to go on without it; true goes on. May be called from a
+    // worker (the question runs on the window's thread).
+    static bool askGoOnWithoutSaveLock(const QString &lockPath, CAppSettings *settings, QWidget *parent);
     // Restores the backup whose collection file is backupFile over the known
     // collection with its identity (the open one when several have it), or
     // into a new collection folder in a chosen folder: its pictures are

@@ -2,6 +2,7 @@
 // the view state the collection keeps in its property map.
 
 #include "mainwindow/vuzerized.h"
+#include "settings/shownpaths.h"
 #include "categories/categorylist.h"
 
 #include "collection/classificationentries.h"
@@ -353,6 +354,13 @@ bool CVuzerized::lockBeforeOpening(const QString &file, std::unique_ptr<CCollect
                              + (toReplace ? replaceAnswers() : tr_("Would you like to open it anyway?"));
     lock.reset(new CCollectionLock(file));
     if (lock->take() != CCollectionLock::kHeldElsewhere) {
+        // A lock file this account may not open: whether another program
+        // has the collection open cannot be told; said, and the open goes on.
+        if (lock->metUnusableLock())
+            m_statusWidget->addStatus(
+                tr_("The collection's lock file %1 is another account's: another program may have the "
+                    "collection open, and this one cannot tell.")
+                    .arg(CShownPaths::path(CCollectionLock::lockPath(file))));
         if (!lock->held())
             lock.reset();
         // A program that opened the collection anyway holds no lock, only

@@ -431,6 +431,7 @@ bool CVuzerized::saveCopy(const QString &target, bool isTemplate)
     m_doc->title = title;
     m_dataFile->markFieldsForWrite();
     CCollectionPlacement placement(file);
+    placement.setLockQuestion([this](const QString &lockPath) { return mayGoOnWithoutSaveLock(lockPath); });
     bool placed = false;
     CDataFile *data = m_dataFile;
     runWithSaveProgress(tr_("Saving database..."), [&](CProgressSink *shown, const std::function<bool()> &takesInput) {

@@ -1,5 +1,5 @@
-// Recovery at opening: what earlier versions left of a swap of the
-// collection's pair is told, a collection file that a stopped save left
+// Recovery at opening: what earlier versions left beside the collection
+// is told, a collection file that a stopped save left
 // missing is restored from its ".tmp" or ".000" file, and a ".000" file opened
 // directly is offered for restoring in place of its collection.
 
@@ -12,9 +12,19 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QPair>
 #include <QSet>
+#include <QVector>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "collection/collectionpaths.h"
+#include "platform/diskutils.h"
+#include "settings/shownpaths.h"
 #include "collection/storage.h"
 #include "platform/partfile.h"
 #include "settings/appsettings.h"
@@ -39,9 +49,18 @@ bool readsWhole(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without following a link or waiting: a pipe put there since
+    // the look holds nothing up.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
         return false;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_4_6);
     CDataFile scratch(nullptr, nullptr);
@@ -84,22 +103,21 @@ bool restoreCopy(const QString &version, const QString &target, const QString &k
 } // namespace
 
 namespace {
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // How many entries of a folder are looked at for what it holds, and how
 // much of the note of leftovers already told is read.
 const int kMaxListed = 200000;
 const qint64 kMaxToldBytes = 256 * 1024;
 
-// What a leftover of an earlier version holds, in a few words.
-QString holdingsOf(const QFileInfo &entry)
+// The most of a leftover file read for its header.
+const int kMaxHeaderBytes = 1 << 20;
+
+// What a leftover of an earlier version holds, in a few words; st is what
+// lstat said of it (a plain file or a folder of the running account's).
+// A file is read only through a descriptor that follows no link and waits
+// on nothing, and only while it is still that plain file.
+QString holdingsOf(const QFileInfo &entry, const struct stat &st)
 {
-    if (entry.isSymLink())
-        return tr_("a link");
-    if (entry.isDir()) {
+    if (S_ISDIR(st.st_mode)) {
         int files = 0;
         int pictures = 0;
         QDirIterator it(entry.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
@@ -114,10 +132,22 @@ QString holdingsOf(const QFileInfo &entry)
     }
     if (entry.fileName() == QLatin1String(".pkkept"))
         return tr_("a note of the pictures kept for other programs");
+    const QString size = tr_("a file of %1 bytes").arg(qint64(st.st_size));
+    const int fd = ::open(QFile::encodeName(entry.absoluteFilePath()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return size;
+    struct stat now;
+    QByteArray bytes;
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        bytes = duReadUpTo(fd, kMaxHeaderBytes);
+    ::close(fd);
     CDataFile::sDBFile header;
-    if (CDataFile::loadDBPreview(entry.absoluteFilePath(), header, QString()))
-        return tr_("a collection file: %1, %2 items").arg(header.title).arg(header.itemCount);
-    return tr_("a file of %1 bytes").arg(entry.size());
+    if (!bytes.isEmpty() && CDataFile::loadDBPreview(entry.absoluteFilePath(), header, QString(), &bytes))
+        return tr_("a collection file: %1, %2 items")
+            .arg(CShownPaths::path(header.title.left(200)))
+            .arg(header.itemCount);
+    return size;
 }
 
 // Whether a hidden name in a collection's folder is what an earlier
@@ -150,20 +180,43 @@ void CVuzerized::tellEarlierLeftovers()
         collection.chop(kPrevious.size());
     const QString folder = QFileInfo(collection).absolutePath();
     const QString base = CCollectionPaths::baseName(collection);
-    QFileInfoList found;
+    // Only what the running account owns, plain files and folders, each
+    // once however many names it has: another account's files beside the
+    // collection are none of this program's, and a link, a pipe or a
+    // device is no leftover (nor ever opened).
+    struct SFound
+    {
+        QFileInfo entry;
+        struct stat st;
+    };
+    QVector<SFound> found;
+    QSet<QPair<quint64, quint64>> seen;
+    const auto consider = [&](const QFileInfo &entry) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &st) != 0
+            || st.st_uid != ::geteuid() || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            return;
+        const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        found.append({entry, st});
+    };
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (int seen = 0; it.hasNext() && seen < kMaxListed; ++seen) {
+    for (int looked = 0; it.hasNext() && looked < kMaxListed; ++looked) {
         it.next();
         if (isSwapLeftover(it.fileName(), base))
-            found << it.fileInfo();
+            consider(it.fileInfo());
     }
-    const QFileInfo kept(CCollectionPaths::pictureFolder(collection) + QStringLiteral(".pkkept"));
-    if (kept.exists() || kept.isSymLink())
-        found << kept;
+    consider(QFileInfo(CCollectionPaths::pictureFolder(collection) + QStringLiteral(".pkkept")));
     if (found.isEmpty())
         return;
+    std::sort(found.begin(), found.end(), [](const SFound &a, const SFound &b) {
+        return a.entry.absoluteFilePath() < b.entry.absoluteFilePath();
+    });
 
-    // Each is told once, whatever home or account meets it later again.
+    // Each is told once, whatever home or account meets it later again; the
+    // note keeps each path as shown (no line break of a name splits it).
     const QString toldPath = m_settings->userFolder + QStringLiteral("/OstrelPK/leftovers-told");
     QSet<QString> told;
     {
@@ -176,15 +229,22 @@ void CVuzerized::tellEarlierLeftovers()
     }
     QStringList lines;
     QStringList newlyTold;
-    for (const QFileInfo &entry : qAsConst(found)) {
-        const QString path = QDir::cleanPath(entry.absoluteFilePath());
+    int untold = 0;
+    for (const SFound &one : qAsConst(found)) {
+        const QString path = CShownPaths::path(QDir::cleanPath(one.entry.absoluteFilePath()));
         if (told.contains(path))
             continue;
         newlyTold << path;
-        lines << native(path) + QStringLiteral(" \u2014 ") + holdingsOf(entry);
+        // A bounded box: the first lines, and how many more there are.
+        if (lines.size() < CShownPaths::kMaxLines)
+            lines << path + QStringLiteral(" \u2014 ") + holdingsOf(one.entry, one.st);
+        else
+            ++untold;
     }
     if (lines.isEmpty())
         return;
+    if (untold > 0)
+        lines << tr_("and %1 more").arg(untold);
     const QString line = QStringLiteral("\r\n");
     CInfoDlgWin::showInfoMessageBox(
         tr_("Message"),

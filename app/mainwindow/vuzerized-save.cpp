@@ -28,6 +28,7 @@
 #include "settings/failurereason.h"
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/statuswidget.h"
+#include "settings/shownpaths.h"
 #include "settings/translate.h"
 
 namespace {
@@ -47,6 +48,11 @@ int autoSaveInterval(int minutes)
 
 // A save that takes longer than this shows its progress window.
 const int kShowSaveProgressMs = 250;
+
+// What the last save has to tell besides its outcome: said on the status
+// line after the line of the save itself (tellNoLocking), which that line's
+// update would otherwise replace.
+QStringList g_saveNotices;
 }
 
 bool CVuzerized::saveDocument(bool withoutItems)
@@ -106,10 +112,21 @@ bool CVuzerized::saveDocument(bool withoutItems)
         return false;
 
     // An auto-save never waits for another program's save of the folder
-    // (nor shows a window while it would): it tries again at the next round.
-    if (m_autoSaving && CCollectionSaveLock::heldElsewhere(target)) {
-        m_saveLockBusy = true;
-        return false;
+    // (nor shows a window while it would): it tries again at the next round,
+    // and goes on without the lock when the same lock is held then still.
+    bool autoSaveGoesOn = false;
+    if (m_autoSaving) {
+        const QString lockPath = CCollectionSaveLock::lockPath(target);
+        if (CCollectionSaveLock::heldElsewhere(target)) {
+            autoSaveGoesOn = m_saveLockHeldAt == lockPath;
+            if (!autoSaveGoesOn) {
+                m_saveLockHeldAt = lockPath;
+                m_saveLockBusy = true;
+                return false;
+            }
+        } else {
+            m_saveLockHeldAt.clear();
+        }
     }
 
     // A temporary file of this save's own: another program saving the same
@@ -146,7 +163,15 @@ bool CVuzerized::saveDocument(bool withoutItems)
     // replaced; one another program saved only as it is now.
     if (!otherSave)
         job.expectedContent = m_versions.content(target);
-    job.lockWaitMs = m_autoSaving ? 0 : CCollectionSaveLock::kWaitCeilingMs;
+    // A lock held for seconds is asked about (a save that goes on loses
+    // nothing: the file is replaced in one rename).
+    job.lockWaitMs = m_autoSaving ? 0 : CCollectionSaveLock::askAfterMs();
+    if (autoSaveGoesOn)
+        job.lockQuestion = [](const QString &) { return true; };
+    else if (!m_autoSaving)
+        job.lockQuestion = [this](const QString &lockPath) {
+            return mayGoOnWithoutSaveLock(lockPath);
+        };
     // The picture folder exists now: this program's use of it counts from
     // here on (the collection may have had none when it was read).
     if (!withoutItems) {
@@ -184,6 +209,13 @@ bool CVuzerized::saveDocument(bool withoutItems)
         showSaveError(CFailureReason::withReason(tr_("Can't save DB!"), reason));
         return false;
     }
+    if (placed.withoutLock) {
+        m_saveLockHeldAt.clear();
+        g_saveNotices << tr_("Saved without the save lock %1, which another program holds.")
+                             .arg(CShownPaths::path(CCollectionSaveLock::lockPath(target)));
+    }
+    if (!placed.previousNotKept.isEmpty())
+        tellPreviousNotKept(placed.previousNotKept);
     m_storage->picturesSynced(job.syncFolder, job.syncFirst);
     // The pictures this run stored that the saved version names may be in
     // another program's hands from now on.
@@ -268,6 +300,18 @@ bool CVuzerized::mayReplaceOtherSave()
     return false;
 }
 
+bool CVuzerized::mayGoOnWithoutSaveLock(const QString &lockPath)
+{
+    return askGoOnWithoutSaveLock(lockPath, m_settings, this);
+}
+
+void CVuzerized::tellPreviousNotKept(const QString &keep)
+{
+    g_saveNotices << tr_("The previous version was not kept: %1 is not a file this program may "
+                         "replace (a folder, or another account's file). The collection is saved.")
+                         .arg(CShownPaths::path(keep));
+}
+
 QString CVuzerized::saveStatusText(const QString &started, bool saved) const
 {
     if (saved)
@@ -299,6 +343,15 @@ void CVuzerized::tellNoLocking()
             tr_("The save lock %1 is not a plain file: saves go on without it, and another "
                 "program's save at the same moment is not held off.")
                 .arg(QDir::toNativeSeparators(notPlain)));
+    const QString unusable = CCollectionSaveLock::takeUnusableNotice();
+    if (!unusable.isEmpty())
+        m_statusWidget->addStatus(
+            tr_("The save lock %1 cannot be opened here (another account's file): saves go on without "
+                "it, and another program's save at the same moment is not held off.")
+                .arg(QDir::toNativeSeparators(unusable)));
+    for (const QString &notice : qAsConst(g_saveNotices))
+        m_statusWidget->addStatus(notice);
+    g_saveNotices.clear();
     tellFolderNotices();
 }
 
@@ -337,6 +390,18 @@ void CVuzerized::tellFolderNotices()
             text = tr_("The picture folder's lock file %1 is not a plain file: whether other "
                        "programs use the folder cannot be told.")
                        .arg(path);
+            break;
+        case CPictureFolderUse::kNoteNotPlausible:
+            text = tr_("The picture folder's note of the numbers it gave, %1, names a number far above "
+                       "the folder's pictures: new pictures are numbered after the pictures in the folder, "
+                       "and saves keep the pictures no item names any more.")
+                       .arg(CShownPaths::path(notice.path));
+            break;
+        case CPictureFolderUse::kNoteNotOwn:
+            text = tr_("The picture folder's note of the numbers it gave, %1, is not a file of your own "
+                       "that only you may write: new pictures are numbered after the pictures in the "
+                       "folder, and saves keep the pictures no item names any more.")
+                       .arg(CShownPaths::path(notice.path));
             break;
         }
         if (!text.isEmpty())

@@ -134,6 +134,10 @@ public:
     // Set when an auto-save found another save of the folder under way: it
     // never waits for one, and tries again at the next round.
     bool m_saveLockBusy = false;
+    // The save lock the last auto-save found held: a lock still held at the
+    // next round (minutes on) is no save under way, and that auto-save goes
+    // on without it.
+    QString m_saveLockHeldAt;
     // Set when a save found its file saved by another program while it
     // wrote: the save that follows asks first.
     bool m_saveTargetChanged = false;
@@ -259,6 +263,9 @@ public:
     // this one read or saved it: asks (auto-save skips instead). True when
     // the save may go on.
     bool mayReplaceOtherSave();
+    // Another program held the folder's save lock for some seconds: asks
+    // (from any thread) whether to go on without it. True goes on.
+    bool mayGoOnWithoutSaveLock(const QString &lockPath);
     // An auto-save that saved nothing, and why (reason: a lower-case
     // clause): said in the window title, where it stays until the next
     // save (or another collection is read); the status line's message fades.
@@ -350,6 +357,9 @@ private:
     // file): a status line says so; so does what the picture folder's
     // files met (tellFolderNotices).
     void tellNoLocking();
+    // A save or placement went on without keeping the previous version,
+    // whose name (keep) holds what it may not replace: the status line says so.
+    void tellPreviousNotKept(const QString &keep);
     // What the picture folders' files met (CPictureFolderUse::takeNotices),
     // said on the status line, each once per run.
     void tellFolderNotices();

@@ -161,6 +161,7 @@ CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *takeOver)
     const QByteArray path = QFile::encodeName(lockPath(m_collectionFile));
     m_holder = sHolder();
     m_otherHostLock = sSeenLock();
+    m_unusable = false;
     // A stale lock stays open (and flocked) until the new one stands, so a
     // program judging it at the same moment sees it taken.
     int staleFd = -1;
@@ -172,8 +173,10 @@ CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *takeOver)
     };
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        // Only this account may open it: no other account can hold the lock
+        // and so keep this program from taking it over when stale.
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0644);
+                              0600);
         if (fd >= 0) {
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
                 // Another program judged the new empty file stale at once.
@@ -211,6 +214,7 @@ CCollectionLock::EState CCollectionLock::takeLock(const sSeenLock *takeOver)
         if (existing < 0) {
             if (errno == ENOENT || errno == ELOOP)
                 continue;
+            m_unusable = errno == EACCES || errno == EPERM;
             return finish(kUnavailable);
         }
         const EVerdict verdict = inspect(existing, takeOver);

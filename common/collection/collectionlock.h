@@ -47,6 +47,10 @@ public:
     // lock found meanwhile is judged as take() judges it.
     EState takeOver();
     bool held() const { return m_state == kHeld; }
+    // Whether the last take() met a lock file it could not open (another
+    // account's, which only its owner may open): another program may have
+    // the collection open, which nothing here can tell.
+    bool metUnusableLock() const { return m_unusable; }
     QString collectionFile() const { return m_collectionFile; }
 
     // Who holds the lock, as the last take() read it (this program while it
@@ -89,6 +93,7 @@ private:
     QString m_collectionFile;
     int m_fd = -1;
     EState m_state = kUnavailable;
+    bool m_unusable = false;
     sHolder m_holder;
     sSeenLock m_otherHostLock;
 };

@@ -177,14 +177,16 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
     // 3: one rename puts it in place, the earlier file kept; two saves of
     // the folder's collections take turns.
     CCollectionSaveLock lock(m_target);
-    const CCollectionSaveLock::EResult locked = lock.acquire(progress);
+    const CCollectionSaveLock::EResult locked =
+        m_lockQuestion ? lock.acquire(progress, CCollectionSaveLock::askAfterMs(), m_lockQuestion)
+                       : lock.acquire(progress);
     if (locked == CCollectionSaveLock::kCanceled) {
         m_canceled = true;
         return giveUp(QString());
     }
     if (locked == CCollectionSaveLock::kTimedOut)
         return giveUp(CTranslate::t(QStringLiteral("Another save in the collection's folder did not end in time.")));
-    if (!duKeepAndReplace(partPath, m_target, m_target + QStringLiteral(".000"))) {
+    if (!duKeepAndReplace(partPath, m_target, m_target + QStringLiteral(".000"), &m_previousNotKept)) {
         const int error = errno;
         // Gone already when only the folder sync after the rename failed:
         // the new file is in place.

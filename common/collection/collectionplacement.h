@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "collection/collectionsavelock.h"
+
 class CProgressSink;
 class QFile;
 
@@ -73,6 +75,16 @@ public:
 
     QString targetFile() const { return m_target; }
     QString targetPictures() const { return m_targetPictures; }
+    // The earlier file could not be kept as "<name>.000": something else
+    // than a plain file, or a file this account may not replace, has that
+    // name (its path); empty when it was kept or there was none.
+    QString previousNotKept() const { return m_previousNotKept; }
+
+    // Asked when another program holds the folder's save lock past a few
+    // seconds (see CCollectionSaveLock::acquire): true places the file
+    // without the lock, false cancels. None: waits up to the lock's
+    // ceiling and fails.
+    void setLockQuestion(const CCollectionSaveLock::Question &question) { m_lockQuestion = question; }
 
     // Fault injection for tests: called with each EStep as it is reached.
     // Null: none.
@@ -91,6 +103,8 @@ private:
     QString m_reason;
     bool m_notSynced = false;
     bool m_canceled = false;
+    QString m_previousNotKept;
+    CCollectionSaveLock::Question m_lockQuestion;
 };
 
 #endif // COLLECTIONPLACEMENT_H

@@ -178,7 +178,8 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // Another save of this folder's collections exchanges and cleans up
     // first; a cancel while waiting still counts.
     CCollectionSaveLock lock(job.target);
-    const CCollectionSaveLock::EResult locked = lock.acquire(&progress, job.lockWaitMs);
+    const CCollectionSaveLock::EResult locked = lock.acquire(&progress, job.lockWaitMs, job.lockQuestion);
+    placed.withoutLock = locked == CCollectionSaveLock::kGoneOn;
     if (locked == CCollectionSaveLock::kCanceled || locked == CCollectionSaveLock::kTimedOut) {
         QFile::remove(job.temporary);
         return locked == CCollectionSaveLock::kCanceled ? CCollectionWriteTask::kCanceled
@@ -201,7 +202,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // The exchange: the previous version is kept (a link or a copy), then
     // one rename puts the new file in place, so a stop at any moment leaves
     // the old or the new collection under its name.
-    if (!duKeepAndReplace(job.temporary, job.target, job.previous)) {
+    if (!duKeepAndReplace(job.temporary, job.target, job.previous, &placed.previousNotKept)) {
         reason = errno;
         // Gone already when only the folder sync after the rename failed:
         // the new file is in place. Nothing is cleaned up then, as the
@@ -230,7 +231,10 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // Pictures no item refers to go only once the new file is in place,
     // judged by the files on disk while no other save can change them.
     plan.placed = placed.file;
-    CDataFile::applyCleanUp(plan);
+    // Without the lock another save may stand between its exchange and its
+    // clean-up: deleting waits for a save that holds the lock.
+    if (!placed.withoutLock)
+        CDataFile::applyCleanUp(plan);
     return CCollectionWriteTask::kSaved;
 }
 

@@ -68,6 +68,10 @@ public:
         QString syncFolder;
         // How long the save waits for another save's lock; 0: not at all.
         int lockWaitMs = CCollectionSaveLock::kWaitCeilingMs;
+        // Asked when the lock is still held after lockWaitMs: true goes on
+        // without it (see CCollectionSaveLock::acquire). None: the save
+        // ends with kLockTimedOut.
+        CCollectionSaveLock::Question lockQuestion;
     };
 
     // What a save put on disk: the new file and the digest of its bytes.
@@ -75,6 +79,13 @@ public:
     {
         CFileIdentity file;
         QByteArray content;
+        // The save went on without the lock another program held (its
+        // clean-up is left to a later save, which holds it).
+        bool withoutLock = false;
+        // The previous version could not be kept: something else than a
+        // plain file (a folder, a pipe), or another account's file, has
+        // the name it is kept under; that path. Empty when it was kept.
+        QString previousNotKept;
     };
 
     // Opens a temporary file of this save's own beside target for job.file

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <thread>
@@ -122,7 +123,11 @@ EName nameHolds(const QString &path)
 bool openFile(const QString &path, bool create, SFile &into)
 {
     into = SFile();
-    const int fd = duOpenPlainFile(path, create, &into.writable);
+    // The locks' file only its owner may open: no other account can hold
+    // the numbers' lock. The note others may read (they do not trust it).
+    const bool lockFile = path.endsWith(QLatin1Char('/') + kLockName);
+    const int fd = lockFile ? duOpenLockFile(path, create, &into.writable)
+                            : duOpenPlainFile(path, create, &into.writable, 0644);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
@@ -332,6 +337,25 @@ void waitForNumbers(const QString &key, qint64 ms)
         wait();
 }
 
+// A note's word this far above the folder's highest picture is no word of
+// the folder's (a damaged note, or one written for another folder): the
+// numbers are counted from the pictures instead.
+const qint64 kPlausibleAbove = qint64(1) << 20;
+// The highest word of each folder's note this process wrote or found
+// plausible; a word not far above it is not checked again (the check lists
+// the folder). Guarded by g_mutex.
+QHash<QString, qint64> g_knownMark;
+
+// Whether the note open at fd is this account's own, which no one else
+// may change: a note of another account (or one others may write) is
+// input, not a word about what was given.
+bool ownNote(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 int readMark(const SFile &note)
 {
     if (note.fd < 0)
@@ -342,6 +366,38 @@ int readMark(const SFile &note)
         got = ::pread(note.fd, buffer, sizeof buffer, 0);
     while (got < 0 && errno == EINTR);
     return got > 0 ? CPictureFolderUse::parse(QByteArray(buffer, int(got))) : -1;
+}
+
+// Why a note that is there is not taken.
+enum ENoteKept { kNoteTaken, kNoteKeptAtEnd, kNoteKeptNotOwn, kNoteKeptNotPlausible };
+
+// The note's word where it is taken, else -1 (no note, one of another form,
+// or one not taken: kept says why, and such a note stays as it is).
+// listed() gives the folder's highest picture.
+template <typename Listed>
+int noteWord(const QString &key, const SLook &look, ENoteKept &kept, Listed listed)
+{
+    kept = kNoteTaken;
+    if (look.note.fd < 0)
+        return -1;
+    if (!ownNote(look.note.fd)) {
+        kept = kNoteKeptNotOwn;
+        notice(CPictureFolderUse::kNoteNotOwn, notePath(key));
+        return -1;
+    }
+    const int mark = readMark(look.note);
+    if (mark == INT_MAX) {
+        kept = kNoteKeptAtEnd;
+        return -1;
+    }
+    if (mark > g_knownMark.value(key, -1) + kPlausibleAbove && mark > listed() + kPlausibleAbove) {
+        kept = kNoteKeptNotPlausible;
+        notice(CPictureFolderUse::kNoteNotPlausible, notePath(key));
+        return -1;
+    }
+    if (mark >= 0)
+        g_knownMark[key] = qMax(g_knownMark.value(key, 0), qint64(mark));
+    return mark;
 }
 
 // Writes highest into the note: over the note itself while it is a plain
@@ -356,7 +412,9 @@ bool writeNote(const QString &key, const SLook &look, int highest, bool durable,
     const QByteArray bytes = CPictureFolderUse::format(highest);
     struct stat st;
     const bool open = look.note.fd >= 0 && ::fstat(look.note.fd, &st) == 0;
-    if (open && look.note.writable && S_ISREG(st.st_mode) && st.st_nlink == 1 && stillNamed(path, look.note)) {
+    const bool own = open && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                     && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (own && look.note.writable && st.st_nlink == 1 && stillNamed(path, look.note)) {
         ssize_t written;
         do
             written = ::pwrite(look.note.fd, bytes.constData(), size_t(bytes.size()), 0);
@@ -375,7 +433,8 @@ bool writeNote(const QString &key, const SLook &look, int highest, bool durable,
         errno = EEXIST;
         return false;
     }
-    if (holds == kPlain && (!open || !look.note.writable)) {
+    // A note this account may not write, or another account's, stays.
+    if (holds == kPlain && (!open || !own || !look.note.writable)) {
         errno = EACCES;
         return false;
     }
@@ -384,7 +443,7 @@ bool writeNote(const QString &key, const SLook &look, int highest, bool durable,
         errno = part.error() != 0 ? part.error() : EIO;
         return false;
     }
-    if (!duWriteAll(part.handle(), bytes)) {
+    if (::fchmod(part.handle(), 0644) != 0 || !duWriteAll(part.handle(), bytes)) {
         const int why = errno;
         part.discard();
         errno = why;
@@ -396,6 +455,41 @@ bool writeNote(const QString &key, const SLook &look, int highest, bool durable,
     }
     replaced = true;
     return true;
+}
+
+// The numbers of the folder's pictures.
+QVector<quint32> pictureNumbers(const QString &key)
+{
+    QVector<quint32> numbers;
+    for (const QString &name : duPlainFiles(key)) {
+        quint32 id = 0;
+        if (CStorage::pictureIdOfName(name, &id) && id <= quint32(INT_MAX))
+            numbers.append(id);
+    }
+    return numbers;
+}
+
+// The first of count numbers in a row, at least lowest, that no picture of
+// the folder has; -1 when there is none. Where the numbers ran out at the
+// top, a free number below still serves: the name is taken by a call that
+// refuses an existing one.
+int freeRun(const QString &key, qint64 lowest, int count)
+{
+    QVector<quint32> taken = pictureNumbers(key);
+    std::sort(taken.begin(), taken.end());
+    for (const qint64 from : {lowest, qint64(1)}) {
+        qint64 start = from;
+        for (const quint32 id : qAsConst(taken)) {
+            if (qint64(id) < start)
+                continue;
+            if (qint64(id) - start >= count)
+                break;
+            start = qint64(id) + 1;
+        }
+        if (start + count - 1 <= INT_MAX)
+            return int(start);
+    }
+    return -1;
 }
 
 // The highest number among the folder's pictures.
@@ -519,7 +613,11 @@ CPictureFolderUse::EOthers CPictureFolderUse::othersUse(const QString &imageFold
         return type == F_UNLCK ? kAlone : kOthers;
     };
     const EOthers byLock = useOn(look.lock, lockPath(key));
-    const EOthers byNote = useOn(look.note, notePath(key));
+    // The note holds a use only as a plain file (where earlier versions
+    // took it): a link or another thing under its name is nobody's use.
+    const EOthers byNote = look.note.fd < 0 && nameHolds(notePath(key)) == kOther
+                               ? kAlone
+                               : useOn(look.note, notePath(key));
     endLook(look);
     if (byLock == kOthers || byNote == kOthers)
         return kOthers;
@@ -544,28 +642,36 @@ int CPictureFolderUse::reserveNumbers(const QString &imageFolder, int floor, int
     const qint64 lowest = qMax(floor, 1);
 #ifdef Q_OS_UNIX
     return underNumbersLock(key, [&](const SLook &look, bool &replaced) {
-        const int mark = readMark(look.note);
-        // The note names the last number: it can go no higher, and the
-        // pictures there say what was given.
-        const bool atEnd = mark == INT_MAX;
+        qint64 pictures = -1;
+        const auto listed = [&] {
+            if (pictures < 0)
+                pictures = highestPicture(key);
+            return pictures;
+        };
+        // A note that is not taken (another account's, far above the
+        // pictures, or at the last number) stays as it is, and the pictures
+        // there say what was given.
+        ENoteKept kept = kNoteTaken;
+        const int mark = noteWord(key, look, kept, listed);
+        const bool atEnd = kept != kNoteTaken;
         // Without the note's word the pictures there are what was given; a
         // picture above it (written by an earlier version) is counted too.
         qint64 given = 0;
-        if (mark < 0 || atEnd
-            || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
-            given = highestPicture(key);
-        if (!atEnd)
-            given = qMax(given, qint64(mark));
+        if (mark < 0 || QFileInfo::exists(CStorage::picturePathIn(key + QLatin1Char('/'), mark + 1)))
+            given = listed();
+        given = qMax(given, qint64(mark));
         if (givenBefore)
             *givenBefore = int(given);
         const qint64 first = qMax(given + 1, lowest);
+        // The numbers above are used up: free numbers below serve while
+        // there are any (the note keeps its word).
         if (first + count - 1 > INT_MAX)
-            return -1;
+            return freeRun(key, lowest, count);
         // Where the note cannot take them, the next numbers are counted
         // from the pictures again (these among them once they are written),
         // and the clean-up deletes nothing until the note can.
-        if (!atEnd)
-            writeNote(key, look, int(first + count - 1), false, replaced);
+        if (!atEnd && writeNote(key, look, int(first + count - 1), false, replaced))
+            g_knownMark[key] = first + count - 1;
         return int(first);
     });
 #else
@@ -584,10 +690,12 @@ bool CPictureFolderUse::noteGiven(const QString &imageFolder, int highest)
         return false;
 #ifdef Q_OS_UNIX
     return underNumbersLock(key, [&](const SLook &look, bool &replaced) {
-        const int mark = readMark(look.note);
-        if (mark == INT_MAX) {
+        ENoteKept kept = kNoteTaken;
+        const int mark = noteWord(key, look, kept, [&key] { return qint64(highestPicture(key)); });
+        if (kept != kNoteTaken) {
             // Numbers are counted from the pictures now: none may go.
-            notice(kNoteAtEnd, notePath(key));
+            if (kept == kNoteKeptAtEnd)
+                notice(kNoteAtEnd, notePath(key));
             return false;
         }
         if (mark >= highest)
@@ -649,7 +757,7 @@ int CPictureFolderUse::highestGiven(const QString &imageFolder)
     SLook look = lookAt(key, false);
     SNumbersLock taken;
     tryNumbersLock(look, taken);
-    const int mark = readMark(look.note);
+    const int mark = look.note.fd >= 0 && ownNote(look.note.fd) ? readMark(look.note) : -1;
     unlockNumbers(taken);
     endLook(look);
     return qMax(mark, highestPicture(key));

@@ -40,8 +40,11 @@
 // it never holds the window's thread (it runs on a worker while the
 // window's events go on, input held back).
 // Both files are outside content: at most 64 bytes of the note are read
-// and only the exact form written is taken (anything else counts as no
-// note); a link or anything but a plain file under either name is never
+// and only the exact form written is taken, from the running account's own
+// note that no other account may write, and only while it is not far above
+// the folder's pictures (anything else counts as no note: the pictures
+// tell what was given); the locks' file is made 0600, so that no other
+// account can hold the numbers' lock; a link or anything but a plain file under either name is never
 // opened, written or removed. Picture listings pass hidden names over; a
 // copy of the folder may take the files along (a number higher than needed
 // does no harm).
@@ -74,9 +77,12 @@ public:
     static EOthers othersUse(const QString &imageFolder);
 
     // The number of a new picture in imageFolder: above every number the
-    // folder gave and at least floor, counted as given from now on. -1
-    // when the numbers are used up (0x7fffffff was given, and a picture
-    // has it).
+    // folder gave and at least floor, counted as given from now on. Only
+    // the running account's own note, which no one else may write, tells
+    // what was given, and only while its word is not far above the
+    // folder's pictures; otherwise the pictures there tell. Where the
+    // numbers above are used up (0x7fffffff was given), a free number
+    // below; -1 only when no number is free.
     static int nextNumber(const QString &imageFolder, int floor);
     // The first of count numbers for new pictures in imageFolder, all above
     // every number the folder gave and at least floor, counted as given from
@@ -110,7 +116,13 @@ public:
         kNoteNotPlainFile,    // the note is a link, a pipe, a folder: the clean-up deletes nothing
         kNoteNotWritable,     // the note cannot be written (error): the clean-up deletes nothing
         kNoteAtEnd,           // the note names the last number: the clean-up deletes nothing
-        kLockFileNotPlainFile // the locks' file is a link, a pipe, a folder
+        kLockFileNotPlainFile, // the locks' file is a link, a pipe, a folder
+        // The note names a number far above the folder's pictures: its word
+        // is not taken, the numbers come from the pictures, and the
+        // clean-up deletes nothing.
+        kNoteNotPlausible,
+        // The note is another account's (or others may write it): the same.
+        kNoteNotOwn
     };
     struct SNotice
     {

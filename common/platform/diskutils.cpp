@@ -621,12 +621,12 @@ int hookedLockError(int fd, bool exclusive)
 }
 } // namespace
 
-int duOpenPlainFile(const QString &path, bool create, bool *writable)
+int duOpenPlainFile(const QString &path, bool create, bool *writable, int createMode)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(native.constData(), O_RDWR | flags | (create ? O_CREAT : 0), 0666);
+    int fd = ::open(native.constData(), O_RDWR | flags | (create ? O_CREAT : 0), mode_t(createMode));
     if (writable)
         *writable = fd >= 0;
     // Another user's file that this one may only read.
@@ -643,10 +643,22 @@ int duOpenPlainFile(const QString &path, bool create, bool *writable)
 #else
     Q_UNUSED(path)
     Q_UNUSED(create)
+    Q_UNUSED(createMode)
     if (writable)
         *writable = false;
     return -1;
 #endif
+}
+
+int duOpenLockFile(const QString &path, bool create, bool *writable)
+{
+    const int fd = duOpenPlainFile(path, create, writable, 0600);
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+#endif
+    return fd;
 }
 
 void duSetLockHook(int (*hook)(int fd, bool exclusive))

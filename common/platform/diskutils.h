@@ -98,11 +98,16 @@ bool duWriteAll(int fd, const QByteArray &bytes);
 QByteArray duReadUpTo(int fd, int maxBytes);
 
 // Opens a plain file for reading and writing (made when missing with
-// create, mode 0666 less the umask), or only for reading where writing is
-// not allowed; never through a link, never anything but a plain file (a
+// create, mode createMode less the umask), or only for reading where writing
+// is not allowed; never through a link, never anything but a plain file (a
 // pipe or device is not waited on). -1 when it cannot; writable, when not
 // null, tells which way it was opened.
-int duOpenPlainFile(const QString &path, bool create, bool *writable = nullptr);
+int duOpenPlainFile(const QString &path, bool create, bool *writable = nullptr, int createMode = 0666);
+// Opens a lock file as duOpenPlainFile does, made with mode 0600 so that
+// only its owner can open it (another account cannot take the lock and
+// hold a command with it); one of the running account's own that others
+// may open (an earlier version made it 0644) is made 0600 too.
+int duOpenLockFile(const QString &path, bool create, bool *writable = nullptr);
 
 // File locks, each through the test seam below; -1 with errno set on failure,
 // as the system's own calls. duFlock is flock(2); duLockByte an

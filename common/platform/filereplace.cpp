@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -188,13 +189,35 @@ bool duFlushToDisk(QFile &file)
     return true;
 }
 
-bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep)
+bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep, QString *notKept)
 {
     reached(0);
+    if (notKept)
+        notKept->clear();
     if (!keep.isEmpty() && duExistsOrLink(target)) {
         // A link at keep's name is replaced itself: rename never follows it.
-        if (!keepVersion(target, keep))
+        // Anything else but a plain file there is left alone, and so is a
+        // file this account may not replace (another's in a shared folder).
+        bool keepable = true;
+#ifdef Q_OS_UNIX
+        struct stat st;
+        if (::lstat(QFile::encodeName(keep).constData(), &st) == 0)
+            keepable = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+#endif
+        if (!keepable && !notKept) {
+            errno = EISDIR;
             return false;
+        }
+        if (keepable && !keepVersion(target, keep)) {
+            const int why = errno;
+            const bool nameRefused = why == EISDIR || why == ENOTDIR || why == EPERM || why == EACCES
+                                     || why == ENOTEMPTY || why == EEXIST || why == EBUSY;
+            if (!notKept || !nameRefused || !duExistsOrLink(keep))
+                return false;
+            keepable = false;
+        }
+        if (!keepable)
+            *notKept = keep;
     }
     reached(1);
     // rename() replaces an existing target in one step; QFile::rename would not.

@@ -18,7 +18,13 @@ class QFile;
 // is then unchanged, except when the folder sync failed after the rename
 // (newFile is gone: the new file is in place but may not survive a power
 // cut).
-bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep);
+// Where keep's name holds what cannot be replaced by a kept version (a
+// folder, a pipe, a device, or a file the folder does not let this account
+// replace), the previous version is not kept and the new file still goes
+// in place: with notKept given, keep's path is put there and the replace
+// goes on; without it, the replace fails as before.
+bool duKeepAndReplace(const QString &newFile, const QString &target, const QString &keep,
+                      QString *notKept = nullptr);
 
 // Opens a new file of its own beside target for writing, named and recorded
 // as a part of this run (CPartFile::nameBeside), so that the next start

@@ -122,8 +122,7 @@ public:
     // still alive, one that cannot be judged, and a token that does not
     // name a run of this host (another host's, or one without a host mark).
     static bool isRunGone(const QString &token);
-    // The folder of the runs' records (see setRecordFolder); other records
-    // of a run (an interrupted swap's) are kept there too.
+    // The folder of the runs' records (see setRecordFolder).
     static QString recordFolderPath();
 
 private:

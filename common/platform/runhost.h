@@ -5,7 +5,7 @@
 
 // Who runs where: the host and its boot, and whether a process of this host
 // still runs. The records a run leaves (lock files, the records of its
-// parts and swaps) note these, so that a later run judges only the runs of
+// parts) note these, so that a later run judges only the runs of
 // its own host and boot: a home folder or collection folder shared by two
 // machines (or containers) holds records whose process ids mean nothing here.
 class CRunHost

@@ -459,8 +459,8 @@ ERun judgeRecord(const SRecord &record)
 }
 
 // The token a name in the records folder begins with ("<token>.folders",
-// "<token>.lock", a swap's "<token>-<id>.swap", ...) and the rest of it;
-// false for a name of another form.
+// "<token>.lock", or a name an earlier version gave a record of its run)
+// and the rest of it; false for a name of another form.
 bool splitRecordName(const QString &name, QString *token, QString *rest)
 {
     static const QRegularExpression form(QStringLiteral("^([0-9]+-[0-9]+-[0-9a-f]{%1}(?:[0-9a-f]{%2})?)(.*)$")
@@ -565,7 +565,9 @@ int CRunRecord::removeGoneLocks()
     const QFileInfo info(folder);
     if (!info.isDir() || info.isSymLink())
         return 0;
-    // The runs that still have a record of any kind keep their locks.
+    // The runs that still have a record of the folders they write in (or
+    // are making their lock) keep their locks; a record no version reads
+    // any more (an earlier version's) keeps none there for good.
     QSet<QString> recorded;
     QStringList locked;
     const QStringList names =
@@ -576,7 +578,7 @@ int CRunRecord::removeGoneLocks()
             continue;
         if (rest == kLockSuffix)
             locked << token;
-        else
+        else if (rest == kRecordSuffix || rest == kLockWorkSuffix)
             recorded.insert(token);
     }
     const QString host = hostMark();

@@ -75,8 +75,10 @@ public:
     static void forgetFolders(const SGoneRun &run);
 
     // Removes the locks of this host's gone runs that have no record of
-    // any kind left in the records folder (after a start removed their
-    // parts, also those found by name alone). Returns how many went.
+    // their folders left in the records folder (after a start removed their
+    // parts, also those found by name alone); a record of another kind,
+    // which an earlier version left and none reads, keeps no lock. Returns
+    // how many went.
     static int removeGoneLocks();
 };
 
