@@ -26,6 +26,8 @@
 #include "mainwindow/vuzerized.h"
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
+#include "dialogs/dialogwindow.h"
+#include <QScrollArea>
 #include "collection/storage.h"
 #include "widgets/toolbutton.h"
 #include "seams/uiseam.h"
@@ -738,6 +740,53 @@ private slots:
         QCOMPARE(CUiSeam::calls().size(), 1);
         QVERIFY(CUiSeam::calls().first().url.toString().endsWith(
             QStringLiteral("veruz-collecting-software-manual.html")));
+    }
+
+    // At text scale Big on a screen smaller than the chooser: the window
+    // takes the screen's room and no more, Open and Remove lie whole at its
+    // bottom, the right panel scrolls to Help (its separators going along),
+    // and Open closes the window with the entry chosen.
+    void bigOnASmallScreen()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 7, QString(), solidIcon(QColor(200, 0, 0))));
+        m_settings->knownCollections = QStringList{path("a.qvd")};
+        m_settings->textScale = 2;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
+        const QSize room = dialogRoom(window.data());
+        QVERIFY2(room.height() < 1060, "the screen holds the whole chooser at Big: nothing to check");
+        QCOMPARE(window->size(), QSize(1600, 1060).boundedTo(room));
+        QCOMPARE(dlg->size(), window->size());
+        for (QWidget *button : {static_cast<QWidget *>(dlg->m_pOpen), static_cast<QWidget *>(dlg->m_pDelete),
+                                static_cast<QWidget *>(dlg->m_pNew)}) {
+            QVERIFY(window->rect().contains(QRect(button->mapTo(window.data(), QPoint()), button->size())));
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+        }
+        QCOMPARE(dlg->m_pBottomPanel->geometry().bottom(), dlg->height() - 1);
+        QVERIFY(dlg->m_pList->geometry().bottom() < dlg->m_pBottomPanel->geometry().bottom());
+
+        // Help below the panel's end at first; scrolled to, it is whole.
+        QVERIFY(dlg->m_pRightScroll);
+        QVERIFY(dlg->m_pHelp->visibleRegion().boundingRect() != dlg->m_pHelp->rect());
+        const QImage before = dlg->grab().toImage();
+        dlg->m_pRightScroll->ensureWidgetVisible(dlg->m_pHelp);
+        QApplication::processEvents();
+        QCOMPARE(dlg->m_pHelp->visibleRegion().boundingRect(), dlg->m_pHelp->rect());
+        QVERIFY(dlg->rightPanelOffset() < 0);
+        const QImage after = pkSaveShot(window.data(), QStringLiteral("openchooser-big-small-screen.png"));
+        // The lower separator, drawn where the panel has taken it.
+        const int x = dlg->width() - 70;
+        const int y = 718 + dlg->rightPanelOffset();
+        QVERIFY(y > 0 && y < dlg->height());
+        QVERIFY2(near(after.pixel(x, y), QColor(33, 34, 41)), qPrintable(describe(after.pixel(x, y))));
+        QVERIFY(before.size() == after.size());
+
+        dlg->OnOpen();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(dlg->m_result, 2);
+        QCOMPARE(dlg->m_fileName, path("a.qvd"));
     }
 
     // ---- Drawing ----

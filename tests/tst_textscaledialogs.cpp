@@ -22,6 +22,7 @@
 #include "collections/openfiledlgwin.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
+#include "dialogs/dialogwindow.h"
 #include "dialogs/settingsdlgwin.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
@@ -219,6 +220,10 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                     *tiles << item->text();
                 }
                 lookAtWindow(window, chooser, look);
+                // The chooser fills its window, as large as the screen lets it be.
+                if (look.content != (QSize(800, 530) * scale).boundedTo(dialogRoom(window)))
+                    look.cut << QStringLiteral("content %1x%2").arg(look.content.width()).arg(look.content.height());
+                look.content = QSize();
                 chooser->m_pList->setCurrentRow(1);
                 pkSaveShot(window, QStringLiteral("textscale-chooser-window-%1.png").arg(pkScaleName(scale)));
                 const QImage shot
@@ -309,7 +314,9 @@ class TestTextScaleDialogs : public QObject, public CShellCase
             for (auto it = other.constBegin(); it != other.constEnd(); ++it)
                 scaled.insert(it.key(), qRound(it.value() * scale));
             checkSizes(looks[scale], scale, scaled);
-            QCOMPARE(looks[scale].content, content * scale);
+            // No content size: the look checked its own.
+            if (looks[scale].content.isValid())
+                QCOMPARE(looks[scale].content, content * scale);
         }
         const sLook &normal = looks[1.0];
         const sLook &big = looks[2.0];

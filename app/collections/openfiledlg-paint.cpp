@@ -75,8 +75,10 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
     painter.setPen(kStripLine);
     painter.drawLine(0, h - strip, w - panel - 1, h - strip);
 
-    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(228));
-    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(359));
+    // The separators go with the right panel's buttons when it scrolls.
+    const int offset = rightPanelOffset();
+    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(228) + offset);
+    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(359) + offset);
 
     if (m_dbFiles.isEmpty())
         return;
