@@ -45,12 +45,15 @@ QStringList outOfReach(COpenFileDlgWin *window)
     QStringList problems;
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
-    if (!area.contains(window->frameGeometry()))
+    // The window (the frame's edges aside) inside the screen's free area.
+    const QRect client = window->geometry();
+    if (client.width() > area.width() || client.height() > area.height()
+        || !area.contains(window->frameGeometry().topLeft()))
         problems << QStringLiteral("window %1,%2 %3x%4 beyond the screen's %5x%6")
-                        .arg(window->frameGeometry().x())
-                        .arg(window->frameGeometry().y())
-                        .arg(window->frameGeometry().width())
-                        .arg(window->frameGeometry().height())
+                        .arg(client.x())
+                        .arg(client.y())
+                        .arg(client.width())
+                        .arg(client.height())
                         .arg(area.width())
                         .arg(area.height());
     COpenFileDlg *chooser = window->m_pDlg;
@@ -169,8 +172,9 @@ private slots:
                 grid->clearSelection();
                 grid->setCurrentRow(-1);
                 const int last = grid->count() - 1;
-                QTest::qWaitFor([&] { return !grid->visualRect(grid->model()->index(last, 0)).isEmpty(); },
-                                kPkEventCeilingMs);
+                if (!QTest::qWaitFor([&] { return !grid->visualRect(grid->model()->index(last, 0)).isEmpty(); },
+                                     kPkEventCeilingMs))
+                    problems << QStringLiteral("the tiles were not laid out");
                 QList<QImage> pictures;
                 for (int row = 0; row < grid->count(); ++row) {
                     tiles << grid->item(row)->text();
@@ -184,8 +188,10 @@ private slots:
                                         .arg(asked.width())
                                         .arg(asked.height());
                     grid->scrollToItem(grid->item(row));
-                    QTest::qWaitFor([&] { return grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0))); },
-                                    kPkEventCeilingMs);
+                    if (!QTest::qWaitFor(
+                            [&] { return grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0))); },
+                            kPkEventCeilingMs))
+                        problems << QStringLiteral("tile %1 not scrolled to").arg(row + 1);
                     pictures << tilePicture(grid, row);
                     for (int other = 0; other < row; ++other) {
                         if (pictures.at(other) == pictures.last())
@@ -200,10 +206,14 @@ private slots:
                 // The second copy's tile, as a user reaches it.
                 QListWidgetItem *tile = grid->item(target);
                 grid->scrollToItem(tile);
-                QTest::qWaitFor([&] { return grid->viewport()->rect().contains(grid->visualItemRect(tile).center()); },
-                                kPkEventCeilingMs);
+                if (!QTest::qWaitFor(
+                        [&] { return grid->viewport()->rect().contains(grid->visualItemRect(tile).center()); },
+                        kPkEventCeilingMs))
+                    problems << QStringLiteral("the copy's tile not scrolled to");
                 const QPoint centre = grid->visualItemRect(tile).center();
                 if (doubleClick) {
+                    // Not the current tile: the view alone would take the
+                    // second click for a press.
                     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
                 } else {
                     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);

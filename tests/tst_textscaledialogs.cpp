@@ -229,11 +229,10 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                 const QImage shot
                     = pkSaveShot(chooser, QStringLiteral("textscale-chooser-%1.png").arg(pkScaleName(scale)));
                 // The strip's title block and path line below the grid.
-                const int h = chooser->height();
                 QFont titleFont = chooser->font();
                 titleFont.setPixelSize(qRound(14 * scale));
-                const QRect title(qRound(95 * scale), h - qRound(79 * scale), chooser->width() - qRound(420 * scale),
-                                  QFontMetrics(titleFont).height());
+                const QRect title(chooser->titleRect().topLeft(),
+                                  QSize(chooser->titleRect().width(), QFontMetrics(titleFont).height()));
                 look.ink.insert(QStringLiteral("strip"), pkInkRows(shot, title));
                 look.ink.insert(QStringLiteral("path"), pkInkRows(shot, chooser->pathLineRect()));
                 if (QFontMetrics(chooser->pathLineFont()).horizontalAdvance(chooser->pathLine(1))

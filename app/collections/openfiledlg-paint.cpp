@@ -85,9 +85,8 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
 
     const int row = m_pList->currentRow();
     QListWidgetItem *current = m_pList->currentItem();
-    const int text = scaled(95);
     const int top = h - scaled(79);
-    if (current && row >= 0) {
+    if (current && row >= 0 && stripTextLeft() == scaled(95)) {
         const int side = scaled(64);
         const QPixmap icon = current->icon().pixmap(side, side, QIcon::Normal);
         if (!icon.isNull())
@@ -98,11 +97,11 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
         const CDataFile::sDBFile &entry = m_dbFiles.at(row);
         font.setPixelSize(scaled(14));
         painter.setFont(font);
-        const int room = w - scaled(420);
-        const QString lines = cutToLength(entry.title, room, font) + QLatin1Char('\n')
+        const QRect title = titleRect();
+        const QString lines = cutToLength(entry.title, title.width(), font) + QLatin1Char('\n')
                               + CTranslate::t(QStringLiteral("Items")) + QStringLiteral(": ")
                               + QString::number(entry.itemCount) + QLatin1Char('\n') + m_details;
-        painter.drawText(QRect(text, top, room, scaled(74)), Qt::AlignLeft, lines);
+        painter.drawText(title, Qt::AlignLeft, lines);
     }
 
     if (m_pSettings && m_pSettings->hideDatabasePath)

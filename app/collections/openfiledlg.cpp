@@ -16,6 +16,7 @@
 #include <QVector>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidgetItem>
 #include <QMap>
 #include <QUrl>
@@ -47,6 +48,8 @@ const int kBottomHeight = 100;
 const int kGridTop = 32;
 const int kRowTextWidth = 82;
 const int kIconSize = 96;
+// The least room for the strip's texts beside its picture.
+const int kStripTextRoom = 150;
 // Room kept below the right panel's last button.
 const int kPanelBottomMargin = 10;
 
@@ -137,6 +140,7 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
             &COpenFileDlg::OnThumbItemDoubleClicked);
     connect(m_pList, &QListWidget::clicked, this, &COpenFileDlg::onSelectItem);
     connect(m_pList, &QListWidget::currentItemChanged, this, &COpenFileDlg::onSelectItem);
+    m_pList->viewport()->installEventFilter(this);
 
     initStyle();
 
@@ -500,9 +504,23 @@ QString COpenFileDlg::rowText(int entry, bool cut) const
     return text;
 }
 
+int COpenFileDlg::stripTextLeft() const
+{
+    // A window narrowed to the screen at a large text scale keeps the room
+    // of the strip's picture for the texts.
+    return width() - scaled(420) >= scaled(kStripTextRoom) ? scaled(95) : scaled(15);
+}
+
+QRect COpenFileDlg::titleRect() const
+{
+    const int left = stripTextLeft();
+    return QRect(left, height() - scaled(79), width() - scaled(420) - (left - scaled(95)), scaled(74));
+}
+
 QRect COpenFileDlg::pathLineRect() const
 {
-    return QRect(scaled(95), height() - scaled(24), width() - scaled(410), scaled(24));
+    const int left = stripTextLeft();
+    return QRect(left, height() - scaled(24), width() - scaled(410) - (left - scaled(95)), scaled(24));
 }
 
 QFont COpenFileDlg::pathLineFont() const
@@ -540,6 +558,21 @@ bool COpenFileDlg::event(QEvent *event)
         }
     }
     return QWidget::event(event);
+}
+
+bool COpenFileDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view reports a double-click only on a tile that was current before
+    // its first click; any tile double-clicked opens.
+    if (m_pList && watched == m_pList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QMouseEvent *mouse = static_cast<QMouseEvent *>(event);
+        QListWidgetItem *item = mouse->button() == Qt::LeftButton ? m_pList->itemAt(mouse->pos()) : nullptr;
+        if (item) {
+            OnThumbItemDoubleClicked(item);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString COpenFileDlg::rowToolTip(int entry) const

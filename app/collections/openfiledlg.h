@@ -101,6 +101,11 @@ public:
     QString pathLine(int entry) const;
     // Where that line is drawn; hovering it shows the whole path.
     QRect pathLineRect() const;
+    // Where the current entry's title, item count and date are drawn.
+    QRect titleRect() const;
+    // Where the strip's texts start: right of its picture, or in its place
+    // when the window is too narrow for both.
+    int stripTextLeft() const;
     // How far the right panel is scrolled up (0 or less), for its separators.
     int rightPanelOffset() const;
     // The font that line is drawn in.
@@ -141,6 +146,7 @@ private slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
