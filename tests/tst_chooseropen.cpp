@@ -219,6 +219,8 @@ private slots:
                     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
                     if (grid->currentRow() != target)
                         problems << QStringLiteral("the click chose row %1").arg(grid->currentRow());
+                    // The strip below the grid shows the chosen collection.
+                    pkSaveShot(window, QStringLiteral("chooseropen-%1-%2-chosen.png").arg(screenName(), pkScaleName(scale)));
                     QTest::mouseClick(chooser->m_pOpen, Qt::LeftButton, Qt::NoModifier,
                                       chooser->m_pOpen->rect().center());
                 }
