@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -699,6 +700,56 @@ private slots:
         QCOMPARE(dlg->m_pList->count(), 3);
         QCOMPARE(dlg->m_pList->item(0)->text().section(QLatin1Char('\n'), 2), QStringLiteral("third"));
         QCOMPARE(dlg->m_pList->item(1)->text().section(QLatin1Char('\n'), 2), QStringLiteral("first"));
+    }
+
+    // Tiles of one title in the system's usual families, at Normal and
+    // Big: each cell holds its tile's lines whole (a cut last line makes
+    // the view shorten the line above it with "..."), so the line that
+    // tells the tiles apart is drawn.
+    void twinTilesWholeInEachFamily_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("scale");
+        for (const char *family : {"Liberation Sans", "DejaVu Sans", "DejaVu Serif"}) {
+            QTest::newRow(QStringLiteral("%1, Normal").arg(QLatin1String(family)).toUtf8().constData())
+                << QString::fromLatin1(family) << 1.0;
+            QTest::newRow(QStringLiteral("%1, Big").arg(QLatin1String(family)).toUtf8().constData())
+                << QString::fromLatin1(family) << 2.0;
+        }
+    }
+    void twinTilesWholeInEachFamily()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, scale);
+        if (!QFontDatabase().families().contains(family))
+            QSKIP("the family is not installed here");
+        const QFont pinned = QApplication::font();
+        QFont font(family);
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+        QStringList known;
+        for (const char *name : {"home-1", "home-2"}) {
+            known << path(QString::fromLatin1(name) + QStringLiteral("/Classic Books.qvd"));
+            QVERIFY(writeCollection(known.last(), "Classic Books", name, 6));
+        }
+        m_settings->knownCollections = known;
+        m_settings->textScale = scale;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        CEListWidget *grid = window->m_pDlg->m_pList;
+        window->show();
+        const bool shown = QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs);
+        QApplication::setFont(pinned);
+        QVERIFY(shown);
+        PK_TRY_VERIFY(!grid->visualRect(grid->model()->index(1, 0)).isEmpty());
+        for (int row = 0; row < 2; ++row) {
+            const QSize room = grid->visualRect(grid->model()->index(row, 0)).size();
+            const QSize asked = grid->rowSizeHint(row);
+            QVERIFY2(room.width() >= asked.width() && room.height() >= asked.height(),
+                     qPrintable(QStringLiteral("tile %1: %2x%3 for %4x%5").arg(row + 1).arg(room.width())
+                                    .arg(room.height()).arg(asked.width()).arg(asked.height())));
+        }
+        QVERIFY(grid->item(0)->text().endsWith(QStringLiteral("\nhome-1")));
+        QVERIFY(grid->item(1)->text().endsWith(QStringLiteral("\nhome-2")));
     }
 
     // ---- Buttons ----
