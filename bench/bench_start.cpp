@@ -6,8 +6,11 @@
 // at the chooser (and which of them are OpenGL, sensor or camera libraries),
 // and how often the idle chooser's main thread wakes.
 //
-//     bench_start [--runs N] [--idle-runs N] [--idle-seconds S]
+//     bench_start [--runs N] [--idle-runs N] [--idle-seconds S] [--collections N]
 //                 [--program FILE] [--reference FILE] [--baseline FILE]
+//
+// Each fresh home knows N collections (5 unless told), copies of the shipped
+// sample in folders of their own.
 //
 // --baseline adds another build of the program (one from before a change)
 // to every round, so that both builds meet the same load.
@@ -34,6 +37,7 @@
 #include "childruns.h"
 #include "mappedlibraries.h"
 #include "settings/appinfo.h"
+#include "platform/diskutils.h"
 #include "settings/appsettings.h"
 #include "seams/chooserpaintexit.h"
 
@@ -51,8 +55,10 @@ struct SStartRun
 };
 
 // Step: writes the settings file of a fresh home, as an accepted agreement
-// leaves it.
-int prepareHome(const QString &home)
+// leaves it, with collections copies of the shipped sample, each with its
+// picture folder in a folder of its own ("Shelf 1", ...) of the documents
+// folder, known to the chooser.
+int prepareHome(const QString &home, int collections)
 {
     qputenv("HOME", home.toUtf8());
     qunsetenv("XDG_CONFIG_HOME");
@@ -66,6 +72,23 @@ int prepareHome(const QString &home)
     QApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
     CAppSettings settings;
     settings.loadSettings();
+    QString docs = CAppSettings::getDefaultDocFolder(QString());
+    if (docs.endsWith(QLatin1Char('/')))
+        docs.chop(1);
+    const QString sample = settings.dataFolder + QStringLiteral("samples");
+    settings.knownCollections.clear();
+    for (int i = 1; i <= collections; ++i) {
+        const QString shelf = docs + QStringLiteral("/Shelf %1").arg(i);
+        if (!QDir().mkpath(shelf))
+            return 1;
+        copyFolder(sample, shelf);
+        const QString file = shelf + QStringLiteral("/Classic Books.qvd");
+        if (!QFileInfo(file).isFile()) {
+            std::printf("no sample at %s\n", qPrintable(sample));
+            return 1;
+        }
+        settings.knownCollections.append(file);
+    }
     settings.saveSettings();
     std::printf("prepared=1\n");
     return 0;
@@ -85,13 +108,13 @@ long voluntarySwitches(qint64 pid)
 }
 
 // One fresh process of program from its start to the painted chooser.
-SStartRun runOnce(const QString &program, bool preparedHome, int idleSeconds)
+SStartRun runOnce(const QString &program, bool preparedHome, int idleSeconds, int collections)
 {
     QTemporaryDir home;
     if (!home.isValid())
         throw pkbench::CStepFailed("no temporary home");
     if (preparedHome)
-        pkbench::runStep({QStringLiteral("--prepare-home"), home.path()});
+        pkbench::runStep({QStringLiteral("--prepare-home"), home.path(), QString::number(collections)});
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
@@ -218,8 +241,8 @@ int benchMain(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    if (args.size() == 2 && args.first() == QLatin1String("--prepare-home"))
-        return prepareHome(args.at(1));
+    if (args.size() == 3 && args.first() == QLatin1String("--prepare-home"))
+        return prepareHome(args.at(1), args.at(2).toInt());
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return underVirtualDisplay(argc, argv);
 
@@ -234,27 +257,29 @@ int benchMain(int argc, char *argv[])
         qBound(0, option(args, QStringLiteral("--idle-runs"), QStringLiteral("3")).toInt(), runs);
     const int idleSeconds =
         qBound(1, option(args, QStringLiteral("--idle-seconds"), QStringLiteral("3")).toInt(), 60);
+    const int collections =
+        qBound(1, option(args, QStringLiteral("--collections"), QStringLiteral("5")).toInt(), 100);
 
     std::printf("program:   %s\nreference: %s\n", qPrintable(program), qPrintable(reference));
     if (!baseline.isEmpty())
         std::printf("baseline:  %s\n", qPrintable(baseline));
-    std::printf("display %s, %d runs each (alternating), %d idle runs of %d s\n", qgetenv("DISPLAY").constData(),
-                runs, idleRuns, idleSeconds);
+    std::printf("display %s, %d runs each (alternating), %d idle runs of %d s, %d collections in the chooser\n",
+                qgetenv("DISPLAY").constData(), runs, idleRuns, idleSeconds, collections);
     std::fflush(stdout);
     // One start of each first: the file system's caches are warm for all runs.
-    runOnce(program, true, 0);
-    runOnce(reference, false, 0);
+    runOnce(program, true, 0, collections);
+    runOnce(reference, false, 0, collections);
     if (!baseline.isEmpty())
-        runOnce(baseline, true, 0);
+        runOnce(baseline, true, 0, collections);
     SSeries programRuns;
     SSeries referenceRuns;
     SSeries baselineRuns;
     for (int i = 0; i < runs; ++i) {
         const int idle = i < idleRuns ? idleSeconds : 0;
-        add(programRuns, runOnce(program, true, idle));
-        add(referenceRuns, runOnce(reference, false, idle));
+        add(programRuns, runOnce(program, true, idle, collections));
+        add(referenceRuns, runOnce(reference, false, idle, collections));
         if (!baseline.isEmpty())
-            add(baselineRuns, runOnce(baseline, true, idle));
+            add(baselineRuns, runOnce(baseline, true, idle, collections));
     }
     printSeries("program", programRuns);
     if (!baseline.isEmpty())

@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -26,6 +27,8 @@
 #include "mainwindow/vuzerized.h"
 #include "collections/openfiledlg.h"
 #include "collections/openfiledlgwin.h"
+#include "dialogs/dialogwindow.h"
+#include <QScrollArea>
 #include "collection/storage.h"
 #include "widgets/toolbutton.h"
 #include "seams/uiseam.h"
@@ -699,6 +702,56 @@ private slots:
         QCOMPARE(dlg->m_pList->item(1)->text().section(QLatin1Char('\n'), 2), QStringLiteral("first"));
     }
 
+    // Tiles of one title in the system's usual families, at Normal and
+    // Big: each cell holds its tile's lines whole (a cut last line makes
+    // the view shorten the line above it with "..."), so the line that
+    // tells the tiles apart is drawn.
+    void twinTilesWholeInEachFamily_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("scale");
+        for (const char *family : {"Liberation Sans", "DejaVu Sans", "DejaVu Serif"}) {
+            QTest::newRow(QStringLiteral("%1, Normal").arg(QLatin1String(family)).toUtf8().constData())
+                << QString::fromLatin1(family) << 1.0;
+            QTest::newRow(QStringLiteral("%1, Big").arg(QLatin1String(family)).toUtf8().constData())
+                << QString::fromLatin1(family) << 2.0;
+        }
+    }
+    void twinTilesWholeInEachFamily()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, scale);
+        if (!QFontDatabase().families().contains(family))
+            QSKIP("the family is not installed here");
+        const QFont pinned = QApplication::font();
+        QFont font(family);
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+        QStringList known;
+        for (const char *name : {"home-1", "home-2"}) {
+            known << path(QString::fromLatin1(name) + QStringLiteral("/Classic Books.qvd"));
+            QVERIFY(writeCollection(known.last(), "Classic Books", name, 6));
+        }
+        m_settings->knownCollections = known;
+        m_settings->textScale = scale;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        CEListWidget *grid = window->m_pDlg->m_pList;
+        window->show();
+        const bool shown = QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs);
+        QApplication::setFont(pinned);
+        QVERIFY(shown);
+        PK_TRY_VERIFY(!grid->visualRect(grid->model()->index(1, 0)).isEmpty());
+        for (int row = 0; row < 2; ++row) {
+            const QSize room = grid->visualRect(grid->model()->index(row, 0)).size();
+            const QSize asked = grid->rowSizeHint(row);
+            QVERIFY2(room.width() >= asked.width() && room.height() >= asked.height(),
+                     qPrintable(QStringLiteral("tile %1: %2x%3 for %4x%5").arg(row + 1).arg(room.width())
+                                    .arg(room.height()).arg(asked.width()).arg(asked.height())));
+        }
+        QVERIFY(grid->item(0)->text().endsWith(QStringLiteral("\nhome-1")));
+        QVERIFY(grid->item(1)->text().endsWith(QStringLiteral("\nhome-2")));
+    }
+
     // ---- Buttons ----
 
     void buttons()
@@ -738,6 +791,53 @@ private slots:
         QCOMPARE(CUiSeam::calls().size(), 1);
         QVERIFY(CUiSeam::calls().first().url.toString().endsWith(
             QStringLiteral("veruz-collecting-software-manual.html")));
+    }
+
+    // At text scale Big on a screen smaller than the chooser: the window
+    // takes the screen's room and no more, Open and Remove lie whole at its
+    // bottom, the right panel scrolls to Help (its separators going along),
+    // and Open closes the window with the entry chosen.
+    void bigOnASmallScreen()
+    {
+        QVERIFY(writeCollection(path("a.qvd"), "Alpha", "a1", 7, QString(), solidIcon(QColor(200, 0, 0))));
+        m_settings->knownCollections = QStringList{path("a.qvd")};
+        m_settings->textScale = 2;
+        QScopedPointer<COpenFileDlgWin> window(newChooser());
+        COpenFileDlg *dlg = window->m_pDlg;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data(), kPkEventCeilingMs));
+        const QSize room = dialogRoom(window.data());
+        QVERIFY2(room.height() < 1060, "the screen holds the whole chooser at Big: nothing to check");
+        QCOMPARE(window->size(), QSize(1600, 1060).boundedTo(room));
+        QCOMPARE(dlg->size(), window->size());
+        for (QWidget *button : {static_cast<QWidget *>(dlg->m_pOpen), static_cast<QWidget *>(dlg->m_pDelete),
+                                static_cast<QWidget *>(dlg->m_pNew)}) {
+            QVERIFY(window->rect().contains(QRect(button->mapTo(window.data(), QPoint()), button->size())));
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+        }
+        QCOMPARE(dlg->m_pBottomPanel->geometry().bottom(), dlg->height() - 1);
+        QVERIFY(dlg->m_pList->geometry().bottom() < dlg->m_pBottomPanel->geometry().bottom());
+
+        // Help below the panel's end at first; scrolled to, it is whole.
+        QVERIFY(dlg->m_pRightScroll);
+        QVERIFY(dlg->m_pHelp->visibleRegion().boundingRect() != dlg->m_pHelp->rect());
+        const QImage before = dlg->grab().toImage();
+        dlg->m_pRightScroll->ensureWidgetVisible(dlg->m_pHelp);
+        QApplication::processEvents();
+        QCOMPARE(dlg->m_pHelp->visibleRegion().boundingRect(), dlg->m_pHelp->rect());
+        QVERIFY(dlg->rightPanelOffset() < 0);
+        const QImage after = pkSaveShot(window.data(), QStringLiteral("openchooser-big-small-screen.png"));
+        // The lower separator, drawn where the panel has taken it.
+        const int x = dlg->width() - 70;
+        const int y = 718 + dlg->rightPanelOffset();
+        QVERIFY(y > 0 && y < dlg->height());
+        QVERIFY2(near(after.pixel(x, y), QColor(33, 34, 41)), qPrintable(describe(after.pixel(x, y))));
+        QVERIFY(before.size() == after.size());
+
+        dlg->OnOpen();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(dlg->m_result, 2);
+        QCOMPARE(dlg->m_fileName, path("a.qvd"));
     }
 
     // ---- Drawing ----

@@ -22,6 +22,7 @@
 #include "collections/openfiledlgwin.h"
 #include "dialogs/csvtransferdlg.h"
 #include "dialogs/csvtransferdlgwin.h"
+#include "dialogs/dialogwindow.h"
 #include "dialogs/settingsdlgwin.h"
 #include "reports/reportdlg.h"
 #include "reports/reportdlgwin.h"
@@ -219,16 +220,19 @@ class TestTextScaleDialogs : public QObject, public CShellCase
                     *tiles << item->text();
                 }
                 lookAtWindow(window, chooser, look);
+                // The chooser fills its window, as large as the screen lets it be.
+                if (look.content != (QSize(800, 530) * scale).boundedTo(dialogRoom(window)))
+                    look.cut << QStringLiteral("content %1x%2").arg(look.content.width()).arg(look.content.height());
+                look.content = QSize();
                 chooser->m_pList->setCurrentRow(1);
                 pkSaveShot(window, QStringLiteral("textscale-chooser-window-%1.png").arg(pkScaleName(scale)));
                 const QImage shot
                     = pkSaveShot(chooser, QStringLiteral("textscale-chooser-%1.png").arg(pkScaleName(scale)));
                 // The strip's title block and path line below the grid.
-                const int h = chooser->height();
                 QFont titleFont = chooser->font();
                 titleFont.setPixelSize(qRound(14 * scale));
-                const QRect title(qRound(95 * scale), h - qRound(79 * scale), chooser->width() - qRound(420 * scale),
-                                  QFontMetrics(titleFont).height());
+                const QRect title(chooser->titleRect().topLeft(),
+                                  QSize(chooser->titleRect().width(), QFontMetrics(titleFont).height()));
                 look.ink.insert(QStringLiteral("strip"), pkInkRows(shot, title));
                 look.ink.insert(QStringLiteral("path"), pkInkRows(shot, chooser->pathLineRect()));
                 if (QFontMetrics(chooser->pathLineFont()).horizontalAdvance(chooser->pathLine(1))
@@ -309,7 +313,9 @@ class TestTextScaleDialogs : public QObject, public CShellCase
             for (auto it = other.constBegin(); it != other.constEnd(); ++it)
                 scaled.insert(it.key(), qRound(it.value() * scale));
             checkSizes(looks[scale], scale, scaled);
-            QCOMPARE(looks[scale].content, content * scale);
+            // No content size: the look checked its own.
+            if (looks[scale].content.isValid())
+                QCOMPARE(looks[scale].content, content * scale);
         }
         const sLook &normal = looks[1.0];
         const sLook &big = looks[2.0];

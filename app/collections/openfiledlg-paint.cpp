@@ -75,17 +75,18 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
     painter.setPen(kStripLine);
     painter.drawLine(0, h - strip, w - panel - 1, h - strip);
 
-    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(228));
-    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(359));
+    // The separators go with the right panel's buttons when it scrolls.
+    const int offset = rightPanelOffset();
+    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(228) + offset);
+    drawSeparator(painter, w - scaled(10), w - scaled(140), scaled(359) + offset);
 
     if (m_dbFiles.isEmpty())
         return;
 
     const int row = m_pList->currentRow();
     QListWidgetItem *current = m_pList->currentItem();
-    const int text = scaled(95);
     const int top = h - scaled(79);
-    if (current && row >= 0) {
+    if (current && row >= 0 && stripTextLeft() == scaled(95)) {
         const int side = scaled(64);
         const QPixmap icon = current->icon().pixmap(side, side, QIcon::Normal);
         if (!icon.isNull())
@@ -96,11 +97,11 @@ void COpenFileDlg::paintEvent(QPaintEvent *)
         const CDataFile::sDBFile &entry = m_dbFiles.at(row);
         font.setPixelSize(scaled(14));
         painter.setFont(font);
-        const int room = w - scaled(420);
-        const QString lines = cutToLength(entry.title, room, font) + QLatin1Char('\n')
+        const QRect title = titleRect();
+        const QString lines = cutToLength(entry.title, title.width(), font) + QLatin1Char('\n')
                               + CTranslate::t(QStringLiteral("Items")) + QStringLiteral(": ")
                               + QString::number(entry.itemCount) + QLatin1Char('\n') + m_details;
-        painter.drawText(QRect(text, top, room, scaled(74)), Qt::AlignLeft, lines);
+        painter.drawText(title, Qt::AlignLeft, lines);
     }
 
     if (m_pSettings && m_pSettings->hideDatabasePath)

@@ -10,11 +10,13 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolTip>
 #include <QVector>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidgetItem>
 #include <QMap>
 #include <QUrl>
@@ -46,6 +48,10 @@ const int kBottomHeight = 100;
 const int kGridTop = 32;
 const int kRowTextWidth = 82;
 const int kIconSize = 96;
+// The least room for the strip's texts beside its picture.
+const int kStripTextRoom = 150;
+// Room kept below the right panel's last button.
+const int kPanelBottomMargin = 10;
 
 QString t_(const char *text)
 {
@@ -56,6 +62,7 @@ QString t_(const char *text)
 COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget *parent)
     : QWidget(parent),
       m_pList(nullptr),
+      m_pRightScroll(nullptr),
       m_pSettings(settings),
       m_pTranslate(settings ? settings->translate : nullptr),
       m_pDataFile(dataFile),
@@ -133,6 +140,7 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
             &COpenFileDlg::OnThumbItemDoubleClicked);
     connect(m_pList, &QListWidget::clicked, this, &COpenFileDlg::onSelectItem);
     connect(m_pList, &QListWidget::currentItemChanged, this, &COpenFileDlg::onSelectItem);
+    m_pList->viewport()->installEventFilter(this);
 
     initStyle();
 
@@ -200,19 +208,15 @@ void COpenFileDlg::initStyle()
                        "border-radius: 3px; selection-color: #FFFFFF; }"));
 
     QSize size(scaled(kWidth), scaled(kHeight));
-    resize(size);
     QWidget *window = parentWidget();
+    // On a screen too small for the chooser at its text scale the window is
+    // as large as the screen allows: the grid and the right panel scroll
+    // inside it, and the strip with Open and Remove stays at its bottom.
+    if (window)
+        size = size.boundedTo(dialogRoom(window));
+    resize(size);
     if (!window)
         return;
-    // At a large text scale on a screen too small for the chooser its
-    // window is as large as the screen allows, and the chooser scrolls
-    // inside it: every button stays within reach.
-    const QSize room = dialogRoom(window);
-    if (m_scale != 1 && !QRect(QPoint(), room).contains(QRect(QPoint(), size))) {
-        setMinimumSize(size);
-        scrollDialogContent(window, this)->setWidgetResizable(true);
-        size = size.boundedTo(room);
-    }
     window->setWindowTitle(t_("DataBase Manager"));
     window->setMinimumSize(size);
     window->resize(size);
@@ -247,11 +251,48 @@ void COpenFileDlg::resizeEvent(QResizeEvent *event)
     const int h = height();
     const int panel = scaled(kPanelWidth);
     m_pList->setGeometry(0, scaled(kGridTop), w - panel, h - scaled(127));
-    m_pRightPanel->setGeometry(w - panel, 0, panel, h);
+    placeRightPanel(QRect(w - panel, 0, panel, h));
     m_pBottomPanel->setGeometry(0, h - scaled(kBottomHeight), w - panel, scaled(kBottomHeight));
     const int bottomWidth = m_pBottomPanel->width();
     m_pOpen->move(bottomWidth - scaled(170), scaled(7));
     m_pDelete->move(bottomWidth - scaled(85), scaled(7));
+}
+
+int COpenFileDlg::rightPanelHeight() const
+{
+    return m_pHelp->y() + m_pHelp->height() + scaled(kPanelBottomMargin);
+}
+
+void COpenFileDlg::placeRightPanel(const QRect &area)
+{
+    const int needed = rightPanelHeight();
+    if (area.height() >= needed && !m_pRightScroll) {
+        m_pRightPanel->setGeometry(area);
+        return;
+    }
+    // Too short for its buttons: the panel scrolls on its own, so that the
+    // strip below the grid keeps its place at the window's bottom.
+    if (!m_pRightScroll) {
+        m_pRightScroll = new QScrollArea(this);
+        m_pRightScroll->setFrameShape(QFrame::NoFrame);
+        m_pRightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_pRightScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+        // The panel's fill and separators are the content's drawing.
+        m_pRightScroll->viewport()->setAutoFillBackground(false);
+        m_pRightScroll->setWidget(m_pRightPanel);
+        m_pRightPanel->setAutoFillBackground(false);
+        connect(m_pRightScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                QOverload<>::of(&COpenFileDlg::update));
+        m_pRightScroll->show();
+    }
+    m_pRightScroll->setGeometry(area);
+    const int bar = area.height() < needed ? m_pRightScroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_pRightPanel->resize(area.width() - bar, qMax(area.height(), needed));
+}
+
+int COpenFileDlg::rightPanelOffset() const
+{
+    return m_pRightScroll ? m_pRightPanel->mapTo(this, QPoint()).y() : 0;
 }
 
 QString COpenFileDlg::cutToLength(const QString &text, int maxWidth, const QFont &font)
@@ -440,6 +481,18 @@ void COpenFileDlg::findTwins()
     m_pList->setGridSize(gridCell(any));
 }
 
+void COpenFileDlg::fitGridToTiles()
+{
+    // A cell shorter than a tile's lines cuts the last of them, and the
+    // view shortens the line above with "..." in its place: the line that
+    // tells two tiles of one title apart would be lost.
+    QSize cell = m_pList->gridSize();
+    for (int row = 0; row < m_pList->count(); ++row)
+        cell = cell.expandedTo(m_pList->rowSizeHint(row));
+    if (cell != m_pList->gridSize())
+        m_pList->setGridSize(cell);
+}
+
 QString COpenFileDlg::rowText(int entry, bool cut) const
 {
     const QString &title = m_dbFiles.at(entry).title;
@@ -451,9 +504,23 @@ QString COpenFileDlg::rowText(int entry, bool cut) const
     return text;
 }
 
+int COpenFileDlg::stripTextLeft() const
+{
+    // A window narrowed to the screen at a large text scale keeps the room
+    // of the strip's picture for the texts.
+    return width() - scaled(420) >= scaled(kStripTextRoom) ? scaled(95) : scaled(15);
+}
+
+QRect COpenFileDlg::titleRect() const
+{
+    const int left = stripTextLeft();
+    return QRect(left, height() - scaled(79), width() - scaled(420) - (left - scaled(95)), scaled(74));
+}
+
 QRect COpenFileDlg::pathLineRect() const
 {
-    return QRect(scaled(95), height() - scaled(24), width() - scaled(410), scaled(24));
+    const int left = stripTextLeft();
+    return QRect(left, height() - scaled(24), width() - scaled(410) - (left - scaled(95)), scaled(24));
 }
 
 QFont COpenFileDlg::pathLineFont() const
@@ -491,6 +558,21 @@ bool COpenFileDlg::event(QEvent *event)
         }
     }
     return QWidget::event(event);
+}
+
+bool COpenFileDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view reports a double-click only on a tile that was current before
+    // its first click; any tile double-clicked opens.
+    if (m_pList && watched == m_pList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QMouseEvent *mouse = static_cast<QMouseEvent *>(event);
+        QListWidgetItem *item = mouse->button() == Qt::LeftButton ? m_pList->itemAt(mouse->pos()) : nullptr;
+        if (item) {
+            OnThumbItemDoubleClicked(item);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString COpenFileDlg::rowToolTip(int entry) const
@@ -545,6 +627,7 @@ void COpenFileDlg::loadDBPreviews()
         setRowFromEntry(i, i);
         row->setText(rowText(i, true));
     }
+    fitGridToTiles();
     if (m_pList->count() > 0) {
         m_pList->setCurrentRow(0);
         m_pList->item(0)->setSelected(true);
@@ -624,8 +707,9 @@ void COpenFileDlg::OnSelected()
 
 void COpenFileDlg::closeWindow()
 {
-    if (QWidget *window = parentWidget())
-        window->close();
+    // The dialog itself, whatever holds the content inside it.
+    if (parentWidget())
+        window()->close();
 }
 
 void COpenFileDlg::OnOpen()
@@ -759,6 +843,7 @@ void COpenFileDlg::OnMoved()
             }
             for (int j = 0; j < m_pList->count() && j < m_dbFiles.size(); ++j)
                 setRowFromEntry(j, j);
+            fitGridToTiles();
         }
     }
 

@@ -18,6 +18,7 @@ class CTranslate;
 class QKeyEvent;
 class QListWidgetItem;
 class QPaintEvent;
+class QScrollArea;
 class QResizeEvent;
 
 // The open-collection chooser "DataBase Manager", content of COpenFileDlgWin:
@@ -42,6 +43,8 @@ public:
 
     CEListWidget *m_pList;
     QWidget *m_pRightPanel;
+    // Holds the right panel while the window is too short for its buttons.
+    QScrollArea *m_pRightScroll;
     QWidget *m_pBottomPanel;
     CToolButton *m_pNew;
     CToolButton *m_pOpen;
@@ -98,6 +101,13 @@ public:
     QString pathLine(int entry) const;
     // Where that line is drawn; hovering it shows the whole path.
     QRect pathLineRect() const;
+    // Where the current entry's title, item count and date are drawn.
+    QRect titleRect() const;
+    // Where the strip's texts start: right of its picture, or in its place
+    // when the window is too narrow for both.
+    int stripTextLeft() const;
+    // How far the right panel is scrolled up (0 or less), for its separators.
+    int rightPanelOffset() const;
     // The font that line is drawn in.
     QFont pathLineFont() const;
     // The font of the tiles' text.
@@ -136,6 +146,7 @@ private slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -150,8 +161,15 @@ private:
     // Fills m_twinLabels from m_dbFiles; the grid's cells grow by a line
     // while a tile shows one.
     void findTwins();
+    // Widens and heightens the grid's cells to hold every tile whole.
+    void fitGridToTiles();
     // A grid cell at the scale, with room for a twin label's line or not.
     QSize gridCell(bool twinLine) const;
+    // The right panel in area: scrolling inside it when area is shorter
+    // than its buttons.
+    void placeRightPanel(const QRect &area);
+    // The height the right panel's buttons take.
+    int rightPanelHeight() const;
     // A length laid out at scale 1, at the chooser's scale.
     int scaled(int value) const;
     void closeWindow();

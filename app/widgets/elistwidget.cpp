@@ -118,3 +118,10 @@ void CEListWidget::dropEvent(QDropEvent *e)
     e->setDropAction(Qt::CopyAction);
     e->accept();
 }
+
+QSize CEListWidget::rowSizeHint(int row) const
+{
+    const QModelIndex index = model()->index(row, 0);
+    QAbstractItemDelegate *delegate = index.isValid() ? itemDelegate(index) : nullptr;
+    return delegate ? delegate->sizeHint(viewOptions(), index) : QSize();
+}

@@ -57,6 +57,9 @@ public:
     // (-1 for empty space) and the position relative to it.
     QAbstractItemView::DropIndicatorPosition dropPlace(const QPoint &pos, int *row) const;
 
+    // The room the row's delegate asks for, as the view lays the row out.
+    QSize rowSizeHint(int row) const;
+
 signals:
     void signalEdited();
     void signalMoved();
