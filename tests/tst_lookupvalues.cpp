@@ -14,6 +14,7 @@
 #include "lookup/script.h"
 #include "lookupfixture.h"
 #include "messagelog.h"
+#include "platform/systemsources.h"
 #include "testenv.h"
 
 namespace {
@@ -348,23 +349,40 @@ private slots:
     }
 
     // setFields waits for the item page and pictures: that time is not the
-    // script's, so a short script budget does not stop the hand-over.
+    // script's, so a short script budget does not stop the hand-over. The
+    // test holds the budget's clock: the script's own work takes none of
+    // it, and the wait for the picture (from the moment the server sees its
+    // request) takes ten budgets.
     void handOverWaitsOutsideTheScriptBudget()
     {
-        CCannedServer::Answer slow;
-        slow.type = "image/png";
-        slow.body = CCannedServer::png(Qt::red);
-        slow.delayMs = 500;
-        m_server->answer("/img/red.png", slow);
+        constexpr int budgetMs = 250;
+        qint64 now = 0;
+        int pictureRequests = 0;
+        CSystemSources::setSteadyClock([&now] { return now; });
+        m_server->onRequest = [&now, &pictureRequests](const QString &path) {
+            if (path == QLatin1String("/img/red.png")) {
+                ++pictureRequests;
+                now += 10 * budgetMs;
+            }
+        };
+        struct SRestore
+        {
+            CCannedServer *server;
+            ~SRestore()
+            {
+                server->onRequest = nullptr;
+                CSystemSources::setSteadyClock(nullptr);
+            }
+        } restore{m_server};
         addAnswer("/page/77", "<b>Slowland</b>");
         Script runner;
         runner.setScript(m_bundle);
-        runner.setScriptBudget(250);
+        runner.setScriptBudget(budgetMs);
         runner.setTypeOperation("Colnect");
         PkMessageLog log;
         QSignalSpy unblocked(&runner, &Script::blockInterface);
         QVERIFY(runner.callScript(sectionOf(m_bundle, "Colnect"), 3));
-        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
+        QCOMPARE(pictureRequests, 1);
         QCOMPARE(log.count("Script error:"), 0);
         QCOMPARE(runner.getPres().images.size(), 1);
         QCOMPARE(unblocked.size(), 1);
