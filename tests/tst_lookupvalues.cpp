@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -332,19 +333,29 @@ private slots:
         QCOMPARE(runner.toBase64("zz"), QString());
     }
 
+    // The time stamp of a held clock, against date(1) for the same second:
+    // no clock runs between the two.
+    void timestampMatchesDate_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("ordinary") << Q_INT64_C(1700000000123);
+        QTest::newRow("last millisecond of a second") << Q_INT64_C(1700000000999);
+        QTest::newRow("leap day") << Q_INT64_C(951782400000);
+    }
     void timestampMatchesDate()
     {
+        QFETCH(qint64, msecs);
+        QProcess date;
+        date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("-d"),
+                                            QStringLiteral("@%1").arg(msecs / 1000),
+                                            QStringLiteral("+%Y-%m-%dT%H%%3A%M%%3A%SZ")});
+        QVERIFY(date.waitForFinished(pkWorkCeilingMs()));
+        const QString expected = QString::fromLatin1(date.readAllStandardOutput()).trimmed();
+        CSystemSources::setFixedTime(msecs);
+        const auto restore = qScopeGuard([] { CSystemSources::setClock(nullptr); });
         Script runner;
-        auto dateNow = []() {
-            QProcess date;
-            date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("+%Y-%m-%dT%H%%3A%M%%3A%SZ")});
-            date.waitForFinished(pkWorkCeilingMs());
-            return QString::fromLatin1(date.readAllStandardOutput()).trimmed();
-        };
-        const QString before = dateNow();
         const QString stamp = runner.getTimestamp();
-        const QString after = dateNow();
-        QVERIFY2(stamp == before || stamp == after, qPrintable(stamp + " " + before + " " + after));
+        QCOMPARE(stamp, expected);
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ$").match(stamp).hasMatch());
     }
 
