@@ -90,11 +90,12 @@ private:
         return rows;
     }
 
-    // Whether the engine's client has a request under way: a request sent
-    // shows here, or at the fake server once it ended, with no waiting.
+    // Whether the engine has a request under way: a request sent shows
+    // among the replies its client (when it has one) holds, or at the fake
+    // server once it ended, with no waiting.
     bool requestUnderWay() const
     {
-        for (const QNetworkReply *reply : m_engine->client()->findChildren<QNetworkReply *>()) {
+        for (const QNetworkReply *reply : m_engine->findChildren<QNetworkReply *>()) {
             if (!reply->isFinished())
                 return true;
         }

@@ -15,6 +15,7 @@
 #include "net/download.h"
 #include "net/webaddress.h"
 #include "platform/partfile.h"
+#include "platform/systemsources.h"
 #include "peakmemory.h"
 #include "testenv.h"
 
@@ -184,21 +185,62 @@ private slots:
     }
 
     // A slow transfer that keeps moving is not cut by the idle time-out:
-    // every byte starts it again. The whole transfer lasts more than twice
-    // the idle time, yet each gap is a sixteenth of it, so a busy machine
-    // does not turn the gaps into silence. (The downloader's own clock is
-    // what is tested here; it has no seam that would let the test move it.)
+    // every byte starts it again. Its bytes come three quarters of the idle
+    // time apart, so the whole transfer lasts well past twice the idle time
+    // and completes; the same transfer with one gap of the whole idle time
+    // ends there. The test holds the steady clock the time-out measures
+    // with and moves it itself, and the server sends each byte when the test
+    // says: neither the machine's speed nor its timers decide.
+    void idleTimeOutRestartsWithBytes_data()
+    {
+        QTest::addColumn<int>("silentAfter"); // bytes taken before a gap of the whole idle time; 0: none
+        QTest::addColumn<CDownload::Outcome>("outcome");
+        QTest::newRow("every gap under the idle time") << 0 << CDownload::Complete;
+        QTest::newRow("a gap of the idle time after three bytes") << 3 << CDownload::Idle;
+    }
     void idleTimeOutRestartsWithBytes()
     {
+        QFETCH(int, silentAfter);
+        QFETCH(CDownload::Outcome, outcome);
+        // On the test's clock; the downloader's timer only looks that often.
+        const int idleMs = 1000;
+        const int bytes = 8;
+        qint64 now = 0;
+        CSystemSources::setSteadyClock([&now] { return now; });
+        struct SRestore
+        {
+            ~SRestore() { CSystemSources::setSteadyClock(nullptr); }
+        } restore;
         CCannedServer::Answer drip;
-        drip.body = QByteArray(40, 'd');
+        drip.body = QByteArray(bytes, 'd');
         drip.dripBytes = 1;
-        drip.dripIntervalMs = 250;
+        drip.dripOnRelease = true;
         m_server->answer("/drip", drip);
-        const CDownload::Result result =
-            CDownload::get(nullptr, QNetworkRequest(QUrl(m_server->base() + "/drip")), limits(1000, 4000));
-        QCOMPARE(result.outcome, CDownload::Complete);
-        QCOMPARE(result.body, QByteArray(40, 'd'));
+        CDownload download(nullptr, limits(1000, idleMs));
+        QSignalSpy finished(&download, &CDownload::finished);
+        download.start(QUrl(m_server->base() + "/drip"));
+        for (int taken = 1; taken <= bytes; ++taken) {
+            PK_TRY_VERIFY(download.result().received == taken || download.isFinished());
+            QCOMPARE(download.result().received, qint64(taken));
+            if (taken == silentAfter) {
+                now += idleMs;
+                break;
+            }
+            if (taken < bytes) {
+                QVERIFY(!download.isFinished());
+                now += idleMs * 3 / 4;
+                m_server->nextPiece();
+            }
+        }
+        QVERIFY(finished.count() == 1 || finished.wait(kPkEventCeilingMs));
+        QCOMPARE(download.result().outcome, outcome);
+        if (outcome == CDownload::Complete) {
+            QVERIFY(now > 2 * idleMs);
+            QCOMPARE(download.result().body, QByteArray(bytes, 'd'));
+        } else {
+            QCOMPARE(download.result().received, qint64(silentAfter));
+            QVERIFY(download.result().timedOut());
+        }
     }
 
     // A server sending one byte a second never ends the request: the

@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -14,6 +15,7 @@
 #include "lookup/script.h"
 #include "lookupfixture.h"
 #include "messagelog.h"
+#include "platform/systemsources.h"
 #include "testenv.h"
 
 namespace {
@@ -331,40 +333,67 @@ private slots:
         QCOMPARE(runner.toBase64("zz"), QString());
     }
 
+    // The time stamp of a held clock, against date(1) for the same second:
+    // no clock runs between the two.
+    void timestampMatchesDate_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("ordinary") << Q_INT64_C(1700000000123);
+        QTest::newRow("last millisecond of a second") << Q_INT64_C(1700000000999);
+        QTest::newRow("leap day") << Q_INT64_C(951782400000);
+    }
     void timestampMatchesDate()
     {
+        QFETCH(qint64, msecs);
+        QProcess date;
+        date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("-d"),
+                                            QStringLiteral("@%1").arg(msecs / 1000),
+                                            QStringLiteral("+%Y-%m-%dT%H%%3A%M%%3A%SZ")});
+        QVERIFY(date.waitForFinished(pkWorkCeilingMs()));
+        const QString expected = QString::fromLatin1(date.readAllStandardOutput()).trimmed();
+        CSystemSources::setFixedTime(msecs);
+        const auto restore = qScopeGuard([] { CSystemSources::setClock(nullptr); });
         Script runner;
-        auto dateNow = []() {
-            QProcess date;
-            date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("+%Y-%m-%dT%H%%3A%M%%3A%SZ")});
-            date.waitForFinished(pkWorkCeilingMs());
-            return QString::fromLatin1(date.readAllStandardOutput()).trimmed();
-        };
-        const QString before = dateNow();
         const QString stamp = runner.getTimestamp();
-        const QString after = dateNow();
-        QVERIFY2(stamp == before || stamp == after, qPrintable(stamp + " " + before + " " + after));
+        QCOMPARE(stamp, expected);
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ$").match(stamp).hasMatch());
     }
 
     // setFields waits for the item page and pictures: that time is not the
-    // script's, so a short script budget does not stop the hand-over.
+    // script's, so a short script budget does not stop the hand-over. The
+    // test holds the budget's clock: the script's own work takes none of
+    // it, and the wait for the picture (from the moment the server sees its
+    // request) takes ten budgets.
     void handOverWaitsOutsideTheScriptBudget()
     {
-        CCannedServer::Answer slow;
-        slow.type = "image/png";
-        slow.body = CCannedServer::png(Qt::red);
-        slow.delayMs = 500;
-        m_server->answer("/img/red.png", slow);
+        constexpr int budgetMs = 250;
+        qint64 now = 0;
+        int pictureRequests = 0;
+        CSystemSources::setSteadyClock([&now] { return now; });
+        m_server->onRequest = [&now, &pictureRequests](const QString &path) {
+            if (path == QLatin1String("/img/red.png")) {
+                ++pictureRequests;
+                now += 10 * budgetMs;
+            }
+        };
+        struct SRestore
+        {
+            CCannedServer *server;
+            ~SRestore()
+            {
+                server->onRequest = nullptr;
+                CSystemSources::setSteadyClock(nullptr);
+            }
+        } restore{m_server};
         addAnswer("/page/77", "<b>Slowland</b>");
         Script runner;
         runner.setScript(m_bundle);
-        runner.setScriptBudget(250);
+        runner.setScriptBudget(budgetMs);
         runner.setTypeOperation("Colnect");
         PkMessageLog log;
         QSignalSpy unblocked(&runner, &Script::blockInterface);
         QVERIFY(runner.callScript(sectionOf(m_bundle, "Colnect"), 3));
-        m_server->page("/img/red.png", CCannedServer::png(Qt::red), "image/png");
+        QCOMPARE(pictureRequests, 1);
         QCOMPARE(log.count("Script error:"), 0);
         QCOMPARE(runner.getPres().images.size(), 1);
         QCOMPARE(unblocked.size(), 1);

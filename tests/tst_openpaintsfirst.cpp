@@ -34,6 +34,7 @@
 #include "dialogs/infodlgwin.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/vuzerized.h"
+#include "platform/workertask.h"
 #include "platform/workpool.h"
 #include "seams/uiseam.h"
 #include "settings/appsettings.h"
@@ -819,12 +820,19 @@ private slots:
         CUiSeam::setScriptedPaths({{site}});
         // No row chosen: every row goes, without a question.
         c->m_listWidget->m_table->clearSelection();
-        bool released = false;
-        QTimer::singleShot(300, c, [&] {
-            released = true;
-            hold.release();
+        // The check goes on once the export waits for it (its wait is on
+        // the pool, under the check's name): an export that went on without
+        // waiting would end with the check still held.
+        std::atomic<bool> released{false};
+        CWorkerTask::setWorkHook([&hold, &released](const QString &name) {
+            if (name == QLatin1String("picture cache check")) {
+                released = true;
+                hold.release();
+            }
         });
+        auto unhook = qScopeGuard([] { CWorkerTask::setWorkHook(nullptr); });
         c->genHTMLReport(false);
+        CWorkerTask::setWorkHook(nullptr);
         QVERIFY2(released, CInfoDlgWin::askedBoxes().isEmpty() ? "" : qPrintable(CInfoDlgWin::askedBoxes().first().text));
         QVERIFY(!c->m_storage->isThumbCheckPending());
         QCOMPARE(c->m_storage->thumbFileNames.size(), 30);

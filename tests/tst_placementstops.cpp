@@ -23,6 +23,7 @@
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "itemcommandsfixture.h"
+#include "otheraccount.h"
 #include "platform/filereplace.h"
 #include "platform/partfile.h"
 #include "stoppedprogram.h"
@@ -37,8 +38,6 @@ typedef CCollectionPlacement P;
 typedef CInfoDlgWin::sAnswer A;
 
 const QByteArray kSaid("stalled in the placement");
-// The account another user of the machine has.
-const uid_t kOtherAccount = 4242;
 
 // Where a child stops: a step of the placement (CCollectionPlacement::EStep),
 // of the keep-and-rename (kKeep + its step), or once the first picture came
@@ -332,15 +331,13 @@ private slots:
     {
         QFETCH(QString, operation);
         QFETCH(int, stop);
-        if (::geteuid() != 0)
-            QSKIP("another account is played by a copy of this test that changes its account, which takes root");
+        const QString why = COtherAccount::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
         // Below the machine's shared temporary folder, which every account
         // reaches (this test's own may lie in a private one).
-        struct stat shared;
-        if (::stat("/tmp", &shared) != 0 || !S_ISDIR(shared.st_mode) || (shared.st_mode & 01777) != 01777)
-            QSKIP("no shared temporary folder (/tmp with the sticky bit) that another account reaches");
-        m_out.reset(new QTemporaryDir(QStringLiteral("/tmp/pkplacementstops-XXXXXX")));
-        QVERIFY(m_out->isValid());
+        m_out = COtherAccount::sharedFolder(QStringLiteral("pkplacementstops"));
+        QVERIFY(m_out);
         writeCollections();
         // Folders shared as such folders are: every account writes in them.
         for (const QString &folder : {m_out->path(), out(QStringLiteral("x")), out(QStringLiteral("r"))})
@@ -355,25 +352,13 @@ private slots:
 
         // The other account's home, temporary and runtime folders.
         const QString home = out(QStringLiteral("other-account"));
-        for (const QString &sub : {QString(), QStringLiteral("/tmp"), QStringLiteral("/runtime")}) {
-            QVERIFY(QDir().mkpath(home + sub));
-            QVERIFY(::chown(QFile::encodeName(home + sub).constData(), kOtherAccount, kOtherAccount) == 0);
-        }
-        QVERIFY(::chmod(QFile::encodeName(home + QStringLiteral("/runtime")).constData(), 0700) == 0);
-        QProcess other;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PK_OTHER_ACCOUNT_FILE"), target.file);
-        environment.insert(QStringLiteral("PK_OTHER_ACCOUNT_TITLE"), isPlacedAt(stop) ? target.newTitle : target.oldTitle);
-        environment.insert(QStringLiteral("PK_OTHER_ACCOUNT_HOME"), home);
-        // Its copy's first home goes where this test removes it.
-        environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-        other.setProcessEnvironment(environment);
-        other.setProcessChannelMode(QProcess::MergedChannels);
-        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("otherAccountChild")});
-        QVERIFY(other.waitForFinished(pkWorkCeilingMs()));
-        const QByteArray said = other.readAll();
-        QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0 && said.contains("PASS   : "),
-                 said.constData());
+        QVERIFY(COtherAccount::makeHome(home));
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("PK_OTHER_ACCOUNT_FILE"), target.file);
+        extra.insert(QStringLiteral("PK_OTHER_ACCOUNT_TITLE"), isPlacedAt(stop) ? target.newTitle : target.oldTitle);
+        extra.insert(QStringLiteral("PK_OTHER_ACCOUNT_HOME"), home);
+        const QString said = COtherAccount::runTestFunction(QStringLiteral("otherAccountChild"), home, extra);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
         // It opened the collection and changed nothing of it.
         QCOMPARE(pkFilesBelow(QFileInfo(target.file).path()), stopped);
         checkSettled(operation, stop);
@@ -382,13 +367,13 @@ private slots:
     // The other account's part of stoppedPlacementOpenedByAnotherAccount.
     void otherAccountChild()
     {
+        if (!COtherAccount::isRunFor("otherAccountChild"))
+            QSKIP("run by stoppedPlacementOpenedByAnotherAccount as another account");
+        QCOMPARE(uint(::geteuid()), COtherAccount::kUid);
         const QString file = qEnvironmentVariable("PK_OTHER_ACCOUNT_FILE");
-        if (file.isEmpty())
-            QSKIP("run by stoppedPlacementOpenedByAnotherAccount in a child process");
         const QString home = qEnvironmentVariable("PK_OTHER_ACCOUNT_HOME");
         f.tearDown();
         m_out.reset();
-        QVERIFY(::setgid(kOtherAccount) == 0 && ::setuid(kOtherAccount) == 0);
         qputenv("HOME", QFile::encodeName(home));
         qputenv("TMPDIR", QFile::encodeName(home + QStringLiteral("/tmp")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/runtime")));

@@ -6,6 +6,8 @@
 #include <QScriptEngine>
 #include <QScriptValueIterator>
 
+#include "platform/systemsources.h"
+
 #include <cmath>
 #include <limits>
 
@@ -95,7 +97,7 @@ CFormulaWatchdog::~CFormulaWatchdog()
 
 void CFormulaWatchdog::check()
 {
-    if (m_paused == 0 && m_clock.elapsed() > m_budgetMs)
+    if (m_paused == 0 && CSystemSources::steadyMSecs() - m_startedAt > m_budgetMs)
         abort();
 }
 
@@ -120,13 +122,14 @@ void CFormulaWatchdog::abort()
 void CFormulaWatchdog::pause()
 {
     if (m_paused++ == 0)
-        m_pauseClock.start();
+        m_pausedAt = CSystemSources::steadyMSecs();
 }
 
 void CFormulaWatchdog::resume()
 {
     if (m_paused > 0 && --m_paused == 0)
-        m_budgetMs += int(qMin<qint64>(m_pauseClock.elapsed(), std::numeric_limits<int>::max() - m_budgetMs));
+        m_budgetMs += int(qBound<qint64>(0, CSystemSources::steadyMSecs() - m_pausedAt,
+                                         std::numeric_limits<int>::max() - m_budgetMs));
 }
 
 QScriptValue CFormulaWatchdog::evaluate(const QString &program)
@@ -151,7 +154,7 @@ QScriptValue CFormulaWatchdog::run(const Program &program)
         m_wake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this]() { check(); });
     m_oldInterval = m_engine->processEventsInterval();
     m_engine->setProcessEventsInterval(wakeIntervalMs);
-    m_clock.start();
+    m_startedAt = CSystemSources::steadyMSecs();
     m_armed = true;
 
     QScriptValue result = evaluateIn(m_engine, program);

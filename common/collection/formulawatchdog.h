@@ -1,7 +1,6 @@
 #ifndef FORMULAWATCHDOG_H
 #define FORMULAWATCHDOG_H
 
-#include <QElapsedTimer>
 #include <QPair>
 #include <QVector>
 #include <QMetaObject>
@@ -23,7 +22,7 @@ class QScriptEngine;
 //
 // The engine blocks the GUI thread while it runs, so no timer can fire: the
 // watchdog lets the engine process events at a short interval and checks the
-// clock whenever the event loop wakes.
+// program's steady clock (CSystemSources) whenever the event loop wakes.
 class CFormulaWatchdog
 {
 public:
@@ -71,9 +70,9 @@ private:
     bool m_failed = false;
     bool m_timedOut = false;
     int m_paused = 0;
-    QElapsedTimer m_pauseClock;
+    qint64 m_pausedAt = 0;  // on the steady clock
     int m_oldInterval = -1;
-    QElapsedTimer m_clock;
+    qint64 m_startedAt = 0; // on the steady clock
     QScriptValue m_scope;
     QVector<QPair<QString, QScriptValue>> m_globals; // in the global object's order
     QMetaObject::Connection m_wake;

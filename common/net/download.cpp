@@ -8,6 +8,7 @@
 
 #include "net/webaddress.h"
 #include "platform/partfile.h"
+#include "platform/systemsources.h"
 #include "settings/translate.h"
 
 namespace {
@@ -73,7 +74,7 @@ CDownload::CDownload(QNetworkAccessManager *manager, const CDownloadLimits &limi
     }
     m_idle.setSingleShot(true);
     m_deadline.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, [this]() { end(Idle); });
+    connect(&m_idle, &QTimer::timeout, this, &CDownload::idleTimerFired);
     connect(&m_deadline, &QTimer::timeout, this, [this]() { end(Deadline); });
 }
 
@@ -138,8 +139,7 @@ void CDownload::send(const QNetworkRequest &request)
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply]() {
         m_result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         m_result.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        if (m_limits.idleMs > 0)
-            m_idle.start(m_limits.idleMs);
+        restartIdle();
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         // A file target refuses a body announced too large before it comes;
@@ -151,8 +151,7 @@ void CDownload::send(const QNetworkRequest &request)
         emit progress(received, total);
     });
     connect(reply, &QNetworkReply::finished, this, &CDownload::replyFinished);
-    if (m_limits.idleMs > 0)
-        m_idle.start(m_limits.idleMs);
+    restartIdle();
 }
 
 void CDownload::take()
@@ -182,8 +181,28 @@ void CDownload::take()
         }
     }
     // Silence is counted from the last byte.
-    if (arrived && m_limits.idleMs > 0)
-        m_idle.start(m_limits.idleMs);
+    if (arrived)
+        restartIdle();
+}
+
+void CDownload::restartIdle()
+{
+    if (m_limits.idleMs <= 0)
+        return;
+    m_lastActivity = CSystemSources::steadyMSecs();
+    m_idle.start(m_limits.idleMs);
+}
+
+void CDownload::idleTimerFired()
+{
+    // The steady clock decides, the timer only looks: a timer may fire a
+    // little early, and a test holds the clock.
+    const qint64 silent = CSystemSources::steadyMSecs() - m_lastActivity;
+    if (silent >= m_limits.idleMs) {
+        end(Idle);
+        return;
+    }
+    m_idle.start(int(qBound<qint64>(1, m_limits.idleMs - qMax<qint64>(0, silent), m_limits.idleMs)));
 }
 
 void CDownload::replyFinished()

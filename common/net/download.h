@@ -22,7 +22,8 @@ class QFile;
 
 // One GET of outside content, bounded by its limits: the address rules, a
 // size cap checked as the bytes arrive, an idle time-out that restarts with
-// every byte and a deadline for the whole request. The body goes to memory
+// every byte (silence measured on the program's steady clock, CSystemSources)
+// and a deadline for the whole request. The body goes to memory
 // (never more than the cap) or, for files, straight into a temporary file
 // beside the target, which takes the target's place only when the reply is
 // complete and passes the caller's check. The temporary file is a part of
@@ -112,6 +113,9 @@ signals:
 private:
     void send(const QNetworkRequest &request);
     void take();
+    // Counts the silence from now.
+    void restartIdle();
+    void idleTimerFired();
     void replyFinished();
     void end(Outcome outcome);
     void dropReply();
@@ -124,6 +128,7 @@ private:
     QNetworkRequest m_request;
     QPointer<QNetworkReply> m_reply;
     QTimer m_idle;
+    qint64 m_lastActivity = 0; // on the steady clock
     QTimer m_deadline;
     int m_redirects = 0;
     QString m_targetPath;

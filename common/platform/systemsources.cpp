@@ -1,5 +1,6 @@
 #include "platform/systemsources.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -10,6 +11,7 @@ struct Sources
 {
     std::function<int()> random;  // empty: the system's generator
     std::function<qint64()> clock; // empty: the system clock
+    std::function<qint64()> steady; // empty: the system's monotonic clock
 };
 
 Sources &sources()
@@ -43,6 +45,19 @@ QDateTime CSystemSources::currentDateTimeUtc()
     return QDateTime::currentDateTimeUtc();
 }
 
+qint64 CSystemSources::steadyMSecs()
+{
+    Sources &s = sources();
+    if (s.steady)
+        return s.steady();
+    static const QElapsedTimer start = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return start.elapsed();
+}
+
 void CSystemSources::setRandomSeed(quint32 seed)
 {
     auto generator = std::make_shared<QRandomGenerator>(seed);
@@ -64,8 +79,14 @@ void CSystemSources::setFixedTime(qint64 msecs)
     sources().clock = [msecs]() { return msecs; };
 }
 
+void CSystemSources::setSteadyClock(const std::function<qint64()> &clock)
+{
+    sources().steady = clock;
+}
+
 void CSystemSources::reset()
 {
     sources().random = nullptr;
     sources().clock = nullptr;
+    sources().steady = nullptr;
 }

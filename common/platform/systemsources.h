@@ -17,6 +17,9 @@ public:
     static qint64 currentMSecsSinceEpoch();
     // The current time in UTC (follows currentMSecsSinceEpoch).
     static QDateTime currentDateTimeUtc();
+    // Milliseconds of a steady clock (it never jumps with the system time)
+    // from an arbitrary start: what time-outs measure silence with.
+    static qint64 steadyMSecs();
 
     // Replaces the random numbers by a generator seeded with seed (repeatable).
     static void setRandomSeed(quint32 seed);
@@ -26,7 +29,9 @@ public:
     static void setClock(const std::function<qint64()> &clock);
     // Stops the clock at msecs.
     static void setFixedTime(qint64 msecs);
-    // Back to the system clock and the system's random numbers.
+    // Replaces the steady clock by clock.
+    static void setSteadyClock(const std::function<qint64()> &clock);
+    // Back to the system clocks and the system's random numbers.
     static void reset();
 };
 

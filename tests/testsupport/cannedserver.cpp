@@ -153,6 +153,16 @@ void CCannedServer::release(const QString &path)
     }
 }
 
+void CCannedServer::nextPiece()
+{
+    const QList<Piece> waiting = m_pieces;
+    m_pieces.clear();
+    for (const Piece &piece : waiting) {
+        if (piece.socket && piece.socket->state() == QAbstractSocket::ConnectedState)
+            drip(piece.socket, piece.rest, piece.answer);
+    }
+}
+
 void CCannedServer::send(QTcpSocket *socket, const Answer &answer)
 {
     static const QHash<int, QByteArray> reasons = {
@@ -198,9 +208,13 @@ void CCannedServer::drip(QTcpSocket *socket, const QByteArray &rest, const Answe
         socket->disconnectFromHost();
         return;
     }
-    // The server's pace, as the case asks for it (see the delay above).
     QPointer<QTcpSocket> guard(socket);
     const QByteArray next = rest.mid(answer.dripBytes);
+    if (answer.dripOnRelease) {
+        m_pieces << Piece{guard, next, answer};
+        return;
+    }
+    // The server's pace, as the case asks for it (see the delay above).
     QTimer::singleShot(answer.dripIntervalMs, this, [this, guard, next, answer] {
         if (guard)
             drip(guard, next, answer);

@@ -22,7 +22,8 @@ class QTcpSocket;
 // "silent" (never answers) and "drop" (closes at once) stand for broken sites.
 // A path may also get a shaped answer: any status, a redirect, a delay, an
 // answer held until the test releases it, a stall after the headers, a body
-// dripped in pieces or cut off mid-way, or a body without end.
+// dripped in pieces (at a pace, or one piece each time the test says) or cut
+// off mid-way, or a body without end.
 // The cloud service has a fake of its own beside it (fakecloudserver.h).
 class CCannedServer : public QObject
 {
@@ -40,6 +41,7 @@ public:
         bool stall = false;      // send the headers, then nothing more
         int dripBytes = 0;       // send the body in pieces of this size ...
         int dripIntervalMs = 0;  // ... this far apart
+        bool dripOnRelease = false; // ... or each after the first once the test calls nextPiece()
         int closeAfter = -1;     // close after this many body bytes (the length promises all)
         bool endless = false;    // no length: the body repeats without end, as fast as it is read
     };
@@ -59,6 +61,8 @@ public:
     // Answers the requests of path whose answer is held, those waiting and
     // those to come.
     void release(const QString &path);
+    // Sends the next piece of every body dripped on release that waits.
+    void nextPiece();
     // A port on 127.0.0.1 where nothing listens, held for the life of the
     // process: a site that cannot be reached.
     static quint16 closedPort();
@@ -86,6 +90,13 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QString, QList<QPointer<QTcpSocket>>> m_held; // by path, waiting for release()
     QStringList m_released;
+    struct Piece
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray rest;
+        Answer answer;
+    };
+    QList<Piece> m_pieces; // waiting for nextPiece()
 };
 
 #endif // CANNEDSERVER_H

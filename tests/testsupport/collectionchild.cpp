@@ -108,16 +108,18 @@ bool CCollectionChild::start(const QString &collection, const QString &mark,
     // The child's temporary home goes with the test's folder, even when
     // the child is stopped dead.
     env.insert(QStringLiteral("TMPDIR"), scratch);
-    // Another account's program makes a runtime folder of its own.
-    if (m_process.hasAccount())
+    // Another account's program makes a runtime folder of its own, and runs
+    // from where that account reaches it.
+    if (m_process.hasAccount()) {
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env = COtherAccount::reachable(env);
+    }
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (ownPidSpace)
-        m_process.start(QString::fromLatin1(kUnshare),
-                        ownPidSpaceArguments() << QCoreApplication::applicationFilePath());
+        m_process.start(QString::fromLatin1(kUnshare), ownPidSpaceArguments() << m_process.testProgram());
     else
-        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+        m_process.startTestProgram(QStringList());
     return m_process.waitForStarted(kPkEventCeilingMs);
 }
 

@@ -13,7 +13,9 @@
 // become the account before they run, folders it owns, and a folder below
 // /tmp every account reaches. It takes root (the tests run as root there)
 // and a shared temporary folder; elsewhere unavailable() says why and the
-// test skips.
+// test skips. The account's processes run this test program from a shared
+// copy (program()), since the build may lie in a folder only this account
+// enters; every test that acts as the account starts it that way.
 class COtherAccount
 {
 public:
@@ -21,6 +23,15 @@ public:
 
     // Why no process can run as the other account here; empty when one can.
     static QString unavailable();
+    // This test program where the account reaches it: its executable, the
+    // libraries of the build it loads and the program data beside it, linked
+    // (or copied) once per process into a shared folder that goes at exit.
+    // Empty when that cannot be made.
+    static QString program();
+    // environment for a program of the account started from program(): the
+    // copy's libraries first, and the files the sanitizers read
+    // (suppressions) as shared copies.
+    static QProcessEnvironment reachable(const QProcessEnvironment &environment);
     // A new folder below /tmp that every account may enter (0755), removed
     // with the object.
     static std::unique_ptr<QTemporaryDir> sharedFolder(const QString &stem);
@@ -48,6 +59,13 @@ class CAccountProcess : public QProcess
 public:
     void setAccount(uint uid) { m_uid = qint64(uid); }
     bool hasAccount() const { return m_uid >= 0; }
+    // This test program as this process runs it: the account's shared copy
+    // (COtherAccount::program) when an account is set, else the program
+    // itself.
+    QString testProgram() const;
+    // Starts this test program with arguments (the environment, when an
+    // account is set, made reachable for it).
+    void startTestProgram(const QStringList &arguments);
 
 protected:
     void setupChildProcess() override;
