@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
 #include "platform/diskutils.h"
+#include "platform/pooltask.h"
+#include "platform/workpool.h"
 #include "infoboxshot.h"
 #include "reports/siteitempage.h"
 #include "reports/sitemanifest.h"
@@ -28,6 +31,7 @@
 #include "smalldisk.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
+#include "workgate.h"
 
 namespace {
 typedef CItemCommandsFixture F;
@@ -803,6 +807,12 @@ private slots:
         const int first = f.c()->rowItemPosition(0);
         const QStringList caches = f.c()->m_storage->thumbPaths(first);
         QCOMPARE(caches.size(), 1);
+        // The maker gives way to other work of the program's pool: held
+        // behind a piece of work at a gate, it makes nothing meanwhile.
+        CWorkGate poolWork;
+        CPoolTask busy = CWorkPool::instance().start([&poolWork] { poolWork.pass(); });
+        const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
+        poolWork.awaitWaiting(1);
         QVERIFY(QFile::remove(caches.first()));
         f.selectRows({0, 1});
         exportSelected(f.c(), site());
@@ -810,6 +820,8 @@ private slots:
                                               + QDir::toNativeSeparators(site() + QStringLiteral("/index.html"))});
         // Made from the picture (red, 200 x 100): the cache is still not there.
         QVERIFY(!QFileInfo::exists(caches.first()));
+        poolWork.open();
+        busy.wait();
         const QImage thumb(site() + QStringLiteral("/items/images/thumb") + QString::number(first)
                            + QStringLiteral("0.jpg"));
         QCOMPARE(thumb.size(), QSize(80, 40));
@@ -824,13 +836,15 @@ private slots:
     // (the index) and on the workers (an item page, a thumbnail).
     void failedFileIsNamedWithItsReason_data()
     {
-        QTest::addColumn<QString>("inTheWay");   // a folder planted under this name
-        QTest::addColumn<bool>("badPicture");    // the thumbnail's picture unreadable, its cache gone
-        QTest::addColumn<QString>("failed");     // the file the box names
+        // A folder planted under this name ("@": the first item's position).
+        QTest::addColumn<QString>("inTheWay");
+        // The first item's picture unreadable, its cache file not made yet.
+        QTest::addColumn<bool>("badPicture");
+        QTest::addColumn<QString>("failed"); // the file the box names
         QTest::newRow("index") << "index.html" << false << "index.html";
         QTest::newRow("item page") << "items/item2.html" << false << "items/item2.html";
-        QTest::newRow("thumbnail") << "items/images/thumb%10.jpg" << false << "items/images/thumb%10.jpg";
-        QTest::newRow("unreadable picture") << QString() << true << "items/images/thumb%10.jpg";
+        QTest::newRow("thumbnail") << "items/images/thumb@0.jpg" << false << "items/images/thumb@0.jpg";
+        QTest::newRow("unreadable picture") << QString() << true << "items/images/thumb@0.jpg";
     }
     void failedFileIsNamedWithItsReason()
     {
@@ -839,9 +853,14 @@ private slots:
         QFETCH(QString, failed);
         openWithPictures();
         const int first = f.c()->rowItemPosition(0);
-        inTheWay = inTheWay.arg(first);
-        failed = failed.arg(first);
+        inTheWay.replace(QLatin1Char('@'), QString::number(first));
+        failed.replace(QLatin1Char('@'), QString::number(first));
         QString reason = CFailureReason::text(EISDIR);
+        // The maker held as above.
+        CWorkGate poolWork;
+        CPoolTask busy = CWorkPool::instance().start([&poolWork] { poolWork.pass(); });
+        const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
+        poolWork.awaitWaiting(1);
         if (badPicture) {
             const QList<idNameImg> pictures = f.data()->doc.items.at(0)->values.at(F::FImages).imageList()->images;
             const QString picture = f.c()->m_storage->getNamebyID(pictures.at(0).id, false);
