@@ -58,11 +58,12 @@ void notePlaced(const QString &target)
         hook(target);
 }
 
-// The words for a file the run reads and cannot.
-QString unreadable(const char *text, const QString &path)
-{
-    return tr_(text).arg(QDir::toNativeSeparators(path));
-}
+// Reasons for a file the run reads and cannot, worded on the window's
+// thread when the failure is told (failureText()).
+const char *const kFileUnreadable = "The file %1 cannot be read.";
+const char *const kPictureUnreadable = "The picture %1 cannot be read.";
+const char *const kThumbUnreadable = "The thumbnail %1 cannot be read.";
+const char *const kPictureEmpty = "The picture to save is empty.";
 
 // A picture file decoded fitted into a square of side, its size read first
 // (an outside file may claim gigapixels) and scaled while it is read; null
@@ -87,13 +88,13 @@ QImage pictureFitted(const QString &picturePath, int side)
 
 // Copies the file at source into fd; a source that cannot be opened is told
 // in why (the system's error is the target's).
-bool copyInto(const QString &source, int fd, QString *why)
+bool copyInto(const QString &source, int fd, CSiteWriter::SUnreadable *why)
 {
     if (duCopyFileInto(source, fd))
         return true;
     const int error = errno;
     if (!QFileInfo(source).isFile())
-        *why = unreadable("The file %1 cannot be read.", source);
+        *why = {kFileUnreadable, source};
     errno = error;
     return false;
 }
@@ -139,7 +140,7 @@ void CSiteWriter::onWorker(const std::function<void()> &piece, const QString &ta
     }
 }
 
-void CSiteWriter::noteFailure(const QString &path, int error, const QString &why)
+void CSiteWriter::noteFailure(const QString &path, int error, const SUnreadable &why)
 {
     QMutexLocker lock(&m_failureLock);
     if (!m_failedPath.isEmpty())
@@ -149,16 +150,11 @@ void CSiteWriter::noteFailure(const QString &path, int error, const QString &why
     m_failedWhy = why;
 }
 
-QString CSiteWriter::failedPath() const
-{
-    QMutexLocker lock(&m_failureLock);
-    return m_failedPath;
-}
-
 QString CSiteWriter::failureText() const
 {
-    QString path, why;
+    QString path;
     int error = 0;
+    SUnreadable why;
     {
         QMutexLocker lock(&m_failureLock);
         path = m_failedPath;
@@ -168,8 +164,10 @@ QString CSiteWriter::failureText() const
     if (path.isEmpty())
         return QString();
     // Without a known reason, what writing there does now.
-    return CFailureReason::withReason(QDir::toNativeSeparators(path),
-                                      why.isEmpty() ? CFailureReason::ofWrite(path, error) : why);
+    QString reason = why.text ? tr_(why.text) : CFailureReason::ofWrite(path, error);
+    if (why.text && !why.path.isEmpty())
+        reason = reason.arg(QDir::toNativeSeparators(why.path));
+    return CFailureReason::withReason(QDir::toNativeSeparators(path), reason);
 }
 
 int CSiteWriter::pagesAhead() const
@@ -244,14 +242,14 @@ bool CSiteWriter::placeFile(const QString &target, const Write &write, bool *pla
                                             : std::make_unique<CPartFile>(target, true);
     // Why the file is not in place: the first step that failed, with the
     // system's error number where it gave one.
-    const auto failed = [&](int error, const QString &why = QString()) {
+    const auto failed = [&](int error, const SUnreadable &why = SUnreadable()) {
         noteFailure(target, error, why);
         return false;
     };
     const auto fill = [&]() {
         if (!part->isReady() || part->handle() < 0)
             return failed(part->error());
-        QString why;
+        SUnreadable why;
         errno = 0;
         if (!write(part->handle(), &why))
             return failed(errno, why);
@@ -353,11 +351,11 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
     // Encoded whole and written in one call: a page is small, and a stream
     // per file costs more than the write.
     const QByteArray bytes = text.toUtf8();
-    return replaceFile(path(relative), [&bytes](int fd, QString *) { return duWriteAll(fd, bytes); });
+    return replaceFile(path(relative), [&bytes](int fd, SUnreadable *) { return duWriteAll(fd, bytes); });
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, const QString &whyNull)
+                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, const SUnreadable &whyNull)
 {
     *opened = false;
     if (image.isNull()) {
@@ -366,7 +364,7 @@ bool CSiteWriter::saveImage(const QString &target, const QImage &image, const ch
     }
     return placeFile(
         target,
-        [&image, format](int fd, QString *) {
+        [&image, format](int fd, SUnreadable *) {
             // Encoded whole and written in one call, as a page is.
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -384,7 +382,7 @@ bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const
     std::shared_ptr<CPartFile> kept;
     CSiteManifest::SEntry state;
     const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state,
-                              tr_("The picture to save is empty."));
+                              SUnreadable{kPictureEmpty, QString()});
     if (opened) {
         noteKept(target, kept);
         noteWritten(target, state);
@@ -410,9 +408,8 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
             QImage image = CStorage::readThumbFitted(cachePath, side);
             if (image.isNull() && !picturePath.isEmpty())
                 image = pictureFitted(picturePath, side);
-            const QString whyNull = picturePath.isEmpty()
-                                        ? unreadable("The thumbnail %1 cannot be read.", cachePath)
-                                        : unreadable("The picture %1 cannot be read.", picturePath);
+            const SUnreadable whyNull = picturePath.isEmpty() ? SUnreadable{kThumbUnreadable, cachePath}
+                                                              : SUnreadable{kPictureUnreadable, picturePath};
             bool opened = false;
             std::shared_ptr<CPartFile> kept;
             CSiteManifest::SEntry state;
@@ -442,7 +439,7 @@ void CSiteWriter::placeCopyOnWorker(const QString &source, const QString &target
     bool placed = false;
     CSiteManifest::SEntry state;
     const bool ok = placeFile(
-        target, [&source](int fd, QString *why) { return copyInto(source, fd, why); }, &placed, nullptr, false,
+        target, [&source](int fd, SUnreadable *why) { return copyInto(source, fd, why); }, &placed, nullptr, false,
         &state);
     if (placed)
         noteWorkerFile(target, nullptr, state);
@@ -485,7 +482,7 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
                 std::shared_ptr<CPartFile> kept;
                 CSiteManifest::SEntry state;
                 const bool ok = placeFile(
-                    target, [&bytes](int fd, QString *) { return duWriteAll(fd, bytes); }, &placed,
+                    target, [&bytes](int fd, SUnreadable *) { return duWriteAll(fd, bytes); }, &placed,
                     keep ? &kept : nullptr, true, &state);
                 if (placed)
                     noteWorkerFile(target, kept, state);
@@ -620,11 +617,11 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
 bool CSiteWriter::copyFile(const QString &source, const QString &relative)
 {
     if (!QFileInfo(source).isFile()) {
-        noteFailure(path(relative), 0, unreadable("The file %1 cannot be read.", source));
+        noteFailure(path(relative), 0, SUnreadable{kFileUnreadable, source});
         ++m_failures;
         return false;
     }
-    return replaceFile(path(relative), [&source](int fd, QString *why) { return copyInto(source, fd, why); });
+    return replaceFile(path(relative), [&source](int fd, SUnreadable *why) { return copyInto(source, fd, why); });
 }
 
 void CSiteWriter::waitAnswering()
@@ -657,7 +654,7 @@ bool CSiteWriter::finish()
     m_noteLog.close();
     if (m_noteLog.notNoted() == CSiteNoteLog::kNoted) {
         const QByteArray note = CSiteManifest(m_folder).text(m_written, m_states);
-        if (!replaceFile(path(CSiteManifest::kFileName), [&note](int fd, QString *) {
+        if (!replaceFile(path(CSiteManifest::kFileName), [&note](int fd, SUnreadable *) {
                 return duWriteAll(fd, note) && CSiteManifest::keepOthersOut(fd);
             })) {
             m_noteFailed = true;

@@ -22,6 +22,15 @@
 class CPartFile;
 class QImage;
 
+// A site file's failure whose reason is not the system's: what the run read
+// and could not. text is the untranslated message, with %1 for path; it is
+// translated when told (on the window's thread).
+struct SSiteUnreadable
+{
+    const char *text = nullptr;
+    QString path;
+};
+
 // The files of one HTML site export. Every file and folder goes through it,
 // so that it knows what this run wrote: a cancelled run removes exactly
 // that and puts back the files it replaced, never losing a file that was in
@@ -117,8 +126,6 @@ public:
     // nothing failed. Ask before rollback() (a full disk has room again
     // afterwards).
     QString failureText() const;
-    // The first file that could not be written (absolute); empty when none.
-    QString failedPath() const;
     // For the failure's message, when the note is the reason (noteFailed()):
     // which file, and why when known. Ask before rollback().
     QString noteFailureText() const;
@@ -135,13 +142,15 @@ public:
     static QString freeCopyName(const QString &source, const QString &folder,
                                 const std::function<bool(const QString &)> &taken = {}, bool *there = nullptr);
 
+    typedef SSiteUnreadable SUnreadable;
+
 private:
     // Writes a file's bytes into the open descriptor; on failure, why may
     // get the reason when it is not the system's (what the run reads).
-    typedef std::function<bool(int fd, QString *why)> Write;
+    typedef std::function<bool(int fd, SUnreadable *why)> Write;
     // Keeps the first failure of the run: the file, the system's error
-    // number (0: none known) or a reason in words; any thread.
-    void noteFailure(const QString &path, int error, const QString &why = QString());
+    // number (0: none known) or what could not be read; any thread.
+    void noteFailure(const QString &path, int error, const SUnreadable &why = SUnreadable());
     // state: the file as written (size -1: not known).
     void noteWritten(const QString &absolute, const CSiteManifest::SEntry &state);
     // Writes target through write() (see placeFile), replacing what has the
@@ -167,7 +176,7 @@ private:
     // replaced); kept and state: as placeFile's (null kept: the earlier
     // file is not kept). A null image fails, for the reason whyNull.
     bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                   std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, const QString &whyNull);
+                   std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, const SUnreadable &whyNull);
     // Runs a worker's piece for target; what it throws counts as a failure
     // of the run.
     void onWorker(const std::function<void()> &piece, const QString &target);
@@ -217,7 +226,7 @@ private:
     mutable QMutex m_failureLock; // guards the three below
     QString m_failedPath;         // the first file that could not be written
     int m_failedError = 0;        // its system error number, 0 when not known
-    QString m_failedWhy;          // or what could not be read, in words
+    SUnreadable m_failedWhy;      // or what could not be read
     CWorkGroup m_workers;         // last: destroyed (and waited for) first
 };
 
