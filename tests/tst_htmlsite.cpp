@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -18,15 +19,19 @@
 #include "itempane/itempreview.h"
 #include "itempane/templatemenu.h"
 #include "platform/diskutils.h"
+#include "platform/pooltask.h"
+#include "platform/workpool.h"
 #include "infoboxshot.h"
 #include "reports/siteitempage.h"
 #include "reports/sitemanifest.h"
 #include "seams/modaldriver.h"
 #include "reports/sitewriter.h"
+#include "settings/failurereason.h"
 #include "sitecheck.h"
 #include "smalldisk.h"
 #include "testenv.h"
 #include "widgets/progressdialog.h"
+#include "workgate.h"
 
 namespace {
 typedef CItemCommandsFixture F;
@@ -790,6 +795,131 @@ private slots:
         QVERIFY(!f.c()->m_busy);
     }
 
+    // ---- Thumbnails not made yet; a failure names its file ----
+
+    // A collection just opened on a busy machine: the thumbnail maker has
+    // registered an item's cache file and not made it yet when the site is
+    // written. The index thumbnail is then made from the picture itself,
+    // and the site is whole.
+    void thumbnailNotMadeYetComesFromThePicture()
+    {
+        openWithPictures();
+        const int first = f.c()->rowItemPosition(0);
+        const QStringList caches = f.c()->m_storage->thumbPaths(first);
+        QCOMPARE(caches.size(), 1);
+        // The maker gives way to other work of the program's pool: held
+        // behind a piece of work at a gate, it makes nothing meanwhile.
+        CWorkGate poolWork;
+        CPoolTask busy = CWorkPool::instance().start([&poolWork] { poolWork.pass(); });
+        const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
+        poolWork.awaitWaiting(1);
+        QVERIFY(QFile::remove(caches.first()));
+        f.selectRows({0, 1});
+        exportSelected(f.c(), site());
+        QCOMPARE(F::askedTexts(), QStringList{QStringLiteral("Save to HTML: The site is saved; its first page is:\r\n")
+                                              + QDir::toNativeSeparators(site() + QStringLiteral("/index.html"))});
+        // Made from the picture (red, 200 x 100): the cache is still not there.
+        QVERIFY(!QFileInfo::exists(caches.first()));
+        poolWork.open();
+        busy.wait();
+        const QImage thumb(site() + QStringLiteral("/items/images/thumb") + QString::number(first)
+                           + QStringLiteral("0.jpg"));
+        QCOMPARE(thumb.size(), QSize(80, 40));
+        const QColor middle = thumb.pixelColor(40, 20);
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+        checkPages(site());
+    }
+
+    // A file the site cannot write is named in the closing box with the
+    // system's reason, or with the picture the thumbnail could not be made
+    // from; the folder keeps what it held. Written on the window's thread
+    // (the index) and on the workers (an item page, a thumbnail).
+    void failedFileIsNamedWithItsReason_data()
+    {
+        // A folder planted under this name ("@": the first item's position).
+        QTest::addColumn<QString>("inTheWay");
+        // The first item's picture unreadable, its cache file not made yet.
+        QTest::addColumn<bool>("badPicture");
+        QTest::addColumn<QString>("failed"); // the file the box names
+        QTest::newRow("index") << "index.html" << false << "index.html";
+        QTest::newRow("item page") << "items/item2.html" << false << "items/item2.html";
+        QTest::newRow("thumbnail") << "items/images/thumb@0.jpg" << false << "items/images/thumb@0.jpg";
+        QTest::newRow("unreadable picture") << QString() << true << "items/images/thumb@0.jpg";
+    }
+    void failedFileIsNamedWithItsReason()
+    {
+        QFETCH(QString, inTheWay);
+        QFETCH(bool, badPicture);
+        QFETCH(QString, failed);
+        openWithPictures();
+        const int first = f.c()->rowItemPosition(0);
+        inTheWay.replace(QLatin1Char('@'), QString::number(first));
+        failed.replace(QLatin1Char('@'), QString::number(first));
+        QString reason = CFailureReason::text(EISDIR);
+        // The maker held as above.
+        CWorkGate poolWork;
+        CPoolTask busy = CWorkPool::instance().start([&poolWork] { poolWork.pass(); });
+        const auto openPoolWork = qScopeGuard([&poolWork] { poolWork.open(); });
+        poolWork.awaitWaiting(1);
+        if (badPicture) {
+            const QList<idNameImg> pictures = f.data()->doc.items.at(0)->values.at(F::FImages).imageList()->images;
+            const QString picture = f.c()->m_storage->getNamebyID(pictures.at(0).id, false);
+            QVERIFY(QFile::remove(f.c()->m_storage->thumbPaths(first).value(0)));
+            QFile::remove(picture);
+            writeFile(picture, "not a picture");
+            reason = QStringLiteral("The picture ") + QDir::toNativeSeparators(picture)
+                     + QStringLiteral(" cannot be read.");
+        }
+        writeFile(site() + QStringLiteral("/mine.txt"), "mine");
+        if (!inTheWay.isEmpty())
+            QVERIFY(QDir().mkpath(site() + QLatin1Char('/') + inTheWay));
+        const QStringList before = filesBelow(site());
+        f.selectRows({0, 1});
+        // Yes to the question about the folder in the way, then Ok.
+        QList<CInfoDlgWin::sAnswer> answers{CInfoDlgWin::sAnswer(0)};
+        if (!inTheWay.isEmpty())
+            answers.prepend(CInfoDlgWin::sAnswer(0));
+        CInfoDlgWin::setScriptedAnswers(answers);
+        exportSelected(f.c(), site());
+        const QStringList asked = F::askedTexts();
+        QCOMPARE(asked.size(), answers.size());
+        QCOMPARE(asked.last(), QStringLiteral("Error: Can't create file!\r\n")
+                                   + QDir::toNativeSeparators(site() + QLatin1Char('/') + failed)
+                                   + QStringLiteral("\r\n") + reason
+                                   + QStringLiteral("\r\nFiles not written: 1\r\nThe site is not saved: the folder "
+                                                    "holds what it held before."));
+        QCOMPARE(filesBelow(site()), before);
+        QVERIFY(!f.c()->m_busy);
+        QVERIFY(!f.c()->m_progress->isVisible());
+    }
+
+    // The same as the user sees it: the real box, its text drawn.
+    void failureBoxIsShown()
+    {
+        openWithPictures();
+        QVERIFY(QDir().mkpath(site() + QStringLiteral("/items/item1.html")));
+        f.selectRows({0});
+        CInfoDlgWin::clearScript();
+        sInfoBoxShot question, failure;
+        CModalDriver driver;
+        driver
+            .act([&](QWidget *window) { question = pkShootInfoBox(window, QStringLiteral("site-replace-folder.png")); },
+                 QStringLiteral("Save to HTML"))
+            .click(QStringLiteral("Yes"), QStringLiteral("Save to HTML"))
+            .act([&](QWidget *window) { failure = pkShootInfoBox(window, QStringLiteral("site-failure-named.png")); },
+                 QStringLiteral("Error"))
+            .click(QStringLiteral("Ok"), QStringLiteral("Error"));
+        driver.start(kPkEventCeilingMs);
+        exportSelected(f.c(), site());
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
+        QVERIFY(question.drawn);
+        QVERIFY(failure.drawn);
+        QVERIFY2(failure.text.contains(QDir::toNativeSeparators(site() + QStringLiteral("/items/item1.html")))
+                     && failure.text.contains(CFailureReason::text(EISDIR)),
+                 qPrintable(failure.text));
+        QCOMPARE(filesBelow(site()), QStringList());
+    }
+
     void writerThumbnailsOnWorkers_data()
     {
         QTest::addColumn<bool>("cancelled");
@@ -827,6 +957,11 @@ private slots:
         // A run with a failure is not whole: the caller rolls it back.
         QVERIFY(!writer.finish());
         QCOMPARE(writer.m_failures, 1);
+        // Named, with the cache file it could not be made from.
+        QCOMPARE(writer.failureText(), QDir::toNativeSeparators(root + QStringLiteral("/items/images/thumb-broken.jpg"))
+                                           + QStringLiteral("\r\nThe thumbnail ")
+                                           + QDir::toNativeSeparators(m_dir->path() + QStringLiteral("/broken.jpg"))
+                                           + QStringLiteral(" cannot be read."));
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/items/images/thumb-broken.jpg")));
         QCOMPARE(readAll(root + QStringLiteral("/items/images/thumb10_1.jpg")), QByteArray("the item's own picture"));
         // The site's note knew each file as it was written.

@@ -184,8 +184,10 @@ bool CVuzerized::genSiteIndex(const QList<int> &rows, CSiteWriter &site, QString
                 const QStringList thumbs = position >= 0 ? m_storage->thumbPaths(position) : QStringList();
                 for (int k = 0; k < thumbs.size(); ++k) {
                     const QString name = thumbName(position, k);
-                    // Decoded straight at the index's size, on a worker.
-                    site.writeThumbLater(kSitePictures + QLatin1Char('/') + name, thumbs.at(k), kThumbSide);
+                    // Decoded straight at the index's size, on a worker;
+                    // from the picture while the cache file is being made.
+                    site.writeThumbLater(kSitePictures + QLatin1Char('/') + name, thumbs.at(k), kThumbSide,
+                                         m_storage->getNamebyPreview(thumbs.at(k)));
                     content += thumbElement(name);
                 }
                 if (position >= 0 && thumbs.isEmpty())
@@ -259,7 +261,7 @@ void CVuzerized::genHTMLReport(bool presetRows)
         if (end == Failed && site.noteFailed())
             why = site.noteFailureText();
         else if (end == Failed)
-            why = CFailureReason::ofWrite(site.path(QStringLiteral("index.html")));
+            why = site.failureText();
         if (end != Done)
             site.rollback();
         m_progress->hide();

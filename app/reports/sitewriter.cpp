@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QMetaObject>
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -56,6 +58,47 @@ void notePlaced(const QString &target)
         hook(target);
 }
 
+// Reasons for a file the run reads and cannot, worded on the window's
+// thread when the failure is told (failureText()).
+const char *const kFileUnreadable = "The file %1 cannot be read.";
+const char *const kPictureUnreadable = "The picture %1 cannot be read.";
+const char *const kThumbUnreadable = "The thumbnail %1 cannot be read.";
+const char *const kPictureEmpty = "The picture to save is empty.";
+
+// A picture file decoded fitted into a square of side, its size read first
+// (an outside file may claim gigapixels) and scaled while it is read; null
+// when it cannot be read.
+QImage pictureFitted(const QString &picturePath, int side)
+{
+    QImageReader reader(picturePath);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || side <= 0
+        || qint64(size.width()) * size.height() > CStorage::kMaxPicturePixels)
+        return QImage();
+    const QSize fitted = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    reader.setScaledSize(fitted);
+    reader.setQuality(75); // asks the decoder for smooth scaling
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return QImage();
+    if (image.size() != fitted)
+        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// Copies the file at source into fd; a source that cannot be opened is told
+// in why (the system's error is the target's).
+bool copyInto(const QString &source, int fd, CSiteWriter::SUnreadable *why)
+{
+    if (duCopyFileInto(source, fd))
+        return true;
+    const int error = errno;
+    if (!QFileInfo(source).isFile())
+        *why = {kFileUnreadable, source};
+    errno = error;
+    return false;
+}
+
 } // namespace
 
 CSiteWriter::CSiteWriter(const QString &siteFolder)
@@ -81,15 +124,50 @@ void CSiteWriter::setPlacedHook(void (*hook)(const QString &path))
     g_placedHook = hook;
 }
 
-void CSiteWriter::onWorker(const std::function<void()> &piece)
+void CSiteWriter::onWorker(const std::function<void()> &piece, const QString &target)
 {
     try {
         piece();
+    } catch (const std::bad_alloc &) {
+        // Memory that could not be had: the run fails, and the pages after
+        // go on (and so end).
+        noteFailure(target.isEmpty() ? m_folder : target, ENOMEM);
+        ++m_workerFailures;
     } catch (...) {
-        // Memory that could not be had, a file the toolkit could not read:
-        // the run fails, and the pages after go on (and so end).
+        // A file the toolkit could not read: the same.
+        noteFailure(target.isEmpty() ? m_folder : target, 0);
         ++m_workerFailures;
     }
+}
+
+void CSiteWriter::noteFailure(const QString &path, int error, const SUnreadable &why)
+{
+    QMutexLocker lock(&m_failureLock);
+    if (!m_failedPath.isEmpty())
+        return;
+    m_failedPath = path;
+    m_failedError = error;
+    m_failedWhy = why;
+}
+
+QString CSiteWriter::failureText() const
+{
+    QString path;
+    int error = 0;
+    SUnreadable why;
+    {
+        QMutexLocker lock(&m_failureLock);
+        path = m_failedPath;
+        error = m_failedError;
+        why = m_failedWhy;
+    }
+    if (path.isEmpty())
+        return QString();
+    // Without a known reason, what writing there does now.
+    QString reason = why.text ? tr_(why.text) : CFailureReason::ofWrite(path, error);
+    if (why.text && !why.path.isEmpty())
+        reason = reason.arg(QDir::toNativeSeparators(why.path));
+    return CFailureReason::withReason(QDir::toNativeSeparators(path), reason);
 }
 
 int CSiteWriter::pagesAhead() const
@@ -114,13 +192,15 @@ bool CSiteWriter::makeFolder(const QString &relative)
             break;
     }
     for (const QString &folder : qAsConst(missing)) {
-        if (!QDir().mkdir(folder)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+            noteFailure(folder, errno);
             ++m_failures;
             return false;
         }
         m_created.append(folder);
     }
     if (!QFileInfo(target).isDir()) {
+        noteFailure(target, ENOTDIR);
         ++m_failures;
         return false;
     }
@@ -140,7 +220,7 @@ void CSiteWriter::noteWritten(const QString &absolute, const CSiteManifest::SEnt
         m_states.remove(absolute);
 }
 
-bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
+bool CSiteWriter::placeFile(const QString &target, const Write &write, bool *placed,
                             std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state)
 {
     CSiteNoteLog &log = m_noteLog;
@@ -160,9 +240,19 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
     const bool fresh = ::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT;
     std::unique_ptr<CPartFile> part = fresh ? std::make_unique<CPartFile>(target, CPartFile::kUnnamed)
                                             : std::make_unique<CPartFile>(target, true);
+    // Why the file is not in place: the first step that failed, with the
+    // system's error number where it gave one.
+    const auto failed = [&](int error, const SUnreadable &why = SUnreadable()) {
+        noteFailure(target, error, why);
+        return false;
+    };
     const auto fill = [&]() {
-        if (!part->isReady() || part->handle() < 0 || !write(part->handle()))
-            return false;
+        if (!part->isReady() || part->handle() < 0)
+            return failed(part->error());
+        SUnreadable why;
+        errno = 0;
+        if (!write(part->handle(), &why))
+            return failed(errno, why);
         CSiteManifest::SEntry written;
         const bool known = CSiteManifest::entryOfOpen(part->handle(), written);
         if (state)
@@ -170,10 +260,10 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
         // The note knows the file before the file has its name: a stop in
         // between leaves a line too many, never a file the note lacks.
         if (!known)
-            return false;
+            return failed(errno);
         if (!log.add(target, written)) {
             m_noteFailed = true;
-            return false;
+            return failed(m_noteLog.error());
         }
         // A picture on its way to the disk while the next files are made:
         // the run's sync then waits for little more than the last ones.
@@ -200,22 +290,23 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
             return true;
         }
         if (!replace || part->error() != EEXIST)
-            return false;
+            return failed(part->error());
         // Something took the name meanwhile: replaced as any taken name.
         part = std::make_unique<CPartFile>(target, true);
         if (!fill())
             return false;
     }
     if (!replace) {
-        if (part->commitNew())
-            settle();
-        return *placed;
+        if (!part->commitNew())
+            return failed(part->error());
+        settle();
+        return true;
     }
     std::shared_ptr<CPartFile> keep;
     if (kept && QFileInfo(target).isFile()) {
         keep = std::make_shared<CPartFile>(target);
         if (!keep->isReady())
-            return false;
+            return failed(keep->error());
         // Asked before the keep's link changes the file's change time.
         if (m_before.isOurs(target.mid(m_folder.size() + 1))) {
             QMutexLocker lock(&m_keptLock);
@@ -223,7 +314,7 @@ bool CSiteWriter::placeFile(const QString &target, const std::function<bool(int)
         }
     }
     if (!part->commit(false, keep.get()))
-        return false;
+        return failed(part->error());
     settle();
     if (keep && keep->isReady())
         *kept = keep;
@@ -236,7 +327,7 @@ void CSiteWriter::noteKept(const QString &target, const std::shared_ptr<CPartFil
         m_kept.insert(target, kept);
 }
 
-bool CSiteWriter::replaceFile(const QString &target, const std::function<bool(int)> &write)
+bool CSiteWriter::replaceFile(const QString &target, const Write &write)
 {
     // After the pages handed in before, as the caller wrote them.
     waitForPages();
@@ -260,18 +351,20 @@ bool CSiteWriter::writeText(const QString &relative, const QString &text)
     // Encoded whole and written in one call: a page is small, and a stream
     // per file costs more than the write.
     const QByteArray bytes = text.toUtf8();
-    return replaceFile(path(relative), [&bytes](int fd) { return duWriteAll(fd, bytes); });
+    return replaceFile(path(relative), [&bytes](int fd, SUnreadable *) { return duWriteAll(fd, bytes); });
 }
 
 bool CSiteWriter::saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state)
+                            std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, const SUnreadable &whyNull)
 {
     *opened = false;
-    if (image.isNull())
+    if (image.isNull()) {
+        noteFailure(target, 0, whyNull);
         return false;
+    }
     return placeFile(
         target,
-        [&image, format](int fd) {
+        [&image, format](int fd, SUnreadable *) {
             // Encoded whole and written in one call, as a page is.
             QByteArray bytes;
             QBuffer buffer(&bytes);
@@ -288,7 +381,8 @@ bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const
     bool opened = false;
     std::shared_ptr<CPartFile> kept;
     CSiteManifest::SEntry state;
-    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state);
+    const bool ok = saveImage(target, image, format, &opened, m_known.contains(target) ? nullptr : &kept, &state,
+                              SUnreadable{kPictureEmpty, QString()});
     if (opened) {
         noteKept(target, kept);
         noteWritten(target, state);
@@ -298,24 +392,33 @@ bool CSiteWriter::writeImage(const QString &relative, const QImage &image, const
     return ok;
 }
 
-void CSiteWriter::writeThumbLater(const QString &relative, const QString &cachePath, int side)
+void CSiteWriter::writeThumbLater(const QString &relative, const QString &cachePath, int side,
+                                  const QString &picturePath)
 {
     const QString target = path(relative);
     m_thumbTargets.insert(target);
-    m_workers.start([this, target, cachePath, side]() {
+    m_workers.start([this, target, cachePath, side, picturePath]() {
         if (m_dropWork)
             return;
         onWorker([&]() {
+            // The thumbnail maker may still be making the cache file (a
+            // collection just opened, a busy machine): the picture itself
+            // then gives the thumbnail. The maker puts each file in place
+            // whole, so the cache file is there whole or not at all.
+            QImage image = CStorage::readThumbFitted(cachePath, side);
+            if (image.isNull() && !picturePath.isEmpty())
+                image = pictureFitted(picturePath, side);
+            const SUnreadable whyNull = picturePath.isEmpty() ? SUnreadable{kThumbUnreadable, cachePath}
+                                                              : SUnreadable{kPictureUnreadable, picturePath};
             bool opened = false;
             std::shared_ptr<CPartFile> kept;
             CSiteManifest::SEntry state;
-            const bool ok =
-                saveImage(target, CStorage::readThumbFitted(cachePath, side), "JPG", &opened, &kept, &state);
+            const bool ok = saveImage(target, image, "JPG", &opened, &kept, &state, whyNull);
             if (opened)
                 noteWorkerFile(target, kept, state);
             if (!ok)
                 ++m_workerFailures;
-        });
+        }, target);
     });
 }
 
@@ -336,7 +439,8 @@ void CSiteWriter::placeCopyOnWorker(const QString &source, const QString &target
     bool placed = false;
     CSiteManifest::SEntry state;
     const bool ok = placeFile(
-        target, [&source](int fd) { return duCopyFileInto(source, fd); }, &placed, nullptr, false, &state);
+        target, [&source](int fd, SUnreadable *why) { return copyInto(source, fd, why); }, &placed, nullptr, false,
+        &state);
     if (placed)
         noteWorkerFile(target, nullptr, state);
     if (!ok)
@@ -378,14 +482,14 @@ void CSiteWriter::queuePage(const QString &target, const QString &text, bool kee
                 std::shared_ptr<CPartFile> kept;
                 CSiteManifest::SEntry state;
                 const bool ok = placeFile(
-                    target, [&bytes](int fd) { return duWriteAll(fd, bytes); }, &placed, keep ? &kept : nullptr,
-                    true, &state);
+                    target, [&bytes](int fd, SUnreadable *) { return duWriteAll(fd, bytes); }, &placed,
+                    keep ? &kept : nullptr, true, &state);
                 if (placed)
                     noteWorkerFile(target, kept, state);
                 if (!ok)
                     ++m_workerFailures;
             }
-        });
+        }, target);
         // However the page's work ended: the pages that wait for its
         // pictures, and the window that waits for room, go on.
         QMutexLocker lock(&m_pageLock);
@@ -513,10 +617,11 @@ QString CSiteWriter::copyPicture(const QString &source, const QString &relative)
 bool CSiteWriter::copyFile(const QString &source, const QString &relative)
 {
     if (!QFileInfo(source).isFile()) {
+        noteFailure(path(relative), 0, SUnreadable{kFileUnreadable, source});
         ++m_failures;
         return false;
     }
-    return replaceFile(path(relative), [&source](int fd) { return duCopyFileInto(source, fd); });
+    return replaceFile(path(relative), [&source](int fd, SUnreadable *why) { return copyInto(source, fd, why); });
 }
 
 void CSiteWriter::waitAnswering()
@@ -549,7 +654,7 @@ bool CSiteWriter::finish()
     m_noteLog.close();
     if (m_noteLog.notNoted() == CSiteNoteLog::kNoted) {
         const QByteArray note = CSiteManifest(m_folder).text(m_written, m_states);
-        if (!replaceFile(path(CSiteManifest::kFileName), [&note](int fd) {
+        if (!replaceFile(path(CSiteManifest::kFileName), [&note](int fd, SUnreadable *) {
                 return duWriteAll(fd, note) && CSiteManifest::keepOthersOut(fd);
             })) {
             m_noteFailed = true;
@@ -560,15 +665,19 @@ bool CSiteWriter::finish()
     // programs' writes too: it runs on the pool while the window goes on
     // answering.
     std::atomic<bool> synced(false);
+    std::atomic<int> syncError(0);
     QEventLoop loop;
-    CPoolTask sync = CWorkPool::instance().start([&synced, &loop, this]() {
+    CPoolTask sync = CWorkPool::instance().start([&synced, &syncError, &loop, this]() {
         synced = duSyncFileSystem(m_folder);
+        if (!synced)
+            syncError = errno;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     if (!sync.isDone())
         loop.exec();
     sync.wait();
     if (!synced) {
+        noteFailure(m_folder, syncError);
         ++m_failures;
         return false;
     }

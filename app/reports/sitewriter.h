@@ -22,6 +22,15 @@
 class CPartFile;
 class QImage;
 
+// A site file's failure whose reason is not the system's: what the run read
+// and could not. text is the untranslated message, with %1 for path; it is
+// translated when told (on the window's thread).
+struct SSiteUnreadable
+{
+    const char *text = nullptr;
+    QString path;
+};
+
 // The files of one HTML site export. Every file and folder goes through it,
 // so that it knows what this run wrote: a cancelled run removes exactly
 // that and puts back the files it replaced, never losing a file that was in
@@ -57,8 +66,11 @@ public:
     // A thumbnail cache file decoded fitted into a square of side and saved
     // as JPEG, on a worker: decoding and encoding cost more than the rest
     // of an item, and the items' pictures don't depend on each other.
+    // While the cache file is not there (the thumbnail maker has not made
+    // it yet) the thumbnail is made from picturePath, the picture itself.
     // finish() and rollback() wait for them; failures count as above.
-    void writeThumbLater(const QString &relative, const QString &cachePath, int side);
+    void writeThumbLater(const QString &relative, const QString &cachePath, int side,
+                         const QString &picturePath = QString());
     // Copies a picture file into the folder (relative) under its own name and
     // returns the name the page must use: the file of that name when it is
     // already there with the same content (or on its way there in this
@@ -108,6 +120,12 @@ public:
     // For the closing message: that this run's files are not noted and
     // why; empty while they are.
     QString notNotedText() const;
+    // For the failure's message: the first file that could not be written
+    // (native separators) and, on a line of its own, why: the system's
+    // reason, or the picture or file the run could not read. Empty when
+    // nothing failed. Ask before rollback() (a full disk has room again
+    // afterwards).
+    QString failureText() const;
     // For the failure's message, when the note is the reason (noteFailed()):
     // which file, and why when known. Ask before rollback().
     QString noteFailureText() const;
@@ -124,13 +142,21 @@ public:
     static QString freeCopyName(const QString &source, const QString &folder,
                                 const std::function<bool(const QString &)> &taken = {}, bool *there = nullptr);
 
+    typedef SSiteUnreadable SUnreadable;
+
 private:
+    // Writes a file's bytes into the open descriptor; on failure, why may
+    // get the reason when it is not the system's (what the run reads).
+    typedef std::function<bool(int fd, SUnreadable *why)> Write;
+    // Keeps the first failure of the run: the file, the system's error
+    // number (0: none known) or what could not be read; any thread.
+    void noteFailure(const QString &path, int error, const SUnreadable &why = SUnreadable());
     // state: the file as written (size -1: not known).
     void noteWritten(const QString &absolute, const CSiteManifest::SEntry &state);
     // Writes target through write() (see placeFile), replacing what has the
     // name and keeping it until the run ends; notes the file and counts a
     // failure.
-    bool replaceFile(const QString &target, const std::function<bool(int)> &write);
+    bool replaceFile(const QString &target, const Write &write);
     // Notes the earlier file a run's file replaced (the first one only).
     void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
     // Writes a file through write() into a part beside target (write gets
@@ -142,16 +168,18 @@ private:
     // and the write fails. state (when not null) gets the file as written,
     // for the site's note.
     // An earlier file the site's note knew as the site's is noted to be
-    // noted again if a rollback puts it back (m_keptNoted).
-    bool placeFile(const QString &target, const std::function<bool(int)> &write, bool *placed,
+    // noted again if a rollback puts it back (m_keptNoted). A failure is
+    // noted with its reason (noteFailure).
+    bool placeFile(const QString &target, const Write &write, bool *placed,
                    std::shared_ptr<CPartFile> *kept, bool replace, CSiteManifest::SEntry *state);
     // opened tells whether the file was put in place (and so made or
     // replaced); kept and state: as placeFile's (null kept: the earlier
-    // file is not kept).
+    // file is not kept). A null image fails, for the reason whyNull.
     bool saveImage(const QString &target, const QImage &image, const char *format, bool *opened,
-                   std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state);
-    // Runs a worker's piece; what it throws counts as a failure of the run.
-    void onWorker(const std::function<void()> &piece);
+                   std::shared_ptr<CPartFile> *kept, CSiteManifest::SEntry *state, const SUnreadable &whyNull);
+    // Runs a worker's piece for target; what it throws counts as a failure
+    // of the run.
+    void onWorker(const std::function<void()> &piece, const QString &target);
     // Waits for the workers, then notes their files and counts their failures.
     void waitForWorkers();
     // The same for the pages only (not the thumbnails).
@@ -195,6 +223,10 @@ private:
     QMutex m_keptLock;            // guards m_keptNoted
     QSet<QString> m_keptNoted;
     std::atomic<bool> m_noteFailed{false}; // a file failed for the note, or its rewrite did
+    mutable QMutex m_failureLock; // guards the three below
+    QString m_failedPath;         // the first file that could not be written
+    int m_failedError = 0;        // its system error number, 0 when not known
+    SUnreadable m_failedWhy;      // or what could not be read
     CWorkGroup m_workers;         // last: destroyed (and waited for) first
 };
 
