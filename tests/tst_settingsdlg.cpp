@@ -603,11 +603,14 @@ private slots:
 
     void preferencesCancelCloseAndKeys_data()
     {
-        QTest::addColumn<QString>("end"); // "Cancel" or "" for the close button
+        QTest::addColumn<QString>("end"); // "Cancel", "" for the close button, or "Escape"
         QTest::newRow("cancel") << "Cancel";
         QTest::newRow("close") << "";
+        QTest::newRow("escape") << "Escape";
     }
 
+    // Cancel, the close button and Escape store nothing; Return and Enter
+    // (Ok focused, or in a field) do nothing.
     void preferencesCancelCloseAndKeys()
     {
         QFETCH(QString, end);
@@ -621,12 +624,18 @@ private slots:
             dlg->m_askDeleteItemsCheck->setChecked(false);
             dlg->m_okButton->setFocus();
         });
-        driver.key(Qt::Key_Return).key(Qt::Key_Enter).key(Qt::Key_Escape);
+        driver.key(Qt::Key_Return).key(Qt::Key_Enter);
         driver.act([&](QWidget *w) {
             static_cast<CSettingsDlgWin *>(w)->m_dlg->m_backupFolderEdit->setFocus();
         });
         driver.key(Qt::Key_Return);
-        endAndStart(driver, end, stillOpen);
+        if (end == QLatin1String("Escape")) {
+            driver.act([&stillOpen](QWidget *w) { stillOpen = w->isVisible(); });
+            driver.key(Qt::Key_Escape);
+            driver.start();
+        } else {
+            endAndStart(driver, end, stillOpen);
+        }
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.exec();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));

@@ -320,6 +320,8 @@ void CSettingsDlg::initStyle()
         style->setWidgetStyle(m_savePositionCheck, 5, 18, s);
         style->setWidgetStyle(m_hidePathCheck, 5, 18, s);
     }
+    // Ok and Cancel stay on the screen when the content has to scroll.
+    setDialogEndButtons(this, {m_okButton, m_cancelButton});
     const QSize shown = scaleDialogWindow(this, CTranslate::t("Preferences"), kWidth, kHeight, s);
     if (QWidget *window = dialogWindowOf(this))
         placeWindow(window, shown.width(), shown.height());
