@@ -5,16 +5,24 @@
 // opened from the menu on the shipped sample collection, keep Ok and Cancel
 // whole on the screen without scrolling, also where their content scrolls;
 // a real click on Ok takes the choice, Escape closes the window as Cancel
-// does and keeps nothing. Screenshots go to PK_SCREENSHOT_DIR.
+// does and keeps nothing; their check boxes grow with their text. The tool
+// bar's buttons, pictures, search box and sliders grow with the scale.
+// Screenshots go to PK_SCREENSHOT_DIR.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProcess>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include "shellcase.h"
+#include "browse/listwidget.h"
 #include "dialogs/settingsdlgwin.h"
+#include "widgets/fastsearch.h"
 #include "scaledtext.h"
 #include "screenshot.h"
 
@@ -161,6 +169,90 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         QVERIFY(closed);
         QCOMPARE(c()->m_settings->autoSaveMinutes, minutes);
+    }
+
+    // The check boxes' boxes grow with their text: at "Big" twice as large
+    // as at "Normal" (Preferences' four check boxes, as their style lays
+    // them out).
+    void checkBoxesFollowScale()
+    {
+        QMap<double, QList<QSize>> boxes;
+        for (double scale : {1.0, 2.0}) {
+            openSampleAt(scale);
+            QStringList problems;
+            runPreferences(
+                [&](CSettingsDlgWin *window) {
+                    CSettingsDlg *p = window->m_dlg;
+                    for (QCheckBox *check : {p->m_savePositionCheck, p->m_hidePathCheck, p->m_askDeleteItemsCheck,
+                                             p->m_askDeleteImageCheck}) {
+                        QStyleOptionButton option;
+                        option.initFrom(check);
+                        option.text = check->text();
+                        boxes[scale] << check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).size();
+                    }
+                    window->show();
+                    pkSaveShot(window, QStringLiteral("reach-checkboxes-%1.png").arg(pkScaleName(scale)));
+                    QTest::mouseClick(p->m_cancelButton, Qt::LeftButton);
+                },
+                &problems);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+            endEach();
+            startEach();
+        }
+        QCOMPARE(boxes[1.0].size(), 4);
+        QCOMPARE(boxes[2.0].size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QSize normal = boxes[1.0].at(i);
+            const QSize big = boxes[2.0].at(i);
+            QVERIFY2(big.width() >= 2 * normal.width() - 2 && big.height() >= 2 * normal.height() - 2,
+                     qPrintable(QStringLiteral("check box %1: %2x%3 at Normal, %4x%5 at Big")
+                                    .arg(i).arg(normal.width()).arg(normal.height()).arg(big.width()).arg(big.height())));
+        }
+    }
+
+    // The tool bar at "Big": every button, its picture, the search box and
+    // the zoom sliders twice their size at "Normal", and the pictures drawn
+    // at that size.
+    void toolBarFollowsScale()
+    {
+        QMap<double, QMap<QString, QSize>> sizes;
+        for (double scale : {1.0, 2.0}) {
+            openSampleAt(scale);
+            QToolBar *bar = c()->m_toolBar;
+            QVERIFY(bar);
+            QMap<QString, QSize> &shown = sizes[scale];
+            int n = 0;
+            for (QToolButton *tool : bar->findChildren<QToolButton *>()) {
+                if (tool->objectName().startsWith(QLatin1String("qt_")))
+                    continue;
+                const QString name = QStringLiteral("%1 %2").arg(++n).arg(tool->toolTip());
+                shown.insert(name + QStringLiteral(" button"), tool->size());
+                shown.insert(name + QStringLiteral(" picture"), tool->iconSize());
+                // The picture is drawn at the size it is shown (a picture
+                // never grows by itself).
+                if (!tool->icon().isNull() && tool->property("picture").isValid())
+                    shown.insert(name + QStringLiteral(" drawn"), tool->icon().actualSize(tool->iconSize()));
+            }
+            shown.insert(QStringLiteral("search box"), c()->m_fastSearch->searchEdit->size());
+            shown.insert(QStringLiteral("zoom"), c()->m_listWidget->m_zoomPanel->size());
+            QVERIFY(shown.size() > 10);
+            pkSaveShot(bar, QStringLiteral("reach-toolbar-%1.png").arg(pkScaleName(scale)));
+            endEach();
+            startEach();
+        }
+        QCOMPARE(sizes[2.0].keys(), sizes[1.0].keys());
+        QStringList wrong;
+        for (auto it = sizes[1.0].constBegin(); it != sizes[1.0].constEnd(); ++it) {
+            const QSize big = sizes[2.0].value(it.key());
+            if (big != it.value() * 2)
+                wrong << QStringLiteral("%1: %2x%3 -> %4x%5")
+                             .arg(it.key())
+                             .arg(it.value().width())
+                             .arg(it.value().height())
+                             .arg(big.width())
+                             .arg(big.height());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     // The same checks on a virtual X display of each screen size users
