@@ -1273,7 +1273,8 @@ private slots:
         QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
         const QPoint jpeg = frame->findFirstElement(QStringLiteral("#jpeg-picture")).geometry().center();
         const QPoint missing = frame->findFirstElement(QStringLiteral("#missing-picture")).geometry().center();
-        const QPoint caption = frame->findFirstElement(QStringLiteral("#jpeg .caption")).geometry().topLeft() + QPoint(3, 5);
+        // Text outside any link (a click on a link's text follows it).
+        const QPoint caption = frame->findFirstElement(QStringLiteral("#svg .caption")).geometry().topLeft() + QPoint(3, 5);
         const QPoint jpegInView = inView(jpeg);
         const QSize page = m_dlg->m_webView->size().toSize();
         auto unmoved = [&]() {
