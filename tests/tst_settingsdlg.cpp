@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopedPointer>
 #include <QScrollArea>
 
@@ -673,7 +675,12 @@ private slots:
         QCOMPARE(win.size(), QSize(713, 560));
         QCOMPARE(win.minimumSize(), QSize(713, 560));
         QCOMPARE(win.maximumSize(), QSize(713, 560));
-        QCOMPARE(win.pos(), QPoint(100 + (1024 - 713) / 2, 40 + (700 - 560) / 2));
+        // Centred over the main window, as far as the screen's free area
+        // keeps the whole window (Ok and Cancel) on it.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint centred(100 + (1024 - 713) / 2, 40 + (700 - 560) / 2);
+        QCOMPARE(win.pos(), QPoint(qMax(area.left(), qMin(centred.x(), area.right() + 1 - 713)),
+                                   qMax(area.top(), qMin(centred.y(), area.bottom() + 1 - 560))));
         QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(win.windowFlags() & Qt::WindowMinimizeButtonHint));
         CSettingsDlg *dlg = win.m_dlg;

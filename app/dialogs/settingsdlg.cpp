@@ -351,6 +351,9 @@ void CSettingsDlg::placeWindow(QWidget *window, int w, int h)
     if (y < 0)
         y = 0;
     window->move(x, y);
+    // Over a main window larger than the screen (a large text scale on a
+    // small screen) the centre would leave Ok and Cancel below its edge.
+    ASCheckScreenBoundary(window);
 }
 
 void CSettingsDlg::closeWindow()
