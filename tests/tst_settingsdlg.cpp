@@ -35,6 +35,7 @@
 #include "sync/cloudsettings.h"
 #include "seams/modaldriver.h"
 #include "dialogs/settingsdlg.h"
+#include "dialogs/dialogwindow.h"
 #include "dialogs/settingsdlgwin.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
@@ -676,11 +677,12 @@ private slots:
         QCOMPARE(win.minimumSize(), QSize(713, 560));
         QCOMPARE(win.maximumSize(), QSize(713, 560));
         // Centred over the main window, as far as the screen's free area
-        // keeps the whole window (Ok and Cancel) on it.
+        // keeps the whole window (Ok and Cancel) and its title bar on it.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize room = dialogRoom(&win);
         const QPoint centred(100 + (1024 - 713) / 2, 40 + (700 - 560) / 2);
-        QCOMPARE(win.pos(), QPoint(qMax(area.left(), qMin(centred.x(), area.right() + 1 - 713)),
-                                   qMax(area.top(), qMin(centred.y(), area.bottom() + 1 - 560))));
+        QCOMPARE(win.pos(), QPoint(qMax(area.left(), qMin(centred.x(), area.left() + room.width() - 713)),
+                                   qMax(area.top(), qMin(centred.y(), area.top() + room.height() - 560))));
         QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(win.windowFlags() & Qt::WindowMinimizeButtonHint));
         CSettingsDlg *dlg = win.m_dlg;

@@ -350,10 +350,16 @@ void CSettingsDlg::placeWindow(QWidget *window, int w, int h)
         x = 0;
     if (y < 0)
         y = 0;
-    window->move(x, y);
     // Over a main window larger than the screen (a large text scale on a
-    // small screen) the centre would leave Ok and Cancel below its edge.
-    ASCheckScreenBoundary(window);
+    // small screen) the centre would leave Ok and Cancel below its edge: the
+    // window and its title bar stay within the screen's free area.
+    if (QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize room = dialogRoom(window);
+        x = qMax(area.left(), qMin(x, area.left() + room.width() - w));
+        y = qMax(area.top(), qMin(y, area.top() + room.height() - h));
+    }
+    window->move(x, y);
 }
 
 void CSettingsDlg::closeWindow()
