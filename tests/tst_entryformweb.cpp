@@ -799,14 +799,15 @@ private slots:
         webMouse(m_dlg, QEvent::GraphicsSceneMousePress, QPointF(60, 50), Qt::LeftButton, true);
         QCOMPARE(pictures->pictureRefs.size(), 2);
         QCOMPARE(browserPage(m_dlg)->takeNotice(), CWebSearchPage::addedText());
-        // Text and empty space add nothing and say nothing (not what an
-        // earlier take did either).
+        // Text and empty space add nothing and say so (not what an earlier
+        // take did).
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(20, 320), Qt::LeftButton, false);
-        QCOMPARE(browserPage(m_dlg)->takeNotice(), QString());
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), CWebSearchPage::noPictureText());
         webMouse(m_dlg, QEvent::GraphicsSceneMouseDoubleClick, QPointF(900, 420), Qt::LeftButton, false);
         QCOMPARE(pictures->pictureRefs.size(), 2);
         QCOMPARE(CInfoDlgWin::askedBoxes().size(), 0);
-        QCOMPARE(browserPage(m_dlg)->takeNotice(), QString());
+        QCOMPARE(browserPage(m_dlg)->takeNotice(), CWebSearchPage::noPictureText());
+        QVERIFY(!browserPage(m_dlg)->takeAdded());
 
         // The capture button adds the visible page.
         m_dlg->m_captureButton->click();
@@ -1100,10 +1101,12 @@ private slots:
     // picture, as result grids do: a real right-click and a real
     // double-click take the picture the user sees there, whatever shows it
     // (a JPEG or SVG <img>, a <picture>'s source, a CSS background, a
-    // picture hit testing passes over, one under several boxes); the page
+    // picture hit testing passes over, one under several boxes, under a
+    // translucent layer or the dark part of a gradient link); the page
     // stays, its markup as it was, and the bar says the take added it. A
-    // picture that did not load is told; one under an opaque box, or under
-    // more boxes than are looked through, is not taken and nothing is said.
+    // picture that did not load is told; one under an opaque box or border,
+    // or under more boxes than are looked through, is not taken, and the bar
+    // says that nothing there can be taken.
     // A single click on a card still follows its link.
     void overlaidCards_data()
     {
@@ -1117,6 +1120,9 @@ private slots:
                                             {QStringLiteral("source"), 1},
                                             {QStringLiteral("passed-over"), 0},
                                             {QStringLiteral("stacked"), 4},
+                                            {QStringLiteral("tinted"), 2},
+                                            {QStringLiteral("gradient"), 1},
+                                            {QStringLiteral("veiled-border"), 0},
                                             {QStringLiteral("missing"), 1},
                                             {QStringLiteral("missing-background"), 1},
                                             {QStringLiteral("covered"), 0},
@@ -1165,7 +1171,7 @@ private slots:
         QSignalSpy started(m_dlg->m_webView->page(), &QWebPage::loadStarted);
         const QString told = card.size.isValid() ? CWebSearchPage::addedText()
                              : card.notLoaded    ? CWebSearchPage::notLoadedText()
-                                                 : QString();
+                                                 : CWebSearchPage::noPictureText();
         rightClickAt(at);
         QCOMPARE(shownNotice(), told);
         doubleClickAt(at);
@@ -1201,7 +1207,7 @@ private slots:
 
     // A field the user types in is not looked through, though it shows
     // nothing over the picture under it: a right-click there takes nothing,
-    // says nothing and leaves the field as it was. A button that shows
+    // says that nothing can be taken there and leaves the field as it was. A button that shows
     // nothing is looked through like any other box.
     void controlsOverPictures_data()
     {
@@ -1240,7 +1246,7 @@ private slots:
         QCOMPARE(!found.picture.element().isNull(), taken);
         QCOMPARE(found.layers, taken ? 1 : 0);
         rightClickAt(at);
-        QCOMPARE(shownNotice(), taken ? CWebSearchPage::addedText() : QString());
+        QCOMPARE(shownNotice(), taken ? CWebSearchPage::addedText() : CWebSearchPage::noPictureText());
         CImageManager *pictures = m_dlg->m_mainPictures;
         QCOMPARE(pictures->pictureRefs.size(), taken ? 1 : 0);
         if (taken) {
@@ -1253,7 +1259,8 @@ private slots:
 
     // The bar above the browser says what the last take did: after a
     // picture that did not load, the next picture taken says it was added
-    // (and so on for twenty more); a click on text says nothing, the
+    // (and so on for twenty more); a click on text says that nothing can
+    // be taken there, the
     // capture button tells its own, a full list's box clears it, another
     // page starts without it. Coming and going, it never moves the page:
     // the browser keeps its place and a card stays under the pointer.
@@ -1266,7 +1273,8 @@ private slots:
         QWebFrame *frame = m_dlg->m_webView->page()->mainFrame();
         const QPoint jpeg = frame->findFirstElement(QStringLiteral("#jpeg-picture")).geometry().center();
         const QPoint missing = frame->findFirstElement(QStringLiteral("#missing-picture")).geometry().center();
-        const QPoint caption = frame->findFirstElement(QStringLiteral("#jpeg .caption")).geometry().topLeft() + QPoint(3, 5);
+        // Text outside any link (a click on a link's text follows it).
+        const QPoint caption = frame->findFirstElement(QStringLiteral("#svg .caption")).geometry().topLeft() + QPoint(3, 5);
         const QPoint jpegInView = inView(jpeg);
         const QSize page = m_dlg->m_webView->size().toSize();
         auto unmoved = [&]() {
@@ -1290,7 +1298,7 @@ private slots:
         pkSaveShot(m_win, QStringLiteral("entryform-web-bar-added.png"));
         doubleClickAt(caption);
         QCOMPARE(pictures->pictureRefs.size(), 21);
-        QCOMPARE(shownNotice(), QString());
+        QCOMPARE(shownNotice(), CWebSearchPage::noPictureText());
         QVERIFY(unmoved());
         rightClickAt(missing);
         QCOMPARE(shownNotice(), CWebSearchPage::notLoadedText());

@@ -1,5 +1,6 @@
 // The common message boxes: result codes (scripted and real modal runs),
-// geometry at the three text scales, placement, keys, plain texts and the
+// geometry at the three text scales, placement, the keys of every kind of box
+// (and of the desktop hand-off's), plain texts and the
 // test seam itself.
 
 #include "testenv.h"
@@ -20,6 +21,8 @@
 #include "settings/appsettings.h"
 #include "dialogs/infodlg.h"
 #include "dialogs/infodlgwin.h"
+#include "dialogs/desktophandoff.h"
+#include "fakelauncher.h"
 #include "seams/modaldriver.h"
 #include "seams/uiseam.h"
 
@@ -50,6 +53,13 @@ int runBox(const QString &kind, CAppSettings *settings, QWidget *parent, bool *f
         return CInfoDlgWin::showAskAddUserFiles("Files", "Link or copy?", settings, parent);
     if (kind == QLatin1String("update"))
         return CInfoDlgWin::showAskMessageUpdateInfo("Update", "New version", settings, parent);
+    if (kind == QLatin1String("save"))
+        return CInfoDlgWin::showAskSaveChanges("Save", "Save changes?", settings, parent);
+    if (kind == QLatin1String("third"))
+        return CInfoDlgWin::showAskWithThirdAnswer("Question", "Replace?", "Later", settings, parent);
+    if (kind == QLatin1String("offer"))
+        return CInfoDlgWin::showCustomMessageBox("Offer", "Text", "Accept", settings, QString(), parent,
+                                                 "Refuse");
     if (kind == QLatin1String("custom"))
         return CInfoDlgWin::showCustomMessageBox("About", "Text", "Home page", settings,
                                                  QString(), parent, QString());
@@ -484,49 +494,141 @@ private slots:
 
     // ---- Keys ----
 
-    void keysAreSwallowed_data()
+    // Every kind of box answers the keys as desktops do, typed into the
+    // real box on the widget that has its focus: Return (and the keypad's
+    // Enter) presses the default answer (the accepting one; the "Ok" of a
+    // box that only tells) or the button that has the focus; Escape closes
+    // the box as its close button does, so that a question answers as
+    // closed and its command is cancelled.
+    void keysAnswerTheBox_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("focusButton");
-        QTest::addColumn<QString>("endButton");
+        QTest::addColumn<QString>("focusButton"); // empty: the focus as the box opens
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("expected");
-        QTest::newRow("ask, Yes focused") << "ask" << "Yes" << "No" << -1;
-        QTest::newRow("info, Ok focused") << "info" << "Ok" << "Ok" << 0;
-        QTest::newRow("print, Visible focused") << "print" << "Visible" << "Selected" << 0;
-        QTest::newRow("files, Copy focused") << "files" << "Copy" << "Close" << -1;
+        const int ret = Qt::Key_Return;
+        const int enter = Qt::Key_Enter;
+        const int esc = Qt::Key_Escape;
+        QTest::newRow("info, Return: Ok") << "info" << "" << ret << 0;
+        QTest::newRow("info, keypad Enter: Ok") << "info" << "" << enter << 0;
+        QTest::newRow("info, Escape: closed") << "info" << "" << esc << -1;
+        QTest::newRow("ask, Return: Yes") << "ask" << "" << ret << 0;
+        QTest::newRow("ask, No focused, Return: No") << "ask" << "No" << ret << -1;
+        QTest::newRow("ask, Escape: closed") << "ask" << "" << esc << -1;
+        QTest::newRow("save changes, Return: Yes") << "save" << "" << ret << 0;
+        QTest::newRow("save changes, Escape: cancelled")
+            << "save" << "" << esc << int(CInfoDlgWin::kClosedAnswer);
+        QTest::newRow("print, Return: Selected") << "print" << "" << ret << 0;
+        QTest::newRow("print, Visible focused, Return") << "print" << "Visible" << ret << -1;
+        QTest::newRow("print, Escape: closed") << "print" << "" << esc << -2;
+        QTest::newRow("files, Return: Shortcut") << "files" << "" << ret << 0;
+        QTest::newRow("files, Copy focused, Enter") << "files" << "Copy" << enter << 1;
+        QTest::newRow("files, Escape: closed") << "files" << "" << esc << -1;
+        QTest::newRow("third answer, Return: Yes") << "third" << "" << ret << 0;
+        QTest::newRow("third answer, focused, Return") << "third" << "Later" << ret << 1;
+        QTest::newRow("third answer, Escape: closed") << "third" << "" << esc << -1;
+        QTest::newRow("update, Return: Manual Download") << "update" << "" << ret << 0;
+        QTest::newRow("update, Escape: closed") << "update" << "" << esc << -1;
+        QTest::newRow("about, Return: Ok") << "custom" << "" << ret << -1;
+        QTest::newRow("about, Visit focused, Return") << "custom" << "Home page" << ret << 0;
+        QTest::newRow("offer, Return: first") << "offer" << "" << ret << 0;
+        QTest::newRow("offer, Escape: closed") << "offer" << "" << esc << -1;
     }
 
-    void keysAreSwallowed()
+    void keysAnswerTheBox()
     {
         QFETCH(QString, kind);
         QFETCH(QString, focusButton);
-        QFETCH(QString, endButton);
+        QFETCH(int, key);
         QFETCH(int, expected);
 
         bool stillOpen = false;
         CModalDriver driver;
-        driver.act([&](QWidget *w) { buttonByText(w, focusButton)->setFocus(); });
-        driver.key(Qt::Key_Return).key(Qt::Key_Enter).key(Qt::Key_Escape);
-        driver.act([&](QWidget *w) { stillOpen = w->isVisible(); });
-        driver.click(endButton);
+        driver.act([&](QWidget *w) {
+            if (!focusButton.isEmpty()) {
+                QPushButton *button = buttonByText(w, focusButton);
+                QVERIFY(button);
+                button->setFocus(Qt::TabFocusReason);
+            }
+            QWidget *target = w->focusWidget() ? w->focusWidget() : w;
+            QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            // The key's answer closes the box at once; a box the key left
+            // open is closed here, so that the run ends.
+            stillOpen = w->isVisible();
+            if (stillOpen)
+                w->close();
+        });
         driver.start();
         QCOMPARE(runBox(kind, m_settings.data(), nullptr), expected);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
-        QVERIFY(stillOpen);
+        QVERIFY(driver.done());
+        QVERIFY(!stillOpen);
     }
 
-    void windowKeyPressEvent()
+    // An input box takes Return in its field as Ok, with what was typed;
+    // Escape closes it and nothing typed is taken.
+    void inputBoxKeys_data()
     {
-        CInfoDlgWin win(m_settings.data(), nullptr, 0, 400);
-        win.show();
-        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(&win, &event);
-            QVERIFY(event.isAccepted());
-            QVERIFY(win.isVisible());
-        }
-        QCOMPARE(win.m_dlg->m_result, -1);
-        win.close();
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0 << "secret";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << -1 << "";
+    }
+
+    void inputBoxKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QFETCH(QString, password);
+        CModalDriver driver;
+        driver.act([&](QWidget *w) {
+            QLineEdit *field = qobject_cast<QLineEdit *>(w->focusWidget());
+            QVERIFY(field);
+            QTest::keyClicks(field, "secret");
+            QTest::keyClick(field, Qt::Key(key));
+        });
+        driver.start();
+        QString typed;
+        QCOMPARE(CInfoDlgWin::showReqPasswordDlg(m_settings.data(), typed, nullptr), expected);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QCOMPARE(typed, password);
+    }
+
+    // The box of a hand-off that no program took (the web search's pages,
+    // the files a command wrote) is such a box: Return and Escape close it,
+    // and the command learns the outcome once it is closed.
+    void handOffBoxTakesKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void handOffBoxTakesKeys()
+    {
+        QFETCH(int, key);
+        CFakeLauncher launcher(3);
+        QVERIFY(launcher.isReady());
+        QString told;
+        CModalDriver driver;
+        driver.act([&](QWidget *w) {
+            told = static_cast<CInfoDlgWin *>(w)->m_dlg->m_label->text();
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key(key));
+        });
+        driver.start(pkWorkCeilingMs());
+        int ended = 0;
+        bool taken = true;
+        CDesktopHandOff::open(QUrl(QStringLiteral("http://127.0.0.1:9/page.html")), QString(), m_settings.data(),
+                              nullptr, [&](bool wasTaken) {
+                                  ++ended;
+                                  taken = wasTaken;
+                              });
+        PK_TRY_WORK_VERIFY(ended == 1);
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
+        QVERIFY(driver.done());
+        QVERIFY(!taken);
+        QVERIFY2(told.contains(QStringLiteral("127.0.0.1:9/page.html")), qPrintable(told));
     }
 
     // ---- Texts ----

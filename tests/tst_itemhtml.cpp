@@ -425,8 +425,8 @@ private slots:
             const QString path = fx.storage->getNamePreviewbyID(p.first, false);
             QVERIFY(path.startsWith(fx.dir.path()));
             const QString src = QStringLiteral("file://localhost") + path;
-            expected += QStringLiteral("<div class=\"thumbnail\"><span><img width = 1 src=\"") + src
-                        + QStringLiteral("\" /></span><img style=\"max-width: 300px; max-height: 300px;\" src=\"") + src
+            expected += QStringLiteral("<div class=\"thumbnail\" style=\"max-width: 300px;\"><span><img width = 1 src=\"")
+                        + src + QStringLiteral("\" /></span><img style=\"max-width: 100%; max-height: 300px;\" src=\"") + src
                         + QStringLiteral("\" /></div>") + p.second + QStringLiteral("<br><br>");
         }
         QCOMPARE(out, expected);
@@ -436,8 +436,8 @@ private slots:
         fx.set(QStringLiteral("pics"), pictures({{3, QStringLiteral("Front")}}));
         const QString src = QStringLiteral("file://localhost") + fx.storage->getNamePreviewbyID(3, false);
         QCOMPARE(fx.fill(QStringLiteral("%%%VARpics,1,1,abc,50,<i>,top,|%%%")),
-                 QStringLiteral("Front<br><i><div class=\"thumbnail\"><i><span><img width = 1 src=\"") + src
-                     + QStringLiteral("\" /></span><img style=\"max-width: 0px; max-height: 50px;\" src=\"") + src
+                 QStringLiteral("Front<br><i><div class=\"thumbnail\" style=\"max-width: 0px;\"><i><span><img width = 1 src=\"")
+                     + src + QStringLiteral("\" /></span><img style=\"max-width: 100%; max-height: 50px;\" src=\"") + src
                      + QStringLiteral("\" /></div>|"));
     }
 

@@ -1,7 +1,8 @@
 // Name boxes take Return (and the keypad's Enter) typed in their field as
 // Ok: New Filter and the rename box of the filter editor, the statistic
-// manager's new setting. A newly made filter is the current one, ready for
-// its conditions. Other boxes still drop the keys.
+// manager's new setting, the password box. A newly made filter is the
+// current one, ready for its conditions. Windows other than boxes (the
+// filter editor) still drop the keys.
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -181,19 +182,19 @@ private slots:
         QCOMPARE(chosen, QStringLiteral("Prices"));
     }
 
-    // The password box is no name box: Return there still does nothing.
-    void passwordBoxDropsEnter()
+    // The password box takes Return in its field as Ok too, with the
+    // password typed.
+    void passwordBoxTakesEnter()
     {
         CModalDriver driver;
         driver.type(0, QStringLiteral("secret"), QStringLiteral("Password request"));
         driver.key(Qt::Key_Return, QStringLiteral("Password request"));
-        driver.act([](QWidget *w) { QVERIFY(w->isVisible()); }, QStringLiteral("Password request"));
-        driver.click(QStringLiteral("Cancel"), QStringLiteral("Password request"));
         driver.start(kPkEventCeilingMs);
         QString password;
-        QCOMPARE(CInfoDlgWin::showReqPasswordDlg(f.c()->m_settings, password, f.window.get()), -1);
+        QCOMPARE(CInfoDlgWin::showReqPasswordDlg(f.c()->m_settings, password, f.window.get()), 0);
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join('\n')));
-        QCOMPARE(password, QString());
+        QVERIFY(driver.done());
+        QCOMPARE(password, QStringLiteral("secret"));
     }
 };
 

@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopedPointer>
 #include <QScrollArea>
 
@@ -33,6 +35,7 @@
 #include "sync/cloudsettings.h"
 #include "seams/modaldriver.h"
 #include "dialogs/settingsdlg.h"
+#include "dialogs/dialogwindow.h"
 #include "dialogs/settingsdlgwin.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
@@ -603,11 +606,14 @@ private slots:
 
     void preferencesCancelCloseAndKeys_data()
     {
-        QTest::addColumn<QString>("end"); // "Cancel" or "" for the close button
+        QTest::addColumn<QString>("end"); // "Cancel", "" for the close button, or "Escape"
         QTest::newRow("cancel") << "Cancel";
         QTest::newRow("close") << "";
+        QTest::newRow("escape") << "Escape";
     }
 
+    // Cancel, the close button and Escape store nothing; Return and Enter
+    // (Ok focused, or in a field) do nothing.
     void preferencesCancelCloseAndKeys()
     {
         QFETCH(QString, end);
@@ -621,12 +627,18 @@ private slots:
             dlg->m_askDeleteItemsCheck->setChecked(false);
             dlg->m_okButton->setFocus();
         });
-        driver.key(Qt::Key_Return).key(Qt::Key_Enter).key(Qt::Key_Escape);
+        driver.key(Qt::Key_Return).key(Qt::Key_Enter);
         driver.act([&](QWidget *w) {
             static_cast<CSettingsDlgWin *>(w)->m_dlg->m_backupFolderEdit->setFocus();
         });
         driver.key(Qt::Key_Return);
-        endAndStart(driver, end, stillOpen);
+        if (end == QLatin1String("Escape")) {
+            driver.act([&stillOpen](QWidget *w) { stillOpen = w->isVisible(); });
+            driver.key(Qt::Key_Escape);
+            driver.start();
+        } else {
+            endAndStart(driver, end, stillOpen);
+        }
         CSettingsDlgWin win(m_settings.data(), m_file.data(), nullptr);
         win.exec();
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join("; ")));
@@ -664,7 +676,13 @@ private slots:
         QCOMPARE(win.size(), QSize(713, 560));
         QCOMPARE(win.minimumSize(), QSize(713, 560));
         QCOMPARE(win.maximumSize(), QSize(713, 560));
-        QCOMPARE(win.pos(), QPoint(100 + (1024 - 713) / 2, 40 + (700 - 560) / 2));
+        // Centred over the main window, as far as the screen's free area
+        // keeps the whole window (Ok and Cancel) and its title bar on it.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize room = dialogRoom(&win);
+        const QPoint centred(100 + (1024 - 713) / 2, 40 + (700 - 560) / 2);
+        QCOMPARE(win.pos(), QPoint(qMax(area.left(), qMin(centred.x(), area.left() + room.width() - 713)),
+                                   qMax(area.top(), qMin(centred.y(), area.top() + room.height() - 560))));
         QVERIFY(win.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(win.windowFlags() & Qt::WindowMinimizeButtonHint));
         CSettingsDlg *dlg = win.m_dlg;

@@ -80,6 +80,7 @@ void CCSVTransferDlg::initStyle()
         style->setWidgetStyle(m_delimiterBox, 5, 14, s);
         style->setWidgetStyle(m_encodingBox, 5, 14, s);
     }
+    setDialogEndButtons(this, {m_okButton, m_cancelButton});
     const QSize shown = scaleDialogWindow(this, CTranslate::t(m_mode == 1 ? "Import" : "Export"), kWidth, kHeight, s);
     if (QWidget *window = dialogWindowOf(this))
         CSettingsDlg::placeWindow(window, shown.width(), shown.height());

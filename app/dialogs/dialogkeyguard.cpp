@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
 CDialogKeyGuard::CDialogKeyGuard(QWidget *window)
@@ -30,6 +31,24 @@ bool CDialogKeyGuard::isSwallowedKey(const QKeyEvent *event)
     return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+QAbstractButton *CDialogKeyGuard::returnButton() const
+{
+    if (!m_window)
+        return nullptr;
+    const auto usable = [this](QPushButton *button) {
+        return button && button->window() == m_window && button->isVisible() && button->isEnabled();
+    };
+    QPushButton *focused = qobject_cast<QPushButton *>(m_window->focusWidget());
+    if (usable(focused))
+        return focused;
+    const QList<QPushButton *> buttons = m_window->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->isDefault() && usable(button))
+            return button;
+    }
+    return nullptr;
+}
+
 bool CDialogKeyGuard::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -48,11 +67,20 @@ bool CDialogKeyGuard::eventFilter(QObject *watched, QEvent *event)
     // An accepted shortcut override keeps the key from any shortcut; the key
     // press that follows is swallowed here as well.
     event->accept();
-    const int key = static_cast<QKeyEvent *>(event)->key();
-    if (m_escapeCloses && type == QEvent::KeyPress && key == Qt::Key_Escape)
+    const QKeyEvent *keyEvent = static_cast<QKeyEvent *>(event);
+    const int key = keyEvent->key();
+    if (type != QEvent::KeyPress || keyEvent->isAutoRepeat())
+        return true;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Only the bare key answers (the keypad's Enter carries its modifier).
+    const bool bare = (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (m_escapeCloses && key == Qt::Key_Escape && bare) {
         m_window->close();
-    else if (type == QEvent::KeyPress && watched == m_enterField && m_enterButton
-        && m_enterButton->isEnabled() && (key == Qt::Key_Return || key == Qt::Key_Enter))
+    } else if (enter && watched == m_enterField && m_enterButton && m_enterButton->isEnabled()) {
         m_enterButton->click();
+    } else if (enter && bare && m_returnAnswers) {
+        if (QAbstractButton *button = returnButton())
+            button->click();
+    }
     return true;
 }

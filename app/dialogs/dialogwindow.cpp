@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -12,6 +14,7 @@
 
 #include <QString>
 #include <QToolButton>
+#include <QVariant>
 #include <QWidget>
 
 #include "settings/appsettings.h"
@@ -88,6 +91,102 @@ QScrollArea *scrollDialogContent(QWidget *window, QWidget *content)
     return scroll;
 }
 
+namespace {
+const char kEndRowName[] = "pkDialogEndRow";
+
+// The row along a scrolling window's bottom that holds the buttons ending
+// it. It shows the content's own backdrop as the content's bottom shows it.
+class CDialogEndRow : public QWidget
+{
+public:
+    CDialogEndRow(QWidget *window, QWidget *content) : QWidget(window), m_content(content)
+    {
+        setObjectName(QLatin1String(kEndRowName));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_content)
+            return;
+        QPainter painter(this);
+        const QRect band(0, m_content->height() - height(), width(), height());
+        m_content->render(&painter, QPoint(0, 0), QRegion(band), QWidget::DrawWindowBackground);
+    }
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+const char kEndButtonProperty[] = "pkEndsWindow";
+
+// The buttons named to end content's window: still in the content, or
+// already in the window's row.
+QList<QWidget *> endButtonsOf(QWidget *content, QWidget *row)
+{
+    QList<QWidget *> buttons;
+    for (QWidget *parent : {content, row}) {
+        if (!parent)
+            continue;
+        const QList<QWidget *> children = parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            if (child->property(kEndButtonProperty).toBool())
+                buttons.append(child);
+        }
+    }
+    return buttons;
+}
+
+// The end buttons of content moved into a row of window's bottom, as
+// wide as width; returns the row's height (0: no end buttons).
+int placeEndRow(QWidget *window, QWidget *content, int width)
+{
+    CDialogEndRow *row = static_cast<CDialogEndRow *>(
+        window->findChild<QWidget *>(QLatin1String(kEndRowName), Qt::FindDirectChildrenOnly));
+    const QList<QWidget *> buttons = endButtonsOf(content, row);
+    if (buttons.isEmpty())
+        return 0;
+    // Where the buttons lie in the content (rows already made keep them
+    // where they put them).
+    QRect band;
+    for (QWidget *button : buttons)
+        band |= button->parentWidget() == content ? button->geometry()
+                                                  : QRect(button->property("pkContentPos").toPoint(), button->size());
+    const int margin = qBound(4, content->height() - band.bottom() - 1, band.height());
+    const int height = band.height() + 2 * margin;
+    if (!row) {
+        row = new CDialogEndRow(window, content);
+        // The content's sheet sizes the buttons' text as it did inside it.
+        row->setStyleSheet(content->styleSheet());
+        row->setFont(content->font());
+    }
+    // Right-aligned as far as the window needs, never past its left edge.
+    const int shift = qMax(margin - band.left(), qMin(0, width - margin - band.right() - 1));
+    for (QWidget *button : buttons) {
+        const QPoint inContent = button->parentWidget() == content ? button->pos()
+                                                                   : button->property("pkContentPos").toPoint();
+        button->setProperty("pkContentPos", inContent);
+        if (button->parentWidget() != row) {
+            const bool shown = !button->isHidden();
+            button->setParent(row);
+            button->setVisible(shown);
+        }
+        button->move(inContent.x() + shift, inContent.y() - band.top() + margin);
+    }
+    row->setGeometry(0, 0, width, height);
+    row->show();
+    return height;
+}
+}
+
+void setDialogEndButtons(QWidget *content, const QList<QWidget *> &buttons)
+{
+    for (QWidget *button : buttons) {
+        if (button && button->parentWidget() == content)
+            button->setProperty(kEndButtonProperty, true);
+    }
+}
+
 QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h)
 {
     QWidget *window = dialogWindowOf(content);
@@ -102,10 +201,15 @@ QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h)
     content->resize(w, h);
     const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
     const int shownWidth = qMin(w + (h > room.height() ? bar : 0), room.width());
-    const int shownHeight = qMin(h + (w > room.width() ? bar : 0), room.height());
+    // The buttons that end the window stay below the content, on the screen.
+    const int endRow = placeEndRow(window, content, shownWidth);
+    const int shownHeight = qMin(h + (w > room.width() ? bar : 0), room.height() - endRow);
     scroll->setGeometry(0, 0, shownWidth, shownHeight);
-    fixDialogWindow(window, title, shownWidth, shownHeight);
-    return QSize(shownWidth, shownHeight);
+    if (endRow > 0)
+        window->findChild<QWidget *>(QLatin1String(kEndRowName), Qt::FindDirectChildrenOnly)
+            ->setGeometry(0, shownHeight, shownWidth, endRow);
+    fixDialogWindow(window, title, shownWidth, shownHeight + endRow);
+    return QSize(shownWidth, shownHeight + endRow);
 }
 
 QSize scaleDialogWindow(QWidget *content, const QString &title, int w, int h, double scale)

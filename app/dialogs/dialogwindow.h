@@ -1,6 +1,8 @@
 #ifndef DIALOGWINDOW_H
 #define DIALOGWINDOW_H
 
+#include <QList>
+
 class CAppSettings;
 class QIcon;
 class QListWidget;
@@ -30,8 +32,14 @@ double dialogTextScale(const CAppSettings *settings);
 // Frames the window around a content of w x h, like fixDialogWindow. A
 // content larger than the free area of the screen (a large text scale on a
 // small screen) scrolls inside a window as large as that area, so that every
-// control stays within reach. Returns the window's size.
+// control stays within reach; the buttons that end the window
+// (setDialogEndButtons) then stay in a row of their own along the window's
+// bottom, below the scrolling content, on the screen. Returns the window's
+// size.
 QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h);
+// Names the buttons that end content's window (Ok, Cancel): call before the
+// window is fitted.
+void setDialogEndButtons(QWidget *content, const QList<QWidget *> &buttons);
 // For a content laid out at scale 1 (w x h) that follows the text scale:
 // its widgets scaled (scaleDialogChildren), its size scaled and its window
 // framed by fitDialogWindow. Returns the window's size (the content's scaled

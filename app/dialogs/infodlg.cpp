@@ -51,6 +51,8 @@ CInfoDlg::CInfoDlg(CAppSettings *settings, QWidget *parent, double scale, int wi
     m_okButton = new QPushButton(CTranslate::t("Ok"), this);
     m_okButton->resize(int(80 * s), int(20 * s));
     connect(m_okButton, &QPushButton::clicked, this, &CInfoDlg::OnOk);
+    // The answer Return gives.
+    m_okButton->setDefault(true);
     m_cancelButton = new QPushButton(CTranslate::t("Cancel"), this);
     m_cancelButton->resize(int(80 * s), int(20 * s));
     connect(m_cancelButton, &QPushButton::clicked, this, &CInfoDlg::OnCancel);

@@ -10,7 +10,6 @@
 
 #include "settings/appsettings.h"
 #include "settings/appstyle.h"
-#include "dialogs/dialogkeyguard.h"
 #include "dialogs/infodlg.h"
 #include "settings/translate.h"
 
@@ -61,6 +60,9 @@ QPushButton *addButton(CInfoDlg *dlg, const QString &text, WidgetType type, BoxS
     if (dlg->m_settings && dlg->m_settings->style)
         dlg->m_settings->style->setWidgetStyle(button, 2, type, s);
     QObject::connect(button, &QPushButton::clicked, dlg, slot);
+    // The accepting answer is the one Return gives.
+    if (slot == &CInfoDlg::OnOk)
+        button->setDefault(true);
     button->show();
     return button;
 }
@@ -113,8 +115,6 @@ int CInfoDlgWin::showAskSaveChanges(QString title, QString text, CAppSettings *s
     dlg->m_result = kClosedAnswer;
     dlg->m_okButton->setText(CTranslate::t("Yes"));
     dlg->m_cancelButton->setText(CTranslate::t("No"));
-    if (CDialogKeyGuard *guard = win->findChild<CDialogKeyGuard *>())
-        guard->setEscapeCloses(true);
     return finish(win);
 }
 
@@ -199,6 +199,10 @@ int CInfoDlgWin::showCustomMessageBox(QString title, QString text, QString first
     cancel->setGeometry(cancel->x() - 40, cancel->y(), cancel->width() + 30, cancel->height());
     ok->setText(firstText);
     cancel->setText(secondText.isEmpty() ? CTranslate::t("Ok") : secondText);
+    // A box that only tells (its second button is "Ok") takes Return as
+    // that Ok, not as the offer of its first button.
+    if (secondText.isEmpty())
+        cancel->setDefault(true);
     if (!picture.isEmpty()) {
         QLabel *image = new QLabel(dlg);
         image->setAlignment(Qt::AlignCenter);

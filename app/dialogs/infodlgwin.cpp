@@ -46,7 +46,11 @@ CInfoDlgWin::CInfoDlgWin(CAppSettings *settings, QWidget *parent, double scale, 
     : QDialog(parent), m_dlg(nullptr)
 {
     ASCreateWindow(this);
-    new CDialogKeyGuard(this);
+    // Return presses the box's default answer (or the focused button), and
+    // Escape closes it as its close button does.
+    CDialogKeyGuard *guard = new CDialogKeyGuard(this);
+    guard->setEscapeCloses(true);
+    guard->setReturnAnswers(true);
     m_dlg = new CInfoDlg(settings, this, scale, width);
 }
 

@@ -21,10 +21,12 @@ class QLineEdit;
 // again" ticked in the dropped-files question. Input boxes write their
 // references (or the settings) back only on 0.
 //
-// Escape, Return and Enter do nothing in a box: it ends only through its
-// buttons or its close button. Only a name box takes Return or Enter in its
-// field as Ok (setEnterAccepts). A box with line edits opens with the focus in
-// the first one that takes input, its text selected.
+// Return and Enter press the box's default answer: the focused push button,
+// or else the accepting one (the answer 0: Ok, Yes, the first of a row).
+// Escape closes the box as its close button does, so the box answers as
+// closed (a question closed without an answer cancels its command). A box
+// with line edits opens with the focus in the first one that takes input,
+// its text selected; Return there is Ok as well.
 //
 // Commands that need a box of their own construct a CInfoDlgWin, add widgets
 // to m_dlg, call run() (not exec(), so that tests can script the box), read
@@ -92,8 +94,8 @@ public:
 
     // Runs the box modally (or from the script) and returns m_dlg->m_result.
     int run();
-    // Return or Enter typed in field presses the box's Ok (name boxes); the
-    // keys do nothing elsewhere in the box.
+    // Return or Enter typed in field presses the box's Ok, even where the
+    // box's default answer is another button.
     void setEnterAccepts(QLineEdit *field);
 
     // ---- Common boxes ----

@@ -320,6 +320,8 @@ void CSettingsDlg::initStyle()
         style->setWidgetStyle(m_savePositionCheck, 5, 18, s);
         style->setWidgetStyle(m_hidePathCheck, 5, 18, s);
     }
+    // Ok and Cancel stay on the screen when the content has to scroll.
+    setDialogEndButtons(this, {m_okButton, m_cancelButton});
     const QSize shown = scaleDialogWindow(this, CTranslate::t("Preferences"), kWidth, kHeight, s);
     if (QWidget *window = dialogWindowOf(this))
         placeWindow(window, shown.width(), shown.height());
@@ -348,6 +350,15 @@ void CSettingsDlg::placeWindow(QWidget *window, int w, int h)
         x = 0;
     if (y < 0)
         y = 0;
+    // Over a main window larger than the screen (a large text scale on a
+    // small screen) the centre would leave Ok and Cancel below its edge: the
+    // window and its title bar stay within the screen's free area.
+    if (QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize room = dialogRoom(window);
+        x = qMax(area.left(), qMin(x, area.left() + room.width() - w));
+        y = qMax(area.top(), qMin(y, area.top() + room.height() - h));
+    }
     window->move(x, y);
 }
 

@@ -10,7 +10,10 @@ CSettingsDlgWin::CSettingsDlgWin(CAppSettings *settings, CDataFile *file, QWidge
     : QDialog(parent), m_dlg(nullptr)
 {
     ASCreateWindow(this);
-    new CDialogKeyGuard(this);
+    // Escape leaves as Cancel does; Return and Enter do nothing (a field's
+    // Return must not end the window with a half-typed address).
+    CDialogKeyGuard *guard = new CDialogKeyGuard(this);
+    guard->setEscapeCloses(true);
     m_dlg = new CSettingsDlg(settings, file, this);
 }
 

@@ -8,8 +8,9 @@ class CDataFile;
 class CSettingsDlg;
 class QKeyEvent;
 
-// The Preferences window: a thin modal dialog around CSettingsDlg that
-// swallows Escape, Return and Enter.
+// The Preferences window: a thin modal dialog around CSettingsDlg. Escape
+// closes it as Cancel and the close button do (nothing is stored); Return
+// and Enter are swallowed.
 class CSettingsDlgWin : public QDialog
 {
     Q_OBJECT

@@ -437,8 +437,9 @@ void CEntryDlg::OnWebDoubleClick(QGraphicsSceneMouseEvent *event)
     if (picture.isNull()) {
         // An empty picture box, or the clear stand-in a page shows until
         // its scripts put the picture there: say why nothing was added.
-        // Text and empty space add nothing and say nothing.
-        tellTake(hit.onPictureElement() ? CWebSearchPage::notLoadedText() : QString(), false);
+        // Text, empty space or a box that hides the picture: say that
+        // nothing there can be taken.
+        tellTake(hit.onPictureElement() ? CWebSearchPage::notLoadedText() : CWebSearchPage::noPictureText(), false);
         return;
     }
     const bool added = addPictureToMainList(picture);

@@ -125,6 +125,47 @@ bool showsNothing(QWebFrame *main, const QWebElement &element, const QRect &spot
     return viewAt(main, spot) == shown;
 }
 
+// The alpha of a computed colour ("rgba(0, 0, 0, 0.35)": 0.35; "rgb(...)":
+// 1); negative when it is no colour of these forms.
+double colourAlpha(const QString &value)
+{
+    if (value.startsWith(QLatin1String("rgb("), Qt::CaseInsensitive))
+        return 1.0;
+    if (!value.startsWith(QLatin1String("rgba("), Qt::CaseInsensitive) || !value.endsWith(QLatin1Char(')')))
+        return -1.0;
+    const QStringList parts = value.mid(5, value.size() - 6).split(QLatin1Char(','));
+    bool ok = false;
+    const double alpha = parts.size() == 4 ? parts.at(3).trimmed().toDouble(&ok) : -1.0;
+    return ok ? alpha : -1.0;
+}
+
+// Whether element's own paint is a veil the user sees the page through: a
+// translucent background colour or a gradient (and no picture file).
+bool paintsVeil(const QWebElement &element)
+{
+    const QString image = computed(element, "background-image");
+    const bool gradient = image.contains(QLatin1String("gradient("), Qt::CaseInsensitive)
+                          && !image.contains(QLatin1String("url("), Qt::CaseInsensitive);
+    const double alpha = colourAlpha(computed(element, "background-color"));
+    const bool translucent = alpha > 0.0 && alpha < 1.0;
+    const bool opaque = alpha >= 1.0;
+    return (gradient && !opaque) || (translucent && (gradient || image == QLatin1String("none")));
+}
+
+// Whether element shows nothing at the spot but such a veil: without its
+// background, hiding it changes nothing there either.
+bool showsOnlyVeil(QWebFrame *main, const QWebElement &element, const QRect &spot)
+{
+    if (!paintsVeil(element))
+        return false;
+    CWebStyleMarks marks;
+    marks.set(element, {{QStringLiteral("background-color"), QStringLiteral("transparent")},
+                        {QStringLiteral("background-image"), QStringLiteral("none")}});
+    const QImage bare = viewAt(main, spot);
+    marks.set(element, {{QStringLiteral("visibility"), QStringLiteral("hidden")}});
+    return viewAt(main, spot) == bare;
+}
+
 bool isPictureKind(const QWebElement &element)
 {
     if (isTag(element, "img") || isTag(element, "svg"))
@@ -193,8 +234,15 @@ CWebSearchLayers::sFound CWebSearchLayers::find(QWebFrame *frame, const QPoint &
             marks.set(inside, {{QStringLiteral("pointer-events"), QStringLiteral("auto")}});
             continue;
         }
-        if (!showsNothing(frame, element, spot, shown))
-            break;
+        if (!showsNothing(frame, element, spot, shown)) {
+            if (!showsOnlyVeil(frame, element, spot))
+                break;
+            // The user looks through the veil: the boxes behind it (the
+            // link that holds it, too) are judged as they show without it.
+            marks.set(element, {{QStringLiteral("background-color"), QStringLiteral("transparent")},
+                                {QStringLiteral("background-image"), QStringLiteral("none")}});
+            shown = viewAt(frame, spot);
+        }
         marks.set(element, {{QStringLiteral("pointer-events"), QStringLiteral("none")}});
         ++found.layers;
     }

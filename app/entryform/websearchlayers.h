@@ -13,7 +13,9 @@ class QWebFrame;
 // looked through to the picture under it, as the user sees that picture
 // and not the box. A box is looked through when hiding it changes nothing
 // the view shows around the point (no background, border, text or
-// picture of its own there); a picture inside it that hit testing passes
+// picture of its own there), or nothing but its own veil over what lies
+// behind: a translucent background colour or a gradient (a card's dimming
+// layer, a caption's shade); a picture inside it that hit testing passes
 // over (pointer-events: none) is the one shown. The picture found is an
 // <img> (SVG and a <picture>'s source too), an <input type="image">, SVG
 // drawn inside the page, or a box whose CSS background picture shows

@@ -135,6 +135,11 @@ QString CWebSearchPage::notLoadedText()
     return CTranslate::t("The picture under the pointer has not loaded.");
 }
 
+QString CWebSearchPage::noPictureText()
+{
+    return CTranslate::t("No picture can be taken under the pointer: nothing was added.");
+}
+
 QString CWebSearchPage::addedText()
 {
     return CTranslate::t("The picture under the pointer was added.");

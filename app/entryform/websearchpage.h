@@ -71,6 +71,8 @@ public:
     // Scripts, and no sign of what they would show.
     static QString scriptsNotRunText();
     static QString notLoadedText();
+    // No picture the user sees at the point can be taken.
+    static QString noPictureText();
     static QString addedText();
     static QString pageAddedText();
 

@@ -168,10 +168,13 @@ QString imageListHtml(const CDataFile *data, const SDTImageList *list, const QSt
                             + QString::fromLatin1(QUrl::toPercentEncoding(preview, "/"));
         if (namePos == QLatin1String("top"))
             html += name + QStringLiteral("<br>");
-        html += prefix + QStringLiteral("<div class=\"thumbnail\">");
+        // The picture as wide as the template asks, and never wider than
+        // the pane's column (a large text scale in a narrow pane): the box
+        // takes the width, the picture at most the box's.
+        html += prefix + QStringLiteral("<div class=\"thumbnail\" style=\"max-width: ") + width + QStringLiteral("px;\">");
         html += prefix + QStringLiteral("<span><img width = 1 ") + QStringLiteral("src=\"") + src
                 + QStringLiteral("\" /></span>");
-        html += QStringLiteral("<img style=\"max-width: ") + width + QStringLiteral("px; max-height: ") + height
+        html += QStringLiteral("<img style=\"max-width: 100%; max-height: ") + height
                 + QStringLiteral("px;\" ") + QStringLiteral("src=\"") + src + QStringLiteral("\" />")
                 + QStringLiteral("</div>");
         if (namePos == QLatin1String("bottom"))

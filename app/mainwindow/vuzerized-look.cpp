@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -32,6 +34,7 @@
 #include "mainwindow/statuswidget.h"
 #include "settings/translate.h"
 #include "seams/uiseam.h"
+#include "widgets/fastsearch.h"
 
 namespace {
 // Widget roles of the style service.
@@ -65,6 +68,39 @@ void setLayoutProperty(QWidget *widget, const char *name)
 {
     if (widget)
         widget->setProperty(name, true);
+}
+
+// A size a widget was built with, kept the first time it is scaled.
+QSize builtSize(QWidget *widget, const char *name, const QSize &now)
+{
+    QVariant kept = widget->property(name);
+    if (!kept.isValid()) {
+        kept = now;
+        widget->setProperty(name, kept);
+    }
+    return kept.toSize();
+}
+
+QSize scaled(const QSize &size, double scale)
+{
+    return QSize(qRound(size.width() * scale), qRound(size.height() * scale));
+}
+
+// A widget of the tool bar at the text scale: its size and its picture's
+// as built, times the scale (the picture drawn from its file at that size).
+void scaleToolWidget(QWidget *widget, double scale)
+{
+    widget->setFixedSize(scaled(builtSize(widget, "pkBuiltSize", widget->size()), scale));
+    QToolButton *button = qobject_cast<QToolButton *>(widget);
+    if (!button)
+        return;
+    const QSize icon = scaled(builtSize(button, "pkBuiltIcon", button->iconSize()), scale);
+    if (button->iconSize() == icon)
+        return;
+    button->setIconSize(icon);
+    const QString picture = button->property("picture").toString();
+    if (!picture.isEmpty())
+        button->setIcon(dialogIcon(picture, qMax(icon.width(), icon.height())));
 }
 }
 
@@ -174,6 +210,38 @@ void CVuzerized::initStyle()
         }
     }
     m_statusWidget->setTextScale(scale);
+
+    // The tool bar's buttons, search box and zoom sliders at the text scale.
+    if (m_toolBar) {
+        const QList<QToolButton *> tools = m_toolBar->findChildren<QToolButton *>();
+        for (QToolButton *tool : tools) {
+            // (The tool bar's own button for what does not fit is its own.)
+            if (!tool->objectName().startsWith(QLatin1String("qt_")))
+                scaleToolWidget(tool, scale);
+        }
+        if (m_fastSearch && m_fastSearch->searchEdit) {
+            scaleToolWidget(m_fastSearch->searchEdit, scale);
+            const QString built = m_fastSearch->searchEdit->property("pkBuiltSheet").toString();
+            if (!built.isEmpty())
+                setSheet(m_fastSearch->searchEdit,
+                         scale == 1 ? built
+                                    : built + QStringLiteral(" QLineEdit { ") + CAppStyle::fontSizeRule(scale)
+                                          + QStringLiteral(" }"));
+        }
+        if (list && list->m_zoomPanel) {
+            scaleToolWidget(list->m_zoomPanel, scale);
+            for (QWidget *part : list->m_zoomPanel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                QVariant built = part->property("pkBuiltGeometry");
+                if (!built.isValid()) {
+                    built = part->geometry();
+                    part->setProperty("pkBuiltGeometry", built);
+                }
+                const QRect g = built.toRect();
+                part->setGeometry(qRound(g.x() * scale), qRound(g.y() * scale), qRound(g.width() * scale),
+                                  qRound(g.height() * scale));
+            }
+        }
+    }
 
     // The menu bar and every menu, also those made later: one rule on the
     // main window reaches them all. A pane's own sheet names a size for all

@@ -318,8 +318,11 @@ void CVuzerized::buildToolBar()
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setFixedSize(41, 23);
         button->setIconSize(QSize(16, 16));
-        if (!icon.isEmpty())
+        if (!icon.isEmpty()) {
             button->setIcon(QIcon(icon));
+            // initStyle draws the picture at the button's size at the text scale.
+            button->setProperty("picture", icon);
+        }
         if (tip)
             button->setToolTip(tr_(tip));
         button->setStyleSheet(sheet);
@@ -410,8 +413,11 @@ void CVuzerized::buildToolBar()
                                 + QStringLiteral("QToolButton:hover { border-image: url(") + mac
                                 + QStringLiteral("search_but-h.png); }"));
     searchEdit->setFixedSize(130, 22);
-    searchEdit->setStyleSheet(QStringLiteral("QLineEdit { border-image: url(") + mac
-                              + QStringLiteral("search_edit.png); border: none; padding-left: 3px; }"));
+    // initStyle adds the text scale's size to it.
+    const QString searchSheet = QStringLiteral("QLineEdit { border-image: url(") + mac
+                                + QStringLiteral("search_edit.png); border: none; padding-left: 3px; }");
+    searchEdit->setProperty("pkBuiltSheet", searchSheet);
+    searchEdit->setStyleSheet(searchSheet);
     searchEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     add(searchBox, searchButton);
     add(searchBox, searchEdit);

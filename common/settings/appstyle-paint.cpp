@@ -121,9 +121,15 @@ QString CAppStyle::widgetSheet(WidgetType type, double scale)
     if (sheet.isEmpty())
         return sheet;
     // Widgets whose rules name no size (check boxes, spin boxes, painted
-    // texts) take the window's ordinary size, not the desktop's.
-    return QStringLiteral("QWidget { ") + fontSizeRule(scale > 0 ? scale : 1) + QStringLiteral(" }\n")
-           + scaleSheet(sheet, scale);
+    // texts) take the window's ordinary size, not the desktop's; the boxes
+    // of check boxes and radio buttons grow with the text beside them.
+    QString rules = QStringLiteral("QWidget { ") + fontSizeRule(scale > 0 ? scale : 1) + QStringLiteral(" }\n");
+    if (scale > 1) {
+        const QString side = QString::number(qRound(13 * scale));
+        rules += QStringLiteral("QCheckBox::indicator, QRadioButton::indicator { width: ") + side
+                 + QStringLiteral("px; height: ") + side + QStringLiteral("px; }\n");
+    }
+    return rules + scaleSheet(sheet, scale);
 }
 
 QString CAppStyle::scaledNumber(double size, double scale)

@@ -127,6 +127,8 @@ const QColor kOverlayBackground(30, 60, 200);
 const QColor kOverlaySource(220, 150, 20);
 const QColor kOverlayPassedOver(120, 40, 160);
 const QColor kOverlayStacked(40, 160, 170);
+const QColor kOverlayTinted(200, 180, 40);
+const QColor kOverlayGradient(90, 200, 220);
 // More boxes over a picture than the browser looks through.
 constexpr int kOverlayTooDeep = 80;
 
@@ -167,6 +169,14 @@ QList<sPkOverlayCard> pkOverlayCards()
         {QStringLiteral("missing-background"), QStringLiteral("CSS background not found, under a link"),
          QStringLiteral("/overlay/missing-background.png"), QStringLiteral("/overlay/detail-missing-background.html"),
          QSize(), QColor(), true},
+        {QStringLiteral("tinted"), QStringLiteral("picture under a translucent layer, in a link"),
+         QStringLiteral("/overlay/tinted.png"), QStringLiteral("/overlay/detail-tinted.html"), QSize(100, 75),
+         kOverlayTinted, false},
+        {QStringLiteral("gradient"), QStringLiteral("picture under the dark part of a gradient link"),
+         QStringLiteral("/overlay/gradient.png"), QStringLiteral("/overlay/detail-gradient.html"), QSize(100, 75),
+         kOverlayGradient, false},
+        {QStringLiteral("veiled-border"), QStringLiteral("picture under the opaque border of a translucent box"),
+         QStringLiteral("/overlay/veiled-border.png"), QString(), QSize(), QColor(), false},
         {QStringLiteral("covered"), QStringLiteral("picture under an opaque box"), QStringLiteral("/overlay/covered.png"),
          QString(), QSize(), QColor(), false},
         {QStringLiteral("too-deep"), QStringLiteral("picture under more boxes than are looked through"),
@@ -191,6 +201,10 @@ void pkServeOverlayCards(CCannedServer &server)
     server.page(QStringLiteral("/overlay/stacked.png"), CCannedServer::png(kOverlayStacked, QSize(100, 75)),
                 "image/png");
     server.page(QStringLiteral("/overlay/covered.png"), CCannedServer::png(Qt::red, QSize(100, 75)), "image/png");
+    server.page(QStringLiteral("/overlay/tinted.png"), CCannedServer::png(kOverlayTinted, QSize(100, 75)), "image/png");
+    server.page(QStringLiteral("/overlay/gradient.png"), CCannedServer::png(kOverlayGradient, QSize(100, 75)),
+                "image/png");
+    server.page(QStringLiteral("/overlay/veiled-border.png"), CCannedServer::png(Qt::red, QSize(100, 75)), "image/png");
     for (const sPkOverlayCard &card : pkOverlayCards()) {
         if (!card.link.isEmpty())
             server.page(card.link, "<html><body>detail of " + card.id.toLatin1() + "</body></html>");
@@ -223,6 +237,16 @@ void pkServeOverlayCards(CCannedServer &server)
         ".overlay:hover { background: transparent; }"
         ".sold { position: absolute; left: 0; top: 0; right: 0; bottom: 0; background: #ffffff; }"
         ".nohit { pointer-events: none; }"
+        // A card's dimming layer, and a link whose shade darkens the
+        // picture's lower part (dark from the middle down).
+        ".tint { position: absolute; left: 0; top: 0; width: 200px; height: 150px; }"
+        ".shade { position: absolute; left: 0; top: 0; width: 200px; height: 150px;"
+        " background: linear-gradient(to bottom, rgba(0, 0, 0, 0) 0%, rgba(0, 0, 0, 0.8) 45%,"
+        " rgba(0, 0, 0, 0.9) 100%); }"
+        // A translucent box whose own opaque border lies across the
+        // picture's middle.
+        ".band { position: absolute; left: 0; top: 30px; width: 200px; height: 35px;"
+        " border-bottom: 20px solid #000000; background: rgba(255, 255, 255, 0.6); }"
         "</style></head><body>"
         + card("jpeg", "<img id=\"jpeg-picture\" src=\"/overlay/card.jpg\" alt=\"\">", link("jpeg"))
         + card("svg", "<img id=\"svg-picture\" src=\"/overlay/card.svg\" alt=\"\">", "<div class=\"overlay\"></div>")
@@ -242,6 +266,13 @@ void pkServeOverlayCards(CCannedServer &server)
         + card("missing-background", "<div class=\"thumb\" id=\"missing-background-picture\""
                                      " style=\"background-image: url(/overlay/missing-background.png)\"></div>",
                link("missing-background"))
+        + card("tinted", "<img id=\"tinted-picture\" src=\"/overlay/tinted.png\" alt=\"\">",
+               "<a class=\"overlay\" href=\"/overlay/detail-tinted.html\"><div class=\"tint\""
+               " style=\"background: rgba(0,0,0,.35)\"></div></a>")
+        + card("gradient", "<img id=\"gradient-picture\" src=\"/overlay/gradient.png\" alt=\"\">",
+               "<a class=\"shade\" href=\"/overlay/detail-gradient.html\"></a>")
+        + card("veiled-border", "<img id=\"veiled-border-picture\" src=\"/overlay/veiled-border.png\" alt=\"\">",
+               "<div class=\"band\"></div>")
         + card("covered", "<img id=\"covered-picture\" src=\"/overlay/covered.png\" alt=\"\">",
                "<div class=\"sold\"></div>")
         + card("too-deep", "<img id=\"too-deep-picture\" src=\"/overlay/stacked.png\" alt=\"\">", nested)
