@@ -14,6 +14,17 @@
 //
 //   bench_csv [items] [items with pictures] [runs]   (default 20000 20000 5;
 //                                                     0 pictures skips them)
+//
+// With --window-import, the import of rows rows with a cover picture each
+// into a new collection shown in the main window (the real import command,
+// its boxes answered), each run in a fresh process: the longest pause of
+// the window's event loop from the command to the last thumbnail made and
+// painted, the time to the command's return and to that end. --baseline
+// FILE runs another build of this benchmark (one from before a change) in
+// every round beside this one.
+//
+//   bench_csv --window-import [rows] [runs] [--baseline FILE]   (default 20000 3)
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -30,8 +41,11 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 #include "benchgenerator.h"
 #include "benchwindow.h"
+#include "childruns.h"
 #include "pausemeter.h"
 #include "collection/storage.h"
 #include "csv/csvsplitter.h"
@@ -254,10 +268,186 @@ void waitForThumbnails(CStorage *storage)
     QCoreApplication::processEvents();
 }
 
+// ---- The import's longest pause in the shown window ----
+
+// A noisy 240 x 360 cover (some 25 KB as JPEG): each imported picture is
+// decoded, stored and made a thumbnail of on its own.
+QByteArray smallCoverBytes()
+{
+    QImage cover(240, 360, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < cover.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(cover.scanLine(y));
+        for (int x = 0; x < cover.width(); ++x) {
+            const int n = int(reference::next(seed) % 60);
+            line[x] = qRgb((x + y) % 200 + n / 2, 60 + n, 200 - y % 150);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+// The empty collection the runs import into (the reference fields) and the
+// CSV file beside its rows' covers (hard links to one file, each with its
+// own name). False when something could not be written.
+bool writeImportLoad(const QString &folder, int rows)
+{
+    if (reference::write(folder, QStringLiteral("Import"), 0, false).isEmpty())
+        return false;
+    const QString list = folder + QStringLiteral("/list/");
+    QDir().mkpath(list);
+    const QByteArray cover = smallCoverBytes();
+    const QString first = list + QStringLiteral("cover000000.jpg");
+    QFile source(first);
+    if (!source.open(QIODevice::WriteOnly) || source.write(cover) != cover.size())
+        return false;
+    source.close();
+    QFile csv(list + QStringLiteral("list.csv"));
+    if (!csv.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream out(&csv);
+    out.setCodec("UTF-8");
+    out << "title,images\r\n";
+    for (int row = 0; row < rows; ++row) {
+        const QString name = QStringLiteral("cover%1.jpg").arg(row, 6, 10, QLatin1Char('0'));
+        if (row > 0
+            && ::link(QFile::encodeName(first).constData(), QFile::encodeName(list + name).constData()) != 0)
+            return false;
+        out << "\"Book " << row << "\",\"" << name << "\"\r\n";
+    }
+    out.flush();
+    return out.status() == QTextStream::Ok;
+}
+
+int cacheFileCount(const QString &thumbFolder)
+{
+    int count = 0;
+    for (const QString &name : QDir(thumbFolder).entryList(QDir::Files))
+        count += CStorage::isThumbFileName(name) ? 1 : 0;
+    return count;
+}
+
+// One run, in a fresh process: the empty collection copied into a private
+// home and opened in the shown window, then the import of the load's CSV
+// file through the window's command, to its last thumbnail made and the
+// window painted. Prints its figures on one line.
+int windowImportStep(const QString &load)
+{
+    QTemporaryDir home;
+    if (!pkbench::prepareHome(home))
+        return 2;
+    int argc = 1;
+    char name[] = "bench_csv";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    CInfoDlgWin::setScriptedAnswers({});
+    CUiSeam::setScriptedPaths({});
+    acceptOptions();
+    const QString collection = home.path() + QStringLiteral("/Import.qvd");
+    if (!QFile::copy(load + QStringLiteral("/Import.qvd"), collection))
+        return 3;
+    PK window;
+    window.resize(1400, 900);
+    CVuzerized *c = pkbench::openInWindow(window, collection);
+    pkbench::settle(c);
+    CStorage *storage = c->m_storage;
+    waitForThumbnails(storage);
+    if (!c->m_dataFile->doc.items.isEmpty() || !CInfoDlgWin::askedBoxes().isEmpty())
+        return 4;
+
+    CUiSeam::setScriptedPaths({{load + QStringLiteral("/list/list.csv")}});
+    CPauseMeter meter;
+    QElapsedTimer timer;
+    meter.start();
+    timer.start();
+    c->m_actImportCsv->trigger();
+    const double returned = timer.nsecsElapsed() / 1e6;
+    waitForThumbnails(storage);
+    pkbench::settle(c);
+    const double done = timer.nsecsElapsed() / 1e6;
+    const double pause = meter.stop();
+    std::printf("pause=%.3f returned=%.1f done=%.1f items=%d cache=%d\n", pause, returned, done,
+                int(c->m_dataFile->doc.items.size()), cacheFileCount(storage->settings.thumbFolder));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The runs of this build and of the baseline, alternating, with their
+// medians.
+int windowImport(int rows, int runs, const QString &baseline)
+{
+    QTemporaryDir load;
+    if (!load.isValid() || !writeImportLoad(load.path(), rows)) {
+        std::printf("FAILED: the import's collection and CSV file could not be written\n");
+        return 1;
+    }
+    struct SSeries
+    {
+        QVector<double> pause, returned, done;
+    };
+    const auto add = [rows](SSeries &series, const QByteArray &line) {
+        if (pkbench::fieldOf(line, "items=") != rows || pkbench::fieldOf(line, "cache=") != rows)
+            throw pkbench::CStepFailed("the import left other items or thumbnails: " + line);
+        series.pause << pkbench::fieldOf(line, "pause=");
+        series.returned << pkbench::fieldOf(line, "returned=") / 1000;
+        series.done << pkbench::fieldOf(line, "done=") / 1000;
+    };
+    return pkbench::runParent([&] {
+        std::printf("CSV import of %d rows with a cover each into a new collection in the shown window, "
+                    "%d runs each, fresh processes\n",
+                    rows, runs);
+        if (!baseline.isEmpty())
+            std::printf("baseline: %s\n", qPrintable(baseline));
+        const QStringList step{QStringLiteral("--window-import-step"), load.path()};
+        SSeries mine, before;
+        for (int run = 0; run < runs; ++run) {
+            if (!baseline.isEmpty())
+                add(before, pkbench::runStep(step, baseline));
+            add(mine, pkbench::runStep(step));
+        }
+        const auto print = [](const char *what, const SSeries &series) {
+            std::printf("%-10s longest pause %s; command returned %s; thumbnails made and painted %s\n", what,
+                        spreadText(series.pause).c_str(), spreadText(series.returned).c_str(),
+                        spreadText(series.done).c_str());
+        };
+        print("program", mine);
+        if (!baseline.isEmpty()) {
+            print("baseline", before);
+            std::printf("longest pause, program / baseline (medians): %.3f\n",
+                        pkbench::median(mine.pause) / std::max(1e-9, pkbench::median(before.pause)));
+        }
+        std::printf("peak %ld KiB (this process)\n", peakKiB());
+        std::fflush(stdout);
+        return 0;
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const QStringList args = [argc, argv] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    if (args.value(0) == QLatin1String("--window-import-step"))
+        return windowImportStep(args.value(1));
+    if (args.value(0) == QLatin1String("--window-import")) {
+        const int at = args.indexOf(QStringLiteral("--baseline"));
+        const QString baseline = at >= 0 ? QFileInfo(args.value(at + 1)).absoluteFilePath() : QString();
+        QStringList numbers = args.mid(1);
+        if (at >= 0)
+            numbers = args.mid(1, at - 1);
+        const int rows = qMax(1, numbers.value(0, QStringLiteral("20000")).toInt());
+        const int runs = qMax(1, numbers.value(1, QStringLiteral("3")).toInt());
+        QCoreApplication app(argc, argv);
+        return windowImport(rows, runs, baseline);
+    }
     QTemporaryDir home;
     if (!pkbench::prepareHome(home))
         return 1;

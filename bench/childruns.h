@@ -49,13 +49,14 @@ inline double fieldOf(const QByteArray &line, const char *name)
     return value;
 }
 
-// Runs this program again with arguments; its standard output, trimmed.
-// Anything but a normal end with code 0 is a failed step.
-inline QByteArray runStep(const QStringList &arguments)
+// Runs this program again with arguments (or program, another build of
+// it, as a same-run baseline); its standard output, trimmed. Anything but a
+// normal end with code 0 is a failed step.
+inline QByteArray runStep(const QStringList &arguments, const QString &program = QString())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program, arguments);
     const bool started = child.waitForStarted(-1);
     if (started)
         child.waitForFinished(-1);

@@ -139,20 +139,17 @@ qint64 newIconStamp()
     return QDateTime::currentMSecsSinceEpoch() + (qint64(rand()) << 24);
 }
 
-// Thumbnails of the items from firstNew on; the others are unchanged. Making
-// the cache files took half of an import with pictures, with the window
-// blocked: when the thumbnail workers are idle they make them, as after an
-// open, and the list shows placeholders until then. Busy workers (a large
-// collection just opened) keep their queue; the files are made here then.
-void makeImportedThumbnails(CDataFile *data, CStorage *storage, int firstNew)
+// Registers the thumbnails of the items from firstNew on (the others are
+// unchanged) as an open registers its items: the cache files still to be
+// made go to the thumbnail maker, after what it makes already, and the list
+// shows stand-ins until they are there. Making them here would hold the
+// window for minutes at 20,000 pictures.
+void registerImportedThumbnails(CDataFile *data, CStorage *storage, int firstNew)
 {
-    const bool deferred = !storage->thumbnailsPending();
-    if (deferred) {
-        CStorage::OpenScan scan;
-        scan.imageFolder = storage->settings.imageFolder;
-        scan.thumbFolder = storage->settings.thumbFolder;
-        storage->beginOpenScan(scan);
-    }
+    CStorage::OpenScan scan;
+    scan.imageFolder = storage->settings.imageFolder;
+    scan.thumbFolder = storage->settings.thumbFolder;
+    storage->beginOpenScan(scan);
     const QVector<CDataFile::slinedata *> &items = data->doc.items;
     const int iconField = data->indexByFieldType(CDataFile::DT_ICON);
     const int picturesField = data->indexByFieldType(CDataFile::DT_IMAGELIST);
@@ -168,10 +165,9 @@ void makeImportedThumbnails(CDataFile *data, CStorage *storage, int firstNew)
         const SDTImageList *pictures = item->values.at(picturesField).imageList();
         storage->loadThumbIcon(position, icon ? icon->thumbnails : QList<QImage>(),
                                icon ? icon->changeKey : 0,
-                               pictures ? pictures->images : QList<idNameImg>(), false, deferred);
+                               pictures ? pictures->images : QList<idNameImg>(), false, true);
     }
-    if (deferred)
-        storage->endOpenScan();
+    storage->endOpenScan();
 }
 
 // The test hook called after each picture copied into its part.
@@ -724,6 +720,9 @@ void CVuzerized::OnImportCSV()
     if (!imported.isEmpty()) {
         m_doc->items += imported;
         m_localRes->modified = true;
+        // Before the views follow, so that their first paint of the new
+        // rows shows the stand-ins of the thumbnails on their way.
+        registerImportedThumbnails(m_dataFile, m_storage, firstNew);
         // The views follow with the progress window up (nothing is left to
         // cancel): with many items each step takes a while, and the window
         // answers during the list's sort and between the steps.
@@ -740,7 +739,6 @@ void CVuzerized::OnImportCSV()
         QApplication::processEvents();
         OnChectDBToUStaticID();
         QApplication::processEvents();
-        makeImportedThumbnails(m_dataFile, m_storage, firstNew);
         m_progress->hide();
         if (m_progressCancel)
             m_progressCancel->show();
