@@ -62,8 +62,10 @@ namespace {
 CVuzerized *openCollection(PK &window, const QString &path)
 {
     CVuzerized *c = pkbench::openInWindow(window, path);
+    // Waits for events rather than spinning: a busy window thread holds
+    // back the thumbnail maker, whose threads run at the lowest priority.
     while (c->m_storage->thumbnailsPending() || c->hasPendingOpenWork())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     return c;
 }

@@ -827,8 +827,10 @@ int runCovers(const QString &path, bool cold, bool fill, bool held)
         } else if (fill) {
             QElapsedTimer elapsed;
             elapsed.start();
+            // Waits for events rather than spinning: a busy window thread
+            // holds back the maker, whose threads run at the lowest priority.
             while (c->m_storage->thumbnailsPending())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             std::printf("thumbs=%.1f\n", elapsed.elapsed() / 1000.0);
             result = 0;
         } else {
