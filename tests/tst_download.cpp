@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "cannedserver.h"
@@ -203,7 +204,7 @@ private slots:
         QFETCH(int, silentAfter);
         QFETCH(CDownload::Outcome, outcome);
         // On the test's clock; the downloader's timer only looks that often.
-        const int idleMs = 1000;
+        const int idleMs = 200;
         const int bytes = 8;
         qint64 now = 0;
         CSystemSources::setSteadyClock([&now] { return now; });
@@ -218,6 +219,9 @@ private slots:
         m_server->answer("/drip", drip);
         CDownload download(nullptr, limits(1000, idleMs));
         QSignalSpy finished(&download, &CDownload::finished);
+        QTimer *idle = download.findChild<QTimer *>(QStringLiteral("idle"));
+        QVERIFY(idle);
+        QSignalSpy looked(idle, &QTimer::timeout);
         download.start(QUrl(m_server->base() + "/drip"));
         for (int taken = 1; taken <= bytes; ++taken) {
             PK_TRY_VERIFY(download.result().received == taken || download.isFinished());
@@ -229,6 +233,9 @@ private slots:
             if (taken < bytes) {
                 QVERIFY(!download.isFinished());
                 now += idleMs * 3 / 4;
+                // The time-out looks at the clock before the next byte comes.
+                looked.clear();
+                QVERIFY(looked.wait(kPkEventCeilingMs));
                 m_server->nextPiece();
             }
         }

@@ -72,6 +72,10 @@ CDownload::CDownload(QNetworkAccessManager *manager, const CDownloadLimits &limi
         m_ownManager.reset(new QNetworkAccessManager);
         m_manager = m_ownManager.get();
     }
+    // The idle timer is the download's child "idle": a test that holds the
+    // steady clock waits for it to look.
+    m_idle.setParent(this);
+    m_idle.setObjectName(QStringLiteral("idle"));
     m_idle.setSingleShot(true);
     m_deadline.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &CDownload::idleTimerFired);
