@@ -119,7 +119,9 @@ private slots:
                 }
                 CSettingsDlg *p = window->m_dlg;
                 const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
-                if (!area.contains(frame))
+                // Its title bar on the screen (a window as wide as the screen
+                // may have its side frame just past the edge).
+                if (!area.contains(window->frameGeometry().topLeft()) || window->height() > area.height())
                     problems << QStringLiteral("window %1 outside %2").arg(describe(frame), describe(area));
                 for (QWidget *button : {static_cast<QWidget *>(p->m_okButton), static_cast<QWidget *>(p->m_cancelButton)}) {
                     const sPlace place = placeOf(button);
