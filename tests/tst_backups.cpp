@@ -12,6 +12,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QScopedPointer>
@@ -455,9 +456,21 @@ private slots:
         QCOMPARE(m_settings->knownCollections, QStringList({path("x/veruz1.qvd/veruz1.qvd")}));
     }
 
+    // entries less the pictures of the folder "veruz" that before does not
+    // hold (what a placement that failed brought in and left).
+    static QStringList withoutBroughtIn(QStringList entries, const QStringList &before)
+    {
+        const QRegularExpression picture(QStringLiteral("^veruz/img[0-9a-f]{8}\\.jpg( [0-9]+)?$"));
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const QString &e) { return !before.contains(e) && picture.match(e).hasMatch(); }),
+                      entries.end());
+        return entries;
+    }
+
     // A restore that cannot put its copy in place says why: here the disk
     // fails while the backup's pictures are synced. Nothing changes (the
-    // picture folder's note of the numbers it gave may only grow).
+    // picture folder's note of the numbers it gave may only grow, and the
+    // pictures brought in stay for the clean-up's week).
     void restoreSaysWhy()
     {
         const QString current = path("c/veruz.qvd");
@@ -486,7 +499,9 @@ private slots:
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
         QCOMPARE(CVuzerized::restoreBackup(m_data.data(), backup), -1);
         QCOMPARE(askedTexts(), QStringList({QStringLiteral("Error: Can't restore Backup!\r\n") + CFailureReason::text(EIO)}));
-        QCOMPARE(withoutNotes(), before);
+        // The pictures that came in stay (no file names them: a clean-up
+        // takes them after their week); nothing else changed.
+        QCOMPARE(withoutBroughtIn(withoutNotes(), before), before);
     }
 
     void restoredNameIsCutAtTheLastUnderscore()
@@ -633,7 +648,9 @@ private slots:
         QStringList after = tree(path("small"));
         after.removeAll(QStringLiteral("veruz/.pknumbers 20"));
         after.removeAll(QStringLiteral("veruz/.pknumbers-lock 0"));
-        QCOMPARE(after, before);
+        // The pictures that came in before the disk was full stay (no file
+        // names them: a clean-up takes them after their week).
+        QCOMPARE(withoutBroughtIn(after, before), before);
         QCOMPARE(readBack(path("small/veruz.qvd")).itemPictures.size(), 1);
     }
 };

@@ -145,30 +145,28 @@ private slots:
     }
 
     // The picture folder's locks' file cannot be locked here: this
-    // program's use of the folder counts for no other program, so the
-    // status line says once, however many saves meet it, that its unsaved
-    // pictures are kept from other programs' clean-ups for a week only.
-    // The saves themselves go on.
-    void unusableLockFileIsToldOnce()
+    // program's use of the folder counts for no other program. No deletion
+    // depends on it (a picture another program's clean-up finds unnamed
+    // waits its week, and the one this program stored and never saved goes
+    // at its own save), so the saves go on and the status line says nothing
+    // of the lock file.
+    void unusableLockFileStopsNothing()
     {
         duSetLockHook(refuseLocksOfTheLocksFile);
         f.writeAndOpen(2);
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
-        QVERIFY(f.c()->m_storage->addImage(&image, QStringLiteral("unsaved")).id > 0);
+        const idNameImg stored = f.c()->m_storage->addImage(&image, QStringLiteral("unsaved"));
+        QVERIFY(stored.id > 0);
         for (int i = 0; i < 2; ++i) {
             f.data()->local.modified = true;
             QVERIFY(f.c()->OnSaveDoc());
         }
-        const QString told =
-            tr_("The picture folder's lock file %1 cannot be used here: the pictures you add and have not "
-                "saved yet are kept from other programs' clean-ups for a week only.")
-                .arg(QDir::toNativeSeparators(QDir::cleanPath(pictures() + CPictureFolderUse::lockFileName())));
-        PK_TRY_VERIFY(timesSaid(f.c(), told) == 1);
-        QCOMPARE(timesSaid(f.c(), told), 1);
+        // Stored here, never saved: gone with the save.
+        QVERIFY(!QFileInfo::exists(CStorage::picturePathIn(pictures(), stored.id)));
+        for (const CStatusWidget::stexts &message : qAsConst(f.c()->m_statusWidget->m_messages))
+            QVERIFY2(!message.text.contains(QStringLiteral("lock file")), qPrintable(message.text));
         QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
-        QVERIFY(!pkSaveShot(f.c()->m_statusWidget->window(), QStringLiteral("picturefolder-lockfile-notice.png"))
-                     .isNull());
     }
 
     // Another program took the picture folder's number lock and stands
