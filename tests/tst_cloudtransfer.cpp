@@ -505,6 +505,13 @@ private slots:
         QMap<QString, QByteArray> after = treeDigest(path("home"));
         for (const QString &note : {CPictureFolderUse::fileName(), CPictureFolderUse::lockFileName()})
             after.remove(QStringLiteral("Books.qvd/Books/") + note);
+        // What a placement brought into the picture folder before it failed
+        // stays (no file names it: a clean-up takes its pictures after their
+        // week); nothing that was there changed.
+        for (const QString &name : after.keys()) {
+            if (!before.contains(name) && name.startsWith(QLatin1String("Books.qvd/Books/")))
+                after.remove(name);
+        }
         QCOMPARE(after, before);
         QCOMPARE(m_settings->knownCollections, QStringList{path("home/Books.qvd/Books.qvd")});
         QCOMPARE(m_data->fileName, QStringLiteral("Books.qvd"));

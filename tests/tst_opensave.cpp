@@ -216,9 +216,8 @@ private slots:
         newCollection(folder + QStringLiteral("/c.qvd"), 2);
         const QString file = path(folder + QStringLiteral("/c.qvd"));
 
-        // An orphan picture no version of the collection names: a save made
-        // alone (no other program uses the folder) removes it; a save that
-        // fails removes nothing.
+        // An orphan picture no version of the collection names: a save
+        // leaves it for its week; a save that fails removes nothing.
         const QString orphan = path(folder + QStringLiteral("/c/img0000abcd.jpg"));
         QByteArray before;
         if (setup == QLatin1String("plain file folder")) {
@@ -266,8 +265,10 @@ private slots:
             QCOMPARE(header.itemCount, 2);
             QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.tmp")}),
                      setup == QLatin1String("tmp link") ? QStringList({"c.qvd.tmp"}) : QStringList());
+            // A picture no file names is not removed at the save: it waits
+            // its week.
             if (setup != QLatin1String("plain file folder") && setup != QLatin1String("tmp link"))
-                QVERIFY(!QFileInfo::exists(orphan));
+                QVERIFY(QFileInfo::exists(orphan));
             QVERIFY(ctl->m_doc->properties.contains(QStringLiteral("Geometry")));
             QVERIFY(ctl->m_doc->properties.contains(QStringLiteral("StyleID")));
             QCOMPARE(ctl->m_loadedFileName, QStringLiteral("c.qvd"));

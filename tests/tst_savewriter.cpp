@@ -283,7 +283,9 @@ private slots:
         QCOMPARE(c->m_localRes->modified, cancel);
         QVERIFY(QFileInfo::exists(used));
         QVERIFY(QFileInfo::exists(cacheName(0x11)));
-        QCOMPARE(QFileInfo::exists(unused), cancel);
+        // A picture no file names waits its week, saved or not; a cache
+        // file goes with the save.
+        QVERIFY(QFileInfo::exists(unused));
         QCOMPARE(QFileInfo::exists(cacheName(0xff)), cancel);
     }
 
