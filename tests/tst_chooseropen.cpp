@@ -11,9 +11,7 @@
 // Screenshots go to PK_SCREENSHOT_DIR.
 #include <QAbstractButton>
 #include <QListWidgetItem>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "shellcase.h"
@@ -23,6 +21,7 @@
 #include "widgets/toolbutton.h"
 #include "scaledtext.h"
 #include "screenshot.h"
+#include "virtualscreen.h"
 
 using namespace shellcase;
 
@@ -276,23 +275,11 @@ private slots:
         QFETCH(QString, screen);
         if (qEnvironmentVariableIsSet(kScreenVariable))
             QSKIP("a child run checks only its own screen");
-        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfbRun.isEmpty())
-            QSKIP("xvfb-run is not installed: the screens of given sizes need a virtual X display");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kScreenVariable), screen);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"),
-                              QStringLiteral("-screen 0 %1x24").arg(screen), QCoreApplication::applicationFilePath(),
-                              QStringLiteral("openByClicks")});
-        QVERIFY2(child.waitForStarted(kPkEventCeilingMs), qPrintable(child.errorString()));
-        QVERIFY(child.waitForFinished(pkWorkCeilingMs()));
-        const QByteArray out = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
-        // The child ran every row on its screen.
-        QVERIFY2(out.contains("Totals: ") && !out.contains("FAIL!"), out.constData());
+        const QString why = CVirtualScreen::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString failed = CVirtualScreen::run(screen, kScreenVariable, {QStringLiteral("openByClicks")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 };
 

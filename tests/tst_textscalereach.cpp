@@ -10,9 +10,7 @@
 // Screenshots go to PK_SCREENSHOT_DIR.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProcess>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolBar>
@@ -25,6 +23,7 @@
 #include "widgets/fastsearch.h"
 #include "scaledtext.h"
 #include "screenshot.h"
+#include "virtualscreen.h"
 
 using namespace shellcase;
 
@@ -270,22 +269,12 @@ private slots:
         QFETCH(QString, screen);
         if (qEnvironmentVariableIsSet(kScreenVariable))
             QSKIP("already on a virtual display");
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            QSKIP("no virtual X display (xvfb-run, Xvfb) on this machine: the screen sizes are not tried");
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kScreenVariable), screen);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1x24").arg(screen),
-                           QCoreApplication::applicationFilePath(), QStringLiteral("-platform"), QStringLiteral("xcb"),
-                           QStringLiteral("preferencesEndButtons"), QStringLiteral("preferencesEscape")});
-        QVERIFY(child.waitForStarted(pkWorkCeilingMs()));
-        QVERIFY2(child.waitForFinished(pkWorkCeilingMs()), "the program on the virtual display did not end");
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("Totals:") && output.contains(" 0 failed"), output.constData());
+        const QString why = CVirtualScreen::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString failed = CVirtualScreen::run(
+            screen, kScreenVariable, {QStringLiteral("preferencesEndButtons"), QStringLiteral("preferencesEscape")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 };
 
