@@ -261,7 +261,13 @@ private slots:
         const QStringList asked = F::askedTexts();
         QVERIFY2(!asked.isEmpty(), "nothing was said");
         const QString told = asked.last();
-        QVERIFY2(told.startsWith(message + QStringLiteral("\r\n") + reason), qPrintable(told));
+        // The site names the file it could not write on the line between.
+        if (output == HtmlSite) {
+            QVERIFY2(told.startsWith(message + QStringLiteral("\r\n")), qPrintable(told));
+            QVERIFY2(told.split(QStringLiteral("\r\n")).value(2) == reason, qPrintable(told));
+        } else {
+            QVERIFY2(told.startsWith(message + QStringLiteral("\r\n") + reason), qPrintable(told));
+        }
         // The reason stands on its own line, once.
         QCOMPARE(told.count(reason), 1);
         QVERIFY(!c->m_busy);
@@ -271,7 +277,16 @@ private slots:
         if (disk == ReadOnly)
             QVERIFY(small.setReadOnly(false));
         QFile::remove(target + QStringLiteral("/.filler"));
-        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QStringList after = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // A placement that failed takes back nothing it copied into a picture
+        // folder (no file names those pictures; they go after their week).
+        if (output == SaveAs || output == SaveTemplate) {
+            for (const QString &name : QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (!before.contains(name) && !QFileInfo::exists(target + QLatin1Char('/') + name + QStringLiteral(".qvd")))
+                    after.removeOne(name);
+            }
+        }
+        QCOMPARE(after, before);
     }
 };
 

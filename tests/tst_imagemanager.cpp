@@ -538,9 +538,6 @@ private slots:
     {
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("the folder gave its last number")
-            << "numbers"
-            << "The picture folder has given every picture number there is: no new picture can be stored in it.";
         QTest::newRow("a read-only picture folder") << "read-only" << "The folder cannot be written.";
     }
     // A good picture the store cannot take is not called damaged: the
@@ -550,26 +547,16 @@ private slots:
         QFETCH(QString, why);
         QFETCH(QString, reason);
         const QString good = pictureFile("good.png");
+        Q_UNUSED(why)
         CSmallDisk disk;
-        CStorage *store = m_storage;
-        std::unique_ptr<CStorage> onDisk;
-        if (why == QLatin1String("numbers")) {
-            QDir().mkpath(m_storage->settings.imageFolder);
-            for (const char *name : {"img7fffffff.jpg", ".pknumbers"}) {
-                QFile file(m_storage->settings.imageFolder + name);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write(name[0] == '.' ? "last-given 7fffffff\n" : "x");
-            }
-        } else {
-            disk.mount(m_dir->path() + QStringLiteral("/disk"), 256);
-            PK_SMALL_DISK_OR_SKIP(disk);
-            CStorageSettings s = m_storage->settings;
-            s.imageFolder = disk.path() + QStringLiteral("/Coins/");
-            QVERIFY(QDir().mkpath(s.imageFolder));
-            QVERIFY(disk.setReadOnly(true));
-            onDisk.reset(new CStorage(nullptr, s));
-            store = onDisk.get();
-        }
+        disk.mount(m_dir->path() + QStringLiteral("/disk"), 256);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        CStorageSettings s = m_storage->settings;
+        s.imageFolder = disk.path() + QStringLiteral("/Coins/");
+        QVERIFY(QDir().mkpath(s.imageFolder));
+        QVERIFY(disk.setReadOnly(true));
+        std::unique_ptr<CStorage> onDisk(new CStorage(nullptr, s));
+        CStorage *store = onDisk.get();
         CImageManager editor(nullptr, nullptr, 50, store, m_settings, nullptr, 1.0);
         CUiSeam::setScriptedPaths({QStringList({good})});
         CInfoDlgWin::setScriptedAnswers({Answer(0)});
@@ -584,13 +571,15 @@ private slots:
     // The box as the user sees it: the reason on a line of its own, drawn.
     void pictureNotStoredBoxAsShown()
     {
-        QDir().mkpath(m_storage->settings.imageFolder);
-        for (const char *name : {"img7fffffff.jpg", ".pknumbers"}) {
-            QFile file(m_storage->settings.imageFolder + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(name[0] == '.' ? "last-given 7fffffff\n" : "x");
-        }
-        CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, 1.0);
+        CSmallDisk disk;
+        disk.mount(m_dir->path() + QStringLiteral("/disk"), 256);
+        PK_SMALL_DISK_OR_SKIP(disk);
+        CStorageSettings settings = m_storage->settings;
+        settings.imageFolder = disk.path() + QStringLiteral("/Coins/");
+        QVERIFY(QDir().mkpath(settings.imageFolder));
+        QVERIFY(disk.setReadOnly(true));
+        CStorage onDisk(nullptr, settings);
+        CImageManager editor(nullptr, nullptr, 50, &onDisk, m_settings, nullptr, 1.0);
         CInfoDlgWin::clearScript();
         CModalDriver driver;
         sInfoBoxShot box;
@@ -600,9 +589,30 @@ private slots:
         QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
         QVERIFY(box.drawn);
         QVERIFY2(box.text.contains(QStringLiteral("could not be stored"))
-                     && box.text.contains(QStringLiteral("every picture number")),
+                     && box.text.contains(QStringLiteral("The folder cannot be written.")),
                  qPrintable(box.text));
         QCOMPARE(editor.listWidget->count(), 0);
+    }
+
+    // A folder whose note names the last number, its picture there too,
+    // still takes a new picture under a free number below it.
+    void lastNumberGivenStillStores()
+    {
+        QDir().mkpath(m_storage->settings.imageFolder);
+        for (const char *name : {"img7fffffff.jpg", ".pknumbers"}) {
+            QFile file(m_storage->settings.imageFolder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name[0] == '.' ? "last-given 7fffffff\n" : "x");
+        }
+        CImageManager editor(nullptr, nullptr, 50, m_storage, m_settings, nullptr, 1.0);
+        CUiSeam::setScriptedPaths({QStringList({pictureFile("good.png")})});
+        CInfoDlgWin::setScriptedAnswers({});
+        editor.OnAddImage();
+        QVERIFY(CInfoDlgWin::askedBoxes().isEmpty());
+        QCOMPARE(editor.listWidget->count(), 1);
+        QCOMPARE(editor.pictureRefs.size(), 1);
+        QVERIFY(editor.pictureRefs.at(0).id < 0x7fffffff);
+        QVERIFY(QFile::exists(m_storage->getNamebyID(editor.pictureRefs.at(0).id, false)));
     }
 
     void iconPicturesAreFitted()

@@ -195,8 +195,9 @@ private slots:
         QTest::newRow("second save keeps the first as .000") << "second" << true << "";
         QTest::newRow("plain file in place of the folder")
             << "plain file folder" << false << kCantSave + QStringLiteral("\r\nThe folder does not exist.");
-        QTest::newRow("folder at the .000 name")
-            << "folder at 000" << false << kCantSave + QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(EISDIR));
+        // Saved without keeping the previous version, which the status line
+        // says with the path.
+        QTest::newRow("folder at the .000 name") << "folder at 000" << true << "";
         QTest::newRow("newer version on disk") << "newer on disk" << false
             << "Error: This collection database was written by a newer version of the program!";
         QTest::newRow("other file on disk") << "other on disk" << false
@@ -277,6 +278,15 @@ private slots:
             QVERIFY(!QFileInfo::exists(file + QStringLiteral(".000")));
         if (setup == QLatin1String("second"))
             QCOMPARE(readFile(file + QStringLiteral(".000")), before);
+        if (setup == QLatin1String("folder at 000")) {
+            QVERIFY(QFileInfo(file + QStringLiteral(".000")).isDir());
+            // The Save command's end tells what the save met.
+            ctl->m_localRes->modified = true;
+            ctl->m_actSave->trigger();
+            QVERIFY(!ctl->m_localRes->modified);
+            QVERIFY2(ctl->m_statusWidget->m_messages.first().text.contains(file + QStringLiteral(".000")),
+                     qPrintable(ctl->m_statusWidget->m_messages.first().text));
+        }
         if (setup == QLatin1String("tmp link")) {
             // Never written through, and left alone: this save did not make it.
             QCOMPARE(readFile(path("elsewhere")), QByteArray("keep"));
