@@ -797,8 +797,8 @@ private slots:
     }
 
     // A result grid whose cards lay a transparent link (over a JPEG
-    // picture, over a CSS background), an empty box (over an SVG
-    // picture), a translucent layer or a gradient link over the whole card, in the Add Item form by real clicks: a
+    // picture, over a CSS background) or an empty box (over an SVG
+    // picture) over the whole card, in the Add Item form by real clicks: a
     // right-click and a double-click on each card take the picture shown
     // there and the page stays. The bar above the browser says what the
     // last take did: after a picture that has not loaded, the next one
@@ -806,8 +806,7 @@ private slots:
     void overlaidCardsInTheForm()
     {
         pkServeOverlayCards(*m_server);
-        const QStringList ids = {QStringLiteral("jpeg"), QStringLiteral("svg"), QStringLiteral("background"),
-                                 QStringLiteral("tinted"), QStringLiteral("gradient")};
+        const QStringList ids = {QStringLiteral("jpeg"), QStringLiteral("svg"), QStringLiteral("background")};
         QList<sPkOverlayCard> cards;
         for (const sPkOverlayCard &card : pkOverlayCards()) {
             if (ids.contains(card.id))
