@@ -108,16 +108,6 @@ private:
         c->OnOpenDoc(true);
     }
 
-    std::unique_ptr<PK> shownWindow()
-    {
-        std::unique_ptr<PK> window(pkMakeBrowseWindow());
-        window->resize(1000, 700);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get(), kPkEventCeilingMs))
-            return nullptr;
-        return window;
-    }
-
 private slots:
     void init()
     {
@@ -154,7 +144,7 @@ private slots:
         writeBooks(books);
         const QString csv = writeCsv(rows);
         QVERIFY(!csv.isEmpty());
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = pkShowBrowseWindow();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
         CStorage *store = c->m_storage;

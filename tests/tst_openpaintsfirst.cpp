@@ -202,21 +202,11 @@ private:
         c->OnOpenDoc(true);
     }
 
-    std::unique_ptr<PK> shownWindow()
-    {
-        std::unique_ptr<PK> window(pkMakeBrowseWindow());
-        window->resize(1000, 700);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get(), kPkEventCeilingMs))
-            return nullptr;
-        return window;
-    }
-
     // The shown window with Books.qvd opened once and its thumbnails made:
     // the open a test makes then finds the cache complete.
     std::unique_ptr<PK> windowWithCache()
     {
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = pkShowBrowseWindow();
         if (window) {
             open(window->m_controller);
             waitForThumbnails(window->m_controller->m_storage);
@@ -633,7 +623,7 @@ private slots:
     void theShownRowsAreMadeFirstInTheBackground()
     {
         writeBooks(120);
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = pkShowBrowseWindow();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
         CItemTable *table = c->m_listWidget->m_table;
@@ -685,7 +675,7 @@ private slots:
     void theMakersReportsDrawOnlyTheCellsThatWaited()
     {
         writeBooks(120);
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = pkShowBrowseWindow();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
         CItemTable *table = c->m_listWidget->m_table;
@@ -855,7 +845,7 @@ private slots:
     void theTreesTitlesAreMadeAfterTheListPaints()
     {
         writeBooks(80, true);
-        std::unique_ptr<PK> window = shownWindow();
+        std::unique_ptr<PK> window = pkShowBrowseWindow();
         QVERIFY(window);
         CVuzerized *c = window->m_controller;
         CItemTable *table = c->m_listWidget->m_table;

@@ -1,6 +1,7 @@
 #include "browsefixture.h"
 
 #include <QHeaderView>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -10,6 +11,7 @@
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
+#include "testenv.h"
 
 void pkBuildBrowseCollection(CDataFile *data, const QList<sBrowseItem> &items, const QString &folder)
 {
@@ -71,6 +73,16 @@ PK *pkMakeBrowseWindow()
     if (controller->m_startupTimer)
         controller->m_startupTimer->stop();
     controller->m_statusWidget->m_timer->stop();
+    return window;
+}
+
+std::unique_ptr<PK> pkShowBrowseWindow()
+{
+    std::unique_ptr<PK> window(pkMakeBrowseWindow());
+    window->resize(1000, 700);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get(), kPkEventCeilingMs))
+        return nullptr;
     return window;
 }
 

@@ -1,6 +1,8 @@
 #ifndef BROWSEFIXTURE_H
 #define BROWSEFIXTURE_H
 
+#include <memory>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,9 @@ void pkLoadBrowseItems(CVuzerized *controller, const QList<sBrowseItem> &items);
 // The main window with its start-up timer and status animation stopped;
 // the choosers and boxes must already be scripted by the caller.
 PK *pkMakeBrowseWindow();
+// That window at 1000 x 700, shown; null when the window system did not
+// expose it within the event ceiling.
+std::unique_ptr<PK> pkShowBrowseWindow();
 
 // The display texts of one table column (logical index), row by row.
 QStringList pkColumnTexts(const CVuzerized *controller, int column);
