@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMetaObject>
 
@@ -64,27 +63,6 @@ const char *const kFileUnreadable = "The file %1 cannot be read.";
 const char *const kPictureUnreadable = "The picture %1 cannot be read.";
 const char *const kThumbUnreadable = "The thumbnail %1 cannot be read.";
 const char *const kPictureEmpty = "The picture to save is empty.";
-
-// A picture file decoded fitted into a square of side, its size read first
-// (an outside file may claim gigapixels) and scaled while it is read; null
-// when it cannot be read.
-QImage pictureFitted(const QString &picturePath, int side)
-{
-    QImageReader reader(picturePath);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || side <= 0
-        || qint64(size.width()) * size.height() > CStorage::kMaxPicturePixels)
-        return QImage();
-    const QSize fitted = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    reader.setScaledSize(fitted);
-    reader.setQuality(75); // asks the decoder for smooth scaling
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return QImage();
-    if (image.size() != fitted)
-        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
 
 // Copies the file at source into fd; a source that cannot be opened is told
 // in why (the system's error is the target's).
@@ -407,7 +385,7 @@ void CSiteWriter::writeThumbLater(const QString &relative, const QString &cacheP
             // whole, so the cache file is there whole or not at all.
             QImage image = CStorage::readThumbFitted(cachePath, side);
             if (image.isNull() && !picturePath.isEmpty())
-                image = pictureFitted(picturePath, side);
+                image = CStorage::readPictureFitted(picturePath, side);
             const SUnreadable whyNull = picturePath.isEmpty() ? SUnreadable{kThumbUnreadable, cachePath}
                                                               : SUnreadable{kPictureUnreadable, picturePath};
             bool opened = false;

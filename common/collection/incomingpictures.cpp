@@ -72,23 +72,6 @@ struct SPlainFile
     int fd;
 };
 
-// Reads up to size bytes at offset of fd.
-QByteArray readAt(int fd, qint64 offset, qint64 size)
-{
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    bytes.resize(int(done));
-    return bytes;
-}
-
 // Whether two open plain files hold the same bytes.
 bool sameBytes(int a, int b)
 {
@@ -97,8 +80,8 @@ bool sameBytes(int a, int b)
         return false;
     const qint64 chunk = 256 * 1024;
     for (qint64 at = 0;; at += chunk) {
-        const QByteArray x = readAt(a, at, chunk);
-        const QByteArray y = readAt(b, at, chunk);
+        const QByteArray x = duReadUpTo(a, int(chunk), at);
+        const QByteArray y = duReadUpTo(b, int(chunk), at);
         if (x != y)
             return false;
         if (x.size() < chunk)

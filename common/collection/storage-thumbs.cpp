@@ -686,6 +686,14 @@ QImage CStorage::readThumbFitted(const QString &cachePath, int side)
     return readThumb(cachePath, [side](const QSize &whole) { return fittedSize(whole, side); });
 }
 
+QImage CStorage::readPictureFitted(const QString &picturePath, int side)
+{
+    if (side <= 0)
+        return QImage();
+    bool decoded = false;
+    return makeThumbnail(picturePath, QSize(side, side), &decoded);
+}
+
 QImage CStorage::getScaledThumbImage(int id, int, int width, int height)
 {
     QImage result = readCacheFile(genNamebyID(id));

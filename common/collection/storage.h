@@ -225,6 +225,10 @@ public:
     // Decoded fitted into a square of side, the size taken from the header
     // in the same read of the file.
     static QImage readThumbFitted(const QString &cachePath, int side);
+    // A picture file decoded fitted into a square of side, as a thumbnail is
+    // made (its size read first, scaled while it is read); null when it
+    // cannot be read or claims more than kMaxPicturePixels.
+    static QImage readPictureFitted(const QString &picturePath, int side);
     // Thumbnail of one picture fitted into width x height; null when the
     // picture cannot be read. The second argument is not used.
     QImage getScaledThumbImage(int id, int, int width, int height);

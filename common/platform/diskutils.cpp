@@ -595,12 +595,14 @@ bool duWriteAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-QByteArray duReadUpTo(int fd, int maxBytes)
+QByteArray duReadUpTo(int fd, int maxBytes, qint64 offset)
 {
     QByteArray bytes(qMax(maxBytes, 0), Qt::Uninitialized);
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        char *const into = bytes.data() + done;
+        const size_t wanted = size_t(bytes.size() - done);
+        const ssize_t n = offset < 0 ? ::read(fd, into, wanted) : ::pread(fd, into, wanted, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -95,7 +95,8 @@ bool duMakePrivateFolder(const QString &folder);
 bool duWriteAll(int fd, const QByteArray &bytes);
 // Reads an open file descriptor until its end or maxBytes, going on after a
 // read that was cut short or interrupted; what was read before a failure.
-QByteArray duReadUpTo(int fd, int maxBytes);
+// From offset when it is given (the descriptor's own position then stays).
+QByteArray duReadUpTo(int fd, int maxBytes, qint64 offset = -1);
 
 // Opens a plain file for reading and writing (made when missing with
 // create, mode createMode less the umask), or only for reading where writing
