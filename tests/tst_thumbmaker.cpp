@@ -125,16 +125,34 @@ private slots:
         QVERIFY(!maker.isBusy());
     }
 
+    void filesAreMadeAtTheLowestPriority_data()
+    {
+        QTest::addColumn<bool>("asTheProgram");
+        // The program's: checked in a process of its own at its priorities.
+        QTest::newRow("in the program") << true;
+        // A test program's, whose tests wait for the files.
+        QTest::newRow("in a test program") << false;
+    }
+
     // Files are made on threads at the lowest priority the system has, as
     // the system reports it, so that the window's thread takes a processor
     // from them at once; the decoding and scaling of covers lowers no other
     // thread (a thread the toolkit starts for a conversion would start as
-    // low as the thread that asked for it).
+    // low as the thread that asked for it). A test program makes them at
+    // the system's priority, which other busy programs cannot starve.
     void filesAreMadeAtTheLowestPriority()
     {
 #ifndef Q_OS_LINUX
         QSKIP("The threads' scheduling is read from /proc");
 #endif
+        QFETCH(bool, asTheProgram);
+        if (asTheProgram && !pkAtProgramPriorities()) {
+            QString said;
+            QVERIFY2(pkRunAtProgramPriorities(&said), qPrintable(said));
+            return;
+        }
+        if (!asTheProgram && pkAtProgramPriorities())
+            QSKIP("This process runs at the program's priorities");
         const SThreadSched window = pkSchedOfThisThread();
         QVERIFY(window.policy >= 0 && window.policy != SCHED_IDLE);
         CThumbMaker::Batch batch;
@@ -162,11 +180,16 @@ private slots:
         PK_TRY_WORK_VERIFY(finished.count() > 0);
         QCOMPARE(QDir(m_thumbs).entryList(QDir::Files).size(), count);
 
+        // The toolkit's threads that a maker's thread started have named
+        // themselves.
+        QVERIFY(pkSettleToolkitThreads());
         QMutexLocker lock(&mutex);
         QCOMPARE(makers.size(), count);
         for (const SThreadSched &thread : qAsConst(makers)) {
             QCOMPARE(thread.name, QStringLiteral("pk background"));
-            QCOMPARE(thread.policy, SCHED_IDLE);
+            QCOMPARE(thread.policy, asTheProgram ? SCHED_IDLE : window.policy);
+            if (!asTheProgram)
+                QCOMPARE(thread.nice, window.nice);
         }
         for (const SThreadSched &thread : pkSchedOfAllThreads()) {
             if (thread.name != QLatin1String("pk background"))

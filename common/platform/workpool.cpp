@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <system_error>
@@ -30,6 +31,9 @@ thread_local CWorkPool *t_poolOfThread = nullptr;
 // Whether this thread runs at the lowest priority (a thread of a pool that
 // gives way).
 thread_local bool t_lowest = false;
+// Whether the threads of a pool that gives way lower themselves (see
+// setGivingWayAtLowest).
+std::atomic<bool> g_givingWayAtLowest{true};
 
 // Puts the calling thread at the lowest priority the system has: it runs
 // only while no other thread of the program wants the processor. A thread
@@ -354,13 +358,18 @@ void CWorkPool::startAllThreads()
     }
 }
 
+void CWorkPool::setGivingWayAtLowest(bool lowest)
+{
+    g_givingWayAtLowest.store(lowest);
+}
+
 void CWorkPool::serve(SWorker *self)
 {
     t_poolOfThread = this;
 #ifdef Q_OS_LINUX
     pthread_setname_np(pthread_self(), m_givesWayTo ? "pk background" : "pk pool");
 #endif
-    if (m_givesWayTo) {
+    if (m_givesWayTo && g_givingWayAtLowest.load()) {
         // Work that gives way is never urgent: its threads take a processor
         // only when no other thread of the program (the window's above all)
         // or of the same session wants it. The other pool's threads, and

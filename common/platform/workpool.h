@@ -50,6 +50,13 @@ public:
     // default, only busy threads of the program's own session hold them
     // back, not other programs of the desktop.)
     static CWorkPool &background();
+    // Whether the threads of pools that give way run at the lowest priority
+    // (the default). Test programs that merely wait for such work set false
+    // before its first thread starts: on a machine whose processors other
+    // programs keep busy, threads at the lowest priority get next to no
+    // processor time, and such a test would wait minutes for what takes
+    // moments. Threads lowered before stay as they are.
+    static void setGivingWayAtLowest(bool lowest);
     // The pool of the calling thread when it is one of a pool's, else
     // instance(): work that a background job cuts into parts stays there.
     static CWorkPool &current();

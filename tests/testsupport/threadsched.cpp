@@ -1,7 +1,18 @@
 #include "threadsched.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "testenv.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -47,4 +58,61 @@ QVector<SThreadSched> pkSchedOfAllThreads()
             all << sched;
     }
     return all;
+}
+
+bool pkSettleToolkitThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    struct SMeeting
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+    };
+    // Each piece holds its thread until all run at once: each has a thread
+    // of its own, and every thread of the pool ran one.
+    auto meeting = std::make_shared<SMeeting>();
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([meeting, threads] {
+            std::unique_lock<std::mutex> lock(meeting->mutex);
+            ++meeting->running;
+            meeting->changed.notify_all();
+            meeting->changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs),
+                                      [&] { return meeting->running >= threads; });
+        });
+    }
+    std::unique_lock<std::mutex> lock(meeting->mutex);
+    return meeting->changed.wait_for(lock, std::chrono::milliseconds(kPkEventCeilingMs),
+                                     [&] { return meeting->running >= threads; });
+}
+
+bool pkAtProgramPriorities()
+{
+    return qEnvironmentVariableIsSet(kPkProgramPriorities);
+}
+
+bool pkRunAtProgramPriorities(QString *output)
+{
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const char *row = QTest::currentDataTag();
+    if (row && *row)
+        function += QLatin1Char(':') + QString::fromLocal8Bit(row);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kPkProgramPriorities), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{function});
+    const bool ended = child.waitForStarted(pkWorkCeilingMs()) && child.waitForFinished(pkWorkCeilingMs());
+    if (!ended)
+        child.kill();
+    child.waitForFinished(kPkEventCeilingMs);
+    const QString said = QString::fromLocal8Bit(child.readAll());
+    if (output)
+        *output = function + QStringLiteral(" at the program's priorities: ") + said;
+    // A name the program does not know ends it with a failure too; the
+    // function's own pass line shows that it ran.
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+           && said.contains(QStringLiteral("PASS   : ")) && said.contains(QLatin1String(QTest::currentTestFunction()));
 }
