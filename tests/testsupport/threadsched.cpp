@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -112,7 +113,9 @@ bool pkRunAtProgramPriorities(QString *output)
     if (output)
         *output = function + QStringLiteral(" at the program's priorities: ") + said;
     // A name the program does not know ends it with a failure too; the
-    // function's own pass line shows that it ran.
+    // function's own pass line shows that it ran (and was not skipped).
+    const QRegularExpression passed(QStringLiteral("PASS   : \\S+::%1\\(")
+                                        .arg(QRegularExpression::escape(QLatin1String(QTest::currentTestFunction()))));
     return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-           && said.contains(QStringLiteral("PASS   : ")) && said.contains(QLatin1String(QTest::currentTestFunction()));
+           && said.contains(passed);
 }
