@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,10 +13,13 @@
 
 #include <memory>
 
+#include <sched.h>
+
 #include "busypool.h"
 #include "collection/storage.h"
 #include "collection/thumbmaker.h"
 #include "testenv.h"
+#include "threadsched.h"
 #include "thumbcachefiles.h"
 
 namespace {
@@ -118,6 +123,79 @@ private slots:
         }
         QCOMPARE(QDir(m_thumbs).entryList(QDir::Files).size(), count);
         QVERIFY(!maker.isBusy());
+    }
+
+    void filesAreMadeAtTheLowestPriority_data()
+    {
+        QTest::addColumn<bool>("asTheProgram");
+        // The program's: checked in a process of its own at its priorities.
+        QTest::newRow("in the program") << true;
+        // A test program's, whose tests wait for the files.
+        QTest::newRow("in a test program") << false;
+    }
+
+    // Files are made on threads at the lowest priority the system has, as
+    // the system reports it, so that the window's thread takes a processor
+    // from them at once; the decoding and scaling of covers lowers no other
+    // thread (a thread the toolkit starts for a conversion would start as
+    // low as the thread that asked for it). A test program makes them at
+    // the system's priority, which other busy programs cannot starve.
+    void filesAreMadeAtTheLowestPriority()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("The threads' scheduling is read from /proc");
+#endif
+        QFETCH(bool, asTheProgram);
+        if (asTheProgram && !pkAtProgramPriorities()) {
+            QString said;
+            QVERIFY2(pkRunAtProgramPriorities(&said), qPrintable(said));
+            return;
+        }
+        if (!asTheProgram && pkAtProgramPriorities())
+            QSKIP("This process runs at the program's priorities");
+        const SThreadSched window = pkSchedOfThisThread();
+        QVERIFY(window.policy >= 0 && window.policy != SCHED_IDLE);
+        CThumbMaker::Batch batch;
+        batch.imageFolder = m_pictures;
+        batch.thumbFolder = m_thumbs;
+        const int count = 8;
+        for (int id = 1; id <= count; ++id) {
+            QFile picture(CStorage::picturePathIn(m_pictures, id));
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            // Covers as collections hold them, one of them progressive.
+            QVERIFY(picture.write(pkJpeg(QSize(900 + 50 * id, 1400), id == count)) > 0);
+            batch.files.append(CThumbMaker::Batch::fileOf(batch.numberOf(kKeyA), quint32(id)));
+        }
+        QMutex mutex;
+        QVector<SThreadSched> makers;
+        CThumbMaker::setMadeHook([&](const QString &) {
+            const SThreadSched own = pkSchedOfThisThread();
+            QMutexLocker lock(&mutex);
+            makers << own;
+        });
+        const auto noHook = qScopeGuard([] { CThumbMaker::setMadeHook(nullptr); });
+        CThumbMaker maker;
+        QSignalSpy finished(&maker, &CThumbMaker::finished);
+        maker.start(batch, QSize(384, 384));
+        PK_TRY_WORK_VERIFY(finished.count() > 0);
+        QCOMPARE(QDir(m_thumbs).entryList(QDir::Files).size(), count);
+
+        // The toolkit's threads that a maker's thread started have named
+        // themselves.
+        QVERIFY(pkSettleToolkitThreads());
+        QMutexLocker lock(&mutex);
+        QCOMPARE(makers.size(), count);
+        for (const SThreadSched &thread : qAsConst(makers)) {
+            QCOMPARE(thread.name, QStringLiteral("pk background"));
+            QCOMPARE(thread.policy, asTheProgram ? SCHED_IDLE : window.policy);
+            if (!asTheProgram)
+                QCOMPARE(thread.nice, window.nice);
+        }
+        for (const SThreadSched &thread : pkSchedOfAllThreads()) {
+            if (thread.name != QLatin1String("pk background"))
+                QVERIFY2(thread.policy == window.policy && thread.nice == window.nice,
+                         qPrintable(thread.name + QLatin1Char(' ') + QString::number(thread.policy)));
+        }
     }
 
     // Adding a batch of the same folders renumbers its keys into this one's;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "platform/workgroup.h"
 #include "platform/workpool.h"
 #include "testenv.h"
+#include "threadsched.h"
 #include "workgate.h"
 
 class TestWorkPool : public QObject
@@ -132,6 +134,94 @@ private slots:
         again.wait();
         PK_TRY_COMPARE(background.givingWay(), 0);
         QCOMPARE(ran.load(), 2);
+    }
+
+    void backgroundThreadsRunAtTheLowestPriority_data()
+    {
+        QTest::addColumn<bool>("asTheProgram");
+        // The program's: checked in a process of its own at its priorities.
+        QTest::newRow("in the program") << true;
+        // A test program's, whose tests wait for the background's work.
+        QTest::newRow("in a test program") << false;
+    }
+
+    // The background pool's threads run at the lowest priority the system
+    // has (SCHED_IDLE), as the system itself reports it; the window's
+    // thread and the program's pool keep theirs, also a thread of the pool
+    // that work on the background pool handed work to, and no other thread
+    // of the process is lowered. A test program runs them at the system's
+    // priority, which other busy programs cannot starve.
+    void backgroundThreadsRunAtTheLowestPriority()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("The threads' scheduling is read from /proc");
+#endif
+        const SThreadSched window = pkSchedOfThisThread();
+        QVERIFY(window.policy >= 0);
+        QVERIFY2(window.policy != SCHED_IDLE, "the test runs at the lowest priority itself");
+        QFETCH(bool, asTheProgram);
+        if (asTheProgram && !pkAtProgramPriorities()) {
+            QString said;
+            QVERIFY2(pkRunAtProgramPriorities(&said), qPrintable(said));
+            return;
+        }
+        if (!asTheProgram && pkAtProgramPriorities())
+            QSKIP("This process runs at the program's priorities");
+        CWorkPool::instance().waitForIdle();
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        SThreadSched inBackground, handedOn;
+        // Posted, not waited for: a waiter would do a queued piece itself.
+        CWorkPool::background().post([&] {
+            const SThreadSched own = pkSchedOfThisThread();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                inBackground = own;
+            }
+            changed.notify_all();
+            CWorkPool::instance().post([&] {
+                const SThreadSched pool = pkSchedOfThisThread();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    handedOn = pool;
+                }
+                changed.notify_all();
+            });
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            QVERIFY(changed.wait_for(lock, std::chrono::milliseconds(pkWorkCeilingMs()),
+                                     [&] { return inBackground.tid != 0 && handedOn.tid != 0; }));
+        }
+        CWorkPool::background().waitForIdle();
+        CWorkPool::instance().waitForIdle();
+        QCOMPARE(inBackground.name, QStringLiteral("pk background"));
+        QCOMPARE(inBackground.policy, asTheProgram ? SCHED_IDLE : window.policy);
+        QCOMPARE(handedOn.name, QStringLiteral("pk pool"));
+        QCOMPARE(handedOn.policy, window.policy);
+        QCOMPARE(handedOn.nice, window.nice);
+
+        // The toolkit's threads that a maker's thread started have named
+        // themselves.
+        QVERIFY(pkSettleToolkitThreads());
+        int lowered = 0, pool = 0;
+        for (const SThreadSched &thread : pkSchedOfAllThreads()) {
+            const QString what = thread.name + QLatin1Char(' ') + QString::number(thread.tid);
+            if (thread.name == QLatin1String("pk background") && asTheProgram) {
+                QVERIFY2(thread.policy == SCHED_IDLE, qPrintable(what));
+                ++lowered;
+            } else {
+                QVERIFY2(thread.policy == window.policy && thread.nice == window.nice, qPrintable(what));
+                pool += thread.name == QLatin1String("pk pool");
+            }
+        }
+        if (!asTheProgram)
+            return;
+        // The program's pool was started whole before the first thread was
+        // lowered (a thread a lowered one started would be as low).
+        QVERIFY(lowered >= 1);
+        QCOMPARE(pool, CWorkPool::instance().maxThreads());
     }
 
     // Ranges cover [0, count) once each, in part order, their sizes at most

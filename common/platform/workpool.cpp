@@ -2,15 +2,24 @@
 
 #include "platform/cpucores.h"
 
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include <pthread.h>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 
 namespace {
@@ -19,6 +28,60 @@ namespace {
 const int kGiveWayCheckMs = 50;
 // The pool whose thread this is, if any.
 thread_local CWorkPool *t_poolOfThread = nullptr;
+// Whether this thread runs at the lowest priority (a thread of a pool that
+// gives way).
+thread_local bool t_lowest = false;
+// Whether the threads of a pool that gives way lower themselves (see
+// setGivingWayAtLowest).
+std::atomic<bool> g_givingWayAtLowest{true};
+
+// Puts the calling thread at the lowest priority the system has: it runs
+// only while no other thread of the program wants the processor. A thread
+// started from it would start as low: it starts none of another pool's.
+// (The system lets an ordinary account lower a thread, never raise it
+// again.)
+void lowerCallingThread()
+{
+#ifdef Q_OS_LINUX
+    sched_param param{};
+    param.sched_priority = 0;
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) != 0)
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
+    t_lowest = true;
+}
+
+// The toolkit's own pool, where it cuts an image's conversion or scaling
+// into parts, starts its threads from the thread that hands it work, and
+// keeps each for 30 s: were a lowered thread to start one, the window's
+// conversions would run on it at the lowest priority. Its threads are
+// started here (each held by a piece until all are started, so that each
+// piece takes a thread of its own) and kept for the program's life.
+void startToolkitThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (!pool)
+        return;
+    pool->setExpiryTimeout(-1);
+    struct SHold
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool go = false;
+    };
+    auto hold = std::make_shared<SHold>();
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        pool->start([hold] {
+            std::unique_lock<std::mutex> lock(hold->mutex);
+            hold->released.wait(lock, [&hold] { return hold->go; });
+        });
+    }
+    {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->go = true;
+    }
+    hold->released.notify_all();
+}
 
 // Whether no thread has taken the work yet (a waiter may have run it).
 bool stillQueued(CPoolTask::SState &state)
@@ -105,8 +168,8 @@ CWorkPool &CWorkPool::instance()
 CWorkPool &CWorkPool::background()
 {
     // Half the processors at most: the rest stay free for the window even
-    // when nothing else runs. (Made after the program's pool, it goes
-    // before it.)
+    // when nothing else runs; the threads run at the lowest priority (see
+    // serve). (Made after the program's pool, it goes before it.)
     static CWorkPool pool(qBound(2, CCpuCores::usable() / 2, 3), &instance());
     return pool;
 }
@@ -259,8 +322,9 @@ void CWorkPool::enqueue(const std::shared_ptr<CPoolTask::SState> &state)
         }
         m_queue.push_back(state);
         // No thread idle: one more while there may be; the threads stay
-        // for later work.
-        if (int(m_workers.size()) < m_maxThreads) {
+        // for later work. A thread at the lowest priority starts none of a
+        // pool that keeps the system's (it would be as low).
+        if (int(m_workers.size()) < m_maxThreads && (!t_lowest || m_givesWayTo)) {
             try {
                 auto worker = std::make_unique<SWorker>();
                 SWorker *self = worker.get();
@@ -279,12 +343,43 @@ void CWorkPool::enqueue(const std::shared_ptr<CPoolTask::SState> &state)
     CPoolTask::finish(state);
 }
 
+void CWorkPool::startAllThreads()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (!m_stopping && int(m_workers.size()) < m_maxThreads) {
+        try {
+            auto worker = std::make_unique<SWorker>();
+            SWorker *self = worker.get();
+            worker->thread = std::thread([this, self] { serve(self); });
+            m_workers.push_back(std::move(worker));
+        } catch (const std::system_error &) {
+            return; // the threads there are do the work
+        }
+    }
+}
+
+void CWorkPool::setGivingWayAtLowest(bool lowest)
+{
+    g_givingWayAtLowest.store(lowest);
+}
+
 void CWorkPool::serve(SWorker *self)
 {
     t_poolOfThread = this;
 #ifdef Q_OS_LINUX
     pthread_setname_np(pthread_self(), m_givesWayTo ? "pk background" : "pk pool");
 #endif
+    if (m_givesWayTo && g_givingWayAtLowest.load()) {
+        // Work that gives way is never urgent: its threads take a processor
+        // only when no other thread of the program (the window's above all)
+        // or of the same session wants it. The other pool's threads, and
+        // the toolkit's, are started first, here, at the system's priority:
+        // once this thread is lowered, none it started would be at it.
+        m_givesWayTo->startAllThreads();
+        static std::once_flag toolkitThreads;
+        std::call_once(toolkitThreads, startToolkitThreads);
+        lowerCallingThread();
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         std::shared_ptr<CPoolTask::SState> state;

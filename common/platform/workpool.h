@@ -43,15 +43,27 @@ public:
     // busy): what a command the user gives hands to the pool (a sort, a
     // filter, the pictures of the rows to draw) runs first, the pieces
     // under way meanwhile (one thumbnail each) end, and the next waits for
-    // it. They keep the system's priority: on a machine busy with other
-    // programs a lower one would starve them.
+    // it. Their threads run at the lowest priority the system has (on
+    // Linux SCHED_IDLE): the window's thread and the program's pool, which
+    // keep the system's, take a processor from them at once. (Where the
+    // system shares processors between sessions first, as Linux does by
+    // default, only busy threads of the program's own session hold them
+    // back, not other programs of the desktop.)
     static CWorkPool &background();
+    // Whether the threads of pools that give way run at the lowest priority
+    // (the default). Test programs that merely wait for such work set false
+    // before its first thread starts: on a machine whose processors other
+    // programs keep busy, threads at the lowest priority get next to no
+    // processor time, and such a test would wait minutes for what takes
+    // moments. Threads lowered before stay as they are.
+    static void setGivingWayAtLowest(bool lowest);
     // The pool of the calling thread when it is one of a pool's, else
     // instance(): work that a background job cuts into parts stays there.
     static CWorkPool &current();
 
     // givesWayTo: another pool that must be quiet before a piece of work
-    // here is taken.
+    // here is taken; a pool that gives way runs its threads at the lowest
+    // priority, and starts givesWayTo's threads before it lowers the first.
     explicit CWorkPool(int maxThreads, CWorkPool *givesWayTo = nullptr);
     // Lets the work handed in end, then ends the threads.
     ~CWorkPool();
@@ -116,6 +128,8 @@ private:
     static void afterForkInChild();
     // In a forked process: the threads are gone.
     void forgetThreads();
+    // Starts threads up to maxThreads (they wait for work).
+    void startAllThreads();
     void enqueue(const std::shared_ptr<CPoolTask::SState> &state);
     void serve(SWorker *self);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/workpool.h"
 #include "settings/appinfo.h"
 #include "settings/indicatorstyle.h"
 
@@ -59,6 +60,13 @@ void pkPrepareTestEnvironment()
     QDir(g_home->path()).mkpath(QStringLiteral("Documents"));
     std::atexit(removeHome);
     QCoreApplication::setApplicationName(QStringLiteral(PK_APP_NAME));
+    // Tests wait for the thumbnail maker's work, which the program runs at
+    // the lowest priority: on a machine whose processors other programs
+    // keep busy it would get next to no processor time, and a wait of
+    // moments would take minutes. Here it runs at the system's; the tests
+    // of the priorities run in a process of their own at the program's.
+    if (!qEnvironmentVariableIsSet(kPkProgramPriorities))
+        CWorkPool::setGivingWayAtLowest(false);
     // The check that every test program prepares its own environment starts
     // each with this variable: the program says what it was given and ends.
     if (qEnvironmentVariableIsSet(kPkSayEnvironment)) {

@@ -13,6 +13,10 @@ void pkPrepareTestEnvironment();
 // and temporary folder it was given ("home <path>", "tmp <path>") and end
 // before any test runs.
 constexpr char kPkSayEnvironment[] = "PK_TEST_SAY_ENVIRONMENT";
+// Test programs run the work that gives way to the window (the thumbnail
+// maker's) at the system's priority; set in a test program's environment,
+// this variable keeps the program's own (see threadsched.h).
+constexpr char kPkProgramPriorities[] = "PK_TEST_PROGRAM_PRIORITIES";
 // After the application object exists: pins the application font.
 void pkFinishTestEnvironment();
 // The temporary HOME of this test process.
