@@ -3,7 +3,8 @@
 // display of that size, where the program started as a child of this test
 // runs these checks again), and the test platform's own screen. Preferences,
 // opened from the menu on the shipped sample collection, keep Ok and Cancel
-// whole on the screen without scrolling, also where their content scrolls;
+// whole on the screen without scrolling, also where their content scrolls
+// (sideways only where the screen is too narrow for it);
 // a real click on Ok takes the choice, Escape closes the window as Cancel
 // does and keeps nothing; their check boxes grow with their text. A message
 // box lies on the screen and answers Return and Escape. The tool
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolBar>
@@ -135,6 +137,15 @@ private slots:
                     if (pkDrawnPixels(button) != pkDrawnPixels(p->m_autoSaveCombo))
                         problems << name + QStringLiteral(" text not at the window's size");
                 }
+                // Content that scrolls up and down only, where the screen
+                // is wide enough for it and its scroll bar, never sideways.
+                QScrollArea *scroll = window->findChild<QScrollArea *>();
+                if (scroll && scroll->widget() == p && scroll->horizontalScrollBar()->isVisible()
+                    && p->width() + scroll->verticalScrollBar()->width() <= area.width())
+                    problems << QStringLiteral("scrolls sideways: content %1 px wide, %2 px shown, window %3")
+                                    .arg(p->width())
+                                    .arg(scroll->viewport()->width())
+                                    .arg(describe(frame));
                 pkSaveShot(window, QStringLiteral("reach-preferences-%1-%2.png")
                                        .arg(pkScaleName(scale), QString::fromLatin1(qgetenv(kScreenVariable))));
                 p->m_autoSaveCombo->setCurrentIndex(6);
