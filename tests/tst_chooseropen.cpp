@@ -3,7 +3,8 @@
 // collection open) runs modally, the test double-clicks a tile or selects it
 // and clicks Open, and the chosen collection opens, at text scale Normal and
 // Big. On the way it looks at the window: Open, Remove and Create New lie
-// whole on the screen, and two tiles of one title read differently.
+// whole on the screen, the right panel's labels ("Backup Manager") are not
+// cut, and two tiles of one title read differently.
 //
 // The checks run on the screen the program has (offscreen under ctest), and
 // again in child runs of this program on virtual X displays of 1600x1000 and
@@ -11,6 +12,7 @@
 // Screenshots go to PK_SCREENSHOT_DIR.
 #include <QAbstractButton>
 #include <QListWidgetItem>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -36,9 +38,32 @@ QString screenName()
                                                       : QStringLiteral("offscreen");
 }
 
+// The width of what a button draws (the chooser's panel buttons draw no
+// frame or fill: their picture and label).
+int drawnWidth(QWidget *button)
+{
+    const QImage drawn = button->grab().toImage();
+    return pkInkColumns(drawn, drawn.rect());
+}
+
+// Whether a button's label is drawn whole: what it draws is as wide as when
+// the button has ample room (the style cuts a label longer than its button
+// with "...").
+bool labelDrawnWhole(QWidget *button)
+{
+    const QSize size = button->size();
+    const int shown = drawnWidth(button);
+    button->resize(size.width() * 3, size.height());
+    const int ample = drawnWidth(button);
+    button->resize(size);
+    return shown > 0 && shown == ample;
+}
+
 // What in the chooser's window is out of the user's reach: each button that
 // ends or starts its work lies whole inside the window, the window inside
-// the screen's free area, and nothing covers the button.
+// the screen's free area, and nothing covers the button; the right panel's
+// buttons lie across the panel (which may scroll up and down) and show
+// their labels whole.
 QStringList outOfReach(COpenFileDlgWin *window)
 {
     QStringList problems;
@@ -62,6 +87,20 @@ QStringList outOfReach(COpenFileDlgWin *window)
         if (!button->isVisible() || !window->rect().contains(inWindow)
             || button->visibleRegion().boundingRect() != button->rect())
             problems << button->text() + QStringLiteral(" not whole in the window");
+    }
+    const QRect panel = chooser->m_pRightPanel->rect();
+    for (QAbstractButton *button : {chooser->m_pNew, chooser->m_pBrowse, chooser->m_pBckManager,
+                                    chooser->m_pBackupNow, chooser->m_pHelp}) {
+        const QRect place = button->geometry();
+        if (place.left() < panel.left() || place.right() > panel.right())
+            problems << QStringLiteral("%1 at %2..%3 across the panel's %4..%5")
+                            .arg(button->text())
+                            .arg(place.left())
+                            .arg(place.right())
+                            .arg(panel.left())
+                            .arg(panel.right());
+        if (!labelDrawnWhole(button))
+            problems << button->text() + QStringLiteral(" cut");
     }
     return problems;
 }
@@ -115,18 +154,30 @@ private slots:
         QTest::addColumn<double>("scale");
         QTest::addColumn<bool>("doubleClick");
         QTest::addColumn<bool>("fromMenu");
-        QTest::newRow("Normal, double-click, at the start") << 1.0 << true << false;
-        QTest::newRow("Normal, Open, at the start") << 1.0 << false << false;
-        QTest::newRow("Big, double-click, at the start") << 2.0 << true << false;
-        QTest::newRow("Big, Open, at the start") << 2.0 << false << false;
-        QTest::newRow("Big, double-click, File > Open") << 2.0 << true << true;
-        QTest::newRow("Normal, Open, File > Open") << 1.0 << false << true;
+        // The desktop's font as wide as the tests' (100) or wider (a
+        // desktop font wider than the one the layout was drawn with).
+        QTest::addColumn<int>("stretch");
+        QTest::newRow("Normal, double-click, at the start") << 1.0 << true << false << 100;
+        QTest::newRow("Normal, Open, at the start") << 1.0 << false << false << 100;
+        QTest::newRow("Big, double-click, at the start") << 2.0 << true << false << 100;
+        QTest::newRow("Big, Open, at the start") << 2.0 << false << false << 100;
+        QTest::newRow("Big, double-click, File > Open") << 2.0 << true << true << 100;
+        QTest::newRow("Normal, Open, File > Open") << 1.0 << false << true << 100;
+        QTest::newRow("Normal, wide font, Open, at the start") << 1.0 << false << false << 125;
+        QTest::newRow("Big, wide font, Open, at the start") << 2.0 << false << false << 125;
     }
     void openByClicks()
     {
         QFETCH(double, scale);
         QFETCH(bool, doubleClick);
         QFETCH(bool, fromMenu);
+        QFETCH(int, stretch);
+        const QFont desktop = QApplication::font();
+        QFont wide = desktop;
+        wide.setStretch(stretch);
+        QApplication::setFont(wide);
+        const auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
+        const QString wideName = stretch != 100 ? QStringLiteral("-wide") : QString();
         if (qEnvironmentVariableIsSet(kScreenVariable)) {
             const QStringList size = screenName().split(QLatin1Char('x'));
             QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(size.value(0).toInt(), size.value(1).toInt()));
@@ -198,9 +249,9 @@ private slots:
                     }
                 }
                 grid->scrollToTop();
-                pkSaveShot(window, QStringLiteral("chooseropen-%1-%2%3.png")
+                pkSaveShot(window, QStringLiteral("chooseropen-%1-%2%3%4.png")
                                        .arg(screenName(), pkScaleName(scale),
-                                            fromMenu ? QStringLiteral("-menu") : QString()));
+                                            fromMenu ? QStringLiteral("-menu") : QString(), wideName));
 
                 // The second copy's tile, as a user reaches it.
                 QListWidgetItem *tile = grid->item(target);
@@ -219,7 +270,8 @@ private slots:
                     if (grid->currentRow() != target)
                         problems << QStringLiteral("the click chose row %1").arg(grid->currentRow());
                     // The strip below the grid shows the chosen collection.
-                    pkSaveShot(window, QStringLiteral("chooseropen-%1-%2-chosen.png").arg(screenName(), pkScaleName(scale)));
+                    pkSaveShot(window, QStringLiteral("chooseropen-%1-%2-chosen%3.png")
+                                           .arg(screenName(), pkScaleName(scale), wideName));
                     QTest::mouseClick(chooser->m_pOpen, Qt::LeftButton, Qt::NoModifier,
                                       chooser->m_pOpen->rect().center());
                 }

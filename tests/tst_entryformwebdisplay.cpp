@@ -797,16 +797,19 @@ private slots:
     }
 
     // A result grid whose cards lay a transparent link (over a JPEG
-    // picture, over a CSS background) or an empty box (over an SVG
-    // picture) over the whole card, in the Add Item form by real clicks: a
-    // right-click and a double-click on each card take the picture shown
-    // there and the page stays. The bar above the browser says what the
-    // last take did: after a picture that has not loaded, the next one
-    // taken says it was added; the page never moves under the pointer.
+    // picture, over a CSS background), an empty box (over an SVG
+    // picture), a translucent layer or a gradient link over the whole card,
+    // in the Add Item form by real clicks, each card scrolled into the
+    // browser's view as a user does: a right-click and a double-click on
+    // each card take the picture shown there and the page stays. The bar
+    // above the browser says what the last take did: after a picture that
+    // has not loaded, the next one taken says it was added; the page never
+    // moves under the pointer.
     void overlaidCardsInTheForm()
     {
         pkServeOverlayCards(*m_server);
-        const QStringList ids = {QStringLiteral("jpeg"), QStringLiteral("svg"), QStringLiteral("background")};
+        const QStringList ids = {QStringLiteral("jpeg"), QStringLiteral("svg"), QStringLiteral("background"),
+                                 QStringLiteral("tinted"), QStringLiteral("gradient")};
         QList<sPkOverlayCard> cards;
         for (const sPkOverlayCard &card : pkOverlayCards()) {
             if (ids.contains(card.id))
@@ -825,8 +828,12 @@ private slots:
                 return;
             PK_TRY_WORK_COMPARE(page->network()->runningReplies(), 0);
             QWebFrame *frame = page->mainFrame();
+            // The card's picture scrolled into the browser's view (the
+            // grid is taller than the view); its middle, in the view.
             auto middle = [frame](const QString &id) {
-                return QPointF(frame->findFirstElement(QLatin1Char('#') + id + QStringLiteral("-picture")).geometry().center());
+                const QRect box = frame->findFirstElement(QLatin1Char('#') + id + QStringLiteral("-picture")).geometry();
+                frame->setScrollPosition(QPoint(0, qMax(0, box.top() - 8)));
+                return QPointF(box.center() - frame->scrollPosition());
             };
             // The engine asks for a background picture once it draws its box.
             for (const sPkOverlayCard &card : cards)
@@ -842,11 +849,13 @@ private slots:
             QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, middle(QStringLiteral("missing"))));
             told << form->m_webNotice->text();
             shots << shotOfNotice(form, QStringLiteral("entryform-web-bar-failed.png"));
-            QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, middle(QStringLiteral("jpeg"))));
+            const QPointF jpeg = middle(QStringLiteral("jpeg"));
+            const QPoint scrolled = frame->scrollPosition();
+            QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, viewportPoint(form, jpeg));
             told << form->m_webNotice->text();
             shots << shotOfNotice(form, QStringLiteral("entryform-web-bar-added.png"));
-            unmoved = form->m_webGraphicsView->geometry() == browser
-                      && viewportPoint(form, middle(QStringLiteral("jpeg"))) == jpegInView;
+            unmoved = form->m_webGraphicsView->geometry() == browser && viewportPoint(form, jpeg) == jpegInView
+                      && frame->scrollPosition() == scrolled;
             stayed = stayed && pageStays(form, page, started, path);
             added = pictures->pictureRefs.mid(before);
         }, errors);

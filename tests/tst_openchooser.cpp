@@ -759,11 +759,22 @@ private slots:
         QScopedPointer<COpenFileDlgWin> window(newChooser());
         COpenFileDlg *dlg = window->m_pDlg;
         QCOMPARE(dlg->m_pNew->text(), QStringLiteral("Create New"));
-        QCOMPARE(dlg->m_pNew->geometry(), QRect(25, 10, 100, 100));
-        QCOMPARE(dlg->m_pBrowse->geometry(), QRect(25, 120, 100, 100));
-        QCOMPARE(dlg->m_pBckManager->geometry(), QRect(25, 238, 100, 100));
-        QCOMPARE(dlg->m_pBackupNow->geometry(), QRect(22, 333, 100, 20));
-        QCOMPARE(dlg->m_pHelp->geometry(), QRect(25, 368, 100, 100));
+        // The right panel's buttons where the layout puts them: as high,
+        // about the same middle, and at least as wide as laid out and as
+        // their labels need.
+        const QList<QPair<CToolButton *, QRect>> panel = {{dlg->m_pNew, QRect(25, 10, 100, 100)},
+                                                          {dlg->m_pBrowse, QRect(25, 120, 100, 100)},
+                                                          {dlg->m_pBckManager, QRect(25, 238, 100, 100)},
+                                                          {dlg->m_pBackupNow, QRect(22, 333, 100, 20)},
+                                                          {dlg->m_pHelp, QRect(25, 368, 100, 100)}};
+        for (const auto &button : panel) {
+            const QRect shown = button.first->geometry();
+            const QRect laid = button.second;
+            QVERIFY2(shown.top() == laid.top() && shown.height() == laid.height()
+                         && shown.width() >= qMax(laid.width(), button.first->sizeHint().width())
+                         && qAbs(shown.center().x() - laid.center().x()) <= 1,
+                     qPrintable(button.first->text()));
+        }
         QCOMPARE(dlg->m_pOpen->geometry(), QRect(480, 7, 80, 90));
         QCOMPARE(dlg->m_pDelete->geometry(), QRect(565, 7, 80, 90));
         QCOMPARE(dlg->m_pList->geometry(), QRect(0, 32, 650, 403));

@@ -3,14 +3,17 @@
 // display of that size, where the program started as a child of this test
 // runs these checks again), and the test platform's own screen. Preferences,
 // opened from the menu on the shipped sample collection, keep Ok and Cancel
-// whole on the screen without scrolling, also where their content scrolls;
+// whole on the screen without scrolling, also where their content scrolls
+// (sideways only where the screen is too narrow for it);
 // a real click on Ok takes the choice, Escape closes the window as Cancel
-// does and keeps nothing; their check boxes grow with their text. The tool
+// does and keeps nothing; their check boxes grow with their text. A message
+// box lies on the screen and answers Return and Escape. The tool
 // bar's buttons, pictures, search box and sliders grow with the scale.
 // Screenshots go to PK_SCREENSHOT_DIR.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolBar>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "shellcase.h"
+#include "browse/itemtable.h"
 #include "browse/listwidget.h"
 #include "dialogs/settingsdlgwin.h"
 #include "widgets/fastsearch.h"
@@ -133,6 +137,15 @@ private slots:
                     if (pkDrawnPixels(button) != pkDrawnPixels(p->m_autoSaveCombo))
                         problems << name + QStringLiteral(" text not at the window's size");
                 }
+                // Content that scrolls up and down only, where the screen
+                // is wide enough for it and its scroll bar, never sideways.
+                QScrollArea *scroll = window->findChild<QScrollArea *>();
+                if (scroll && scroll->widget() == p && scroll->horizontalScrollBar()->isVisible()
+                    && p->width() + scroll->verticalScrollBar()->width() <= area.width())
+                    problems << QStringLiteral("scrolls sideways: content %1 px wide, %2 px shown, window %3")
+                                    .arg(p->width())
+                                    .arg(scroll->viewport()->width())
+                                    .arg(describe(frame));
                 pkSaveShot(window, QStringLiteral("reach-preferences-%1-%2.png")
                                        .arg(pkScaleName(scale), QString::fromLatin1(qgetenv(kScreenVariable))));
                 p->m_autoSaveCombo->setCurrentIndex(6);
@@ -170,6 +183,70 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
         QVERIFY(closed);
         QCOMPARE(c()->m_settings->autoSaveMinutes, minutes);
+    }
+
+    // A message box of the main window (Delete's question) has its title
+    // bar and its buttons on the screen; Return answers it with its default
+    // answer (the item goes), Escape closes it as its close button does
+    // (the item stays).
+    void messageBoxKeys_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("deleted");
+        for (double scale : {1.0, 2.0}) {
+            const char *name = scale > 1 ? "Big" : "Normal";
+            QTest::addRow("%s, Return: Yes", name) << scale << int(Qt::Key_Return) << true;
+            QTest::addRow("%s, Escape: closed", name) << scale << int(Qt::Key_Escape) << false;
+        }
+    }
+    void messageBoxKeys()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, key);
+        QFETCH(bool, deleted);
+        openSampleAt(scale);
+        QVERIFY(c()->selectFirsItem());
+        const int before = c()->m_listWidget->m_table->rowCount();
+        QVERIFY(before > 1);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        CInfoDlgWin::clearScript();
+        QStringList problems;
+        bool closed = false;
+        CModalDriver driver;
+        driver.act(
+            [&](QWidget *window) {
+                if (!QTest::qWaitForWindowExposed(window, kPkEventCeilingMs))
+                    problems << QStringLiteral("the box was not shown");
+                // Its title bar on the screen, its buttons whole in the box
+                // and on the screen.
+                const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+                if (!area.contains(window->frameGeometry().topLeft()) || window->height() > area.height())
+                    problems << QStringLiteral("box %1 outside %2").arg(describe(frame), describe(area));
+                for (QPushButton *button : window->findChildren<QPushButton *>()) {
+                    if (!button->isVisibleTo(window))
+                        continue;
+                    const sPlace place = placeOf(button);
+                    if (!place.whole || !frame.contains(place.onScreen) || !area.contains(place.onScreen))
+                        problems << QStringLiteral("%1 at %2, box %3, screen %4")
+                                        .arg(button->text(), describe(place.onScreen), describe(frame), describe(area));
+                }
+                pkSaveShot(window, QStringLiteral("reach-question-%1-%2.png")
+                                       .arg(pkScaleName(scale), QString::fromLatin1(qgetenv(kScreenVariable))));
+                QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key(key));
+                closed = !window->isVisible();
+                // A box the key left open would hold the test.
+                if (!closed)
+                    window->close();
+            },
+            QStringLiteral("Question"));
+        driver.start(pkWorkCeilingMs());
+        c()->m_btnDelete->click();
+        QVERIFY2(driver.errors().isEmpty(), qPrintable(driver.errors().join(QStringLiteral("; "))));
+        QVERIFY(driver.done());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QVERIFY(closed);
+        QCOMPARE(c()->m_listWidget->m_table->rowCount(), deleted ? before - 1 : before);
     }
 
     // The check boxes' boxes grow with their text: at "Big" twice as large
@@ -273,7 +350,8 @@ private slots:
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
         const QString failed = CVirtualScreen::run(
-            screen, kScreenVariable, {QStringLiteral("preferencesEndButtons"), QStringLiteral("preferencesEscape")});
+            screen, kScreenVariable,
+            {QStringLiteral("preferencesEndButtons"), QStringLiteral("preferencesEscape"), QStringLiteral("messageBoxKeys")});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 };

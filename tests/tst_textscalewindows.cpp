@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QWebElement>
@@ -94,6 +95,37 @@ sBoxLook lookAtBox(QWidget *window, const QString &shot)
     look.okInk = pkInkRows(image, ok.adjusted(2, 2, -2, -2));
     look.okContrast = pkContrast(image, ok.adjusted(2, 2, -2, -2));
     return look;
+}
+
+// A spin box's arrow buttons, in its coordinates, and the height of the ink
+// of the up arrow as drawn in a grab of its window.
+struct sSpinArrows
+{
+    int boxHeight = 0;
+    QRect up;
+    QRect down;
+    int upInk = 0;
+};
+
+// The least share of a spin box's height its arrow's ink takes (one part
+// in kArrowShare): at Normal about a quarter (6 rows of 25).
+const int kArrowShare = 6;
+
+sSpinArrows spinArrows(const QSpinBox *spin, const QImage &shot, const QWidget *window)
+{
+    sSpinArrows arrows;
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    option.buttonSymbols = spin->buttonSymbols();
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = spin->hasFrame();
+    arrows.boxHeight = spin->height();
+    arrows.up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+    arrows.down = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, spin);
+    // Inside the button: its edge may lie on the box's border.
+    arrows.upInk = pkInkRows(shot, arrows.up.adjusted(2, 2, -2, -2).translated(spin->mapTo(window, QPoint(0, 0))));
+    return arrows;
 }
 
 } // namespace
@@ -248,8 +280,9 @@ private slots:
     // ---- The checklist wizard ----
 
     // Tools' checklist wizard from the main window: the whole window grows
-    // by the scale, its text, buttons and field chips with it, and its
-    // "Date" and "Page Numbers" read also while they are disabled.
+    // by the scale, its text, buttons, field chips and spin-box arrows with
+    // it, and its "Date" and "Page Numbers" read also while they are
+    // disabled.
     void checklistWizard_data()
     {
         QTest::addColumn<double>("scale");
@@ -273,6 +306,7 @@ private slots:
         QMap<QString, double> contrast;
         int chipHeight = 0;
         int chipWidth = 0;
+        sSpinArrows arrows;
         CUiSeam::setDialogHandler([&](QDialog *dialog) {
             auto *window = qobject_cast<CWizardContentListWin *>(dialog);
             if (!window)
@@ -301,6 +335,7 @@ private slots:
                         cut << chip->m_text;
             }
             QImage shot = pkSaveShot(window, QStringLiteral("textscale-wizard-%1.png").arg(name));
+            arrows = spinArrows(w->m_columnsSpin, shot, window);
             contrast.insert(QStringLiteral("Date disabled"), pkContrast(shot, checkBoxText(w->m_dateCheck, window)));
             contrast.insert(QStringLiteral("Page Numbers disabled"),
                             pkContrast(shot, checkBoxText(w->m_pageNumberCheck, window)));
@@ -324,6 +359,15 @@ private slots:
         QVERIFY(chipWidth >= qRound(150 * scale));
         for (auto it = contrast.constBegin(); it != contrast.constEnd(); ++it)
             QVERIFY2(it.value() >= kReadable, qPrintable(QStringLiteral("%1: %2").arg(it.key()).arg(it.value())));
+        // The spin box's arrow buttons fill its height, and each arrow is
+        // drawn as large for the box as at Normal.
+        const QString spin = QStringLiteral("box %1 px tall, buttons %2 and %3 px, arrow ink %4 rows")
+                                 .arg(arrows.boxHeight)
+                                 .arg(arrows.up.height())
+                                 .arg(arrows.down.height())
+                                 .arg(arrows.upInk);
+        QVERIFY2(arrows.up.height() + arrows.down.height() >= arrows.boxHeight - 2, qPrintable(spin));
+        QVERIFY2(arrows.upInk * kArrowShare >= arrows.boxHeight, qPrintable(spin));
     }
 
     // ---- The item pane ----

@@ -144,11 +144,11 @@ COpenFileDlg::COpenFileDlg(CDataFile *dataFile, CAppSettings *settings, QWidget 
 
     initStyle();
 
-    m_pNew->move(scaled(25), scaled(10));
-    m_pBrowse->move(scaled(25), scaled(120));
-    m_pBckManager->move(scaled(25), scaled(238));
-    m_pBackupNow->move(scaled(22), scaled(233) + m_pBckManager->height());
-    m_pHelp->move(scaled(25), scaled(368));
+    placePanelButton(m_pNew, 25, scaled(10));
+    placePanelButton(m_pBrowse, 25, scaled(120));
+    placePanelButton(m_pBckManager, 25, scaled(238));
+    placePanelButton(m_pBackupNow, 22, scaled(233) + m_pBckManager->height());
+    placePanelButton(m_pHelp, 25, scaled(368));
     m_pList->move(0, scaled(kGridTop));
     // A hidden widget gets its resize event only when shown: place the rest now.
     resizeEvent(nullptr);
@@ -173,6 +173,17 @@ CToolButton *COpenFileDlg::newButton(QWidget *parent, const QString &label, cons
     button->setText(label);
     button->resize(scaled(width), scaled(height));
     return button;
+}
+
+void COpenFileDlg::placePanelButton(CToolButton *button, int left, int top)
+{
+    // The label's room follows its styled font, not the layout's width: a
+    // long label ("Backup Manager") at a large text scale would be cut.
+    const int panel = scaled(kPanelWidth);
+    const int middle = scaled(left) + button->width() / 2;
+    const int width = qMin(panel, qMax(button->width(), button->sizeHint().width()));
+    button->resize(width, button->height());
+    button->move(qBound(0, middle - width / 2, panel - width), top);
 }
 
 void COpenFileDlg::setPicture(CToolButton *button, const char *picture)

@@ -155,6 +155,9 @@ private:
     CToolButton *newButton(QWidget *parent, const QString &label, const QString &picture,
                            int iconSize, bool textBeside, int width, int height);
     void setPicture(CToolButton *button, const char *picture);
+    // Places a right-panel button laid out at scale 1 at (left, top): as
+    // wide as its styled label needs, about the same middle, within the panel.
+    void placePanelButton(CToolButton *button, int left, int top);
     // The entry of the current row, or -1 when no row within m_dbFiles is current.
     int currentEntry() const;
     void setRowFromEntry(int row, int entry);

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
+#include <QScrollBar>
 
 #include <QString>
 #include <QToolButton>
@@ -199,11 +199,15 @@ QSize fitDialogWindow(QWidget *content, const QString &title, int w, int h)
     }
     QScrollArea *scroll = scrollDialogContent(window, content);
     content->resize(w, h);
-    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-    const int shownWidth = qMin(w + (h > room.height() ? bar : 0), room.width());
+    // The room the area's own scroll bars take, as their sheet draws them
+    // (wider than the style's default): content that fits beside the
+    // vertical bar must not scroll sideways too.
+    const int verticalBar = scroll->verticalScrollBar()->sizeHint().width();
+    const int horizontalBar = scroll->horizontalScrollBar()->sizeHint().height();
+    const int shownWidth = qMin(w + (h > room.height() ? verticalBar : 0), room.width());
     // The buttons that end the window stay below the content, on the screen.
     const int endRow = placeEndRow(window, content, shownWidth);
-    const int shownHeight = qMin(h + (w > room.width() ? bar : 0), room.height() - endRow);
+    const int shownHeight = qMin(h + (w > room.width() ? horizontalBar : 0), room.height() - endRow);
     scroll->setGeometry(0, 0, shownWidth, shownHeight);
     if (endRow > 0)
         window->findChild<QWidget *>(QLatin1String(kEndRowName), Qt::FindDirectChildrenOnly)

@@ -124,12 +124,19 @@ QString CAppStyle::widgetSheet(WidgetType type, double scale)
     // texts) take the window's ordinary size, not the desktop's; the boxes
     // of check boxes and radio buttons grow with the text beside them.
     QString rules = QStringLiteral("QWidget { ") + fontSizeRule(scale > 0 ? scale : 1) + QStringLiteral(" }\n");
+    QString buttons;
     if (scale > 1) {
         const QString side = QString::number(qRound(13 * scale));
         rules += QStringLiteral("QCheckBox::indicator, QRadioButton::indicator { width: ") + side
                  + QStringLiteral("px; height: ") + side + QStringLiteral("px; }\n");
+        // So do the arrow buttons of spin, date and time boxes (their arrows
+        // are drawn to the button's width). After the sheet: these rules
+        // replace its own button heights.
+        buttons = QStringLiteral("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: ")
+                  + QString::number(qRound(16 * scale)) + QStringLiteral("px; height: ")
+                  + QString::number(qRound(13 * scale)) + QStringLiteral("px; }\n");
     }
-    return rules + scaleSheet(sheet, scale);
+    return rules + scaleSheet(sheet, scale) + buttons;
 }
 
 QString CAppStyle::scaledNumber(double size, double scale)

@@ -73,6 +73,28 @@ int pkInkRows(const QImage &image, const QRect &area)
     return top < 0 ? 0 : bottom - top + 1;
 }
 
+int pkInkColumns(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(image.rect());
+    if (inside.isEmpty())
+        return 0;
+    int histogram[256] = {};
+    const int background = greyHistogram(image, inside, histogram);
+    int left = -1;
+    int right = -1;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            if (qAbs(qGray(image.pixel(x, y)) - background) > 60) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+        }
+    }
+    return left < 0 ? 0 : right - left + 1;
+}
+
 namespace {
 double relativeLuminance(QRgb rgb)
 {

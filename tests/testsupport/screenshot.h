@@ -21,6 +21,11 @@ bool pkHasInk(const QImage &image, const QRect &area);
 // text drawn there, first ink row to last.
 int pkInkRows(const QImage &image, const QRect &area);
 
+// The width of the columns of the area where something stands out (by more
+// than 60 grey levels) from the area's commonest shade: first ink column to
+// last.
+int pkInkColumns(const QImage &image, const QRect &area);
+
 // The contrast ratio (1 to 21, as for readable text) between the area's most
 // common shade and the shade that differs most from it: what text drawn there
 // reads against its background.
