@@ -7,9 +7,18 @@
 // what the commands do and keep none of them from working; a hard-link
 // snapshot of the folder stays as it was; a picture with the same bytes
 // under the same number is shared, not copied; a template takes along the
-// pictures its default values name.
+// pictures its default values name; a source picture swapped for a link
+// while the copy is being made brings nothing of the link's target.
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
@@ -25,6 +34,9 @@
 #include "taggedcollections.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/fanotify.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +51,129 @@ const uid_t kOtherAccount = 4242;
 bool chownPath(const QString &path)
 {
     return ::lchown(QFile::encodeName(path).constData(), kOtherAccount, kOtherAccount) == 0;
+}
+
+// Holds the opening of a new file in a folder until the test has acted: the
+// kernel's open permission events (fanotify) make the opening call wait for
+// an answer, which a thread of this object gives. The first open of a file
+// whose name matches and that the folder did not hold when the gate was made
+// runs atFirst (on the gate's thread, the opener waiting meanwhile) before it
+// is let through; every other open goes through at once. This makes "between
+// two steps of the program" an event the test controls, with no seam in the
+// program and no timing. It takes the right to watch a file system (root);
+// elsewhere unavailable() says why and the test skips. atFirst must not open
+// anything in the folder (it would wait on itself).
+class COpenGate
+{
+public:
+    COpenGate(const QString &folder, const QString &namePattern, const std::function<void(const QString &)> &atFirst);
+    ~COpenGate();
+    COpenGate(const COpenGate &) = delete;
+    COpenGate &operator=(const COpenGate &) = delete;
+
+    // Why the gate does not work here; empty when it does.
+    QString unavailable() const { return m_unavailable; }
+    // Whether atFirst ran.
+    bool fired() const { return m_fired; }
+
+private:
+    void run();
+
+    QString m_folder;
+    QString m_pattern;
+    QSet<QString> m_before;
+    std::function<void(const QString &)> m_atFirst;
+    QString m_unavailable;
+    int m_fan = -1;
+    int m_stop = -1;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+COpenGate::COpenGate(const QString &folder, const QString &namePattern,
+                     const std::function<void(const QString &)> &atFirst)
+    : m_folder(QFileInfo(folder).canonicalFilePath()), m_pattern(namePattern), m_atFirst(atFirst)
+{
+    // The names the folder holds now are not new (listed before the watch:
+    // the gate's own thread opens nothing there).
+    const QStringList before = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    m_before = QSet<QString>(before.begin(), before.end());
+    m_fan = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE | O_CLOEXEC);
+    if (m_fan < 0) {
+        m_unavailable = QStringLiteral("no open permission events here (fanotify: %1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    if (::fanotify_mark(m_fan, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                        QFile::encodeName(m_folder).constData())
+        != 0) {
+        m_unavailable = QStringLiteral("the folder cannot be watched (fanotify: %1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(m_fan);
+        m_fan = -1;
+        return;
+    }
+    m_stop = ::eventfd(0, EFD_CLOEXEC);
+    if (m_stop < 0) {
+        m_unavailable = QStringLiteral("no event descriptor");
+        ::close(m_fan);
+        m_fan = -1;
+        return;
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+COpenGate::~COpenGate()
+{
+    if (m_thread.joinable()) {
+        const quint64 one = 1;
+        if (::write(m_stop, &one, sizeof one) != ssize_t(sizeof one))
+            ::abort();
+        m_thread.join();
+    }
+    if (m_stop >= 0)
+        ::close(m_stop);
+    if (m_fan >= 0)
+        ::close(m_fan);
+}
+
+void COpenGate::run()
+{
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(m_pattern));
+    alignas(struct fanotify_event_metadata) char buffer[4096];
+    for (;;) {
+        struct pollfd fds[2] = {{m_fan, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        const ssize_t got = ::read(m_fan, buffer, sizeof buffer);
+        if (got <= 0)
+            continue;
+        ssize_t left = got;
+        for (auto *event = reinterpret_cast<struct fanotify_event_metadata *>(buffer); FAN_EVENT_OK(event, left);
+             event = FAN_EVENT_NEXT(event, left)) {
+            if (event->fd < 0)
+                continue;
+            if (event->mask & FAN_OPEN_PERM) {
+                char target[4096];
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(event->fd);
+                const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+                const QString opened = length > 0 ? QFile::decodeName(QByteArray(target, int(length))) : QString();
+                const QString name = QFileInfo(opened).fileName();
+                if (!m_fired && QFileInfo(opened).path() == m_folder && !m_before.contains(name)
+                    && pattern.match(name).hasMatch()) {
+                    m_fired = true;
+                    m_atFirst(opened);
+                }
+                struct fanotify_response response = {event->fd, FAN_ALLOW};
+                if (::write(m_fan, &response, sizeof response) != ssize_t(sizeof response))
+                    ::abort();
+            }
+            ::close(event->fd);
+        }
+    }
 }
 
 // The picture files of a folder, by name.
@@ -564,6 +699,44 @@ private slots:
         for (const QString &text : askedTexts())
             QVERIFY2(!text.contains(QStringLiteral("lock files")), qPrintable(text));
         QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Veruz New"), 2, QStringLiteral("source")), QString());
+    }
+
+    // Save as over Books: the first incoming picture's new file in Books's
+    // picture folder is being opened (held there by the gate) when another
+    // account swaps every source picture for a link to the user's private
+    // file. Each picture comes in as it was checked, or not at all: nothing
+    // of the private file reaches Books's folder.
+    void sourceSwappedForALinkWhileAPictureComesIn()
+    {
+        writeCollections();
+        const QString secret = out(QStringLiteral("private/secret"));
+        QVERIFY(QDir().mkpath(out(QStringLiteral("private"))));
+        QVERIFY(writeFile(secret, "the user's private file"));
+        const QString sourcePictures = CCollectionPaths::pictureFolder(source());
+        QStringList swapped;
+        {
+            COpenGate gate(CCollectionPaths::pictureFolder(books()), QStringLiteral("img[0-9a-f]{8}\\.jpg"),
+                           [&](const QString &) {
+                               for (const QString &name : picturesIn(sourcePictures)) {
+                                   const QString picture = sourcePictures + name;
+                                   if (QFile::rename(picture, picture + QStringLiteral(".away"))
+                                       && QFile::link(secret, picture))
+                                       swapped << name;
+                               }
+                           });
+            if (!gate.unavailable().isEmpty())
+                QSKIP(qPrintable(gate.unavailable()));
+            openHere(source());
+            CInfoDlgWin::setScriptedAnswers({A(0), A(0), A(0)});
+            QVERIFY(f.c()->saveCopy(books(), false));
+            QVERIFY(gate.fired());
+        }
+        QVERIFY(!swapped.isEmpty());
+        QDirIterator it(out(QStringLiteral("x")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            QVERIFY2(!readFile(it.filePath()).contains("private file"), qPrintable(it.filePath()));
+        }
     }
 
     // A hard-link snapshot of the collection's folder (as snapshot backups
