@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
 #include "collection/picturefolderuse.h"
 #include "collectionfiles.h"
@@ -362,14 +363,25 @@ private slots:
         QCOMPARE(m_data->fileName, QStringLiteral("Open.qvd"));
     }
 
+    void receiveReplacesInPlace_data()
+    {
+        QTest::addColumn<bool>("saveLockHeld");
+        QTest::newRow("alone") << false;
+        QTest::newRow("another program holds the save lock") << true;
+    }
     // The one known collection of the packet's identity is replaced in
     // place: the download's file takes the collection file's name, the
     // earlier file kept as its previous version; the collection's pictures
     // stay and the download's attached files come in beside them (its
     // pictures no item names stay out). What an earlier version left ("backUp",
-    // its safety folder) is not touched.
+    // its safety folder) is not touched. Another program that holds the
+    // folder's save lock and never lets go (from a descriptor open for
+    // reading, as "flock -x" does) holds the download up for a few seconds
+    // only, as it does an auto-save: it is placed without the lock, and the
+    // success says so.
     void receiveReplacesInPlace()
     {
+        QFETCH(bool, saveLockHeld);
         const QString source = publishFixture();
         QVERIFY(!source.isEmpty());
         QVERIFY(writeTitleCollection(path("home/Books.qvd/Books.qvd"), QStringLiteral("Old"), QStringLiteral("abc123"), 7));
@@ -378,13 +390,36 @@ private slots:
         QVERIFY(writeTitleCollection(path("other/Other.qvd"), QStringLiteral("Other"), QStringLiteral("fff"), 1));
         m_settings->knownCollections = QStringList{path("other/Other.qvd"), path("home/Books.qvd/Books.qvd")};
         attach(path("home/Books.qvd"), QStringLiteral("Books.qvd"), QStringLiteral("Old"), QStringLiteral("abc123"));
+        const QString lock = CCollectionSaveLock::lockPath(path("home/Books.qvd/Books.qvd"));
+        QProcess holder;
+        struct SAskAgainLater
+        {
+            QProcess &holder;
+            ~SAskAgainLater()
+            {
+                CCollectionSaveLock::setAskAfterMs(-1);
+                holder.closeWriteChannel();
+                holder.waitForFinished(kPkEventCeilingMs);
+            }
+        } askAgainLater{holder};
+        QString said = QStringLiteral("Synchronization successful");
+        if (saveLockHeld) {
+            // The holder never lets go: the download goes on at once, not
+            // after the seconds a save under way would be given.
+            CCollectionSaveLock::setAskAfterMs(0);
+            holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("cat")});
+            QVERIFY(holder.waitForStarted());
+            PK_TRY_VERIFY(CCollectionSaveLock::heldElsewhere(path("home/Books.qvd/Books.qvd")));
+            said += QStringLiteral("\r\nPlaced without the save lock %1, which another program holds.")
+                        .arg(QDir::toNativeSeparators(lock));
+        }
         QSignalSpy asked(m_engine.data(), &CDropBoxManager::requestPath);
         QSignalSpy opened(m_engine.data(), &CDropBoxManager::openDoc);
         QSignalSpy done(m_engine.data(), &CDropBoxManager::complite);
         QVERIFY(m_engine->sync(QStringLiteral("/Pellinorkavest/") + kPacket));
         QVERIFY(asked.isEmpty());
         QCOMPARE(textsOf(opened), QStringList{path("home/Books.qvd/Books.qvd")});
-        QCOMPARE(textsOf(done), QStringList{QStringLiteral("Synchronization successful")});
+        QCOMPARE(textsOf(done), QStringList{said});
         QVERIFY(QProcess::execute(QStringLiteral("cmp"), {path("home/Books.qvd/Books.qvd"),
                                                          source + QStringLiteral("/Books.qvd")}) == 0);
         CDataFile::sDBFile previous;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include "cloud/dropboxmanagerdlg.h"
 #include "cloud/dropboxmanagerdlgwin.h"
 #include "collection/collectionlock.h"
+#include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
 #include "collection/storage.h"
 #include "collectionchild.h"
@@ -446,8 +448,19 @@ private slots:
         QVERIFY(!c->m_busy);
     }
 
+    void importOwnPacketReplacesAndReopens_data()
+    {
+        QTest::addColumn<bool>("saveLockHeld");
+        QTest::newRow("alone") << false;
+        QTest::newRow("another program holds the save lock") << true;
+    }
+    // Import over the open collection replaces and reopens it; a save lock
+    // another program holds and never lets go (as "flock -x" does) holds it
+    // up a few seconds only, and the closing message says it went on
+    // without it.
     void importOwnPacketReplacesAndReopens()
     {
+        QFETCH(bool, saveLockHeld);
         m_fake->files.insert(kFolder + QStringLiteral("Books_Cloud_abc123.qvdsync"),
                              fixturePacket(QStringLiteral("src"), QStringLiteral("Cloud Books"), QStringLiteral("abc123")));
         QVERIFY(writeTitleCollection(path("home/Books.qvd/Books.qvd"), QStringLiteral("Local"), QStringLiteral("abc123"), 7));
@@ -465,11 +478,34 @@ private slots:
             }
             return true;
         });
+        const QString lock = CCollectionSaveLock::lockPath(path("home/Books.qvd/Books.qvd"));
+        QProcess holder;
+        struct SAskAgainLater
+        {
+            QProcess &holder;
+            ~SAskAgainLater()
+            {
+                CCollectionSaveLock::setAskAfterMs(-1);
+                holder.closeWriteChannel();
+                holder.waitForFinished(kPkEventCeilingMs);
+            }
+        } askAgainLater{holder};
+        QString said = QStringLiteral("Message: Synchronization successful");
+        if (saveLockHeld) {
+            // The holder never lets go: the import goes on at once, not
+            // after the seconds a save under way would be given.
+            CCollectionSaveLock::setAskAfterMs(0);
+            holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("cat")});
+            QVERIFY(holder.waitForStarted());
+            PK_TRY_VERIFY(CCollectionSaveLock::heldElsewhere(path("home/Books.qvd/Books.qvd")));
+            said += QStringLiteral("\r\nPlaced without the save lock %1, which another program holds.")
+                        .arg(QDir::toNativeSeparators(lock));
+        }
         CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
         c->m_actImportDropbox->trigger();
         QCOMPARE(askedTexts(), (QStringList{QStringLiteral("Warning: Your current database will be overwritten!\r\n"
                                                            "Would you like to proceed with previous DB restoration?"),
-                                            QStringLiteral("Message: Synchronization successful")}));
+                                            said}));
         QVERIFY(busyMeanwhile);
         QVERIFY(importReady);
         QCOMPARE(c->m_doc->title, QStringLiteral("Cloud Books"));

@@ -20,6 +20,7 @@
 #include "collection/incomingpictures.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
+#include "collectionchild.h"
 #include "collectionfiles.h"
 #include "dialogs/infodlgwin.h"
 #include "itemcommandsfixture.h"
@@ -268,27 +269,69 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("autoSave");
+        QTest::addColumn<bool>("otherAccount");
         for (const char *operation : {"save as", "save template", "restore", "placement"}) {
             for (const bool autoSave : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(operation),
                                                                     autoSave ? QLatin1String("auto-save")
                                                                              : QLatin1String("save"))))
-                    << QString::fromLatin1(operation) << autoSave;
+                    << QString::fromLatin1(operation) << autoSave << false;
+        }
+        // The program that has the target open is another account's, and
+        // the target with its folders is that account's own.
+        for (const char *operation : {"save as", "restore"}) {
+            for (const bool autoSave : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 of another account")
+                                             .arg(QLatin1String(operation), autoSave ? QLatin1String("auto-save")
+                                                                                     : QLatin1String("save"))))
+                    << QString::fromLatin1(operation) << autoSave << true;
         }
     }
-    // The target is open here; a second program's placement onto it stands
-    // still after its first picture came in (it holds neither the target's
-    // lock nor the use of its picture folder). A save here, by the command
-    // or auto-save, removes none of the pictures the placement brought:
-    // no file names them yet, but their week has not even begun.
+    // The target is open here (or in a program of another account); a
+    // second program's placement onto it stands still after its first
+    // picture came in (it holds neither the target's lock nor the use of
+    // its picture folder). A save of the target's program, by the command
+    // or auto-save, removes none of the pictures the placement brought: no
+    // file names them yet, but their week has not even begun.
     void placementWhileTheTargetsProgramSaves()
     {
         QFETCH(QString, operation);
         QFETCH(bool, autoSave);
+        QFETCH(bool, otherAccount);
+        if (otherAccount) {
+            const QString why = COtherAccount::unavailable();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(why));
+            m_out = COtherAccount::sharedFolder(QStringLiteral("pkplacementsaves"));
+            QVERIFY(m_out);
+        }
         writeCollections();
         const sTarget target = targetOf(operation);
-        openHere(target.file);
-        const QString pictures = f.c()->m_storage->settings.imageFolder;
+        QString pictures;
+        CCollectionChild theirs;
+        if (otherAccount) {
+            for (const QString &folder : {m_out->path(), out(QStringLiteral("x")), out(QStringLiteral("r"))})
+                QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            // Their folder, their files: their save may remove any picture
+            // there, this account's too.
+            const QString folder = QFileInfo(target.file).absolutePath();
+            QVERIFY(COtherAccount::give(folder, 0755));
+            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QVERIFY(COtherAccount::give(path, it.fileInfo().isDir() ? 0755 : 0644));
+            }
+            const QString home = out(QStringLiteral("other-account"));
+            QVERIFY(COtherAccount::makeHome(home));
+            theirs.setAccount(COtherAccount::kUid);
+            QVERIFY(theirs.start(target.file, QString(), home + QStringLiteral("/tmp"),
+                                 home + QStringLiteral("/data")));
+            QVERIFY(theirs.waitReady());
+            pictures = CCollectionPaths::pictureFolder(target.file);
+        } else {
+            openHere(target.file);
+            pictures = f.c()->m_storage->settings.imageFolder;
+        }
         const QStringList listed = pkFilesBelow(pictures).keys();
         const QSet<QString> before(listed.begin(), listed.end());
 
@@ -301,17 +344,28 @@ private slots:
         }
         QCOMPARE(brought.size(), 1);
 
-        f.c()->m_localRes->modified = true;
-        CInfoDlgWin::setScriptedAnswers({A(0)});
-        if (autoSave)
-            f.c()->OnAutoSave();
-        else
-            QVERIFY(f.c()->OnSaveDoc());
-        QVERIFY(!f.c()->m_localRes->modified);
+        if (otherAccount) {
+            theirs.send(autoSave ? "autosave" : "save");
+            QCOMPARE(theirs.nextLine(), QByteArray("saved"));
+        } else {
+            f.c()->m_localRes->modified = true;
+            CInfoDlgWin::setScriptedAnswers({A(0)});
+            if (autoSave)
+                f.c()->OnAutoSave();
+            else
+                QVERIFY(f.c()->OnSaveDoc());
+            QVERIFY(!f.c()->m_localRes->modified);
+        }
         for (const QString &name : qAsConst(brought))
-            QVERIFY2(QFileInfo::exists(pictures + name), qPrintable(name + QStringLiteral(" was removed")));
+            QVERIFY2(QFileInfo::exists(QDir(pictures).filePath(name)), qPrintable(name + QStringLiteral(" was removed")));
         QVERIFY(child.kill());
         QCOMPARE(askedTexts(), QStringList());
+        if (otherAccount) {
+            // What they saved names every picture it shows.
+            QCOMPARE(taggedCollectionFault(target.file, target.oldTitle, target.oldItems, target.oldTag), QString());
+            theirs.send("quit");
+            QVERIFY(theirs.finish());
+        }
     }
 
     void stoppedPlacementOpenedByAnotherAccount_data()
@@ -441,5 +495,5 @@ private slots:
     }
 };
 
-PK_TEST_MAIN(TestPlacementStops)
+PK_TEST_MAIN_WITH_COLLECTION_CHILD(TestPlacementStops)
 #include "tst_placementstops.moc"

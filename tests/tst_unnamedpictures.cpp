@@ -695,6 +695,88 @@ private slots:
         QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4}));
         QCOMPARE(askedTexts(), QStringList());
     }
+
+    void namedAgainByAnotherAccount_data()
+    {
+        QTest::addColumn<bool>("theirPicture");
+        QTest::newRow("a picture of this account's, which they may not change") << false;
+        QTest::newRow("a picture of theirs") << true;
+    }
+    // A picture noted unnamed on day 0 by this account's clean-up, named
+    // again meanwhile by a save of another account's program (whose saves
+    // this account's clean-up never saw), and unnamed again by that program
+    // later: a program that opened in between may still show it, so the
+    // first save here on day 8 keeps it, and it goes a week after that.
+    // Their save freshened the picture (or, where it was this account's
+    // and they could not, noted that it named it again).
+    void namedAgainByAnotherAccount()
+    {
+        QFETCH(bool, theirPicture);
+        const QString why = COtherAccount::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        std::unique_ptr<QTemporaryDir> shared = COtherAccount::sharedFolder(QStringLiteral("pknamedagain"));
+        QVERIFY(shared);
+        const QString folder = shared->path() + QStringLiteral("/shared");
+        const QString collection = folder + QStringLiteral("/c.qvd");
+        writeCollection(collection, {11});
+        const QString pictures = CCollectionPaths::pictureFolder(collection);
+        // A folder both accounts write in; the collection file is theirs
+        // (they keep its previous version), the pictures this account's.
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(pictures).constData(), 0777), 0);
+        QVERIFY(COtherAccount::give(collection, 0644));
+        if (theirPicture)
+            QVERIFY(COtherAccount::give(pictures + pictureName(11), 0644));
+
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+        CSystemSources::setFixedTime(t0);
+        QVERIFY(open(collection));
+        QVERIFY(saveWindow());
+        const CUnnamedPictures::SNote day0 = CUnnamedPictures::read(pictures, 100, t0);
+        QVERIFY(day0.trusted);
+        QCOMPARE(day0.entries, notedFiles(pictures, {{11, t0}}));
+        // This program ends.
+        newWindow();
+
+        const QString home = shared->path() + QStringLiteral("/home");
+        QVERIFY(COtherAccount::makeHome(home));
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("PK_NAMED_AGAIN_COLLECTION"), collection);
+        const QString said = COtherAccount::runTestFunction(QStringLiteral("theirSavesNameItAgain"), home, extra);
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+
+        // Day 8: opened and saved here again.
+        CSystemSources::setFixedTime(t0 + 8 * kDayMs);
+        QVERIFY(open(collection));
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4, 11}));
+        CSystemSources::setFixedTime(t0 + 8 * kDayMs + kWeekMs - 1);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4, 11}));
+        CSystemSources::setFixedTime(t0 + 8 * kDayMs + kWeekMs);
+        QVERIFY(saveWindow());
+        QCOMPARE(picturesIn(pictures), names({1, 2, 3, 4}));
+        QCOMPARE(askedTexts(), QStringList());
+    }
+    // Their part of namedAgainByAnotherAccount: item 0 names picture 11
+    // again, saved; then no longer, saved twice (so that the kept previous
+    // version does not name it either).
+    void theirSavesNameItAgain()
+    {
+        if (!COtherAccount::isRunFor("theirSavesNameItAgain"))
+            QSKIP("run by namedAgainByAnotherAccount as another account");
+        QCOMPARE(uint(::geteuid()), COtherAccount::kUid);
+        const QString collection = qEnvironmentVariable("PK_NAMED_AGAIN_COLLECTION");
+        QVERIFY(open(collection));
+        auto &images = c()->m_doc->items[0]->values[1].imageList()->images;
+        images.append(idNameImg(11, QStringLiteral("again")));
+        QVERIFY(saveWindow());
+        images.removeLast();
+        QVERIFY(saveWindow());
+        QVERIFY(saveWindow());
+        QCOMPARE(readBack(collection).pictures, QSet<int>({1, 2, 3, 4}));
+    }
 };
 
 PK_TEST_MAIN(TestUnnamedPictures)

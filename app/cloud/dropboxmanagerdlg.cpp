@@ -200,7 +200,9 @@ void CDropBoxManagerDlg::lock()
 void CDropBoxManagerDlg::OnMessage(QString mes)
 {
     CInfoDlgWin::showInfoMessageBox(t_("Message"), mes, m_settings, this);
-    if (mes == t_("Synchronization successful") || mes == QStringLiteral("Synchronization successful"))
+    // A success may say more on the lines after.
+    const QString first = mes.section(QStringLiteral("\r\n"), 0, 0);
+    if (first == t_("Synchronization successful") || first == QStringLiteral("Synchronization successful"))
         OnExit();
 }
 

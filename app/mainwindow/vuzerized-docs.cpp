@@ -298,6 +298,7 @@ bool CVuzerized::loadDocument(bool showProgress)
         m_collectionLock = std::move(lock);
     m_pictureUse = std::move(pictureUse);
     m_versions.noteRead(path, read, content);
+    m_versions.noteNamed(m_dataFile->pictureIds());
     m_autoSaveSkipped.clear();
     followCollectionLock();
     m_localRes->modified = false;

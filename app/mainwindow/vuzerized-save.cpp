@@ -161,8 +161,10 @@ bool CVuzerized::saveDocument(bool withoutItems)
     job.expected = replaced;
     // This program's version under other metadata (a touch) may still be
     // replaced; one another program saved only as it is now.
-    if (!otherSave)
+    if (!otherSave) {
         job.expectedContent = m_versions.content(target);
+        job.namedBefore = m_versions.named(target);
+    }
     // A lock held for seconds is asked about (a save that goes on loses
     // nothing: the file is replaced in one rename).
     job.lockWaitMs = m_autoSaving ? 0 : CCollectionSaveLock::askAfterMs();
@@ -219,7 +221,8 @@ bool CVuzerized::saveDocument(bool withoutItems)
     m_storage->picturesSynced(job.syncFolder, job.syncFirst);
     // The pictures this run stored that the saved version names may be in
     // another program's hands from now on.
-    m_storage->picturesSaved(job.syncFolder, m_dataFile->pictureIds());
+    const QSet<int> namedNow = m_dataFile->pictureIds();
+    m_storage->picturesSaved(job.syncFolder, namedNow);
     if (result == CCollectionWriteTask::kSavedNotSynced) {
         // The file is in place: the save counts, but the user learns that a
         // power cut now could still bring the earlier version back.
@@ -241,6 +244,7 @@ bool CVuzerized::saveDocument(bool withoutItems)
         m_loadedFileName = m_dataFile->fileName;
         m_loadedFolder = m_dataFile->folder;
         m_versions.noteSaved(target, placed.file, placed.content);
+        m_versions.noteNamed(namedNow);
         // Saved: a skipped auto-save is no longer worth a word.
         if (!m_autoSaveSkipped.isEmpty()) {
             m_autoSaveSkipped.clear();

@@ -184,6 +184,7 @@ bool CCollectionPlacement::place(const QSet<int> &ids, const QString &sourcePict
         m_canceled = true;
         return giveUp(QString());
     }
+    m_withoutLock = locked == CCollectionSaveLock::kGoneOn;
     if (locked == CCollectionSaveLock::kTimedOut)
         return giveUp(CTranslate::t(QStringLiteral("Another save in the collection's folder did not end in time.")));
     if (!duKeepAndReplace(partPath, m_target, m_target + QStringLiteral(".000"), &m_previousNotKept)) {

@@ -68,6 +68,9 @@ public:
     // The file is in place, but its folder could not be synced: a power
     // cut may still bring the earlier file back. failureReason() says why.
     bool placedNotSynced() const { return m_notSynced; }
+    // The file was put in place without the folder's save lock, which
+    // another program held (the lock question said go on).
+    bool placedWithoutLock() const { return m_withoutLock; }
     bool canceled() const { return m_canceled; }
     // Why the placement failed, as a failure's reason line; empty when it
     // did not, or no reason is known.
@@ -103,6 +106,7 @@ private:
     QString m_reason;
     bool m_notSynced = false;
     bool m_canceled = false;
+    bool m_withoutLock = false;
     QString m_previousNotKept;
     CCollectionSaveLock::Question m_lockQuestion;
 };

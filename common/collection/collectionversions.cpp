@@ -17,6 +17,8 @@ void CCollectionVersions::clear()
     m_last = CFileIdentity();
     m_content.clear();
     m_other = CFileIdentity();
+    m_named.clear();
+    m_namedKnown = false;
 }
 
 void CCollectionVersions::noteRead(const QString &path, const CFileIdentity &read, const QByteArray &content)
@@ -38,6 +40,8 @@ void CCollectionVersions::noteSaved(const QString &path, const CFileIdentity &pl
     m_last = placed;
     m_content = content;
     m_other = CFileIdentity();
+    m_named.clear();
+    m_namedKnown = false;
 }
 
 bool CCollectionVersions::changedSince(const QString &path, const CFileIdentity &now)
@@ -62,4 +66,17 @@ bool CCollectionVersions::changedSince(const QString &path, const CFileIdentity 
 QByteArray CCollectionVersions::content(const QString &path) const
 {
     return keyOf(path) == m_path ? m_content : QByteArray();
+}
+
+void CCollectionVersions::noteNamed(const QSet<int> &ids)
+{
+    if (m_path.isEmpty())
+        return;
+    m_named = ids;
+    m_namedKnown = true;
+}
+
+const QSet<int> *CCollectionVersions::named(const QString &path) const
+{
+    return m_namedKnown && keyOf(path) == m_path ? &m_named : nullptr;
 }

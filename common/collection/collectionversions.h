@@ -4,6 +4,7 @@
 #include "platform/fileidentity.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 // What this program knows of its collection's file on disk: the file it last
@@ -30,11 +31,18 @@ public:
     // The digest of the bytes of the version last read or saved at path;
     // empty for another path or when unknown.
     QByteArray content(const QString &path) const;
+    // The picture ids the version last read or saved at path names, noted
+    // after noteRead or noteSaved (which forget them); null for another
+    // path or when not noted.
+    void noteNamed(const QSet<int> &ids);
+    const QSet<int> *named(const QString &path) const;
 
 private:
     QString m_path;
     CFileIdentity m_last;
     QByteArray m_content;
+    QSet<int> m_named;
+    bool m_namedKnown = false;
     // The file last found at m_path holding another version (its bytes are
     // not read again while it stays).
     CFileIdentity m_other;

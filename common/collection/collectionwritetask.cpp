@@ -2,10 +2,14 @@
 
 #include "collection/collectionsavelock.h"
 #include "collection/datafile.h"
+#include "collection/namedagainpictures.h"
+#include "collection/picturecleanup.h"
+#include "collection/storage.h"
 #include "platform/diskutils.h"
 #include "platform/filefingerprint.h"
 #include "platform/filereplace.h"
 #include "platform/progresssink.h"
+#include "platform/systemsources.h"
 #include "platform/workertask.h"
 #include "platform/workpool.h"
 
@@ -77,6 +81,47 @@ bool syncPictures(const CCollectionWriteTask::SJob &job)
     if (synced && !job.syncFirst.isEmpty() && !job.syncFolder.isEmpty())
         synced = duSyncFolder(job.syncFolder);
     return synced;
+}
+
+// The pictures the new version names that the version it replaces (replaced,
+// as it is now) did not name are freshened before the new file takes its
+// name (see CNamedAgainPictures). The replaced version's ids are known
+// without reading it when it is the expected version whose ids the caller
+// gave, or the plan read it; pictures named by both cost nothing.
+void freshenNamedAgain(const CDataFile &dataFile, const CCollectionWriteTask::SJob &job,
+                       const CDataFile::sCleanUpPlan &plan, const CFileIdentity &replaced)
+{
+    if (job.withoutItems || !dataFile.storage)
+        return;
+    const QString folder = dataFile.storage->settings.imageFolder;
+    if (folder.isEmpty())
+        return;
+    const QSet<int> named = plan.active && !plan.imageFolder.isEmpty() ? plan.referenced : dataFile.pictureIds();
+    if (named.isEmpty())
+        return;
+    QSet<int> before;
+    bool known = false;
+    // Checked under the lock: the target is the expected version.
+    if (job.namedBefore && job.checkTarget) {
+        before = *job.namedBefore;
+        known = true;
+    }
+    for (int i = 0; !known && i < plan.readVersions.size(); ++i) {
+        if (plan.readVersions.at(i).identity == replaced) {
+            before = plan.readVersions.at(i).ids;
+            known = true;
+        }
+    }
+    // A file that cannot be read names nothing: every picture is freshened.
+    if (!known && replaced.exists)
+        CPictureCleanUp::namedBy(job.target, before);
+    QList<int> again;
+    for (int id : named) {
+        if (!before.contains(id))
+            again.append(id);
+    }
+    if (!again.isEmpty())
+        CNamedAgainPictures::freshen(folder, again, CSystemSources::currentMSecsSinceEpoch());
 }
 
 CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
@@ -197,6 +242,7 @@ CCollectionWriteTask::EResult writeAndReplace(CDataFile &dataFile,
     // The rename and the keep step's link change the files' change times:
     // what this save put in place and kept is known as it is after them.
     const CFileIdentity replacedFile = CFileIdentity::of(job.target);
+    freshenNamedAgain(dataFile, job, plan, replacedFile);
     CPlacedFile newFile(job.temporary);
 
     // The exchange: the previous version is kept (a link or a copy), then

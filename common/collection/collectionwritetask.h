@@ -5,6 +5,7 @@
 #include "platform/fileidentity.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,11 @@ public:
         // before the file is put in place.
         QStringList syncFirst;
         QString syncFolder;
+        // The picture ids the expected version names, when known (null:
+        // the file being replaced is read for them). A picture the new
+        // version names that the replaced one did not is freshened before
+        // the exchange (see CNamedAgainPictures).
+        const QSet<int> *namedBefore = nullptr;
         // How long the save waits for another save's lock; 0: not at all.
         int lockWaitMs = CCollectionSaveLock::kWaitCeilingMs;
         // Asked when the lock is still held after lockWaitMs: true goes on

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "collection/collectionpaths.h"
+#include "collection/namedagainpictures.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
 #include "collection/unnamedpictures.h"
@@ -297,6 +298,10 @@ void cleanUpPictures(CDataFile::sCleanUpPlan &plan)
     if (!collectSiblingIds(plan, named))
         return;
     CUnnamedPictures::Entries staying; // the note to come
+    // What the saves of every account named again, read once when a noted
+    // entry needs it.
+    CNamedAgainPictures::Named namedAgain;
+    bool namedAgainRead = false;
     QVector<QPair<QString, CUnnamedPictures::SEntry>> going;
     for (const auto &picture : qAsConst(plan.unusedPictures)) {
         if (named.contains(picture.second))
@@ -314,8 +319,16 @@ void cleanUpPictures(CDataFile::sCleanUpPlan &plan)
         // note in good order, every picture was first found unnamed now.
         if (note.trusted) {
             const auto noted = note.entries.constFind(picture.second);
-            if (noted != note.entries.cend() && noted->sameFile(entry))
-                entry.since = noted->since;
+            if (noted != note.entries.cend() && noted->sameFile(entry)) {
+                // A save named it again since (one this account's clean-up
+                // did not see): its week starts now.
+                if (!namedAgainRead) {
+                    namedAgain = CNamedAgainPictures::read(plan.imageFolder, plan.filesListed, now);
+                    namedAgainRead = true;
+                }
+                if (!CNamedAgainPictures::namedSince(namedAgain, picture.second, *noted))
+                    entry.since = noted->since;
+            }
         }
         if (CUnnamedPictures::weekOver(entry, now))
             going.append({picture.first, entry});

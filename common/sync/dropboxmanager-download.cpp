@@ -16,7 +16,9 @@
 #include "collection/collectionplacement.h"
 #include "collection/datafile.h"
 #include "collection/picturefolderuse.h"
+#include "collection/collectionsavelock.h"
 #include "settings/appsettings.h"
+#include "settings/shownpaths.h"
 #include "sync/qdropbox.h"
 #include "sync/qdropboxfile.h"
 #include "platform/workertask.h"
@@ -122,8 +124,17 @@ bool CDropBoxManager::sync(QString path)
     if (m_file->aborted)
         return false;
     emit openDoc(m_pathToOpen.isEmpty() ? matched : m_pathToOpen);
-    emit complite(tr2(QStringLiteral("Synchronization successful")));
+    emit complite(successText());
     return true;
+}
+
+QString CDropBoxManager::successText()
+{
+    QString text = tr2(QStringLiteral("Synchronization successful"));
+    if (!m_placedNotice.isEmpty())
+        text += QStringLiteral("\r\n") + m_placedNotice;
+    m_placedNotice.clear();
+    return text;
 }
 
 bool CDropBoxManager::downloadInto(const QString &target, const QString &baseName)
@@ -245,6 +256,10 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
         // The download's pictures join the collection's own, then its file
         // takes the collection's name; the download's folder goes after.
         CCollectionPlacement placement(file);
+        // No window to ask in: as auto-save does, a save lock another
+        // program holds past a few seconds is gone on without (the file is
+        // replaced in one rename, so nothing is lost), and that is said.
+        placement.setLockQuestion([](const QString &) { return true; });
         bool placed = false;
         CWorkerTask::run(
             [&](CProgressSink &sink) {
@@ -259,6 +274,9 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
                 emit error(reason);
             return false;
         }
+        if (placement.placedWithoutLock())
+            m_placedNotice = tr2(QStringLiteral("Placed without the save lock %1, which another program holds."))
+                                 .arg(CShownPaths::path(CCollectionSaveLock::lockPath(file)));
     } else if (!ownFolder) {
         // The plain layout moves into its new own folder. The old pair stays
         // where it is (another program may still show it): it is no longer
@@ -275,7 +293,7 @@ bool CDropBoxManager::syncNewDB(QString path, QString dbName, QString foolPath)
     emit addDB(file);
     if (m_userPlacement) {
         emit openDoc(file);
-        emit complite(tr2(QStringLiteral("Synchronization successful")));
+        emit complite(successText());
     }
     return true;
 }

@@ -139,6 +139,9 @@ private:
     // Download steps.
     bool downloadInto(const QString &target, const QString &baseName);
     void dropTarget(const QString &target);
+    // "Synchronization successful", and the placement's notice on a line of
+    // its own (told once).
+    QString successText();
     // replaceQuestion, or without one: false while another program holds
     // the collection's lock or uses its picture folder (or may: its use
     // cannot be told).
@@ -159,6 +162,9 @@ private:
     bool m_userPlacement = false;
     // The collection to open after a plain-layout replacement.
     QString m_pathToOpen;
+    // What the last placement of a download has to tell beside its success
+    // (it went on without the save lock another program held); empty: none.
+    QString m_placedNotice;
 };
 
 #endif // DROPBOXMANAGER_H

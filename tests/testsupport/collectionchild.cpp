@@ -223,6 +223,10 @@ bool CCollectionChild::runIfChild(int *exitCode)
                                               << CInfoDlgWin::sAnswer(command == "save" ? 0 : -1));
             const bool saved = c->saveDocument(false);
             say(saved ? "saved" : c->m_saveCanceled ? "canceled" : "failed");
+        } else if (command == "autosave") {
+            c->m_localRes->modified = true;
+            c->OnAutoSave();
+            say(c->m_localRes->modified ? "not saved" : "saved");
         } else if (command.startsWith("drop ")) {
             const int item = command.mid(5).toInt();
             auto &items = c->m_doc->items;

@@ -17,6 +17,8 @@
 //   "save"     saves, answering Yes to every question; says "saved",
 //              "canceled" or "failed"
 //   "save no"  the same, answering No
+//   "autosave" marks the collection changed and runs the auto-save's round
+//              (which asks nothing); says "saved" or "not saved"
 //   "save-stopped" a save that says "stopped" and stands still once its
 //              file is in place, before its folder sync and clean-up, until
 //              killed
