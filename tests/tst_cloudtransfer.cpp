@@ -17,6 +17,7 @@
 #include "collection/picturefolderuse.h"
 #include "collectionfiles.h"
 #include "fakecloudserver.h"
+#include "heldsavelock.h"
 #include "settings/appsettings.h"
 #include "settings/failurereason.h"
 #include "sync/cloudsettings.h"
@@ -390,28 +391,14 @@ private slots:
         QVERIFY(writeTitleCollection(path("other/Other.qvd"), QStringLiteral("Other"), QStringLiteral("fff"), 1));
         m_settings->knownCollections = QStringList{path("other/Other.qvd"), path("home/Books.qvd/Books.qvd")};
         attach(path("home/Books.qvd"), QStringLiteral("Books.qvd"), QStringLiteral("Old"), QStringLiteral("abc123"));
-        const QString lock = CCollectionSaveLock::lockPath(path("home/Books.qvd/Books.qvd"));
-        QProcess holder;
-        struct SAskAgainLater
-        {
-            QProcess &holder;
-            ~SAskAgainLater()
-            {
-                CCollectionSaveLock::setAskAfterMs(-1);
-                holder.closeWriteChannel();
-                holder.waitForFinished(kPkEventCeilingMs);
-            }
-        } askAgainLater{holder};
+        CHeldSaveLock held;
         QString said = QStringLiteral("Synchronization successful");
         if (saveLockHeld) {
             // The holder never lets go: the download goes on at once, not
             // after the seconds a save under way would be given.
-            CCollectionSaveLock::setAskAfterMs(0);
-            holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("cat")});
-            QVERIFY(holder.waitForStarted());
-            PK_TRY_VERIFY(CCollectionSaveLock::heldElsewhere(path("home/Books.qvd/Books.qvd")));
+            QVERIFY(held.hold(path("home/Books.qvd/Books.qvd")));
             said += QStringLiteral("\r\nPlaced without the save lock %1, which another program holds.")
-                        .arg(QDir::toNativeSeparators(lock));
+                        .arg(QDir::toNativeSeparators(held.lockPath()));
         }
         QSignalSpy asked(m_engine.data(), &CDropBoxManager::requestPath);
         QSignalSpy opened(m_engine.data(), &CDropBoxManager::openDoc);

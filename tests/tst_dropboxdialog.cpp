@@ -31,6 +31,7 @@
 #include "collections/newfiledlgwin.h"
 #include "dialogs/infodlgwin.h"
 #include "fakecloudserver.h"
+#include "heldsavelock.h"
 #include "mainwindow/pk.h"
 #include "mainwindow/statuswidget.h"
 #include "mainwindow/vuzerized.h"
@@ -478,28 +479,14 @@ private slots:
             }
             return true;
         });
-        const QString lock = CCollectionSaveLock::lockPath(path("home/Books.qvd/Books.qvd"));
-        QProcess holder;
-        struct SAskAgainLater
-        {
-            QProcess &holder;
-            ~SAskAgainLater()
-            {
-                CCollectionSaveLock::setAskAfterMs(-1);
-                holder.closeWriteChannel();
-                holder.waitForFinished(kPkEventCeilingMs);
-            }
-        } askAgainLater{holder};
+        CHeldSaveLock held;
         QString said = QStringLiteral("Message: Synchronization successful");
         if (saveLockHeld) {
             // The holder never lets go: the import goes on at once, not
             // after the seconds a save under way would be given.
-            CCollectionSaveLock::setAskAfterMs(0);
-            holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("cat")});
-            QVERIFY(holder.waitForStarted());
-            PK_TRY_VERIFY(CCollectionSaveLock::heldElsewhere(path("home/Books.qvd/Books.qvd")));
+            QVERIFY(held.hold(path("home/Books.qvd/Books.qvd")));
             said += QStringLiteral("\r\nPlaced without the save lock %1, which another program holds.")
-                        .arg(QDir::toNativeSeparators(lock));
+                        .arg(QDir::toNativeSeparators(held.lockPath()));
         }
         CInfoDlgWin::setScriptedAnswers({Answer(0), Answer(0)});
         c->m_actImportDropbox->trigger();

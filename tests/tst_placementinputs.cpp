@@ -22,6 +22,7 @@
 
 #include "collection/collectionlock.h"
 #include "collection/collectionpaths.h"
+#include "heldsavelock.h"
 #include "collection/collectionsavelock.h"
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
@@ -441,19 +442,10 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
             QVERIFY(chownPath(lock));
         }
-        // flock opens the file for reading only and holds the lock until
-        // its child (cat) ends, which it does when its input closes.
-        QProcess holder;
-        holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("cat")});
         // The holder never lets go: the question comes at once, not after
         // the seconds a save under way would be given.
-        CCollectionSaveLock::setAskAfterMs(0);
-        struct SAskAgainLater
-        {
-            ~SAskAgainLater() { CCollectionSaveLock::setAskAfterMs(-1); }
-        } askAgainLater;
-        QVERIFY(holder.waitForStarted());
-        PK_TRY_VERIFY(CCollectionSaveLock::heldElsewhere(books()));
+        CHeldSaveLock held;
+        QVERIFY(held.hold(books()));
 
         const QString question = QStringLiteral("Warning: ")
                                  + QStringLiteral("Another program has held the save lock %1 for some seconds "

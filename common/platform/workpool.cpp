@@ -324,17 +324,10 @@ void CWorkPool::enqueue(const std::shared_ptr<CPoolTask::SState> &state)
         // No thread idle: one more while there may be; the threads stay
         // for later work. A thread at the lowest priority starts none of a
         // pool that keeps the system's (it would be as low).
-        if (int(m_workers.size()) < m_maxThreads && (!t_lowest || m_givesWayTo)) {
-            try {
-                auto worker = std::make_unique<SWorker>();
-                SWorker *self = worker.get();
-                worker->thread = std::thread([this, self] { serve(self); });
-                m_workers.push_back(std::move(worker));
-            } catch (const std::system_error &) {
-                // None to be had now: the threads there are take it, or
-                // whoever waits for it.
-            }
-        }
+        // None to be had now: the threads there are take it, or whoever
+        // waits for it.
+        if (int(m_workers.size()) < m_maxThreads && (!t_lowest || m_givesWayTo))
+            addWorker();
         if (!m_workers.empty())
             return;
         m_queue.pop_back();
@@ -343,18 +336,24 @@ void CWorkPool::enqueue(const std::shared_ptr<CPoolTask::SState> &state)
     CPoolTask::finish(state);
 }
 
+bool CWorkPool::addWorker()
+{
+    try {
+        auto worker = std::make_unique<SWorker>();
+        SWorker *self = worker.get();
+        worker->thread = std::thread([this, self] { serve(self); });
+        m_workers.push_back(std::move(worker));
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
 void CWorkPool::startAllThreads()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    while (!m_stopping && int(m_workers.size()) < m_maxThreads) {
-        try {
-            auto worker = std::make_unique<SWorker>();
-            SWorker *self = worker.get();
-            worker->thread = std::thread([this, self] { serve(self); });
-            m_workers.push_back(std::move(worker));
-        } catch (const std::system_error &) {
-            return; // the threads there are do the work
-        }
+    // When the system gives no more, the threads there are do the work.
+    while (!m_stopping && int(m_workers.size()) < m_maxThreads && addWorker()) {
     }
 }
 

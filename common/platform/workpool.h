@@ -130,6 +130,8 @@ private:
     void forgetThreads();
     // Starts threads up to maxThreads (they wait for work).
     void startAllThreads();
+    // One more thread, under m_mutex; false when the system gives none.
+    bool addWorker();
     void enqueue(const std::shared_ptr<CPoolTask::SState> &state);
     void serve(SWorker *self);
 
