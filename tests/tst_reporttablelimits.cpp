@@ -309,6 +309,52 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("lengthy11")), 1);
     }
 
+    // The texts are measured on workers while the rows come in, each text
+    // once: a long word still widens every column it stands in, first seen
+    // in another column, in the same row, or among the last rows, after
+    // hundreds of other texts.
+    void tableWidthsOfTextsMeasuredOnce_data()
+    {
+        QTest::addColumn<int>("firstRow");
+        QTest::addColumn<int>("firstColumn");
+        QTest::addColumn<int>("laterRow");
+        QTest::addColumn<int>("laterColumn");
+        QTest::newRow("another column, hundreds of rows later") << 0 << 1 << 700 << 2;
+        QTest::newRow("another column, same row") << 3 << 1 << 3 << 2;
+        QTest::newRow("same column, hundreds of rows later") << 0 << 2 << 700 << 2;
+        QTest::newRow("both among the last rows") << 798 << 2 << 799 << 1;
+    }
+    void tableWidthsOfTextsMeasuredOnce()
+    {
+        QFETCH(int, firstRow);
+        QFETCH(int, firstColumn);
+        QFETCH(int, laterRow);
+        QFETCH(int, laterColumn);
+        const QString path = f.path(QStringLiteral("measured.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        CTablePrinter table(&printer, {QStringLiteral("n"), QStringLiteral("left"), QStringLiteral("right")}, -1);
+        // One word, too long for a column that only its other texts sized.
+        QString word;
+        for (int i = 0; i < 4; ++i)
+            word += QStringLiteral("lengthy%1").arg(i);
+        const int rows = 800;
+        for (int i = 0; i < rows; ++i) {
+            QStringList texts{QStringLiteral("r%1").arg(i), QStringLiteral("w%1").arg(i), QStringLiteral("x%1").arg(i)};
+            if (i == firstRow)
+                texts[firstColumn] = word;
+            if (i == laterRow)
+                texts[laterColumn] = word;
+            table.addRow(texts);
+        }
+        const int pages = printAllPages(table, path);
+        QVERIFY(pages > 0);
+        QCOMPARE(table.rowsDrawn(), rows);
+        // Whole wherever it stands: a column too narrow for it would break it.
+        QCOMPARE(pdfText(path).count(word), 2);
+    }
+
     // The shipped sample through the hub's PDF table: every book with its
     // cover, as the program installs it.
     void tableOfTheShippedSample_data()

@@ -718,9 +718,9 @@ void CVuzerized::genPDFReport()
     if (!canceled) {
         // The printer gives the pages' layout; the table writes the file.
         applyPageMargins(&printer);
-        // The picture sizes are read on worker threads; the window goes on
-        // answering until they are known.
-        while (!pages.waitForPictureSizes(kTableSliceMs))
+        // The picture sizes are read and the texts measured on worker
+        // threads; the window goes on answering until they are known.
+        while (!pages.waitForMeasures(kTableSliceMs))
             QApplication::processEvents();
         // The pages are drawn and the file closed off the window's thread
         // (long tables by several threads at once, in ranges of pages joined

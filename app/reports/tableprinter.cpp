@@ -70,6 +70,8 @@ QString failureText(const std::exception_ptr &failure)
 // Pictures whose sizes a worker reads at a time (a job each costs the
 // thread handing it out a wake-up).
 const int kSizesPerJob = 64;
+// Texts a worker measures at a time.
+const int kTextsPerJob = 256;
 // Body texts laid out at their column's width kept for the rows after them.
 const int kMaxLaidTexts = 8192;
 // Body texts whose widths are kept for the rows after them.
@@ -223,7 +225,7 @@ CTablePrinter::CTablePrinter(QPrinter *printer, const QStringList &heads, int pi
     // document printing puts around a page.
     m_margin = int((2 / 2.54) * layoutDpi()) * m_px;
 
-    m_sizeReaders.setMaxRunning(qMax(1, CCpuCores::usable() - 1));
+    m_measurers.setMaxRunning(qMax(1, CCpuCores::usable() - 1));
     const int columns = m_heads.size();
     m_minWidths.fill(1, columns);
     m_maxWidths.fill(0, columns);
@@ -238,19 +240,21 @@ void CTablePrinter::setPartHook(void (*hook)(int part))
 
 CTablePrinter::~CTablePrinter()
 {
-    m_sizeReaders.clear();
+    m_measurers.clear();
     try {
-        m_sizeReaders.waitForDone();
+        m_measurers.waitForDone();
     } catch (...) {
         // Told by write(), if it ran.
     }
     // A long table's texts take a while to free: a worker does it, the
     // window goes on. What they held goes back to the system with them.
     CWorkPool::instance().post(
-        [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured)]() mutable {
+        [rows = std::move(m_rows), pictures = std::move(m_pictures), measured = std::move(m_measured),
+         deferred = std::move(m_deferred)]() mutable {
             rows = QVector<SRow>();
             pictures = std::deque<SPicture>();
             measured = QHash<QString, SMeasured>();
+            deferred = QVector<QPair<int, QString>>();
             CPageBufferLimits::trimWhenIdle();
         });
 }
@@ -296,26 +300,92 @@ QVector<CTablePrinter::SPicture> CTablePrinter::rowPictures(int row) const
     return pictures;
 }
 
+CTablePrinter::SMeasured CTablePrinter::measureWidths(const QString &text, const QFont &font)
+{
+    // The font is made for the printer: laid out as on it.
+    SMeasured widths;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    widths.height = layLines(layout, kUnbounded);
+    widths.minimum = layout.minimumWidth();
+    widths.maximum = layout.maximumWidth();
+    return widths;
+}
+
+void CTablePrinter::foldWidths(int column, const SMeasured &widths)
+{
+    m_minWidths[column] = qMax(m_minWidths.at(column), widths.minimum + 2 * m_padding);
+    m_maxWidths[column] = qMax(m_maxWidths.at(column), widths.maximum + 2 * m_padding);
+}
+
 void CTablePrinter::measureText(int column, const QString &text, const QFont &font)
 {
     const bool body = &font == &m_font;
-    SMeasured widths;
     const auto known = body ? m_measured.constFind(text) : m_measured.constEnd();
-    if (known != m_measured.constEnd()) {
-        widths = known.value();
-    } else {
-        QTextLayout layout(text, font, m_printer);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        widths.height = layLines(layout, kUnbounded);
-        widths.minimum = layout.minimumWidth();
-        widths.maximum = layout.maximumWidth();
-        if (body && m_measured.size() < kMaxMeasured)
-            m_measured.insert(text, widths);
+    if (known != m_measured.constEnd() && known->height >= 0) {
+        foldWidths(column, known.value());
+        return;
     }
-    m_minWidths[column] = qMax(m_minWidths.at(column), widths.minimum + 2 * m_padding);
-    m_maxWidths[column] = qMax(m_maxWidths.at(column), widths.maximum + 2 * m_padding);
+    const SMeasured widths = measureWidths(text, font);
+    if (body && known == m_measured.constEnd() && m_measured.size() < kMaxMeasured)
+        m_measured.insert(text, widths);
+    foldWidths(column, widths);
+}
+
+void CTablePrinter::measureBodyText(int column, const QString &text)
+{
+    // Shaping the texts is most of reading the rows: workers do it while
+    // the rows are read, each text once.
+    const auto known = m_measured.constFind(text);
+    if (known != m_measured.constEnd() && known->height >= 0) {
+        foldWidths(column, known.value());
+        return;
+    }
+    if (known == m_measured.constEnd()) {
+        if (m_measured.size() >= kMaxMeasured) {
+            foldWidths(column, measureWidths(text, m_font));
+            return;
+        }
+        SMeasured pending;
+        pending.height = -1;
+        m_measured.insert(text, pending);
+        m_unmeasured << text;
+        if (m_unmeasured.size() >= kTextsPerJob)
+            measureOnWorker();
+    }
+    m_deferred.append(qMakePair(column, text));
+}
+
+void CTablePrinter::measureOnWorker()
+{
+    if (m_unmeasured.isEmpty())
+        return;
+    auto job = std::make_shared<SMeasureJob>();
+    job->texts.swap(m_unmeasured);
+    m_measureJobs.push_back(job);
+    // A font of the job's own: a font's engines belong to the thread that
+    // first uses them.
+    m_measurers.start([job, font = tableFont(m_printer, false)]() {
+        job->widths.reserve(job->texts.size());
+        for (const QString &text : qAsConst(job->texts))
+            job->widths << measureWidths(text, font);
+    });
+}
+
+void CTablePrinter::foldMeasures()
+{
+    measureOnWorker();
+    m_measurers.waitForDone();
+    for (const std::shared_ptr<SMeasureJob> &job : m_measureJobs) {
+        for (int i = 0; i < job->texts.size() && i < job->widths.size(); ++i)
+            m_measured[job->texts.at(i)] = job->widths.at(i);
+    }
+    m_measureJobs.clear();
+    for (const QPair<int, QString> &cell : qAsConst(m_deferred))
+        foldWidths(cell.first, m_measured.value(cell.second));
+    m_deferred = QVector<QPair<int, QString>>();
 }
 
 void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures)
@@ -328,7 +398,7 @@ void CTablePrinter::addRow(const QStringList &texts, const QStringList &pictures
             continue;
         }
         row.texts << cellText(texts.value(c));
-        measureText(c, row.texts.last(), m_font);
+        measureBodyText(c, row.texts.last());
     }
     if (m_pictureColumn >= 0 && m_pictureColumn < columns) {
         row.firstPicture = int(m_pictures.size());
@@ -350,18 +420,19 @@ void CTablePrinter::readPictureSizes()
 {
     if (m_unsized.isEmpty())
         return;
-    m_sizeReaders.start([pictures = m_unsized]() {
+    m_measurers.start([pictures = m_unsized]() {
         for (SPicture *picture : pictures)
             picture->size = CStorage::fittedThumbSize(picture->path, kPictureBox);
     });
     m_unsized.clear();
 }
 
-bool CTablePrinter::waitForPictureSizes(int msecs)
+bool CTablePrinter::waitForMeasures(int msecs)
 {
     readPictureSizes();
+    measureOnWorker();
     try {
-        return m_sizeReaders.waitForDone(msecs);
+        return m_measurers.waitForDone(msecs);
     } catch (...) {
         return true; // write() fails with the reason
     }
@@ -372,7 +443,7 @@ void CTablePrinter::measurePictures()
     if (m_pictureColumn < 0 || m_pictureColumn >= m_heads.size())
         return;
     readPictureSizes();
-    m_sizeReaders.waitForDone();
+    m_measurers.waitForDone();
     bool emptyCell = m_rows.isEmpty();
     qreal minWidth = m_minWidths.at(m_pictureColumn), maxWidth = m_maxWidths.at(m_pictureColumn);
     for (const SRow &row : qAsConst(m_rows)) {
@@ -668,6 +739,7 @@ void CTablePrinter::drawPageNumber(SDrawer &drawer, int number)
 void CTablePrinter::startPaging(SPaginator &paginator)
 {
     if (!m_widthsDone) {
+        foldMeasures();
         measurePictures();
         computeWidths();
     }

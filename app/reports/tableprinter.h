@@ -65,9 +65,10 @@ public:
     void addRow(const QStringList &texts, const QStringList &pictures = QStringList());
     int rowCount() const { return m_rows.size(); }
 
-    // Waits up to msecs for the picture sizes still being read; true when
-    // all are known (write() waits for the rest itself).
-    bool waitForPictureSizes(int msecs);
+    // Waits up to msecs for the picture sizes still being read and the
+    // texts still being measured; true when all are known (write() waits
+    // for the rest itself).
+    bool waitForMeasures(int msecs);
 
     // Pages one thread draws at a time, and of the largest table written
     // straight into its file without joining.
@@ -180,7 +181,19 @@ private:
         QHash<QPair<int, QString>, qreal> heights; // texts laid out, by column
     };
 
+    // The widths of a text on one line and of its widest word, and the
+    // line's height.
+    static SMeasured measureWidths(const QString &text, const QFont &font);
     void measureText(int column, const QString &text, const QFont &font);
+    // A body text of the column: its widths now when known, otherwise once
+    // a worker measured it (see foldMeasures()).
+    void measureBodyText(int column, const QString &text);
+    void foldWidths(int column, const SMeasured &widths);
+    // Hands the texts gathered for measuring to a worker.
+    void measureOnWorker();
+    // Waits for the texts being measured and folds their widths into the
+    // columns'; on the thread that calls write().
+    void foldMeasures();
     void measurePictures();
     // Reads the pictures at their printed sizes, on the calling thread.
     static QVector<QImage> decodePictures(const QVector<SPicture> &pictures);
@@ -232,8 +245,19 @@ private:
     // write to places that stay put while rows are added.
     std::deque<SPicture> m_pictures;
     // Widths of the body texts measured so far (minimum, maximum): columns
-    // repeat their values.
+    // repeat their values. A text a worker is measuring is in it with a
+    // negative height until foldMeasures().
     QHash<QString, SMeasured> m_measured;
+    // Texts measured on a worker: the texts, and their widths once done.
+    struct SMeasureJob
+    {
+        QStringList texts;
+        QVector<SMeasured> widths;
+    };
+    QStringList m_unmeasured; // gathered for the next job
+    std::deque<std::shared_ptr<SMeasureJob>> m_measureJobs;
+    // Cells whose widths wait for a worker's measure: column and text.
+    QVector<QPair<int, QString>> m_deferred;
 
     QFont m_font;     // the cells'
     QFont m_headFont; // the heads'
@@ -258,8 +282,9 @@ private:
     std::atomic<bool> m_halt{false};
     QString m_failure;
 
-    // Reads the pictures' sizes while the rows are added.
-    CWorkGroup m_sizeReaders;
+    // Reads the pictures' sizes and measures the texts while the rows are
+    // added.
+    CWorkGroup m_measurers;
     QVector<SPicture *> m_unsized; // pictures whose size no worker reads yet
 };
 
