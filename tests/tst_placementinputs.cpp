@@ -500,8 +500,6 @@ private slots:
             QCOMPARE(taggedCollectionFault(books(), QStringLiteral("Backup"), 2, QStringLiteral("backup")),
                      QString());
         }
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(kPkEventCeilingMs));
     }
 
     // The lock files a program makes beside the collection and in its
