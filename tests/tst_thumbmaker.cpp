@@ -125,14 +125,7 @@ private slots:
         QVERIFY(!maker.isBusy());
     }
 
-    void filesAreMadeAtTheLowestPriority_data()
-    {
-        QTest::addColumn<bool>("asTheProgram");
-        // The program's: checked in a process of its own at its priorities.
-        QTest::newRow("in the program") << true;
-        // A test program's, whose tests wait for the files.
-        QTest::newRow("in a test program") << false;
-    }
+    void filesAreMadeAtTheLowestPriority_data() { pkAddPriorityRows(); }
 
     // Files are made on threads at the lowest priority the system has, as
     // the system reports it, so that the window's thread takes a processor
@@ -146,13 +139,7 @@ private slots:
         QSKIP("The threads' scheduling is read from /proc");
 #endif
         QFETCH(bool, asTheProgram);
-        if (asTheProgram && !pkAtProgramPriorities()) {
-            QString said;
-            QVERIFY2(pkRunAtProgramPriorities(&said), qPrintable(said));
-            return;
-        }
-        if (!asTheProgram && pkAtProgramPriorities())
-            QSKIP("This process runs at the program's priorities");
+        PK_AT_PRIORITIES_OF(asTheProgram);
         const SThreadSched window = pkSchedOfThisThread();
         QVERIFY(window.policy >= 0 && window.policy != SCHED_IDLE);
         CThumbMaker::Batch batch;

@@ -136,14 +136,7 @@ private slots:
         QCOMPARE(ran.load(), 2);
     }
 
-    void backgroundThreadsRunAtTheLowestPriority_data()
-    {
-        QTest::addColumn<bool>("asTheProgram");
-        // The program's: checked in a process of its own at its priorities.
-        QTest::newRow("in the program") << true;
-        // A test program's, whose tests wait for the background's work.
-        QTest::newRow("in a test program") << false;
-    }
+    void backgroundThreadsRunAtTheLowestPriority_data() { pkAddPriorityRows(); }
 
     // The background pool's threads run at the lowest priority the system
     // has (SCHED_IDLE), as the system itself reports it; the window's
@@ -160,13 +153,7 @@ private slots:
         QVERIFY(window.policy >= 0);
         QVERIFY2(window.policy != SCHED_IDLE, "the test runs at the lowest priority itself");
         QFETCH(bool, asTheProgram);
-        if (asTheProgram && !pkAtProgramPriorities()) {
-            QString said;
-            QVERIFY2(pkRunAtProgramPriorities(&said), qPrintable(said));
-            return;
-        }
-        if (!asTheProgram && pkAtProgramPriorities())
-            QSKIP("This process runs at the program's priorities");
+        PK_AT_PRIORITIES_OF(asTheProgram);
         CWorkPool::instance().waitForIdle();
 
         std::mutex mutex;

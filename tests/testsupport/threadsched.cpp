@@ -119,3 +119,10 @@ bool pkRunAtProgramPriorities(QString *output)
     return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
            && said.contains(passed);
 }
+
+void pkAddPriorityRows()
+{
+    QTest::addColumn<bool>("asTheProgram");
+    QTest::newRow("in the program") << true;
+    QTest::newRow("in a test program") << false;
+}

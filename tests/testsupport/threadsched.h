@@ -34,5 +34,21 @@ bool pkAtProgramPriorities();
 // of this test program at the program's priorities and waits for its end
 // (the work ceiling); true when it ran and passed. output: what it said.
 bool pkRunAtProgramPriorities(QString *output);
+// The rows of such a test: "in the program" (checked in a process of its
+// own at its priorities) and "in a test program" (whose tests wait for the
+// work), in the bool column asTheProgram.
+void pkAddPriorityRows();
+// In such a test: the program's row runs again in a fresh process and ends
+// the function here; the test program's row is skipped in that process.
+#define PK_AT_PRIORITIES_OF(asTheProgram)                                                                              \
+    do {                                                                                                               \
+        if ((asTheProgram) && !pkAtProgramPriorities()) {                                                              \
+            QString said;                                                                                              \
+            QVERIFY2(pkRunAtProgramPriorities(&said), qPrintable(said));                                               \
+            return;                                                                                                    \
+        }                                                                                                              \
+        if (!(asTheProgram) && pkAtProgramPriorities())                                                                \
+            QSKIP("This process runs at the program's priorities");                                                    \
+    } while (false)
 
 #endif // THREADSCHED_H
