@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "collection/storage.h"
 #include "platform/cpucores.h"
@@ -287,8 +289,15 @@ bool CSiteWriter::placeFile(const QString &target, const Write &write, bool *pla
             return failed(keep->error());
         // Asked before the keep's link changes the file's change time.
         if (m_before.isOurs(target.mid(m_folder.size() + 1))) {
-            QMutexLocker lock(&m_keptLock);
-            m_keptNoted.insert(target);
+            {
+                QMutexLocker lock(&m_keptLock);
+                m_keptNoted.insert(target);
+            }
+            // The link changes the earlier file's change time: noted first as
+            // a file about to change so, a stop before the new file has the
+            // name leaves the earlier one the note still knows.
+            if (!noteBeforeLink(target))
+                return failed(m_noteLog.error());
         }
     }
     if (!part->commit(false, keep.get()))
@@ -297,6 +306,20 @@ bool CSiteWriter::placeFile(const QString &target, const Write &write, bool *pla
     if (keep && keep->isReady())
         *kept = keep;
     return true;
+}
+
+bool CSiteWriter::noteBeforeLink(const QString &target)
+{
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true; // gone meanwhile: nothing of it to keep
+    CSiteManifest::SEntry earlier;
+    const bool known = CSiteManifest::entryOfOpen(fd, earlier);
+    ::close(fd);
+    if (!known || m_noteLog.add(target, earlier))
+        return true;
+    m_noteFailed = true;
+    return false;
 }
 
 void CSiteWriter::noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept)
