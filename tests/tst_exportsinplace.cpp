@@ -40,6 +40,9 @@ typedef CInfoDlgWin::sAnswer Answer;
 
 const QByteArray kEarlier("the file that had the name before\n");
 
+// The progress window a CSV export's picture hook cancels.
+CProgressDialog *g_cancelOnPicture = nullptr;
+
 // Long notes in every item: a CSV export of 2000 of them takes many turns
 // of the progress bar.
 void longNotes(CDataFile *data)
@@ -147,6 +150,8 @@ private slots:
     }
     void cleanup()
     {
+        CVuzerized::setCsvPictureHook(nullptr);
+        g_cancelOnPicture = nullptr;
         f.tearDown();
         m_out.reset();
     }
@@ -652,16 +657,19 @@ private slots:
 
     void csvCancelKeepsEarlierFile()
     {
-        f.writeAndOpen(2000, longNotes);
+        f.writeAndOpen(2000);
         CVuzerized *c = f.c();
         pkTakeOverWindows<CCSVTransferDlgWin>([](CCSVTransferDlgWin *window) { window->m_dlg->OnOk(); });
         const QString path = out(QStringLiteral("out.csv"));
         writeFile(path, kEarlier);
-        // Cancelled when the bar first moves, while the rows are written
-        // (some 40 MB of them: many turns of the bar).
-        connect(c->m_progress->m_bar, &QProgressBar::valueChanged, c, [c](int value) {
-            if (value > 0)
-                c->m_progress->cancel();
+        // Cancelled while the rows are written: when the picture of
+        // item 1000 has been copied (the export looks at the cancel
+        // after every row, so no clock decides where it stops).
+        f.addPictures(1, 1000);
+        g_cancelOnPicture = c->m_progress;
+        CVuzerized::setCsvPictureHook([](int copied) {
+            if (copied == 1 && g_cancelOnPicture)
+                g_cancelOnPicture->cancel();
         });
         CUiSeam::setScriptedPaths({{path}});
         c->OnExportCSV();
@@ -669,15 +677,19 @@ private slots:
         QCOMPARE(readAll(path), kEarlier);
         QCOMPARE(F::askedTexts(), QStringList());
         QCOMPARE(partsIn(out(QString())), QStringList());
+        // Nor is the copied picture left beside it.
+        QCOMPARE(QDir(out(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
 
         // Run to its end, the new file takes the name.
-        disconnect(c->m_progress->m_bar, nullptr, c, nullptr);
+        CVuzerized::setCsvPictureHook(nullptr);
         CUiSeam::setScriptedPaths({{path}});
         c->OnExportCSV();
         QVERIFY(!c->m_stopReport);
         const QByteArray written = readAll(path);
         QVERIFY(written.contains("Item 01"));
-        QCOMPARE(written.count("\r\n"), 2 + 2000);
+        // The two heads, the rows, and the line end after the picture's
+        // name in its cell.
+        QCOMPARE(written.count("\r\n"), 2 + 2000 + 1);
         QCOMPARE(partsIn(out(QString())), QStringList());
     }
 

@@ -64,25 +64,17 @@ QStringList filesBelow(const QString &folder, bool parts = false, qint64 pid = 0
     return files;
 }
 
-// A picture of its own for each of the first count items (in the store;
-// the exports read the collection as it is in memory).
-void addPictures(CVuzerized *c, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((i * 37) % 360, 200, 200));
-        const idNameImg stored = c->m_storage->addImage(&image, QStringLiteral("p%1.jpg").arg(i));
-        QVERIFY(stored.id >= 0);
-        c->m_dataFile->doc.items[i]->values[F::FImages].imageList()->images << stored;
-    }
-}
-
 // The child's stops.
 std::atomic<int> g_pages{0};
 int g_stopAt = 0;
 void stallAfterPages(const QString &path)
 {
     if (path.contains(QStringLiteral("/items/item")) && ++g_pages == g_stopAt)
+        CStoppedProgram::stallHere(kSaid);
+}
+void stallAfterKeptPages(const QString &target)
+{
+    if (target.contains(QStringLiteral("/items/item")) && ++g_pages == g_stopAt)
         CStoppedProgram::stallHere(kSaid);
 }
 void stallAfterPictures(int copied)
@@ -107,8 +99,8 @@ class TestExportStops : public QObject
     QString out(const QString &relative) const { return m_out->path() + QLatin1Char('/') + relative; }
 
     // Starts a second program that runs the export kind into target and
-    // stops itself after stopAt pages (site) or pictures (CSV); true once it
-    // stands there.
+    // stops itself after stopAt pages (site: named; site-kept: their
+    // earlier files kept) or pictures (csv); true once it stands there.
     bool startStopped(CStoppedProgram &child, const QString &kind, const QString &target, int stopAt)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -157,17 +149,24 @@ private slots:
     void killedSiteKeepsItsNote_data()
     {
         QTest::addColumn<bool>("earlierSite");
-        QTest::newRow("into a new folder") << false;
-        QTest::newRow("over an earlier site") << true;
+        // Where the child stops: after a page has its name ("site") or
+        // after the earlier page is kept, before the new one has the name
+        // ("site-kept": keeping it changed the earlier page's change time).
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("into a new folder") << false << QStringLiteral("site");
+        QTest::newRow("over an earlier site") << true << QStringLiteral("site");
+        QTest::newRow("over an earlier site, between keeping and naming") << true << QStringLiteral("site-kept");
     }
-    // A site export killed after some of its item pages have their names
-    // (other threads still writing): every page, picture and index under a
+    // A site export killed after some of its item pages have their names,
+    // or with an earlier page kept and the new one not yet named (other
+    // threads still writing): every page, picture and index under a
     // name is one the site's note knows, so the next export there asks
     // nothing and replaces them; the stopped run's parts go at the next
     // start.
     void killedSiteKeepsItsNote()
     {
         QFETCH(bool, earlierSite);
+        QFETCH(QString, kind);
         const QString site = out(QStringLiteral("site"));
         f.writeAndOpen(kSiteItems);
         f.table()->clearSelection();
@@ -179,7 +178,7 @@ private slots:
         writeFile(site + QStringLiteral("/mine.txt"), kEarlier);
 
         CStoppedProgram child;
-        QVERIFY(startStopped(child, QStringLiteral("site"), site, 40));
+        QVERIFY(startStopped(child, kind, site, 40));
         const qint64 pid = child.pid();
         QVERIFY(child.kill());
 
@@ -241,7 +240,7 @@ private slots:
         QCOMPARE(filesBelow(m_out->path()), QStringList{QStringLiteral("books.csv")});
         QCOMPARE(readAll(target), kEarlier);
 
-        addPictures(f.c(), kCsvItems);
+        f.addPictures(kCsvItems);
         answerCsvOptions();
         CUiSeam::setScriptedPaths({{target}});
         CInfoDlgWin::setScriptedAnswers({});
@@ -269,17 +268,20 @@ private slots:
         f.setUp();
         CVuzerized *c = f.c();
         CUiSeam::setScriptedPaths({{target}});
-        if (kind == QLatin1String("site")) {
+        if (kind.startsWith(QLatin1String("site"))) {
             f.writeAndOpen(kSiteItems);
-            addPictures(c, 30);
+            f.addPictures(30);
             f.table()->clearSelection();
-            CSiteWriter::setPlacedHook(stallAfterPages);
+            if (kind == QLatin1String("site-kept"))
+                CPartFile::setKeptHook(stallAfterKeptPages);
+            else
+                CSiteWriter::setPlacedHook(stallAfterPages);
             // Yes: replace the files already there.
             CInfoDlgWin::setScriptedAnswers({Answer(0)});
             c->genHTMLReport(false);
         } else {
             f.writeAndOpen(kCsvItems);
-            addPictures(c, kCsvItems);
+            f.addPictures(kCsvItems);
             answerCsvOptions();
             CVuzerized::setCsvPictureHook(stallAfterPictures);
             c->OnExportCSV();

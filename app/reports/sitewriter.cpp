@@ -294,8 +294,8 @@ bool CSiteWriter::placeFile(const QString &target, const Write &write, bool *pla
                 m_keptNoted.insert(target);
             }
             // The link changes the earlier file's change time: noted first as
-            // a file about to change so, a stop before the new file has the
-            // name leaves the earlier one the note still knows.
+            // a file about to change, so that a stop before the new file has
+            // the name leaves an earlier one the note still knows.
             if (!noteBeforeLink(target))
                 return failed(m_noteLog.error());
         }

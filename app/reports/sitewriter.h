@@ -157,10 +157,10 @@ private:
     // name and keeping it until the run ends; notes the file and counts a
     // failure.
     bool replaceFile(const QString &target, const Write &write);
-    // Notes the earlier file a run's file replaced (the first one only).
     // Notes the earlier file at target, which the keep step's link is about
     // to change, as it will be; false when the note could not take it.
     bool noteBeforeLink(const QString &target);
+    // Notes the earlier file a run's file replaced (the first one only).
     void noteKept(const QString &target, const std::shared_ptr<CPartFile> &kept);
     // Writes a file through write() into a part beside target (write gets
     // the part's open descriptor; the part is closed, checked, after it),

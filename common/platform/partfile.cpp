@@ -101,6 +101,8 @@ bool linkOpenFile(int fd, const QString &path)
 }
 #endif
 
+// See setKeptHook().
+void (*g_keptHook)(const QString &target) = nullptr;
 } // namespace
 
 CPartFile::CPartFile(const QString &target, SUnnamed)
@@ -292,6 +294,8 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
             discard();
             return false;
         }
+        if (g_keptHook)
+            g_keptHook(m_target);
     } else if (keep) {
         keep->discard();
     }
@@ -323,6 +327,11 @@ void CPartFile::noteError()
 #ifdef Q_OS_UNIX
     m_error = errno;
 #endif
+}
+
+void CPartFile::setKeptHook(void (*hook)(const QString &target))
+{
+    g_keptHook = hook;
 }
 
 bool CPartFile::commitNew()

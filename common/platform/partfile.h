@@ -73,6 +73,9 @@ public:
     // discarded. False when the part could not be put in place: it is
     // removed and the target is as it was.
     bool commit(bool durable = true, CPartFile *keep = nullptr);
+    // For tests: called in commit() once the earlier file is kept beside
+    // target (absolute path), before the part takes the name.
+    static void setKeptHook(void (*hook)(const QString &target));
     // Puts the part in place only where nothing has the target's name (a
     // file another program made meanwhile stays); without a sync. False,
     // the part removed, when the name was taken (error() EEXIST) or the

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include "settings/appsettings.h"
 #include "collection/datafile.h"
+#include "collection/storage.h"
 #include "browse/itemtable.h"
 #include "dialogs/infodlgwin.h"
 #include "browse/listwidget.h"
@@ -156,6 +158,19 @@ public:
                                  QFileInfo(file()).fileName(), false, true));
         }
         open();
+    }
+
+    // Gives count items from first on a picture each, stored in the open
+    // collection's store (one colour per item).
+    void addPictures(int count, int first = 0)
+    {
+        for (int i = first; i < first + count; ++i) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 37) % 360, 200, 200));
+            const idNameImg stored = c()->m_storage->addImage(&image, QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(stored.id >= 0);
+            c()->m_dataFile->doc.items[i]->values[FImages].imageList()->images << stored;
+        }
     }
 
     void open()
