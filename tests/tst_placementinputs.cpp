@@ -31,6 +31,7 @@
 #include "infoboxshot.h"
 #include "itemcommandsfixture.h"
 #include "mainwindow/statuswidget.h"
+#include "otheraccount.h"
 #include "seams/modaldriver.h"
 #include "taggedcollections.h"
 
@@ -354,8 +355,7 @@ private slots:
     void plantedFilesChangeNothing()
     {
         QFETCH(QString, planted);
-        if (::geteuid() != 0)
-            QSKIP("files of another account are made with chown, which takes root");
+        PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
         writeCollections();
         const QString folder = out(QStringLiteral("x/Books"));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
@@ -432,8 +432,8 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(bool, othersLockFile);
-        if (othersLockFile && ::geteuid() != 0)
-            QSKIP("files of another account are made with chown, which takes root");
+        if (othersLockFile)
+            PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
         writeCollections();
         const QString lock = CCollectionSaveLock::lockPath(books());
         if (othersLockFile) {
@@ -655,8 +655,7 @@ private slots:
     // box that names the files that stayed says whose that one is.
     void attachedFilesOfAnotherAccountAreNamedSo()
     {
-        if (::geteuid() != 0)
-            QSKIP("files of another account are made with chown, which takes root");
+        PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
         writeCollections();
         QVERIFY(writeFile(CCollectionPaths::pictureFolder(source()) + QStringLiteral("notes.txt"), "mine"));
         const QString theirs = CCollectionPaths::pictureFolder(books()) + QStringLiteral("notes.txt");

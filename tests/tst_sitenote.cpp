@@ -25,6 +25,7 @@
 #include "infoboxshot.h"
 #include "itemcommandsfixture.h"
 #include "itempane/templatemenu.h"
+#include "otheraccount.h"
 #include "seams/modaldriver.h"
 #include "reports/sitemanifest.h"
 #include "reports/sitewriter.h"
@@ -259,8 +260,10 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(note).constData(),
                          kind.endsWith(QLatin1String("anyone")) ? 0666 : kind == QLatin1String("group") ? 0664 : 0644),
                  0);
-        if (others)
+        if (others) {
+            PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
             QCOMPARE(::chown(QFile::encodeName(note).constData(), kOtherAccount, kOtherAccount), 0);
+        }
         if (kind == QLatin1String("second link"))
             QCOMPARE(::link(QFile::encodeName(note).constData(), QFile::encodeName(snapshot).constData()), 0);
         const SOwned noteBefore = ownedAt(note);
@@ -321,6 +324,7 @@ private slots:
         const QString note = site() + QLatin1Char('/') + CSiteManifest::kFileName;
         QVERIFY(writeAll(page, kUsersPage));
         QVERIFY(writeAll(note, CSiteManifest::headLine() + currentLine(page, QStringLiteral("index.html"))));
+        PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
         QCOMPARE(::chown(QFile::encodeName(note).constData(), kOtherAccount, kOtherAccount), 0);
         f.selectRows({0, 1, 2});
         CInfoDlgWin::clearScript();
@@ -371,8 +375,10 @@ private slots:
             QVERIFY(QFile::link(elsewhere, note));
         } else {
             QVERIFY(writeAll(note, CSiteManifest::headLine()));
-            if (kind == QLatin1String("other account"))
+            if (kind == QLatin1String("other account")) {
+                PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
                 QCOMPARE(::chown(QFile::encodeName(note).constData(), kOtherAccount, kOtherAccount), 0);
+            }
             if (!immutable.set(note))
                 QSKIP("this file system (or these rights) keeps no immutable files");
         }

@@ -21,6 +21,7 @@
 
 #include "collectionfiles.h"
 #include "immutablefile.h"
+#include "otheraccount.h"
 #include "reports/sitemanifest.h"
 #include "reports/sitewriter.h"
 #include "sitenotefiles.h"
@@ -417,8 +418,10 @@ private slots:
             const mode_t mode =
                 kind.endsWith(QLatin1String("anyone")) ? 0666 : kind == QLatin1String("group") ? 0664 : 0644;
             QCOMPARE(::chmod(QFile::encodeName(note).constData(), mode), 0);
-            if (kind.startsWith(QLatin1String("other account")))
+            if (kind.startsWith(QLatin1String("other account"))) {
+                PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
                 QCOMPARE(::chown(QFile::encodeName(note).constData(), kOtherAccount, kOtherAccount), 0);
+            }
             if (kind == QLatin1String("immutable") && !immutable.set(note))
                 QSKIP("this file system (or these rights) keeps no immutable files");
         }

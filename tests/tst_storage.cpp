@@ -19,6 +19,7 @@
 
 #include "collection/picturefolderuse.h"
 #include "collection/storage.h"
+#include "otheraccount.h"
 #include "smalldisk.h"
 #include "testenv.h"
 
@@ -570,9 +571,8 @@ private slots:
             writeFile(m_folder + name, "x");
         const QByteArray name = QFile::encodeName(note);
         if (kind == QLatin1String("other account")) {
-            if (::geteuid() != 0)
-                QSKIP("a file of another account is made with chown, which takes root");
-            QCOMPARE(::chown(name.constData(), 4242, 4242), 0);
+            PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
+            QCOMPARE(::chown(name.constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
             QCOMPARE(::chmod(name.constData(), 0644), 0);
         } else if (kind == QLatin1String("others may write")) {
             QCOMPARE(::chmod(name.constData(), 0666), 0);

@@ -245,9 +245,10 @@ private slots:
         } else {
             QVERIFY(writeFile(notePath(), bytes));
             QVERIFY(QFile::setPermissions(notePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-            if (kind == QLatin1String("other account"))
+            if (kind == QLatin1String("other account")) {
+                PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
                 QCOMPARE(::chown(QFile::encodeName(notePath()).constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
-            else if (kind == QLatin1String("two links"))
+            } else if (kind == QLatin1String("two links"))
                 QCOMPARE(::link(QFile::encodeName(notePath()).constData(), QFile::encodeName(elsewhere).constData()), 0);
             else
                 QCOMPARE(::chmod(QFile::encodeName(notePath()).constData(), 0622), 0);
@@ -288,6 +289,8 @@ private slots:
         QVERIFY(CUnnamedPictures::write(pictures(), {}, read));
         QVERIFY(!QFileInfo::exists(notePath()));
 
+        // Another account's note: this account's clean-up leaves it alone.
+        PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
         QVERIFY(writeFile(notePath(), "theirs"));
         QCOMPARE(::chown(QFile::encodeName(notePath()).constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
         read = CUnnamedPictures::read(pictures(), 10, 0x100);
@@ -412,8 +415,10 @@ private slots:
         QVERIFY(writeFile(notePath(), bytes));
         QCOMPARE(::chmod(QFile::encodeName(notePath()).constData(), kind == QLatin1String("writable") ? 0666 : 0600), 0);
         const QString elsewhere = path(QStringLiteral("snapshot-note"));
-        if (kind == QLatin1String("other account"))
+        if (kind == QLatin1String("other account")) {
+            PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN();
             QCOMPARE(::chown(QFile::encodeName(notePath()).constData(), COtherAccount::kUid, COtherAccount::kUid), 0);
+        }
         if (kind == QLatin1String("two links"))
             QCOMPARE(::link(QFile::encodeName(notePath()).constData(), QFile::encodeName(elsewhere).constData()), 0);
         CHeldLockFile other(path(QStringLiteral(".~lock.c.other.qvd#")));

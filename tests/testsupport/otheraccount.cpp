@@ -89,6 +89,11 @@ QStringList buildLibraries(const QString &build)
 }
 } // namespace
 
+QString COtherAccount::cannotGiveFiles()
+{
+    return ::geteuid() == 0 ? QString() : QStringLiteral("files of another account are made with chown, which takes root");
+}
+
 QString COtherAccount::unavailable()
 {
     if (::geteuid() != 0)

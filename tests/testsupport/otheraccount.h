@@ -23,6 +23,9 @@ public:
 
     // Why no process can run as the other account here; empty when one can.
     static QString unavailable();
+    // Why this process cannot give a file to another account (chown takes
+    // root); empty when it can.
+    static QString cannotGiveFiles();
     // This test program where the account reaches it: its executable, the
     // libraries of the build it loads and the program data beside it, linked
     // (or copied) once per process into a shared folder that goes at exit.
@@ -73,5 +76,14 @@ protected:
 private:
     qint64 m_uid = -1;
 };
+
+// Skips the test function (or row) when this process cannot give a file to
+// another account, saying why.
+#define PK_SKIP_UNLESS_FILES_CAN_BE_GIVEN()                                  \
+    do {                                                                   \
+        const QString pkCannotGive = COtherAccount::cannotGiveFiles();     \
+        if (!pkCannotGive.isEmpty())                                       \
+            QSKIP(qPrintable(pkCannotGive));                               \
+    } while (false)
 
 #endif // OTHERACCOUNT_H
