@@ -67,14 +67,10 @@ QStringList filesBelow(const QString &folder, bool parts = false, qint64 pid = 0
 // The child's stops.
 std::atomic<int> g_pages{0};
 int g_stopAt = 0;
+// After the item page at path has its name, or its earlier file is kept.
 void stallAfterPages(const QString &path)
 {
     if (path.contains(QStringLiteral("/items/item")) && ++g_pages == g_stopAt)
-        CStoppedProgram::stallHere(kSaid);
-}
-void stallAfterKeptPages(const QString &target)
-{
-    if (target.contains(QStringLiteral("/items/item")) && ++g_pages == g_stopAt)
         CStoppedProgram::stallHere(kSaid);
 }
 void stallAfterPictures(int copied)
@@ -273,7 +269,7 @@ private slots:
             f.addPictures(30);
             f.table()->clearSelection();
             if (kind == QLatin1String("site-kept"))
-                CPartFile::setKeptHook(stallAfterKeptPages);
+                CPartFile::setKeptHook(stallAfterPages);
             else
                 CSiteWriter::setPlacedHook(stallAfterPages);
             // Yes: replace the files already there.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -101,8 +102,8 @@ bool linkOpenFile(int fd, const QString &path)
 }
 #endif
 
-// See setKeptHook().
-void (*g_keptHook)(const QString &target) = nullptr;
+// See setKeptHook(); read on the threads that commit.
+std::atomic<void (*)(const QString &target)> g_keptHook{nullptr};
 } // namespace
 
 CPartFile::CPartFile(const QString &target, SUnnamed)
@@ -294,8 +295,8 @@ bool CPartFile::commit(bool durable, CPartFile *keep)
             discard();
             return false;
         }
-        if (g_keptHook)
-            g_keptHook(m_target);
+        if (void (*hook)(const QString &) = g_keptHook.load())
+            hook(m_target);
     } else if (keep) {
         keep->discard();
     }
